@@ -1,0 +1,51 @@
+// Storage ids and row ids.
+//
+//   rssid_t     the storage id of a table: its catalog id (0..99 catalog, 100 + n class n)
+//   tid_hdl_t   a row id: four numbers, written "%d,%d,%d,%d"
+#pragma once
+
+#include "engine/runtime/mem.h"
+#include "engine/runtime/status.h"
+
+#include <cstdint>
+
+constexpr int ST_TID_TEXT = 122; // row-id text too short or not four numbers
+
+struct rssid_t {
+    std::uint16_t id = 0;
+
+    constexpr rssid_t() = default;
+    constexpr explicit rssid_t(int value) : id(static_cast<std::uint16_t>(value)) {}
+    constexpr int value() const { return id; }
+    friend constexpr bool operator==(rssid_t a, rssid_t b) { return a.id == b.id; }
+};
+
+class tid_hdl_t : public eng_obj_t {
+  public:
+    tid_hdl_t() = default;
+    tid_hdl_t(int a, int b, int c, int d) { set(a, b, c, d); }
+    virtual ~tid_hdl_t() = default;
+
+    void copy(const tid_hdl_t &other) { part0_ = other.part0_, part1_ = other.part1_, part2_ = other.part2_, part3_ = other.part3_; }
+    bool equal(const tid_hdl_t &other) const {
+        return part0_ == other.part0_ && part1_ == other.part1_ && part2_ == other.part2_ &&
+               part3_ == other.part3_;
+    }
+    bool not_equal(const tid_hdl_t &other) const { return !equal(other); }
+
+    // Writes the text form; 122 (and nothing written) when it and its terminator do not fit.
+    status_t tid_to_char(char *buffer, std::int16_t length) const;
+    // Reads four numbers from at most length characters; 122 unless all four are there.
+    status_t tid_from_char(const char *text, int length);
+
+    void set(int a, int b, int c, int d) {
+        part0_ = static_cast<std::int16_t>(a), part1_ = b, part2_ = c, part3_ = d;
+    }
+    int part(int i) const { return i == 0 ? part0_ : i == 1 ? part1_ : i == 2 ? part2_ : part3_; }
+
+  private:
+    std::int32_t part0_ = 0; // a signed 16-bit value in a 32-bit slot
+    std::int32_t part1_ = 0;
+    std::int32_t part2_ = 0;
+    std::int32_t part3_ = 0;
+};

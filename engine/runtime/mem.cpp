@@ -1,0 +1,67 @@
+#include "engine/runtime/mem.h"
+
+#include "engine/runtime/heap.h"
+
+#include <cctype>
+#include <cstdlib>
+
+namespace {
+HMODULE module_handle;
+}
+
+BOOL DllMain(HMODULE module, DWORD reason, void *) {
+    if (reason == DLL_PROCESS_ATTACH)
+        module_handle = module;
+    return 1;
+}
+
+HMODULE drv_module_handle() { return module_handle; }
+
+void *global_alloc(std::size_t bytes) {
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
+    return h ? GlobalLock(h) : nullptr;
+}
+
+void *global_calloc(std::size_t count, std::size_t size) {
+    if (size != 0 && count > static_cast<std::size_t>(-1) / size)
+        return nullptr;
+    return global_alloc(count * size);
+}
+
+void global_free(void *block) {
+    if (HGLOBAL h = GlobalHandle(block)) {
+        GlobalUnlock(h);
+        GlobalFree(h);
+    }
+}
+
+void *eng_new(std::size_t bytes) { return bytes ? global_calloc(bytes, 1) : nullptr; }
+
+void eng_delete(void *block) {
+    if (block)
+        global_free(block);
+}
+
+void *eng_obj_t::operator new(std::size_t bytes, on_heap_t) noexcept { return hm_alloc(bytes); }
+void eng_obj_t::operator delete(void *block, on_heap_t) noexcept { hm_free(block); }
+
+void str_lower(char *text) {
+    for (; *text; ++text)
+        *text = static_cast<char>(std::tolower(static_cast<unsigned char>(*text)));
+}
+
+int ut_qsort(void *items, std::size_t count, std::size_t size,
+             int (*compare)(const void *, const void *)) {
+    std::qsort(items, count, size, compare);
+    return 1;
+}
+
+int ut_fflush(std::FILE *stream) { return std::fflush(stream); }
+
+int ut_return0(...) { return 0; }
+
+void *get_user_id(void *, int *id) {
+    if (id)
+        *id = 0;
+    return nullptr;
+}

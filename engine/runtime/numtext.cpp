@@ -1,0 +1,184 @@
+#include "engine/runtime/numtext.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+bool is_blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Significant digits of a value: 0.d1d2...dP x 10^exponent (the C library's ecvt contract).
+struct ecvt_t {
+    char digits[24];
+    int exponent;
+};
+
+ecvt_t ecvt_digits(double magnitude, int precision) {
+    ecvt_t e{};
+    if (magnitude == 0) {
+        std::memset(e.digits, '0', static_cast<std::size_t>(precision));
+        return e;
+    }
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%.*e", precision - 1, magnitude);
+    int n = 0;
+    const char *p = buf;
+    for (; *p && *p != 'e'; ++p)
+        if (is_digit(*p))
+            e.digits[n++] = *p;
+    e.exponent = std::atoi(p + 1) + 1;
+    return e;
+}
+
+// The number writer shared by REAL (P = 8) and FLOAT (P = 16).
+int number_to_text(double value, int area_size, char *area, int precision, int lower, int upper) {
+    if (area_size <= 0 || !std::isfinite(value))
+        return -2;
+    ecvt_t e = ecvt_digits(std::fabs(value), precision);
+    int exponent = e.exponent;
+    if (exponent > upper || exponent < lower)
+        return -2;
+
+    char *out = area;
+    int room = area_size - 1;
+    if (value < 0) {
+        *out++ = '-';
+        --room;
+    }
+    if (room <= 0)
+        return -2;
+
+    // Keep P - 1 digits, rounded by the last one, then drop trailing zeros.
+    char d[24];
+    std::memcpy(d, e.digits, static_cast<std::size_t>(precision));
+    int kept = precision;
+    if (d[precision - 1] != '0') {
+        kept = precision - 1;
+        if (d[precision - 1] >= '5') {
+            int i = kept - 1;
+            for (; i >= 0 && d[i] == '9'; --i)
+                d[i] = '0';
+            if (i >= 0) {
+                ++d[i];
+            } else {
+                d[0] = '1';
+                for (int j = 1; j < kept; ++j)
+                    d[j] = '0';
+                ++exponent;
+            }
+        }
+    }
+    while (kept > 0 && d[kept - 1] == '0')
+        --kept;
+
+    int status = 0;
+    if (std::abs(exponent) > std::min(room, precision - 1)) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, "E%s%d", exponent - 1 >= 0 ? "+" : "", exponent - 1);
+        int mantissa = room - static_cast<int>(std::strlen(suffix));
+        if (room < 5 || mantissa < 1)
+            return -2;
+        *out++ = d[0];
+        if (kept > 1) {
+            if (mantissa >= 3) {
+                *out++ = '.';
+                int written = 2;
+                int i = 1;
+                for (; i < kept && written < mantissa; ++i, ++written)
+                    *out++ = d[i];
+                if (i < kept)
+                    status = -1;
+            } else {
+                status = -1;
+            }
+        }
+        std::strcpy(out, suffix);
+        return status;
+    }
+
+    int used = 0;
+    int next = 0; // next kept digit to write
+    if (exponent > 0) {
+        for (; used < exponent; ++used)
+            *out++ = next < kept ? d[next++] : '0';
+    } else {
+        *out++ = '0';
+        ++used;
+    }
+    if (next < kept) {
+        if (used + 2 > room) {
+            status = -1;
+        } else {
+            *out++ = '.';
+            ++used;
+            for (int z = 0; z < -exponent && used < room; ++z, ++used)
+                *out++ = '0';
+            for (; next < kept && used < room; ++used)
+                *out++ = d[next++];
+            if (next < kept)
+                status = -1;
+        }
+    }
+    *out = 0;
+    return status;
+}
+
+} // namespace
+
+int str_to_int(const char *text) {
+    while (is_blank(*text))
+        ++text;
+    bool negative = *text == '-';
+    if (*text == '+' || *text == '-')
+        ++text;
+    unsigned value = 0; // wraps like the original, without undefined behaviour
+    for (; is_digit(*text); ++text)
+        value = value * 10u + static_cast<unsigned>(*text - '0');
+    return static_cast<int>(negative ? 0u - value : value);
+}
+
+int str_to_long(const char *text) { return str_to_int(text); }
+
+double str_to_double(const char *text) {
+    // Scan the accepted form, then let the C library round it correctly.
+    std::string number;
+    while (is_blank(*text))
+        ++text;
+    if (*text == '+' || *text == '-')
+        number += *text++;
+    bool digits = false;
+    for (; is_digit(*text); ++text, digits = true)
+        number += *text;
+    if (*text == '.') {
+        number += *text++;
+        for (; is_digit(*text); ++text, digits = true)
+            number += *text;
+    }
+    if (!digits)
+        return 0;
+    if (*text == 'E' || *text == 'e') {
+        std::string exponent = "e";
+        ++text;
+        if (*text == '+' || *text == '-')
+            exponent += *text++;
+        bool exp_digits = false;
+        for (; is_digit(*text); ++text, exp_digits = true)
+            exponent += *text;
+        if (exp_digits)
+            number += exponent;
+    }
+    return std::strtod(number.c_str(), nullptr);
+}
+
+int real_to_text(float value, int area_size, char *area) {
+    return number_to_text(value, area_size, area, 8, -98, 100);
+}
+
+int float_to_text(double value, int area_size, char *area) {
+    return number_to_text(value, area_size, area, 16, -998, 1000);
+}

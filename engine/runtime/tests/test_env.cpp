@@ -1,0 +1,55 @@
+#include "test_env.h"
+
+#include "engine/runtime/conf.h"
+#include "engine/runtime/status.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+const char *const engine_vars[] = {"QREROOT",   "QREDATADIR",    "QRETMP_DIR", "QREDBSEG",
+                                   "QRELIB_DIR", "QREINC_DIR",   "QREBIN_DIR", "VOZEVEZIZ",
+                                   "QRESQLERR", "QRESQLOUT",     "QRE_DFLT_DATE", "DB_NAME",
+                                   "TUNE_COSTS", "HELPDIRENV"};
+}
+
+clean_env::clean_env() {
+    for (const char *v : engine_vars)
+        if (const char *old = std::getenv(v)) {
+            saved_.emplace_back(v, old);
+            unsetenv(v);
+        }
+    conf_reset();
+    errtxt_reset();
+}
+
+clean_env::~clean_env() {
+    for (const char *v : engine_vars)
+        unsetenv(v);
+    for (auto &[name, value] : saved_)
+        setenv(name.c_str(), value.c_str(), 1);
+    conf_reset();
+    errtxt_reset();
+}
+
+void clean_env::set(const char *name, const std::string &value) {
+    setenv(name, value.c_str(), 1);
+    conf_reset();
+}
+
+scratch_dir::scratch_dir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "zor-XXXXXX").string();
+    path_ = mkdtemp(tmpl.data());
+}
+
+scratch_dir::~scratch_dir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+void scratch_dir::write(const std::string &relative, const std::string &text) const {
+    auto file = path_ / relative;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}

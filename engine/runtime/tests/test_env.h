@@ -1,0 +1,31 @@
+// Test support: a clean engine environment and a scratch engine root.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// Unsets every engine variable for its lifetime, restoring them afterwards, and makes the
+// configuration forget what it computed once per process.
+class clean_env {
+  public:
+    clean_env();
+    ~clean_env();
+    void set(const char *name, const std::string &value);
+
+  private:
+    std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+// A fresh directory that is removed with the object.
+class scratch_dir {
+  public:
+    scratch_dir();
+    ~scratch_dir();
+    const std::filesystem::path &path() const { return path_; }
+    // Writes a file below the directory, creating its folders.
+    void write(const std::string &relative, const std::string &text) const;
+
+  private:
+    std::filesystem::path path_;
+};

@@ -1,0 +1,45 @@
+#include "engine/runtime/uid.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+
+TEST(UniqueIds, StrictlyIncreasingWithTheProcessId) {
+    qre_uid_t prev{};
+    gen_uid(&prev);
+    for (int i = 0; i < 100000; ++i) {
+        qre_uid_t id;
+        std::memset(&id, 0xff, sizeof id);
+        ASSERT_EQ(gen_uid(&id), 0);
+        ASSERT_GT(id.tick, prev.tick);
+        ASSERT_EQ(id.pid, static_cast<std::uint16_t>(getpid()));
+        for (auto b : id.rest)
+            ASSERT_EQ(b, 0);
+        prev = id;
+    }
+}
+
+TEST(UniqueIds, ProcessWideIdsRenew) {
+    qre_uid_t before = *proc_uid2();
+    proc_uid2_renew();
+    EXPECT_FALSE(uid_same(before, *proc_uid2()));
+    qre_uid_t one = *proc_uid1();
+    proc_uid1_renew();
+    EXPECT_GT(proc_uid1()->tick, one.tick);
+    qre_uid_t mine{};
+    uid_renew(&mine);
+    EXPECT_GT(mine.tick, proc_uid1()->tick);
+}
+
+TEST(UniqueIds, Print) {
+    qre_uid_t id{};
+    id.tick = 0xabc;
+    id.pid = 0x12;
+    testing::internal::CaptureStdout();
+    uid_print(&id, "stmt ");
+    uid_print(&id, nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "stmt [00000abc.0012,0:00000000]\n[00000abc.0012,0:00000000]\n");
+}
