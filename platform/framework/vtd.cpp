@@ -46,37 +46,49 @@ std::string at(const std::string &pointer, std::size_t index) {
     return pointer + "/" + std::to_string(index);
 }
 
-// Follows the parser through the text to find the first key repeated within one object; the
-// parsed document would keep only one of its values.
-class duplicate_keys {
+// A first reading of the text that finds the first key repeated within one object (the parsed
+// document would keep only one of its values). It stops at the first syntax error, which the
+// parse proper then reports.
+class duplicate_keys : public nlohmann::json_sax<json> {
   public:
-    bool operator()(int, json::parse_event_t event, json &parsed) {
-        switch (event) {
-        case json::parse_event_t::object_start:
-            enter_value();
-            frames_.push_back(frame{false, -1, {}, {}});
-            break;
-        case json::parse_event_t::array_start:
-            enter_value();
-            frames_.push_back(frame{true, -1, {}, {}});
-            break;
-        case json::parse_event_t::object_end:
-        case json::parse_event_t::array_end:
-            frames_.pop_back();
-            break;
-        case json::parse_event_t::key: {
-            frame &top = frames_.back();
-            top.key = parsed.get<std::string>();
-            if (!top.keys.insert(top.key).second && first_.empty())
-                first_ = here();
-            break;
-        }
-        case json::parse_event_t::value:
-            enter_value();
-            break;
-        }
+    bool null() override { return value(); }
+    bool boolean(bool) override { return value(); }
+    bool number_integer(number_integer_t) override { return value(); }
+    bool number_unsigned(number_unsigned_t) override { return value(); }
+    bool number_float(number_float_t, const string_t &) override { return value(); }
+    bool string(string_t &) override { return value(); }
+    bool binary(binary_t &) override { return value(); }
+    bool start_object(std::size_t) override {
+        value();
+        frames_.push_back(frame{false, -1, {}, {}});
         return true;
     }
+    bool key(string_t &key) override {
+        frame &top = frames_.back();
+        top.key = key;
+        if (top.keys.insert(key).second)
+            return true;
+        first_ = here();
+        return false;
+    }
+    bool end_object() override {
+        frames_.pop_back();
+        return true;
+    }
+    bool start_array(std::size_t) override {
+        value();
+        frames_.push_back(frame{true, -1, {}, {}});
+        return true;
+    }
+    bool end_array() override {
+        frames_.pop_back();
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override {
+        return false;
+    }
+
+    // The JSON pointer of the first repeated key, or empty.
     const std::string &first() const { return first_; }
 
   private:
@@ -86,9 +98,10 @@ class duplicate_keys {
         std::string key;
         std::set<std::string> keys;
     };
-    void enter_value() {
+    bool value() {
         if (!frames_.empty() && frames_.back().array)
             ++frames_.back().index;
+        return true;
     }
     std::string here() const {
         std::string pointer;
@@ -498,7 +511,8 @@ HRESULT zfw_parse_document(std::string_view text, const char *name, IUnknown **d
     zfw_document *doc = nullptr;
     try {
         duplicate_keys duplicates;
-        json root = json::parse(text.begin(), text.end(), std::ref(duplicates));
+        json::sax_parse(text.begin(), text.end(), &duplicates);
+        json root = json::parse(text.begin(), text.end());
         doc = zfw_new_document();
         loader load(name, *doc);
         if (!duplicates.first().empty())
