@@ -1,5 +1,7 @@
 #include "platform/com/com.h"
 
+#include <new>
+
 namespace {
 
 constexpr char hex_digits[] = "0123456789ABCDEF";

@@ -26,7 +26,6 @@
 #include <compare>
 #include <cstdint>
 #include <memory>
-#include <new>
 #include <string>
 #include <utility>
 #include <vector>

@@ -10,7 +10,7 @@
 #include "platform/framework/relmeta.h"
 
 #include <atomic>
-#include <cstring>
+#include <new>
 
 namespace {
 

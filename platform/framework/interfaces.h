@@ -197,10 +197,11 @@ struct IZAttributeSet : IUnknown {
     // 3: the set's definitions.
     virtual HRESULT GetDefinitions(IZAttributeDefinitions **definitions) = 0;
     // 4: a pointer to the current value of attribute id: for VT_BSTR the BSTR itself, for
-    // VT_PTR the 8-bit text itself, for every other type the address of the value (a
-    // VARIANT_BOOL for VT_BOOL, the interface pointer for VT_DISPATCH and VT_UNKNOWN). The
-    // value lives as long as the document. S_FALSE and null when the object has no value;
-    // E_INVALIDARG for another set's descriptor or an unknown id.
+    // VT_PTR the 8-bit text itself, for every other type the address of the value (of a
+    // VARIANT_BOOL for VT_BOOL, of the interface pointer for VT_DISPATCH and VT_UNKNOWN; for
+    // VT_VOID it points at nothing to read). The value lives as long as the document. S_FALSE
+    // and null when the object has no value; E_INVALIDARG for another set's descriptor or an
+    // unknown id.
     virtual HRESULT GetValue(ULONG_PTR descriptor, LONG id, void **value) = 0;
 
   protected:
