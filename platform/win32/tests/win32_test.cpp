@@ -54,10 +54,14 @@ TEST(ModuleHandle, NamesTheFileThatHoldsAnAddress) {
     EXPECT_GT(GetModuleFileNameA(m, path, sizeof path), 0u);
 }
 
+namespace {
+int in_the_program() { return 1; }
+} // namespace
+
 TEST(ModuleHandle, NullNameIsTheProgram) {
     HMODULE program = GetModuleHandleA(nullptr);
     ASSERT_NE(program, nullptr);
-    EXPECT_EQ(program, win32_module_of(reinterpret_cast<const void *>(&GetTickCount)));
+    EXPECT_EQ(program, win32_module_of(reinterpret_cast<const void *>(&in_the_program)));
     EXPECT_EQ(GetModuleHandleA("other.dll"), nullptr);
 }
 
