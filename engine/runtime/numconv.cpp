@@ -116,6 +116,12 @@ int text_source(int src_size, const void *src, packdec_t *num) {
 
 int float_text_status(int st) { return st == -2 ? ST_TEXT_RANGE : ST_TEXT_CUT; }
 
+char *put_pair(char *o, int v) {
+    *o++ = static_cast<char>('0' + v / 10);
+    *o++ = static_cast<char>('0' + v % 10);
+    return o;
+}
+
 // The full decimal text: integer base-100 digits (the first without a leading zero) and ".",
 // or "0." and the leading zero pairs, then the fraction digits and one final "0".
 void full_text(const packdec_t *num, char *out) {
@@ -128,7 +134,10 @@ void full_text(const packdec_t *num, char *out) {
     if (p.exponent > 0) {
         for (; k < p.exponent; ++k) {
             int v = k < p.count ? p.digit[k] : 0;
-            o += std::sprintf(o, k == 0 ? "%d" : "%02d", v);
+            if (k == 0 && v < 10)
+                *o++ = static_cast<char>('0' + v);
+            else
+                o = put_pair(o, v);
         }
         *o++ = '.';
     } else {
@@ -140,7 +149,7 @@ void full_text(const packdec_t *num, char *out) {
         }
     }
     for (; k < p.count; ++k)
-        o += std::sprintf(o, "%02d", p.digit[k]);
+        o = put_pair(o, p.digit[k]);
     *o++ = '0';
     *o = 0;
 }

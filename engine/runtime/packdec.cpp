@@ -12,7 +12,7 @@ struct mag_t {
     bool neg = false;
     int exp = 1;
     int n = 0;
-    int d[40];
+    int d[40]; // only d[0..n-1] are meaningful
 };
 
 int used_len(const packdec_t &r) { return r.len > NUM_MAX_LEN ? NUM_MAX_LEN : r.len; }
@@ -46,13 +46,16 @@ void carry(mag_t &m) {
 // The stored digits read back; a length above 17 counts as 17, so that a negative number's
 // last kept digit is read by the last-digit rule (the cut moves towards minus infinity).
 void decode(const packdec_t &r, mag_t &m) {
-    m = mag_t{};
     int len = used_len(r);
+    m.neg = false;
+    m.exp = 1;
+    m.n = 0;
     if (len < 2)
         return;
     m.neg = is_negative(r);
     m.exp = exponent_of(r);
     m.n = len - 1;
+    bool over = false; // a digit of 100 or more (only in records that are not normal)
     for (int i = 0; i < m.n; ++i) {
         int c = r.digit[i];
         bool last = i == m.n - 1;
@@ -60,8 +63,10 @@ void decode(const packdec_t &r, mag_t &m) {
             m.d[i] = last ? 100 - (c > 100 ? 100 : c) : 99 - (c > 99 ? 99 : c);
         else
             m.d[i] = c;
+        over = over || m.d[i] > 99;
     }
-    carry(m);
+    if (over)
+        carry(m);
 }
 
 void strip(mag_t &m) {
@@ -93,7 +98,7 @@ void cut_to_record(mag_t &m) {
 }
 
 // Writes the number in normal form: -20052 when its exponent is out of range.
-int encode(mag_t m, packdec_t *r) {
+int encode(mag_t &m, packdec_t *r) {
     strip(m);
     cut_to_record(m);
     if (m.n == 0) {
@@ -127,8 +132,19 @@ void align(const mag_t &m, int e, int pos[NUM_DIGITS + 1]) {
         else
             dropped = dropped || m.d[i] != 0;
     }
-    if (m.neg && dropped)
-        ++pos[NUM_DIGITS]; // left to the carry of the sum
+    if (m.neg && dropped) // one unit more in magnitude, carried up through the 99s
+        for (int p = NUM_DIGITS; p >= 0 && ++pos[p] == 100; --p)
+            pos[p] = 0;
+}
+
+// a + b over positions 0..16 of magnitudes.
+void add_positions(const int *a, const int *b, int *out) {
+    int c = 0;
+    for (int p = NUM_DIGITS; p >= 0; --p) {
+        int v = a[p] + b[p] + c;
+        c = v >= 100;
+        out[p] = c ? v - 100 : v;
+    }
 }
 
 // a - b over positions 0..16 of magnitudes with a >= b.
@@ -146,13 +162,6 @@ int compare_positions(const int *a, const int *b) {
         if (a[p] != b[p])
             return a[p] < b[p] ? -1 : 1;
     return 0;
-}
-
-void normalise_positions(int *pos) {
-    for (int p = NUM_DIGITS; p > 0; --p) {
-        pos[p - 1] += pos[p] / 100;
-        pos[p] %= 100;
-    }
 }
 
 } // namespace
@@ -201,14 +210,10 @@ int num_add(const packdec_t *a, const packdec_t *b, packdec_t *result) {
     int pa[NUM_DIGITS + 1], pb[NUM_DIGITS + 1], sum[NUM_DIGITS + 1];
     align(ma, e, pa);
     align(mb, e, pb);
-    normalise_positions(pa);
-    normalise_positions(pb);
 
     mag_t r;
     if (ma.neg == mb.neg) {
-        for (int p = 0; p <= NUM_DIGITS; ++p)
-            sum[p] = pa[p] + pb[p];
-        normalise_positions(sum);
+        add_positions(pa, pb, sum);
         r.neg = ma.neg;
     } else {
         bool a_larger = compare_positions(pa, pb) >= 0;
@@ -220,7 +225,6 @@ int num_add(const packdec_t *a, const packdec_t *b, packdec_t *result) {
     r.n = NUM_DIGITS + 1;
     for (int p = 0; p <= NUM_DIGITS; ++p)
         r.d[p] = sum[p];
-    carry(r);
     return encode(r, result);
 }
 
@@ -244,10 +248,10 @@ int num_mul(const packdec_t *a, const packdec_t *b, packdec_t *result) {
     decode(*b, mb);
     // Schoolbook product: digit i of a times digit j of b lands on position i + j (1-based),
     // position 1 takes the last carry.
-    long long acc[40] = {};
+    int acc[40] = {}; // at most 17 products of 99 x 99 per position before the carries
     for (int i = 0; i < ma.n; ++i)
         for (int j = 0; j < mb.n; ++j)
-            acc[i + j + 1] += static_cast<long long>(ma.d[i]) * mb.d[j];
+            acc[i + j + 1] += ma.d[i] * mb.d[j];
     int positions = ma.n + mb.n;
     for (int p = positions - 1; p > 0; --p) {
         acc[p - 1] += acc[p] / 100;
@@ -258,7 +262,7 @@ int num_mul(const packdec_t *a, const packdec_t *b, packdec_t *result) {
     r.exp = ma.exp + mb.exp;
     r.n = positions < NUM_DIGITS ? positions : NUM_DIGITS; // the rest is cut towards zero
     for (int p = 0; p < r.n; ++p)
-        r.d[p] = static_cast<int>(acc[p]);
+        r.d[p] = acc[p];
     return encode(r, result);
 }
 

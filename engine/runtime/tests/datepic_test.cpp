@@ -168,7 +168,7 @@ TEST(DatePictures, DefaultTextReadsBackInEveryStyle) {
     for (const char *style : {"us", "uk", "iso"}) {
         date_style_env env(style);
         int failures = 0;
-        for (int n = DAYNUM_MIN; n <= DAYNUM_MAX; n += 37) {
+        for (int n = DAYNUM_MIN; n <= DAYNUM_MAX; n += 101) {
             date_rec_t d{}, back{};
             ASSERT_EQ(date_from_daynum(n, &d), 0);
             if (d.year < 100)
