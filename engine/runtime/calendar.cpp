@@ -58,6 +58,12 @@ int date_month_length(int year, int month) {
     return days_before[month] - days_before[month - 1];
 }
 
+int date_day_of_year(const date_rec_t *date) {
+    return day_of_year0(date->year, date->month, date->day) + 1;
+}
+
+const char *date_day_name(int weekday) { return day_names[weekday]; }
+
 int date_to_daynum(const date_rec_t *date, int *daynum) {
     if (!valid(*date)) {
         *daynum = 0;

@@ -107,8 +107,6 @@ void set_case(char *text, letter_case lc) {
 constexpr const char *month_names[12] = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",
                                          "MAY",     "JUNE",     "JULY",      "AUGUST",
                                          "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
-constexpr const char *day_names[7] = {"SUNDAY",   "MONDAY", "TUESDAY", "WEDNESDAY",
-                                      "THURSDAY", "FRIDAY", "SATURDAY"};
 
 // What a picture is written for: a date (with its day number and weekday) or a time.
 struct subject_t {
@@ -117,11 +115,6 @@ struct subject_t {
     int weekday = 0;
     const time_rec_t *time = nullptr;
 };
-
-int day_of_year(const date_rec_t &d) {
-    static const int before[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-    return before[d.month - 1] + (d.month > 2 && date_is_leap(d.year) ? 1 : 0) + d.day;
-}
 
 // The ordinal suffix of the last character written so far (c1) and the one before it (c2).
 void ordinal(const char *area, int used, char *out) {
@@ -149,10 +142,10 @@ void date_text(pic_elem e, const char *form, const subject_t &s, const char *are
     case PIC_CENTURY: std::sprintf(out, "%02d", y / 100 + 1); break;
     case PIC_SCENTURY: std::sprintf(out, " %02d", y / 100 + 1); break;
     case PIC_WEEKDAY: std::sprintf(out, "%1d", s.weekday + 1); break;
-    case PIC_DAY_NAME: std::sprintf(out, "%-9.9s", day_names[s.weekday]); break;
+    case PIC_DAY_NAME: std::sprintf(out, "%-9.9s", date_day_name(s.weekday)); break;
     case PIC_DAY: std::sprintf(out, "%02d", d.day); break;
-    case PIC_DAY_OF_YEAR: std::sprintf(out, "%03d", day_of_year(d)); break;
-    case PIC_DAY_ABBREV: std::sprintf(out, "%3.3s", day_names[s.weekday]); break;
+    case PIC_DAY_OF_YEAR: std::sprintf(out, "%03d", date_day_of_year(&d)); break;
+    case PIC_DAY_ABBREV: std::sprintf(out, "%3.3s", date_day_name(s.weekday)); break;
     case PIC_JULIAN: std::sprintf(out, "%08d", s.daynum); break;
     case PIC_MONTH: std::sprintf(out, "%02d", d.month); break;
     case PIC_MONTH_ABBREV: std::sprintf(out, "%-3.3s", month_names[d.month - 1]); break;
@@ -161,7 +154,7 @@ void date_text(pic_elem e, const char *form, const subject_t &s, const char *are
     case PIC_SYEAR: std::sprintf(out, " %04d", y); break;
     case PIC_ORDINAL: ordinal(area, used, out); break;
     case PIC_WEEK_OF_MONTH: std::sprintf(out, "%1d", (d.day - 1) / 7 + 1); break;
-    case PIC_WEEK_OF_YEAR: std::sprintf(out, "%02d", (day_of_year(d) - 1) / 7 + 1); break;
+    case PIC_WEEK_OF_YEAR: std::sprintf(out, "%02d", (date_day_of_year(&d) - 1) / 7 + 1); break;
     case PIC_YEAR1: std::sprintf(out, "%1d", y % 10); break;
     case PIC_YEAR2: std::sprintf(out, "%02d", y % 100); break;
     case PIC_YEAR3: std::sprintf(out, "%03d", y % 1000); break;

@@ -11,6 +11,8 @@
 //   date_months_between  (year a x 12 + month a) - (year b x 12 + month b), days ignored
 //   date_is_leap         the leap rule of the date check
 //   date_month_length    days of a month in a year
+//   date_day_of_year     1..366
+//   date_day_name        SUNDAY .. SATURDAY of a weekday 0..6
 //   time_to_ms           time record to milliseconds since midnight: 0 or -20233
 //   time_from_ms         milliseconds since midnight to time record: 0 or -20233
 #pragma once
@@ -50,6 +52,10 @@ constexpr int MS_PER_DAY = 86400000;
 bool date_is_leap(int year);
 // Days of month 1..12 in the year; 0 for any other month.
 int date_month_length(int year, int month);
+
+// For a valid date; February counts 29 days in leap years.
+int date_day_of_year(const date_rec_t *date);
+const char *date_day_name(int weekday);
 
 // Answers -20229 and stores 0 when the date is not valid (year 1..9999, the month's days,
 // 3..13 September 1752 left out).
