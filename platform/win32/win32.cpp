@@ -1,11 +1,14 @@
 #include "platform/win32/win32.h"
 
 #include <dlfcn.h>
+#include <sys/auxv.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <mutex>
+#include <string>
 #include <unordered_set>
 
 // A global block is a 16-byte header followed by the caller's bytes.
@@ -125,3 +128,270 @@ LPSTR lstrcpyA(LPSTR to, LPCSTR from) { return std::strcpy(to, from); }
 LPSTR lstrcatA(LPSTR to, LPCSTR from) { return std::strcat(to, from); }
 int lstrlenA(LPCSTR text) { return text ? static_cast<int>(std::strlen(text)) : 0; }
 int lstrcmpA(LPCSTR a, LPCSTR b) { return std::strcmp(a ? a : "", b ? b : ""); }
+
+HMODULE GetModuleHandleA(LPCSTR name) {
+    if (name)
+        return nullptr;
+    // The program's entry point lies in the program's own image.
+    return win32_module_of(reinterpret_cast<const void *>(getauxval(AT_ENTRY)));
+}
+
+// ---- Code pages: UTF-8 and UTF-16 ----
+
+namespace {
+
+constexpr char32_t replacement_char = 0xFFFD;
+
+// Decodes one UTF-8 sequence at text[*at..end); answers the code point or -1 for an invalid
+// sequence (overlong forms, surrogates and values past U+10FFFF included), moving *at past
+// what it consumed (one byte for an invalid sequence).
+long utf8_next(const unsigned char *text, std::size_t end, std::size_t *at) {
+    unsigned char lead = text[(*at)++];
+    if (lead < 0x80)
+        return lead;
+    int extra;
+    char32_t cp, min;
+    if ((lead & 0xE0) == 0xC0)
+        extra = 1, cp = lead & 0x1F, min = 0x80;
+    else if ((lead & 0xF0) == 0xE0)
+        extra = 2, cp = lead & 0x0F, min = 0x800;
+    else if ((lead & 0xF8) == 0xF0)
+        extra = 3, cp = lead & 0x07, min = 0x10000;
+    else
+        return -1;
+    std::size_t start = *at;
+    for (int i = 0; i < extra; ++i) {
+        if (start + i >= end || (text[start + i] & 0xC0) != 0x80)
+            return -1;
+        cp = (cp << 6) | (text[start + i] & 0x3F);
+    }
+    *at = start + extra;
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return -1;
+    return static_cast<long>(cp);
+}
+
+// Decodes one UTF-16 unit or surrogate pair; -1 for a lone surrogate.
+long utf16_next(LPCWSTR text, std::size_t end, std::size_t *at) {
+    char32_t unit = text[(*at)++];
+    if (unit < 0xD800 || unit > 0xDFFF)
+        return static_cast<long>(unit);
+    if (unit > 0xDBFF || *at >= end || text[*at] < 0xDC00 || text[*at] > 0xDFFF)
+        return -1;
+    char32_t low = text[(*at)++];
+    return static_cast<long>(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+}
+
+bool known_code_page(UINT code_page) { return code_page == CP_ACP || code_page == CP_UTF8; }
+
+} // namespace
+
+int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR text, int length, LPWSTR out,
+                        int size) {
+    if (!known_code_page(code_page) || !text || length == 0 || size < 0 || (size > 0 && !out))
+        return 0;
+    std::size_t end = length < 0 ? std::strlen(text) + 1 : static_cast<std::size_t>(length);
+    auto *bytes = reinterpret_cast<const unsigned char *>(text);
+    std::size_t units = 0;
+    for (std::size_t at = 0; at < end;) {
+        long cp = utf8_next(bytes, end, &at);
+        if (cp < 0) {
+            if (flags & MB_ERR_INVALID_CHARS)
+                return 0;
+            cp = replacement_char;
+        }
+        std::size_t need = cp >= 0x10000 ? 2 : 1;
+        if (size > 0) {
+            if (units + need > static_cast<std::size_t>(size))
+                return 0;
+            if (need == 2) {
+                out[units] = static_cast<WCHAR>(0xD800 + ((cp - 0x10000) >> 10));
+                out[units + 1] = static_cast<WCHAR>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+            } else {
+                out[units] = static_cast<WCHAR>(cp);
+            }
+        }
+        units += need;
+    }
+    return static_cast<int>(units);
+}
+
+int WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR text, int length, LPSTR out,
+                        int size, LPCSTR, BOOL *used_default) {
+    if (used_default)
+        *used_default = 0;
+    if (!known_code_page(code_page) || !text || length == 0 || size < 0 || (size > 0 && !out))
+        return 0;
+    std::size_t end = static_cast<std::size_t>(length);
+    if (length < 0) {
+        end = 0;
+        while (text[end])
+            ++end;
+        ++end;
+    }
+    std::size_t bytes = 0;
+    for (std::size_t at = 0; at < end;) {
+        long cp = utf16_next(text, end, &at);
+        if (cp < 0) {
+            if (flags & WC_ERR_INVALID_CHARS)
+                return 0;
+            cp = replacement_char;
+        }
+        unsigned char buf[4];
+        std::size_t need;
+        if (cp < 0x80) {
+            buf[0] = static_cast<unsigned char>(cp), need = 1;
+        } else if (cp < 0x800) {
+            buf[0] = static_cast<unsigned char>(0xC0 | (cp >> 6));
+            buf[1] = static_cast<unsigned char>(0x80 | (cp & 0x3F)), need = 2;
+        } else if (cp < 0x10000) {
+            buf[0] = static_cast<unsigned char>(0xE0 | (cp >> 12));
+            buf[1] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
+            buf[2] = static_cast<unsigned char>(0x80 | (cp & 0x3F)), need = 3;
+        } else {
+            buf[0] = static_cast<unsigned char>(0xF0 | (cp >> 18));
+            buf[1] = static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F));
+            buf[2] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
+            buf[3] = static_cast<unsigned char>(0x80 | (cp & 0x3F)), need = 4;
+        }
+        if (size > 0) {
+            if (bytes + need > static_cast<std::size_t>(size))
+                return 0;
+            std::memcpy(out + bytes, buf, need);
+        }
+        bytes += need;
+    }
+    return static_cast<int>(bytes);
+}
+
+// ---- String tables ----
+
+namespace {
+
+struct string_table {
+    const win32_string_resource *entries;
+    std::size_t count;
+};
+
+std::map<HMODULE, string_table> &string_tables() {
+    static auto *tables = new std::map<HMODULE, string_table>; // never destroyed
+    return *tables;
+}
+
+} // namespace
+
+void win32_set_string_table(HMODULE module, const win32_string_resource *table, SIZE_T count) {
+    std::lock_guard lock(global_mutex());
+    string_tables()[module] = string_table{table, table ? count : 0};
+}
+
+int LoadStringW(HINSTANCE module, UINT id, LPWSTR buffer, int size) {
+    if (!buffer || size <= 0)
+        return 0;
+    buffer[0] = 0;
+    LPCWSTR text = nullptr;
+    {
+        std::lock_guard lock(global_mutex());
+        auto found = string_tables().find(module);
+        if (found == string_tables().end())
+            return 0;
+        for (std::size_t i = 0; i < found->second.count; ++i)
+            if (found->second.entries[i].id == id)
+                text = found->second.entries[i].text;
+    }
+    if (!text)
+        return 0;
+    int n = 0;
+    while (text[n] && n < size - 1) {
+        buffer[n] = text[n];
+        ++n;
+    }
+    buffer[n] = 0;
+    return n;
+}
+
+// ---- The open-file dialog ----
+
+namespace {
+
+struct dialog_state {
+    bool answer_set = false;
+    std::string answer;
+    win32_open_file_listener listener = nullptr;
+};
+
+dialog_state &dialog() {
+    static auto *state = new dialog_state; // never destroyed
+    return *state;
+}
+
+thread_local DWORD dialog_error = 0;
+
+// The answer a person would give: the test hook's path, else the environment's.
+std::string dialog_answer() {
+    std::lock_guard lock(global_mutex());
+    if (dialog().answer_set)
+        return dialog().answer;
+    const char *env = std::getenv("VTD_OPEN_DOCUMENT");
+    return env ? env : "";
+}
+
+} // namespace
+
+void win32_set_open_file_answer(const char *path) {
+    std::lock_guard lock(global_mutex());
+    dialog().answer_set = path != nullptr;
+    dialog().answer = path ? path : "";
+}
+
+void win32_set_open_file_listener(win32_open_file_listener listener) {
+    std::lock_guard lock(global_mutex());
+    dialog().listener = listener;
+}
+
+DWORD CommDlgExtendedError() { return dialog_error; }
+
+BOOL GetOpenFileNameW(OPENFILENAMEW *dialog_data) {
+    dialog_error = 0;
+    if (!dialog_data || !dialog_data->lpstrFile || dialog_data->nMaxFile == 0) {
+        dialog_error = CDERR_INITIALIZATION;
+        return 0;
+    }
+    std::string answer = dialog_answer();
+    if (answer.empty())
+        return 0; // cancelled
+    int units = MultiByteToWideChar(CP_UTF8, 0, answer.c_str(), static_cast<int>(answer.size()),
+                                    nullptr, 0);
+    if (units <= 0 || static_cast<DWORD>(units) >= dialog_data->nMaxFile) {
+        dialog_error = FNERR_BUFFERTOOSMALL;
+        dialog_data->lpstrFile[0] = static_cast<WCHAR>(units + 1 > 0xFFFF ? 0xFFFF : units + 1);
+        return 0;
+    }
+    LPWSTR file = dialog_data->lpstrFile;
+    MultiByteToWideChar(CP_UTF8, 0, answer.c_str(), static_cast<int>(answer.size()), file, units);
+    file[units] = 0;
+
+    int name = units;
+    while (name > 0 && file[name - 1] != u'/')
+        --name;
+    int dot = units;
+    while (dot > name && file[dot - 1] != u'.')
+        --dot;
+    dialog_data->nFileOffset = static_cast<WORD>(name);
+    dialog_data->nFileExtension = static_cast<WORD>(dot > name ? dot : 0);
+    if (dialog_data->lpstrFileTitle && dialog_data->nMaxFileTitle > 0) {
+        DWORD n = 0;
+        for (; name + static_cast<int>(n) < units && n + 1 < dialog_data->nMaxFileTitle; ++n)
+            dialog_data->lpstrFileTitle[n] = file[name + n];
+        dialog_data->lpstrFileTitle[n] = 0;
+    }
+
+    win32_open_file_listener listener;
+    {
+        std::lock_guard lock(global_mutex());
+        listener = dialog().listener;
+    }
+    if (listener)
+        listener(file);
+    return 1;
+}

@@ -1,6 +1,14 @@
-// Our stand-in for the few kernel32 calls the system makes: movable global memory, module
-// handles, the tick count and the lstr* text helpers. Written for this system; it mimics the
-// calling conventions of those calls, not their implementation.
+// Our stand-in for the few Win32 calls the system makes. Written for this system; it mimics
+// the calling conventions of those calls, not their implementation.
+//
+//   GlobalAlloc, GlobalLock, GlobalUnlock, GlobalHandle, GlobalFree, GlobalSize   global memory
+//   GetTickCount                    milliseconds, wrapping at 2^32
+//   win32_module_of, GetModuleHandleA, GetModuleFileNameA   module handles and their files
+//   lstrcpyA, lstrcatA, lstrlenA, lstrcmpA   text helpers
+//   MultiByteToWideChar, WideCharToMultiByte  UTF-8 to UTF-16 and back (every code page)
+//   win32_set_string_table, LoadStringW      a module's string table and reading it
+//   GetOpenFileNameW, CommDlgExtendedError   the open-file dialog, answered without UI
+//   win32_set_open_file_answer, win32_set_open_file_listener   the dialog's test and launch hooks
 #pragma once
 
 #include <cstddef>
@@ -14,6 +22,16 @@ using LPVOID = void *;
 using LPCVOID = const void *;
 using LPSTR = char *;
 using LPCSTR = const char *;
+using WORD = std::uint16_t;
+using LONG = std::int32_t;
+using LPARAM = std::intptr_t;
+// WCHAR is 16-bit as on Windows (wchar_t is 32-bit here): the same unit as OLECHAR and BSTR.
+using WCHAR = char16_t;
+using LPWSTR = WCHAR *;
+using LPCWSTR = const WCHAR *;
+
+struct win32_window; // opaque; no window ever exists
+using HWND = win32_window *;
 
 struct win32_global_block; // opaque
 using HGLOBAL = win32_global_block *;
@@ -45,8 +63,87 @@ DWORD GetTickCount();
 // Module handle of the shared object (or program) that contains the address.
 HMODULE win32_module_of(const void *address);
 DWORD GetModuleFileNameA(HMODULE module, LPSTR path, DWORD size);
+// Only the null name is known: the handle of the program itself. Any other name answers null.
+HMODULE GetModuleHandleA(LPCSTR name);
 
 LPSTR lstrcpyA(LPSTR to, LPCSTR from);
 LPSTR lstrcatA(LPSTR to, LPCSTR from);
 int lstrlenA(LPCSTR text);
 int lstrcmpA(LPCSTR a, LPCSTR b);
+
+// Code pages. The process code page (CP_ACP) is UTF-8 here, so both names convert between
+// UTF-8 and UTF-16. A length of -1 means "up to and including the terminating zero". With a
+// zero output size the calls answer the size needed; otherwise the units written, or 0 when
+// the output is too small. Invalid input is replaced (U+FFFD) unless the ERR flag is given,
+// which makes it answer 0 instead.
+constexpr UINT CP_ACP = 0;
+constexpr UINT CP_UTF8 = 65001;
+constexpr DWORD MB_ERR_INVALID_CHARS = 0x08;
+constexpr DWORD WC_ERR_INVALID_CHARS = 0x80;
+int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR text, int length, LPWSTR out,
+                        int size);
+int WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR text, int length, LPSTR out,
+                        int size, LPCSTR default_char, BOOL *used_default);
+
+// String tables. A Windows module carries its strings as resources; here a module hands its
+// table over in code, once, before anyone reads it. The table is not copied: it must live as
+// long as the module is used. A later call for the same module replaces the table.
+struct win32_string_resource {
+    UINT id;
+    LPCWSTR text;
+};
+void win32_set_string_table(HMODULE module, const win32_string_resource *table, SIZE_T count);
+
+// Copies string `id` of the module's table into buffer (at most size - 1 characters and a
+// terminating zero) and answers the characters copied; 0 when the module has no such string or
+// buffer or size is missing.
+int LoadStringW(HINSTANCE module, UINT id, LPWSTR buffer, int size);
+
+// The open-file dialog.
+constexpr DWORD OFN_READONLY = 0x00000001;
+constexpr DWORD OFN_HIDEREADONLY = 0x00000004;
+constexpr DWORD OFN_PATHMUSTEXIST = 0x00000800;
+constexpr DWORD OFN_FILEMUSTEXIST = 0x00001000;
+constexpr DWORD OFN_NONETWORKBUTTON = 0x00020000;
+
+constexpr DWORD CDERR_INITIALIZATION = 0x0002;
+constexpr DWORD FNERR_BUFFERTOOSMALL = 0x3003;
+
+struct OPENFILENAMEW {
+    DWORD lStructSize;
+    HWND hwndOwner;
+    HINSTANCE hInstance;
+    LPCWSTR lpstrFilter;       // pairs of zero-terminated texts, ended by an empty one
+    LPWSTR lpstrCustomFilter;
+    DWORD nMaxCustFilter;
+    DWORD nFilterIndex;
+    LPWSTR lpstrFile;          // in: initial name; out: the chosen path
+    DWORD nMaxFile;            // characters in lpstrFile, terminator included
+    LPWSTR lpstrFileTitle;     // out, when given: the chosen file's name without folders
+    DWORD nMaxFileTitle;
+    LPCWSTR lpstrInitialDir;
+    LPCWSTR lpstrTitle;
+    DWORD Flags;
+    WORD nFileOffset;          // out: where the file name starts in lpstrFile
+    WORD nFileExtension;       // out: where the extension starts (0 when there is none)
+    LPCWSTR lpstrDefExt;
+    LPARAM lCustData;
+};
+
+// No dialog is shown. The answer is the path set by win32_set_open_file_answer or else the
+// environment variable VTD_OPEN_DOCUMENT (UTF-8); an unset or empty answer is the person
+// cancelling: FALSE with CommDlgExtendedError() 0. A path is written to lpstrFile and the
+// answer is TRUE; a path longer than nMaxFile - 1 answers FALSE with FNERR_BUFFERTOOSMALL and
+// the needed size in lpstrFile[0]. A missing structure or buffer answers FALSE with
+// CDERR_INITIALIZATION. The filter, title and flags change nothing.
+BOOL GetOpenFileNameW(OPENFILENAMEW *dialog);
+// The failure code of the last dialog call on this thread; 0 after a cancel or a success.
+DWORD CommDlgExtendedError();
+
+// Test hook: the dialog's answer from now on ("" cancels); null goes back to the environment.
+void win32_set_open_file_answer(const char *path);
+
+// Called after every dialog that answered a path, with that path (the hook by which choosing a
+// document launches the application that opens it). One listener; null removes it.
+using win32_open_file_listener = void (*)(LPCWSTR path);
+void win32_set_open_file_listener(win32_open_file_listener listener);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 TEST(GlobalMemory, ZeroFilledAlignedAndFreedThroughItsHandle) {
     HGLOBAL h = GlobalAlloc(GHND, 100);
@@ -51,4 +52,142 @@ TEST(ModuleHandle, NamesTheFileThatHoldsAnAddress) {
     ASSERT_NE(m, nullptr);
     char path[512];
     EXPECT_GT(GetModuleFileNameA(m, path, sizeof path), 0u);
+}
+
+namespace {
+int in_the_program() { return 1; }
+} // namespace
+
+TEST(ModuleHandle, NullNameIsTheProgram) {
+    HMODULE program = GetModuleHandleA(nullptr);
+    ASSERT_NE(program, nullptr);
+    EXPECT_EQ(program, win32_module_of(reinterpret_cast<const void *>(&in_the_program)));
+    EXPECT_EQ(GetModuleHandleA("other.dll"), nullptr);
+}
+
+TEST(CodePages, Utf8AndUtf16BothWays) {
+    const char *text = "DN50 \xc3\xb8 \xf0\x9f\x94\xa7"; // a letter o with a stroke, a wrench
+    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0), 10); // terminator counted
+    WCHAR wide[16];
+    ASSERT_EQ(MultiByteToWideChar(CP_ACP, 0, text, -1, wide, 16), 10);
+    EXPECT_EQ(std::u16string(wide), u"DN50 \u00f8 \U0001F527");
+    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, text, -1, wide, 9), 0); // too small
+    char back[32];
+    ASSERT_EQ(WideCharToMultiByte(CP_UTF8, 0, wide, -1, back, 32, nullptr, nullptr), 13);
+    EXPECT_STREQ(back, text);
+    EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, wide, 4, nullptr, 0, nullptr, nullptr), 4);
+    EXPECT_EQ(MultiByteToWideChar(1252, 0, text, -1, wide, 16), 0); // unknown code page
+}
+
+TEST(CodePages, InvalidInputIsReplacedOrRefused) {
+    const char bad[] = "a\xff" "b";
+    WCHAR wide[8];
+    ASSERT_EQ(MultiByteToWideChar(CP_UTF8, 0, bad, 3, wide, 8), 3);
+    EXPECT_EQ(wide[1], 0xFFFD);
+    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bad, 3, wide, 8), 0);
+    const WCHAR lone[] = {u'a', 0xD800, u'b'};
+    char narrow[16];
+    ASSERT_EQ(WideCharToMultiByte(CP_UTF8, 0, lone, 3, narrow, 16, nullptr, nullptr), 5);
+    EXPECT_EQ(WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, lone, 3, narrow, 16, nullptr,
+                                  nullptr),
+              0);
+}
+
+TEST(StringTable, LoadsByIdAndTruncates) {
+    static const win32_string_resource table[] = {{0, u"systblspaces"}, {8, u"syssynonyms"}};
+    HMODULE module = win32_module_of(reinterpret_cast<const void *>(&GetTickCount));
+    win32_set_string_table(module, table, 2);
+    WCHAR buffer[41];
+    EXPECT_EQ(LoadStringW(module, 8, buffer, 41), 11);
+    EXPECT_EQ(std::u16string(buffer), u"syssynonyms");
+    EXPECT_EQ(LoadStringW(module, 4, buffer, 41), 0);
+    EXPECT_EQ(buffer[0], 0);
+    EXPECT_EQ(LoadStringW(module, 0, buffer, 4), 3);
+    EXPECT_EQ(std::u16string(buffer), u"sys");
+    EXPECT_EQ(LoadStringW(nullptr, 0, buffer, 41), 0);
+    win32_set_string_table(module, nullptr, 0);
+    EXPECT_EQ(LoadStringW(module, 0, buffer, 41), 0);
+}
+
+namespace {
+
+std::u16string listened;
+void listen(LPCWSTR path) { listened = path; }
+
+// Every dialog test starts from the environment's answer and ends without hooks.
+class OpenFileDialog : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        unsetenv("VTD_OPEN_DOCUMENT");
+        win32_set_open_file_answer(nullptr);
+        win32_set_open_file_listener(&listen);
+        listened.clear();
+        dialog_ = OPENFILENAMEW{};
+        dialog_.lStructSize = sizeof dialog_;
+        dialog_.lpstrFilter = u"Vantrel Files (*.VTD)\0*.VTD\0All Files (*.*)\0*.*\0";
+        dialog_.nFilterIndex = 1;
+        dialog_.lpstrFile = file_;
+        dialog_.nMaxFile = 256;
+        dialog_.Flags = OFN_HIDEREADONLY | OFN_NONETWORKBUTTON;
+    }
+    void TearDown() override {
+        unsetenv("VTD_OPEN_DOCUMENT");
+        win32_set_open_file_answer(nullptr);
+        win32_set_open_file_listener(nullptr);
+    }
+    WCHAR file_[256] = {};
+    OPENFILENAMEW dialog_;
+};
+
+} // namespace
+
+TEST_F(OpenFileDialog, AnswersTheEnvironmentsDocument) {
+    setenv("VTD_OPEN_DOCUMENT", "/data/plants/north.vtd", 1);
+    WCHAR title[16];
+    dialog_.lpstrFileTitle = title;
+    dialog_.nMaxFileTitle = 16;
+    ASSERT_TRUE(GetOpenFileNameW(&dialog_));
+    EXPECT_EQ(std::u16string(file_), u"/data/plants/north.vtd");
+    EXPECT_EQ(dialog_.nFileOffset, 13);
+    EXPECT_EQ(dialog_.nFileExtension, 19);
+    EXPECT_EQ(std::u16string(title), u"north.vtd");
+    EXPECT_EQ(CommDlgExtendedError(), 0u);
+    EXPECT_EQ(listened, u"/data/plants/north.vtd");
+}
+
+TEST_F(OpenFileDialog, UnsetOrEmptyIsCancelled) {
+    EXPECT_FALSE(GetOpenFileNameW(&dialog_));
+    EXPECT_EQ(CommDlgExtendedError(), 0u);
+    setenv("VTD_OPEN_DOCUMENT", "", 1);
+    EXPECT_FALSE(GetOpenFileNameW(&dialog_));
+    EXPECT_EQ(CommDlgExtendedError(), 0u);
+    EXPECT_TRUE(listened.empty());
+}
+
+TEST_F(OpenFileDialog, TheTestHookWinsOverTheEnvironment) {
+    setenv("VTD_OPEN_DOCUMENT", "env.vtd", 1);
+    win32_set_open_file_answer("hook.vtd");
+    ASSERT_TRUE(GetOpenFileNameW(&dialog_));
+    EXPECT_EQ(std::u16string(file_), u"hook.vtd");
+    EXPECT_EQ(dialog_.nFileOffset, 0);
+    win32_set_open_file_answer("");
+    EXPECT_FALSE(GetOpenFileNameW(&dialog_));
+    win32_set_open_file_answer(nullptr);
+    ASSERT_TRUE(GetOpenFileNameW(&dialog_));
+    EXPECT_EQ(std::u16string(file_), u"env.vtd");
+}
+
+TEST_F(OpenFileDialog, APathLongerThanTheBufferIsRefused) {
+    win32_set_open_file_answer("abcdefgh.vtd");
+    dialog_.nMaxFile = 12; // room for 11 characters
+    EXPECT_FALSE(GetOpenFileNameW(&dialog_));
+    EXPECT_EQ(CommDlgExtendedError(), FNERR_BUFFERTOOSMALL);
+    EXPECT_EQ(file_[0], 13);
+    EXPECT_TRUE(listened.empty());
+    dialog_.nMaxFile = 13;
+    EXPECT_TRUE(GetOpenFileNameW(&dialog_));
+    dialog_.lpstrFile = nullptr;
+    EXPECT_FALSE(GetOpenFileNameW(&dialog_));
+    EXPECT_EQ(CommDlgExtendedError(), CDERR_INITIALIZATION);
+    EXPECT_FALSE(GetOpenFileNameW(nullptr));
 }

@@ -1,0 +1,284 @@
+// Our COM core (the ole32 share of it): identifiers, result codes, IUnknown, IEnumUnknown and
+// the pieces every component uses to implement and hold objects. Written for this system from
+// what its components call; no Windows header exists here.
+//
+//   GUID, IID, CLSID        16-byte identifiers; ==, <=> and IsEqualGUID compare them
+//   StringFromGUID2         "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" into a wide buffer
+//   CLSIDFromString         reads that form back (either case)
+//   com_guid_text           the same form as narrow text, for logs and registry keys
+//   HRESULT, SUCCEEDED, FAILED and the codes S_OK ... DISP_E_*
+//   IUnknown                QueryInterface, AddRef, Release
+//   IEnumUnknown            Next, Skip, Reset, Clone
+//   com_ptr<T>              holds one reference, releases it at the end of its scope
+//   com_object<I...>        implementation base: own reference count, deleted at zero
+//   com_part<I...>          implementation base: counts through the object that owns it
+//   com_enum_unknown_create a stock IEnumUnknown over a shared list of objects
+//
+// Interfaces are abstract classes whose operations return HRESULT; their order is the order of
+// the interface, IUnknown's three operations first. Objects start with one reference, the
+// creator's. Later additions (class factories, creation by class identifier, aggregation)
+// build on com_object and com_part.
+#pragma once
+
+#include "platform/win32/win32.h"
+
+#include <atomic>
+#include <compare>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+using HRESULT = std::int32_t;
+using SCODE = std::int32_t;
+using ULONG = std::uint32_t;
+using BYTE = std::uint8_t;
+using USHORT = std::uint16_t;
+using SHORT = std::int16_t;
+using INT = int;
+using ULONG_PTR = std::uintptr_t;
+using LCID = DWORD;
+
+// OLECHAR is 16-bit (char16_t), as on Windows; it is not wchar_t, which is 32-bit here.
+using OLECHAR = WCHAR;
+using LPOLESTR = OLECHAR *;
+using LPCOLESTR = const OLECHAR *;
+
+// ---- Identifiers ----
+
+struct GUID {
+    std::uint32_t Data1;
+    std::uint16_t Data2;
+    std::uint16_t Data3;
+    std::uint8_t Data4[8];
+
+    friend constexpr bool operator==(const GUID &, const GUID &) = default;
+    friend constexpr auto operator<=>(const GUID &, const GUID &) = default;
+};
+using IID = GUID;
+using CLSID = GUID;
+using REFGUID = const GUID &;
+using REFIID = const IID &;
+using REFCLSID = const CLSID &;
+
+inline constexpr GUID GUID_NULL{};
+inline constexpr IID IID_NULL{};
+inline constexpr CLSID CLSID_NULL{};
+
+inline bool IsEqualGUID(REFGUID a, REFGUID b) { return a == b; }
+inline bool IsEqualIID(REFIID a, REFIID b) { return a == b; }
+inline bool IsEqualCLSID(REFCLSID a, REFCLSID b) { return a == b; }
+
+// Writes the 38-character text form and its terminator; answers the characters written with
+// the terminator (39), or 0 when size is below 39.
+int StringFromGUID2(REFGUID guid, LPOLESTR text, int size);
+// Reads the text form (braces required, hex digits in either case); CO_E_CLASSSTRING, with
+// *out set to GUID_NULL, for anything else.
+HRESULT CLSIDFromString(LPCOLESTR text, CLSID *out);
+std::string com_guid_text(REFGUID guid);
+
+// ---- Result codes ----
+
+constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
+constexpr bool FAILED(HRESULT hr) { return hr < 0; }
+constexpr HRESULT com_code(std::uint32_t bits) { return static_cast<HRESULT>(bits); }
+
+constexpr HRESULT S_OK = 0;
+constexpr HRESULT S_FALSE = 1;
+constexpr HRESULT NOERROR = 0;
+
+constexpr HRESULT E_NOTIMPL = com_code(0x80004001);
+constexpr HRESULT E_NOINTERFACE = com_code(0x80004002);
+constexpr HRESULT E_POINTER = com_code(0x80004003);
+constexpr HRESULT E_ABORT = com_code(0x80004004);
+constexpr HRESULT E_FAIL = com_code(0x80004005);
+constexpr HRESULT E_UNEXPECTED = com_code(0x8000FFFF);
+constexpr HRESULT E_ACCESSDENIED = com_code(0x80070005);
+constexpr HRESULT E_HANDLE = com_code(0x80070006);
+constexpr HRESULT E_OUTOFMEMORY = com_code(0x8007000E);
+constexpr HRESULT E_INVALIDARG = com_code(0x80070057);
+
+constexpr HRESULT CLASS_E_NOAGGREGATION = com_code(0x80040110);
+constexpr HRESULT CLASS_E_CLASSNOTAVAILABLE = com_code(0x80040111);
+constexpr HRESULT REGDB_E_CLASSNOTREG = com_code(0x80040154);
+constexpr HRESULT CO_E_NOTINITIALIZED = com_code(0x800401F0);
+constexpr HRESULT CO_E_CLASSSTRING = com_code(0x800401F3);
+constexpr HRESULT CO_E_APPNOTFOUND = com_code(0x800401F5);
+
+constexpr HRESULT DISP_E_UNKNOWNINTERFACE = com_code(0x80020001);
+constexpr HRESULT DISP_E_MEMBERNOTFOUND = com_code(0x80020003);
+constexpr HRESULT DISP_E_PARAMNOTFOUND = com_code(0x80020004);
+constexpr HRESULT DISP_E_TYPEMISMATCH = com_code(0x80020005);
+constexpr HRESULT DISP_E_UNKNOWNNAME = com_code(0x80020006);
+constexpr HRESULT DISP_E_NONAMEDARGS = com_code(0x80020007);
+constexpr HRESULT DISP_E_BADVARTYPE = com_code(0x80020008);
+constexpr HRESULT DISP_E_EXCEPTION = com_code(0x80020009);
+constexpr HRESULT DISP_E_OVERFLOW = com_code(0x8002000A);
+constexpr HRESULT DISP_E_BADINDEX = com_code(0x8002000B);
+constexpr HRESULT DISP_E_BADPARAMCOUNT = com_code(0x8002000E);
+constexpr HRESULT DISP_E_PARAMNOTOPTIONAL = com_code(0x8002000F);
+
+// ---- IUnknown and IEnumUnknown ----
+
+// {00000000-0000-0000-C000-000000000046}
+inline constexpr IID IID_IUnknown{0x00000000, 0x0000, 0x0000,
+                                  {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+// {00000100-0000-0000-C000-000000000046}
+inline constexpr IID IID_IEnumUnknown{0x00000100, 0x0000, 0x0000,
+                                      {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
+struct IUnknown {
+    // The object's interface iid with a new reference in *out; E_NOINTERFACE and null when the
+    // object has none, E_POINTER when out is null.
+    virtual HRESULT QueryInterface(REFIID iid, void **out) = 0;
+    virtual ULONG AddRef() = 0;
+    virtual ULONG Release() = 0;
+
+  protected:
+    ~IUnknown() = default; // objects end through Release, never through delete
+};
+
+struct IEnumUnknown : IUnknown {
+    // Up to count objects, each with a reference; S_OK when count were handed out, else
+    // S_FALSE. fetched may be null only when count is 1.
+    virtual HRESULT Next(ULONG count, IUnknown **items, ULONG *fetched) = 0;
+    virtual HRESULT Skip(ULONG count) = 0; // S_FALSE when the end came first
+    virtual HRESULT Reset() = 0;
+    virtual HRESULT Clone(IEnumUnknown **out) = 0; // a new enumerator at the same position
+
+  protected:
+    ~IEnumUnknown() = default;
+};
+
+// ---- Holding references ----
+
+// One counted reference to an interface. put() hands out the address for an out-parameter
+// after releasing what was held; adopt() takes over a reference the caller already owns.
+template <class T>
+class com_ptr {
+  public:
+    com_ptr() = default;
+    com_ptr(std::nullptr_t) {}
+    // Adds a reference of its own.
+    explicit com_ptr(T *p) : p_(p) {
+        if (p_)
+            p_->AddRef();
+    }
+    static com_ptr adopt(T *p) {
+        com_ptr held;
+        held.p_ = p;
+        return held;
+    }
+    com_ptr(const com_ptr &other) : com_ptr(other.p_) {}
+    com_ptr(com_ptr &&other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
+    com_ptr &operator=(com_ptr other) noexcept {
+        std::swap(p_, other.p_);
+        return *this;
+    }
+    ~com_ptr() { reset(); }
+
+    T *get() const { return p_; }
+    T *operator->() const { return p_; }
+    T &operator*() const { return *p_; }
+    explicit operator bool() const { return p_ != nullptr; }
+
+    T **put() {
+        reset();
+        return &p_;
+    }
+    void **put_void() { return reinterpret_cast<void **>(put()); }
+    T *detach() { return std::exchange(p_, nullptr); }
+    void reset() {
+        if (T *p = std::exchange(p_, nullptr))
+            p->Release();
+    }
+
+    // The same object's interface iid; the HRESULT of QueryInterface.
+    template <class U>
+    HRESULT query(REFIID iid, com_ptr<U> *out) const {
+        if (!p_)
+            return E_POINTER;
+        return p_->QueryInterface(iid, out->put_void());
+    }
+
+  private:
+    T *p_ = nullptr;
+};
+
+// ---- Implementing objects ----
+
+// Base of an object with its own reference count, which starts at 1 for the creator and
+// deletes the object when it reaches 0. The object answers QueryInterface through
+// com_interface, which it implements: the interface for an identifier (IID_IUnknown
+// included), or null.
+template <class... Interfaces>
+class com_object : public Interfaces... {
+  public:
+    com_object() = default;
+    com_object(const com_object &) = delete;
+    com_object &operator=(const com_object &) = delete;
+
+    HRESULT QueryInterface(REFIID iid, void **out) override {
+        if (!out)
+            return E_POINTER;
+        *out = com_interface(iid);
+        if (!*out)
+            return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override {
+        ULONG left = --refs_;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+  protected:
+    virtual ~com_object() = default;
+    virtual void *com_interface(REFIID iid) = 0;
+
+  private:
+    std::atomic<ULONG> refs_{1};
+};
+
+// Base of an object that lives exactly as long as the object that owns it (an item of a
+// document, say): its references are the owner's, so holding the part keeps the owner alive
+// and the owner never counts references on its own parts. The owner destroys it. It answers
+// QueryInterface through com_interface for its own interfaces.
+template <class... Interfaces>
+class com_part : public Interfaces... {
+  public:
+    explicit com_part(IUnknown *owner) : owner_(owner) {}
+    com_part(const com_part &) = delete;
+    com_part &operator=(const com_part &) = delete;
+
+    HRESULT QueryInterface(REFIID iid, void **out) override {
+        if (!out)
+            return E_POINTER;
+        *out = com_interface(iid);
+        if (!*out)
+            return E_NOINTERFACE;
+        owner_->AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return owner_->AddRef(); }
+    ULONG Release() override { return owner_->Release(); }
+
+    IUnknown *owner() const { return owner_; }
+
+  protected:
+    ~com_part() = default;
+    virtual void *com_interface(REFIID iid) = 0;
+
+  private:
+    IUnknown *owner_;
+};
+
+// Creates an enumerator over items, which stay valid as long as keeper lives: the enumerator
+// and its clones hold a reference on keeper and share the list; each object handed out gets a
+// reference. E_POINTER for a missing out, E_OUTOFMEMORY when the enumerator cannot be made.
+using com_unknown_list = std::shared_ptr<const std::vector<IUnknown *>>;
+HRESULT com_enum_unknown_create(com_unknown_list items, IUnknown *keeper, IEnumUnknown **out);

@@ -1,0 +1,179 @@
+#include "platform/com/oleauto.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// A BSTR's block: the byte count, the characters, a zero character.
+constexpr std::size_t bstr_prefix = sizeof(std::uint32_t);
+constexpr UINT bstr_max_length = (UINT32_MAX - bstr_prefix - sizeof(OLECHAR)) / sizeof(OLECHAR);
+
+void *bstr_block(BSTR text) { return reinterpret_cast<char *>(text) - bstr_prefix; }
+
+OLECHAR fold(OLECHAR c) { return c >= u'A' && c <= u'Z' ? static_cast<OLECHAR>(c + 32) : c; }
+
+bool owns_nothing(VARTYPE vt) {
+    switch (vt) {
+    case VT_EMPTY: case VT_NULL: case VT_I2: case VT_I4: case VT_R4: case VT_R8: case VT_DATE:
+    case VT_ERROR: case VT_BOOL: case VT_UI1: case VT_UI4: case VT_INT: case VT_VOID: case VT_PTR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+BSTR SysAllocStringLen(const OLECHAR *text, UINT length) {
+    if (length > bstr_max_length)
+        return nullptr;
+    std::uint32_t bytes = length * static_cast<std::uint32_t>(sizeof(OLECHAR));
+    void *block = std::malloc(bstr_prefix + bytes + sizeof(OLECHAR));
+    if (!block)
+        return nullptr;
+    std::memcpy(block, &bytes, sizeof bytes);
+    auto *chars = reinterpret_cast<BSTR>(static_cast<char *>(block) + bstr_prefix);
+    if (text)
+        std::memcpy(chars, text, bytes);
+    else
+        std::memset(chars, 0, bytes);
+    chars[length] = 0;
+    return chars;
+}
+
+BSTR SysAllocString(LPCOLESTR text) {
+    if (!text)
+        return nullptr;
+    std::size_t n = ole_strlen(text);
+    return n > bstr_max_length ? nullptr : SysAllocStringLen(text, static_cast<UINT>(n));
+}
+
+void SysFreeString(BSTR text) {
+    if (text)
+        std::free(bstr_block(text));
+}
+
+UINT SysStringLen(BSTR text) {
+    if (!text)
+        return 0;
+    std::uint32_t bytes;
+    std::memcpy(&bytes, bstr_block(text), sizeof bytes);
+    return bytes / sizeof(OLECHAR);
+}
+
+std::size_t ole_strlen(LPCOLESTR text) {
+    std::size_t n = 0;
+    if (text)
+        while (text[n])
+            ++n;
+    return n;
+}
+
+int ole_stricmp(LPCOLESTR a, LPCOLESTR b) {
+    static const OLECHAR empty = 0;
+    if (!a)
+        a = &empty;
+    if (!b)
+        b = &empty;
+    for (;; ++a, ++b) {
+        OLECHAR x = fold(*a), y = fold(*b);
+        if (x != y || !x)
+            return int(x) - int(y);
+    }
+}
+
+bool ole_narrow(const OLECHAR *text, std::size_t length, std::string *out) {
+    out->clear();
+    if (length == 0)
+        return true;
+    if (!text || length > INT_MAX)
+        return false;
+    int n = static_cast<int>(length);
+    int bytes = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, n, nullptr, 0, nullptr,
+                                    nullptr);
+    if (bytes <= 0)
+        return false;
+    out->resize(static_cast<std::size_t>(bytes));
+    WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, n, out->data(), bytes, nullptr,
+                        nullptr);
+    return true;
+}
+
+bool ole_widen(const char *text, std::size_t length, std::u16string *out) {
+    out->clear();
+    if (length == 0)
+        return true;
+    if (!text || length > INT_MAX)
+        return false;
+    int n = static_cast<int>(length);
+    int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, n, nullptr, 0);
+    if (units <= 0)
+        return false;
+    out->resize(static_cast<std::size_t>(units));
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, n, out->data(), units);
+    return true;
+}
+
+BSTR ole_alloc_narrow(const char *text) {
+    std::u16string wide;
+    if (!text || !ole_widen(text, std::strlen(text), &wide) || wide.size() > bstr_max_length)
+        return nullptr;
+    return SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+}
+
+void VariantInit(VARIANT *v) {
+    if (!v)
+        return;
+    std::memset(v, 0, sizeof *v);
+    v->vt = VT_EMPTY;
+}
+
+HRESULT VariantClear(VARIANT *v) {
+    if (!v)
+        return E_INVALIDARG;
+    switch (v->vt) {
+    case VT_BSTR:
+        SysFreeString(v->bstrVal);
+        break;
+    case VT_DISPATCH:
+        if (v->pdispVal)
+            v->pdispVal->Release();
+        break;
+    case VT_UNKNOWN:
+        if (v->punkVal)
+            v->punkVal->Release();
+        break;
+    default:
+        if (!owns_nothing(v->vt))
+            return DISP_E_BADVARTYPE;
+    }
+    VariantInit(v);
+    return S_OK;
+}
+
+HRESULT VariantCopy(VARIANT *to, const VARIANT *from) {
+    if (!to || !from)
+        return E_INVALIDARG;
+    if (to == from)
+        return S_OK;
+    if (from->vt != VT_BSTR && from->vt != VT_DISPATCH && from->vt != VT_UNKNOWN &&
+        !owns_nothing(from->vt))
+        return DISP_E_BADVARTYPE;
+    HRESULT hr = VariantClear(to);
+    if (FAILED(hr))
+        return hr;
+    VARIANT copy = *from;
+    if (from->vt == VT_BSTR && from->bstrVal) {
+        copy.bstrVal = SysAllocStringLen(from->bstrVal, SysStringLen(from->bstrVal));
+        if (!copy.bstrVal)
+            return E_OUTOFMEMORY;
+    } else if (from->vt == VT_DISPATCH && from->pdispVal) {
+        from->pdispVal->AddRef();
+    } else if (from->vt == VT_UNKNOWN && from->punkVal) {
+        from->punkVal->AddRef();
+    }
+    *to = copy;
+    return S_OK;
+}

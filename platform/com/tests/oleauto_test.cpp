@@ -1,0 +1,214 @@
+#include "platform/com/oleauto.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+// Counts its references and never deletes itself: lets the tests watch VARIANTs count.
+class watched final : public IDispatch {
+  public:
+    HRESULT QueryInterface(REFIID, void **out) override {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++refs; }
+    ULONG Release() override { return --refs; }
+    HRESULT GetTypeInfoCount(UINT *count) override {
+        *count = 0;
+        return S_OK;
+    }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo **) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR *, UINT, LCID, DISPID *) override { return E_NOTIMPL; }
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS *, VARIANT *, EXCEPINFO *, UINT *) override {
+        return E_NOTIMPL;
+    }
+    ULONG refs = 1;
+};
+
+} // namespace
+
+TEST(Bstr, CarriesItsLengthAndATerminator) {
+    BSTR text = SysAllocString(u"Pipe");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(SysStringLen(text), 4u);
+    EXPECT_EQ(text[4], 0);
+    std::uint32_t prefix;
+    std::memcpy(&prefix, reinterpret_cast<char *>(text) - 4, 4);
+    EXPECT_EQ(prefix, 8u); // bytes
+    SysFreeString(text);
+}
+
+TEST(Bstr, HoldsZeroCharactersInside) {
+    const OLECHAR chars[] = {u'a', 0, u'b'};
+    BSTR text = SysAllocStringLen(chars, 3);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(SysStringLen(text), 3u);
+    EXPECT_EQ(text[2], u'b');
+    EXPECT_EQ(ole_strlen(text), 1u);
+    SysFreeString(text);
+}
+
+TEST(Bstr, NullAndEmptyAndZeroFill) {
+    EXPECT_EQ(SysAllocString(nullptr), nullptr);
+    EXPECT_EQ(SysStringLen(nullptr), 0u);
+    SysFreeString(nullptr);
+    BSTR empty = SysAllocString(u"");
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(SysStringLen(empty), 0u);
+    SysFreeString(empty);
+    BSTR zeros = SysAllocStringLen(nullptr, 5);
+    ASSERT_NE(zeros, nullptr);
+    for (int i = 0; i <= 5; ++i)
+        EXPECT_EQ(zeros[i], 0);
+    SysFreeString(zeros);
+    EXPECT_EQ(SysAllocStringLen(nullptr, 0x80000000u), nullptr); // cannot be counted in bytes
+}
+
+TEST(WideText, LengthAndCaseBlindOrder) {
+    EXPECT_EQ(ole_strlen(u"systables"), 9u);
+    EXPECT_EQ(ole_strlen(nullptr), 0u);
+    EXPECT_EQ(ole_stricmp(u"SYSTABLES", u"systables"), 0);
+    EXPECT_LT(ole_stricmp(u"beam", u"Pipe"), 0);
+    EXPECT_GT(ole_stricmp(u"pipe", u"PIP"), 0);
+    EXPECT_LT(ole_stricmp(nullptr, u"a"), 0);
+    EXPECT_EQ(ole_stricmp(nullptr, u""), 0);
+    EXPECT_NE(ole_stricmp(u"\u00e9", u"\u00c9"), 0); // only ASCII letters fold
+}
+
+struct conversion_case {
+    const char *narrow;
+    std::u16string wide;
+};
+
+TEST(WideText, ConvertsBothWays) {
+    const conversion_case cases[] = {
+        {"", u""},
+        {"Pipe-101", u"Pipe-101"},
+        {"caf\xc3\xa9", u"caf\u00e9"},
+        {"\xe2\x82\xac 5", u"\u20ac 5"},
+        {"\xf0\x9d\x84\x9e", u"\U0001D11E"}, // a surrogate pair
+    };
+    for (const auto &c : cases) {
+        std::u16string wide;
+        ASSERT_TRUE(ole_widen(c.narrow, std::strlen(c.narrow), &wide)) << c.narrow;
+        EXPECT_EQ(wide, c.wide);
+        std::string narrow;
+        ASSERT_TRUE(ole_narrow(c.wide.data(), c.wide.size(), &narrow));
+        EXPECT_EQ(narrow, c.narrow);
+    }
+}
+
+TEST(WideText, RefusesInvalidText) {
+    const char *bad_narrow[] = {"\xff", "a\xc3", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80"};
+    for (const char *text : bad_narrow) {
+        std::u16string wide = u"x";
+        EXPECT_FALSE(ole_widen(text, std::strlen(text), &wide)) << text;
+        EXPECT_TRUE(wide.empty());
+    }
+    const std::u16string bad_wide[] = {std::u16string(1, u'\xd800'), u"a" + std::u16string(1, u'\xdc00')};
+    for (const auto &text : bad_wide) {
+        std::string narrow = "x";
+        EXPECT_FALSE(ole_narrow(text.data(), text.size(), &narrow));
+        EXPECT_TRUE(narrow.empty());
+    }
+    EXPECT_EQ(ole_alloc_narrow("\xff"), nullptr);
+}
+
+TEST(WideText, BstrFromNarrow) {
+    BSTR text = ole_alloc_narrow("Ventil \xc3\xb6");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::u16string(text, SysStringLen(text)), u"Ventil \u00f6");
+    SysFreeString(text);
+    EXPECT_EQ(ole_alloc_narrow(nullptr), nullptr);
+}
+
+TEST(Variant, ClearFreesWhatItOwns) {
+    VARIANT v;
+    VariantInit(&v);
+    EXPECT_EQ(v.vt, VT_EMPTY);
+    v.vt = VT_BSTR;
+    v.bstrVal = SysAllocString(u"owned"); // freed by the clear: the leak checker watches
+    EXPECT_EQ(VariantClear(&v), S_OK);
+    EXPECT_EQ(v.vt, VT_EMPTY);
+
+    watched object;
+    v.vt = VT_DISPATCH;
+    v.pdispVal = &object;
+    object.AddRef();
+    EXPECT_EQ(VariantClear(&v), S_OK);
+    EXPECT_EQ(object.refs, 1u);
+    v.vt = VT_UNKNOWN;
+    v.punkVal = nullptr;
+    EXPECT_EQ(VariantClear(&v), S_OK);
+}
+
+TEST(Variant, ClearRefusesUnknownTypes) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = 0x2008; // an array of BSTRs: not known to this layer
+    EXPECT_EQ(VariantClear(&v), DISP_E_BADVARTYPE);
+    EXPECT_EQ(v.vt, 0x2008);
+    EXPECT_EQ(VariantClear(nullptr), E_INVALIDARG);
+}
+
+TEST(Variant, PlainValuesAndBorrowedTextNeedNoFreeing) {
+    static char text[] = "SCH40";
+    const VARTYPE types[] = {VT_EMPTY, VT_NULL, VT_I2, VT_I4, VT_R4, VT_R8, VT_DATE, VT_ERROR,
+                             VT_BOOL, VT_UI1, VT_UI4, VT_INT, VT_VOID, VT_PTR};
+    for (VARTYPE vt : types) {
+        VARIANT v;
+        VariantInit(&v);
+        v.vt = vt;
+        v.byref = text;
+        EXPECT_EQ(VariantClear(&v), S_OK) << vt;
+        EXPECT_EQ(v.vt, VT_EMPTY);
+    }
+}
+
+TEST(Variant, CopyDuplicatesTextAndCountsInterfaces) {
+    VARIANT from, to;
+    VariantInit(&from);
+    VariantInit(&to);
+    from.vt = VT_BSTR;
+    from.bstrVal = SysAllocString(u"P-101");
+    to.vt = VT_BSTR;
+    to.bstrVal = SysAllocString(u"replaced"); // freed by the copy
+    ASSERT_EQ(VariantCopy(&to, &from), S_OK);
+    EXPECT_NE(to.bstrVal, from.bstrVal);
+    EXPECT_EQ(std::u16string(to.bstrVal), u"P-101");
+    VariantClear(&from);
+    EXPECT_EQ(std::u16string(to.bstrVal), u"P-101");
+
+    watched object;
+    from.vt = VT_DISPATCH;
+    from.pdispVal = &object; // the creator's reference moves into from
+    ASSERT_EQ(VariantCopy(&to, &from), S_OK);
+    EXPECT_EQ(object.refs, 2u);
+    EXPECT_EQ(VariantCopy(&to, &to), S_OK);
+    EXPECT_EQ(object.refs, 2u);
+    VariantClear(&to);
+    VariantClear(&from);
+    EXPECT_EQ(object.refs, 0u);
+
+    from.vt = VT_R8;
+    from.dblVal = 2.5;
+    ASSERT_EQ(VariantCopy(&to, &from), S_OK);
+    EXPECT_EQ(to.vt, VT_R8);
+    EXPECT_EQ(to.dblVal, 2.5);
+}
+
+TEST(Variant, CopyOfANullBstrStaysNull) {
+    VARIANT from, to;
+    VariantInit(&from);
+    VariantInit(&to);
+    from.vt = VT_BSTR;
+    from.bstrVal = nullptr;
+    ASSERT_EQ(VariantCopy(&to, &from), S_OK);
+    EXPECT_EQ(to.vt, VT_BSTR);
+    EXPECT_EQ(to.bstrVal, nullptr);
+    from.vt = 0x2008;
+    EXPECT_EQ(VariantCopy(&to, &from), DISP_E_BADVARTYPE);
+    EXPECT_EQ(to.vt, VT_BSTR); // untouched
+}

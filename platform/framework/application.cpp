@@ -1,0 +1,161 @@
+// The running application of the framework stand-in: objcore's application object, the
+// document opener, and the settings by which tests and the environment decide what runs.
+#include "platform/framework/objcore.h"
+#include "platform/framework/vtd.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+namespace {
+
+class application final : public com_object<IZApplication> {
+  public:
+    // The document opener, a part of the application.
+    class opener final : public com_part<IZDocumentOpener> {
+      public:
+        opener(IUnknown *owner, application &app) : com_part(owner), app_(app) {}
+        HRESULT OpenDocument(BSTR path, IUnknown **document) override {
+            return app_.open(path, document);
+        }
+
+      private:
+        void *com_interface(REFIID iid) override {
+            return iid == IID_IUnknown || iid == IID_IZDocumentOpener
+                       ? static_cast<IZDocumentOpener *>(this)
+                       : nullptr;
+        }
+        application &app_;
+    };
+
+    application() : opener_(static_cast<IZApplication *>(this), *this) {}
+
+    // Starts with document open (null: none); failure is what GetActiveDocument answers
+    // while no document is open.
+    void start(IUnknown *document, HRESULT failure) {
+        active_ = com_ptr<IUnknown>(document);
+        failure_ = failure;
+    }
+
+    HRESULT GetActiveDocument(IUnknown **document) override {
+        if (!document)
+            return E_POINTER;
+        *document = nullptr;
+        if (!active_)
+            return failure_;
+        *document = com_ptr<IUnknown>(active_).detach();
+        return S_OK;
+    }
+
+    HRESULT GetDocumentOpener(IUnknown **out) override {
+        if (!out)
+            return E_POINTER;
+        opener_.AddRef();
+        *out = static_cast<IZDocumentOpener *>(&opener_);
+        return S_OK;
+    }
+
+    HRESULT open(BSTR path, IUnknown **document) {
+        if (document)
+            *document = nullptr;
+        std::string narrow;
+        if (SysStringLen(path) == 0 || !ole_narrow(path, SysStringLen(path), &narrow))
+            return E_INVALIDARG;
+        com_ptr<IUnknown> opened;
+        std::string message;
+        HRESULT hr = zfw_load_document(narrow.c_str(), opened.put(), &message);
+        if (FAILED(hr)) {
+            std::fprintf(stderr, "vtd: %s\n", message.c_str());
+            return hr;
+        }
+        active_ = opened;
+        if (document)
+            *document = opened.detach();
+        return S_OK;
+    }
+
+  private:
+    void *com_interface(REFIID iid) override {
+        return iid == IID_IUnknown || iid == IID_IZApplication ? static_cast<IZApplication *>(this)
+                                                               : nullptr;
+    }
+
+    opener opener_;
+    com_ptr<IUnknown> active_;
+    HRESULT failure_ = ZFW_E_NODOCUMENT;
+};
+
+// What runs, and what decides it. Never destroyed: the application may outlive every static
+// object of the program.
+struct running_state {
+    std::mutex mutex;
+    com_ptr<application> running;
+    bool setting_given = false; // else VTD_ACTIVE_DOCUMENT decides
+    std::string setting;
+};
+
+running_state &state() {
+    static auto *s = new running_state;
+    return *s;
+}
+
+// Starts an application with the document at path open; a document that does not load is
+// reported and leaves the application without one. Called with the state locked.
+void start_with_file(running_state &s, const std::string &path) {
+    com_ptr<IUnknown> document;
+    std::string message;
+    HRESULT hr = zfw_load_document(path.c_str(), document.put(), &message);
+    if (FAILED(hr))
+        std::fprintf(stderr, "vtd: %s\n", message.c_str());
+    s.running = com_ptr<application>::adopt(new application);
+    s.running->start(document.get(), hr);
+}
+
+// Choosing a document in the open-file dialog launches the application that opens it.
+void document_chosen(LPCWSTR) {
+    running_state &s = state();
+    std::lock_guard lock(s.mutex);
+    if (!s.running) {
+        s.running = com_ptr<application>::adopt(new application);
+        s.running->start(nullptr, ZFW_E_NODOCUMENT);
+    }
+}
+
+[[maybe_unused]] const bool listening = (win32_set_open_file_listener(&document_chosen), true);
+
+} // namespace
+
+void *ZGetApplicationObject(REFIID iid) {
+    running_state &s = state();
+    std::lock_guard lock(s.mutex);
+    if (!s.running) {
+        const char *env = std::getenv("VTD_ACTIVE_DOCUMENT");
+        std::string path = s.setting_given ? s.setting : env ? env : "";
+        if (path.empty())
+            return nullptr;
+        start_with_file(s, path);
+    }
+    void *out = nullptr;
+    s.running->QueryInterface(iid, &out);
+    return out;
+}
+
+void zfw_set_active_document(const char *path) {
+    running_state &s = state();
+    std::lock_guard lock(s.mutex);
+    s.running.reset();
+    s.setting_given = path != nullptr;
+    s.setting = path ? path : "";
+}
+
+void zfw_run_application(IUnknown *document) {
+    running_state &s = state();
+    std::lock_guard lock(s.mutex);
+    s.running = com_ptr<application>::adopt(new application);
+    s.running->start(document, ZFW_E_NODOCUMENT);
+}
+
+void zfw_reset() {
+    zfw_set_active_document(nullptr);
+    win32_set_open_file_answer(nullptr);
+}

@@ -1,0 +1,556 @@
+// The document model of the framework stand-in: metadata, extents, persist manager, member
+// binder, automation properties and attribute sets; and the libraries that reach into it
+// (objcore's document root, propbag, relmeta, corekit's roadmap, basekit's flags).
+#include "platform/framework/document.h"
+
+#include "platform/framework/basekit.h"
+#include "platform/framework/corekit.h"
+#include "platform/framework/objcore.h"
+#include "platform/framework/propbag.h"
+#include "platform/framework/relmeta.h"
+
+#include <atomic>
+#include <new>
+
+namespace {
+
+HRESULT copy_bstr(const std::u16string &text, BSTR *out) {
+    if (!out)
+        return E_POINTER;
+    *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    return *out ? S_OK : E_OUTOFMEMORY;
+}
+
+// Hands out part (an interface of an object counted through its owner) with a reference.
+template <class T>
+HRESULT hand_out(T *part, T **out) {
+    if (!out)
+        return E_POINTER;
+    part->AddRef();
+    *out = part;
+    return S_OK;
+}
+
+// An enumerator over the ids of a class's objects; it holds a reference on the document.
+class id_enumerator final : public com_object<IZEnumObjectIds> {
+  public:
+    id_enumerator(IUnknown *keeper, std::shared_ptr<const std::vector<ZObjectId>> ids,
+                  std::size_t at)
+        : keeper_(keeper), ids_(std::move(ids)), at_(at) {}
+
+    HRESULT Next(ULONG count, ZObjectId *ids, ULONG *fetched) override {
+        if (!ids || (!fetched && count != 1))
+            return E_INVALIDARG;
+        ULONG n = 0;
+        for (; n < count && at_ < ids_->size(); ++n)
+            ids[n] = (*ids_)[at_++];
+        if (fetched)
+            *fetched = n;
+        return n == count ? S_OK : S_FALSE;
+    }
+    HRESULT Skip(ULONG count) override {
+        std::size_t left = ids_->size() - at_;
+        at_ += count < left ? count : left;
+        return count <= left ? S_OK : S_FALSE;
+    }
+    HRESULT Reset() override {
+        at_ = 0;
+        return S_OK;
+    }
+    HRESULT Clone(IZEnumObjectIds **out) override {
+        if (!out)
+            return E_POINTER;
+        *out = new (std::nothrow) id_enumerator(keeper_.get(), ids_, at_);
+        return *out ? S_OK : E_OUTOFMEMORY;
+    }
+
+  private:
+    void *com_interface(REFIID iid) override {
+        if (iid == IID_IUnknown || iid == IID_IZEnumObjectIds)
+            return static_cast<IZEnumObjectIds *>(this);
+        return nullptr;
+    }
+
+    com_ptr<IUnknown> keeper_;
+    std::shared_ptr<const std::vector<ZObjectId>> ids_;
+    std::size_t at_;
+};
+
+// A property value as a VARIANT (see IDispatch::Invoke of zfw_object).
+HRESULT value_to_variant(const zfw_member &member, const zfw_value &value, VARIANT *out) {
+    VariantInit(out);
+    if (!value.present)
+        return S_OK; // VT_EMPTY: no value
+    switch (member.type) {
+    case VT_I2: out->iVal = value.i2; break;
+    case VT_I4: out->lVal = value.i4; break;
+    case VT_R4: out->fltVal = value.r4; break;
+    case VT_R8: out->dblVal = value.r8; break;
+    case VT_DATE: out->date = value.r8; break;
+    case VT_BOOL: out->boolVal = value.boolean; break;
+    case VT_UI1: out->bVal = value.ui1; break;
+    case VT_UI4: out->ulVal = value.ui4; break;
+    case VT_INT: out->intVal = value.integer; break;
+    case VT_VOID: break;
+    case VT_PTR: out->byref = const_cast<char *>(value.narrow); break;
+    case VT_BSTR:
+        out->bstrVal = SysAllocStringLen(value.text, SysStringLen(value.text));
+        if (!out->bstrVal)
+            return E_OUTOFMEMORY;
+        break;
+    case VT_DISPATCH:
+        out->pdispVal = value.dispatch;
+        value.dispatch->AddRef();
+        break;
+    case VT_UNKNOWN:
+        out->punkVal = value.unknown;
+        value.unknown->AddRef();
+        break;
+    default:
+        return DISP_E_BADVARTYPE;
+    }
+    out->vt = member.type;
+    return S_OK;
+}
+
+// Where an attribute value's pointer points (see IZAttributeSet::GetValue). The caller reads
+// through it and never writes.
+void *value_pointer(VARTYPE type, const zfw_value &value) {
+    auto &v = const_cast<zfw_value &>(value);
+    switch (type) {
+    case VT_BSTR: return v.text;
+    case VT_PTR: return const_cast<char *>(v.narrow);
+    case VT_I2: return &v.i2;
+    case VT_I4: return &v.i4;
+    case VT_R4: return &v.r4;
+    case VT_BOOL: return &v.boolean;
+    case VT_UI1: return &v.ui1;
+    case VT_UI4: return &v.ui4;
+    case VT_INT: return &v.integer;
+    case VT_DISPATCH: return &v.dispatch;
+    case VT_UNKNOWN: return &v.unknown;
+    default: return &v.r8; // VT_R8, VT_DATE; VT_VOID has nothing to point at
+    }
+}
+
+std::atomic<DWORD> log_error_flags{0};
+
+} // namespace
+
+// ---- Finding our own objects ----
+
+zfw_object *zfw_object_of(IUnknown *unknown) {
+    com_ptr<IZfwObject> self;
+    if (!unknown || FAILED(unknown->QueryInterface(IID_IZfwObject, self.put_void())))
+        return nullptr;
+    return self->fw_object();
+}
+
+zfw_document *zfw_document_of(IUnknown *unknown) {
+    com_ptr<IZfwDocument> self;
+    if (!unknown || FAILED(unknown->QueryInterface(IID_IZfwDocument, self.put_void())))
+        return nullptr;
+    return self->fw_document();
+}
+
+// ---- Collections ----
+
+zfw_list::zfw_list(IUnknown *owner)
+    : com_part(owner), items(std::make_shared<std::vector<IUnknown *>>()) {}
+
+HRESULT zfw_list::NewEnum(IEnumUnknown **elements) {
+    return com_enum_unknown_create(items, owner(), elements);
+}
+
+HRESULT zfw_list::GetCount(LONG *count) {
+    if (!count)
+        return E_POINTER;
+    *count = static_cast<LONG>(items->size());
+    return S_OK;
+}
+
+void *zfw_list::com_interface(REFIID iid) {
+    return iid == IID_IUnknown || iid == IID_IZMetaCollection ? static_cast<IZMetaCollection *>(this)
+                                                              : nullptr;
+}
+
+// ---- Members ----
+
+HRESULT zfw_member::IsDynamic(BOOL *out) {
+    if (!out)
+        return E_POINTER;
+    *out = dynamic;
+    return S_OK;
+}
+
+HRESULT zfw_member::IsRequired(BOOL *out) {
+    if (!out)
+        return E_POINTER;
+    *out = required;
+    return S_OK;
+}
+
+HRESULT zfw_member::GetName(BSTR *out) { return copy_bstr(wide_name, out); }
+
+HRESULT zfw_member::GetValueType(VARTYPE *out) {
+    if (!out)
+        return E_POINTER;
+    *out = type;
+    return S_OK;
+}
+
+void *zfw_member::com_interface(REFIID iid) {
+    return iid == IID_IUnknown || iid == IID_IZMetaMember ? static_cast<IZMetaMember *>(this) : nullptr;
+}
+
+// ---- Classes, extents, keys and definitions ----
+
+zfw_class::zfw_class(IUnknown *owner)
+    : com_part(owner), member_list(owner), extent(owner, *this), extent_key(owner),
+      definitions(owner, *this), objects(std::make_shared<std::vector<IUnknown *>>()),
+      object_ids(std::make_shared<std::vector<ZObjectId>>()) {}
+
+HRESULT zfw_class::GetMembers(IZMetaCollection **out) {
+    return hand_out<IZMetaCollection>(&member_list, out);
+}
+
+HRESULT zfw_class::GetName(BSTR *out) { return copy_bstr(wide_name, out); }
+
+HRESULT zfw_class::GetExtentKey(IUnknown **out) { return hand_out<IUnknown>(&extent_key, out); }
+
+const zfw_member *zfw_class::find_static(LPCOLESTR name) const {
+    for (const auto &m : members)
+        if (!m->dynamic && ole_stricmp(m->wide_name.c_str(), name) == 0)
+            return m.get();
+    return nullptr;
+}
+
+void *zfw_class::com_interface(REFIID iid) {
+    return iid == IID_IUnknown || iid == IID_IZMetaClass ? static_cast<IZMetaClass *>(this) : nullptr;
+}
+
+HRESULT zfw_extent::GetContents(IUnknown **out) {
+    if (!out)
+        return E_POINTER;
+    *out = nullptr;
+    if (!cls_.ids_extent) {
+        IEnumUnknown *objects = nullptr;
+        HRESULT hr = com_enum_unknown_create(cls_.objects, owner(), &objects);
+        *out = objects;
+        return hr;
+    }
+    auto *ids = new (std::nothrow) id_enumerator(owner(), cls_.object_ids, 0);
+    if (!ids)
+        return E_OUTOFMEMORY;
+    *out = ids;
+    return S_OK;
+}
+
+HRESULT zfw_extent::GetContentKind(LONG *kind) {
+    if (!kind)
+        return E_POINTER;
+    *kind = cls_.ids_extent ? ZEXTENT_IDS : ZEXTENT_OBJECTS;
+    return S_OK;
+}
+
+void *zfw_extent::com_interface(REFIID iid) {
+    return iid == IID_IUnknown || iid == IID_IZExtentDescription
+               ? static_cast<IZExtentDescription *>(this)
+               : nullptr;
+}
+
+void *zfw_extent_key::com_interface(REFIID iid) {
+    return iid == IID_IUnknown ? static_cast<IUnknown *>(this) : nullptr;
+}
+
+ULONG_PTR zfw_definitions::descriptor() const {
+    return reinterpret_cast<ULONG_PTR>(static_cast<const IZAttributeDefinitions *>(this));
+}
+
+HRESULT zfw_definitions::FindAttribute(const char *name, LONG *id) {
+    if (!name || !id)
+        return E_POINTER;
+    for (const zfw_member *m : cls_.dynamic_members)
+        if (m->name == name) {
+            *id = m->attribute_id;
+            return S_OK;
+        }
+    *id = 0;
+    return S_FALSE;
+}
+
+HRESULT zfw_definitions::GetDefinitionData(ULONG_PTR data[4]) {
+    if (!data)
+        return E_POINTER;
+    data[0] = descriptor();
+    data[1] = cls_.dynamic_members.size();
+    data[2] = 0;
+    data[3] = 0;
+    return S_OK;
+}
+
+void *zfw_definitions::com_interface(REFIID iid) {
+    return iid == IID_IUnknown || iid == IID_IZAttributeDefinitions
+               ? static_cast<IZAttributeDefinitions *>(this)
+               : nullptr;
+}
+
+// ---- Objects: automation properties and attribute sets ----
+
+zfw_object::zfw_object(IUnknown *owner, zfw_document &doc, zfw_class &c, ZObjectId object_id)
+    : com_part(owner), document(doc), cls(c), id(object_id), values(c.members.size()),
+      attributes(owner, *this) {}
+
+HRESULT zfw_object::GetTypeInfoCount(UINT *count) {
+    if (!count)
+        return E_POINTER;
+    *count = 0;
+    return S_OK;
+}
+
+HRESULT zfw_object::GetTypeInfo(UINT, LCID, ITypeInfo **out) {
+    if (out)
+        *out = nullptr;
+    return DISP_E_BADINDEX;
+}
+
+// A static member by name, ignoring case; named arguments are not known.
+HRESULT zfw_object::GetIDsOfNames(REFIID reserved, LPOLESTR *names, UINT count, LCID, DISPID *ids) {
+    if (reserved != IID_NULL)
+        return DISP_E_UNKNOWNINTERFACE;
+    if (!names || !ids || count == 0)
+        return E_INVALIDARG;
+    for (UINT i = 0; i < count; ++i)
+        ids[i] = DISPID_UNKNOWN;
+    const zfw_member *member = names[0] ? cls.find_static(names[0]) : nullptr;
+    if (!member || count > 1)
+        return DISP_E_UNKNOWNNAME;
+    ids[0] = member->dispid();
+    return S_OK;
+}
+
+// Property get of a static member, without arguments: the value as a VARIANT of the member's
+// type (VT_EMPTY when the object has none). Properties cannot be set: the document is read
+// only.
+HRESULT zfw_object::Invoke(DISPID dispid, REFIID reserved, LCID, WORD flags, DISPPARAMS *params,
+                           VARIANT *result, EXCEPINFO *, UINT *) {
+    if (reserved != IID_NULL)
+        return DISP_E_UNKNOWNINTERFACE;
+    if (dispid < 1 || static_cast<std::size_t>(dispid) > cls.members.size() ||
+        cls.members[dispid - 1]->dynamic || !(flags & DISPATCH_PROPERTYGET))
+        return DISP_E_MEMBERNOTFOUND;
+    if (params && params->cNamedArgs > 0)
+        return DISP_E_NONAMEDARGS;
+    if (params && params->cArgs > 0)
+        return DISP_E_BADPARAMCOUNT;
+    if (!result)
+        return E_POINTER;
+    return value_to_variant(*cls.members[dispid - 1], values[dispid - 1], result);
+}
+
+void *zfw_object::com_interface(REFIID iid) {
+    if (iid == IID_IUnknown || iid == IID_IDispatch)
+        return static_cast<IDispatch *>(this);
+    if (iid == IID_IZfwObject)
+        return static_cast<IZfwObject *>(this);
+    return nullptr;
+}
+
+HRESULT zfw_attribute_set::GetDefinitions(IZAttributeDefinitions **out) {
+    return hand_out<IZAttributeDefinitions>(&object_.cls.definitions, out);
+}
+
+HRESULT zfw_attribute_set::GetValue(ULONG_PTR descriptor, LONG id, void **out) {
+    if (!out)
+        return E_POINTER;
+    *out = nullptr;
+    const zfw_class &cls = object_.cls;
+    if (descriptor != cls.definitions.descriptor() || id < 1 ||
+        static_cast<std::size_t>(id) > cls.dynamic_members.size())
+        return E_INVALIDARG;
+    const zfw_member *member = cls.dynamic_members[id - 1];
+    const zfw_value &value = object_.values[member->index];
+    if (!value.present)
+        return S_FALSE;
+    *out = value_pointer(member->type, value);
+    return S_OK;
+}
+
+void *zfw_attribute_set::com_interface(REFIID iid) {
+    return iid == IID_IUnknown || iid == IID_IZAttributeSet ? static_cast<IZAttributeSet *>(this)
+                                                            : nullptr;
+}
+
+// ---- The document and its members ----
+
+HRESULT zfw_metadata::GetClasses(IZMetaCollection **out) {
+    return hand_out<IZMetaCollection>(&classes, out);
+}
+
+void *zfw_metadata::com_interface(REFIID iid) {
+    return iid == IID_IUnknown || iid == IID_IZMetadataManager ? static_cast<IZMetadataManager *>(this)
+                                                               : nullptr;
+}
+
+HRESULT zfw_extent_manager::GetExtent(IUnknown *key, LONG, IUnknown **extent) {
+    if (!key || !extent)
+        return E_POINTER;
+    *extent = nullptr;
+    com_ptr<IUnknown> identity;
+    HRESULT hr = key->QueryInterface(IID_IUnknown, identity.put_void());
+    if (FAILED(hr))
+        return hr;
+    for (const auto &cls : document_.classes)
+        if (identity.get() == static_cast<const IUnknown *>(&cls->extent_key)) {
+            IZExtentDescription *description = &cls->extent;
+            description->AddRef();
+            *extent = description;
+            return S_OK;
+        }
+    return S_FALSE;
+}
+
+void *zfw_extent_manager::com_interface(REFIID iid) {
+    return iid == IID_IUnknown || iid == IID_IZExtentManager ? static_cast<IZExtentManager *>(this)
+                                                             : nullptr;
+}
+
+HRESULT zfw_root::BindMember(const ZMemberRoadmap *roadmap, REFIID iid, void **out) {
+    if (!roadmap || !out)
+        return E_POINTER;
+    *out = nullptr;
+    if (roadmap->member() == u"ExtentManager")
+        return document_.extents.QueryInterface(iid, out);
+    if (roadmap->member() == u"MetadataManager")
+        return document_.metadata.QueryInterface(iid, out);
+    return DISP_E_MEMBERNOTFOUND;
+}
+
+void *zfw_root::com_interface(REFIID iid) {
+    return iid == IID_IUnknown || iid == IID_IZMemberBinder ? static_cast<IZMemberBinder *>(this)
+                                                            : nullptr;
+}
+
+zfw_document::zfw_document()
+    : metadata(unknown()), extents(unknown(), *this), root(unknown(), *this) {}
+
+zfw_document::~zfw_document() {
+    for (const auto &object : objects)
+        for (std::size_t i = 0; i < object->values.size(); ++i)
+            if (object->cls.members[i]->type == VT_BSTR && object->values[i].present)
+                SysFreeString(object->values[i].text);
+}
+
+zfw_object *zfw_document::find(ZObjectId id) const {
+    auto found = by_id.find(id);
+    return found == by_id.end() ? nullptr : found->second;
+}
+
+HRESULT zfw_document::GetObjectId(IUnknown *object, ZObjectId *id, void *) {
+    if (!object || !id)
+        return E_POINTER;
+    zfw_object *ours = zfw_object_of(object);
+    if (!ours || &ours->document != this)
+        return E_INVALIDARG;
+    *id = ours->id;
+    return S_OK;
+}
+
+HRESULT zfw_document::GetObject(ZObjectId id, REFIID iid, void **out) {
+    if (!out)
+        return E_POINTER;
+    *out = nullptr;
+    zfw_object *object = find(id);
+    return object ? object->QueryInterface(iid, out) : ZFW_E_NOOBJECT;
+}
+
+void *zfw_document::com_interface(REFIID iid) {
+    if (iid == IID_IUnknown || iid == IID_IZPersistManager)
+        return static_cast<IZPersistManager *>(this);
+    if (iid == IID_IZfwDocument)
+        return static_cast<IZfwDocument *>(this);
+    return nullptr;
+}
+
+zfw_document *zfw_new_document() { return new zfw_document; }
+
+void zfw_finish_document(zfw_document &document) {
+    for (const auto &cls : document.classes) {
+        document.metadata.classes.items->push_back(static_cast<IZMetaClass *>(cls.get()));
+        for (const auto &member : cls->members) {
+            cls->member_list.items->push_back(static_cast<IZMetaMember *>(member.get()));
+            if (member->dynamic)
+                cls->dynamic_members.push_back(member.get());
+        }
+    }
+    for (const auto &object : document.objects) {
+        object->cls.objects->push_back(object->unknown());
+        object->cls.object_ids->push_back(object->id);
+    }
+}
+
+// ---- objcore, relmeta, propbag, corekit, basekit ----
+
+HRESULT ZGetDocumentRoot(IZPersistManager *persist, REFIID iid, void **out) {
+    if (!out)
+        return E_POINTER;
+    *out = nullptr;
+    zfw_document *document = zfw_document_of(persist);
+    return document ? document->root.QueryInterface(iid, out) : E_INVALIDARG;
+}
+
+HRESULT ZCreateMetadataManager(IZMetadataManager **out) {
+    if (!out)
+        return E_POINTER;
+    *out = nullptr;
+    zfw_document *empty = new (std::nothrow) zfw_document;
+    if (!empty)
+        return E_OUTOFMEMORY;
+    HRESULT hr = hand_out<IZMetadataManager>(&empty->metadata, out);
+    empty->Release(); // the metadata manager now keeps it
+    return hr;
+}
+
+HRESULT ZPropGetAttributeSets(IUnknown *object, IEnumUnknown **out) {
+    if (!out)
+        return E_POINTER;
+    *out = nullptr;
+    zfw_object *ours = zfw_object_of(object);
+    if (!ours)
+        return E_INVALIDARG;
+    auto sets = std::make_shared<std::vector<IUnknown *>>();
+    if (!ours->cls.dynamic_members.empty())
+        sets->push_back(static_cast<IZAttributeSet *>(&ours->attributes));
+    return com_enum_unknown_create(std::move(sets), ours->unknown(), out);
+}
+
+HRESULT ZPropDescribeSet(IZAttributeSet *set, ULONG_PTR *descriptor) {
+    if (!set || !descriptor)
+        return E_POINTER;
+    com_ptr<IZAttributeDefinitions> definitions;
+    HRESULT hr = set->GetDefinitions(definitions.put());
+    if (FAILED(hr))
+        return hr;
+    *descriptor = reinterpret_cast<ULONG_PTR>(definitions.get());
+    return S_OK;
+}
+
+HRESULT ZPropBindSet(ULONG_PTR descriptor, IUnknown *object, const ULONG_PTR data[4],
+                     IZAttributeSet **out) {
+    if (!out || !data)
+        return E_POINTER;
+    *out = nullptr;
+    zfw_object *ours = zfw_object_of(object);
+    if (!ours || ours->cls.dynamic_members.empty() ||
+        ours->cls.definitions.descriptor() != descriptor || data[0] != descriptor)
+        return E_INVALIDARG;
+    return hand_out<IZAttributeSet>(&ours->attributes, out);
+}
+
+ZMemberRoadmap::ZMemberRoadmap(const OLECHAR *name, ULONG bytes)
+    : member_(name ? std::u16string(name, bytes / sizeof(OLECHAR)) : std::u16string()) {}
+
+ZMemberRoadmap::~ZMemberRoadmap() = default;
+
+void HRSetLogErrFlags(DWORD flags) { log_error_flags = flags; }
+DWORD HRGetLogErrFlags() { return log_error_flags; }

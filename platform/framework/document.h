@@ -1,0 +1,257 @@
+// The document model inside the framework stand-in (not part of its interface).
+//
+//   zfw_document   one loaded document; it owns everything below as parts counted through it
+//   zfw_class      a class: its members, its extent and extent key, its attribute definitions
+//   zfw_member     a member of a class
+//   zfw_object     an object: its values, served as automation properties and attribute sets
+//   zfw_new_document, zfw_finish_document   what the loader calls around filling a document
+//
+// A reference on any part is a reference on its document, so an object handed out keeps the
+// whole document alive, identities stay fixed and the document never counts references on
+// its own parts (a DISPATCH value that names another object holds a plain pointer).
+#pragma once
+
+#include "platform/framework/interfaces.h"
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class zfw_document;
+class zfw_class;
+class zfw_object;
+
+// Private interfaces by which the stand-in finds its own objects behind an interface pointer.
+// {142CCA63-C1D7-4B97-8210-949DA80D016B}
+inline constexpr IID IID_IZfwObject{0x142cca63, 0xc1d7, 0x4b97, {0x82, 0x10, 0x94, 0x9d, 0xa8, 0x0d, 0x01, 0x6b}};
+// {D73FD2C2-8A82-43D7-8FE2-39FA17971907}
+inline constexpr IID IID_IZfwDocument{0xd73fd2c2, 0x8a82, 0x43d7, {0x8f, 0xe2, 0x39, 0xfa, 0x17, 0x97, 0x19, 0x07}};
+
+struct IZfwObject : IUnknown {
+    virtual zfw_object *fw_object() = 0;
+
+  protected:
+    ~IZfwObject() = default;
+};
+
+struct IZfwDocument : IUnknown {
+    virtual zfw_document *fw_document() = 0;
+
+  protected:
+    ~IZfwDocument() = default;
+};
+
+// The stand-in's object behind an interface pointer, or null when it is not one of ours.
+zfw_object *zfw_object_of(IUnknown *unknown);
+zfw_document *zfw_document_of(IUnknown *unknown);
+
+// One member's value in one object; which field holds it follows the member's VARTYPE.
+struct zfw_value {
+    bool present = false;
+    union {
+        SHORT i2;
+        LONG i4;
+        float r4;
+        double r8; // VT_R8 and VT_DATE
+        VARIANT_BOOL boolean;
+        BYTE ui1;
+        ULONG ui4;
+        INT integer;
+        BSTR text;          // owned by the document
+        const char *narrow; // VT_PTR, kept in the document's text store
+        IDispatch *dispatch;
+        IUnknown *unknown;
+    };
+    zfw_value() : r8(0) {}
+};
+
+// Elements of a class collection or member collection.
+class zfw_list final : public com_part<IZMetaCollection> {
+  public:
+    explicit zfw_list(IUnknown *owner);
+    HRESULT NewEnum(IEnumUnknown **elements) override;
+    HRESULT GetCount(LONG *count) override;
+
+    std::shared_ptr<std::vector<IUnknown *>> items;
+
+  private:
+    void *com_interface(REFIID iid) override;
+};
+
+class zfw_member final : public com_part<IZMetaMember> {
+  public:
+    explicit zfw_member(IUnknown *owner) : com_part(owner) {}
+    HRESULT IsDynamic(BOOL *dynamic) override;
+    HRESULT IsRequired(BOOL *required) override;
+    HRESULT GetName(BSTR *name) override;
+    HRESULT GetValueType(VARTYPE *type) override;
+
+    std::string name;
+    std::u16string wide_name;
+    VARTYPE type = VT_EMPTY;
+    bool required = false;
+    bool dynamic = false;
+    std::size_t index = 0; // position in the class, from 0
+    LONG attribute_id = 0; // dynamic members: 1, 2, ... in member order
+
+    // The DISPID of a static member's property.
+    DISPID dispid() const { return static_cast<DISPID>(index + 1); }
+
+  private:
+    void *com_interface(REFIID iid) override;
+};
+
+class zfw_extent final : public com_part<IZExtentDescription> {
+  public:
+    zfw_extent(IUnknown *owner, const zfw_class &cls) : com_part(owner), cls_(cls) {}
+    HRESULT GetContents(IUnknown **contents) override;
+    HRESULT GetContentKind(LONG *kind) override;
+
+  private:
+    void *com_interface(REFIID iid) override;
+    const zfw_class &cls_;
+};
+
+// The extent key of a class: nothing but an identity.
+class zfw_extent_key final : public com_part<IUnknown> {
+  public:
+    using com_part::com_part;
+
+  private:
+    void *com_interface(REFIID iid) override;
+};
+
+class zfw_definitions final : public com_part<IZAttributeDefinitions> {
+  public:
+    zfw_definitions(IUnknown *owner, const zfw_class &cls) : com_part(owner), cls_(cls) {}
+    HRESULT FindAttribute(const char *name, LONG *id) override;
+    HRESULT GetDefinitionData(ULONG_PTR data[4]) override;
+
+    // The descriptor word of the sets these definitions describe.
+    ULONG_PTR descriptor() const;
+
+  private:
+    void *com_interface(REFIID iid) override;
+    const zfw_class &cls_;
+};
+
+class zfw_class final : public com_part<IZMetaClass> {
+  public:
+    explicit zfw_class(IUnknown *owner);
+    HRESULT GetMembers(IZMetaCollection **members) override;
+    HRESULT GetName(BSTR *name) override;
+    HRESULT GetExtentKey(IUnknown **key) override;
+
+    const zfw_member *find_static(LPCOLESTR name) const;
+
+    std::string name;
+    std::u16string wide_name;
+    bool ids_extent = false;
+    std::vector<std::unique_ptr<zfw_member>> members;
+    std::vector<const zfw_member *> dynamic_members; // by attribute id - 1
+    zfw_list member_list;
+    zfw_extent extent;
+    zfw_extent_key extent_key;
+    zfw_definitions definitions;
+    std::shared_ptr<std::vector<IUnknown *>> objects;  // in the document's order
+    std::shared_ptr<std::vector<ZObjectId>> object_ids; // the same order
+
+  private:
+    void *com_interface(REFIID iid) override;
+};
+
+class zfw_attribute_set final : public com_part<IZAttributeSet> {
+  public:
+    zfw_attribute_set(IUnknown *owner, const zfw_object &object) : com_part(owner), object_(object) {}
+    HRESULT GetDefinitions(IZAttributeDefinitions **definitions) override;
+    HRESULT GetValue(ULONG_PTR descriptor, LONG id, void **value) override;
+
+  private:
+    void *com_interface(REFIID iid) override;
+    const zfw_object &object_;
+};
+
+class zfw_object final : public com_part<IDispatch, IZfwObject> {
+  public:
+    zfw_object(IUnknown *owner, zfw_document &document, zfw_class &cls, ZObjectId id);
+    HRESULT GetTypeInfoCount(UINT *count) override;
+    HRESULT GetTypeInfo(UINT index, LCID locale, ITypeInfo **out) override;
+    HRESULT GetIDsOfNames(REFIID reserved, LPOLESTR *names, UINT count, LCID locale,
+                          DISPID *ids) override;
+    HRESULT Invoke(DISPID member, REFIID reserved, LCID locale, WORD flags, DISPPARAMS *params,
+                   VARIANT *result, EXCEPINFO *exception, UINT *bad_argument) override;
+    zfw_object *fw_object() override { return this; }
+
+    IUnknown *unknown() { return static_cast<IDispatch *>(this); }
+
+    zfw_document &document;
+    zfw_class &cls;
+    const ZObjectId id;
+    std::vector<zfw_value> values; // one per member of the class, in member order
+    zfw_attribute_set attributes;
+
+  private:
+    void *com_interface(REFIID iid) override;
+};
+
+class zfw_metadata final : public com_part<IZMetadataManager> {
+  public:
+    explicit zfw_metadata(IUnknown *owner) : com_part(owner), classes(owner) {}
+    HRESULT GetClasses(IZMetaCollection **out) override;
+
+    zfw_list classes;
+
+  private:
+    void *com_interface(REFIID iid) override;
+};
+
+class zfw_extent_manager final : public com_part<IZExtentManager> {
+  public:
+    zfw_extent_manager(IUnknown *owner, const zfw_document &document)
+        : com_part(owner), document_(document) {}
+    HRESULT GetExtent(IUnknown *key, LONG flags, IUnknown **extent) override;
+
+  private:
+    void *com_interface(REFIID iid) override;
+    const zfw_document &document_;
+};
+
+class zfw_root final : public com_part<IZMemberBinder> {
+  public:
+    zfw_root(IUnknown *owner, zfw_document &document) : com_part(owner), document_(document) {}
+    HRESULT BindMember(const ZMemberRoadmap *roadmap, REFIID iid, void **out) override;
+
+  private:
+    void *com_interface(REFIID iid) override;
+    zfw_document &document_;
+};
+
+class zfw_document final : public com_object<IZPersistManager, IZfwDocument> {
+  public:
+    zfw_document();
+    HRESULT GetObjectId(IUnknown *object, ZObjectId *id, void *reserved) override;
+    HRESULT GetObject(ZObjectId id, REFIID iid, void **out) override;
+    zfw_document *fw_document() override { return this; }
+
+    IUnknown *unknown() { return static_cast<IZPersistManager *>(this); }
+    zfw_object *find(ZObjectId id) const;
+
+    std::vector<std::unique_ptr<zfw_class>> classes;
+    std::vector<std::unique_ptr<zfw_object>> objects; // the file's order
+    std::unordered_map<ZObjectId, zfw_object *> by_id;
+    std::deque<std::string> texts; // VT_PTR values
+    zfw_metadata metadata;
+    zfw_extent_manager extents;
+    zfw_root root;
+
+  private:
+    ~zfw_document() override;
+    void *com_interface(REFIID iid) override;
+};
+
+// A new empty document with the creator's reference.
+zfw_document *zfw_new_document();
+// Fills the element lists of a document whose classes and objects are complete.
+void zfw_finish_document(zfw_document &document);

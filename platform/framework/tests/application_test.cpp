@@ -1,0 +1,196 @@
+// The attach paths: a running application, the file dialog then an application, a cancelled
+// dialog; and the application's document opener.
+#include "platform/framework/tests/fw_test.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+com_ptr<IZApplication> running_application() {
+    return com_ptr<IZApplication>::adopt(
+        static_cast<IZApplication *>(ZGetApplicationObject(IID_IZApplication)));
+}
+
+// Opens path through the application's document opener.
+HRESULT open_through(IZApplication *app, const std::u16string &path, com_ptr<IUnknown> *document) {
+    com_ptr<IUnknown> object;
+    HRESULT hr = app->GetDocumentOpener(object.put());
+    if (FAILED(hr))
+        return hr;
+    com_ptr<IZDocumentOpener> opener;
+    hr = object.query(IID_IZDocumentOpener, &opener);
+    if (FAILED(hr))
+        return hr;
+    BSTR text = SysAllocStringLen(path.data(), static_cast<UINT>(path.size()));
+    hr = opener->OpenDocument(text, document ? document->put() : nullptr);
+    SysFreeString(text);
+    return hr;
+}
+
+// The back end's way to its document: the running application's active document, else the
+// file dialog and then the application that answers, which opens the chosen file.
+HRESULT attach(com_ptr<IUnknown> *document) {
+    if (com_ptr<IZApplication> app = running_application())
+        return app->GetActiveDocument(document->put());
+    WCHAR file[256] = {};
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hInstance = GetModuleHandleA(nullptr);
+    dialog.lpstrFilter = u"Vantrel Files (*.VTD)\0*.VTD\0All Files (*.*)\0*.*\0";
+    dialog.nFilterIndex = 1;
+    dialog.lpstrFile = file;
+    dialog.nMaxFile = 256;
+    dialog.Flags = OFN_HIDEREADONLY | OFN_NONETWORKBUTTON;
+    GetOpenFileNameW(&dialog);
+    com_ptr<IZApplication> app = running_application();
+    if (!app)
+        return CO_E_APPNOTFOUND;
+    return open_through(app.get(), file, document);
+}
+
+LONG class_count(IUnknown *document) {
+    attached_document doc;
+    EXPECT_EQ(attach_document(document, &doc), S_OK);
+    com_ptr<IZMetaCollection> classes;
+    EXPECT_EQ(doc.metadata->GetClasses(classes.put()), S_OK);
+    LONG count = -1;
+    classes->GetCount(&count);
+    return count;
+}
+
+std::u16string wide(const std::string &text) {
+    std::u16string out;
+    ole_widen(text.data(), text.size(), &out);
+    return out;
+}
+
+class Attach : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        unsetenv("VTD_ACTIVE_DOCUMENT");
+        unsetenv("VTD_OPEN_DOCUMENT");
+        zfw_reset();
+    }
+    void TearDown() override { SetUp(); }
+};
+
+} // namespace
+
+TEST_F(Attach, TheRunningApplicationHasTheSettingsDocumentOpen) {
+    zfw_set_active_document(sample_path().c_str());
+    com_ptr<IUnknown> document;
+    ASSERT_EQ(attach(&document), S_OK);
+    EXPECT_EQ(class_count(document.get()), 5);
+    // It keeps running with the same document.
+    com_ptr<IUnknown> again;
+    ASSERT_EQ(running_application()->GetActiveDocument(again.put()), S_OK);
+    EXPECT_EQ(again.get(), document.get());
+}
+
+TEST_F(Attach, TheEnvironmentNamesTheRunningApplicationsDocument) {
+    setenv("VTD_ACTIVE_DOCUMENT", sample_path().c_str(), 1);
+    com_ptr<IUnknown> document;
+    ASSERT_EQ(attach(&document), S_OK);
+    EXPECT_EQ(class_count(document.get()), 5);
+}
+
+TEST_F(Attach, AnEmptySettingMeansNoApplicationWhateverTheEnvironment) {
+    setenv("VTD_ACTIVE_DOCUMENT", sample_path().c_str(), 1);
+    zfw_set_active_document("");
+    EXPECT_FALSE(running_application());
+    zfw_set_active_document(nullptr); // the environment again
+    EXPECT_TRUE(running_application());
+    setenv("VTD_ACTIVE_DOCUMENT", "", 1);
+    zfw_reset();
+    EXPECT_FALSE(running_application());
+}
+
+TEST_F(Attach, TheDialogsDocumentLaunchesTheApplicationThatOpensIt) {
+    setenv("VTD_OPEN_DOCUMENT", sample_path().c_str(), 1);
+    EXPECT_FALSE(running_application());
+    com_ptr<IUnknown> document;
+    ASSERT_EQ(attach(&document), S_OK);
+    EXPECT_EQ(class_count(document.get()), 5);
+    com_ptr<IUnknown> active;
+    ASSERT_EQ(running_application()->GetActiveDocument(active.put()), S_OK);
+    EXPECT_EQ(active.get(), document.get());
+}
+
+TEST_F(Attach, TheTestHookAnswersTheDialog) {
+    win32_set_open_file_answer(sample_path().c_str());
+    com_ptr<IUnknown> document;
+    EXPECT_EQ(attach(&document), S_OK);
+}
+
+TEST_F(Attach, ACancelledDialogLeavesNoApplication) {
+    com_ptr<IUnknown> document;
+    EXPECT_EQ(attach(&document), CO_E_APPNOTFOUND);
+    setenv("VTD_OPEN_DOCUMENT", "", 1);
+    EXPECT_EQ(attach(&document), CO_E_APPNOTFOUND);
+    win32_set_open_file_answer("");
+    setenv("VTD_OPEN_DOCUMENT", sample_path().c_str(), 1);
+    EXPECT_EQ(attach(&document), CO_E_APPNOTFOUND);
+    EXPECT_FALSE(document);
+    EXPECT_FALSE(running_application());
+}
+
+TEST_F(Attach, ADialogDocumentThatDoesNotLoadFailsTheOpen) {
+    win32_set_open_file_answer("/nonexistent/north.vtd");
+    com_ptr<IUnknown> document;
+    EXPECT_EQ(attach(&document), ZFW_E_CANTOPEN);
+    // The application runs on, with no document.
+    com_ptr<IZApplication> app = running_application();
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->GetActiveDocument(document.put()), ZFW_E_NODOCUMENT);
+}
+
+TEST_F(Attach, AnActiveDocumentThatDoesNotLoadIsTheApplicationsFailure) {
+    zfw_set_active_document("/nonexistent/south.vtd");
+    com_ptr<IUnknown> document;
+    EXPECT_EQ(attach(&document), ZFW_E_CANTOPEN);
+    EXPECT_FALSE(document);
+    EXPECT_TRUE(running_application());
+}
+
+TEST_F(Attach, ATestRunsAnApplicationWithADocumentInMemory) {
+    com_ptr<IUnknown> fixture;
+    ASSERT_EQ(zfw_parse_document(R"({"classes": [{"name": "Pipe"}, {"name": "beam"}]})", "fixture",
+                                 fixture.put(), nullptr),
+              S_OK);
+    zfw_run_application(fixture.get());
+    com_ptr<IUnknown> document;
+    ASSERT_EQ(attach(&document), S_OK);
+    EXPECT_EQ(document.get(), fixture.get());
+    EXPECT_EQ(class_count(document.get()), 2);
+    zfw_run_application(nullptr);
+    EXPECT_EQ(attach(&document), ZFW_E_NODOCUMENT);
+}
+
+TEST_F(Attach, OpeningReplacesTheActiveDocumentOnlyOnSuccess) {
+    com_ptr<IUnknown> first;
+    ASSERT_EQ(zfw_load_document(sample_path().c_str(), first.put(), nullptr), S_OK);
+    zfw_run_application(first.get());
+    com_ptr<IZApplication> app = running_application();
+    EXPECT_EQ(open_through(app.get(), u"", nullptr), E_INVALIDARG);
+    EXPECT_EQ(open_through(app.get(), u"/nonexistent.vtd", nullptr), ZFW_E_CANTOPEN);
+    com_ptr<IUnknown> active;
+    ASSERT_EQ(app->GetActiveDocument(active.put()), S_OK);
+    EXPECT_EQ(active.get(), first.get());
+    com_ptr<IUnknown> second;
+    ASSERT_EQ(open_through(app.get(), wide(sample_path()), &second), S_OK);
+    ASSERT_EQ(app->GetActiveDocument(active.put()), S_OK);
+    EXPECT_EQ(active.get(), second.get());
+    EXPECT_NE(second.get(), first.get());
+}
+
+TEST_F(Attach, TheApplicationAnswersOnlyItsInterfaces) {
+    zfw_run_application(nullptr);
+    void *unknown = ZGetApplicationObject(IID_IUnknown);
+    ASSERT_NE(unknown, nullptr);
+    static_cast<IUnknown *>(unknown)->Release();
+    EXPECT_EQ(ZGetApplicationObject(IID_IZPersistManager), nullptr);
+    com_ptr<IUnknown> opener;
+    ASSERT_EQ(running_application()->GetDocumentOpener(opener.put()), S_OK);
+    com_ptr<IZApplication> not_an_application;
+    EXPECT_EQ(opener.query(IID_IZApplication, &not_an_application), E_NOINTERFACE);
+}

@@ -1,0 +1,289 @@
+// Loading documents: what is refused, with which message, and what is accepted.
+#include "platform/framework/document.h"
+#include "platform/framework/tests/fw_test.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cfloat>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+struct bad_document {
+    std::string text;
+    std::string message; // the whole message for a document named "bad.vtd"
+};
+
+// Wraps one class definition and objects in a document.
+std::string doc(const std::string &members, const std::string &objects = "") {
+    return R"({"classes": [{"name": "Pipe", "members": [)" + members + R"(]}], "objects": [)" +
+           objects + "]}";
+}
+
+const std::string r8 = R"({"name": "Diameter", "type": "R8"})";
+
+const bad_document bad_documents[] = {
+    // JSON syntax: the place is the line and column.
+    {"", "bad.vtd: line 1, column 1: syntax error while parsing value - unexpected end of input; "
+         "expected '[', '{', or a literal"},
+    {"{\n  \"classes\": [\n    {\"name\": \"Pipe\",}\n  ]\n}",
+     "bad.vtd: line 3, column 21: syntax error while parsing object key - unexpected '}'; "
+     "expected string literal"},
+    {"{} {}", "bad.vtd: line 1, column 4: syntax error while parsing value - unexpected '{'; "
+              "expected end of input"},
+    {"{\"classes\": [], \"classes\": []}", "bad.vtd: /classes: a key given twice"},
+    // The document's shape: the place is the JSON pointer.
+    {"[]", "bad.vtd: the document is not a JSON object"},
+    {R"({"clases": []})", "bad.vtd: /clases: unknown key \"clases\""},
+    {R"({"classes": {}})", "bad.vtd: /classes: expected an array"},
+    {R"({"classes": [7]})", "bad.vtd: /classes/0: expected a class object"},
+    {R"({"classes": [{"members": []}]})", "bad.vtd: /classes/0: missing \"name\""},
+    {R"({"classes": [{"name": 5}]})", "bad.vtd: /classes/0/name: expected a text"},
+    {R"({"classes": [{"name": ""}]})", "bad.vtd: /classes/0/name: the name is empty"},
+    {R"({"classes": [{"name": "ProcessPipeSegmentWithInsulation1"}]})",
+     "bad.vtd: /classes/0/name: the name \"ProcessPipeSegmentWithInsulation1\" is longer than 32 "
+     "characters"},
+    {R"({"classes": [{"name": "A\u0000B"}]})", "bad.vtd: /classes/0/name: the name holds a zero character"},
+    {R"({"classes": [{"name": "Pipe"}, {"name": "Pipe"}]})",
+     "bad.vtd: /classes/1/name: a second class \"Pipe\""},
+    {R"({"classes": [{"name": "Pipe", "extent": "rows"}]})",
+     "bad.vtd: /classes/0/extent: expected \"objects\" or \"ids\", not \"rows\""},
+    {R"({"classes": [{"name": "Pipe", "owner": "x"}]})", "bad.vtd: /classes/0/owner: unknown key \"owner\""},
+    {R"({"classes": [{"name": "Pipe", "members": [{"name": "Mass"}]}]})",
+     "bad.vtd: /classes/0/members/0: missing \"type\""},
+    {R"({"classes": [{"name": "Pipe", "members": [{"name": "Mass", "type": "R16"}]}]})",
+     "bad.vtd: /classes/0/members/0/type: unknown member type \"R16\""},
+    {R"({"classes": [{"name": "Pipe", "members": [{"name": "Mass", "type": "VT_R8"}]}]})",
+     "bad.vtd: /classes/0/members/0/type: unknown member type \"VT_R8\""},
+    {R"({"classes": [{"name": "Pipe", "members": [{"name": "Mass", "type": "R8", "dynamic": 1}]}]})",
+     "bad.vtd: /classes/0/members/0/dynamic: expected true or false"},
+    {R"({"classes": [{"name": "Pipe", "members": [{"name": "a_member_name_of_thirty_three_ch", "type": "R8"}, {"name": "a_member_name_of_thirty_three_chr", "type": "R8"}]}]})",
+     "bad.vtd: /classes/0/members/1/name: the name \"a_member_name_of_thirty_three_chr\" is longer "
+     "than 32 characters"},
+    {R"({"classes": [{"name": "Pipe", "members": [{"name": "Tag", "type": "BSTR"}, {"name": "TAG", "type": "BSTR"}]}]})",
+     "bad.vtd: /classes/0/members/1/name: class \"Pipe\" already has a member \"Tag\""},
+    // Objects.
+    {R"({"objects": [{"id": 1, "class": "Pipe"}]})", "bad.vtd: /objects/0/class: no class \"Pipe\""},
+    {doc(r8, R"({"class": "Pipe"})"), "bad.vtd: /objects/0: missing \"id\""},
+    {doc(r8, R"({"id": 0, "class": "Pipe"})"),
+     "bad.vtd: /objects/0/id: expected an object id from 1 to 2147483647"},
+    {doc(r8, R"({"id": 2147483648, "class": "Pipe"})"),
+     "bad.vtd: /objects/0/id: expected an object id from 1 to 2147483647"},
+    {doc(r8, R"({"id": "7", "class": "Pipe"})"),
+     "bad.vtd: /objects/0/id: expected an object id from 1 to 2147483647"},
+    {doc(r8, R"({"id": 7, "class": "Pipe"}, {"id": 7, "class": "Pipe"})"),
+     "bad.vtd: /objects/1/id: a second object with the id 7"},
+    {doc(r8, R"({"id": 7, "class": "pipe"})"), "bad.vtd: /objects/0/class: no class \"pipe\""},
+    {doc(r8, R"({"id": 7, "class": "Pipe", "values": {"Mass": 1}})"),
+     "bad.vtd: /objects/0/values/Mass: class \"Pipe\" has no member \"Mass\""},
+    {doc(r8, R"({"id": 7, "class": "Pipe", "values": {"diameter": 1}})"),
+     "bad.vtd: /objects/0/values/diameter: class \"Pipe\" has no member \"diameter\""},
+    {doc(r8, R"({"id": 7, "class": "Pipe", "values": [1]})"),
+     "bad.vtd: /objects/0/values: expected an object of member values"},
+    {doc(r8, R"({"id": 7, "class": "Pipe", "values": {"Diameter": 1, "Diameter": 2}})"),
+     "bad.vtd: /objects/0/values/Diameter: a key given twice"},
+    {doc(R"({"name": "Tag", "type": "BSTR", "required": true})", R"({"id": 7, "class": "Pipe"})"),
+     "bad.vtd: /objects/0: object 7 has no value for the required member \"Tag\""},
+    {doc(R"({"name": "Mass", "type": "R8", "required": true, "dynamic": true})",
+         R"({"id": 7, "class": "Pipe", "values": {}})"),
+     "bad.vtd: /objects/0: object 7 has no value for the required member \"Mass\""},
+    // Values that do not fit their member's type.
+    {doc(R"({"name": "N", "type": "I2"})", R"({"id": 7, "class": "Pipe", "values": {"N": 32768}})"),
+     "bad.vtd: /objects/0/values/N: expected an integer from -32768 to 32767 for the I2 member \"N\""},
+    {doc(R"({"name": "N", "type": "I2"})", R"({"id": 7, "class": "Pipe", "values": {"N": 1.5}})"),
+     "bad.vtd: /objects/0/values/N: expected an integer from -32768 to 32767 for the I2 member \"N\""},
+    {doc(R"({"name": "N", "type": "I4"})", R"({"id": 7, "class": "Pipe", "values": {"N": -2147483649}})"),
+     "bad.vtd: /objects/0/values/N: expected an integer from -2147483648 to 2147483647 for the I4 "
+     "member \"N\""},
+    {doc(R"({"name": "N", "type": "INT"})", R"({"id": 7, "class": "Pipe", "values": {"N": true}})"),
+     "bad.vtd: /objects/0/values/N: expected an integer from -2147483648 to 2147483647 for the INT "
+     "member \"N\""},
+    {doc(R"({"name": "N", "type": "UI1"})", R"({"id": 7, "class": "Pipe", "values": {"N": 256}})"),
+     "bad.vtd: /objects/0/values/N: expected an integer from 0 to 255 for the UI1 member \"N\""},
+    {doc(R"({"name": "N", "type": "UI4"})", R"({"id": 7, "class": "Pipe", "values": {"N": -1}})"),
+     "bad.vtd: /objects/0/values/N: expected an integer from 0 to 4294967295 for the UI4 member \"N\""},
+    {doc(R"({"name": "N", "type": "UI4"})", R"({"id": 7, "class": "Pipe", "values": {"N": 4294967296}})"),
+     "bad.vtd: /objects/0/values/N: expected an integer from 0 to 4294967295 for the UI4 member \"N\""},
+    {doc(R"({"name": "X", "type": "R4"})", R"({"id": 7, "class": "Pipe", "values": {"X": 1e39}})"),
+     "bad.vtd: /objects/0/values/X: expected a number within the range of a 4-byte real for the R4 "
+     "member \"X\""},
+    {doc(R"({"name": "X", "type": "R8"})", R"({"id": 7, "class": "Pipe", "values": {"X": "1.5"}})"),
+     "bad.vtd: /objects/0/values/X: expected a number for the R8 member \"X\""},
+    {doc(R"({"name": "X", "type": "R8"})", R"({"id": 7, "class": "Pipe", "values": {"X": null}})"),
+     "bad.vtd: /objects/0/values/X: expected a number for the R8 member \"X\""},
+    {doc(R"({"name": "B", "type": "BOOL"})", R"({"id": 7, "class": "Pipe", "values": {"B": 1}})"),
+     "bad.vtd: /objects/0/values/B: expected true or false for the BOOL member \"B\""},
+    {doc(R"({"name": "T", "type": "BSTR"})", R"({"id": 7, "class": "Pipe", "values": {"T": 5}})"),
+     "bad.vtd: /objects/0/values/T: expected a text for the BSTR member \"T\""},
+    {doc(R"({"name": "T", "type": "PTR"})", R"({"id": 7, "class": "Pipe", "values": {"T": "a\u0000b"}})"),
+     "bad.vtd: /objects/0/values/T: expected a text without zero characters for the PTR member \"T\""},
+    {doc(R"({"name": "D", "type": "DATE"})", R"({"id": 7, "class": "Pipe", "values": {"D": "2023-02-29"}})"),
+     "bad.vtd: /objects/0/values/D: expected a date \"YYYY-MM-DD\" or \"YYYY-MM-DD hh:mm:ss\" for the "
+     "DATE member \"D\""},
+    {doc(R"({"name": "D", "type": "DATE"})", R"({"id": 7, "class": "Pipe", "values": {"D": "2023-01-05 24:00:00"}})"),
+     "bad.vtd: /objects/0/values/D: expected a date \"YYYY-MM-DD\" or \"YYYY-MM-DD hh:mm:ss\" for the "
+     "DATE member \"D\""},
+    {doc(R"({"name": "D", "type": "DATE"})", R"({"id": 7, "class": "Pipe", "values": {"D": 45000}})"),
+     "bad.vtd: /objects/0/values/D: expected a date \"YYYY-MM-DD\" or \"YYYY-MM-DD hh:mm:ss\" for the "
+     "DATE member \"D\""},
+    {doc(R"({"name": "O", "type": "DISPATCH"})", R"({"id": 7, "class": "Pipe", "values": {"O": 8}})"),
+     "bad.vtd: /objects/0/values/O: expected the id of an object of the document for the DISPATCH "
+     "member \"O\""},
+    {doc(R"({"name": "O", "type": "UNKNOWN"})", R"({"id": 7, "class": "Pipe", "values": {"O": "7"}})"),
+     "bad.vtd: /objects/0/values/O: expected the id of an object of the document for the UNKNOWN "
+     "member \"O\""},
+    {doc(R"({"name": "V", "type": "VOID"})", R"({"id": 7, "class": "Pipe", "values": {"V": 0}})"),
+     "bad.vtd: /objects/0/values/V: expected null for the VOID member \"V\""},
+};
+
+} // namespace
+
+TEST(BadDocuments, AreRefusedNamingTheFileAndThePlace) {
+    for (const bad_document &bad : bad_documents) {
+        com_ptr<IUnknown> document;
+        std::string message;
+        EXPECT_EQ(zfw_parse_document(bad.text, "bad.vtd", document.put(), &message), ZFW_E_BADDOCUMENT)
+            << bad.text;
+        EXPECT_FALSE(document);
+        EXPECT_EQ(message, bad.message) << bad.text;
+    }
+}
+
+TEST(BadDocuments, AnOverflowingNumberIsNamed) {
+    com_ptr<IUnknown> document;
+    std::string message;
+    EXPECT_EQ(zfw_parse_document(R"({"objects": [{"id": 1e999}]})", "big.vtd", document.put(), &message),
+              ZFW_E_BADDOCUMENT);
+    EXPECT_EQ(message, "big.vtd: number overflow parsing '1e999'");
+}
+
+TEST(BadDocuments, AReferenceCanPointForwardButNotOutside) {
+    // Values are read once every object exists, so a DISPATCH value may name a later object.
+    const std::string text = doc(R"({"name": "Next", "type": "DISPATCH"})",
+                                 R"({"id": 1, "class": "Pipe", "values": {"Next": 2}},
+                                    {"id": 2, "class": "Pipe", "values": {"Next": 1}})");
+    com_ptr<IUnknown> document;
+    EXPECT_EQ(zfw_parse_document(text, "ring.vtd", document.put(), nullptr), S_OK);
+}
+
+TEST(DocumentFiles, AMissingOrUnreadableFileIsNamed) {
+    com_ptr<IUnknown> document;
+    std::string message;
+    EXPECT_EQ(zfw_load_document("/nonexistent/plant.vtd", document.put(), &message), ZFW_E_CANTOPEN);
+    EXPECT_EQ(message, "/nonexistent/plant.vtd: cannot read the file: No such file or directory");
+    auto dir = std::filesystem::temp_directory_path();
+    EXPECT_EQ(zfw_load_document(dir.c_str(), document.put(), &message), ZFW_E_CANTOPEN);
+    EXPECT_EQ(message, dir.string() + ": cannot read the file: Is a directory");
+    EXPECT_EQ(zfw_load_document("", document.put(), &message), E_INVALIDARG);
+    EXPECT_EQ(zfw_load_document("x", nullptr, &message), E_POINTER);
+}
+
+TEST(DocumentFiles, ABadFileIsNamedByItsPath) {
+    auto path = std::filesystem::temp_directory_path() / ("vtd_test_" + std::to_string(getpid()) + ".vtd");
+    std::ofstream(path) << "{\n  \"classes\": [ { \"name\": \"Pipe\", \"extent\": 3 } ]\n}\n";
+    com_ptr<IUnknown> document;
+    std::string message;
+    EXPECT_EQ(zfw_load_document(path.c_str(), document.put(), &message), ZFW_E_BADDOCUMENT);
+    EXPECT_EQ(message, path.string() + ": /classes/0/extent: expected a text");
+    std::filesystem::remove(path);
+}
+
+TEST(DocumentFiles, TheSampleLoads) {
+    com_ptr<IUnknown> document;
+    std::string message = "untouched";
+    ASSERT_EQ(zfw_load_document(sample_path().c_str(), document.put(), &message), S_OK) << message;
+    EXPECT_EQ(message, "");
+}
+
+// Edge cases that load.
+TEST(GoodDocuments, EmptyAndMemberlessAndCaseTwins) {
+    const char *texts[] = {
+        "{}",
+        R"({"classes": [], "objects": []})",
+        R"({"classes": [{"name": "Beam"}], "objects": [{"id": 1, "class": "Beam"}]})",
+        R"({"classes": [{"name": "Pipe"}, {"name": "PIPE"}]})",
+        // 32 bytes of UTF-8 make a name of 16 characters.
+        R"({"classes": [{"name": "\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4"}]})",
+    };
+    for (const char *text : texts) {
+        com_ptr<IUnknown> document;
+        std::string message;
+        EXPECT_EQ(zfw_parse_document(text, "good.vtd", document.put(), &message), S_OK) << message;
+    }
+    com_ptr<IUnknown> document;
+    std::string message;
+    EXPECT_EQ(zfw_parse_document(R"({"classes": [{"name": "\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4x"}]})",
+                                 "long.vtd", document.put(), &message),
+              ZFW_E_BADDOCUMENT);
+}
+
+namespace {
+
+struct limit_case {
+    const char *type;
+    const char *json;
+};
+
+// Reads the one value of a one-member class back through the object's property.
+VARIANT read_only_value(const std::string &type, const std::string &value) {
+    std::string text = doc(R"({"name": "V", "type": ")" + type + R"("})",
+                           R"({"id": 1, "class": "Pipe", "values": {"V": )" + value + "}}");
+    com_ptr<IUnknown> document;
+    std::string message;
+    VARIANT v;
+    VariantInit(&v);
+    EXPECT_EQ(zfw_parse_document(text, "limit.vtd", document.put(), &message), S_OK) << message;
+    if (!document)
+        return v;
+    com_ptr<IZPersistManager> persist;
+    document.query(IID_IZPersistManager, &persist);
+    com_ptr<IDispatch> object;
+    EXPECT_EQ(persist->GetObject(1, IID_IDispatch, object.put_void()), S_OK);
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    EXPECT_EQ(object->Invoke(1, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYGET, &none, &v,
+                             nullptr, nullptr),
+              S_OK);
+    return v;
+}
+
+} // namespace
+
+TEST(GoodDocuments, ValuesAtTheLimitsOfTheirTypes) {
+    VARIANT v = read_only_value("I2", "-32768");
+    EXPECT_EQ(v.iVal, -32768);
+    v = read_only_value("I4", "2147483647");
+    EXPECT_EQ(v.lVal, 2147483647);
+    v = read_only_value("UI4", "4294967295");
+    EXPECT_EQ(v.ulVal, 4294967295u);
+    v = read_only_value("UI1", "255");
+    EXPECT_EQ(v.bVal, 255);
+    v = read_only_value("INT", "-2147483648");
+    EXPECT_EQ(v.intVal, INT32_MIN);
+    v = read_only_value("R4", "3.4028234e38");
+    EXPECT_EQ(v.fltVal, FLT_MAX);
+    v = read_only_value("R8", "12");
+    EXPECT_EQ(v.dblVal, 12.0);
+    v = read_only_value("BOOL", "false");
+    EXPECT_EQ(v.boolVal, VARIANT_FALSE);
+}
+
+TEST(GoodDocuments, DatesBecomeOleDates) {
+    const std::pair<const char *, double> dates[] = {
+        {"\"1899-12-30\"", 0.0},
+        {"\"1900-01-01\"", 2.0},
+        {"\"2000-02-29\"", 36585.0},
+        {"\"2024-03-15 12:00:00\"", 45366.5},
+        {"\"2024-03-15T18:00:00\"", 45366.75},
+        {"\"1899-12-29 06:00:00\"", -1.25},
+        {"\"0100-01-01\"", -657434.0},
+        {"\"9999-12-31 23:59:59\"", 2958465.0 + 86399.0 / 86400.0},
+    };
+    for (const auto &[text, expected] : dates) {
+        VARIANT v = read_only_value("DATE", text);
+        EXPECT_EQ(v.vt, VT_DATE) << text;
+        EXPECT_DOUBLE_EQ(v.date, expected) << text;
+    }
+}
