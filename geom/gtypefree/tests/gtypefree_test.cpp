@@ -13,9 +13,10 @@ namespace {
 
 constexpr double pi = 3.14159265358979323846;
 
+// gtest keeps the storage of its trace stack once used: use it before measuring.
 class NoLeak {
   public:
-    NoLeak() : before_(live_bytes()) {}
+    NoLeak() : before_((warm_up(), live_bytes())) {}
     ~NoLeak() {
         if (before_ >= 0) {
             EXPECT_EQ(live_bytes(), before_);
@@ -23,6 +24,7 @@ class NoLeak {
     }
 
   private:
+    static void warm_up() { SCOPED_TRACE("warm up"); }
     long long before_;
 };
 

@@ -87,9 +87,10 @@ std::vector<GTypeKind> all_kinds() {
 }
 
 // Checks that the heap is back where it was at construction (sanitizer builds).
+// gtest keeps the storage of its trace stack once used: use it before measuring.
 class NoLeak {
   public:
-    NoLeak() : before_(live_bytes()) {}
+    NoLeak() : before_((warm_up(), live_bytes())) {}
     ~NoLeak() {
         if (before_ >= 0) {
             EXPECT_EQ(live_bytes(), before_);
@@ -97,6 +98,7 @@ class NoLeak {
     }
 
   private:
+    static void warm_up() { SCOPED_TRACE("warm up"); }
     long long before_;
 };
 
