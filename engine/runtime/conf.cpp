@@ -326,13 +326,7 @@ int sys_time(time_rec_t *time) {
 }
 
 int sys_timestamp(tstamp_rec_t *stamp) {
-    time_rec_t t{};
-    if (sys_date(&stamp->date) != 0 || sys_time(&t) != 0)
+    if (sys_date(&stamp->date) != 0 || sys_time(&stamp->time) != 0)
         return -1;
-    stamp->hour = t.hour;
-    stamp->minute = t.minute;
-    stamp->second = t.second;
-    stamp->zero = 0;
-    stamp->msec = 0;
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "engine/runtime/numtext.h"
 
+#include "engine/runtime/status.h"
+
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -181,4 +183,72 @@ int real_to_text(float value, int area_size, char *area) {
 
 int float_to_text(double value, int area_size, char *area) {
     return number_to_text(value, area_size, area, 16, -998, 1000);
+}
+
+namespace {
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+const char *skip_digits(const char *p, bool *any) {
+    *any = false;
+    for (; is_digit(*p); ++p)
+        *any = true;
+    return p;
+}
+} // namespace
+
+char *rtrim(char *text) {
+    std::size_t n = std::strlen(text);
+    while (n > 0 && text[n - 1] == ' ')
+        text[--n] = 0;
+    return text;
+}
+
+int int_text_check(const char *text) {
+    const char *p = text;
+    while (is_space(*p))
+        ++p;
+    if (!*p)
+        return ST_NUM_STRING;
+    if (*p == '+' || *p == '-')
+        ++p;
+    bool any;
+    p = skip_digits(p, &any);
+    return *p ? ST_NUM_STRING : ST_OK;
+}
+
+int real_text_check(const char *text) {
+    const char *p = text;
+    while (is_space(*p))
+        ++p;
+    if (!*p)
+        return ST_NUM_STRING;
+    if (*p == '+' || *p == '-')
+        ++p;
+    bool any;
+    p = skip_digits(p, &any);
+    if (*p == '.')
+        p = skip_digits(p + 1, &any);
+    if (*p == 'E' || *p == 'e') {
+        ++p;
+        if (*p == '+' || *p == '-')
+            ++p;
+        p = skip_digits(p, &any);
+        if (!any)
+            return ST_NUM_STRING;
+    }
+    return *p ? ST_NUM_STRING : ST_OK;
+}
+
+text_arg_t::text_arg_t(const void *text, int size) {
+    const char *src = static_cast<const char *>(text);
+    std::size_t n = size > 0 && src ? strnlen(src, static_cast<std::size_t>(size)) : 0;
+    if (n < sizeof small_) {
+        text_ = small_;
+    } else {
+        big_.resize(n);
+        text_ = big_.data();
+    }
+    if (n)
+        std::memcpy(text_, src, n);
+    text_[n] = 0;
 }

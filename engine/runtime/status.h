@@ -19,6 +19,17 @@ constexpr int ST_SYNTAX = -20003;      // "Syntax error"
 constexpr int ST_INCONSISTENT = -20008; // "Inconsistent types"
 constexpr int ST_NOTIMPL = -20024;     // "Sorry, operation not implemented yet"
 constexpr int ST_OVERFLOW = -20052;    // "Overflow error"
+constexpr int ST_PRECISION = -20012;   // "Invalid precision"
+constexpr int ST_SCALE = -20013;       // "Invalid scale"
+constexpr int ST_DATE_VALUE = -20229;  // "Invalid date value"
+constexpr int ST_DATE_STRING = -20230; // "Invalid date string"
+constexpr int ST_NUM_VALUE = -20231;   // "Invalid number value "
+constexpr int ST_NUM_STRING = -20232;  // "Invalid number string"
+constexpr int ST_TIME_VALUE = -20233;  // "Invalid time value"
+constexpr int ST_TIME_STRING = -20234; // "Invalid time string"
+constexpr int ST_DIVZERO = -20236;     // "Division by zero attempted."
+constexpr int ST_TEXT_RANGE = -20300;  // REAL or FLOAT text: exponent out of range (22003)
+constexpr int ST_TEXT_CUT = -20301;    // REAL or FLOAT text: any other failure (01004)
 constexpr int ST_CONF_AREA = -40001;   // configuration result area too small
 
 // Module numbers passed to err_trace.

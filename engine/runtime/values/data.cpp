@@ -106,7 +106,7 @@ dtype_id dtype_result_type(dtype_id receiver, int op, dtype_id other) {
     return result_table[receiver][other][op];
 }
 
-dtype_id host_to_dtype(host_type_id host) {
+dtype_id host_to_dtype(int host) {
     static const dtype_id map[] = {DT_NONE,    DT_CHAR,      DT_NUMERIC, DT_SMALLINT, DT_INTEGER,
                                    DT_REAL,    DT_FLOAT,     DT_DATE,    DT_MONEY,    DT_TIME,
                                    DT_TIMESTAMP, DT_TINYINT, DT_BINARY,  DT_BIT,      DT_LVARCHAR,
@@ -296,7 +296,7 @@ int data_t::compare(const data_t &other) const {
     }
 }
 
-status_t data_t::data_to_host(void *buf, host_type_id host, int len) const {
+status_t data_t::data_to_host(void *buf, int host, int len) const {
     dtype_id t = host_to_dtype(host);
     if (t == DT_NONE) {
         err_trace(DTM, "to_host", "wrong type");
@@ -306,24 +306,24 @@ status_t data_t::data_to_host(void *buf, host_type_id host, int len) const {
     if (!data_can_convert(t))
         return ST_INCONSISTENT;
     switch (host) {
-    case HT_CHAR: return get_char(buf, len);
-    case HT_NUMERIC: case HT_MONEY: return get_numeric(buf, len);
-    case HT_SMALLINT: return get_smallint(buf, len);
-    case HT_INTEGER: return get_integer(buf, len);
-    case HT_REAL: return get_real(buf, len);
-    case HT_DOUBLE: return get_double(buf, len);
-    case HT_DATE: return get_date(buf, len);
-    case HT_TIME: return get_time(buf, len);
-    case HT_TIMESTAMP: return get_timestamp(buf, len);
-    case HT_TINYINT: return get_tinyint(buf, len);
-    case HT_BINARY: return get_binary(buf, len);
-    case HT_BIT: return get_bit(buf, len);
-    case HT_LCHAR: case HT_LBINARY: return get_long(buf, len);
-    default: return get_bigint(buf, len); // HT_BIGINT
+    case HOST_TEXT: return get_char(buf, len);
+    case HOST_NUMERIC: case HOST_MONEY: return get_numeric(buf, len);
+    case HOST_SMALLINT: return get_smallint(buf, len);
+    case HOST_INTEGER: return get_integer(buf, len);
+    case HOST_REAL: return get_real(buf, len);
+    case HOST_FLOAT: return get_double(buf, len);
+    case HOST_DATE: return get_date(buf, len);
+    case HOST_TIME: return get_time(buf, len);
+    case HOST_TIMESTAMP: return get_timestamp(buf, len);
+    case HOST_TINYINT: return get_tinyint(buf, len);
+    case HOST_BINARY: return get_binary(buf, len);
+    case HOST_BIT: return get_bit(buf, len);
+    case HOST_LVARCHAR: case HOST_LVARBINARY: return get_long(buf, len);
+    default: return get_bigint(buf, len); // HOST_BIGINT
     }
 }
 
-status_t data_t::host_to_data(const void *buf, host_type_id host, int len) {
+status_t data_t::host_to_data(const void *buf, int host, int len) {
     dtype_id t = host_to_dtype(host);
     if (t == DT_NONE) {
         err_trace(DTM, "data_t::host_to_data", "wrong type");
@@ -334,19 +334,19 @@ status_t data_t::host_to_data(const void *buf, host_type_id host, int len) {
         return ST_INCONSISTENT;
     status_t st;
     switch (host) {
-    case HT_CHAR: st = set_char(buf, len); break;
-    case HT_NUMERIC: case HT_MONEY: st = set_numeric(buf, len); break;
-    case HT_SMALLINT: st = set_smallint(buf, len); break;
-    case HT_INTEGER: st = set_integer(buf, len); break;
-    case HT_REAL: st = set_real(buf, len); break;
-    case HT_DOUBLE: st = set_double(buf, len); break;
-    case HT_DATE: st = set_date(buf, len); break;
-    case HT_TIME: st = set_time(buf, len); break;
-    case HT_TIMESTAMP: st = set_timestamp(buf, len); break;
-    case HT_TINYINT: st = set_tinyint(buf, len); break;
-    case HT_BINARY: st = set_binary(buf, len); break;
-    case HT_BIT: st = set_bit(buf, len); break;
-    case HT_LCHAR: case HT_LBINARY: st = set_long(buf, len); break;
+    case HOST_TEXT: st = set_char(buf, len); break;
+    case HOST_NUMERIC: case HOST_MONEY: st = set_numeric(buf, len); break;
+    case HOST_SMALLINT: st = set_smallint(buf, len); break;
+    case HOST_INTEGER: st = set_integer(buf, len); break;
+    case HOST_REAL: st = set_real(buf, len); break;
+    case HOST_FLOAT: st = set_double(buf, len); break;
+    case HOST_DATE: st = set_date(buf, len); break;
+    case HOST_TIME: st = set_time(buf, len); break;
+    case HOST_TIMESTAMP: st = set_timestamp(buf, len); break;
+    case HOST_TINYINT: st = set_tinyint(buf, len); break;
+    case HOST_BINARY: st = set_binary(buf, len); break;
+    case HOST_BIT: st = set_bit(buf, len); break;
+    case HOST_LVARCHAR: case HOST_LVARBINARY: st = set_long(buf, len); break;
     default: st = set_bigint(buf, len); break;
     }
     if (st == ST_OK)

@@ -16,6 +16,7 @@
 // engine's operator new, or not at all for values owned by their holder).
 #pragma once
 
+#include "engine/runtime/hostconv.h"
 #include "engine/runtime/mem.h"
 #include "engine/runtime/status.h"
 
@@ -34,20 +35,15 @@ enum : dtype_id {
 };
 constexpr int DT_COUNT = 19;
 
-using host_type_id = std::int32_t;
-enum : host_type_id {
-    HT_CHAR = 1, HT_NUMERIC = 2, HT_SMALLINT = 3, HT_INTEGER = 4, HT_REAL = 5, HT_DOUBLE = 6,
-    HT_DATE = 7, HT_MONEY = 8, HT_TIME = 9, HT_TIMESTAMP = 10, HT_TINYINT = 11, HT_BINARY = 12,
-    HT_BIT = 13, HT_LCHAR = 14, HT_LBINARY = 15, HT_BIGINT = 16,
-};
-
 // Arithmetic operators.
 enum : int { AR_ADD = 0, AR_SUB = 1, AR_MUL = 2, AR_DIV = 3 };
 
 // Value flags.
 enum : std::uint16_t { DF_NULL = 1, DF_HEAP = 2, DF_NEW = 4, DF_OWNED = 8 };
 
-dtype_id host_to_dtype(host_type_id host);
+// Host types are host_type_id values (hostconv.h); the dispatchers take them as int so that
+// they can refuse any other number.
+dtype_id host_to_dtype(int host);
 
 class data_t {
   public:
@@ -96,7 +92,7 @@ class data_t {
     virtual status_t get_bigint(void *buf, int len) const;
 
     // The input dispatcher; no class replaces it.
-    virtual status_t host_to_data(const void *buf, host_type_id host, int len);
+    virtual status_t host_to_data(const void *buf, int host, int len);
 
     // Reads the value from a host buffer of that form; success clears NULL.
     virtual status_t set_char(const void *buf, int len);
@@ -172,7 +168,7 @@ class data_t {
     bool data_can_convert(dtype_id other) const;
     dtype_id data_result_type(int op, dtype_id other) const;
     int compare(const data_t &other) const;
-    status_t data_to_host(void *buf, host_type_id host, int len) const;
+    status_t data_to_host(void *buf, int host, int len) const;
     status_t data_arith(int op, const data_t &other, data_t *result) const;
     status_t data_assign(const data_t &src);
 

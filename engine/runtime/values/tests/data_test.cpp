@@ -179,16 +179,16 @@ TEST_F(Dispatch, OtherOperandChoosesTheComparison) {
 TEST_F(Dispatch, HostBuffers) {
     probe_t date(DT_DATE, false), integer(DT_INTEGER, false), numeric(DT_NUMERIC, true);
     char buf[32];
-    EXPECT_EQ(date.data_to_host(buf, HT_CHAR, 32), 0);
-    EXPECT_EQ(integer.data_to_host(buf, HT_BINARY, 32), ST_INCONSISTENT);
-    EXPECT_EQ(numeric.data_to_host(buf, HT_MONEY, 32), 0); // NULL is the caller's test
+    EXPECT_EQ(date.data_to_host(buf, HOST_TEXT, 32), 0);
+    EXPECT_EQ(integer.data_to_host(buf, HOST_BINARY, 32), ST_INCONSISTENT);
+    EXPECT_EQ(numeric.data_to_host(buf, HOST_MONEY, 32), 0); // NULL is the caller's test
     EXPECT_EQ(numeric.data_to_host(buf, 17, 32), 1);
     EXPECT_EQ(numeric.data_to_host(buf, 0, 32), 1);
     EXPECT_EQ(calls, (std::vector<std::string>{"get_char", "get_numeric"}));
     calls.clear();
-    EXPECT_EQ(numeric.host_to_data(buf, HT_NUMERIC, 20), 0);
+    EXPECT_EQ(numeric.host_to_data(buf, HOST_NUMERIC, 20), 0);
     EXPECT_FALSE(numeric.is_null());
-    EXPECT_EQ(integer.host_to_data(buf, HT_DATE, 4), ST_INCONSISTENT);
+    EXPECT_EQ(integer.host_to_data(buf, HOST_DATE, 4), ST_INCONSISTENT);
     EXPECT_EQ(integer.host_to_data(buf, 99, 4), 1);
     EXPECT_EQ(calls, std::vector<std::string>{"set_numeric"});
 }

@@ -1,0 +1,188 @@
+#include "packdec_cases.h"
+
+#include "engine/runtime/datetime.h"
+#include "engine/runtime/hostconv.h"
+#include "engine/runtime/int64.h"
+#include "engine/runtime/numconv.h"
+#include "engine/runtime/status.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+int from_text(const char *text, packdec_t *num) {
+    return num_from_host(HOST_TEXT, static_cast<int>(std::strlen(text)) + 1, text, num);
+}
+
+packdec_t num(const char *text) {
+    packdec_t n{};
+    EXPECT_EQ(from_text(text, &n), 0) << text;
+    return n;
+}
+
+// The text of a number in a target of exactly `size` bytes (ASan sees a write past it).
+std::string text_of(const packdec_t &n, int size, int want_status = 0) {
+    std::vector<char> area(static_cast<std::size_t>(size));
+    EXPECT_EQ(num_to_host(&n, HOST_TEXT, size, area.data()), want_status);
+    return want_status ? "" : std::string(area.data());
+}
+
+} // namespace
+
+// Text read into packed decimals and written back, against the generated table.
+TEST(PackedConversion, TextMatchesOracle) {
+    int failed = 0;
+    for (int i = 0; i < packdec_case_count; ++i) {
+        const packdec_case &c = packdec_cases[i];
+        std::string op = c.op;
+        if (op == "from_text") {
+            packdec_t n{};
+            int st = from_text(c.a, &n);
+            if ((st != c.status || (st == 0 && pd_hex(n) != pd_hex(c.result))) && ++failed < 20)
+                ADD_FAILURE() << c.a << ": " << st << " " << pd_hex(n) << " want " << c.status
+                              << " " << c.result;
+        } else if (op == "to_text") {
+            packdec_t n = pd_from_hex(c.a);
+            std::string t = text_of(n, 200);
+            if (t != c.result && ++failed < 20)
+                ADD_FAILURE() << c.a << ": " << t << " want " << c.result;
+        }
+    }
+    EXPECT_EQ(failed, 0);
+}
+
+TEST(PackedConversion, RefusedTexts) {
+    for (const char *t : {"1.2.3", "12a", "1E", "", "   ", "1 2", "--1", "1e+", "+-"}) {
+        packdec_t n{};
+        EXPECT_EQ(from_text(t, &n), ST_NUM_STRING) << '"' << t << '"';
+    }
+}
+
+TEST(PackedConversion, SourceTextIsBoundedAndUnchanged) {
+    char text[] = "12.5   ";
+    packdec_t n{};
+    ASSERT_EQ(num_from_host(HOST_TEXT, 4, text, &n), 0); // "12.5" without its terminator
+    EXPECT_EQ(text_of(n, 20), "12.5");
+    EXPECT_STREQ(text, "12.5   ");
+}
+
+// A long exponent does not wrap into a small one.
+TEST(PackedConversion, LongExponentIsOverflow) {
+    packdec_t n{};
+    EXPECT_EQ(from_text("1E4294967297", &n), ST_OVERFLOW);
+    EXPECT_EQ(from_text("1E-99999999999999", &n), ST_OVERFLOW);
+}
+
+TEST(PackedConversion, TextTargets) {
+    struct { const char *value; int size; const char *text; } cases[] = {
+        {"12.50", 20, "12.5"},
+        {"100", 20, "100"},
+        {"-0.05", 20, "-0.05"},
+        {"0", 2, "0"},
+        {"123456789012.5", 10, "1.234E+11"},
+        {"123456789012.5", 8, "*******"},
+        {"123456789012.5", 1, ""},
+        {"-123456789012.5", 10, "-1.23E+11"},
+        {"1.23456789012345", 9, "1.234567"},  // units digit first: no exponent part
+        {"0.000012345678901", 12, "1.23456E-05"},
+        {"1E125", 12, "1.0000E+125"},          // three exponent digits stay within the target
+        {"1E125", 9, "1.0E+125"},
+        {"12", 3, "12"},                       // the text without its trailing zeros decides
+        {"-12", 4, "-12"},
+    };
+    for (auto &c : cases) {
+        packdec_t n = num(c.value);
+        EXPECT_EQ(text_of(n, c.size), c.text) << c.value << " in " << c.size;
+    }
+}
+
+TEST(PackedConversion, NumberTargets) {
+    std::int16_t s = 0;
+    std::int32_t i = 0;
+    float f = 0;
+    double d = 0;
+    packdec_t n = num("70000");
+    EXPECT_EQ(num_to_host(&n, HOST_SMALLINT, 2, &s), ST_OVERFLOW); // no wrapped 4464
+    n = num("-32768");
+    EXPECT_EQ(num_to_host(&n, HOST_SMALLINT, 2, &s), 0);
+    EXPECT_EQ(s, -32768);
+    n = num("12.9");
+    EXPECT_EQ(num_to_host(&n, HOST_INTEGER, 4, &i), 0);
+    EXPECT_EQ(i, 12);
+    n = num("-12.9");
+    EXPECT_EQ(num_to_host(&n, HOST_INTEGER, 4, &i), 0);
+    EXPECT_EQ(i, -12);
+    n = num("2147483648");
+    EXPECT_EQ(num_to_host(&n, HOST_INTEGER, 4, &i), ST_OVERFLOW);
+    n = num("1e37");
+    EXPECT_EQ(num_to_host(&n, HOST_REAL, 4, &f), 0);
+    EXPECT_FLOAT_EQ(f, 1e37f);
+    n = num("2e37");
+    EXPECT_EQ(num_to_host(&n, HOST_REAL, 4, &f), ST_OVERFLOW);
+    n = num("-0.1");
+    EXPECT_EQ(num_to_host(&n, HOST_FLOAT, 8, &d), 0);
+    EXPECT_EQ(d, -0.1);
+    EXPECT_EQ(num_to_host(&n, HOST_DATE, 4, &i), ST_INCONSISTENT);
+    EXPECT_EQ(num_to_host(&n, HOST_INTEGER, 2, &i), ST_OVERFLOW); // target too small
+}
+
+TEST(PackedConversion, Int64Reading) {
+    std::int64_t v = 0;
+    packdec_t n = num("-9223372036854775808.7");
+    ASSERT_EQ(num_to_int64(&n, &v), 0);
+    EXPECT_EQ(v, INT64_MIN);
+    n = num("9223372036854775808");
+    EXPECT_EQ(num_to_int64(&n, &v), ST_OVERFLOW);
+    n = num("0.99");
+    ASSERT_EQ(num_to_int64(&n, &v), 0);
+    EXPECT_EQ(v, 0);
+}
+
+TEST(PackedConversion, MalformedRecords) {
+    double d = 0;
+    packdec_t bad{};
+    EXPECT_EQ(num_to_host(&bad, HOST_FLOAT, 8, &d), ST_OVERFLOW); // length 0
+    bad = num("-1");
+    bad.expo = 0x7F;
+    EXPECT_EQ(num_to_host(&bad, HOST_FLOAT, 8, &d), ST_OVERFLOW);
+}
+
+TEST(PackedConversion, NumberSources) {
+    struct { int type; std::vector<unsigned char> bytes; const char *text; } cases[] = {
+        {HOST_SMALLINT, {0x00, 0x80}, "-32768"},
+        {HOST_TINYINT, {0xFF}, "-1"},
+        {HOST_BIT, {1}, "1"},
+        {HOST_INTEGER, {0xFF, 0xFF, 0xFF, 0x7F}, "2147483647"},
+    };
+    for (auto &c : cases) {
+        packdec_t n{};
+        ASSERT_EQ(num_from_host(c.type, static_cast<int>(c.bytes.size()), c.bytes.data(), &n), 0);
+        EXPECT_EQ(text_of(n, 40), c.text);
+    }
+    // The text of a float is read, whatever the target will be.
+    double d = -0.00123456789012346;
+    packdec_t n{};
+    ASSERT_EQ(num_from_host(HOST_FLOAT, 8, &d, &n), 0);
+    EXPECT_EQ(text_of(n, 40), "-0.00123456789012346");
+    d = 1.234567890123456e100;
+    ASSERT_EQ(num_from_host(HOST_FLOAT, 8, &d, &n), 0);
+    EXPECT_EQ(text_of(n, 12), "1.2345E+100");
+    float f = 0.1f;
+    ASSERT_EQ(num_from_host(HOST_REAL, 4, &f, &n), 0);
+    EXPECT_EQ(text_of(n, 40), "0.1");
+    d = __builtin_inf();
+    EXPECT_EQ(num_from_host(HOST_FLOAT, 8, &d, &n), ST_TEXT_RANGE);
+    // A bigint keeps all its digits.
+    int64_pair_t big;
+    ASSERT_EQ(big.from_int64(4611686018427387903), 0);
+    unsigned char host[8];
+    big.to_host(host);
+    ASSERT_EQ(num_from_host(HOST_BIGINT, 8, host, &n), 0);
+    EXPECT_EQ(text_of(n, 40), "4611686018427387903");
+    date_rec_t date{2001, 3, 5};
+    EXPECT_EQ(num_from_host(HOST_DATE, 4, &date, &n), ST_INCONSISTENT);
+}
