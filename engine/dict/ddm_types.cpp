@@ -6,10 +6,7 @@
 
 namespace {
 
-void name_copy(char *to, const char *from) {
-    std::strncpy(to, from, DDM_NAME - 1);
-    to[DDM_NAME - 1] = '\0';
-}
+void name_copy(char *to, const char *from) { ddm_name_copy(to, from, DDM_NAME); }
 
 template <class T> void delete_owned(T *&object) {
     delete object;
@@ -61,6 +58,12 @@ void altinfo_init(altinfo_t *a) { std::memset(static_cast<void *>(a), 0, sizeof 
 void altinfo_copy(altinfo_t *to, const altinfo_t *from) {
     if (to != from)
         std::memcpy(static_cast<void *>(to), from, sizeof *to);
+}
+
+void ddm_name_copy(char *to, const char *from, std::size_t size) {
+    std::size_t n = from ? strnlen(from, size - 1) : 0;
+    std::memcpy(to, from ? from : "", n);
+    to[n] = '\0';
 }
 
 void dblink_init(dblink_t *d) { std::memset(static_cast<void *>(d), 0, sizeof *d); }

@@ -9,6 +9,7 @@
 //   fldinfo_init, fldinfo_copy, fldinfo_free     the same for a column descriptor
 //   altinfo_init, altinfo_copy                   clear and assign a constraint item
 //   dblink_init                                  clear a link record
+//   ddm_name_copy                                a name copied with its terminator, cut to fit
 //
 // Names are 33 characters: 32 and a terminator. Fields marked "front end" belong to the
 // parser, the optimizer and the executor, which set and read them; the dictionary fills the
@@ -138,3 +139,6 @@ void altinfo_init(altinfo_t *a);
 void altinfo_copy(altinfo_t *to, const altinfo_t *from);
 
 void dblink_init(dblink_t *d);
+
+// Copies at most size - 1 characters of from (none for null) and a terminator.
+void ddm_name_copy(char *to, const char *from, std::size_t size);

@@ -14,10 +14,7 @@
 
 namespace {
 
-void name_copy(char *to, const char *from, std::size_t size) {
-    std::strncpy(to, from ? from : "", size - 1);
-    to[size - 1] = '\0';
-}
+void name_copy(char *to, const char *from, std::size_t size) { ddm_name_copy(to, from, size); }
 
 // Releases a query-expression record's tree, table list and expression list, and its
 // executor block.

@@ -7,10 +7,7 @@
 
 namespace {
 
-void name_copy(char *to, const char *from) {
-    std::strncpy(to, from ? from : "", DDM_NAME - 1);
-    to[DDM_NAME - 1] = '\0';
-}
+void name_copy(char *to, const char *from) { ddm_name_copy(to, from, DDM_NAME); }
 
 // An engine-heap copy of the first n characters of text with a terminator; null when the
 // block cannot be had.
@@ -202,8 +199,7 @@ sql_crdblink_t::sql_crdblink_t(const char *n1, const char *n2, const char *n3, c
     const char *from[] = {n1, n2, n3, n4};
     for (int i = 0; i < 4; ++i)
         name_copy(names[i], from[i]);
-    std::strncpy(conn, c ? c : "", sizeof conn - 1);
-    conn[sizeof conn - 1] = '\0';
+    ddm_name_copy(conn, c, sizeof conn);
 }
 
 sql_drdblink_t::sql_drdblink_t(const char *n1, const char *n2, std::uint8_t pub) : pub(pub) {

@@ -101,7 +101,7 @@ status_t qexp_dml_t::execute(std::uint8_t &row, void *) {
 qexp_cur_t::qexp_cur_t(const qexpinfo_t &r, const char *cursor) : qexp_t(r) {
     std::memset(curname, 0, sizeof curname);
     if (cursor)
-        std::strncpy(curname, cursor, CURSOR_NAME);
+        std::memcpy(curname, cursor, strnlen(cursor, CURSOR_NAME));
 }
 
 // ---------------------------------------------------------------------------------------------

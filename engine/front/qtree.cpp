@@ -185,11 +185,7 @@ qt_remtbl_t::qt_remtbl_t(const tree_kids_t &kids, const qt_base_t &base, const q
         if (text)
             std::memcpy(text, rec.text, n);
     }
-    rname[0] = '\0';
-    if (rec.name) {
-        std::strncpy(rname, rec.name, sizeof rname - 1);
-        rname[sizeof rname - 1] = '\0';
-    }
+    ddm_name_copy(rname, rec.name, sizeof rname);
     if (rec.link) {
         link = static_cast<dblink_t *>(hm_alloc(sizeof(dblink_t)));
         if (link)
