@@ -84,6 +84,36 @@ TEST_F(Etree, SizeOfOperatorIncludesOperands) {
                                                sizeof(et_const_t) + 4));
 }
 
+TEST_F(Etree, SizeOfEveryExpressionKindAlone) {
+    stmt_ctx c;
+    static const sfn_entry_t fn{"f", nullptr, nullptr};
+    using sz_t = std::int32_t;
+    struct {
+        etree_t *x;
+        sz_t size;
+    } cases[] = {
+        {col(c, 0, "a"), sizeof(et_fldref_t) + sizeof(fldinfo_t)},
+        {cnst(c, 12), sizeof(et_const_t) + 3 + 4},
+        {null_cnst(c), sizeof(et_const_t) + 4},
+        {param(c, 0), sizeof(et_param_t)},
+        {pexpr(c, 0), sizeof(et_pexpr_t)},
+        {logop(c, 0, nullptr, nullptr), sizeof(sql_et_logop_t)},
+        {relop(c, 0, nullptr, nullptr), sizeof(et_relop_t)},
+        {arith(c, 0, nullptr, nullptr), sizeof(et_arithop_t)},
+        {fnop(c, 2, nullptr), sizeof(et_fnop_t)},
+        {new et_sfn_todate_t(tree_kids_t{}, et_value_t{}, &fn), sizeof(et_sfn_todate_t)},
+    };
+    for (auto &k : cases) {
+        sz_t total = 0;
+        k.x->sz(total);
+        EXPECT_EQ(total, k.size) << k.x->psr_nodetype();
+    }
+    etree_t base(tree_kids_t{}, et_value_t{probe_int_t::make(1), 0});
+    sz_t total = 0;
+    base.sz(total);
+    EXPECT_EQ(total, 4); // the value's largest host size
+}
+
 TEST_F(Etree, SmallAnswers) {
     stmt_ctx c;
     sql_et_logop_t *a = logop(c, 0, nullptr, nullptr);

@@ -69,6 +69,68 @@ TEST_F(Qtree, SizeCountsOnePerQueryNodeBeyondObjectSizes) {
     EXPECT_EQ(total, 5 + objects + elements + 3 * one);
 }
 
+TEST_F(Qtree, SizeOfEveryNodeKindAlone) {
+    stmt_ctx c;
+    qt_sort_attr_t sa;
+    sa.sortlist = new (on_heap) sql_selist(0);
+    sa.sortlist->add(static_cast<se_item_t *>(hm_alloc(sizeof(se_item_t))));
+    auto *keys = new (on_heap) sql_keylist(0);
+    keys->add(static_cast<ke_item_t *>(hm_alloc(sizeof(ke_item_t))));
+    using sz_t = std::int32_t;
+    struct {
+        qtree_t *node;
+        sz_t size;
+    } cases[] = {
+        {tbl(c, 0), sizeof(qt_tbl_t)},
+        {new qt_remtbl_t(tree_kids_t{}, qt_base_t{}, qt_remote_t{"select 1", "r", nullptr}),
+         sizeof(qt_remtbl_t)},
+        {new qt_didx_t(tree_kids_t{}, qt_base_t{nullptr, c.elems({0}), nullptr}, 3, keys,
+                       c.elems({0, 1}), nullptr),
+         sizeof(qt_didx_t) + 3 * sizeof(pe_item_t) + sizeof(ke_item_t)},
+        {restrict_(c, nullptr, 0), sizeof(qt_restrict_t)},
+        {project(c, nullptr, c.elems({0, 1})), sizeof(qt_project_t) + 2 * sizeof(pe_item_t)},
+        {join(c, nullptr, nullptr), sizeof(qt_join_t)},
+        {new qt_union_t(tree_kids_t{}, qt_base_t{}, 0, 1), sizeof(qt_union_t)},
+        {new qt_sort_t(tree_kids_t{}, qt_base_t{}, sa), sizeof(qt_sort_t) + sizeof(se_item_t)},
+    };
+    for (auto &k : cases) {
+        sz_t total = 0;
+        k.node->sz(total);
+        EXPECT_EQ(total, k.size + one) << k.node->nodetype();
+    }
+    auto *i = new qt_inter_t(tree_kids_t{}, qt_base_t{}, 0);
+    auto *m = new qt_minus_t(tree_kids_t{}, qt_base_t{}, 0);
+    sz_t ti = 0, tm = 0;
+    i->sz(ti);
+    m->sz(tm);
+    EXPECT_EQ(ti, static_cast<sz_t>(sizeof(qt_inter_t)) + one);
+    EXPECT_EQ(tm, static_cast<sz_t>(sizeof(qt_minus_t)) + one);
+    delete i;
+    delete m;
+}
+
+TEST_F(Qtree, GetTblnosThroughEveryInnerKind) {
+    stmt_ctx c;
+    qt_sort_attr_t sa;
+    qt_tbl_t *t3 = tbl(c, 3);
+    qt_project_t *p = project(c, t3, nullptr);
+    auto *s = new qt_sort_t(tree_kids_t{p, nullptr, 20}, qt_base_t{}, sa);
+    qt_restrict_t *r = restrict_(c, tbl(c, 1), 0);
+    auto *d = new qt_didx_t(tree_kids_t{}, qt_base_t{}, 4, nullptr, nullptr, nullptr);
+    auto *i = new qt_inter_t(tree_kids_t{r, d, 21}, qt_base_t{}, 0);
+    auto *u = new qt_union_t(tree_kids_t{s, i, 22}, qt_base_t{}, 0, 1);
+    std::int16_t nos[8];
+    int count = 0;
+    status_t st = -1;
+    u->get_tblnos(st, nos, count);
+    EXPECT_EQ(st, ST_OK);
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(nos[0], 3);
+    EXPECT_EQ(nos[1], 1);
+    EXPECT_EQ(nos[2], 4);
+    delete i;
+}
+
 TEST_F(Qtree, SizeOfBaseNodeIsOneAndBaseTreeAddsNothing) {
     stmt_ctx c;
     qtree_t base(tree_kids_t{tbl(c, 0), nullptr, 1}, qt_base_t{});
