@@ -667,7 +667,7 @@ void append_value(char *line, std::size_t size, data_t *value) {
     if (used + 1 >= size)
         return;
     char text[1000] = {};
-    if (value->data_to_host(text, HT_CHAR, static_cast<int>(size - used)) == ST_OK) {
+    if (value->data_to_host(text, HOST_TEXT, static_cast<int>(size - used)) == ST_OK) {
         text[size - used - 1] = '\0';
         std::snprintf(line + used, size - used, "%s", text);
     }
