@@ -7,6 +7,7 @@
 #include "engine/dict/store/temp.h"
 #include "engine/runtime/datetime.h"
 #include "engine/runtime/values/data.h"
+#include "engine/runtime/values/fldl_val.h"
 #include "platform/framework/tests/fw_test.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,7 @@ class tv_t final : public data_t {
     std::int16_t data_hostsize() const override {
         return static_cast<std::int16_t>(is_text() ? text.size() : 24);
     }
+    std::int16_t data_max_hostsize() const override { return 255; }
     data_t *data_dup(bool) const override {
         auto *copy = new tv_t(type());
         copy->copy_from(*this);
@@ -112,7 +114,8 @@ class tv_t final : public data_t {
     }
 };
 
-// A column list: (column, value) items over values it owns.
+// A column list: (column, value) items over values it owns, handed over as a field-value list
+// (sorted by column number; the values keep the order they were added in).
 class row_t {
   public:
     row_t() = default;
@@ -123,7 +126,8 @@ class row_t {
     }
     tv_t &add(int column, dtype_id type = DT_VARCHAR) {
         values_.push_back(std::make_unique<tv_t>(type));
-        fields_.push_back({column, values_.back().get()});
+        columns_.push_back(column);
+        list_.reset();
         return *values_.back();
     }
     tv_t &add_int(int column, double number) {
@@ -139,12 +143,20 @@ class row_t {
     }
     tv_t &operator[](std::size_t i) { return *values_[i]; }
     std::size_t size() const { return values_.size(); }
-    fldl_val_t *list() { return reinterpret_cast<fldl_val_t *>(&fields_); }
+    fldl_val_t *list() {
+        if (!list_) {
+            list_.reset(new fldl_val_t(static_cast<int>(values_.size()) + 1, 1));
+            for (std::size_t i = 0; i < values_.size(); ++i)
+                EXPECT_EQ(list_->fv_add_val(columns_[i], values_[i].get(), 0), ST_OK);
+        }
+        return list_.get();
+    }
     std::string str(std::size_t i) const { return values_[i]->str(); }
 
   private:
     std::vector<std::unique_ptr<tv_t>> values_;
-    sm_fields_t fields_;
+    std::vector<int> columns_;
+    std::unique_ptr<fldl_val_t> list_;
 };
 
 inline com_ptr<IUnknown> parse_document(const std::string &text) {
