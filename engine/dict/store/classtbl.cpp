@@ -352,7 +352,6 @@ class class_table_t final : public ro_table_t {
     }
 
   private:
-    int pos_ = -1;
     class_reader_t reader_;
 };
 
@@ -365,9 +364,8 @@ status_t class_table_t::tpl_fetch(const tid_hdl_t *tid, int, fldl_val_t *fields)
     ZObjectId id = 0;
     if (std::sscanf(text, "%d,%*d,%*d,%d", &pos, &id) != 2)
         return ST_TID_TEXT;
-    pos_ = pos;
     fv_items(fields, &fields_);
-    return reader_.read(pos_, id, fields_);
+    return reader_.read(pos, id, fields_);
 }
 
 } // namespace
