@@ -203,11 +203,13 @@ void number_t::print() const {
         std::cout << text;
 }
 
-// Fitted on a copy, so that a number that does not fit leaves the value as it was.
+// Fitted on a copy, so that a number that does not fit leaves the value as it was. A MONEY
+// value without a declared precision is still fitted to its two places.
 status_t number_t::assign_packed(const packdec_t &num) {
     packdec_t n = num;
-    if (precision_ != 0)
-        if (status_t st = num_fit(&n, precision_, scale_))
+    int precision = precision_ != 0 ? precision_ : type() == DT_MONEY ? 32 : 0;
+    if (precision != 0)
+        if (status_t st = num_fit(&n, precision, scale_))
             return st;
     value_ = n;
     clear_null();

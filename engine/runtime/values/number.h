@@ -70,8 +70,8 @@ class number_t : public data_t {
     void print() const override;
 
     // The source read by its get_numeric (taken directly from a NUMERIC), then fitted when a
-    // precision is declared. A failed read makes this value NULL; a failed fit (-20052, -20012,
-    // -20013) leaves value and NULL flag as they were.
+    // precision is declared (MONEY: always, to 32 digits when none is). A failed read makes this
+    // value NULL; a failed fit (-20052, -20012, -20013) leaves value and NULL flag as they were.
     status_t assign_varchar(const data_t &src) override;
     status_t assign_char(const data_t &src) override;
     status_t assign_smallint(const data_t &src) override;
