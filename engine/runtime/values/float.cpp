@@ -301,7 +301,12 @@ status_t double_t::get_real(void *buf, int len) const {
         return ST_OVERFLOW;
     return get_as(HOST_REAL, buf, len);
 }
-status_t double_t::get_double(void *buf, int len) const { return get_as(HOST_FLOAT, buf, len); }
+status_t double_t::get_double(void *buf, int len) const {
+    if (len < static_cast<int>(sizeof value_))
+        return ST_OVERFLOW;
+    std::memcpy(buf, &value_, sizeof value_);
+    return ST_OK;
+}
 status_t double_t::get_bigint(void *buf, int len) const { return to_bigint(value_, buf, len); }
 
 status_t double_t::set_from(int host, const void *buf, int len) {

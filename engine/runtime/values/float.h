@@ -2,6 +2,7 @@
 //
 //   real_t     REAL, single precision
 //   double_t   FLOAT, double precision
+//   fp_arith   the four operations of both classes
 //
 // One magnitude limit, 1e37, guards both types in arithmetic and in assignments from decimal
 // values. Comparisons go through the difference of the two values in double precision (the

@@ -161,7 +161,12 @@ status_t integer_t::get_char(void *buf, int len) const { return get_as(HOST_TEXT
 status_t integer_t::get_numeric(void *buf, int len) const { return get_as(HOST_NUMERIC, buf, len); }
 status_t integer_t::get_tinyint(void *buf, int len) const { return get_as(HOST_TINYINT, buf, len); }
 status_t integer_t::get_smallint(void *buf, int len) const { return get_as(HOST_SMALLINT, buf, len); }
-status_t integer_t::get_integer(void *buf, int len) const { return get_as(HOST_INTEGER, buf, len); }
+status_t integer_t::get_integer(void *buf, int len) const {
+    if (len < static_cast<int>(sizeof value_))
+        return ST_OVERFLOW;
+    std::memcpy(buf, &value_, sizeof value_);
+    return ST_OK;
+}
 status_t integer_t::get_real(void *buf, int len) const { return get_as(HOST_REAL, buf, len); }
 status_t integer_t::get_double(void *buf, int len) const { return get_as(HOST_FLOAT, buf, len); }
 status_t integer_t::get_bit(void *buf, int len) const { return get_as(HOST_BIT, buf, len); }
@@ -180,7 +185,7 @@ status_t integer_t::set_char(const void *buf, int len) { return set_from(HOST_TE
 status_t integer_t::set_numeric(const void *buf, int len) { return set_from(HOST_NUMERIC, buf, len); }
 status_t integer_t::set_tinyint(const void *buf, int len) { return set_from(HOST_TINYINT, buf, len); }
 status_t integer_t::set_smallint(const void *buf, int len) { return set_from(HOST_SMALLINT, buf, len); }
-status_t integer_t::set_integer(const void *buf, int len) { return set_from(HOST_INTEGER, buf, len); }
+status_t integer_t::set_integer(const void *buf, int) { return store(load<std::int32_t>(buf)); }
 status_t integer_t::set_real(const void *buf, int len) { return set_from(HOST_REAL, buf, len); }
 status_t integer_t::set_bit(const void *buf, int len) { return set_from(HOST_BIT, buf, len); }
 status_t integer_t::set_bigint(const void *buf, int len) { return set_from(HOST_BIGINT, buf, len); }
@@ -315,7 +320,12 @@ status_t smallint_t::get_as(int host, void *buf, int len) const {
 status_t smallint_t::get_char(void *buf, int len) const { return get_as(HOST_TEXT, buf, len); }
 status_t smallint_t::get_numeric(void *buf, int len) const { return get_as(HOST_NUMERIC, buf, len); }
 status_t smallint_t::get_tinyint(void *buf, int len) const { return get_as(HOST_TINYINT, buf, len); }
-status_t smallint_t::get_smallint(void *buf, int len) const { return get_as(HOST_SMALLINT, buf, len); }
+status_t smallint_t::get_smallint(void *buf, int len) const {
+    if (len < static_cast<int>(sizeof value_))
+        return ST_OVERFLOW;
+    std::memcpy(buf, &value_, sizeof value_);
+    return ST_OK;
+}
 status_t smallint_t::get_integer(void *buf, int len) const { return get_as(HOST_INTEGER, buf, len); }
 status_t smallint_t::get_real(void *buf, int len) const { return get_as(HOST_REAL, buf, len); }
 status_t smallint_t::get_double(void *buf, int len) const { return get_as(HOST_FLOAT, buf, len); }
@@ -339,7 +349,7 @@ status_t smallint_t::set_floating(double x) {
 status_t smallint_t::set_char(const void *buf, int len) { return set_from(HOST_TEXT, buf, len); }
 status_t smallint_t::set_numeric(const void *buf, int len) { return set_from(HOST_NUMERIC, buf, len); }
 status_t smallint_t::set_tinyint(const void *buf, int len) { return set_from(HOST_TINYINT, buf, len); }
-status_t smallint_t::set_smallint(const void *buf, int len) { return set_from(HOST_SMALLINT, buf, len); }
+status_t smallint_t::set_smallint(const void *buf, int) { return store(load<std::int16_t>(buf)); }
 status_t smallint_t::set_integer(const void *buf, int len) { return set_from(HOST_INTEGER, buf, len); }
 status_t smallint_t::set_real(const void *buf, int) { return set_floating(load<float>(buf)); }
 status_t smallint_t::set_double(const void *buf, int) { return set_floating(load<double>(buf)); }
@@ -447,7 +457,12 @@ status_t tiny_t::get_as(int host, void *buf, int len) const {
 }
 status_t tiny_t::get_char(void *buf, int len) const { return get_as(HOST_TEXT, buf, len); }
 status_t tiny_t::get_numeric(void *buf, int len) const { return get_as(HOST_NUMERIC, buf, len); }
-status_t tiny_t::get_tinyint(void *buf, int len) const { return get_as(HOST_TINYINT, buf, len); }
+status_t tiny_t::get_tinyint(void *buf, int len) const {
+    if (len < 1)
+        return ST_OVERFLOW;
+    std::memcpy(buf, &value_, 1);
+    return ST_OK;
+}
 status_t tiny_t::get_smallint(void *buf, int len) const { return get_as(HOST_SMALLINT, buf, len); }
 status_t tiny_t::get_integer(void *buf, int len) const { return get_as(HOST_INTEGER, buf, len); }
 status_t tiny_t::get_real(void *buf, int len) const { return get_as(HOST_REAL, buf, len); }
@@ -464,7 +479,7 @@ status_t tiny_t::set_from(int host, const void *buf, int len) {
 }
 status_t tiny_t::set_char(const void *buf, int len) { return set_from(HOST_TEXT, buf, len); }
 status_t tiny_t::set_numeric(const void *buf, int len) { return set_from(HOST_NUMERIC, buf, len); }
-status_t tiny_t::set_tinyint(const void *buf, int len) { return set_from(HOST_TINYINT, buf, len); }
+status_t tiny_t::set_tinyint(const void *buf, int) { return store(load<std::int8_t>(buf)); }
 status_t tiny_t::set_smallint(const void *buf, int len) { return set_from(HOST_SMALLINT, buf, len); }
 status_t tiny_t::set_integer(const void *buf, int len) { return set_from(HOST_INTEGER, buf, len); }
 status_t tiny_t::set_real(const void *buf, int len) { return set_from(HOST_REAL, buf, len); }

@@ -3,6 +3,7 @@
 //   tiny_t       TINYINT, 8 bits; towards host buffers it presents itself as a SMALLINT
 //   smallint_t   SMALLINT, 16 bits
 //   integer_t    INTEGER, 32 bits; text, decimal and arithmetic keep it within +-2147483647
+//   int_arith    the four operations of the three classes (intarith.cpp)
 //
 // Each class compares with the numeric and character types (the other operand converted by
 // its own get operation; a failed conversion compares as -1), converts to and from every
