@@ -369,6 +369,8 @@ TEST(IntegerArith, Table) {
         {[] { return S(5); }, AR_DIV, [] { return F(2); }, 0, DT_FLOAT, "2.5"},
         {[] { return TI(5); }, AR_DIV, [] { return F(-0.0); }, ST_DIVZERO, DT_FLOAT, "99"},
         {[] { return TI(5); }, AR_ADD, [] { return R(2.5f); }, 0, DT_FLOAT, "7.5"},
+        {[] { return TI(1); }, AR_ADD, [] { return F(1.0000001e37); }, ST_OVERFLOW, DT_FLOAT, "NULL"},
+        {[] { return TI(3); }, AR_MUL, [] { return F(4e36); }, ST_OVERFLOW, DT_FLOAT, "NULL"},
         {[] { return S(2); }, AR_DIV, [] { return F(1e-320); }, ST_OVERFLOW, DT_FLOAT, "NULL"},
         // BIGINT operands
         {[] { return I(5); }, AR_ADD, [] { return BI(5000000000); }, 0, DT_BIGINT, "5000000005"},
