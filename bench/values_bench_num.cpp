@@ -66,14 +66,14 @@ void bm_integer_to_integer(benchmark::State &s) {
     }
 }
 
-void bm_float_compare(benchmark::State &s) { compare(s, double_t(1234.5678, 0), double_t(-0.001, 0)); }
+void bm_float_compare(benchmark::State &s) { compare(s, dbl_t(1234.5678, 0), dbl_t(-0.001, 0)); }
 void bm_float_add(benchmark::State &s) {
-    double_t r(0);
-    add(s, double_t(1234.5678, 0), double_t(-0.001, 0), r);
+    dbl_t r(0);
+    add(s, dbl_t(1234.5678, 0), dbl_t(-0.001, 0), r);
 }
-void bm_float_to_text(benchmark::State &s) { to_text(s, double_t(-1234.5678901234, 0)); }
+void bm_float_to_text(benchmark::State &s) { to_text(s, dbl_t(-1234.5678901234, 0)); }
 void bm_float_from_text(benchmark::State &s) {
-    double_t v(0);
+    dbl_t v(0);
     from_text(s, v, "-1234.5678901234");
 }
 
@@ -95,8 +95,8 @@ void bm_integer_compare_numeric(benchmark::State &s) {
     compare(s, integer_t(12345, 0), number_t(number("12345.5"), 0));
 }
 void bm_integer_add_float(benchmark::State &s) {
-    double_t r(0);
-    add(s, integer_t(12345, 0), double_t(0.5, 0), r);
+    dbl_t r(0);
+    add(s, integer_t(12345, 0), dbl_t(0.5, 0), r);
 }
 
 } // namespace

@@ -5,17 +5,15 @@
 #include "engine/runtime/values/number.h"
 #include "engine/runtime/values/numval.h"
 
+#include <cmath>
 #include <cstring>
 #include <iostream>
-
-// No <cmath> here: its double_t typedef would clash with the FLOAT class.
 
 namespace {
 
 constexpr int DTM = MOD_DTM;
 constexpr int TEXT_AREA = 902;
 
-bool finite(double x) { return __builtin_isfinite(x); }
 double magnitude(double x) { return x < 0 ? -x : x; }
 bool fits_real(double x) { return within(x, -FP_LIMIT, FP_LIMIT); }
 
@@ -88,7 +86,7 @@ status_t binary_arith(int op, double a, const data_t &other, data_t *result) {
         if (b == 0)
             return ST_DIVZERO;
         r = a / b;
-        if (!finite(r))
+        if (!std::isfinite(r))
             return null_result(result, ST_OVERFLOW);
         break;
     }
@@ -251,138 +249,138 @@ status_t real_t::assign_bigint(const data_t &src) {
     return store(x);
 }
 
-// ================================================================ double_t
+// ================================================================ dbl_t
 
-double_t::double_t(int mode) : data_t(DT_FLOAT, mode) {}
+dbl_t::dbl_t(int mode) : data_t(DT_FLOAT, mode) {}
 
-double_t::double_t(double value, int mode) : data_t(DT_FLOAT, mode), value_(value) { clear_null(); }
+dbl_t::dbl_t(double value, int mode) : data_t(DT_FLOAT, mode), value_(value) { clear_null(); }
 
-double_t::double_t(const char *text, int mode) : data_t(DT_FLOAT, mode) {
+dbl_t::dbl_t(const char *text, int mode) : data_t(DT_FLOAT, mode) {
     double x = str_to_double(text);
-    if (!finite(x)) {
+    if (!std::isfinite(x)) {
         err_trace(DTM, "double_t_C", "Overflow error");
         return;
     }
     store(x);
 }
 
-status_t double_t::store(double x) {
+status_t dbl_t::store(double x) {
     value_ = x;
     clear_null();
     return ST_OK;
 }
 
-int double_t::cmp_varchar(const data_t &other) const { return cmp_other(value_, other); }
-int double_t::cmp_char(const data_t &other) const { return cmp_other(value_, other); }
-int double_t::cmp_integer(const data_t &other) const { return cmp_other(value_, other); }
-int double_t::cmp_tinyint(const data_t &other) const { return cmp_other(value_, other); }
-int double_t::cmp_smallint(const data_t &other) const { return cmp_other(value_, other); }
-int double_t::cmp_real(const data_t &other) const { return cmp_other(value_, other); }
-int double_t::cmp_float(const data_t &other) const {
-    // Every FLOAT value is a double_t.
-    return cmp_difference(value_, static_cast<const double_t &>(other).value_);
+int dbl_t::cmp_varchar(const data_t &other) const { return cmp_other(value_, other); }
+int dbl_t::cmp_char(const data_t &other) const { return cmp_other(value_, other); }
+int dbl_t::cmp_integer(const data_t &other) const { return cmp_other(value_, other); }
+int dbl_t::cmp_tinyint(const data_t &other) const { return cmp_other(value_, other); }
+int dbl_t::cmp_smallint(const data_t &other) const { return cmp_other(value_, other); }
+int dbl_t::cmp_real(const data_t &other) const { return cmp_other(value_, other); }
+int dbl_t::cmp_float(const data_t &other) const {
+    // Every FLOAT value is a dbl_t.
+    return cmp_difference(value_, static_cast<const dbl_t &>(other).value_);
 }
-int double_t::cmp_numeric(const data_t &other) const { return cmp_other(value_, other); }
-int double_t::cmp_money(const data_t &other) const { return cmp_other(value_, other); }
-int double_t::cmp_bigint(const data_t &other) const { return cmp_other(value_, other); }
+int dbl_t::cmp_numeric(const data_t &other) const { return cmp_other(value_, other); }
+int dbl_t::cmp_money(const data_t &other) const { return cmp_other(value_, other); }
+int dbl_t::cmp_bigint(const data_t &other) const { return cmp_other(value_, other); }
 
-int double_t::match(const data_t &pattern, const data_t *) const { return compare(pattern); }
+int dbl_t::match(const data_t &pattern, const data_t *) const { return compare(pattern); }
 
-status_t double_t::get_as(int host, void *buf, int len) const {
+status_t dbl_t::get_as(int host, void *buf, int len) const {
     return host_to(HOST_FLOAT, sizeof value_, &value_, host, buf, len);
 }
-status_t double_t::get_char(void *buf, int len) const { return get_as(HOST_TEXT, buf, len); }
-status_t double_t::get_numeric(void *buf, int len) const { return get_as(HOST_NUMERIC, buf, len); }
-status_t double_t::get_tinyint(void *buf, int len) const { return get_as(HOST_TINYINT, buf, len); }
-status_t double_t::get_smallint(void *buf, int len) const { return get_as(HOST_SMALLINT, buf, len); }
-status_t double_t::get_integer(void *buf, int len) const { return get_as(HOST_INTEGER, buf, len); }
-status_t double_t::get_real(void *buf, int len) const {
+status_t dbl_t::get_char(void *buf, int len) const { return get_as(HOST_TEXT, buf, len); }
+status_t dbl_t::get_numeric(void *buf, int len) const { return get_as(HOST_NUMERIC, buf, len); }
+status_t dbl_t::get_tinyint(void *buf, int len) const { return get_as(HOST_TINYINT, buf, len); }
+status_t dbl_t::get_smallint(void *buf, int len) const { return get_as(HOST_SMALLINT, buf, len); }
+status_t dbl_t::get_integer(void *buf, int len) const { return get_as(HOST_INTEGER, buf, len); }
+status_t dbl_t::get_real(void *buf, int len) const {
     if (!fits_real(value_))
         return ST_OVERFLOW;
     return get_as(HOST_REAL, buf, len);
 }
-status_t double_t::get_double(void *buf, int len) const {
+status_t dbl_t::get_double(void *buf, int len) const {
     if (len < static_cast<int>(sizeof value_))
         return ST_OVERFLOW;
     std::memcpy(buf, &value_, sizeof value_);
     return ST_OK;
 }
-status_t double_t::get_bigint(void *buf, int len) const { return to_bigint(value_, buf, len); }
+status_t dbl_t::get_bigint(void *buf, int len) const { return to_bigint(value_, buf, len); }
 
-status_t double_t::set_from(int host, const void *buf, int len) {
+status_t dbl_t::set_from(int host, const void *buf, int len) {
     double x;
     if (status_t st = host_to(host, len, buf, HOST_FLOAT, &x, sizeof x))
         return st;
     return store(x);
 }
-status_t double_t::set_char(const void *buf, int len) { return set_from(HOST_TEXT, buf, len); }
-status_t double_t::set_numeric(const void *buf, int len) { return set_from(HOST_NUMERIC, buf, len); }
-status_t double_t::set_tinyint(const void *buf, int len) { return set_from(HOST_TINYINT, buf, len); }
-status_t double_t::set_smallint(const void *buf, int len) { return set_from(HOST_SMALLINT, buf, len); }
-status_t double_t::set_integer(const void *buf, int len) { return set_from(HOST_INTEGER, buf, len); }
-status_t double_t::set_real(const void *buf, int len) { return set_from(HOST_REAL, buf, len); }
-status_t double_t::set_double(const void *buf, int) { return store(load<double>(buf)); }
-status_t double_t::set_bigint(const void *buf, int len) { return set_from(HOST_BIGINT, buf, len); }
+status_t dbl_t::set_char(const void *buf, int len) { return set_from(HOST_TEXT, buf, len); }
+status_t dbl_t::set_numeric(const void *buf, int len) { return set_from(HOST_NUMERIC, buf, len); }
+status_t dbl_t::set_tinyint(const void *buf, int len) { return set_from(HOST_TINYINT, buf, len); }
+status_t dbl_t::set_smallint(const void *buf, int len) { return set_from(HOST_SMALLINT, buf, len); }
+status_t dbl_t::set_integer(const void *buf, int len) { return set_from(HOST_INTEGER, buf, len); }
+status_t dbl_t::set_real(const void *buf, int len) { return set_from(HOST_REAL, buf, len); }
+status_t dbl_t::set_double(const void *buf, int) { return store(load<double>(buf)); }
+status_t dbl_t::set_bigint(const void *buf, int len) { return set_from(HOST_BIGINT, buf, len); }
 
-status_t double_t::add(const data_t &other, data_t *result) const {
+status_t dbl_t::add(const data_t &other, data_t *result) const {
     return fp_arith(AR_ADD, value_, *this, other, result);
 }
-status_t double_t::subtract(const data_t &other, data_t *result) const {
+status_t dbl_t::subtract(const data_t &other, data_t *result) const {
     return fp_arith(AR_SUB, value_, *this, other, result);
 }
-status_t double_t::multiply(const data_t &other, data_t *result) const {
+status_t dbl_t::multiply(const data_t &other, data_t *result) const {
     return fp_arith(AR_MUL, value_, *this, other, result);
 }
-status_t double_t::divide(const data_t &other, data_t *result) const {
+status_t dbl_t::divide(const data_t &other, data_t *result) const {
     return fp_arith(AR_DIV, value_, *this, other, result);
 }
 
-bool double_t::data_attr(int attribute) const {
-    attr_check(attribute, "double_t::data_attr");
+bool dbl_t::data_attr(int attribute) const {
+    attr_check(attribute, "dbl_t::data_attr");
     return false;
 }
 
-data_t *double_t::data_dup(bool use_new) const {
-    double_t *copy = data_new<double_t>(use_new ? 1 : 2, value_);
+data_t *dbl_t::data_dup(bool use_new) const {
+    dbl_t *copy = data_new<dbl_t>(use_new ? 1 : 2, value_);
     if (copy && is_null())
         copy->set_null();
     return copy;
 }
 
-void double_t::print() const {
+void dbl_t::print() const {
     if (is_null())
         std::cout << "NULL";
     else
         std::cout << value_;
 }
 
-status_t double_t::assign_varchar(const data_t &src) {
+status_t dbl_t::assign_varchar(const data_t &src) {
     char text[TEXT_AREA];
     if (status_t st = src.get_char(text, sizeof text))
         return st;
     return set_from(HOST_TEXT, text, sizeof text);
 }
-status_t double_t::assign_char(const data_t &src) { return assign_varchar(src); }
+status_t dbl_t::assign_char(const data_t &src) { return assign_varchar(src); }
 
-status_t double_t::assign_tinyint(const data_t &src) { return assign_integer(src); }
-status_t double_t::assign_smallint(const data_t &src) { return assign_integer(src); }
-status_t double_t::assign_integer(const data_t &src) {
+status_t dbl_t::assign_tinyint(const data_t &src) { return assign_integer(src); }
+status_t dbl_t::assign_smallint(const data_t &src) { return assign_integer(src); }
+status_t dbl_t::assign_integer(const data_t &src) {
     std::int32_t v;
     if (status_t st = src.get_integer(&v, sizeof v))
         return st;
     return store(v);
 }
-status_t double_t::assign_real(const data_t &src) {
+status_t dbl_t::assign_real(const data_t &src) {
     float x;
     if (status_t st = src.get_real(&x, sizeof x))
         return st;
     return store(x);
 }
-status_t double_t::assign_float(const data_t &src) {
-    return store(static_cast<const double_t &>(src).value_);
+status_t dbl_t::assign_float(const data_t &src) {
+    return store(static_cast<const dbl_t &>(src).value_);
 }
 // Decimal values keep to the limit 1e37.
-status_t double_t::assign_numeric(const data_t &src) {
+status_t dbl_t::assign_numeric(const data_t &src) {
     double x;
     if (status_t st = src.get_double(&x, sizeof x))
         return st;
@@ -390,8 +388,8 @@ status_t double_t::assign_numeric(const data_t &src) {
         return ST_OVERFLOW;
     return store(x);
 }
-status_t double_t::assign_money(const data_t &src) { return assign_numeric(src); }
-status_t double_t::assign_bigint(const data_t &src) {
+status_t dbl_t::assign_money(const data_t &src) { return assign_numeric(src); }
+status_t dbl_t::assign_bigint(const data_t &src) {
     double x;
     if (status_t st = src.get_double(&x, sizeof x)) {
         set_null();

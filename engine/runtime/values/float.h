@@ -1,16 +1,13 @@
 // The binary floating-point values REAL and FLOAT.
 //
 //   real_t     REAL, single precision
-//   double_t   FLOAT, double precision
+//   dbl_t      FLOAT, double precision (the C library owns the name double_t)
 //   fp_arith   the four operations of both classes
 //
 // One magnitude limit, 1e37, guards both types in arithmetic and in assignments from decimal
 // values. Comparisons go through the difference of the two values in double precision (the
 // other operand read by its get_double; a failed read compares as -1). Arithmetic with an
 // integer or floating operand is binary, with a character, NUMERIC or MONEY operand decimal.
-//
-// double_t shares its name with the C library's floating typedef of <math.h>: a file that
-// includes this header cannot include <cmath> or <math.h>.
 #pragma once
 
 #include "engine/runtime/values/data.h"
@@ -93,12 +90,12 @@ class real_t : public data_t {
     float value_ = 0;
 };
 
-class double_t : public data_t {
+class dbl_t : public data_t {
   public:
-    explicit double_t(int mode);
-    double_t(double value, int mode);
+    explicit dbl_t(int mode);
+    dbl_t(double value, int mode);
     // The text read by str_to_double; a number too large for a double leaves the value NULL.
-    double_t(const char *text, int mode);
+    dbl_t(const char *text, int mode);
 
     double value() const { return value_; }
 

@@ -1,4 +1,4 @@
-// No <cmath> here: float.h defines the class double_t.
+// No <cmath> here: float.h defines the class dbl_t.
 #include "engine/runtime/values/tests/value_probe.h"
 
 #include "engine/runtime/heap.h"
@@ -35,7 +35,7 @@ TEST(FloatValue, TextConstructors) {
     };
     for (auto &c : cases) {
         real_t r(c.text, 0);
-        double_t d(c.text, 0);
+        dbl_t d(c.text, 0);
         EXPECT_EQ(text_of(r), c.real) << c.text;
         EXPECT_EQ(text_of(d), c.flt) << c.text;
     }
@@ -298,7 +298,7 @@ TEST(FloatArith, AgainstNativeDouble) {
                             : op == AR_SUB ? !same && abs(a) + abs(b) > 1e37
                             : op == AR_MUL ? a != 0 && b != 0 && abs(b) > 1e37 / abs(a)
                                            : b != 0 && !__builtin_isfinite(want);
-                double_t r(42.0, 0);
+                dbl_t r(42.0, 0);
                 status_t st = x->data_arith(op, *y, &r);
                 if (op == AR_DIV && b == 0) {
                     ASSERT_EQ(st, ST_DIVZERO);

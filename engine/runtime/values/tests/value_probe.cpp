@@ -21,7 +21,7 @@ value_ptr I(std::int32_t v) { return value_ptr(data_new<integer_t>(1, v)); }
 value_ptr S(std::int16_t v) { return value_ptr(data_new<smallint_t>(1, v)); }
 value_ptr TI(std::int8_t v) { return value_ptr(data_new<tiny_t>(1, v)); }
 value_ptr R(float v) { return value_ptr(data_new<real_t>(1, v)); }
-value_ptr F(double v) { return value_ptr(data_new<double_t>(1, v)); }
+value_ptr F(double v) { return value_ptr(data_new<dbl_t>(1, v)); }
 
 value_ptr BI(std::int64_t v) {
     auto *b = data_new<bigint_t>(1);
@@ -86,7 +86,7 @@ value_ptr make_result(dtype_id type) {
     case DT_INTEGER: v = data_new<integer_t>(1); break;
     case DT_BIGINT: v = data_new<bigint_t>(1); break;
     case DT_REAL: v = data_new<real_t>(1); break;
-    case DT_FLOAT: v = data_new<double_t>(1); break;
+    case DT_FLOAT: v = data_new<dbl_t>(1); break;
     case DT_NUMERIC: v = data_new<number_t>(1, std::int16_t{0}, std::int16_t{0}); break;
     case DT_MONEY: v = data_new<money_t>(1, std::int16_t{0}, std::int16_t{2}); break;
     default: v = new host_value_t(type, HOST_TEXT, nullptr, 0, 1); break;
