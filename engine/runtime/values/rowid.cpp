@@ -96,12 +96,12 @@ status_t data_tid_t::set_char(const void *buf, int len) {
         set_null();
         return ST_OK;
     }
-    tid_hdl_t *own = own_tid();
-    if (!own)
-        return ST_NOMEM;
     tid_hdl_t read;
     if (status_t st = read.tid_from_char(text, n))
         return st;
+    tid_hdl_t *own = own_tid();
+    if (!own)
+        return ST_NOMEM;
     own->copy(read);
     clear_null();
     return ST_OK;
