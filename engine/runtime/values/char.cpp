@@ -61,6 +61,69 @@ void close_runs(unsigned char *state, const std::uint16_t *tok, std::size_t n) {
             state[i + 1] = 1;
 }
 
+// Any number of tokens: one byte per state.
+bool run_array(const char *text, const std::uint16_t *tok, std::size_t n) {
+    work_array<unsigned char> cur(n + 1), next(n + 1);
+    std::memset(cur.data(), 0, n + 1);
+    cur[0] = 1;
+    close_runs(cur.data(), tok, n);
+    for (const char *t = text; *t; ++t) {
+        auto c = static_cast<unsigned char>(*t);
+        std::memset(next.data(), 0, n + 1);
+        bool alive = false;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!cur[i])
+                continue;
+            if (tok[i] == TOK_RUN)
+                next[i] = 1, alive = true;
+            else if (tok[i] == TOK_ONE || tok[i] == c)
+                next[i + 1] = 1, alive = true;
+        }
+        if (cur[n] && c == ' ')
+            next[n] = 1, alive = true;
+        if (!alive)
+            return false;
+        close_runs(next.data(), tok, n);
+        std::memcpy(cur.data(), next.data(), n + 1);
+    }
+    return cur[n] != 0;
+}
+
+// Fewer than 64 tokens: the states as the bits of one word, each text character one step.
+bool run_word(const char *text, const std::uint16_t *tok, std::size_t n) {
+    std::uint8_t slot[256] = {};   // byte -> its mask in lit (0: not in the pattern)
+    std::uint64_t lit[65] = {0};   // literal tokens of one byte
+    std::uint64_t one = 0, run = 0;
+    int slots = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint64_t bit = std::uint64_t{1} << i;
+        if (tok[i] == TOK_ONE) {
+            one |= bit;
+        } else if (tok[i] == TOK_RUN) {
+            run |= bit;
+        } else if (tok[i] < 256) {
+            if (!slot[tok[i]])
+                slot[tok[i]] = static_cast<std::uint8_t>(++slots), lit[slots] = 0;
+            lit[slot[tok[i]]] |= bit;
+        }
+    }
+    const std::uint64_t end = std::uint64_t{1} << n;
+    auto close = [run](std::uint64_t s) {
+        for (std::uint64_t t = s | (s & run) << 1; t != s; t = s | (s & run) << 1)
+            s = t;
+        return s;
+    };
+    std::uint64_t s = close(1);
+    for (const char *t = text; *t; ++t) {
+        auto c = static_cast<unsigned char>(*t);
+        std::uint64_t next = (s & (lit[slot[c]] | one)) << 1 | (s & run) | (c == ' ' ? s & end : 0);
+        if (!next)
+            return false;
+        s = close(next);
+    }
+    return (s & end) != 0;
+}
+
 } // namespace
 
 void *data_buf_alloc(const data_t &owner, std::size_t bytes) {
@@ -105,30 +168,7 @@ bool like_match(const char *text, const char *pattern, int escape) {
         else
             tok[n++] = c == '%' ? TOK_RUN : c == '_' ? TOK_ONE : c;
     }
-    work_array<unsigned char> cur(n + 1), next(n + 1);
-    std::memset(cur.data(), 0, n + 1);
-    cur[0] = 1;
-    close_runs(cur.data(), tok.data(), n);
-    for (const char *t = text; *t; ++t) {
-        auto c = static_cast<unsigned char>(*t);
-        std::memset(next.data(), 0, n + 1);
-        bool alive = false;
-        for (std::size_t i = 0; i < n; ++i) {
-            if (!cur[i])
-                continue;
-            if (tok[i] == TOK_RUN)
-                next[i] = 1, alive = true;
-            else if (tok[i] == TOK_ONE || tok[i] == c)
-                next[i + 1] = 1, alive = true;
-        }
-        if (cur[n] && c == ' ')
-            next[n] = 1, alive = true;
-        if (!alive)
-            return false;
-        close_runs(next.data(), tok.data(), n);
-        std::memcpy(cur.data(), next.data(), n + 1);
-    }
-    return cur[n] != 0;
+    return n < 64 ? run_word(text, tok.data(), n) : run_array(text, tok.data(), n);
 }
 
 // ----- construction

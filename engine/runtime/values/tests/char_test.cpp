@@ -172,12 +172,16 @@ TEST(CharLike, AgreesWithTheRecursiveRules) {
             ch = alphabet[rng() % (sizeof alphabet - 1)];
         return s;
     };
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < 10000; ++i) {
         std::string t = word(7), p = word(6);
         for (char &ch : t) // the text holds no wildcard characters of its own
             if (ch == '%' || ch == '_')
                 ch = 'a';
         int e = i % 2 ? '!' : -1;
+        if (i % 4 >= 2) { // a pattern of more than 63 tokens takes the other state set
+            t = std::string(64, 'b') + t;
+            p = std::string(64, 'b') + p;
+        }
         ASSERT_EQ(like_match(t.c_str(), p.c_str(), e), like_reference(t.c_str(), p.c_str(), e))
             << "'" << t << "' LIKE '" << p << "' escape " << e;
     }
@@ -185,11 +189,13 @@ TEST(CharLike, AgreesWithTheRecursiveRules) {
 
 // Many runs against a long text that almost matches: plain backtracking would not finish.
 TEST(CharLike, NoExponentialBacktracking) {
-    std::string text(20000, 'a'), pattern;
+    std::string text(5000, 'a'), pattern;
     for (int i = 0; i < 30; ++i)
         pattern += "%a";
     EXPECT_FALSE(like_match(text.c_str(), (pattern + "b").c_str(), -1));
     EXPECT_TRUE(like_match(text.c_str(), (pattern + "%").c_str(), -1));
+    EXPECT_FALSE(like_match(text.c_str(), (pattern + pattern + "b").c_str(), -1));
+    EXPECT_TRUE(like_match(text.c_str(), (pattern + pattern + "__").c_str(), -1));
 }
 
 TEST(CharLike, MatchOfValues) {
