@@ -435,6 +435,8 @@ zfw_document::zfw_document()
     : metadata(unknown()), extents(unknown(), *this), root(unknown(), *this) {}
 
 zfw_document::~zfw_document() {
+    for (const auto &[object, ignored] : stored_ids)
+        zfw_note_stored(object, nullptr);
     for (const auto &object : objects)
         for (std::size_t i = 0; i < object->values.size(); ++i)
             if (object->cls.members[i]->type == VT_BSTR && object->values[i].present)
@@ -446,22 +448,59 @@ zfw_object *zfw_document::find(ZObjectId id) const {
     return found == by_id.end() ? nullptr : found->second;
 }
 
+HRESULT zfw_document::StoreObject(IUnknown *object, void *, IUnknown *, const BYTE *) {
+    if (!object)
+        return E_POINTER;
+    com_ptr<IUnknown> identity;
+    HRESULT hr = object->QueryInterface(IID_IUnknown, identity.put_void());
+    if (FAILED(hr))
+        return hr;
+    if (zfw_object_of(identity.get()) || stored_ids.count(identity.get()))
+        return S_OK;
+    ZObjectId id = 1;
+    for (const auto &[taken, ignored] : by_id)
+        id = std::max(id, taken + 1);
+    for (const auto &[taken, ignored] : stored)
+        id = std::max(id, taken + 1);
+    IUnknown *key = identity.get();
+    stored_ids.emplace(key, id);
+    stored.emplace(id, std::move(identity));
+    zfw_note_stored(key, this);
+    return S_OK;
+}
+
 HRESULT zfw_document::GetObjectId(IUnknown *object, ZObjectId *id, void *) {
     if (!object || !id)
         return E_POINTER;
     zfw_object *ours = zfw_object_of(object);
-    if (!ours || &ours->document != this)
+    if (ours) {
+        if (&ours->document != this)
+            return E_INVALIDARG;
+        *id = ours->id;
+        return S_OK;
+    }
+    com_ptr<IUnknown> identity;
+    if (FAILED(object->QueryInterface(IID_IUnknown, identity.put_void())))
         return E_INVALIDARG;
-    *id = ours->id;
+    auto found = stored_ids.find(identity.get());
+    if (found == stored_ids.end())
+        return E_INVALIDARG;
+    *id = found->second;
     return S_OK;
+}
+
+HRESULT zfw_document::ReleaseObjectId(ZObjectId id, void *) {
+    return find(id) || stored.count(id) ? S_OK : ZFW_E_NOOBJECT;
 }
 
 HRESULT zfw_document::GetObject(ZObjectId id, REFIID iid, void **out) {
     if (!out)
         return E_POINTER;
     *out = nullptr;
-    zfw_object *object = find(id);
-    return object ? object->QueryInterface(iid, out) : ZFW_E_NOOBJECT;
+    if (zfw_object *object = find(id))
+        return object->QueryInterface(iid, out);
+    auto found = stored.find(id);
+    return found != stored.end() ? found->second->QueryInterface(iid, out) : ZFW_E_NOOBJECT;
 }
 
 void *zfw_document::com_interface(REFIID iid) {

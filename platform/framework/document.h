@@ -231,7 +231,10 @@ class zfw_root final : public com_part<IZMemberBinder> {
 class zfw_document final : public com_object<IZPersistManager, IZfwDocument> {
   public:
     zfw_document();
+    HRESULT StoreObject(IUnknown *object, void *reserved, IUnknown *owner,
+                        const BYTE reserved16[16]) override;
     HRESULT GetObjectId(IUnknown *object, ZObjectId *id, void *reserved) override;
+    HRESULT ReleaseObjectId(ZObjectId id, void *reserved) override;
     HRESULT GetObject(ZObjectId id, REFIID iid, void **out) override;
     zfw_document *fw_document() override { return this; }
 
@@ -242,6 +245,10 @@ class zfw_document final : public com_object<IZPersistManager, IZfwDocument> {
     std::vector<std::unique_ptr<zfw_object>> objects; // the file's order
     std::unordered_map<ZObjectId, zfw_object *> by_id;
     std::deque<std::string> texts; // VT_PTR values
+    // Objects of other components stored in the document, by identity (their IUnknown), each
+    // with a reference, and their ids, which follow the loaded objects' ids.
+    std::unordered_map<IUnknown *, ZObjectId> stored_ids;
+    std::unordered_map<ZObjectId, com_ptr<IUnknown>> stored;
     zfw_metadata metadata;
     zfw_extent_manager extents;
     zfw_root root;
@@ -253,5 +260,8 @@ class zfw_document final : public com_object<IZPersistManager, IZfwDocument> {
 
 // A new empty document with the creator's reference.
 zfw_document *zfw_new_document();
+// Records that the object (an identity) is stored in document, or no longer (null); the
+// persistence library finds an object's document through it.
+void zfw_note_stored(IUnknown *object, zfw_document *document);
 // Fills the element lists of a document whose classes and objects are complete.
 void zfw_finish_document(zfw_document &document);

@@ -14,6 +14,10 @@
 //   IZEnumObjectIds        an enumerator of object ids
 //   IZAttributeSet         an object's set of dynamic attributes
 //   IZAttributeDefinitions the definitions of an attribute set: names to attribute ids
+//   IZExtension            an extension object attached to a host (a graphic, an owner)
+//   IZRenderer             draws one geometry record (reached through a draw request)
+//   IZStyle                a style, called before and after drawing with it
+//   IZRelationContext      the objects related to a graphic
 //
 // Operations are declared in the order of the framework's interfaces; the comment before each
 // gives its position there (IUnknown's three operations are positions 0 to 2). Positions not
@@ -35,6 +39,8 @@ constexpr HRESULT ZFW_E_CANTOPEN = com_code(0x80040200);    // the document file
 constexpr HRESULT ZFW_E_BADDOCUMENT = com_code(0x80040201); // it is not a valid document
 constexpr HRESULT ZFW_E_NODOCUMENT = com_code(0x80040202);  // the application has none open
 constexpr HRESULT ZFW_E_NOOBJECT = com_code(0x80040203);    // no object has that id
+constexpr HRESULT ZFW_E_ARCHIVE = com_code(0x80040204);     // an archive ended or holds another class
+constexpr HRESULT ZFW_E_NOTSTORED = com_code(0x80040205);   // the object is in no document
 
 // Kinds of an extent's contents (IZExtentDescription position 7).
 constexpr LONG ZEXTENT_IDS = 1;
@@ -62,6 +68,14 @@ inline constexpr IID IID_IZExtentManager{0x7bcd7ae9, 0x0033, 0x4f25, {0xae, 0xe1
 inline constexpr IID IID_IZExtentDescription{0x1d4303d0, 0xfec2, 0x4d90, {0x90, 0x10, 0x95, 0x3a, 0xec, 0x5c, 0x52, 0x85}};
 // {AC076DB1-9841-4D2A-AEBB-9E1A0334A322}
 inline constexpr IID IID_IZEnumObjectIds{0xac076db1, 0x9841, 0x4d2a, {0xae, 0xbb, 0x9e, 0x1a, 0x03, 0x34, 0xa3, 0x22}};
+// {A3E1C0B6-5D0F-4E8A-9C52-6B1D2F7E4A10}
+inline constexpr IID IID_IZExtension{0xa3e1c0b6, 0x5d0f, 0x4e8a, {0x9c, 0x52, 0x6b, 0x1d, 0x2f, 0x7e, 0x4a, 0x10}};
+// {4F6B2D91-8C3A-4B7E-A1D5-2E9C7B3F6A82}
+inline constexpr IID IID_IZRenderer{0x4f6b2d91, 0x8c3a, 0x4b7e, {0xa1, 0xd5, 0x2e, 0x9c, 0x7b, 0x3f, 0x6a, 0x82}};
+// {D25A8E47-1B6C-4F93-8E0A-7C4D9B2E5F13}
+inline constexpr IID IID_IZStyle{0xd25a8e47, 0x1b6c, 0x4f93, {0x8e, 0x0a, 0x7c, 0x4d, 0x9b, 0x2e, 0x5f, 0x13}};
+// {7E93B4C2-6A1D-4D58-B7F0-3C8E2A9D1B64}
+inline constexpr IID IID_IZRelationContext{0x7e93b4c2, 0x6a1d, 0x4d58, {0xb7, 0xf0, 0x3c, 0x8e, 0x2a, 0x9d, 0x1b, 0x64}};
 // {6EC77090-EDCC-44AF-B4D6-646ADF256D95}
 inline constexpr IID IID_IZAttributeSet{0x6ec77090, 0xedcc, 0x44af, {0xb4, 0xd6, 0x64, 0x6a, 0xdf, 0x25, 0x6d, 0x95}};
 // {3646A95F-B49A-4E04-AC6D-9A1450666F53}
@@ -89,12 +103,24 @@ struct IZDocumentOpener : IUnknown {
     ~IZDocumentOpener() = default;
 };
 
+// The owner argument of IZPersistManager::StoreObject for an object stored under no owner.
+inline IUnknown *const ZPERSIST_NO_OWNER = reinterpret_cast<IUnknown *>(std::uintptr_t(2));
+
 struct IZPersistManager : IUnknown {
-    // 19: the id of one of the document's objects; E_INVALIDARG for an object of no document
-    // of ours or of another document. reserved is not used.
+    // 17: stores an object of another component in the document, which keeps a reference on
+    // it and gives it the next free id; storing it again changes nothing. The owner (or
+    // ZPERSIST_NO_OWNER) and the reserved arguments are not used: the stand-in keeps no owners.
+    virtual HRESULT StoreObject(IUnknown *object, void *reserved, IUnknown *owner,
+                                const BYTE reserved16[16]) = 0;
+    // 19: the id of one of the document's objects, loaded or stored (the persistent handle);
+    // E_INVALIDARG for an object of no document of ours or of another document. reserved is
+    // not used.
     virtual HRESULT GetObjectId(IUnknown *object, ZObjectId *id, void *reserved) = 0;
-    // 21: the object with that id as interface iid (IUnknown or IDispatch); ZFW_E_NOOBJECT
-    // when the document has none.
+    // 20: gives a handle from 19 back. Ids stay fixed here, so it only checks the id:
+    // ZFW_E_NOOBJECT when the document has none.
+    virtual HRESULT ReleaseObjectId(ZObjectId id, void *reserved) = 0;
+    // 21: the object with that id as interface iid (IUnknown or IDispatch for a loaded object,
+    // whatever it answers for a stored one); ZFW_E_NOOBJECT when the document has none.
     virtual HRESULT GetObject(ZObjectId id, REFIID iid, void **out) = 0;
 
   protected:
@@ -217,4 +243,53 @@ struct IZAttributeDefinitions : IUnknown {
 
   protected:
     ~IZAttributeDefinitions() = default;
+};
+
+// An extension object (the automation objects of the graphics components), attached to a
+// host through position 3.
+struct IZExtension : IUnknown {
+    // 3: attaches the extension to host (null: it stands alone).
+    virtual HRESULT Attach(IUnknown *host) = 0;
+    // 4: the object it is attached to, with a reference.
+    virtual HRESULT GetAttached(IUnknown **out) = 0;
+    // 5: puts the graphic it is attached to (or, for a collection, itself) into owner.
+    virtual HRESULT PutIntoOwner(IUnknown *owner) = 0;
+    // 6: its own class identifier.
+    virtual HRESULT GetClassId(CLSID *out) = 0;
+
+  protected:
+    ~IZExtension() = default;
+};
+
+// A draw request: the framework's record of one drawing pass. The target interface answers
+// IZRenderer (target_iid names it; when it is IID_IZRenderer the target is the renderer).
+struct ZDrawRequest {
+    IUnknown *target;
+    const IID *target_iid;
+};
+
+struct IZRenderer : IUnknown {
+    // 19: draws the geometry record of that kind code.
+    virtual HRESULT DrawGeometry(BYTE kind, void *record) = 0;
+
+  protected:
+    ~IZRenderer() = default;
+};
+
+struct IZStyle : IUnknown {
+    // 7: called before a graphic with this style is drawn; 8: after it.
+    virtual HRESULT BeginDraw(ZDrawRequest *request) = 0;
+    virtual HRESULT EndDraw(ZDrawRequest *request) = 0;
+
+  protected:
+    ~IZStyle() = default;
+};
+
+struct IZRelationContext : IUnknown {
+    // 12: the object related to the graphic (its style, when it has one), with a reference;
+    // S_FALSE and null when none is.
+    virtual HRESULT GetRelatedObject(IUnknown **out) = 0;
+
+  protected:
+    ~IZRelationContext() = default;
 };

@@ -1,7 +1,9 @@
 #include "platform/win32/win32.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/auxv.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -395,3 +397,41 @@ BOOL GetOpenFileNameW(OPENFILENAMEW *dialog_data) {
         listener(file);
     return 1;
 }
+
+// ---- memory probes ----
+
+namespace {
+
+// Moves the bytes through a pipe: the kernel answers EFAULT where the process has no access,
+// instead of faulting. Writing out tests reading; reading back into the same place tests
+// writing (the values are the ones just read).
+BOOL probe(const void *address, std::uintptr_t bytes, bool write_back) {
+    if (!address)
+        return 1;
+    static std::mutex m;
+    static int fds[2] = {-1, -1};
+    std::lock_guard lock(m);
+    if (fds[0] < 0 && pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+        return 1;
+    constexpr std::uintptr_t chunk = 4096;
+    char scratch[chunk];
+    auto *p = static_cast<const char *>(address);
+    for (std::uintptr_t done = 0; done < bytes;) {
+        std::uintptr_t n = bytes - done < chunk ? bytes - done : chunk;
+        if (write(fds[1], p + done, n) != static_cast<ssize_t>(n))
+            return 1;
+        char *into = write_back ? const_cast<char *>(p + done) : scratch;
+        if (read(fds[0], into, n) != static_cast<ssize_t>(n)) {
+            while (read(fds[0], scratch, chunk) > 0) // leave the pipe empty
+                ;
+            return 1;
+        }
+        done += n;
+    }
+    return 0;
+}
+
+} // namespace
+
+BOOL IsBadReadPtr(const void *address, std::uintptr_t bytes) { return probe(address, bytes, false); }
+BOOL IsBadWritePtr(void *address, std::uintptr_t bytes) { return probe(address, bytes, true); }

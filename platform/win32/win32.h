@@ -3,6 +3,7 @@
 //
 //   GlobalAlloc, GlobalLock, GlobalUnlock, GlobalHandle, GlobalFree, GlobalSize   global memory
 //   GetTickCount                    milliseconds, wrapping at 2^32
+//   IsBadReadPtr, IsBadWritePtr     whether memory can be read or written
 //   win32_module_of, GetModuleHandleA, GetModuleFileNameA   module handles and their files
 //   lstrcpyA, lstrcatA, lstrlenA, lstrcmpA   text helpers
 //   MultiByteToWideChar, WideCharToMultiByte  UTF-8 to UTF-16 and back (every code page)
@@ -59,6 +60,13 @@ SIZE_T GlobalSize(HGLOBAL mem);
 
 // Milliseconds since an arbitrary start, wrapping at 2^32 like the real counter.
 DWORD GetTickCount();
+
+// TRUE when any of the bytes cannot be read (or written): null, or not mapped with that
+// access. The probe asks the kernel, so it never faults; the write probe writes the bytes'
+// own values back. Memory that is mapped but no longer the caller's (freed, say) cannot be
+// told apart from good memory, as on Windows.
+BOOL IsBadReadPtr(const void *address, std::uintptr_t bytes);
+BOOL IsBadWritePtr(void *address, std::uintptr_t bytes);
 
 // Module handle of the shared object (or program) that contains the address.
 HMODULE win32_module_of(const void *address);

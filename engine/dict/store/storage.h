@@ -2,6 +2,7 @@
 //
 //   rss_hdl_ctor   a record storage handle (the factory of table, scan, index and row-id handles)
 //   rss_hdl_t      record storage handle
+//   tpl_hdl_t, tpl_scanhdl_t, idx_hdl_t, ix_scanhdl_t   the handles it makes
 //   fld_hdl_ctor   long-data field handles are not provided: -20024
 //   fld_hdl_t      the field handle of a long value
 //   sm_query_flag, sm_query_list   capability queries over rss_get_idxmethods
@@ -13,11 +14,26 @@
 constexpr int SM_E_OUTOFMEMORY = static_cast<int>(0x8007000EU);
 
 class sm_hdl_t;
-class tpl_hdl_t;
-class tpl_scanhdl_t;
-class idx_hdl_t;
-class ix_scanhdl_t;
 class fldl_val_t;
+
+// Table, table scan, index and index scan handles: deleted through their virtual destructors by
+// whoever holds them; their operations come with the storage layer's tables and indexes.
+class tpl_hdl_t : public eng_obj_t {
+  public:
+    virtual ~tpl_hdl_t() = default;
+};
+class tpl_scanhdl_t : public eng_obj_t {
+  public:
+    virtual ~tpl_scanhdl_t() = default;
+};
+class idx_hdl_t : public eng_obj_t {
+  public:
+    virtual ~idx_hdl_t() = default;
+};
+class ix_scanhdl_t : public eng_obj_t {
+  public:
+    virtual ~ix_scanhdl_t() = default;
+};
 
 class rss_hdl_t : public eng_obj_t {
   public:

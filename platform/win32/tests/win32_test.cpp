@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 TEST(GlobalMemory, ZeroFilledAlignedAndFreedThroughItsHandle) {
     HGLOBAL h = GlobalAlloc(GHND, 100);
@@ -190,4 +194,27 @@ TEST_F(OpenFileDialog, APathLongerThanTheBufferIsRefused) {
     EXPECT_FALSE(GetOpenFileNameW(&dialog_));
     EXPECT_EQ(CommDlgExtendedError(), CDERR_INITIALIZATION);
     EXPECT_FALSE(GetOpenFileNameW(nullptr));
+}
+
+TEST(MemoryProbes, TellMappedFromUnmappedAndReadOnly) {
+    int word = 7;
+    EXPECT_FALSE(IsBadReadPtr(&word, 4));
+    EXPECT_FALSE(IsBadWritePtr(&word, 4));
+    EXPECT_EQ(word, 7); // the write probe keeps the value
+    std::vector<char> big(10000, 'x');
+    EXPECT_FALSE(IsBadWritePtr(big.data(), big.size()));
+    EXPECT_TRUE(IsBadReadPtr(nullptr, 4));
+    EXPECT_TRUE(IsBadWritePtr(nullptr, 4));
+    long page = sysconf(_SC_PAGESIZE);
+    void *none = mmap(nullptr, page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void *ro = mmap(nullptr, page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(none, MAP_FAILED);
+    ASSERT_NE(ro, MAP_FAILED);
+    EXPECT_TRUE(IsBadReadPtr(none, 4));
+    EXPECT_FALSE(IsBadReadPtr(ro, 4));
+    EXPECT_TRUE(IsBadWritePtr(ro, 4));
+    EXPECT_FALSE(IsBadReadPtr(&word, 0));
+    EXPECT_FALSE(IsBadReadPtr(ro, 8)); // the pipe is left clean: later probes still work
+    munmap(none, page);
+    munmap(ro, page);
 }

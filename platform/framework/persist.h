@@ -1,0 +1,74 @@
+// Our stand-in for the framework's persistence library persist: object blocks, the document
+// that stores an object, and archives.
+//
+//   ZPersistAllocObject, ZPersistFreeObject   blocks that objects are built in
+//   ZPersistObjectOf                          where in its block the object is built
+//   ZPersistGetManager                        the persist manager of the document storing an object
+//   ZPersistIsStored                          1 when an object is stored in a document
+//   ZArchive                                  an archive in memory, loading or saving
+//   ZArchiveBlock                             the archive record handed to IZPersistObject
+//   ZPersistExchangeClassHeader               the class header in front of an object's data
+#pragma once
+
+#include "platform/framework/interfaces.h"
+
+#include <cstddef>
+#include <vector>
+
+// Object blocks: the library keeps the first word of each block; the object is built behind
+// it, at ZPersistObjectOf(block), so a block is ZPERSIST_BLOCK_HEADER + the object's size.
+constexpr std::size_t ZPERSIST_BLOCK_HEADER = alignof(std::max_align_t);
+// A zero-filled block of bytes (the header included); null when memory runs out or bytes is
+// not above the header. The four further arguments are not used.
+void *ZPersistAllocObject(std::size_t bytes, int, int, int, int, int);
+// Releases a block from ZPersistAllocObject (the object in it is already destroyed); null and
+// blocks of no allocation of ours are ignored.
+void ZPersistFreeObject(void *block, int);
+inline void *ZPersistObjectOf(void *block) { return static_cast<char *>(block) + ZPERSIST_BLOCK_HEADER; }
+
+// The persist manager of the document that stores object (loaded from its file, or stored
+// through IZPersistManager::StoreObject), with a reference; ZFW_E_NOTSTORED and null when no
+// document stores it, E_POINTER for a null out.
+HRESULT ZPersistGetManager(IUnknown *object, IZPersistManager **out);
+int ZPersistIsStored(IUnknown *object);
+
+// An archive: the bytes that objects write when saved and read back when loaded, in order.
+class ZArchive {
+  public:
+    // An empty archive for saving, or one for loading these bytes.
+    ZArchive();
+    explicit ZArchive(std::vector<BYTE> bytes);
+
+    bool loading() const { return loading_; }
+    const std::vector<BYTE> &bytes() const { return bytes_; }
+    // Bytes not yet read.
+    std::size_t left() const { return bytes_.size() - position_; }
+
+    // Item transfer: writes size bytes from item when saving, reads them into item when
+    // loading; ZFW_E_ARCHIVE when a load runs past the end (item untouched), E_POINTER for a
+    // null item.
+    HRESULT TransferItem(ULONG size, void *item);
+
+  private:
+    std::vector<BYTE> bytes_;
+    std::size_t position_ = 0;
+    bool loading_ = false;
+};
+
+// Direction bits of an archive block.
+constexpr DWORD ZARCHIVE_SAVE = 1;
+constexpr DWORD ZARCHIVE_LOAD = 2;
+
+// What IZPersistObject's transfers receive: the archive and the direction.
+struct ZArchiveBlock {
+    ZArchive *archive;
+    DWORD reserved;
+    DWORD direction; // ZARCHIVE_SAVE or ZARCHIVE_LOAD
+};
+
+// The class header: saving writes the class identifier and a version word; loading reads
+// them and answers ZFW_E_ARCHIVE when the archive holds another class (or ends), so an
+// object never reads data that another class wrote. scratch1 receives the version (1) and
+// scratch2 0. E_POINTER for null arguments.
+HRESULT ZPersistExchangeClassHeader(ZArchiveBlock *block, const CLSID *clsid, DWORD *scratch1,
+                                    DWORD *scratch2);

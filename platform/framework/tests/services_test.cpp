@@ -1,0 +1,230 @@
+// The object services the graphics components use: object blocks, stored objects and their
+// persist manager, archives and class headers, notifications, extensions, reports.
+#include "platform/framework/basekit.h"
+#include "platform/framework/corekit.h"
+#include "platform/framework/document.h"
+#include "platform/framework/helper.h"
+#include "platform/framework/persist.h"
+#include "platform/framework/relnet.h"
+#include "platform/framework/tests/fw_test.h"
+#include "platform/framework/vtd.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <new>
+
+namespace {
+
+// {11111111-2222-3333-4444-555555555555}
+constexpr CLSID clsid_probe{0x11111111, 0x2222, 0x3333, {0x44, 0x44, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55}};
+constexpr CLSID clsid_other{0x11111111, 0x2222, 0x3333, {0x44, 0x44, 0x55, 0x55, 0x55, 0x55, 0x55, 0x56}};
+
+// An extension-like object of another component.
+class probe final : public com_object<IZExtension> {
+  public:
+    explicit probe(CLSID cls = clsid_probe) : cls_(cls) {}
+    HRESULT Attach(IUnknown *host) override { return ZHelperAttach(host, this, &controlling); }
+    HRESULT GetAttached(IUnknown **out) override { return ZHelperAttachedObject(&controlling, this, out); }
+    HRESULT PutIntoOwner(IUnknown *) override { return E_NOTIMPL; }
+    HRESULT GetClassId(CLSID *out) override {
+        *out = cls_;
+        return S_OK;
+    }
+    IUnknown *controlling = nullptr;
+
+  private:
+    ~probe() override { ZHelperDetach(this); }
+    void *com_interface(REFIID iid) override {
+        return iid == IID_IUnknown || iid == IID_IZExtension ? static_cast<IZExtension *>(this) : nullptr;
+    }
+    CLSID cls_;
+};
+
+com_ptr<IZPersistManager> new_document() {
+    zfw_document *doc = zfw_new_document();
+    com_ptr<IZPersistManager> pm;
+    doc->QueryInterface(IID_IZPersistManager, pm.put_void());
+    doc->Release();
+    return pm;
+}
+
+} // namespace
+
+TEST(PersistServices, ObjectBlocks) {
+    void *block = ZPersistAllocObject(ZPERSIST_BLOCK_HEADER + sizeof(double) * 4, 0, 0, 0, 0, 0);
+    ASSERT_NE(block, nullptr);
+    auto *object = new (ZPersistObjectOf(block)) double[4]{1, 2, 3, 4};
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(object) % alignof(std::max_align_t), 0u);
+    EXPECT_EQ(object[3], 4.0);
+    ZPersistFreeObject(block, 0);
+    EXPECT_EQ(ZPersistAllocObject(ZPERSIST_BLOCK_HEADER, 0, 0, 0, 0, 0), nullptr);
+    double foreign[4] = {};
+    ZPersistFreeObject(foreign, 0); // not ours: ignored
+    ZPersistFreeObject(nullptr, 0);
+}
+
+TEST(PersistServices, StoredObjectsHaveADocumentAndAnId) {
+    com_ptr<IZPersistManager> doc = new_document();
+    com_ptr<probe> a = com_ptr<probe>::adopt(new probe), b = com_ptr<probe>::adopt(new probe);
+    com_ptr<IZPersistManager> pm;
+    EXPECT_EQ(ZPersistGetManager(a.get(), pm.put()), ZFW_E_NOTSTORED);
+    EXPECT_EQ(pm.get(), nullptr);
+    EXPECT_EQ(ZPersistIsStored(a.get()), 0);
+
+    const BYTE zeros[16] = {};
+    ASSERT_EQ(doc->StoreObject(a.get(), nullptr, ZPERSIST_NO_OWNER, zeros), S_OK);
+    ASSERT_EQ(doc->StoreObject(b.get(), nullptr, ZPERSIST_NO_OWNER, zeros), S_OK);
+    EXPECT_EQ(doc->StoreObject(a.get(), nullptr, ZPERSIST_NO_OWNER, zeros), S_OK); // again: nothing new
+    EXPECT_EQ(ZPersistIsStored(a.get()), 1);
+    ASSERT_EQ(ZPersistGetManager(a.get(), pm.put()), S_OK);
+    EXPECT_EQ(pm.get(), doc.get());
+
+    ZObjectId ia = 0, ib = 0;
+    ASSERT_EQ(doc->GetObjectId(a.get(), &ia, nullptr), S_OK);
+    ASSERT_EQ(doc->GetObjectId(b.get(), &ib, nullptr), S_OK);
+    EXPECT_EQ(ia, 1);
+    EXPECT_EQ(ib, 2);
+    com_ptr<IZExtension> back;
+    ASSERT_EQ(doc->GetObject(ib, IID_IZExtension, back.put_void()), S_OK);
+    EXPECT_EQ(back.get(), static_cast<IZExtension *>(b.get()));
+    EXPECT_EQ(doc->ReleaseObjectId(ia, nullptr), S_OK);
+    EXPECT_EQ(doc->ReleaseObjectId(99, nullptr), ZFW_E_NOOBJECT);
+    EXPECT_EQ(doc->GetObject(99, IID_IUnknown, back.put_void()), ZFW_E_NOOBJECT);
+
+    // Another document knows neither.
+    com_ptr<IZPersistManager> other = new_document();
+    EXPECT_EQ(other->GetObjectId(a.get(), &ia, nullptr), E_INVALIDARG);
+
+    // When the document goes, its objects are stored nowhere.
+    pm.reset();
+    doc.reset();
+    EXPECT_EQ(ZPersistIsStored(a.get()), 0);
+}
+
+TEST(PersistServices, ObjectsOfALoadedDocumentAreStored) {
+    com_ptr<IUnknown> document;
+    std::string message;
+    ASSERT_EQ(zfw_load_document(sample_path().c_str(), document.put(), &message), S_OK) << message;
+    com_ptr<IZPersistManager> pm;
+    document.query(IID_IZPersistManager, &pm);
+    com_ptr<IUnknown> object;
+    ASSERT_EQ(pm->GetObject(1, IID_IUnknown, object.put_void()), S_OK);
+    com_ptr<IZPersistManager> found;
+    ASSERT_EQ(ZPersistGetManager(object.get(), found.put()), S_OK);
+    EXPECT_EQ(found.get(), pm.get());
+}
+
+TEST(PersistServices, ArchivesAndClassHeaders) {
+    ZArchive out;
+    double x = 2.5;
+    ASSERT_EQ(out.TransferItem(8, &x), S_OK);
+    EXPECT_EQ(out.TransferItem(8, nullptr), E_POINTER);
+    ZArchiveBlock save{&out, 0, ZARCHIVE_SAVE};
+    DWORD s1 = 9, s2 = 9;
+    ASSERT_EQ(ZPersistExchangeClassHeader(&save, &clsid_probe, &s1, &s2), S_OK);
+    EXPECT_EQ(s1, 1u);
+    EXPECT_EQ(s2, 0u);
+
+    ZArchive in(out.bytes());
+    EXPECT_TRUE(in.loading());
+    double y = 0;
+    ASSERT_EQ(in.TransferItem(8, &y), S_OK);
+    EXPECT_EQ(y, 2.5);
+    ZArchiveBlock load{&in, 0, ZARCHIVE_LOAD};
+    ASSERT_EQ(ZPersistExchangeClassHeader(&load, &clsid_probe, &s1, &s2), S_OK);
+    EXPECT_EQ(in.left(), 0u);
+    EXPECT_EQ(in.TransferItem(8, &y), ZFW_E_ARCHIVE); // past the end
+    EXPECT_EQ(y, 2.5);
+
+    // Another class's data is refused, and so is an archive that ends inside the header.
+    ZArchive wrong(out.bytes());
+    wrong.TransferItem(8, &y);
+    ZArchiveBlock load_wrong{&wrong, 0, ZARCHIVE_LOAD};
+    EXPECT_EQ(ZPersistExchangeClassHeader(&load_wrong, &clsid_other, &s1, &s2), ZFW_E_ARCHIVE);
+    std::vector<BYTE> cut(out.bytes().begin(), out.bytes().begin() + 12);
+    ZArchive shorter(cut);
+    ZArchiveBlock load_short{&shorter, 0, ZARCHIVE_LOAD};
+    shorter.TransferItem(8, &y);
+    EXPECT_EQ(ZPersistExchangeClassHeader(&load_short, &clsid_probe, &s1, &s2), ZFW_E_ARCHIVE);
+    EXPECT_EQ(ZPersistExchangeClassHeader(nullptr, &clsid_probe, &s1, &s2), E_POINTER);
+}
+
+TEST(RelnetServices, NotificationsQueueUntilTheRecompute) {
+    zrel_reset();
+    com_ptr<probe> a = com_ptr<probe>::adopt(new probe);
+    IUnknown *identity = static_cast<IZExtension *>(a.get());
+    EXPECT_EQ(ZRelObjectModified(a.get(), IID_IZStyle), S_OK);
+    EXPECT_EQ(ZRelObjectAdded(a.get()), S_OK);
+    EXPECT_EQ(ZRelObjectRemoved(nullptr), E_POINTER);
+    ASSERT_EQ(zrel_pending().size(), 2u);
+    EXPECT_EQ(zrel_pending()[0].kind, zrel_notification::MODIFIED);
+    EXPECT_EQ(zrel_pending()[0].object, identity);
+    EXPECT_EQ(zrel_pending()[0].iid, IID_IZStyle);
+    EXPECT_EQ(ZRelRecompute(), S_OK);
+    EXPECT_TRUE(zrel_pending().empty());
+    ASSERT_EQ(zrel_evaluated().size(), 2u);
+    EXPECT_EQ(zrel_evaluated()[1].kind, zrel_notification::ADDED);
+
+    EXPECT_EQ(ZRelModifyTest(a.get(), IID_IZStyle, 0), 1);
+    zrel_set_read_only(a.get(), true);
+    EXPECT_EQ(ZRelModifyTest(a.get(), IID_IZStyle, 0), 0);
+    zrel_reset();
+    EXPECT_EQ(ZRelModifyTest(a.get(), IID_IZStyle, 0), 1);
+}
+
+TEST(HelperServices, ExtensionsAttachToHosts) {
+    com_ptr<probe> host = com_ptr<probe>::adopt(new probe(clsid_other));
+    com_ptr<probe> ext = com_ptr<probe>::adopt(new probe);
+    com_ptr<IUnknown> found;
+    EXPECT_EQ(ZHelperGetExtension(clsid_probe, host.get(), found.put()), CLASS_E_CLASSNOTAVAILABLE);
+
+    ASSERT_EQ(ext->Attach(nullptr), S_OK); // standing alone it controls itself
+    EXPECT_EQ(ext->controlling, static_cast<IZExtension *>(ext.get()));
+    ASSERT_EQ(ext->Attach(host.get()), S_OK);
+    EXPECT_EQ(ext->controlling, static_cast<IZExtension *>(host.get()));
+    com_ptr<IUnknown> attached;
+    ASSERT_EQ(ext->GetAttached(attached.put()), S_OK);
+    EXPECT_EQ(attached.get(), static_cast<IZExtension *>(host.get()));
+    ASSERT_EQ(ZHelperGetExtension(clsid_probe, host.get(), found.put()), S_OK);
+    EXPECT_EQ(found.get(), static_cast<IZExtension *>(ext.get()));
+    EXPECT_EQ(ZHelperGetExtension(clsid_other, host.get(), found.put()), CLASS_E_CLASSNOTAVAILABLE);
+
+    // The controlling object counts.
+    ULONG before = host->AddRef();
+    EXPECT_EQ(ZHelperAddRef(ext.get(), host.get()), before + 1);
+    EXPECT_EQ(ZHelperRelease(ext.get(), host.get()), before);
+    host->Release();
+    EXPECT_EQ(ZHelperAddRef(ext.get(), nullptr), 0u);
+
+    IUnknown *empty = nullptr;
+    EXPECT_EQ(ZHelperAttachedObject(&empty, ext.get(), attached.put()), E_FAIL);
+    ext.reset(); // its destructor detaches it
+    EXPECT_EQ(ZHelperGetExtension(clsid_probe, host.get(), found.put()), CLASS_E_CLASSNOTAVAILABLE);
+}
+
+TEST(BasekitServices, TheCreationReportLogsAndAnswersZero) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RCfatalerr(clsid_probe, 1, E_OUTOFMEMORY, "gtobject.cpp", 120), 0);
+    std::string text = testing::internal::GetCapturedStderr();
+    EXPECT_NE(text.find("{11111111-2222-3333-4444-555555555555}"), std::string::npos) << text;
+    EXPECT_NE(text.find("0x8007000E"), std::string::npos) << text;
+    EXPECT_NE(text.find("gtobject.cpp, line 120"), std::string::npos) << text;
+}
+
+TEST(CorekitServices, LocateAndHandleType) {
+    com_ptr<probe> graphic = com_ptr<probe>::adopt(new probe);
+    double record[3] = {1, 2, 3};
+    ZLocateRequest request{{1, 2, 3}, 0.1};
+    ZLocateResult result{};
+    DWORD scratch = 7;
+    EXPECT_EQ(GTypeLocate(0, 40, record, &request, graphic.get(), &result, &scratch), S_OK);
+    EXPECT_EQ(result.kind, 40);
+    EXPECT_EQ(result.record, record);
+    EXPECT_EQ(result.request, &request);
+    EXPECT_EQ(result.controlling, graphic.get());
+    DWORD type = 0;
+    EXPECT_EQ(ZDetermineIIDHandleType(graphic.get(), IID_IZStyle, &type), S_OK);
+    EXPECT_EQ(type, ZHANDLE_TYPE_GEOMETRY);
+    EXPECT_EQ(ZDetermineIIDHandleType(nullptr, IID_IZStyle, &type), E_POINTER);
+}

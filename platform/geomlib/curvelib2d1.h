@@ -1,0 +1,118 @@
+// curvelib2d1: our stand-in for the framework's 2D geometry library: the allocation every
+// geometry block comes from, the 2D kind records and their operations, and the ellipse angle
+// conversion.
+//
+//   c2d_alloc, c2d_free                zero-filled blocks, released like the runtime's delete
+//   GPoint2d ... GBspCurve2d           the 2D kind records (kind codes in curvelib1.h)
+//   c2d_copy, c2d_free (per kind)      deep copy; heap parts released in place
+//   c2d_copy_geom, c2d_free_geom       on a GeomRef of a 2D kind: new block; parts and block
+//   c2d_valid_geom                     validity test
+//   c2d_transform_geom                 map in place by the 2D form of a placement
+//   c2d_range_geom                     low and high corner
+//   c2d_read_geom, c2d_write_geom      archive exchange
+//   c2d_ellipse_angle                  stored arc end angle to and from the angle scripts see
+//   c2d_is_2d_kind                     103, 104, 105, 112, 115, 116, 127, 140
+//
+// Status words and meanings as in curvelib1.h. A 2D ellipse has no normal: its sense says
+// whether it runs counterclockwise (1) or clockwise (-1); its point at t is center +
+// cos t * majorAxis + sin t * minor axis, the minor axis being axisRatio * sense times
+// majorAxis turned a quarter counterclockwise. Rectangles follow rotations, mirrors and
+// uniform scales only.
+#pragma once
+
+#include "platform/geomlib/curvelib1.h"
+#include "platform/geomlib/linalg1.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// A zero-filled block of bytes (null for 0 bytes or when memory runs out). Blocks come from
+// the non-array operator new, so c2d_free and the runtime's ::operator delete release them
+// alike; arrays that records own are such blocks too, never new[] arrays.
+void *c2d_alloc(std::size_t bytes);
+void c2d_free(void *block);
+
+struct GPoint2d {
+    Point2d position;
+};
+
+struct GLine2d {
+    Point2d origin;
+    Point2d direction; // used normalised
+    double startParam;
+    double endParam;
+};
+
+struct GLineString2d {
+    Point2d *points;
+    std::uint32_t pointCount;
+    std::uint8_t closureClass;
+    std::uint8_t shapeClass;
+};
+
+// Corners origin, origin + width * x, origin + width * x + height * y, origin + height * y,
+// with y the unit x direction turned a quarter counterclockwise.
+struct GRectangle2d {
+    Point2d origin;
+    Point2d xDirection; // used normalised
+    double width;
+    double height;
+};
+
+struct GComplexString2d {
+    GeomRef *members; // members carry 2D kind codes
+    std::uint32_t memberCount;
+    std::uint8_t closureClass;
+    std::uint8_t planarityClass;
+};
+
+struct GEllipse2d {
+    Point2d center;
+    Point2d majorAxis;
+    double axisRatio;
+    std::int32_t sense; // 1 counterclockwise, -1 clockwise
+};
+
+struct GArc2d : GEllipse2d {
+    double startAngle;
+    double endAngle;
+};
+
+struct GBspCurve2d {
+    Point2d *poles;
+    double *weights; // null for a non-rational curve
+    double *knots;
+    double curveTolerance;
+    std::uint32_t poleCount;
+    std::uint32_t knotCount;
+    std::uint32_t rationalFlag;
+    std::uint8_t order;
+    std::uint8_t closureClass;
+    std::uint8_t planarityClass;
+};
+
+bool c2d_is_2d_kind(GTypeKind kind);
+std::size_t c2d_record_size(GTypeKind kind); // 0 for a code that is no 2D kind
+
+void c2d_copy(const GLineString2d *src, GLineString2d *dst, int *status);
+void c2d_copy(const GComplexString2d *src, GComplexString2d *dst, int *status);
+void c2d_copy(const GBspCurve2d *src, GBspCurve2d *dst, int *status);
+// As cl_free: a failed free leaves the record zeroed, never half-freed.
+void c2d_free(GLineString2d *rec, int *status);
+void c2d_free(GComplexString2d *rec, int *status);
+void c2d_free(GBspCurve2d *rec, int *status);
+
+void c2d_copy_geom(const GeomRef *src, GeomRef *dst, int *status);
+void c2d_free_geom(GeomRef *ref, int *status);
+void c2d_valid_geom(const GeomRef *ref, int *answer, int *status);
+void c2d_transform_geom(GeomRef *ref, const Transform2d *t, int *status);
+void c2d_range_geom(const GeomRef *ref, Point2d *low, Point2d *high, int *status);
+void c2d_read_geom(GeomArchive *archive, GeomRef *out, int *status);
+void c2d_write_geom(GeomArchive *archive, const GeomRef *ref, int *status);
+
+// Arcs store their angles as ellipse parameters; scripts see polar angles measured from the
+// major axis. direction 1 turns a polar angle into the stored parameter, 0 turns a parameter
+// back; both keep the angle's turn, so whole turns stay whole turns. CL_DEGENERATE for a
+// radius below the tolerance or a ratio outside (0, 1].
+double c2d_ellipse_angle(double major_radius, double axis_ratio, double angle, int direction,
+                         int *status);

@@ -1,0 +1,256 @@
+// linalg1: points, vectors, transforms and boxes (see linalg1.h).
+#include "platform/geomlib/linalg1.h"
+
+#include <cmath>
+
+namespace {
+
+template <class V> double length_of(const V &v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+template <class V> V unit_of(const V &v) {
+    double l = length_of(v);
+    if (l == 0.0)
+        return v;
+    return {v.x / l, v.y / l, v.z / l};
+}
+
+template <class V> V cross_of(const V &a, const V &b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+template <class V> double dot_of(const V &a, const V &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+template <class V> bool zero_of(const V &v) { return length_of(v) <= la_length_tolerance; }
+
+template <class V> bool parallel_of(const V &a, const V &b) {
+    if (zero_of(a) || zero_of(b))
+        return false;
+    return length_of(cross_of(unit_of(a), unit_of(b))) <= la_length_tolerance;
+}
+
+template <class V> bool perpendicular_of(const V &a, const V &b) {
+    if (zero_of(a) || zero_of(b))
+        return false;
+    return std::fabs(dot_of(unit_of(a), unit_of(b))) <= la_length_tolerance;
+}
+
+Transform3d from_parts(const double m[3][3], const double t[3], double scale) {
+    Transform3d r;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j)
+            r.m[i][j] = m[i][j];
+        r.t[i] = t[i];
+    }
+    r.scale = scale;
+    return r;
+}
+
+double determinant(const double m[3][3]) {
+    return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+           m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+           m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+}
+
+// The orthonormal axes of a frame, as matrix columns; false when the frame is degenerate.
+bool frame_axes(const Direction3d &x, const Direction3d &second, double axes[3][3]) {
+    if (la_is_zero(x) || la_is_zero(second) || la_is_parallel(x, second))
+        return false;
+    Direction3d ex = la_unit(x);
+    Direction3d ez = la_unit(la_cross(ex, second));
+    Direction3d ey = la_cross(ez, ex);
+    const Direction3d cols[3] = {ex, ey, ez};
+    for (int j = 0; j < 3; ++j) {
+        axes[0][j] = cols[j].x;
+        axes[1][j] = cols[j].y;
+        axes[2][j] = cols[j].z;
+    }
+    return true;
+}
+
+} // namespace
+
+bool la_points_equal(const Point3d &a, const Point3d &b) { return la_is_zero(la_vector_between(a, b)); }
+
+double la_length(const Vector3d &v) { return length_of(v); }
+double la_length(const Direction3d &v) { return length_of(v); }
+Vector3d la_unit(const Vector3d &v) { return unit_of(v); }
+Direction3d la_unit(const Direction3d &v) { return unit_of(v); }
+Vector3d la_cross(const Vector3d &a, const Vector3d &b) { return cross_of(a, b); }
+Direction3d la_cross(const Direction3d &a, const Direction3d &b) { return cross_of(a, b); }
+double la_dot(const Vector3d &a, const Vector3d &b) { return dot_of(a, b); }
+double la_dot(const Direction3d &a, const Direction3d &b) { return dot_of(a, b); }
+bool la_is_zero(const Vector3d &v) { return zero_of(v); }
+bool la_is_zero(const Direction3d &v) { return zero_of(v); }
+bool la_is_parallel(const Vector3d &a, const Vector3d &b) { return parallel_of(a, b); }
+bool la_is_parallel(const Direction3d &a, const Direction3d &b) { return parallel_of(a, b); }
+bool la_is_perpendicular(const Vector3d &a, const Vector3d &b) { return perpendicular_of(a, b); }
+bool la_is_perpendicular(const Direction3d &a, const Direction3d &b) { return perpendicular_of(a, b); }
+
+Transform3d la_identity() {
+    const double m[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    const double t[3] = {0, 0, 0};
+    return from_parts(m, t, 1.0);
+}
+
+Transform3d la_translation(const Vector3d &by) {
+    Transform3d r = la_identity();
+    r.t[0] = by.x;
+    r.t[1] = by.y;
+    r.t[2] = by.z;
+    return r;
+}
+
+Transform3d la_scale(double factor) {
+    const double m[3][3] = {{factor, 0, 0}, {0, factor, 0}, {0, 0, factor}};
+    const double t[3] = {0, 0, 0};
+    return from_parts(m, t, std::fabs(factor));
+}
+
+int la_rotation(double angle, const Direction3d &axis, Transform3d *out) {
+    if (!out)
+        return CL_BAD_ARGUMENT;
+    if (la_is_zero(axis))
+        return CL_DEGENERATE;
+    Direction3d u = la_unit(axis);
+    double c = std::cos(angle), s = std::sin(angle), k = 1.0 - c;
+    const double m[3][3] = {
+        {c + u.x * u.x * k, u.x * u.y * k - u.z * s, u.x * u.z * k + u.y * s},
+        {u.y * u.x * k + u.z * s, c + u.y * u.y * k, u.y * u.z * k - u.x * s},
+        {u.z * u.x * k - u.y * s, u.z * u.y * k + u.x * s, c + u.z * u.z * k},
+    };
+    const double t[3] = {0, 0, 0};
+    *out = from_parts(m, t, 1.0);
+    return CL_OK;
+}
+
+int la_mirror(const Direction3d &direction, const Point3d &point, Transform3d *out) {
+    if (!out)
+        return CL_BAD_ARGUMENT;
+    if (la_is_zero(direction))
+        return CL_DEGENERATE;
+    Direction3d n = la_unit(direction);
+    const double u[3] = {n.x, n.y, n.z};
+    const double p[3] = {point.x, point.y, point.z};
+    double m[3][3], t[3];
+    double pn = p[0] * u[0] + p[1] * u[1] + p[2] * u[2];
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j)
+            m[i][j] = (i == j ? 1.0 : 0.0) - 2.0 * u[i] * u[j];
+        t[i] = 2.0 * pn * u[i]; // p' = p - 2((p - P).n) n
+    }
+    *out = from_parts(m, t, 1.0);
+    return CL_OK;
+}
+
+Transform3d la_compose(const Transform3d &first, const Transform3d &second) {
+    double m[3][3], t[3];
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            m[i][j] = 0.0;
+            for (int k = 0; k < 3; ++k)
+                m[i][j] += second.m[i][k] * first.m[k][j];
+        }
+        t[i] = second.t[i];
+        for (int k = 0; k < 3; ++k)
+            t[i] += second.m[i][k] * first.t[k];
+    }
+    return from_parts(m, t, first.scale * second.scale);
+}
+
+int la_frame_to_frame(const Point3d &from_origin, const Direction3d &from_x,
+                      const Direction3d &from_second, const Point3d &to_origin,
+                      const Direction3d &to_x, const Direction3d &to_second, Transform3d *out) {
+    if (!out)
+        return CL_BAD_ARGUMENT;
+    double a[3][3], b[3][3];
+    if (!frame_axes(from_x, from_second, a) || !frame_axes(to_x, to_second, b))
+        return CL_DEGENERATE;
+    // m = b a^T carries each axis of the first frame onto the same axis of the second.
+    double m[3][3], t[3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            m[i][j] = 0.0;
+            for (int k = 0; k < 3; ++k)
+                m[i][j] += b[i][k] * a[j][k];
+        }
+    const double o1[3] = {from_origin.x, from_origin.y, from_origin.z};
+    const double o2[3] = {to_origin.x, to_origin.y, to_origin.z};
+    for (int i = 0; i < 3; ++i) {
+        t[i] = o2[i];
+        for (int k = 0; k < 3; ++k)
+            t[i] -= m[i][k] * o1[k];
+    }
+    *out = from_parts(m, t, 1.0);
+    return CL_OK;
+}
+
+Transform3d la_from_matrix(const Matrix3d &matrix, const Point3d &origin) {
+    const double t[3] = {origin.x, origin.y, origin.z};
+    return from_parts(matrix.m, t, std::cbrt(std::fabs(determinant(matrix.m))));
+}
+
+Matrix3d la_matrix_from_axes(const Vector3d &x, const Vector3d &y, const Vector3d &z) {
+    return Matrix3d{{{x.x, y.x, z.x}, {x.y, y.y, z.y}, {x.z, y.z, z.z}}};
+}
+
+void la_transform_point(const Transform3d &t, Point3d &p) {
+    Point3d q;
+    q.x = t.m[0][0] * p.x + t.m[0][1] * p.y + t.m[0][2] * p.z + t.t[0];
+    q.y = t.m[1][0] * p.x + t.m[1][1] * p.y + t.m[1][2] * p.z + t.t[1];
+    q.z = t.m[2][0] * p.x + t.m[2][1] * p.y + t.m[2][2] * p.z + t.t[2];
+    p = q;
+}
+
+Vector3d la_transform_vector(const Transform3d &t, const Vector3d &v) {
+    return {t.m[0][0] * v.x + t.m[0][1] * v.y + t.m[0][2] * v.z,
+            t.m[1][0] * v.x + t.m[1][1] * v.y + t.m[1][2] * v.z,
+            t.m[2][0] * v.x + t.m[2][1] * v.y + t.m[2][2] * v.z};
+}
+
+bool la_is_similarity(const Transform3d &t, double *factor, bool *mirrored) {
+    // m^T m must be f^2 times the identity.
+    double g[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            g[i][j] = 0.0;
+            for (int k = 0; k < 3; ++k)
+                g[i][j] += t.m[k][i] * t.m[k][j];
+        }
+    double f2 = (g[0][0] + g[1][1] + g[2][2]) / 3.0;
+    if (!(f2 > 0.0))
+        return false;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (std::fabs(g[i][j] - (i == j ? f2 : 0.0)) > la_length_tolerance * f2)
+                return false;
+    if (factor)
+        *factor = std::sqrt(f2);
+    if (mirrored)
+        *mirrored = determinant(t.m) < 0.0;
+    return true;
+}
+
+void la_box_corners(const Point3d &low, const Point3d &high, Point3d corners[8]) {
+    for (int i = 0; i < 8; ++i)
+        corners[i] = {(i & 1) ? high.x : low.x, (i & 2) ? high.y : low.y, (i & 4) ? high.z : low.z};
+}
+
+Transform2d la_transform_2d(const Transform3d &t) {
+    Transform2d r;
+    for (int i = 0; i < 2; ++i) {
+        for (int j = 0; j < 2; ++j)
+            r.m[i][j] = t.m[i][j];
+        r.t[i] = t.t[i];
+    }
+    r.scale = t.scale;
+    return r;
+}
+
+void la_transform_point_2d(const Transform2d &t, Point2d &p) {
+    Point2d q{t.m[0][0] * p.x + t.m[0][1] * p.y + t.t[0], t.m[1][0] * p.x + t.m[1][1] * p.y + t.t[1]};
+    p = q;
+}
+
+Point2d la_transform_vector_2d(const Transform2d &t, const Point2d &v) {
+    return {t.m[0][0] * v.x + t.m[0][1] * v.y, t.m[1][0] * v.x + t.m[1][1] * v.y};
+}

@@ -1,0 +1,163 @@
+// linalg1: our stand-in for the framework's math library: points, the two 3-vector values,
+// the length tolerance, 3D transforms and range boxes, and the 2D forms the 2D records use.
+//
+//   la_point, la_vector, la_direction     values from three doubles
+//   la_vector_between, la_direction_between   displacement from a first point to a second
+//   la_add, la_sub, la_add_in_place       point plus or minus a vector
+//   la_points_equal                       points closer than the tolerance
+//   la_length, la_unit, la_cross, la_dot  measures of either vector type
+//   la_is_zero, la_is_parallel, la_is_perpendicular   tests of either vector type
+//   la_tolerance                          the one length tolerance of every test
+//   la_identity, la_translation, la_scale, la_rotation, la_mirror   transforms
+//   la_compose                            the first transform applied first
+//   la_frame_to_frame                     the rigid motion carrying one frame onto another
+//   la_from_matrix, la_matrix_from_axes   a transform from a 3x3 matrix and an origin
+//   la_transform_point, la_transform_vector   apply a transform
+//   la_is_similarity                      rotation, mirror and uniform scale only
+//   la_box_corners                        the eight corners of a range box
+//   la_point2d, la_transform_2d, la_transform_point_2d, la_transform_vector_2d   2D forms
+//
+// Transforms map p to m p + t. Operations that can fail answer a status word (below); the
+// rest cannot fail.
+#pragma once
+
+#include <cstdint>
+
+// Status words of linalg1, curvelib1 and curvelib2d1: 0 is success.
+enum : int {
+    CL_OK = 0,
+    CL_BAD_ARGUMENT,  // null pointer, count or order out of range
+    CL_NO_MEMORY,
+    CL_BAD_KIND,      // a kind code the operation does not take
+    CL_INVALID,       // a record that breaks its kind's rules (counts without arrays, ...)
+    CL_DEGENERATE,    // zero vectors, coincident points, parallel frame directions
+    CL_NOT_SIMILAR,   // a transform the kind cannot follow (not rotation, mirror, uniform scale)
+    CL_NOT_PLANAR,    // curves that fix no plane
+    CL_SINGULAR,      // an interpolation system without a unique solution
+    CL_ARCHIVE,       // an archive that failed or holds something else
+    CL_NOT_SUPPORTED, // periodic b-splines, unknown interpolation modes
+};
+
+struct Point3d {
+    double x, y, z;
+};
+
+// The plain vector and the direction value. A direction value keeps the three doubles as
+// given (it is not normalised); la_unit makes a unit vector of either.
+struct Vector3d {
+    double x, y, z;
+};
+struct Direction3d {
+    double x, y, z;
+};
+
+struct Point2d {
+    double x, y;
+};
+
+// 3x3 matrix, row-major: m[row][column].
+struct Matrix3d {
+    double m[3][3];
+};
+
+// A 3D transform: p' = m p + t. scale is the transform's length factor: the factor of a
+// uniform scale, the product of the factors of a composition, |det m|^(1/3) of a matrix.
+// Callers read it where a length must follow the transform (the converters' placement).
+struct Transform3d {
+    double m[3][3];
+    double t[3];
+    double scale;
+};
+
+// The 2D form of a placement: the x and y rows and columns of a Transform3d.
+struct Transform2d {
+    double m[2][2];
+    double t[2];
+    double scale;
+};
+
+// The length tolerance: points closer than this are equal, vectors shorter than it are zero;
+// lengths, radii and parameter ranges are compared against it. Parallel and perpendicular
+// tests compare the sine or cosine of the angle between the unit vectors against it.
+constexpr double la_length_tolerance = 1.0e-10;
+inline double la_tolerance() { return la_length_tolerance; }
+
+inline Point3d la_point(double x, double y, double z) { return {x, y, z}; }
+inline Vector3d la_vector(double x, double y, double z) { return {x, y, z}; }
+inline Direction3d la_direction(double x, double y, double z) { return {x, y, z}; }
+inline Point2d la_point2d(double x, double y) { return {x, y}; }
+
+inline Vector3d la_vector_between(const Point3d &from, const Point3d &to) {
+    return {to.x - from.x, to.y - from.y, to.z - from.z};
+}
+inline Direction3d la_direction_between(const Point3d &from, const Point3d &to) {
+    return {to.x - from.x, to.y - from.y, to.z - from.z};
+}
+
+inline Point3d la_add(const Point3d &p, const Vector3d &v) { return {p.x + v.x, p.y + v.y, p.z + v.z}; }
+inline Point3d la_sub(const Point3d &p, const Vector3d &v) { return {p.x - v.x, p.y - v.y, p.z - v.z}; }
+inline void la_add_in_place(Point3d &p, const Vector3d &v) { p = la_add(p, v); }
+
+bool la_points_equal(const Point3d &a, const Point3d &b);
+
+// Measures and tests, one form per vector type.
+double la_length(const Vector3d &v);
+double la_length(const Direction3d &v);
+Vector3d la_unit(const Vector3d &v); // the zero vector stays zero
+Direction3d la_unit(const Direction3d &v);
+Vector3d la_cross(const Vector3d &a, const Vector3d &b);
+Direction3d la_cross(const Direction3d &a, const Direction3d &b);
+double la_dot(const Vector3d &a, const Vector3d &b);
+double la_dot(const Direction3d &a, const Direction3d &b);
+bool la_is_zero(const Vector3d &v);
+bool la_is_zero(const Direction3d &v);
+// A zero vector has no direction: it is neither parallel nor perpendicular to anything.
+// Opposite vectors are parallel.
+bool la_is_parallel(const Vector3d &a, const Vector3d &b);
+bool la_is_parallel(const Direction3d &a, const Direction3d &b);
+bool la_is_perpendicular(const Vector3d &a, const Vector3d &b);
+bool la_is_perpendicular(const Direction3d &a, const Direction3d &b);
+
+// Conversions between the record form (Point3d also stores direction vectors) and the values.
+inline Vector3d la_as_vector(const Point3d &p) { return {p.x, p.y, p.z}; }
+inline Direction3d la_as_direction(const Point3d &p) { return {p.x, p.y, p.z}; }
+inline Point3d la_as_point(const Vector3d &v) { return {v.x, v.y, v.z}; }
+inline Point3d la_as_point(const Direction3d &v) { return {v.x, v.y, v.z}; }
+
+Transform3d la_identity();
+Transform3d la_translation(const Vector3d &by);
+// Uniform scale about the coordinate origin; a negative factor also inverts through it.
+Transform3d la_scale(double factor);
+// Right-handed rotation by angle (radians) about the axis through the origin; CL_DEGENERATE
+// for a zero axis.
+int la_rotation(double angle, const Direction3d &axis, Transform3d *out);
+// Reflection in the plane through point whose normal is direction; CL_DEGENERATE for a zero
+// direction.
+int la_mirror(const Direction3d &direction, const Point3d &point, Transform3d *out);
+// The transform that applies first, then second.
+Transform3d la_compose(const Transform3d &first, const Transform3d &second);
+// A frame is an origin, a first direction X and a second direction in the XY plane; it is
+// made orthonormal (X, Z = X x second, Y = Z x X). The answer is the rigid motion that carries
+// the first frame onto the second; CL_DEGENERATE when a direction is zero or the two
+// directions of a frame are parallel.
+int la_frame_to_frame(const Point3d &from_origin, const Direction3d &from_x,
+                      const Direction3d &from_second, const Point3d &to_origin,
+                      const Direction3d &to_x, const Direction3d &to_second, Transform3d *out);
+// p' = matrix p + origin.
+Transform3d la_from_matrix(const Matrix3d &matrix, const Point3d &origin);
+// The matrix whose columns are the three axes: it carries the coordinate axes onto them.
+Matrix3d la_matrix_from_axes(const Vector3d &x, const Vector3d &y, const Vector3d &z);
+
+void la_transform_point(const Transform3d &t, Point3d &p);
+Vector3d la_transform_vector(const Transform3d &t, const Vector3d &v); // linear part only
+// True when m is a uniform scale times an orthogonal matrix (within the tolerance, relative);
+// factor receives the scale and mirrored whether the orthogonal part reverses orientation.
+bool la_is_similarity(const Transform3d &t, double *factor, bool *mirrored);
+
+// Corner i takes x from high when bit 0 of i is set, y when bit 1 is, z when bit 2 is,
+// else from low: corner 0 is low, corner 7 is high.
+void la_box_corners(const Point3d &low, const Point3d &high, Point3d corners[8]);
+
+Transform2d la_transform_2d(const Transform3d &t);
+void la_transform_point_2d(const Transform2d &t, Point2d &p);
+Point2d la_transform_vector_2d(const Transform2d &t, const Point2d &v);
