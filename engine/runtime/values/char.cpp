@@ -91,8 +91,9 @@ bool run_array(const char *text, const std::uint16_t *tok, std::size_t n) {
 
 // Fewer than 64 tokens: the states as the bits of one word, each text character one step.
 bool run_word(const char *text, const std::uint16_t *tok, std::size_t n) {
-    std::uint8_t slot[256] = {};   // byte -> its mask in lit (0: not in the pattern)
-    std::uint64_t lit[65] = {0};   // literal tokens of one byte
+    std::uint8_t slot[256] = {};   // byte -> its slot in lit (0: not in the pattern)
+    std::uint64_t lit[65];         // lit[k]: the literal tokens of the byte in slot k
+    lit[0] = 0;
     std::uint64_t one = 0, run = 0;
     int slots = 0;
     for (std::size_t i = 0; i < n; ++i) {

@@ -369,7 +369,7 @@ TEST(CharAssign, FromEveryOtherType) {
     num_value_t i12345(DT_INTEGER, "12345"), s7(DT_SMALLINT, "-7"), t3(DT_TINYINT, "3"),
         big(DT_BIGINT, "9000000000"), n5(DT_NUMERIC, "5"), nbig(DT_NUMERIC, "12345678901"),
         money(DT_MONEY, "2.5"), r(DT_REAL, "1.5"), f(DT_FLOAT, "0.125");
-    date_t day(35124, 0);
+    date_t day(35124, 0), no_day(DAYNUM_MAX + 1, 0);
     tim_t time(13 * 3600000 + 5 * 60000 + 9250, 0);
     timestamp_t stamp(35124, 13 * 3600000 + 5 * 60000 + 9250, 0);
     varbinary_t bytes("05a0", 4, 0);
@@ -388,6 +388,7 @@ TEST(CharAssign, FromEveryOtherType) {
         {&f, 5, 0, "0.125"},         {&day, 12, 0, "03/01/1996"}, {&time, 12, 0, "13:05:09:250"},
         {&stamp, 30, 0, "03/01/1996 13:05:09:250"}, {&bytes, 8, 0, "05a0"}, {&fixed, 8, 0, "ff0000"},
         {&one, 1, ST_OVERFLOW, "old"}, {&one, 2, 0, "1"},    {&row, 10, 0, "1,2,3,4"},
+        {&no_day, 12, ST_DATE_VALUE, "old"}, // the source's failure is answered
     };
     for (auto &c : cases) {
         for (dtype_id type : {DT_VARCHAR, DT_CHAR}) {

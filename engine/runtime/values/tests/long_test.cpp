@@ -234,6 +234,11 @@ TEST(LongChar, Assignments) {
     EXPECT_EQ(dst.data_assign(other), ST_INCONSISTENT);
     varbinary_t bytes("0a0b", 4, 0); // accepted by the table, but no operation of the class
     EXPECT_EQ(dst.data_assign(bytes), ST_INCONSISTENT);
+    store_t failing;
+    failing.fail = -7;
+    lvc_h broken(&failing);
+    EXPECT_EQ(broken.data_assign(i), -7); // the failed write is answered
+    EXPECT_TRUE(broken.is_null());
 }
 
 // ----- long binary data
