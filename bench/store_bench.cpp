@@ -32,6 +32,7 @@ class sink_t final : public data_t {
   private:
     status_t keep(const void *buf, int len) {
         std::memcpy(bytes_, buf, static_cast<std::size_t>(len < 32 ? len : 32));
+        clear_null();
         return ST_OK;
     }
     char bytes_[32] = {};

@@ -213,7 +213,6 @@ class ix_scanhdl_t : public eng_obj_t {
 class fld_hdl_t : public eng_obj_t {
   public:
     virtual ~fld_hdl_t() {}
-    virtual void fld_reserved() = 0;
     virtual status_t fld_assign(const fld_hdl_t &other) = 0;
     virtual status_t fld_get_locator(char *text, int length) = 0;
     virtual status_t fld_set_locator(int host_type, const char *text, int length) = 0;

@@ -93,6 +93,7 @@ class tv_t final : public data_t {
     }
     status_t arrived(int h) {
         host = h;
+        clear_null();
         return ST_OK;
     }
     void copy_from(const tv_t &o) {
