@@ -332,26 +332,23 @@ status_t data_t::host_to_data(const void *buf, int host, int len) {
     }
     if (!data_can_convert(t))
         return ST_INCONSISTENT;
-    status_t st;
+    // The set operation itself clears NULL (or, for an empty row-id text, sets it).
     switch (host) {
-    case HOST_TEXT: st = set_char(buf, len); break;
-    case HOST_NUMERIC: case HOST_MONEY: st = set_numeric(buf, len); break;
-    case HOST_SMALLINT: st = set_smallint(buf, len); break;
-    case HOST_INTEGER: st = set_integer(buf, len); break;
-    case HOST_REAL: st = set_real(buf, len); break;
-    case HOST_FLOAT: st = set_double(buf, len); break;
-    case HOST_DATE: st = set_date(buf, len); break;
-    case HOST_TIME: st = set_time(buf, len); break;
-    case HOST_TIMESTAMP: st = set_timestamp(buf, len); break;
-    case HOST_TINYINT: st = set_tinyint(buf, len); break;
-    case HOST_BINARY: st = set_binary(buf, len); break;
-    case HOST_BIT: st = set_bit(buf, len); break;
-    case HOST_LVARCHAR: case HOST_LVARBINARY: st = set_long(buf, len); break;
-    default: st = set_bigint(buf, len); break;
+    case HOST_TEXT: return set_char(buf, len);
+    case HOST_NUMERIC: case HOST_MONEY: return set_numeric(buf, len);
+    case HOST_SMALLINT: return set_smallint(buf, len);
+    case HOST_INTEGER: return set_integer(buf, len);
+    case HOST_REAL: return set_real(buf, len);
+    case HOST_FLOAT: return set_double(buf, len);
+    case HOST_DATE: return set_date(buf, len);
+    case HOST_TIME: return set_time(buf, len);
+    case HOST_TIMESTAMP: return set_timestamp(buf, len);
+    case HOST_TINYINT: return set_tinyint(buf, len);
+    case HOST_BINARY: return set_binary(buf, len);
+    case HOST_BIT: return set_bit(buf, len);
+    case HOST_LVARCHAR: case HOST_LVARBINARY: return set_long(buf, len);
+    default: return set_bigint(buf, len);
     }
-    if (st == ST_OK)
-        clear_null();
-    return st;
 }
 
 status_t data_t::data_arith(int op, const data_t &other, data_t *result) const {

@@ -37,7 +37,11 @@ class probe_t : public data_t {
     PROBE_GET(get_long) PROBE_GET(get_bigint) PROBE_GET(get_binary)
 #undef PROBE_GET
     status_t set_char(const void *, int) override { calls.push_back("set_char"); return 0; }
-    status_t set_numeric(const void *, int) override { calls.push_back("set_numeric"); return 0; }
+    status_t set_numeric(const void *, int) override {
+        calls.push_back("set_numeric");
+        clear_null();
+        return 0;
+    }
     status_t add(const data_t &, data_t *) const override { calls.push_back("add"); return 0; }
     status_t divide(const data_t &, data_t *) const override { calls.push_back("divide"); return 0; }
 #define PROBE_ASSIGN(name) \

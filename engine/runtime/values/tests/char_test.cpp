@@ -1,0 +1,495 @@
+#include "engine/runtime/values/char.h"
+
+#include "engine/runtime/datetime.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/int64.h"
+#include "engine/runtime/numconv.h"
+#include "engine/runtime/values/binary.h"
+#include "engine/runtime/values/bit.h"
+#include "engine/runtime/values/dtvalue.h"
+#include "engine/runtime/values/rowid.h"
+#include "test_values.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <string>
+
+namespace {
+
+std::unique_ptr<char_t> text_value(dtype_id type, const char *text, int capacity = -1) {
+    int cap = capacity >= 0 ? capacity : text ? static_cast<int>(std::strlen(text)) : 0;
+    std::unique_ptr<char_t> v(type == DT_CHAR ? new fchar_t(cap, 1) : new char_t(cap, 1));
+    if (text)
+        v->set_char(text, static_cast<int>(std::strlen(text)) + 1);
+    return v;
+}
+
+std::string text_of(const data_t &v) {
+    char t[1024] = {};
+    v.get_char(t, sizeof t);
+    return t;
+}
+
+int sign(int v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
+
+// The LIKE rules as a plain recursive walk, exponential but fine for short strings.
+bool like_reference(const char *t, const char *p, int e) {
+    if (!*p) {
+        while (*t == ' ')
+            ++t;
+        return !*t;
+    }
+    if (static_cast<unsigned char>(*p) == e)
+        return p[1] && *t == p[1] && like_reference(t + 1, p + 2, e);
+    if (*p == '%') {
+        auto rest_all_runs = [&] {
+            for (const char *q = p + 1; *q; ++q)
+                if (*q != '%')
+                    return false;
+            return true;
+        };
+        if (!*t)
+            return rest_all_runs();
+        for (const char *k = t; *k; ++k)
+            if ((*k == p[1] || p[1] == '_' || p[1] == '%' || static_cast<unsigned char>(p[1]) == e) &&
+                like_reference(k, p + 1, e))
+                return true;
+        return rest_all_runs();
+    }
+    if (*p == '_')
+        return *t && like_reference(t + 1, p + 1, e);
+    return *p == *t && like_reference(t + 1, p + 1, e);
+}
+
+} // namespace
+
+// ----- comparisons
+
+TEST(CharCompare, TextsOfBothCharacterTypes) {
+    struct { dtype_id ta; const char *a; dtype_id tb; const char *b; int capb; int want; } cases[] = {
+        {DT_VARCHAR, "abc", DT_VARCHAR, "abc  ", -1, 0},  {DT_VARCHAR, "abc  ", DT_VARCHAR, "abc", -1, 0},
+        {DT_VARCHAR, "abc", DT_CHAR, "abc", 8, 0},        {DT_CHAR, "abc", DT_VARCHAR, "abc", -1, 0},
+        {DT_VARCHAR, "abc", DT_VARCHAR, "abd", -1, -1},   {DT_VARCHAR, "ab", DT_VARCHAR, "abc", -1, -1},
+        {DT_VARCHAR, "abc", DT_VARCHAR, "ab", -1, 1},     {DT_VARCHAR, "abc x", DT_VARCHAR, "abc", -1, 1},
+        {DT_VARCHAR, "", DT_VARCHAR, "   ", -1, 0},       {DT_VARCHAR, "A", DT_VARCHAR, "a", -1, -1},
+        {DT_VARCHAR, "\xe9", DT_VARCHAR, "z", -1, 1},     {DT_CHAR, "ab", DT_CHAR, "abc", 6, -1},
+        {DT_VARCHAR, "ab\t", DT_VARCHAR, "ab", -1, 1}, // only blanks are ignored
+    };
+    for (auto &c : cases) {
+        auto a = text_value(c.ta, c.a), b = text_value(c.tb, c.b, c.capb);
+        EXPECT_EQ(sign(a->compare(*b)), c.want) << "'" << c.a << "' vs '" << c.b << "'";
+    }
+}
+
+TEST(CharCompare, AbsentTextSortsLast) {
+    char_t none(1), empty(0, 1);
+    empty.set_char("", 1);
+    none.clear_null();
+    EXPECT_EQ(none.cmp_varchar(empty), 1);
+    EXPECT_EQ(empty.cmp_varchar(none), -1);
+    EXPECT_EQ(none.cmp_varchar(none), 0);
+}
+
+// Against any other type the other class decides, with the sign reversed.
+TEST(CharCompare, OtherClassDecidesForNumbers) {
+    struct { const char *text; dtype_id type; const char *number; int want; } cases[] = {
+        {"12", DT_INTEGER, "12", 0},     {"12", DT_INTEGER, "100", -1}, // by value, not by text
+        {" 7 ", DT_SMALLINT, "7", 0},    {"-3", DT_TINYINT, "2", -1},
+        {"1e2", DT_FLOAT, "100", 0},     {"2.50", DT_NUMERIC, "2.5", 0},
+        {"3", DT_MONEY, "2.99", 1},      {"9000000000", DT_BIGINT, "9000000001", -1},
+        {"0.5", DT_REAL, "0.25", 1},
+        {"abc", DT_INTEGER, "5", 1}, // the integer's -20232 comes back as "after"
+    };
+    for (auto &c : cases) {
+        auto t = text_value(DT_VARCHAR, c.text);
+        num_value_t n(c.type, c.number);
+        EXPECT_EQ(sign(t->compare(n)), c.want) << c.text << " vs " << c.number;
+    }
+}
+
+TEST(CharCompare, DatesTimesBinaryAndBit) {
+    date_t day(35124, 0); // 1 March 1996
+    tim_t noon(12 * 3600000, 0);
+    timestamp_t stamp(35124, 13 * 3600000, 0);
+    varbinary_t bytes("0a0b", 4, 0);
+    bit_t one(0);
+    std::uint8_t b = 1;
+    one.set_bit(&b, 1);
+    struct { const char *text; const data_t *other; int want; } cases[] = {
+        {"03/01/1996", &day, 0},  {"02/29/1996", &day, -1}, {"1996/03/02", &day, 1},
+        {"12:00:00", &noon, 0},   {"11:59:59.999", &noon, -1},
+        {"03/01/1996", &stamp, -1}, // the time part reads the text as midnight
+        {"03/01/1996 13:00:00", &stamp, 0},
+        {"0a0b", &bytes, 0},      {"0a0c", &bytes, 1},      {"ff", &bytes, -1}, // length first
+        {"01", &one, 0},          {"00", &one, -1},
+    };
+    for (auto &c : cases) {
+        auto t = text_value(DT_VARCHAR, c.text);
+        EXPECT_EQ(sign(t->compare(*c.other)), c.want) << c.text;
+    }
+    // A text that is no date: the date's -20230 comes back as "after".
+    EXPECT_EQ(text_value(DT_VARCHAR, "soon")->compare(day), 1);
+}
+
+TEST(CharCompare, BinaryOperandsAsRecords) {
+    binary_t two(2, 0);
+    two.set_char("0a0b", 5);
+    struct { const char *text; int want; } cases[] = {{"0a0b", 0}, {"0a0a", -1}, {"ff", -1}, {"000000", 1}};
+    for (auto &c : cases)
+        EXPECT_EQ(sign(text_value(DT_VARCHAR, c.text)->cmp_binary(two)), c.want) << c.text;
+}
+
+// ----- LIKE
+
+TEST(CharLike, PatternRules) {
+    struct { const char *text; const char *pattern; int escape; bool want; } cases[] = {
+        {"100%", "100\\%", '\\', true},   {"1000", "100\\%", '\\', false},
+        {"", "%", -1, true},              {"", "%%", -1, true},        {"abc", "%%", -1, true},
+        {"a", "a%", -1, true},            {"", "_", -1, false},        {"abc  ", "abc", -1, true},
+        {"abc", "abc ", -1, false},       {"abc  ", "a_c", -1, true},  {"abc", "a\\", '\\', false},
+        {"a\\", "a\\\\", '\\', true},     {"abc", "%c", -1, true},     {"abc", "%b", -1, false},
+        {"abcabc", "%bc%bc", -1, true},   {"abc", "_%_%_", -1, true},  {"ab", "_%_%_", -1, false},
+        {"ABC", "abc", -1, false},        {"a_c", "a!_c", '!', true},  {"abc", "a!_c", '!', false},
+        {"a%", "a%%", '%', true},         {"ab", "a%%", '%', false},   {"xyz", "", -1, false},
+        {"   ", "", -1, true},            {"ab ", "%", -1, true},      {"a  b", "a%b", -1, true},
+        {"aXb", "a%b%", -1, true},        {"", "%_", -1, false},       {"", "% ", -1, false},
+        {"ab", "% ", -1, false},          {"ab ", "% ", -1, true},
+    };
+    for (auto &c : cases)
+        EXPECT_EQ(like_match(c.text, c.pattern, c.escape), c.want)
+            << "'" << c.text << "' LIKE '" << c.pattern << "'";
+}
+
+// Random short texts and patterns against the rules as a recursive walk.
+TEST(CharLike, AgreesWithTheRecursiveRules) {
+    std::mt19937 rng(12345);
+    const char alphabet[] = "ab %_!";
+    auto word = [&](int max) {
+        std::string s(rng() % (max + 1), ' ');
+        for (char &ch : s)
+            ch = alphabet[rng() % (sizeof alphabet - 1)];
+        return s;
+    };
+    for (int i = 0; i < 10000; ++i) {
+        std::string t = word(7), p = word(6);
+        for (char &ch : t) // the text holds no wildcard characters of its own
+            if (ch == '%' || ch == '_')
+                ch = 'a';
+        int e = i % 2 ? '!' : -1;
+        if (i % 4 >= 2) { // a pattern of more than 63 tokens takes the other state set
+            t = std::string(64, 'b') + t;
+            p = std::string(64, 'b') + p;
+        }
+        ASSERT_EQ(like_match(t.c_str(), p.c_str(), e), like_reference(t.c_str(), p.c_str(), e))
+            << "'" << t << "' LIKE '" << p << "' escape " << e;
+    }
+}
+
+// Many runs against a long text that almost matches: plain backtracking would not finish.
+TEST(CharLike, NoExponentialBacktracking) {
+    std::string text(5000, 'a'), pattern;
+    for (int i = 0; i < 30; ++i)
+        pattern += "%a";
+    EXPECT_FALSE(like_match(text.c_str(), (pattern + "b").c_str(), -1));
+    EXPECT_TRUE(like_match(text.c_str(), (pattern + "%").c_str(), -1));
+    EXPECT_FALSE(like_match(text.c_str(), (pattern + pattern + "b").c_str(), -1));
+    EXPECT_TRUE(like_match(text.c_str(), (pattern + pattern + "__").c_str(), -1));
+}
+
+TEST(CharLike, MatchOfValues) {
+    auto text = text_value(DT_VARCHAR, "100%"), pattern = text_value(DT_VARCHAR, "100!%");
+    auto bang = text_value(DT_VARCHAR, "!x"), empty = text_value(DT_VARCHAR, "");
+    EXPECT_EQ(text->match(*pattern, bang.get()), 0);
+    EXPECT_EQ(text_value(DT_VARCHAR, "1000")->match(*pattern, bang.get()), -1);
+    EXPECT_EQ(text->match(*pattern, empty.get()), -1); // no escape: "!" is a plain character
+    EXPECT_EQ(text->match(*text_value(DT_VARCHAR, "100%"), nullptr), 0);
+    auto padded = text_value(DT_CHAR, "ab%", 5); // "ab%  ": its blanks are significant
+    EXPECT_EQ(text_value(DT_VARCHAR, "abc")->match(*padded, nullptr), -1);
+    EXPECT_EQ(text_value(DT_VARCHAR, "abc  ")->match(*padded, nullptr), 0);
+    num_value_t five(DT_INTEGER, "5");
+    EXPECT_EQ(text_value(DT_VARCHAR, "5")->match(five, nullptr), -1); // a pattern is a text
+    char_t null_pattern(3, 0);
+    EXPECT_EQ(text->match(null_pattern, nullptr), -1);
+    char_t none(0), none2(0);
+    none.clear_null(), none2.clear_null();
+    EXPECT_EQ(none.match(none2, nullptr), 0);
+    EXPECT_EQ(none.match(*pattern, nullptr), -1);
+    EXPECT_EQ(text->match(none, nullptr), -1);
+}
+
+// ----- host buffers
+
+TEST(CharGet, TextIntoHostTypes) {
+    struct { const char *text; int host; int status; std::int64_t want; } cases[] = {
+        {"42", HOST_INTEGER, 0, 42},          {" -42 ", HOST_INTEGER, 0, -42},
+        {"abc", HOST_INTEGER, ST_NUM_STRING, 0}, {"70000", HOST_SMALLINT, ST_OVERFLOW, 0},
+        {"-32768", HOST_SMALLINT, 0, -32768}, {"-5", HOST_TINYINT, 0, -5},
+        {"300", HOST_TINYINT, ST_OVERFLOW, 0}, // range-checked, not its low byte 44
+        {"1", HOST_BIT, 0, 1},                {"0", HOST_BIT, 0, 0},
+        {"2", HOST_BIT, ST_OVERFLOW, 0},      {"-1", HOST_BIT, ST_OVERFLOW, 0},
+        {"9000000000", HOST_BIGINT, 0, 9000000000LL},
+    };
+    for (auto &c : cases) {
+        auto v = text_value(DT_VARCHAR, c.text);
+        std::uint8_t buf[16] = {};
+        ASSERT_EQ(v->data_to_host(buf, c.host, sizeof buf), c.status) << c.text;
+        if (c.status)
+            continue;
+        std::int64_t got = 0;
+        switch (c.host) {
+        case HOST_INTEGER: got = *reinterpret_cast<std::int32_t *>(buf); break;
+        case HOST_SMALLINT: got = *reinterpret_cast<std::int16_t *>(buf); break;
+        case HOST_TINYINT: got = static_cast<std::int8_t>(buf[0]); break;
+        case HOST_BIT: got = buf[0]; break;
+        default: {
+            int64_pair_t p;
+            p.from_host(buf);
+            got = p.to_int64();
+        }
+        }
+        EXPECT_EQ(got, c.want) << c.text;
+    }
+}
+
+TEST(CharGet, TextIntoRecordsAndNumbers) {
+    auto d = text_value(DT_VARCHAR, "03/01/1996");
+    date_rec_t date{};
+    EXPECT_EQ(d->get_date(&date, 4), 0);
+    EXPECT_EQ(date.year, 1996);
+    EXPECT_EQ(date.month, 3);
+    EXPECT_EQ(d->get_date(&date, 3), ST_OVERFLOW); // the record does not fit
+    tstamp_rec_t stamp{};
+    EXPECT_EQ(text_value(DT_VARCHAR, "1996/03/01 13:05:09.250")->get_timestamp(&stamp, 10), 0);
+    EXPECT_EQ(stamp.time.msec, 250);
+    EXPECT_EQ(text_value(DT_VARCHAR, "1996/03/01 13:05:09.250")->get_timestamp(&stamp, 8), ST_OVERFLOW);
+    time_rec_t t{};
+    EXPECT_EQ(text_value(DT_VARCHAR, "25:00:00")->get_time(&t, 6), ST_TIME_VALUE);
+    std::uint8_t rec[8] = {};
+    EXPECT_EQ(text_value(DT_VARCHAR, "5a0")->get_binary(rec, sizeof rec), 0);
+    EXPECT_EQ(rec[0], 2);
+    EXPECT_EQ(rec[4], 0x05);
+    EXPECT_EQ(rec[5], 0xa0);
+    EXPECT_EQ(text_value(DT_VARCHAR, "xyz")->get_binary(rec, sizeof rec), ST_INCONSISTENT);
+    float r = 0;
+    EXPECT_EQ(text_value(DT_VARCHAR, "2e38")->get_real(&r, 4), ST_OVERFLOW);
+    double f = 0;
+    EXPECT_EQ(text_value(DT_VARCHAR, "2.5")->get_double(&f, 8), 0);
+    EXPECT_EQ(f, 2.5);
+    packdec_t num{};
+    EXPECT_EQ(text_value(DT_CHAR, "12.5", 8)->get_numeric(&num, 20), 0); // trailing pad ignored
+    char text[8];
+    EXPECT_EQ(num_to_host(&num, HOST_TEXT, sizeof text, text), 0);
+    EXPECT_STREQ(text, "12.5");
+}
+
+TEST(CharGet, TextIsCutToTheBuffer) {
+    auto v = text_value(DT_VARCHAR, "abcdef");
+    char buf[8];
+    std::memset(buf, '#', sizeof buf);
+    EXPECT_EQ(v->get_char(buf, 4), 0);
+    EXPECT_STREQ(buf, "abc");
+    EXPECT_EQ(buf[4], '#');
+    char_t null_value(5, 0);
+    EXPECT_EQ(null_value.get_char(buf, sizeof buf), 0);
+    EXPECT_STREQ(buf, "");
+}
+
+// Each host form into VARCHAR(capacity) and CHAR(capacity).
+TEST(CharSet, HostFormsAsText) {
+    std::int32_t i12345 = 12345, i5 = 5;
+    std::int16_t s = -300;
+    std::int8_t tiny = -5;
+    std::uint8_t bit1 = 1, bit0 = 0;
+    float r = 1.5f;
+    double f = 0.25;
+    date_rec_t date{1996, 3, 1};
+    time_rec_t time{13, 5, 9, 0, 250};
+    tstamp_rec_t stamp{date, time};
+    std::uint8_t bin[6] = {2, 0, 0, 0, 0x05, 0xa0};
+    std::uint8_t big[8];
+    int64_pair_t p;
+    p.from_int64(9000000000LL);
+    p.to_host(big);
+    packdec_t num{};
+    num_from_host(HOST_TEXT, 6, "-12.5", &num);
+    struct { int host; const void *buf; int len; int capacity; int status; const char *varchar; } cases[] = {
+        {HOST_INTEGER, &i12345, 4, 10, 0, "12345"},
+        {HOST_INTEGER, &i12345, 4, 5, 0, "12345"}, // the whole capacity is used
+        {HOST_INTEGER, &i12345, 4, 3, 0, "***"},
+        {HOST_INTEGER, &i5, 4, 1, 0, "5"},
+        {HOST_INTEGER, &i5, 2, 4, ST_OVERFLOW, ""}, // the buffer does not hold an integer
+        {HOST_SMALLINT, &s, 2, 6, 0, "-300"},
+        {HOST_TINYINT, &tiny, 1, 6, 0, "-5"},
+        {HOST_REAL, &r, 4, 6, 0, "1.5"},
+        {HOST_FLOAT, &f, 8, 6, 0, "0.25"},
+        {HOST_NUMERIC, &num, 20, 6, 0, "-12.5"},
+        {HOST_DATE, &date, 4, 12, 0, "03/01/1996"},
+        {HOST_TIME, &time, 6, 12, 0, "13:05:09:250"},
+        {HOST_TIMESTAMP, &stamp, 10, 30, 0, "1996-03-01 13:05:09:250"},
+        {HOST_BINARY, bin, 6, 8, 0, "05a0"},
+        {HOST_BIGINT, big, 8, 12, 0, "9000000000"},
+        {HOST_BIT, &bit1, 1, 2, 0, "1"},
+        {HOST_BIT, &bit0, 1, 2, 0, "0"},
+        {HOST_BIT, &bit1, 1, 1, ST_OVERFLOW, ""},
+    };
+    for (auto &c : cases) {
+        for (dtype_id type : {DT_VARCHAR, DT_CHAR}) {
+            auto v = text_value(type, nullptr, c.capacity);
+            ASSERT_EQ(v->host_to_data(c.buf, c.host, c.len), c.status) << c.varchar << " " << type;
+            EXPECT_EQ(v->is_null(), c.status != 0);
+            if (c.status)
+                continue;
+            std::string want = c.varchar;
+            if (type == DT_CHAR)
+                want.resize(static_cast<std::size_t>(c.capacity), ' ');
+            EXPECT_EQ(text_of(*v), want) << type;
+        }
+    }
+}
+
+TEST(CharSet, FailureLeavesTheValue) {
+    auto v = text_value(DT_CHAR, "old", 5);
+    date_rec_t bad{1996, 13, 1};
+    time_rec_t late{24, 0, 0, 0, 0};
+    EXPECT_EQ(v->set_date(&bad, 4), ST_DATE_VALUE);
+    EXPECT_EQ(v->set_time(&late, 6), ST_TIME_VALUE);
+    EXPECT_EQ(text_of(*v), "old  ");
+    auto cut = text_value(DT_VARCHAR, nullptr, 3);
+    EXPECT_EQ(cut->set_char("abcdef", 7), 0);
+    EXPECT_EQ(text_of(*cut), "abc");
+    EXPECT_EQ(cut->set_char("xyz123", 2), 0); // the caller's length bounds the text
+    EXPECT_EQ(text_of(*cut), "xy");
+}
+
+// ----- assignments
+
+TEST(CharAssign, FromEveryOtherType) {
+    num_value_t i12345(DT_INTEGER, "12345"), s7(DT_SMALLINT, "-7"), t3(DT_TINYINT, "3"),
+        big(DT_BIGINT, "9000000000"), n5(DT_NUMERIC, "5"), nbig(DT_NUMERIC, "12345678901"),
+        money(DT_MONEY, "2.5"), r(DT_REAL, "1.5"), f(DT_FLOAT, "0.125");
+    date_t day(35124, 0), no_day(DAYNUM_MAX + 1, 0);
+    tim_t time(13 * 3600000 + 5 * 60000 + 9250, 0);
+    timestamp_t stamp(35124, 13 * 3600000 + 5 * 60000 + 9250, 0);
+    varbinary_t bytes("05a0", 4, 0);
+    binary_t fixed(3, 0);
+    fixed.set_char("ff", 3);
+    bit_t one(0);
+    std::uint8_t b1 = 1;
+    one.set_bit(&b1, 1);
+    tid_hdl_t tid(1, 2, 3, 4);
+    data_tid_t row(&tid, 7, 0);
+    struct { const data_t *src; int capacity; int status; const char *want; } cases[] = {
+        {&i12345, 10, 0, "12345"},   {&i12345, 3, 0, "123"}, // an integer loses its last digits
+        {&s7, 5, 0, "-7"},           {&t3, 5, 0, "3"},       {&big, 12, 0, "9000000000"},
+        {&n5, 1, 0, "5"},            {&nbig, 5, ST_OVERFLOW, "old"}, // stars: too wide
+        {&nbig, 11, 0, "12345678901"}, {&money, 8, 0, "2.50"}, {&r, 5, 0, "1.5"},
+        {&f, 5, 0, "0.125"},         {&day, 12, 0, "03/01/1996"}, {&time, 12, 0, "13:05:09:250"},
+        {&stamp, 30, 0, "03/01/1996 13:05:09:250"}, {&bytes, 8, 0, "05a0"}, {&fixed, 8, 0, "ff0000"},
+        {&one, 1, ST_OVERFLOW, "old"}, {&one, 2, 0, "1"},    {&row, 10, 0, "1,2,3,4"},
+        {&no_day, 12, ST_DATE_VALUE, "old"}, // the source's failure is answered
+    };
+    for (auto &c : cases) {
+        for (dtype_id type : {DT_VARCHAR, DT_CHAR}) {
+            auto v = text_value(type, "old", c.capacity);
+            ASSERT_EQ(v->data_assign(*c.src), c.status) << c.want << " " << type;
+            std::string want = c.want;
+            if (type == DT_CHAR)
+                want.resize(static_cast<std::size_t>(c.capacity), ' ');
+            EXPECT_EQ(text_of(*v), want.substr(0, static_cast<std::size_t>(c.capacity))) << type;
+        }
+    }
+}
+
+TEST(CharAssign, CharacterSources) {
+    std::string long_text(1000, 'x');
+    struct { dtype_id src_type; std::string text; int capacity; std::size_t want_length; } cases[] = {
+        {DT_VARCHAR, "ab", 5, 2},     {DT_CHAR, "ab", 5, 2},         {DT_VARCHAR, "abcdef", 3, 3},
+        {DT_VARCHAR, long_text, 1000, 900}, {DT_CHAR, long_text, 1000, 900},
+    };
+    for (auto &c : cases) {
+        auto src = text_value(c.src_type, c.text.c_str());
+        auto v = text_value(DT_VARCHAR, nullptr, c.capacity);
+        EXPECT_EQ(v->data_assign(*src), 0);
+        EXPECT_EQ(text_of(*v).size(), c.want_length);
+        auto f = text_value(DT_CHAR, nullptr, c.capacity);
+        EXPECT_EQ(f->data_assign(*src), 0);
+        EXPECT_EQ(std::strlen(f->text()), static_cast<std::size_t>(c.capacity)); // padded
+    }
+    auto v = text_value(DT_VARCHAR, "old");
+    char_t null_src(3, 0);
+    EXPECT_EQ(v->data_assign(null_src), 0);
+    EXPECT_TRUE(v->is_null());
+}
+
+// ----- concatenation, copies, sizes
+
+TEST(CharValue, Concatenation) {
+    struct { dtype_id ta; const char *a; dtype_id tb; const char *b; dtype_id tr; int cap; const char *want; } cases[] = {
+        {DT_VARCHAR, "abcdef", DT_VARCHAR, "xyz", DT_VARCHAR, 7, "abcdefx"},
+        {DT_VARCHAR, "ab", DT_CHAR, "cd", DT_CHAR, 6, "abcd  "},
+        {DT_CHAR, "ab", DT_VARCHAR, "cd", DT_VARCHAR, 10, "abcd"},
+        {DT_VARCHAR, "", DT_VARCHAR, "", DT_VARCHAR, 3, ""},
+    };
+    for (auto &c : cases) {
+        auto a = text_value(c.ta, c.a), b = text_value(c.tb, c.b);
+        ASSERT_EQ(a->data_result_type(AR_ADD, b->type()), c.tr);
+        auto r = text_value(c.tr, nullptr, c.cap);
+        EXPECT_EQ(a->data_arith(AR_ADD, *b, r.get()), 0);
+        EXPECT_FALSE(r->is_null());
+        EXPECT_EQ(text_of(*r), c.want);
+    }
+    auto a = text_value(DT_VARCHAR, "a"), r = text_value(DT_VARCHAR, "zz");
+    char_t null_b(3, 0);
+    EXPECT_EQ(a->data_arith(AR_ADD, null_b, r.get()), 0);
+    EXPECT_TRUE(r->is_null());
+    EXPECT_EQ(a->data_arith(AR_SUB, *a, r.get()), ST_INCONSISTENT);
+}
+
+TEST(CharValue, CopiesAreVarchar) {
+    auto c = text_value(DT_CHAR, "ab", 4);
+    std::unique_ptr<data_t> copy(c->data_dup(true));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->type(), DT_VARCHAR);
+    EXPECT_EQ(copy->precision(), 4);
+    EXPECT_EQ(text_of(*copy), "ab  ");
+    fchar_t null_char(4, 1);
+    std::unique_ptr<data_t> null_copy(null_char.data_dup(true));
+    EXPECT_TRUE(null_copy->is_null());
+
+    hm_hdl_t heap(hm_hdl_t::HM_TREE);
+    hm_set_hdl(&heap);
+    data_t *on_heap = c->data_dup(false);
+    ASSERT_TRUE(on_heap);
+    EXPECT_TRUE(on_heap->is_heap());
+    EXPECT_EQ(text_of(*on_heap), "ab  ");
+    delete on_heap; // the text and the object go back to the heap
+    hm_stat_t s{};
+    hm_hdl_t_stat(&heap, &s);
+    EXPECT_EQ(s.frees, 2u);
+    hm_set_hdl(nullptr);
+    EXPECT_EQ(c->data_dup(false), nullptr); // no current heap
+}
+
+TEST(CharValue, SizesAndAttributes) {
+    auto v = text_value(DT_VARCHAR, "ab", 10);
+    auto f = text_value(DT_CHAR, "ab", 5);
+    EXPECT_EQ(v->data_hostsize(), 3);
+    EXPECT_EQ(f->data_hostsize(), 6);
+    EXPECT_EQ(v->data_max_hostsize(), 11);
+    EXPECT_EQ(f->precision(), 5);
+    EXPECT_EQ(f->scale(), 0);
+    EXPECT_TRUE(v->data_attr(0));
+    EXPECT_FALSE(f->data_attr(0));
+    EXPECT_FALSE(v->data_attr(1));
+    char_t from_text("hello", 0);
+    EXPECT_FALSE(from_text.is_null());
+    EXPECT_EQ(from_text.capacity(), 5);
+    fchar_t char_text("hi", 0);
+    EXPECT_EQ(char_text.type(), DT_CHAR);
+    EXPECT_EQ(text_of(char_text), "hi");
+    char_t none(static_cast<const char *>(nullptr), 0);
+    EXPECT_TRUE(none.is_null());
+    EXPECT_EQ(none.text(), nullptr);
+}
