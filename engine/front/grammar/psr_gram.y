@@ -24,18 +24,14 @@
 #include "engine/front/grammar/psr_act.h"
 #include "engine/front/grammar/psr_lex.h"
 #include "engine/front/grammar/psr_rec.h"
-
-#include <cstring>
+#include "engine/dict/ddm_types.h"
 
 #define YYINITDEPTH 500
 #define YYMAXDEPTH 100000
 
 int psr_yylex(YYSTYPE *lval) { return ZIZ_lex(lval); }
 
-static void name_set(char *to, const char *from) {
-    std::strncpy(to, from, PSR_NAME - 1);
-    to[PSR_NAME - 1] = '\0';
-}
+static void name_set(char *to, const char *from) { ddm_name_copy(to, from, PSR_NAME); }
 
 #define ACT(x) do { if (!(x)) YYABORT; } while (0)
 }

@@ -256,3 +256,42 @@ TEST_F(Parse, LevelIsBackAtMinusOneAfterEveryKindOfFailure) {
 }
 
 } // namespace
+
+namespace {
+
+class ParseChk : public psr_test {
+  protected:
+    std::uint8_t allowed_for(const char *text, int kind, status_t *status = nullptr) {
+        status_t st;
+        std::uint8_t allowed = 9;
+        sql_cmd_t *stmt = nullptr;
+        sqlca_init(&ca);
+        psr_parse_chk(st, "u1", text, &nparams, &ca, kind, allowed, stmt);
+        if (status)
+            *status = st;
+        EXPECT_EQ(psr_env_level, -1);
+        return stmt ? allowed : 99;
+    }
+};
+
+TEST_F(ParseChk, ReadIsAlwaysAllowed) {
+    EXPECT_EQ(allowed_for("select distinct t.a from t, u where t.b = u.b", 1), 1);
+}
+
+TEST_F(ParseChk, DeleteNeedsOneTableWithoutDistinctGroupingOrAggregates) {
+    EXPECT_EQ(allowed_for("select a, b from t where a > 1", 4), 1);
+    EXPECT_EQ(allowed_for("select distinct a from t", 4), 0);
+    EXPECT_EQ(allowed_for("select a from t group by a", 4), 0);
+    EXPECT_EQ(allowed_for("select count(*) from t", 4), 0);
+    EXPECT_EQ(allowed_for("select t.a from t, u", 4), 0);
+    EXPECT_EQ(allowed_for("select a from t where a in (select a from u)", 4), 1);
+}
+
+TEST_F(ParseChk, AFailingViewTextGivesNoStatementAndStatusZero) {
+    status_t st = 5;
+    EXPECT_EQ(allowed_for("select nothing from t", 4, &st), 99);
+    EXPECT_EQ(st, ST_OK);
+    EXPECT_EQ(ca.sqlcode, ST_COL_NOT_FOUND);
+}
+
+} // namespace
