@@ -295,3 +295,25 @@ TEST_F(ParseChk, AFailingViewTextGivesNoStatementAndStatusZero) {
 }
 
 } // namespace
+
+namespace {
+
+class Marks : public psr_test {};
+
+// IS NULL compares with NULL as a value: the comparison carries the NULL-comparison mark.
+TEST_F(Marks, IsNullComparisonsCarryTheNullCompareMark) {
+    auto *s = static_cast<sql_select_t *>(parse("select a from t where c is null and b = 1"));
+    ASSERT_NE(s, nullptr);
+    std::vector<std::uint8_t> marks;
+    pl_iter_t it(*s->qe.pelist);
+    while (auto *e = static_cast<pe_entry_t *>(it.next())) {
+        etree_t *x = e->expr;
+        if (x && x->psr_nodetype() == 0) {
+            marks.push_back(static_cast<et_relop_t *>(x->le())->marks[RM_NULLCMP]);
+            marks.push_back(static_cast<et_relop_t *>(x->re())->marks[RM_NULLCMP]);
+        }
+    }
+    EXPECT_EQ(marks, (std::vector<std::uint8_t>{1, 0}));
+}
+
+} // namespace
