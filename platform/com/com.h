@@ -33,7 +33,6 @@
 using HRESULT = std::int32_t;
 using SCODE = std::int32_t;
 using ULONG = std::uint32_t;
-using BYTE = std::uint8_t;
 using USHORT = std::uint16_t;
 using SHORT = std::int16_t;
 using INT = int;
