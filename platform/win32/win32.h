@@ -20,6 +20,12 @@
 #include <string>
 
 using BOOL = int;
+#ifndef TRUE
+#define TRUE 1
+#endif
+#ifndef FALSE
+#define FALSE 0
+#endif
 using UINT = unsigned int;
 using DWORD = std::uint32_t;
 using SIZE_T = std::size_t;
