@@ -448,7 +448,7 @@ zfw_object *zfw_document::find(ZObjectId id) const {
     return found == by_id.end() ? nullptr : found->second;
 }
 
-HRESULT zfw_document::StoreObject(IUnknown *object, void *, IUnknown *, const BYTE *) {
+HRESULT zfw_document::StoreObject(IUnknown *object, void *, IUnknown *owner, const BYTE *) {
     if (!object)
         return E_POINTER;
     com_ptr<IUnknown> identity;
@@ -465,6 +465,8 @@ HRESULT zfw_document::StoreObject(IUnknown *object, void *, IUnknown *, const BY
     IUnknown *key = identity.get();
     stored_ids.emplace(key, id);
     stored.emplace(id, std::move(identity));
+    if (owner && owner != ZPERSIST_NO_OWNER)
+        owners.emplace(key, com_ptr<IUnknown>(owner));
     zfw_note_stored(key, this);
     return S_OK;
 }

@@ -249,6 +249,7 @@ class zfw_document final : public com_object<IZPersistManager, IZfwDocument> {
     // with a reference, and their ids, which follow the loaded objects' ids.
     std::unordered_map<IUnknown *, ZObjectId> stored_ids;
     std::unordered_map<ZObjectId, com_ptr<IUnknown>> stored;
+    std::unordered_map<IUnknown *, com_ptr<IUnknown>> owners; // stored objects' owners, by identity
     zfw_metadata metadata;
     zfw_extent_manager extents;
     zfw_root root;
