@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -14,7 +16,8 @@ namespace {
 class Server : public testing::Test {
   protected:
     static void SetUpTestSuite() {
-        file_ = new std::string(testing::TempDir() + "com_server_test.reg");
+        // One file per process: CTest runs the cases side by side.
+        file_ = new std::string(testing::TempDir() + "com_server_test." + std::to_string(getpid()) + ".reg");
         std::remove(file_->c_str());
         setenv("OMBRIX_REGISTRY", file_->c_str(), 1);
         ASSERT_EQ(com_register_server(CLSID_TestValue, COM_TEST_SERVER), S_OK);
@@ -23,6 +26,7 @@ class Server : public testing::Test {
     static void TearDownTestSuite() {
         unsetenv("OMBRIX_REGISTRY");
         std::remove(file_->c_str());
+        std::remove((*file_ + ".lock").c_str());
         delete file_;
     }
     static HMODULE server() {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +19,8 @@ class Registry : public testing::Test {
   protected:
     void SetUp() override {
         file_ = testing::TempDir() + "registry_test_" +
-                testing::UnitTest::GetInstance()->current_test_info()->name() + ".reg";
+                testing::UnitTest::GetInstance()->current_test_info()->name() + "." +
+                std::to_string(getpid()) + ".reg";
         std::remove(file_.c_str());
         setenv("OMBRIX_REGISTRY", file_.c_str(), 1);
     }
