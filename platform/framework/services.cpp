@@ -340,11 +340,15 @@ HRESULT create_extension(REFCLSID clsid, IUnknown *host, IUnknown *id, IUnknown 
     HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, made.put_void());
     if (FAILED(hr))
         return hr;
-    com_ptr<IZExtension> face;
-    hr = made.query(IID_IZExtension, &face);
-    if (SUCCEEDED(hr))
-        hr = face->Attach(host);
-    face.reset();
+    // The extension is attached through a pointer without a reference of its own (made keeps
+    // it alive): a reference taken on one of its parts before the attach would be given back
+    // to the host after it.
+    IZExtension *face = nullptr;
+    hr = made->QueryInterface(IID_IZExtension, reinterpret_cast<void **>(&face));
+    if (FAILED(hr) || !face)
+        return FAILED(hr) ? hr : E_NOINTERFACE;
+    face->Release();
+    hr = face->Attach(host);
     if (FAILED(hr))
         return hr;
     std::lock_guard lock(services_mutex());
