@@ -43,7 +43,8 @@ endfunction()
 # zor_com_server(<name> SOURCES ... [DEPS ...] EXPORTS <symbol> ...): a shared library
 # deliverable (a COM in-process server, a converter library) that exports exactly the listed
 # symbols. Everything else, template instances of the standard library included, stays inside
-# through a linker version script, so no library answers for another's entry points.
+# through a linker version script, so no library answers for another's entry points; the test
+# <name>.exports checks the dynamic symbol table.
 function(zor_com_server name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;EXPORTS" ${ARGN})
     add_library(${name} SHARED ${ARG_SOURCES})
@@ -54,6 +55,11 @@ function(zor_com_server name)
     file(CONFIGURE OUTPUT ${script} CONTENT "{\n  global:\n    ${names};\n  local: *;\n};\n")
     target_link_options(${name} PRIVATE "LINKER:--version-script=${script}" "LINKER:--no-undefined")
     set_target_properties(${name} PROPERTIES LINK_DEPENDS ${script})
+    if(ZOR_TESTS)
+        add_test(NAME ${name}.exports
+            COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DLIBRARY=$<TARGET_FILE:${name}> "-DEXPORTS=${ARG_EXPORTS}"
+                    -P ${PROJECT_SOURCE_DIR}/cmake/check_exports.cmake)
+    endif()
 endfunction()
 
 # zor_register_server(<server> <tool>): after every link of the server, run the registration

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -537,4 +539,32 @@ TEST(Clone, AnAggregatedCloneCountsOnItsOuterObject) {
     graphic.reset();
     host->Release();
     EXPECT_EQ(query<IZPersistObject>(o.get(), IID_IZPersistObject)->Clone(nullptr, nullptr), E_INVALIDARG);
+}
+
+// A creation that fails is reported with the class identifier, the module name and the line.
+TEST(Clone, AFailedCreationIsReported) {
+    com_ptr<IUnknown> line = create(CLSID_ZGTypeLine);
+    com_ptr<IZPersistObject> persist = query<IZPersistObject>(line.get(), IID_IZPersistObject);
+    auto create_gtype = core_export<ZCreateGTypeCOMFn>("ZCreateGTypeCOM"); // bound while registered
+    ASSERT_NE(create_gtype, nullptr);
+    std::string registry = win32_registry_file();
+    std::string empty = testing::TempDir() + "no_classes." + std::to_string(getpid()) + ".reg";
+    setenv("OMBRIX_REGISTRY", empty.c_str(), 1); // no class is registered there
+
+    testing::internal::CaptureStderr();
+    IUnknown *copy = reinterpret_cast<IUnknown *>(1);
+    HRESULT clone = persist->Clone(nullptr, &copy);
+    IID iid{};
+    IUnknown *made = nullptr;
+    HRESULT created = create_gtype(nullptr, 3, nullptr, &iid, &made);
+    std::string report = testing::internal::GetCapturedStderr();
+    setenv("OMBRIX_REGISTRY", registry.c_str(), 1);
+
+    EXPECT_EQ(clone, REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(copy, reinterpret_cast<IUnknown *>(1)); // untouched
+    EXPECT_EQ(created, REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(made, nullptr);
+    EXPECT_NE(report.find(com_guid_text(CLSID_ZGTypeLine)), std::string::npos) << report;
+    EXPECT_NE(report.find("czline, line 430"), std::string::npos) << report;
+    EXPECT_NE(report.find("zcrgtype, line 143"), std::string::npos) << report;
 }
