@@ -53,7 +53,8 @@ function(zor_com_server name)
     set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}.exports)
     list(JOIN ARG_EXPORTS ";\n    " names)
     file(CONFIGURE OUTPUT ${script} CONTENT "{\n  global:\n    ${names};\n  local: *;\n};\n")
-    target_link_options(${name} PRIVATE "LINKER:--version-script=${script}" "LINKER:--no-undefined")
+    # -Bsymbolic: a library's own calls of its exports stay its own, as on Windows.
+    target_link_options(${name} PRIVATE "LINKER:--version-script=${script}" "LINKER:--no-undefined" "LINKER:-Bsymbolic")
     set_target_properties(${name} PROPERTIES LINK_DEPENDS ${script})
     if(ZOR_TESTS)
         add_test(NAME ${name}.exports

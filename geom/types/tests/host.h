@@ -12,8 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
+
+// Test parameters print as their kind code.
+inline void PrintTo(const gtype_kind_ids &ids, std::ostream *os) { *os << "kind " << int(ids.kind); }
 
 // ---- the server ----
 
