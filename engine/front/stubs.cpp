@@ -13,12 +13,6 @@ etree_t *et_arithop_t::psr_copy() {
     return nullptr;
 }
 
-void et_arithop_t::validate(status_t &st, std::uint8_t, int, std::uint8_t &complete) {
-    err_trace(MOD_PSR, "et_arithop_t::validate", "not yet implemented");
-    st = ST_OK;
-    complete = 1;
-}
-
 void et_const_t::is_gexpr(status_t &st, int &cls) {
     err_trace(MOD_PSR, "et_const_t::is_gexpr", "not yet implemented");
     st = ST_OK;
@@ -55,12 +49,6 @@ etree_t *et_fldref_t::psr_copy() {
     return nullptr;
 }
 
-void et_fldref_t::validate(status_t &st, std::uint8_t, int, std::uint8_t &complete) {
-    err_trace(MOD_PSR, "et_fldref_t::validate", "not yet implemented");
-    st = ST_OK;
-    complete = 1;
-}
-
 void et_fnop_t::chg_grattrs(sql_pelist *, int &, etree_t *&repl) {
     err_trace(MOD_PSR, "et_fnop_t::chg_grattrs", "not yet implemented");
     repl = this;
@@ -75,12 +63,6 @@ void et_fnop_t::is_gexpr(status_t &st, int &cls) {
 etree_t *et_fnop_t::psr_copy() {
     err_trace(MOD_PSR, "et_fnop_t::psr_copy", "not yet implemented");
     return nullptr;
-}
-
-void et_fnop_t::validate(status_t &st, std::uint8_t, int, std::uint8_t &complete) {
-    err_trace(MOD_PSR, "et_fnop_t::validate", "not yet implemented");
-    st = ST_OK;
-    complete = 1;
 }
 
 void et_param_t::is_gexpr(status_t &st, int &cls) {
@@ -118,12 +100,6 @@ etree_t *et_relop_t::psr_copy() {
     return nullptr;
 }
 
-void et_relop_t::validate(status_t &st, std::uint8_t, int, std::uint8_t &complete) {
-    err_trace(MOD_PSR, "et_relop_t::validate", "not yet implemented");
-    st = ST_OK;
-    complete = 1;
-}
-
 void et_sfn_todate_t::is_gexpr(status_t &st, int &cls) {
     err_trace(MOD_PSR, "et_sfn_todate_t::is_gexpr", "not yet implemented");
     st = ST_OK;
@@ -133,12 +109,6 @@ void et_sfn_todate_t::is_gexpr(status_t &st, int &cls) {
 etree_t *et_sfn_todate_t::psr_copy() {
     err_trace(MOD_PSR, "et_sfn_todate_t::psr_copy", "not yet implemented");
     return nullptr;
-}
-
-void et_sfn_todate_t::validate(status_t &st, std::uint8_t, int, std::uint8_t &complete) {
-    err_trace(MOD_PSR, "et_sfn_todate_t::validate", "not yet implemented");
-    st = ST_OK;
-    complete = 1;
 }
 
 status_t qt_inter_t::do_qtr(qtree_t *&repl) {

@@ -768,12 +768,6 @@ void etree_t::psr_chg_penum(std::int16_t *order, std::int16_t *layout, int k, bo
         re()->psr_chg_penum(order, layout, k, below);
 }
 
-void etree_t::validate(status_t &st, std::uint8_t, int, std::uint8_t &complete) {
-    not_yet("etree::validate");
-    complete = 1;
-    st = ST_OK;
-}
-
 void etree_t::is_gexpr(status_t &st, int &cls) {
     not_yet("etree::is_gexpr");
     cls = 2;

@@ -1,41 +1,141 @@
-#include "engine/dict/store/storage.h"
+// The record storage handle: picks the implementation of a storage id (the synthesised catalog
+// tables below 100, the document's class tables below 1500, the manager's temporary tables
+// above), and answers the capability queries.
+//
+//   rss_hdl_ctor                   a record storage handle over a storage manager
+//   sm_query_flag, sm_query_list   capability queries
+//   fld_hdl_ctor                   long-data field handles are not provided
+#include "engine/dict/store/temp.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace {
 
-// The record storage handle. Tables, scans and indexes come from the document back end;
-// until one is attached no storage id has an implementation.
-class rss_impl_t : public rss_hdl_t {
+enum id_range { ID_SYSTEM, ID_CLASS, ID_OTHER };
+
+id_range range_of(rssid_t id) {
+    unsigned v = static_cast<std::uint16_t>(id.value());
+    return v < SM_FIRST_CLASS_ID ? ID_SYSTEM : v < SM_FIRST_TEMP_ID ? ID_CLASS : ID_OTHER;
+}
+
+class rss_impl_t final : public rss_hdl_t {
   public:
-    status_t tpl_hdl_ctor(void *, rssid_t, tpl_hdl_t **out) override {
-        *out = nullptr;
-        err_trace(MOD_TPL, "tpl_hdl_ctor", "not yet implemented");
-        return ST_OK;
+    explicit rss_impl_t(sm_hdl_t *manager) : manager_(manager) {}
+
+    status_t tpl_add_table(rssid_t, int, int kind, const fld_list_t *columns, const char *name, int,
+                           rssid_t *id, const keydesc_t *, const fldl_val_t *, int) override;
+    status_t tpl_alter_table(rssid_t, rssid_t, int, int, const char *, const fld_list_t *) override {
+        return sm_not_implemented(MOD_TPL, "tpl_alter_table");
     }
-    status_t tpl_scanhdl_ctor(void *, rssid_t, int, tpl_scanhdl_t **out) override {
-        *out = nullptr;
-        err_trace(MOD_TPL, "tpl_scanhdl_ctor", "not yet implemented");
-        return ST_OK;
+    status_t tpl_drop_table(rssid_t, rssid_t id) override {
+        if (tmp_store_t *temp = temp_of(id))
+            return temp->drop(id);
+        return sm_not_implemented(MOD_TPL, "tpl_drop_table");
     }
-    status_t idx_hdl_ctor(void *, rssid_t, int, int, idx_hdl_t **out) override {
-        *out = nullptr;
-        err_trace(MOD_INDEX, "idx_hdl_ctor", "not yet implemented");
-        return ST_OK;
-    }
-    status_t ix_scanhdl_ctor(void *, rssid_t, int, int, int, fldl_val_t *, ix_scanhdl_t **out) override {
-        *out = nullptr;
-        err_trace(MOD_INDEX, "ix_scanhdl_ctor", "not yet implemented");
-        return ST_OK;
-    }
+    status_t tpl_hdl_ctor(int, rssid_t id, tpl_hdl_t **out) override;
+    status_t tpl_scanhdl_ctor(int, rssid_t id, int, tpl_scanhdl_t **out) override;
+    status_t idx_hdl_ctor(int, rssid_t id, int index_id, int, idx_hdl_t **out) override;
+    status_t ix_scanhdl_ctor(int, rssid_t id, int index_id, int kind, std::int16_t count,
+                             const fldl_val_t *keys, int, int, int, ix_scanhdl_t **out) override;
     status_t tid_hdl_ctor(tid_hdl_t **out) override {
         *out = new tid_hdl_t;
         return *out ? status_t(ST_OK) : status_t(SM_E_OUTOFMEMORY);
     }
+    status_t create_index(rssid_t, rssid_t id, const keydesc_t *keys, const idxdesc_t *,
+                          std::int16_t *index_id) override {
+        if (tmp_store_t *temp = temp_of(id))
+            return temp->create_index(id, keys, index_id);
+        return sm_not_implemented(MOD_INDEX, "create_index");
+    }
+    status_t drop_index(rssid_t, rssid_t id, int index_id) override {
+        if (tmp_store_t *temp = temp_of(id))
+            return temp->drop_index(id, index_id);
+        return sm_not_implemented(MOD_INDEX, "drop_index");
+    }
     status_t rss_get_idxmethods(const int *kind, const char *method, int *length,
                                 unsigned char *buffer, int *count) override;
+
+  private:
+    tmp_store_t *temp() const { return manager_ ? manager_->sm_temp_store() : nullptr; }
+    // The store that holds temporary table id, or null.
+    tmp_store_t *temp_of(rssid_t id) const {
+        tmp_store_t *store = temp();
+        return range_of(id) == ID_OTHER && store && store->holds(id) ? store : nullptr;
+    }
+
+    sm_hdl_t *manager_;
+    sm_fields_t keys_;
 };
+
+// Temporary tables are made; a permanent table cannot be.
+status_t rss_impl_t::tpl_add_table(rssid_t, int, int kind, const fld_list_t *columns,
+                                   const char *name, int, rssid_t *id, const keydesc_t *,
+                                   const fldl_val_t *, int) {
+    bool temporary = kind & 1;
+    if (temporary && temp())
+        return temp()->create(columns, name, id);
+    char text[80];
+    std::snprintf(text, sizeof text, "%s table %s not yet implemented",
+                  temporary ? "temporary" : "permanent", name ? name : "");
+    err_trace(MOD_TPL, "tpl_add_table", text);
+    return ST_NOTIMPL;
+}
+
+status_t rss_impl_t::tpl_hdl_ctor(int, rssid_t id, tpl_hdl_t **out) {
+    *out = nullptr;
+    switch (range_of(id)) {
+    case ID_SYSTEM: *out = sys_table_make(); return ST_OK;
+    case ID_CLASS: *out = cls_table_make(); return ST_OK;
+    default: break;
+    }
+    if (tmp_store_t *temp = temp_of(id)) {
+        *out = temp->table_handle(id);
+        return ST_OK;
+    }
+    err_trace(MOD_TPL, "tpl_hdl_ctor", "not yet implemented");
+    return ST_OK;
+}
+
+status_t rss_impl_t::tpl_scanhdl_ctor(int, rssid_t id, int, tpl_scanhdl_t **out) {
+    *out = nullptr;
+    switch (range_of(id)) {
+    case ID_SYSTEM: *out = sys_scan_make(id.value()); return ST_OK;
+    case ID_CLASS: return cls_scan_make(id.value(), out);
+    default: break;
+    }
+    if (tmp_store_t *temp = temp_of(id)) {
+        *out = temp->scan_handle(id);
+        return ST_OK;
+    }
+    err_trace(MOD_TPL, "tpl_scanhdl_ctor", "not yet implemented");
+    return ST_OK;
+}
+
+status_t rss_impl_t::idx_hdl_ctor(int, rssid_t id, int index_id, int, idx_hdl_t **out) {
+    *out = nullptr;
+    if (id.value() <= SYS_INDEXES) {
+        *out = sys_index_make(id.value());
+        return ST_OK;
+    }
+    if (tmp_store_t *temp = temp_of(id))
+        return temp->index_handle(id, index_id, out);
+    err_trace(MOD_INDEX, "idx_hdl_ctor", "not yet implemented");
+    return ST_OK;
+}
+
+status_t rss_impl_t::ix_scanhdl_ctor(int, rssid_t id, int index_id, int kind, std::int16_t count,
+                                     const fldl_val_t *keys, int, int, int, ix_scanhdl_t **out) {
+    *out = nullptr;
+    fv_items(keys, &keys_);
+    if (id.value() <= SYS_INDEXES)
+        return sys_index_scan_make(id.value(), kind, keys_.empty() ? nullptr : keys_[0].value, out);
+    if (tmp_store_t *temp = temp_of(id))
+        return temp->index_scan(id, index_id, kind, count, keys_, out);
+    err_trace(MOD_INDEX, "ix_scanhdl_ctor", "not yet implemented");
+    return ST_OK;
+}
 
 status_t rss_impl_t::rss_get_idxmethods(const int *kind, const char *method, int *length,
                                         unsigned char *buffer, int *count) {
@@ -67,8 +167,8 @@ status_t rss_impl_t::rss_get_idxmethods(const int *kind, const char *method, int
 
 } // namespace
 
-status_t rss_hdl_ctor(sm_hdl_t *, int, rss_hdl_t **out) {
-    *out = new rss_impl_t;
+status_t rss_hdl_ctor(sm_hdl_t *manager, int, rss_hdl_t **out) {
+    *out = new rss_impl_t(manager);
     return ST_OK;
 }
 

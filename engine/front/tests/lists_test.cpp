@@ -42,7 +42,11 @@ TEST_F(Lists, IdxAllocOnTheGlobalAllocatorAndIdxFree) {
     hm_stat_t before = stat();
     idx->idx_alloc(st, 5); // the old arrays are released first
     EXPECT_EQ(stat().allocs, before.allocs); // nothing came from the engine heap
-    idx->idxhdl = new idx_hdl_t;
+    rss_hdl_t *rss = nullptr;
+    ASSERT_EQ(rss_hdl_ctor(nullptr, 0, &rss), ST_OK);
+    ASSERT_EQ(rss->idx_hdl_ctor(0, rssid_t(3), 0, 0, &idx->idxhdl), ST_OK); // a catalog index
+    delete rss;
+    ASSERT_NE(idx->idxhdl, nullptr);
     idx->idx_free();
     EXPECT_EQ(idx->keycols, nullptr);
     EXPECT_EQ(idx->keypos, nullptr);

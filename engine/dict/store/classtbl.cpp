@@ -1,0 +1,379 @@
+// Document class tables: one row per object of a class, the object id in column 0 and one
+// column per member. Static members are read as automation properties, dynamic ones through
+// the object's attribute sets. The column plan (DISPIDs, attribute ids, accessors) is made by
+// the first fetch of a handle and used for every later row, so a handle's callers pass the same
+// column list on every fetch.
+//
+//   cls_scan_make    a scan over the objects of the class's extent
+//   cls_table_make   the class table handle (fetch by row id)
+#include "engine/dict/store/store_impl.h"
+
+#include "engine/runtime/values/data.h"
+#include "platform/framework/propbag.h"
+
+#include <cstdio>
+
+namespace {
+
+enum plan_kind : std::int16_t { PLAN_ATTRIBUTE = 1, PLAN_PROPERTY = 16, PLAN_OBJECT_ID = 256 };
+
+struct plan_node_t {
+    std::int16_t kind;
+    int accessor; // attributes: index into the accessors, -1 when no set defines the name
+    LONG id;      // attribute id or DISPID
+    VARTYPE type; // attributes: the member's VARTYPE
+};
+
+// One attribute set of the current row's object, and what rebinds it to the next object.
+struct accessor_t {
+    com_ptr<IZAttributeSet> set;
+    com_ptr<IZAttributeDefinitions> definitions;
+    ULONG_PTR data[4] = {};
+    ULONG_PTR descriptor = 0;
+    int uses = 0;
+};
+
+// What the scan and the table handle share: the plan of one class table and the reading of
+// one object's row through it.
+class class_reader_t {
+  public:
+    // Fills fields with the row of object id of the table at catalog position pos.
+    status_t read(int pos, ZObjectId id, std::span<const sm_field_t> fields);
+
+  private:
+    status_t build_plan(const mm_table_t &table, std::span<const sm_field_t> fields);
+    status_t plan_member(IZMetaMember *member, plan_node_t *node);
+    status_t plan_attribute(IZMetaMember *member, BSTR name, plan_node_t *node);
+    status_t plan_property(BSTR name, plan_node_t *node);
+    status_t find_sets();
+    status_t rebind();
+    status_t fill(std::span<const sm_field_t> fields);
+    IUnknown *object();
+    IDispatch *dispatch();
+
+    int pos_ = -1; // the table the plan belongs to
+    bool planned_ = false;
+    std::vector<plan_node_t> plan_;
+    std::vector<accessor_t> accessors_; // the last one is always empty
+    bool sets_found_ = false;
+    IZPersistManager *persist_ = nullptr;
+    ZObjectId id_ = 0;
+    com_ptr<IUnknown> object_;     // of the current row, asked once
+    com_ptr<IDispatch> dispatch_;  // likewise
+};
+
+IUnknown *class_reader_t::object() {
+    if (!object_)
+        persist_->GetObject(id_, IID_IUnknown, object_.put_void());
+    return object_.get();
+}
+
+IDispatch *class_reader_t::dispatch() {
+    if (!dispatch_)
+        persist_->GetObject(id_, IID_IDispatch, dispatch_.put_void());
+    return dispatch_.get();
+}
+
+status_t class_reader_t::read(int pos, ZObjectId id, std::span<const sm_field_t> fields) {
+    MetadataManager *mm = MetadataManager::get();
+    if (!mm || !mm->persist || pos < 0 || pos >= mm->table_count() ||
+        !mm->tables[static_cast<std::size_t>(pos)].cls)
+        return SM_END_OF_SCAN;
+    persist_ = mm->persist.get();
+    id_ = id;
+    object_.reset();
+    dispatch_.reset();
+    if (!object())
+        return SM_END_OF_SCAN; // no object bears that id
+    if (pos != pos_) { // a row of another table than the plan's
+        pos_ = pos, planned_ = false, plan_.clear(), accessors_.clear(), sets_found_ = false;
+    }
+    status_t st = planned_ ? rebind() : build_plan(mm->tables[static_cast<std::size_t>(pos)], fields);
+    if (st != ST_OK)
+        return st;
+    return fill(fields);
+}
+
+status_t class_reader_t::build_plan(const mm_table_t &table, std::span<const sm_field_t> fields) {
+    plan_.clear();
+    for (const sm_field_t &f : fields) {
+        plan_node_t node{PLAN_OBJECT_ID, -1, 0, VT_EMPTY};
+        if (f.column != 0) {
+            if (f.column < 0 || f.column >= table.column_count)
+                return E_FAIL;
+            IZMetaMember *member = table.columns[static_cast<std::size_t>(f.column)].member.get();
+            if (!member)
+                return E_FAIL;
+            status_t st = plan_member(member, &node);
+            if (st != ST_OK)
+                return st;
+        }
+        plan_.push_back(node);
+    }
+    planned_ = true;
+    return ST_OK;
+}
+
+status_t class_reader_t::plan_member(IZMetaMember *member, plan_node_t *node) {
+    BSTR name = nullptr;
+    HRESULT hr = member->GetName(&name);
+    if (FAILED(hr))
+        return hr;
+    BOOL dynamic = 0;
+    hr = member->IsDynamic(&dynamic);
+    status_t st = FAILED(hr) ? status_t(hr)
+                  : dynamic  ? plan_attribute(member, name, node)
+                             : plan_property(name, node);
+    SysFreeString(name);
+    return st;
+}
+
+// The first attribute set whose definitions define the member's name reads it.
+status_t class_reader_t::plan_attribute(IZMetaMember *member, BSTR name, plan_node_t *node) {
+    *node = {PLAN_ATTRIBUTE, -1, 0, VT_EMPTY};
+    status_t st = find_sets();
+    if (st != ST_OK)
+        return st;
+    std::string text;
+    if (!ole_narrow(name, SysStringLen(name), &text))
+        return SM_NO_TEXT;
+    for (std::size_t i = 0; i + 1 < accessors_.size(); ++i) {
+        LONG id = 0;
+        if (accessors_[i].definitions->FindAttribute(text.c_str(), &id) == S_OK) {
+            node->accessor = static_cast<int>(i), node->id = id;
+            ++accessors_[i].uses;
+            break;
+        }
+    }
+    HRESULT hr = member->GetValueType(&node->type);
+    return FAILED(hr) ? status_t(hr) : status_t(ST_OK);
+}
+
+status_t class_reader_t::plan_property(BSTR name, plan_node_t *node) {
+    IDispatch *object = dispatch();
+    if (!object)
+        return E_FAIL;
+    DISPID dispid = DISPID_UNKNOWN;
+    HRESULT hr = object->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_SYSTEM_DEFAULT, &dispid);
+    if (FAILED(hr))
+        return hr;
+    *node = {PLAN_PROPERTY, -1, dispid, VT_EMPTY};
+    return ST_OK;
+}
+
+// The attribute sets of the current object, once per plan; sets that do not answer the
+// attribute-set interface are skipped.
+status_t class_reader_t::find_sets() {
+    if (sets_found_)
+        return ST_OK;
+    sets_found_ = true;
+    IUnknown *target = object();
+    com_ptr<IEnumUnknown> sets;
+    HRESULT hr = target ? ZPropGetAttributeSets(target, sets.put()) : E_FAIL;
+    if (FAILED(hr))
+        return hr;
+    accessors_.assign(1, accessor_t{});
+    for (;;) {
+        com_ptr<IUnknown> element;
+        ULONG fetched = 0;
+        if (sets->Next(1, element.put(), &fetched) != S_OK || fetched != 1)
+            break;
+        accessor_t a;
+        if (element.query(IID_IZAttributeSet, &a.set) != S_OK)
+            continue;
+        hr = ZPropDescribeSet(a.set.get(), &a.descriptor);
+        if (SUCCEEDED(hr))
+            hr = a.set->GetDefinitions(a.definitions.put());
+        if (SUCCEEDED(hr))
+            hr = a.definitions->GetDefinitionData(a.data);
+        if (FAILED(hr))
+            return hr;
+        accessors_.insert(accessors_.end() - 1, std::move(a));
+    }
+    return ST_OK;
+}
+
+// Moves every accessor in use to the current object's set.
+status_t class_reader_t::rebind() {
+    for (std::size_t i = 0; i + 1 < accessors_.size(); ++i) {
+        accessor_t &a = accessors_[i];
+        if (a.uses == 0)
+            continue;
+        a.set.reset();
+        IUnknown *target = object();
+        HRESULT hr = target ? ZPropBindSet(a.descriptor, target, a.data, a.set.put()) : E_FAIL;
+        if (FAILED(hr))
+            return hr;
+    }
+    return ST_OK;
+}
+
+status_t class_reader_t::fill(std::span<const sm_field_t> fields) {
+    std::size_t n = std::min(fields.size(), plan_.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const plan_node_t &node = plan_[i];
+        data_t *value = fields[i].value;
+        status_t st = ST_OK;
+        if (node.kind == PLAN_OBJECT_ID) {
+            st = mm_set_int(value, id_);
+        } else if (node.kind == PLAN_ATTRIBUTE) {
+            if (node.accessor < 0) {
+                value->set_null(); // no attribute set defines the member
+                continue;
+            }
+            const accessor_t &a = accessors_[static_cast<std::size_t>(node.accessor)];
+            void *p = nullptr;
+            HRESULT hr = a.set->GetValue(a.descriptor, node.id, &p);
+            if (FAILED(hr))
+                return hr;
+            if (hr == S_FALSE)
+                value->set_null(); // the object has no value
+            else
+                st = mm_set_value(value, node.type, p, persist_);
+        } else if (node.kind == PLAN_PROPERTY) {
+            IDispatch *object = dispatch();
+            if (!object)
+                return E_FAIL;
+            VARIANT v;
+            VariantInit(&v);
+            DISPPARAMS none{nullptr, nullptr, 0, 0};
+            EXCEPINFO exception{};
+            UINT bad_argument = 0;
+            HRESULT hr = object->Invoke(node.id, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYGET,
+                                        &none, &v, &exception, &bad_argument);
+            if (FAILED(hr))
+                return hr;
+            st = mm_set_variant(value, v, persist_);
+            VariantClear(&v);
+        }
+        if (st != ST_OK)
+            return st;
+    }
+    return ST_OK;
+}
+
+// ---- The scan ----
+
+class class_scan_t final : public tpl_scanhdl_t {
+  public:
+    status_t open(int table_id);
+
+    status_t tpl_scan_fetch(fldl_val_t *fields, tid_hdl_t *tid) override;
+    status_t tpl_scan_lck_demote_row(int) override {
+        err_trace(MOD_TPL, "tpl_scan_lck_demote_row", "not yet implemented");
+        return ST_OK;
+    }
+    status_t tpl_scan_lck_unlock_row() override {
+        err_trace(MOD_TPL, "tpl_scan_lck_unlock_row", "not yet implemented");
+        return ST_OK;
+    }
+
+  private:
+    status_t next_id(ZObjectId *id);
+
+    int pos_ = -1;
+    com_ptr<IZEnumObjectIds> ids_;
+    com_ptr<IEnumUnknown> objects_;
+    class_reader_t reader_;
+    sm_fields_t fields_;
+};
+
+status_t class_scan_t::open(int table_id) {
+    MetadataManager *mm = MetadataManager::get();
+    pos_ = mm ? mm->position_of(table_id) : -1;
+    if (pos_ < 0 || !mm->extents)
+        return SM_NO_TABLE;
+    const mm_table_t &table = mm->tables[static_cast<std::size_t>(pos_)];
+    com_ptr<IUnknown> key;
+    HRESULT hr = table.cls->GetExtentKey(key.put());
+    if (FAILED(hr))
+        return hr;
+    com_ptr<IUnknown> extent;
+    hr = mm->extents->GetExtent(key.get(), 1, extent.put());
+    key.reset();
+    if (FAILED(hr))
+        return hr;
+    if (!extent)
+        return SM_NO_TABLE;
+    com_ptr<IZExtentDescription> description;
+    extent.query(IID_IZExtentDescription, &description);
+    if (!description)
+        return SM_NO_TABLE;
+    com_ptr<IUnknown> contents;
+    hr = description->GetContents(contents.put());
+    if (FAILED(hr))
+        return hr;
+    LONG kind = 0;
+    hr = description->GetContentKind(&kind);
+    if (FAILED(hr))
+        return hr;
+    return kind == ZEXTENT_OBJECTS ? contents.query(IID_IEnumUnknown, &objects_)
+                                   : contents.query(IID_IZEnumObjectIds, &ids_);
+}
+
+status_t class_scan_t::next_id(ZObjectId *id) {
+    ULONG fetched = 0;
+    if (ids_)
+        return ids_->Next(1, id, &fetched) == S_OK && fetched == 1 ? ST_OK : SM_END_OF_SCAN;
+    if (!objects_)
+        return SM_END_OF_SCAN;
+    com_ptr<IUnknown> object;
+    if (objects_->Next(1, object.put(), &fetched) != S_OK || fetched != 1)
+        return SM_END_OF_SCAN;
+    MetadataManager *mm = MetadataManager::get();
+    if (!mm || !mm->persist)
+        return SM_END_OF_SCAN;
+    return mm->persist->GetObjectId(object.get(), id, nullptr);
+}
+
+status_t class_scan_t::tpl_scan_fetch(fldl_val_t *fields, tid_hdl_t *tid) {
+    ZObjectId id = 0;
+    status_t st = next_id(&id);
+    if (st != ST_OK)
+        return st;
+    fv_items(fields, &fields_);
+    st = reader_.read(pos_, id, fields_);
+    if (st != ST_OK)
+        return st;
+    if (tid)
+        tid->set(pos_, -1, -1, id);
+    return ST_OK;
+}
+
+// ---- The table handle ----
+
+class class_table_t final : public ro_table_t {
+  public:
+    class_table_t() : ro_table_t(MOD_TPL) {}
+    status_t tpl_fetch(const tid_hdl_t *tid, int lock, fldl_val_t *fields) override;
+    status_t lock_table(int, int) override {
+        err_trace(MOD_TPL, "lock_table", "not yet implemented");
+        return ST_OK;
+    }
+
+  private:
+    class_reader_t reader_;
+};
+
+status_t class_table_t::tpl_fetch(const tid_hdl_t *tid, int, fldl_val_t *fields) {
+    char text[100];
+    status_t st = tid ? tid->tid_to_char(text, sizeof text) : status_t(ST_TID_TEXT);
+    if (st < 0)
+        return st;
+    int pos = -1;
+    ZObjectId id = 0;
+    if (std::sscanf(text, "%d,%*d,%*d,%d", &pos, &id) != 2)
+        return ST_TID_TEXT;
+    fv_items(fields, &fields_);
+    return reader_.read(pos, id, fields_);
+}
+
+} // namespace
+
+status_t cls_scan_make(int table_id, tpl_scanhdl_t **out) {
+    auto *scan = new class_scan_t;
+    *out = scan;
+    return scan ? scan->open(table_id) : status_t(ST_OK);
+}
+
+tpl_hdl_t *cls_table_make() { return new class_table_t; }

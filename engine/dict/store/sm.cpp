@@ -1,0 +1,71 @@
+// The storage manager and the storage transaction.
+//
+//   sm_hdl_ctor    the storage manager; the first one attaches the document back end
+//   sm_trans_ctor  the storage transaction (every operation succeeds and changes nothing)
+#include "engine/dict/store/temp.h"
+
+namespace {
+
+class sm_impl_t final : public sm_hdl_t {
+  public:
+    ~sm_impl_t() override { release_back_end(); }
+
+    status_t sm_prepare() override { return ST_OK; }
+    status_t sm_shutdown() override {
+        release_back_end();
+        return ST_OK;
+    }
+    status_t sm_get_id(const char *, int *id) override {
+        if (id)
+            *id = 0;
+        return ST_OK;
+    }
+    status_t sm_admin(int, void *) override { return sm_not_implemented(MOD_SM, "sm_admin"); }
+
+    int sm_add_user() override { return ++users_; }
+    int sm_drop_user() override { return users_ > 0 ? --users_ : 0; }
+    int sm_users() const override { return users_; }
+    tmp_store_t *sm_temp_store() override { return &temp_; }
+
+  private:
+    void release_back_end() {
+        temp_.clear();
+        MetadataManager::release();
+    }
+
+    int users_ = 1;
+    tmp_store_t temp_;
+};
+
+class sm_trans_impl_t final : public sm_trans_t {
+  public:
+    status_t tr_begin(const char *, int, int, const qre_uid_t *) override { return ST_OK; }
+    status_t tr_commit() override { return ST_OK; }
+    status_t tr_abort() override { return ST_OK; }
+    status_t tr_stmt_begin(int) override { return ST_OK; }
+    status_t tr_stmt_undo() override { return ST_OK; }
+    status_t tr_set_isolation(int, int) override { return ST_OK; }
+    int tr_get_isolation() override { return 0; }
+    status_t tr_stmt_stamp(int *, int) override { return ST_OK; }
+    void tr_hook(int *) override {}
+};
+
+} // namespace
+
+status_t sm_hdl_ctor(const char *, const char *, const char *, sm_hdl_t **out) {
+    auto *manager = new sm_impl_t;
+    *out = manager;
+    if (!manager)
+        return SM_E_OUTOFMEMORY;
+    if (!MetadataManager::get()) {
+        mm_register_strings();
+        if (MetadataManager *mm = MetadataManager::make())
+            mm->attach(); // a failed attach leaves the catalogs empty; the connection goes on
+    }
+    return ST_OK;
+}
+
+status_t sm_trans_ctor(sm_hdl_t *, sm_trans_t **out) {
+    *out = new sm_trans_impl_t;
+    return ST_OK;
+}

@@ -1,0 +1,524 @@
+// The in-memory temporary tables and their indexes, with the handles that reach them.
+#include "engine/dict/store/temp.h"
+
+#include "engine/runtime/lists.h"
+#include "engine/runtime/values/data.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Order of two stored values; a missing value (never inserted) is NULL, which sorts first.
+int value_order(const data_t *a, const data_t *b) {
+    bool a_null = !a || a->is_null(), b_null = !b || b->is_null();
+    if (a_null || b_null)
+        return a_null == b_null ? 0 : a_null ? -1 : 1;
+    int c = a->compare(*b);
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+struct key_part_t {
+    int column; // position in the table's columns
+    bool descending;
+};
+
+struct tmp_index_t {
+    int id;
+    char method;
+    std::vector<key_part_t> keys;
+    std::vector<int> entries; // row numbers in key order, ties in row order
+};
+
+} // namespace
+
+class tmp_table_t {
+  public:
+    ~tmp_table_t() {
+        for (auto &row : rows_)
+            free_row(row);
+    }
+
+    int id = 0;
+    bool dropped = false;
+    std::vector<int> fldnos; // field number of each column
+
+    status_t insert(std::span<const sm_field_t> values, int *row);
+    status_t remove(int row);
+    status_t update(int row, std::span<const sm_field_t> values);
+    status_t fill(int row, std::span<const sm_field_t> fields) const;
+    status_t sort(const keydesc_t *keys);
+    status_t add_index(const keydesc_t *keys, std::int16_t *index_id);
+    status_t drop_index(int index_id);
+    tmp_index_t *index(int index_id);
+    // The row numbers of the entries that qualify.
+    std::vector<int> search(const tmp_index_t &index, int kind, std::span<data_t *const> probe) const;
+    void index_add(tmp_index_t &index, int row);
+    void index_remove(tmp_index_t &index, int row);
+
+    bool live(int row) const { return row >= 0 && row < static_cast<int>(rows_.size()) && live_[static_cast<std::size_t>(row)]; }
+    // The row that a row id of this table names, or -1.
+    int row_of(const tid_hdl_t *tid) const {
+        return tid && tid->part(0) == id && live(tid->part(1)) ? tid->part(1) : -1;
+    }
+    // The scan order's entry at, skipping deleted rows: the row number, or -1 past the end.
+    int next_in_order(std::size_t *at) const {
+        while (*at < order_.size()) {
+            int row = order_[(*at)++];
+            if (live(row))
+                return row;
+        }
+        return -1;
+    }
+
+  private:
+    int column_of(int fldno) const {
+        for (std::size_t i = 0; i < fldnos.size(); ++i)
+            if (fldnos[i] == fldno)
+                return static_cast<int>(i);
+        return -1;
+    }
+    status_t key_parts(const keydesc_t *keys, std::vector<key_part_t> *parts) const;
+    // Order of two rows by the key parts, then by row number.
+    int row_order(const std::vector<key_part_t> &keys, int a, int b) const;
+    int probe_order(const std::vector<key_part_t> &keys, int row, std::span<data_t *const> probe) const;
+    status_t set_values(std::vector<data_t *> &row, std::span<const sm_field_t> values) const;
+    static void free_row(std::vector<data_t *> &row) {
+        for (data_t *v : row)
+            delete v;
+        row.clear();
+    }
+
+    std::vector<std::vector<data_t *>> rows_; // by row number; a deleted row holds nothing
+    std::vector<char> live_;
+    std::vector<int> order_; // the scan order
+    std::vector<tmp_index_t> indexes_;
+    int next_index_ = 1;
+};
+
+// ---- Rows ----
+
+status_t tmp_table_t::set_values(std::vector<data_t *> &row, std::span<const sm_field_t> values) const {
+    for (const sm_field_t &f : values) {
+        int column = column_of(f.column);
+        if (column < 0)
+            return SM_NO_COLUMN;
+        data_t *copy = f.value ? f.value->data_dup(true) : nullptr;
+        if (f.value && !copy)
+            return ST_NOMEM;
+        delete row[static_cast<std::size_t>(column)];
+        row[static_cast<std::size_t>(column)] = copy;
+    }
+    return ST_OK;
+}
+
+status_t tmp_table_t::insert(std::span<const sm_field_t> values, int *row) {
+    std::vector<data_t *> values_of_row(fldnos.size(), nullptr);
+    status_t st = set_values(values_of_row, values);
+    if (st != ST_OK) {
+        free_row(values_of_row);
+        return st;
+    }
+    int n = static_cast<int>(rows_.size());
+    rows_.push_back(std::move(values_of_row));
+    live_.push_back(1);
+    order_.push_back(n);
+    for (auto &index : indexes_)
+        index_add(index, n);
+    *row = n;
+    return ST_OK;
+}
+
+status_t tmp_table_t::remove(int row) {
+    for (auto &index : indexes_)
+        index_remove(index, row);
+    free_row(rows_[static_cast<std::size_t>(row)]);
+    live_[static_cast<std::size_t>(row)] = 0;
+    return ST_OK;
+}
+
+status_t tmp_table_t::update(int row, std::span<const sm_field_t> values) {
+    for (auto &index : indexes_)
+        index_remove(index, row);
+    status_t st = set_values(rows_[static_cast<std::size_t>(row)], values);
+    for (auto &index : indexes_)
+        index_add(index, row);
+    return st;
+}
+
+status_t tmp_table_t::fill(int row, std::span<const sm_field_t> fields) const {
+    const auto &values = rows_[static_cast<std::size_t>(row)];
+    for (const sm_field_t &f : fields) {
+        int column = column_of(f.column);
+        if (column < 0 || !f.value)
+            continue;
+        const data_t *v = values[static_cast<std::size_t>(column)];
+        status_t st = ST_OK;
+        if (v)
+            st = f.value->data_assign(*v);
+        else
+            f.value->set_null();
+        if (st != ST_OK)
+            return st;
+    }
+    return ST_OK;
+}
+
+// ---- Keys, sorting and indexes ----
+
+status_t tmp_table_t::key_parts(const keydesc_t *keys, std::vector<key_part_t> *parts) const {
+    struct positioned { int position; key_part_t part; };
+    std::vector<positioned> found;
+    for (int i = 0; keys && i < keys->count(); ++i) {
+        const auto *item = static_cast<const key_item_t *>((*keys)[i]);
+        int column = column_of(item->colno);
+        if (column < 0)
+            return SM_NO_COLUMN;
+        found.push_back({item->v2, {column, (item->order & 1) != 0}});
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const positioned &a, const positioned &b) { return a.position < b.position; });
+    parts->clear();
+    for (const auto &p : found)
+        parts->push_back(p.part);
+    return ST_OK;
+}
+
+int tmp_table_t::row_order(const std::vector<key_part_t> &keys, int a, int b) const {
+    const auto &ra = rows_[static_cast<std::size_t>(a)], &rb = rows_[static_cast<std::size_t>(b)];
+    for (const key_part_t &k : keys) {
+        int c = value_order(ra[static_cast<std::size_t>(k.column)], rb[static_cast<std::size_t>(k.column)]);
+        if (c != 0)
+            return k.descending ? -c : c;
+    }
+    return (a > b) - (a < b);
+}
+
+int tmp_table_t::probe_order(const std::vector<key_part_t> &keys, int row,
+                             std::span<data_t *const> probe) const {
+    const auto &values = rows_[static_cast<std::size_t>(row)];
+    std::size_t n = std::min(keys.size(), probe.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        int c = value_order(values[static_cast<std::size_t>(keys[i].column)], probe[i]);
+        if (c != 0)
+            return keys[i].descending ? -c : c;
+    }
+    return 0;
+}
+
+status_t tmp_table_t::sort(const keydesc_t *keys) {
+    std::vector<key_part_t> parts;
+    status_t st = key_parts(keys, &parts);
+    if (st != ST_OK)
+        return st;
+    std::erase_if(order_, [&](int row) { return !live(row); });
+    // Equal keys keep the order that scans had before.
+    std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
+        const auto &ra = rows_[static_cast<std::size_t>(a)], &rb = rows_[static_cast<std::size_t>(b)];
+        for (const key_part_t &k : parts) {
+            int c = value_order(ra[static_cast<std::size_t>(k.column)], rb[static_cast<std::size_t>(k.column)]);
+            if (c != 0)
+                return k.descending ? c > 0 : c < 0;
+        }
+        return false;
+    });
+    return ST_OK;
+}
+
+void tmp_table_t::index_add(tmp_index_t &index, int row) {
+    auto at = std::lower_bound(index.entries.begin(), index.entries.end(), row,
+                               [&](int entry, int r) { return row_order(index.keys, entry, r) < 0; });
+    if (at == index.entries.end() || *at != row)
+        index.entries.insert(at, row);
+}
+
+void tmp_table_t::index_remove(tmp_index_t &index, int row) {
+    auto at = std::lower_bound(index.entries.begin(), index.entries.end(), row,
+                               [&](int entry, int r) { return row_order(index.keys, entry, r) < 0; });
+    if (at != index.entries.end() && *at == row)
+        index.entries.erase(at);
+}
+
+status_t tmp_table_t::add_index(const keydesc_t *keys, std::int16_t *index_id) {
+    tmp_index_t index{next_index_, keys ? keys->kind() : 'B', {}, {}};
+    status_t st = key_parts(keys, &index.keys);
+    if (st != ST_OK)
+        return st;
+    for (int row = 0; row < static_cast<int>(rows_.size()); ++row)
+        if (live(row))
+            index.entries.push_back(row);
+    std::sort(index.entries.begin(), index.entries.end(),
+              [&](int a, int b) { return row_order(index.keys, a, b) < 0; });
+    ++next_index_;
+    if (index_id)
+        *index_id = static_cast<std::int16_t>(index.id);
+    indexes_.push_back(std::move(index));
+    return ST_OK;
+}
+
+tmp_index_t *tmp_table_t::index(int index_id) {
+    for (auto &index : indexes_)
+        if (index.id == index_id)
+            return &index;
+    return nullptr;
+}
+
+status_t tmp_table_t::drop_index(int index_id) {
+    auto gone = std::erase_if(indexes_, [&](const tmp_index_t &x) { return x.id == index_id; });
+    return gone ? status_t(ST_OK) : status_t(SM_NO_INDEX);
+}
+
+std::vector<int> tmp_table_t::search(const tmp_index_t &index, int kind,
+                                     std::span<data_t *const> probe) const {
+    const auto &e = index.entries;
+    auto lower = [&] {
+        return std::partition_point(e.begin(), e.end(),
+                                    [&](int row) { return probe_order(index.keys, row, probe) < 0; });
+    };
+    auto upper = [&] {
+        return std::partition_point(e.begin(), e.end(),
+                                    [&](int row) { return probe_order(index.keys, row, probe) <= 0; });
+    };
+    switch (kind) {
+    case 0: return {lower(), upper()};
+    case 1: return {upper(), e.end()};
+    case 2: return {lower(), e.end()};
+    case 3: return {e.begin(), upper()};
+    case 4: return {e.begin(), lower()};
+    case 6: return e;
+    case 7: return e.empty() ? std::vector<int>{} : std::vector<int>{e.back()};
+    default: return {};
+    }
+}
+
+// ---- Handles ----
+
+namespace {
+
+using table_ptr = std::shared_ptr<tmp_table_t>;
+
+class tmp_table_hdl_t final : public tpl_hdl_t {
+  public:
+    explicit tmp_table_hdl_t(table_ptr table) : table_(std::move(table)) {}
+
+    status_t tpl_insert(const fldl_val_t *values, const tid_hdl_t *, tid_hdl_t *tid) override {
+        if (table_->dropped)
+            return SM_NO_TABLE;
+        fv_items(values, &fields_);
+        int row = -1;
+        status_t st = table_->insert(fields_, &row);
+        if (st == ST_OK && tid)
+            tid->set(table_->id, row, 0, 0);
+        return st;
+    }
+    status_t tpl_delete(const tid_hdl_t *tid) override {
+        int row = table_->dropped ? -1 : table_->row_of(tid);
+        return row < 0 ? status_t(SM_END_OF_SCAN) : table_->remove(row);
+    }
+    status_t tpl_update(const tid_hdl_t *tid, const fldl_val_t *values) override {
+        int row = table_->dropped ? -1 : table_->row_of(tid);
+        if (row < 0)
+            return SM_END_OF_SCAN;
+        fv_items(values, &fields_);
+        return table_->update(row, fields_);
+    }
+    status_t tpl_fetch(const tid_hdl_t *tid, int, fldl_val_t *fields) override {
+        int row = table_->dropped ? -1 : table_->row_of(tid);
+        if (row < 0)
+            return SM_END_OF_SCAN;
+        fv_items(fields, &fields_);
+        return table_->fill(row, fields_);
+    }
+    status_t tpl_sort(const keydesc_t *keys, const fldl_val_t *) override {
+        return table_->dropped ? status_t(SM_NO_TABLE) : table_->sort(keys);
+    }
+    status_t tpl_getsortcost(int, const keydesc_t *, double *) override { return ST_NOTIMPL; }
+    status_t tpl_getcostinfo(int, int *) override { return ST_NOTIMPL; }
+    status_t tpl_getcolsel(int, const fldl_val_t *, int, double *) override { return ST_OK; }
+    status_t tpl_gettblinfo(tpl_tblinfo_t *) override { return ST_NOTIMPL; }
+    status_t lock_table(int, int) override { return ST_OK; }
+
+  private:
+    table_ptr table_;
+    sm_fields_t fields_;
+};
+
+class tmp_scan_t final : public tpl_scanhdl_t {
+  public:
+    explicit tmp_scan_t(table_ptr table) : table_(std::move(table)) {}
+
+    status_t tpl_scan_fetch(fldl_val_t *fields, tid_hdl_t *tid) override {
+        int row = table_->dropped ? -1 : table_->next_in_order(&at_);
+        if (row < 0)
+            return SM_END_OF_SCAN;
+        fv_items(fields, &fields_);
+        status_t st = table_->fill(row, fields_);
+        if (st == ST_OK && tid)
+            tid->set(table_->id, row, 0, 0);
+        return st;
+    }
+    status_t tpl_scan_lck_demote_row(int) override { return ST_OK; }
+    status_t tpl_scan_lck_unlock_row() override { return ST_OK; }
+
+  private:
+    table_ptr table_;
+    std::size_t at_ = 0;
+    sm_fields_t fields_;
+};
+
+class tmp_index_hdl_t final : public idx_hdl_t {
+  public:
+    tmp_index_hdl_t(table_ptr table, int index_id) : table_(std::move(table)), index_id_(index_id) {}
+
+    void ix_set_options(int) override {}
+    // The row the row id names joins the index (it already has when it was inserted).
+    status_t ix_insert(const fldl_val_t *, const tid_hdl_t *tid) override { return change(tid, true); }
+    status_t ix_append(const fldl_val_t *, const tid_hdl_t *tid) override { return change(tid, true); }
+    status_t ix_delete(const fldl_val_t *, const tid_hdl_t *tid) override { return change(tid, false); }
+    status_t ix_getcostinfo(int, double *) override { return ST_NOTIMPL; }
+    status_t ix_getkeysel(const fldl_val_t *, int, double *) override { return ST_NOTIMPL; }
+    status_t ix_getnentries(int *) override { return ST_NOTIMPL; }
+
+  private:
+    status_t change(const tid_hdl_t *tid, bool add) {
+        tmp_index_t *index = table_->dropped ? nullptr : table_->index(index_id_);
+        if (!index)
+            return SM_NO_INDEX;
+        int row = table_->row_of(tid);
+        if (row < 0)
+            return SM_END_OF_SCAN;
+        if (add)
+            table_->index_add(*index, row);
+        else
+            table_->index_remove(*index, row);
+        return ST_OK;
+    }
+
+    table_ptr table_;
+    int index_id_;
+};
+
+// The qualifying rows are taken when the scan opens.
+class tmp_index_scan_t final : public ix_scanhdl_t {
+  public:
+    tmp_index_scan_t(table_ptr table, std::vector<int> rows)
+        : table_(std::move(table)), rows_(std::move(rows)) {}
+
+    status_t ix_scan_fetch(int, const fldl_val_t *, fldl_val_t *fields, tid_hdl_t *tid) override {
+        while (!table_->dropped && at_ < rows_.size()) {
+            int row = rows_[at_++];
+            if (!table_->live(row))
+                continue;
+            fv_items(fields, &fields_);
+            status_t st = table_->fill(row, fields_);
+            if (st == ST_OK && tid)
+                tid->set(table_->id, row, 0, 0);
+            return st;
+        }
+        return SM_END_OF_INDEX;
+    }
+    status_t ix_scan_lck_demote_row(int) override { return ST_OK; }
+    status_t ix_scan_lck_unlock_row() override { return ST_OK; }
+
+  private:
+    table_ptr table_;
+    std::vector<int> rows_;
+    std::size_t at_ = 0;
+    sm_fields_t fields_;
+};
+
+} // namespace
+
+// ---- The store ----
+
+tmp_store_t::~tmp_store_t() { clear(); }
+
+std::shared_ptr<tmp_table_t> tmp_store_t::find(rssid_t id) const {
+    auto found = tables_.find(id.value());
+    return found == tables_.end() ? nullptr : found->second;
+}
+
+bool tmp_store_t::holds(rssid_t id) const { return tables_.count(id.value()) != 0; }
+
+status_t tmp_store_t::create(const fld_list_t *columns, const char *, rssid_t *id) {
+    constexpr int span = SM_LAST_TEMP_ID - SM_FIRST_TEMP_ID + 1;
+    if (static_cast<int>(tables_.size()) >= span)
+        return ST_NOMEM;
+    while (tables_.count(next_id_))
+        next_id_ = next_id_ == SM_LAST_TEMP_ID ? SM_FIRST_TEMP_ID : next_id_ + 1;
+    auto table = std::make_shared<tmp_table_t>();
+    table->id = next_id_;
+    for (int i = 0; columns && i < columns->count(); ++i)
+        table->fldnos.push_back(static_cast<const fld_item_t *>((*columns)[i])->fldno);
+    tables_.emplace(next_id_, table);
+    *id = rssid_t(next_id_);
+    next_id_ = next_id_ == SM_LAST_TEMP_ID ? SM_FIRST_TEMP_ID : next_id_ + 1;
+    return ST_OK;
+}
+
+status_t tmp_store_t::drop(rssid_t id) {
+    auto found = tables_.find(id.value());
+    if (found == tables_.end())
+        return SM_NO_TABLE;
+    found->second->dropped = true;
+    tables_.erase(found);
+    return ST_OK;
+}
+
+void tmp_store_t::clear() {
+    for (auto &entry : tables_)
+        entry.second->dropped = true;
+    tables_.clear();
+}
+
+tpl_hdl_t *tmp_store_t::table_handle(rssid_t id) {
+    table_ptr table = find(id);
+    return table ? new tmp_table_hdl_t(std::move(table)) : nullptr;
+}
+
+tpl_scanhdl_t *tmp_store_t::scan_handle(rssid_t id) {
+    table_ptr table = find(id);
+    return table ? new tmp_scan_t(std::move(table)) : nullptr;
+}
+
+status_t tmp_store_t::create_index(rssid_t id, const keydesc_t *keys, std::int16_t *index_id) {
+    table_ptr table = find(id);
+    return table ? table->add_index(keys, index_id) : status_t(SM_NO_TABLE);
+}
+
+status_t tmp_store_t::drop_index(rssid_t id, int index_id) {
+    table_ptr table = find(id);
+    return table ? table->drop_index(index_id) : status_t(SM_NO_TABLE);
+}
+
+status_t tmp_store_t::index_handle(rssid_t id, int index_id, idx_hdl_t **out) {
+    *out = nullptr;
+    table_ptr table = find(id);
+    if (!table)
+        return SM_NO_TABLE;
+    if (!table->index(index_id))
+        return SM_NO_INDEX;
+    *out = new tmp_index_hdl_t(std::move(table), index_id);
+    return ST_OK;
+}
+
+status_t tmp_store_t::index_scan(rssid_t id, int index_id, int kind, int count,
+                                 std::span<const sm_field_t> keys, ix_scanhdl_t **out) {
+    *out = nullptr;
+    table_ptr table = find(id);
+    if (!table)
+        return SM_NO_TABLE;
+    const tmp_index_t *index = table->index(index_id);
+    if (!index)
+        return SM_NO_INDEX;
+    if (kind < 0 || kind == 5 || kind > 7)
+        return sm_not_implemented(MOD_INDEX, "ix_scanhdl_ctor");
+    std::size_t n = count > 0 && static_cast<std::size_t>(count) < keys.size()
+                        ? static_cast<std::size_t>(count)
+                        : keys.size();
+    std::vector<data_t *> probe;
+    for (std::size_t i = 0; i < n; ++i)
+        probe.push_back(keys[i].value);
+    *out = new tmp_index_scan_t(table, table->search(*index, kind, probe));
+    return ST_OK;
+}

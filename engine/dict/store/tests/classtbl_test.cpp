@@ -1,0 +1,176 @@
+// Document class tables: scans with typed values of every member type, static members through
+// properties and dynamic ones through attribute sets, both extent kinds, fetch by row id.
+#include "engine/dict/store/tests/store_test.h"
+
+namespace {
+
+// The sample's Pipe table: every column with the type its member maps to.
+row_t pipe_row() {
+    return row_t{{0, DT_INTEGER},   {1, DT_VARCHAR},  {2, DT_INTEGER},  {3, DT_FLOAT},
+                 {4, DT_FLOAT},     {5, DT_REAL},     {6, DT_VARCHAR},  {7, DT_INTEGER},
+                 {8, DT_INTEGER},   {9, DT_INTEGER},  {10, DT_SMALLINT}, {11, DT_INTEGER},
+                 {12, DT_VARBINARY}, {13, DT_VARCHAR}, {14, DT_FLOAT},   {15, DT_SMALLINT},
+                 {16, DT_SMALLINT}};
+}
+
+class ClassTables : public attached {
+  protected:
+    int id_of(const char16_t *name) {
+        int pos = -1;
+        EXPECT_EQ(mm().lookup(MM_TABLES, name, &pos), ST_OK);
+        return pos < 0 ? -1 : mm().tables[pos].id;
+    }
+};
+
+} // namespace
+
+TEST_F(ClassTables, PipesWithEveryMemberType) {
+    attach_sample();
+    row_t row = pipe_row();
+    auto rows = scan_all(id_of(u"pipe"), row);
+    EXPECT_EQ(rows, (std::vector<std::string>{
+        "100|CWS-0101-01|10|0.1683|12.4|0.007110000122|40|3|-1294967295|20|0|1250|NULL|Cooling water|4.2|0|24",
+        "101|CWS-0101-02|10|0.1683|31.75|0.007110000122|40|7|-1294967295|NULL|0|4800|NULL|Cooling water|4.1|NULL|NULL",
+        "102|CWS-0101-03|10|0.1143|6|NULL|80|2|-1294967294|24|-1|-350|NULL|Cooling water|NULL|-1|12",
+        "103|CWR-0102-01|11|0.1683|28.3|0.007110000122|40|5|-1294967295|25|0|4800|NULL|Cooling water, return|2.8|NULL|NULL",
+        "104|CWR-0102-02|11|0.1683|NULL|NULL|40|NULL|-1294967295|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL",
+        "105|DR-0103-01|12|0.0603|3.2|0.00390999997|40|1|12|26|0|0|NULL|NULL|NULL|NULL|60",
+    }));
+}
+
+TEST_F(ClassTables, ValuesArriveTyped) {
+    attach_sample();
+    row_t row = pipe_row();
+    tpl_scanhdl_t *scan = nullptr;
+    ASSERT_EQ(rss->tpl_scanhdl_ctor(0, rssid_t(id_of(u"pipe")), 0, &scan), ST_OK);
+    ASSERT_EQ(scan->tpl_scan_fetch(row.list(), nullptr), ST_OK);
+    const int hosts[] = {HOST_INTEGER, HOST_TEXT,    HOST_INTEGER, HOST_FLOAT,   HOST_FLOAT,
+                         HOST_REAL,    HOST_TEXT,    HOST_INTEGER, HOST_INTEGER, HOST_INTEGER,
+                         HOST_SMALLINT, HOST_INTEGER, 0,           HOST_TEXT,    HOST_FLOAT,
+                         HOST_SMALLINT, HOST_SMALLINT};
+    for (std::size_t i = 0; i < row.size(); ++i)
+        EXPECT_EQ(row[i].host, hosts[i]) << "column " << i;
+    EXPECT_TRUE(row[12].is_null()); // VT_VOID
+    delete scan;
+}
+
+TEST_F(ClassTables, ValvesAndEquipmentDatesBooleansAndDynamicTexts) {
+    attach_sample();
+    row_t valve{{0, DT_INTEGER}, {5, DT_SMALLINT}, {9, DT_TIMESTAMP}, {10, DT_TINYINT}, {11, DT_VARCHAR},
+                {2, DT_VARCHAR}};
+    tpl_scanhdl_t *scan = nullptr;
+    ASSERT_EQ(rss->tpl_scanhdl_ctor(0, rssid_t(id_of(u"valve")), 0, &scan), ST_OK);
+    ASSERT_EQ(scan->tpl_scan_fetch(valve.list(), nullptr), ST_OK);
+    EXPECT_EQ(joined(valve).substr(0, 7), "200|-1|"); // VT_BOOL true is -1
+    EXPECT_EQ(valve[2].stamp.date.year, 2023);
+    EXPECT_EQ(valve[2].stamp.date.month, 9);
+    EXPECT_EQ(valve[2].stamp.date.day, 18);
+    EXPECT_EQ(valve[3].number, 18);
+    EXPECT_EQ(valve[4].text, "A216 WCB");
+    EXPECT_EQ(valve[5].text, "gate"); // a static VT_PTR member
+    ASSERT_EQ(scan->tpl_scan_fetch(valve.list(), nullptr), ST_OK);
+    EXPECT_EQ(valve[2].stamp.time.hour, 10);
+    EXPECT_EQ(valve[2].stamp.time.minute, 15);
+    EXPECT_TRUE(valve[4].is_null()); // no BodyMaterial
+    delete scan;
+
+    row_t equipment{{0, DT_INTEGER}, {7, DT_TIMESTAMP}, {11, DT_INTEGER}, {10, DT_VARCHAR}};
+    std::vector<std::string> rows = scan_all(id_of(u"equipment"), equipment);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0], "1|0|-1174921425|Nordfluss Pumpen");
+    EXPECT_EQ(rows[3], "4|NULL|NULL|Kühltechnik Süd");
+}
+
+TEST_F(ClassTables, AnIdExtentScansByObjectIds) {
+    attach_sample();
+    row_t row{{0, DT_INTEGER}, {1, DT_VARCHAR}, {4, DT_TINYINT}, {7, DT_INTEGER}};
+    EXPECT_EQ(scan_all(id_of(u"line"), row),
+              (std::vector<std::string>{"10|100-CWS-0101|1|2", "11|100-CWR-0102|2|NULL",
+                                        "12|100-DR-0103|NULL|0"}));
+}
+
+TEST_F(ClassTables, AnyColumnsInAnyOrder) {
+    attach_sample();
+    row_t only_id{{0, DT_INTEGER}};
+    EXPECT_EQ(scan_all(id_of(u"nozzle"), only_id),
+              (std::vector<std::string>{"20", "21", "22", "23", "24", "25", "26", "27"}));
+    row_t mixed{{6, DT_REAL}, {0, DT_INTEGER}, {1, DT_VARCHAR}, {2, DT_INTEGER}};
+    auto rows = scan_all(id_of(u"nozzle"), mixed);
+    ASSERT_EQ(rows.size(), 8u);
+    EXPECT_EQ(rows[0], "0|20|N1|1");
+    EXPECT_EQ(rows[2], "NULL|22|N1|2");
+}
+
+TEST_F(ClassTables, RowIdsNameTheClassAndTheObject) {
+    attach_sample();
+    int pipe = id_of(u"pipe");
+    row_t row = pipe_row();
+    std::vector<tid_hdl_t> tids;
+    auto rows = scan_all(pipe, row, &tids);
+    ASSERT_EQ(tids.size(), 6u);
+    char text[32];
+    ASSERT_EQ(tids[2].tid_to_char(text, sizeof text), ST_OK);
+    EXPECT_STREQ(text, "3,-1,-1,102"); // pipe is the catalog's fourth entry
+
+    tpl_hdl_t *handle = nullptr;
+    ASSERT_EQ(rss->tpl_hdl_ctor(0, rssid_t(pipe), &handle), ST_OK);
+    for (int i : {4, 0, 2, 2, 5}) {
+        char t[32];
+        ASSERT_EQ(tids[i].tid_to_char(t, sizeof t), ST_OK);
+        tid_hdl_t back;
+        ASSERT_EQ(back.tid_from_char(t, static_cast<int>(std::strlen(t))), ST_OK);
+        row_t again = pipe_row();
+        ASSERT_EQ(handle->tpl_fetch(&back, 0, again.list()), ST_OK);
+        EXPECT_EQ(joined(again), rows[i]);
+    }
+    // A row id of another class table reads that table's row with its own columns.
+    row_t valve{{0, DT_INTEGER}, {1, DT_VARCHAR}};
+    tid_hdl_t of_valve(mm().position_of(id_of(u"valve")), -1, -1, 203);
+    ASSERT_EQ(handle->tpl_fetch(&of_valve, 0, valve.list()), ST_OK);
+    EXPECT_EQ(joined(valve), "203|CV-1004");
+
+    row_t any{{0, DT_INTEGER}};
+    for (auto t : {tid_hdl_t(3, -1, -1, 999), tid_hdl_t(20, -1, -1, 100), tid_hdl_t(-1, -1, -1, 100),
+                   tid_hdl_t(mm().position_of(SYS_TABLES), -1, -1, 100)})
+        EXPECT_EQ(handle->tpl_fetch(&t, 0, any.list()), SM_END_OF_SCAN);
+    delete handle;
+}
+
+TEST_F(ClassTables, WritesAreRefusedAndLocksSucceed) {
+    attach_sample();
+    tpl_hdl_t *handle = nullptr;
+    ASSERT_EQ(rss->tpl_hdl_ctor(0, rssid_t(id_of(u"pipe")), &handle), ST_OK);
+    row_t row{{0, DT_INTEGER}};
+    tid_hdl_t tid(3, -1, -1, 100);
+    EXPECT_EQ(handle->tpl_insert(row.list(), nullptr, &tid), ST_NOTIMPL);
+    EXPECT_EQ(handle->tpl_update(&tid, row.list()), ST_NOTIMPL);
+    EXPECT_EQ(handle->tpl_delete(&tid), ST_NOTIMPL);
+    EXPECT_EQ(handle->tpl_sort(nullptr, nullptr), ST_NOTIMPL);
+    EXPECT_EQ(handle->lock_table(3, 0), ST_OK);
+    delete handle;
+    tpl_scanhdl_t *scan = nullptr;
+    ASSERT_EQ(rss->tpl_scanhdl_ctor(0, rssid_t(id_of(u"pipe")), 1, &scan), ST_OK);
+    ASSERT_EQ(scan->tpl_scan_fetch(row.list(), nullptr), ST_OK);
+    EXPECT_EQ(scan->tpl_scan_lck_demote_row(1), ST_OK);
+    EXPECT_EQ(scan->tpl_scan_lck_unlock_row(), ST_OK);
+    delete scan;
+}
+
+TEST_F(ClassTables, EmptyClassesMissingTablesAndBadColumns) {
+    attach_text(R"({ "classes": [ { "name": "Empty", "members": [ { "name": "A", "type": "I4" } ] },
+                                 { "name": "Full", "members": [ { "name": "A", "type": "I4" } ] } ],
+                    "objects": [ { "id": 7, "class": "Full", "values": { "A": 1 } } ] })");
+    row_t row{{0, DT_INTEGER}, {1, DT_INTEGER}};
+    EXPECT_TRUE(scan_all(100, row).empty());
+
+    tpl_scanhdl_t *scan = nullptr;
+    EXPECT_EQ(rss->tpl_scanhdl_ctor(0, rssid_t(102), 0, &scan), SM_NO_TABLE);
+    ASSERT_NE(scan, nullptr); // made, delivering no row
+    EXPECT_EQ(scan->tpl_scan_fetch(row.list(), nullptr), SM_END_OF_SCAN);
+    delete scan;
+
+    ASSERT_EQ(rss->tpl_scanhdl_ctor(0, rssid_t(101), 0, &scan), ST_OK);
+    row_t beyond{{0, DT_INTEGER}, {2, DT_INTEGER}};
+    EXPECT_EQ(scan->tpl_scan_fetch(beyond.list(), nullptr), E_FAIL);
+    delete scan;
+}
