@@ -12,6 +12,8 @@
 //   ddm_get_procinfo   the parameters and result columns of a procedure
 //   psr_get_keycols    the key columns of a constraint
 //   ddm_updt_tblstatus a table's status after the tables it waits for exist
+//   ddm_get_qspec_len, ddm_get_qspec   the room for and the text of a view's definition
+//   ddm_set_qspec_hook test support: the view texts the two lookups answer
 //
 // Until the dictionary manager exists these answer "not found" (ddm_stub.cpp).
 #pragma once
@@ -65,6 +67,15 @@ void ddm_get_procinfo(status_t &st, const char *name, char *owner, ptr_list_t **
 void psr_get_keycols(status_t &st, const char *owner, const char *tbl, const char *cnst,
                      ptr_list_t **list);
 void ddm_updt_tblstatus(status_t &st, const char *owner, const char *tbl);
+
+// The room a view text needs: its stored pieces of 240 characters each, at least one.
+void ddm_get_qspec_len(status_t &st, const char *owner, const char *name, int &len);
+// The view text into buf of size characters (with the terminator); a text that does not fit
+// fails with -20005 and leaves buf empty.
+void ddm_get_qspec(status_t &st, const char *owner, const char *name, char *buf, int size);
+// Answers the text of view owner.name, or null when there is no such view.
+using ddm_qspec_hook_t = const char *(*)(const char *owner, const char *name);
+void ddm_set_qspec_hook(ddm_qspec_hook_t hook);
 
 constexpr int ST_TBL_NOTFOUND = -20005; // "Table/View/Synonym not found"
 constexpr int ST_COL_NOTFOUND = -20006; // "Column not found/specified"

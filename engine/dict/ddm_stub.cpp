@@ -2,6 +2,8 @@
 // test can put a catalog of its own in their place.
 #include "engine/dict/ddm.h"
 
+#include <cstring>
+
 __attribute__((weak)) void ddm_get_tblid(status_t &st, const char *, tblinfo_t *, int) {
     err_trace(MOD_DDM, "ddm_get_tblid", "not yet implemented");
     st = ST_TBL_NOTFOUND;
@@ -71,5 +73,44 @@ __attribute__((weak)) void psr_get_keycols(status_t &st, const char *, const cha
 
 __attribute__((weak)) void ddm_updt_tblstatus(status_t &st, const char *, const char *) {
     err_trace(MOD_DDM, "ddm_updt_tblstatus", "not yet implemented");
+    st = ST_OK;
+}
+
+// ----- view texts: the ones a test supplies
+
+namespace {
+ddm_qspec_hook_t qspec_hook = nullptr;
+
+const char *view_text(const char *owner, const char *name) {
+    return qspec_hook && owner && name ? qspec_hook(owner, name) : nullptr;
+}
+} // namespace
+
+void ddm_set_qspec_hook(ddm_qspec_hook_t hook) { qspec_hook = hook; }
+
+__attribute__((weak)) void ddm_get_qspec_len(status_t &st, const char *owner, const char *name,
+                                             int &len) {
+    constexpr int PIECE = 240;
+    const char *text = view_text(owner, name);
+    len = 0;
+    if (!text) {
+        st = ST_TBL_NOTFOUND;
+        return;
+    }
+    int n = static_cast<int>(std::strlen(text));
+    len = n == 0 ? PIECE : (n + PIECE - 1) / PIECE * PIECE;
+    st = ST_OK;
+}
+
+__attribute__((weak)) void ddm_get_qspec(status_t &st, const char *owner, const char *name,
+                                         char *buf, int size) {
+    const char *text = view_text(owner, name);
+    if (size > 0)
+        buf[0] = 0;
+    if (!text || static_cast<int>(std::strlen(text)) >= size) {
+        st = ST_TBL_NOTFOUND;
+        return;
+    }
+    std::memcpy(buf, text, std::strlen(text) + 1);
     st = ST_OK;
 }

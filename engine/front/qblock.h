@@ -20,6 +20,7 @@
 // make itself; the trees and projection lists it refers to live on the statement's engine heap.
 #pragma once
 
+#include "engine/front/psr_env.h"
 #include "engine/front/qtree.h"
 
 #include <cstdint>
@@ -50,7 +51,8 @@ class psr_ojlist_t : public sql_list_t<psr_ojpair_t> {
     using sql_list_t::sql_list_t;
 };
 
-// The projection that delivers one table's columns to the base builder.
+// The projection that delivers one table's columns to the base builder, which hangs the
+// table node below it (psr_get_base).
 struct psr_tblinput_t {
     pl_node_t link;
     std::int16_t tblno;
@@ -61,6 +63,19 @@ class psr_tblinputs_t : public sql_list_t<psr_tblinput_t> {
   public:
     using sql_list_t::sql_list_t;
 };
+
+// The statement kinds of the parser environment's block-kind word.
+enum : int { PSR_OTHER = 0, PSR_SELECT = 1, PSR_INSERT = 2, PSR_UPDATE = 3, PSR_DELETE = 4 };
+
+// What the block builder reads of the statement being parsed.
+inline int psr_stmt_kind() { return psr_cur_env->blkkind; }
+inline bool psr_in_view_text() { return psr_cur_env->chkmode != 0; }
+inline bool psr_refs_view() { return psr_cur_env->view != 0; }
+inline bool psr_refs_remote() { return psr_cur_env->remote != 0; }
+// The entry numbered penum of the statement's expression list receives x, or is marked
+// shared (its tree belongs to another entry as well).
+void psr_set_expr(int penum, etree_t *x);
+void psr_set_shared(int penum);
 
 // Nested-predicate kinds and quantifiers.
 enum : int {
@@ -86,16 +101,26 @@ class psr_joinlist_t : public sql_list_t<psr_jentry_t> {
   public:
     psr_joinlist_t() : sql_list_t(2) {}
     ~psr_joinlist_t();
+    // A new list with a copy of every entry and of its two trees; each copied comparison's
+    // join pointer names its new entry. Null for a null source.
+    static psr_joinlist_t *psr_copy(const psr_joinlist_t *src);
 };
 
-// A column of an enclosing block that this block reads, and the comparison that will
-// correlate it (null until the unnesting builds it).
+// A column of an enclosing block that this block reads (its descriptor keeps the enclosing
+// table's number), and the comparisons that will correlate it, null until the unnesting
+// builds them: pred compares the enclosing column with the block's copy of it; nullpred, made
+// only for a nullable column of a block whose COUNT reads an outer join, tests the copy for
+// NULL, so that a NULL correlation value meets its own group.
 struct psr_corr_t {
     fldinfo_t fld;
     et_relop_t *pred;
+    et_relop_t *nullpred;
 };
 
 constexpr int PSR_MAXCORR = 25; // correlation records of one block
+// Node ids an outer-tree list of psr_set_base holds (the caller's first one and 25 subquery
+// trees), followed by -1.
+constexpr int PSR_OUTER_IDS = 26;
 
 class psr_blk : public eng_obj_t {
   public:
@@ -124,6 +149,38 @@ class psr_blk : public eng_obj_t {
     // status is the failing step's.
     void build_tree(status_t &st, sql_selist *order_by, std::uint8_t top, qtree_t *&tree);
 
+    // A copy of the block for the copy owner of its projection (registered in the parser
+    // environment's free list); its trees, lists, nested predicates and correlation records
+    // are copies, a tree field that is the block's own projection becomes owner.
+    psr_blk *psr_copy(qt_project_t *owner) const;
+
+    // The steps of build_tree. Each replaces tree and answers its status.
+    status_t do_from();
+    status_t do_where();
+    status_t do_aggrs();
+    status_t do_having();
+    status_t do_nonselects();
+    // Refuses EXISTS and NOT EXISTS over an aggregating subquery (-20024), in this block and
+    // in every inner block.
+    status_t chk_tree();
+
+    // Subquery unnesting. nest_g builds the block's tree with every nested predicate joined
+    // (top as for build_tree); the inner block of an entry answers nest_type and reduces the
+    // entry's predicate with transform_jpred; the outer block runs the method of that kind.
+    void nest_g(status_t &st, std::uint8_t top);
+    int nest_type() const;
+    status_t transform_jpred(psr_jentry_t *e);
+    status_t nest_a(psr_jentry_t *e);
+    status_t nest_n(psr_jentry_t *e);
+    status_t nest_j(psr_jentry_t *e);
+    status_t nest_ja2(psr_jentry_t *e);
+    // The subquery comparisons over a UNION split into one comparison per branch (do_qtr of
+    // the block's projection).
+    status_t split_union_subqueries();
+    // The OR rewrite of one pass over the entries of that pass (see unnest.cpp).
+    status_t chg_logop_or(int refuse, std::int16_t *layout, qtree_t *input, qtree_t *base,
+                          int pass, psr_jentry_t **entries, int n);
+
     qtree_t *tree = nullptr;          // the block's tree as built so far
     sql_pelist *aggr_list = nullptr;  // what the aggregate evaluation yields
     sql_pelist *base_cols = nullptr;  // columns read from the tables
@@ -150,5 +207,41 @@ class psr_blk : public eng_obj_t {
     qt_project_t *proj = nullptr;     // the block's own projection node
 
   private:
+    // Steps of build_tree and do_from.
+    status_t order_tree(int n);
+    void collect_rowids();
+    void collect_aggrs();
+    void collect_base_cols();
+    status_t constant_tables();
+    void add_missing_rowids();
+    status_t table_loop();
+    void read_outer_column(int k);
+    status_t join_base(tblinfo_t *last_tbl, int rowid_pos);
+    status_t where_as_join_condition();
+    status_t split_entry(psr_jentry_t *e, int conn);
+    // Steps of the unnesting.
+    status_t push_correlation(psr_jentry_t *e, bool all);
+    status_t reduce(psr_jentry_t *e);
+    status_t wrap_first(int fn);
+    status_t distinct_inner(psr_blk *in, int into_temp);
+    status_t nest_correlated(psr_jentry_t *e, bool aggr);
+    status_t correlation_test(int i, etree_t *&c);
+    status_t nest_pass(int pass);
+    void join_inner(psr_jentry_t *e, bool corr_pass);
+    void copy_outer_list(const psr_ojlist_t *src);
+    void copy_table_inputs(const psr_tblinputs_t *src, const psr_blk *from, qt_project_t *owner);
+    void copy_corr(const psr_corr_t *src, int n);
+    // Appends a table-input record; false (after "No mem !") when it cannot be had.
+    bool add_table_input(int tblno, qtree_t *proj);
+
     bool own_outer_ = false;
+    qt_join_t *corr_join_ = nullptr;  // the join of the correlation values with the base
+    qt_join_t *count_join_ = nullptr; // that join when it is outer, for a COUNT
 };
+
+// A projection without input over the projection references 0 to n-1, DISTINCT as asked;
+// with into_temp 1 it writes into a newly registered temporary table.
+void psr_get_pepnode(status_t &st, int n, int distinct, int into_temp, qt_project_t *&node);
+// A sort without input over the projection references 0 to n-1, keyed by positions 0 to n-1
+// ascending.
+void psr_get_pesnode(status_t &st, int n, qt_sort_t *&node);

@@ -154,21 +154,43 @@ TEST_F(Parse, SyntaxErrorMessageAndOffset) {
 
 // The set operators share one level and group from the left.
 TEST_F(Parse, SetOperatorsAreLeftAssociativeOnOneLevel) {
+    // INTERSECT and MINUS become nested predicates of their left SELECT, distributed over a
+    // UNION input, so the grouping shows in the built tree: "UNION" where a union is, then
+    // the tables in scan order, each run of one table's name once.
     auto shape = [this](const std::string &sql) {
-        auto *s = static_cast<sql_select_t *>(parse(sql));
-        EXPECT_NE(s, nullptr) << sql << " " << ca.sqlcode;
-        std::string out;
-        // The root's operator, then its left operand's.
-        for (qtree_t *n = s ? s->qe.root : nullptr; n && n->nodetype() != 4; n = n->lq())
-            out += std::to_string(n->nodetype()) + " ";
+        std::string dump = outcome(sql);
+        EXPECT_EQ(dump.rfind("SELECT", 0), 0u) << sql << "\n" << dump;
+        std::string plan = dump.substr(0, dump.find("Expressions :"));
+        std::string out, last;
+        std::istringstream lines(plan);
+        for (std::string line; std::getline(lines, line);) {
+            std::string word;
+            if (line.find("UNION [") != std::string::npos)
+                word = "UNION";
+            else if (auto at = line.find("u1."); at != std::string::npos &&
+                     line.find(" [", at) != std::string::npos)
+                word = line.substr(at + 3, line.find(' ', at) - at - 3);
+            if (word.empty() || word == last)
+                continue;
+            out += (out.empty() ? "" : " ") + word;
+            last = word;
+        }
         return out;
     };
-    // nodetype: 6 intersect, 7 union, 8 minus
-    EXPECT_EQ(shape("select a from t union select b from u minus select e from v"), "8 7 ");
-    EXPECT_EQ(shape("select a from t minus select b from u union select e from v"), "7 8 ");
-    EXPECT_EQ(shape("select a from t intersect select b from u union select e from v"), "7 6 ");
-    EXPECT_EQ(shape("select a from t union select b from u intersect select e from v"), "6 7 ");
-    EXPECT_EQ(shape("select a from t union (select b from u intersect select e from v)"), "7 ");
+    // (t UNION u) MINUS v: both union inputs lose the rows of v.
+    EXPECT_EQ(shape("select a from t union select b from u minus select e from v"),
+              "UNION t v u v");
+    // (t MINUS u) UNION v.
+    EXPECT_EQ(shape("select a from t minus select b from u union select e from v"),
+              "UNION t u v");
+    // (t INTERSECT u) UNION v.
+    EXPECT_EQ(shape("select a from t intersect select b from u union select e from v"),
+              "UNION t u v");
+    // (t UNION u) INTERSECT v.
+    EXPECT_EQ(shape("select a from t union select b from u intersect select e from v"),
+              "UNION t v u v");
+    EXPECT_EQ(shape("select a from t union (select b from u intersect select e from v)"),
+              "UNION t u v");
 }
 
 // A parse started from inside an action (the dictionary runs a statement of its own while the
