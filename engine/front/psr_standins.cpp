@@ -1,123 +1,15 @@
-// Stand-ins for services the front end calls before their own modules provide them: the value
-// factory and type names of the value classes, the executor's scalar-function table with the
-// typing half of its routines (their evaluation answers "not yet implemented"), and the
-// negation of a numeric constant. Every definition is weak, so the real one replaces it as
-// soon as its module is linked.
+// Stand-in for the executor's scalar-function table until the executor provides it: the 58
+// names with the typing half of their routines (their evaluation answers "not yet
+// implemented"). The lookup is weak, so the executor's replaces it as soon as it is linked.
 #include "engine/front/psr_types.h"
 
-#include "engine/runtime/heap.h"
 #include "engine/runtime/numtext.h"
-#include "engine/runtime/packdec.h"
-#include "engine/runtime/values/binary.h"
-#include "engine/runtime/values/bigint.h"
-#include "engine/runtime/values/bit.h"
-#include "engine/runtime/values/char.h"
-#include "engine/runtime/values/dtvalue.h"
-#include "engine/runtime/values/float.h"
-#include "engine/runtime/values/integer.h"
-#include "engine/runtime/values/long.h"
-#include "engine/runtime/values/number.h"
-#include "engine/runtime/values/rowid.h"
 
 #include <array>
 #include <cstring>
 #include <utility>
 
 #define WEAK __attribute__((weak))
-
-namespace {
-
-struct type_name_t {
-    const char *name;
-    dtype_id type;
-};
-
-const type_name_t type_names[] = {
-    {"char", DT_CHAR},         {"character", DT_CHAR},   {"varchar", DT_VARCHAR},
-    {"tinyint", DT_TINYINT},   {"smallint", DT_SMALLINT}, {"bigint", DT_BIGINT},
-    {"int", DT_INTEGER},       {"integer", DT_INTEGER},  {"numeric", DT_NUMERIC},
-    {"decimal", DT_NUMERIC},   {"dec", DT_NUMERIC},      {"money", DT_MONEY},
-    {"date", DT_DATE},         {"timestamp", DT_TIMESTAMP}, {"time", DT_TIME},
-    {"smallfloat", DT_REAL},   {"real", DT_REAL},        {"float", DT_FLOAT},
-    {"double", DT_FLOAT},      {"varbinary", DT_VARBINARY}, {"rowid", DT_ROWID},
-    {"lvarchar", DT_LVARCHAR}, {"lvarbinary", DT_LVARBINARY}, {"bit", DT_BIT},
-    {"binary", DT_BINARY},
-};
-
-const char *const canonical[DT_COUNT] = {
-    "varchar", "character", "varbinary", "rowid", "tinyint", "smallint", "integer", "real",
-    "float", "numeric", "money", "date", "time", "timestamp", "lvarchar", "lvarbinary",
-    "bigint", "bit", "binary",
-};
-
-template <class T, class... A> data_t *make(bool use_new, A... args) {
-    return data_new<T>(use_new ? 1 : 2, args...);
-}
-
-data_t *zero(data_t *v) {
-    if (v)
-        v->clear_null();
-    return v;
-}
-
-} // namespace
-
-WEAK dtype_id data_get_typeid(const char *name) {
-    for (const auto &t : type_names)
-        if (name && std::strcmp(name, t.name) == 0)
-            return t.type;
-    return DT_NONE;
-}
-
-WEAK void data_get_typename(dtype_id type, char *buf, int len) {
-    if (type < 0 || type >= DT_COUNT)
-        return;
-    const char *name = canonical[type];
-    if (static_cast<int>(std::strlen(name)) + 1 > len)
-        name = "";
-    std::strcpy(buf, name);
-}
-
-WEAK data_t *data_get_obj(dtype_id type, std::int32_t packed, std::uint8_t use_new) {
-    if (packed < 0)
-        err_trace(MOD_DTM, "data_get_obj", "1");
-    int len = static_cast<std::int16_t>(packed >> 8);
-    int scale = packed & 0xff;
-    int prec = len < 32 ? len : 32;
-    bool n = use_new != 0;
-    data_t *v = nullptr;
-    switch (type) {
-    case DT_VARCHAR: v = make<char_t>(n, len); break;
-    case DT_CHAR: v = make<fchar_t>(n, len); break;
-    case DT_VARBINARY: v = make<varbinary_t>(n, len); break;
-    case DT_BINARY: v = make<binary_t>(n, len); break;
-    case DT_ROWID: v = make<data_tid_t>(n, 0); break;
-    case DT_TINYINT: v = zero(make<tiny_t>(n, static_cast<std::int8_t>(0))); break;
-    case DT_SMALLINT: v = zero(make<smallint_t>(n, static_cast<std::int16_t>(0))); break;
-    case DT_INTEGER: v = zero(make<integer_t>(n, static_cast<std::int32_t>(0))); break;
-    case DT_REAL: v = zero(make<real_t>(n, 0.0f)); break;
-    case DT_FLOAT: v = zero(make<dbl_t>(n, 0.0)); break;
-    case DT_BIGINT: v = zero(make<bigint_t>(n, static_cast<std::int32_t>(0))); break;
-    case DT_NUMERIC:
-        v = make<number_t>(n, static_cast<std::int16_t>(prec), static_cast<std::int16_t>(scale));
-        break;
-    case DT_MONEY:
-        v = make<money_t>(n, static_cast<std::int16_t>(prec), static_cast<std::int16_t>(2));
-        break;
-    case DT_DATE: v = make<date_t>(n); break;
-    case DT_TIME: v = make<tim_t>(n); break;
-    case DT_TIMESTAMP: v = make<timestamp_t>(n); break;
-    case DT_LVARCHAR: v = make<lvc_t>(n); break;
-    case DT_LVARBINARY: v = make<lvb_t>(n); break;
-    case DT_BIT: v = make<bit_t>(n); break;
-    default:
-        err_trace(MOD_DTM, "data_get_obj", "illegal type");
-        return nullptr;
-    }
-    if (!v)
-        err_trace(MOD_DTM, "data_get_obj", "Memory allocation failed");
-    return v;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Scalar functions: names and typing
@@ -293,32 +185,4 @@ WEAK const sfn_entry_t *sfn_lookup(const char *name) {
             low = mid + 1;
     }
     return nullptr;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Negation of a numeric constant behind a unary minus
-
-WEAK void et_const_t::negate(et_const_t *node, status_t &st) {
-    st = ST_OK;
-    data_t *v = node->get_data();
-    if (v) {
-        packdec_t num, neg;
-        if ((st = v->data_to_host(&num, HOST_NUMERIC, sizeof num)) != ST_OK)
-            return;
-        if ((st = num_negate(&num, &neg)) != ST_OK)
-            return;
-        num_normalize(&neg);
-        if ((st = v->host_to_data(&neg, HOST_NUMERIC, sizeof neg)) != ST_OK)
-            return;
-    }
-    const char *old = node->text ? node->text : "";
-    auto *text = static_cast<char *>(hm_alloc(std::strlen(old) + 2));
-    if (!text) {
-        st = ST_NOMEM;
-        return;
-    }
-    text[0] = '-';
-    std::strcpy(text + 1, old);
-    hm_free(node->text);
-    node->text = text;
 }
