@@ -1,19 +1,161 @@
-// Dictionary lookups that the statement classes call while they are built.
+// The dictionary manager: tables, columns and indexes by name, from built-in descriptors, from
+// three caches or from the catalog through catalog statements; and the single-fact lookups.
 //
-//   ddm_get_tblid   fill a table descriptor for its owner and table name
-//   sqlproc_ctor    the built-in catalog procedure object of a name
+//   ddm_mgrinit          start-up: statement tables, caches, catalog version
+//   ddm_reset_caches     empty the three caches under the current catalog version
+//   ddm_set_stmtuid      the request's catalog version (from the statement manager)
+//   ddm_cache_stale      whether the caches were filled under another catalog version
+//   ddm_is_systbl        a table of the system schema whose name begins "sys"
+//   ddm_get_tblid        fill a table descriptor for its owner and table name
+//   ddm_get_flds         the column list of a table, in column-id order
+//   ddm_get_fldid        one column into a column descriptor
+//   ddm_rtrv_idx         the index-column records of a table, by index id and key position
+//   ddm_get_idxdesc      the same as summaries in the caller's array
+//   ddm_opt_getallidx    the best index led by a column, for the optimizer
+//   ddm_opt_getidx       an index by id, with all its key columns
+//   ddm_idx_pref         preference of an index method and type (lower is better)
+//   ddm_get_rssid        the rssid of a table id
+//   ddm_get_tmp_tsid     the temporary table space id
+//   ddm_get_viewid       the largest view id of the catalog
+//   ddm_get_indexid      the id and table of a named index (DROP INDEX)
+//   ddm_get_colstat      whether a column exists
+//   ddm_chk_nullcol      whether a column holds any non-null value
+//   ddm_get_qspec_len, ddm_get_qspec   a view's stored text: its room, then the text
+//   ddm_search_prvsyn, ddm_search_pubsyn, ddm_get_syninfo   synonyms: private, public, either
+//   ddm_get_userlink, ddm_get_publink, ddm_get_dblink       database links
+//   ddm_chk_constraint   the kind and index of a named constraint
+//   ddm_chk_dropidxperms whether a constraint uses an index that is to be dropped
+//   sqlproc_ctor         the built-in catalog procedure object of a name
 //
-// Until the dictionary manager exists these answer "not found" (ddm_stub.cpp).
+// Status goes to the first argument: 0, or a negative code. Not found: -20005 table, -20006
+// column, -20029 index, -20095 link. Every failed allocation ends the lookup with -20001; an
+// internal limit that would be passed (500 columns, 100 index-column records, a caller's array)
+// ends it with -20000. Answers that point into a cache entry or a work array stay valid until
+// the next dictionary call: callers copy what they keep. Names are compared exactly.
 #pragma once
 
 #include "engine/dict/ddm_types.h"
 
-class bproc_t;
+#include <cstdint>
 
-// -20005 when no table or view of that name exists; lock is passed on to the table lock.
+class bproc_t;
+class idxinfo_t;
+
+constexpr int ST_TBL_NOTFOUND = -20005;  // "Table/View/Synonym not found"
+constexpr int ST_COL_NOTFOUND = -20006;  // "Column not found/specified"
+constexpr int ST_IDX_NOTFOUND = -20029;  // "Referenced index not found"
+constexpr int ST_VALUE_NOTNULL = -20046; // "Field value not null for some tuples"
+constexpr int ST_LINK_NOTFOUND = -20095; // "Database link not found"
+constexpr int ST_LINK_TARGET = -20096;   // "Connect String not specified/incorrect."
+constexpr int ST_NOPRIV = -20121;        // the table is visible, the privilege is missing
+constexpr int ST_PROC_NOTFOUND = -20122; // "procedure not found"
+
+constexpr int DDM_MAXCOLS = 500;   // columns of one table
+constexpr int DDM_MAXIDXCOLS = 100; // index-column records of one table
+constexpr int DDM_PIECE = 239;     // characters of one stored view-text piece
+constexpr int DDM_MAXPIECES = 42;  // pieces of one view text
+
+// Default kinds of a column.
+enum ddm_dflt_kind : std::int32_t {
+    DDM_DFLT_NONE = 0, DDM_DFLT_LITERAL = 1, DDM_DFLT_USER = 2, DDM_DFLT_SYSDATE = 4,
+    DDM_DFLT_SYSTIME = 5, DDM_DFLT_SYSTIMESTAMP = 6, DDM_DFLT_UID = 7,
+};
+
+// One column of a column list.
+struct ddm_col_t {
+    char name[DDM_NAME];
+    char tyname[DDM_NAME]; // syscolumns.coltype as stored
+    std::int32_t width;
+    std::int32_t scale;
+    std::uint8_t notnull;  // 1 unless nullflag is "Y"
+    std::int16_t colid;
+    std::int32_t dkind;    // ddm_dflt_kind
+    char *dflt;            // the literal of kind 1 (owned by the record), else null
+};
+
+// One key column of an index; an index of k key columns has k records.
+struct ddm_idxcol_t {
+    char idxowner[DDM_NAME];
+    char idxname[DDM_NAME];
+    char colname[DDM_NAME];
+    char type[2], order[2], compress[2], method[2]; // one-character codes and a terminator
+    std::int16_t keypos; // 0 for the first key column
+    std::int16_t segid;
+    std::int16_t tblid;
+    std::int16_t idxid;
+    std::int16_t colid;
+    std::int32_t dtype;  // type id of the column's type name
+    std::int32_t width;
+    std::int16_t scale;
+};
+
+// An index summary of ddm_get_idxdesc.
+struct ddm_idxsum_t {
+    std::int16_t segid, idxid, keypos, colid;
+    std::int32_t dtype, width;
+    std::int16_t scale;
+};
+
+// ---- Dictionary manager ----
+
+void ddm_mgrinit(status_t &st);
+void ddm_reset_caches();
+void ddm_set_stmtuid(qre_uid_t version);
+bool ddm_cache_stale();
+void ddm_is_systbl(status_t &st, const char *owner, const char *tblname, std::uint8_t &is_sys);
+
+// A descriptor with the remote flag set answers 0 at once. Lock: 1 for a shared lock.
 void ddm_get_tblid(status_t &st, const char *owner, tblinfo_t *tbl, int lock);
+void ddm_get_flds(status_t &st, const char *owner, const char *tblname, const dblink_t *link,
+                  ddm_col_t **&cols, int &count);
+void ddm_get_fldid(status_t &st, const char *owner, const char *tblname, const dblink_t *link,
+                   fldinfo_t *fld);
+void ddm_rtrv_idx(status_t &st, const char *owner, const char *tblname, const dblink_t *link,
+                  ddm_idxcol_t **&recs, int &count);
+// capacity: the number of elements of the caller's array; more records than that: -20000.
+void ddm_get_idxdesc(status_t &st, const char *owner, const char *tblname, const dblink_t *link,
+                     ddm_idxsum_t *out, int capacity, int &count);
+// -1 when no index of the table is led by the column (or the table has none).
+void ddm_opt_getallidx(status_t &st, const char *owner, const char *tblname, const dblink_t *link,
+                       const char *colname, idxinfo_t *idx);
+void ddm_opt_getidx(status_t &st, const char *owner, const char *tblname, const dblink_t *link,
+                    int idxid, idxinfo_t *idx);
+int ddm_idx_pref(const char *method, const char *type, std::int32_t rflag);
+void ddm_get_rssid(status_t &st, std::uint16_t tblid, std::int32_t &rssid);
+void ddm_get_tmp_tsid(status_t &st, std::uint16_t &tsid);
+void ddm_get_viewid(status_t &st, std::int32_t &viewid);
+
+// ---- Catalog lookups ----
+
+void ddm_get_indexid(status_t &st, const char *owner, idxdesc_t *idx);
+void ddm_get_colstat(status_t &st, const char *owner, const char *tblname, const char *colname);
+// 0 when no row has a value in the column, -20046 when one has. Names that are not plain
+// identifiers are refused with -20006 before any text is built from them.
+void ddm_chk_nullcol(status_t &st, const char *owner, const char *tblname, const char *colname);
+// The room a view's text needs: its number of pieces times 240.
+void ddm_get_qspec_len(status_t &st, const char *owner, const char *view, std::int32_t &len);
+// The pieces in order into text (size bytes with the terminator); an empty text when the view
+// has none. A text that does not fit size, or of more than 42 pieces, answers -20000.
+void ddm_get_qspec(status_t &st, const char *owner, const char *view, char *text, int size);
+void ddm_search_prvsyn(status_t &st, tblinfo_t *tbl);
+void ddm_search_pubsyn(status_t &st, tblinfo_t *tbl);
+void ddm_get_syninfo(status_t &st, tblinfo_t *tbl);
+void ddm_get_userlink(status_t &st, const char *owner, const char *linkname, dblink_t *link);
+void ddm_get_publink(status_t &st, const char *linkname, dblink_t *link);
+void ddm_get_dblink(status_t &st, const char *owner, const char *linkname, dblink_t *link);
+// found 0 and status 0 when the table has no constraint of that name.
+void ddm_chk_constraint(status_t &st, const char *owner, const char *tblname, const char *cnstname,
+                        altinfo_t *item, std::uint8_t &found);
+// -20121 when a constraint uses the index, 0 when it may be dropped.
+void ddm_chk_dropidxperms(status_t &st, const char *owner, const char *idxname);
+
 // 0 with a new procedure object for a built-in procedure name, else a failing status.
 status_t sqlproc_ctor(const char *owner, const char *name, bproc_t **out);
 
-constexpr int ST_TBL_NOTFOUND = -20005; // "Table/View/Synonym not found"
-constexpr int ST_PROC_NOTFOUND = -20122; // "procedure not found"
+// ---- Test support ----
+
+// The dictionary's allocations fail from the n-th one on (counted from 0 at this call); a
+// negative n lets them all succeed again.
+void ddm_fail_allocs_after(int n);
+// Deletes the caches and forgets the start-up (a later ddm_mgrinit starts afresh).
+void ddm_shutdown();

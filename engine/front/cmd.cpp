@@ -133,10 +133,6 @@ void sql_cmd_t::xec_refetch(status_t &st, SQLCA *) { st = ST_OK; }
 void sql_cmd_t::free(status_t &st, SQLCA *) { st = ST_OK; }
 void sql_cmd_t::clr_params(status_t &st, std::uint8_t, SQLCA *) { st = ST_OK; }
 
-// The read-only refusal needs the transaction manager's isolation level; until it exists
-// every transaction counts as writable.
-void sql_cmd_t::xec_validate_stmtexec(status_t &st) { st = ST_OK; }
-
 bool sql_cmd_t::xec_isauth(const char *, SQLCA *) {
     err_trace(MOD_AUTH, "sql_cmd_t::xec_isauth", "no authorization check");
     return false;
