@@ -248,8 +248,12 @@ void auth_dba_seluser(status_t &st, const char *user, char &dba, char &res) {
     st = ST_OK;
 }
 
-void auth_tba_getusrperms(status_t &st, const char *grantee, const char *owner, const char *tblname,
-                          char perms[AUTH_CODES], int cacheonly) {
+namespace {
+
+// owner_shortcut: whether being the table's owner grants everything; not for a view, whose
+// owner holds only what its catalog rows say.
+void tba_perms(status_t &st, const char *grantee, const char *owner, const char *tblname,
+               char perms[AUTH_CODES], int cacheonly, bool owner_shortcut) {
     bool usable = caches_usable();
     tba_entry_t probe{};
     ddm_name_copy(probe.grantee, grantee, DDM_NAME);
@@ -265,7 +269,7 @@ void auth_tba_getusrperms(status_t &st, const char *grantee, const char *owner, 
         st = ST_NODATA;
         return;
     }
-    if (same(grantee, owner) || auth_isdba(grantee, 0)) {
+    if ((owner_shortcut && same(grantee, owner)) || auth_isdba(grantee, 0)) {
         std::memset(perms, 'g', AUTH_CODES);
         st = ST_OK;
         return;
@@ -291,6 +295,13 @@ void auth_tba_getusrperms(status_t &st, const char *grantee, const char *owner, 
     if (usable)
         cache_put(tba_cache, probe, "auth_tba_getusrperms");
     st = ST_OK;
+}
+
+} // namespace
+
+void auth_tba_getusrperms(status_t &st, const char *grantee, const char *owner, const char *tblname,
+                          char perms[AUTH_CODES], int cacheonly) {
+    tba_perms(st, grantee, owner, tblname, perms, cacheonly, true);
 }
 
 void auth_tba_grseluser(status_t &st, const char *grantee, const char *owner, const char *tblname,
@@ -442,7 +453,7 @@ bool auth_check(const char *user, int groups, const char *owner, const char *tbl
             break;
         status_t st;
         char perms[AUTH_CODES];
-        auth_tba_getusrperms(st, who, owner, tblname, perms, step == 0);
+        tba_perms(st, who, owner, tblname, perms, step == 0, !view);
         if (st == ST_OK) {
             if (step == 0)
                 public_cached = true;
