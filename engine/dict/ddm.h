@@ -14,6 +14,7 @@
 //   ddm_opt_getallidx    the best index led by a column, for the optimizer
 //   ddm_opt_getidx       an index by id, with all its key columns
 //   ddm_idx_pref         preference of an index method and type (lower is better)
+//   idxinfo_copy         assignment of an optimizer's index record
 //   ddm_get_rssid        the rssid of a table id
 //   ddm_get_tmp_tsid     the temporary table space id
 //   ddm_get_viewid       the largest view id of the catalog
@@ -121,6 +122,10 @@ void ddm_opt_getallidx(status_t &st, const char *owner, const char *tblname, con
 void ddm_opt_getidx(status_t &st, const char *owner, const char *tblname, const dblink_t *link,
                     int idxid, idxinfo_t *idx);
 int ddm_idx_pref(const char *method, const char *type, std::int32_t rflag);
+// Assignment of index records: every field but the heap flag, the key arrays made afresh for
+// the target from its own allocator. The owned index handle stays with the source (the target's
+// becomes null). -20001 when the key arrays cannot be had; nothing for a self-assignment.
+status_t idxinfo_copy(idxinfo_t *to, const idxinfo_t *from);
 void ddm_get_rssid(status_t &st, std::uint16_t tblid, std::int32_t &rssid);
 void ddm_get_tmp_tsid(status_t &st, std::uint16_t &tsid);
 void ddm_get_viewid(status_t &st, std::int32_t &viewid);

@@ -76,7 +76,12 @@ void *ddm_alloc(std::size_t bytes) {
     return eng_new(bytes);
 }
 
-void ddm_free(void *block) { eng_delete(block); }
+void ddm_free(void *block) {
+    // The global release ignores a block it does not hold: a second release would pass unseen.
+    if (block && !GlobalHandle(block))
+        err_trace(MOD_DDM, "ddm_free", "block released twice");
+    eng_delete(block);
+}
 
 char *ddm_text_copy(const char *text) {
     std::size_t n = std::strlen(text);

@@ -412,3 +412,38 @@ void ddm_opt_getidx(status_t &st, const char *owner, const char *tblname, const 
     take(idx, *recs[first]);
     fill_keys(st, owner, tblname, link, idx, recs, first, used, "ddm_opt_getidx");
 }
+
+status_t idxinfo_copy(idxinfo_t *to, const idxinfo_t *from) {
+    if (to == from)
+        return ST_OK;
+    to->idx_free();
+    const std::uint8_t heap = to->heap;
+    // Field by field through the raw bytes, then what must not be shared.
+    std::memcpy(static_cast<void *>(to), from, sizeof *to);
+    to->heap = heap;
+    ddm_name_copy(to->owner, from->owner, DDM_NAME);
+    ddm_name_copy(to->name, from->name, DDM_NAME);
+    for (auto [t, f] : {std::pair{to->type, from->type}, std::pair{to->order, from->order},
+                        std::pair{to->compress, from->compress}, std::pair{to->method, from->method}})
+        ddm_name_copy(t, f, 2);
+    to->idxhdl = nullptr;
+    to->keycols = to->keypos = nullptr;
+    to->keytype = to->keywidth = nullptr;
+    const int n = from->nkeys;
+    if (n <= 0 || !from->keycols)
+        return ST_OK;
+    status_t st;
+    to->idx_alloc(st, n);
+    if (!to->keycols || !to->keypos || !to->keytype || !to->keywidth) {
+        to->idx_free();
+        to->nkeys = 0;
+        return ST_NOMEM;
+    }
+    for (int i = 0; i < n; ++i) {
+        to->keycols[i] = from->keycols[i];
+        to->keypos[i] = from->keypos ? from->keypos[i] : 0;
+        to->keytype[i] = from->keytype ? from->keytype[i] : 0;
+        to->keywidth[i] = from->keywidth ? from->keywidth[i] : 0;
+    }
+    return ST_OK;
+}

@@ -299,6 +299,8 @@ ddm_fld_entry_t *fld_entry_new(const char *owner, const char *tblname, const cha
     for (int i = 0; i < count; ++i) {
         auto *c = static_cast<ddm_col_t *>(ddm_alloc(sizeof(ddm_col_t)));
         if (!c) {
+            for (int k = 0; k < i; ++k)
+                e->cols[k]->dflt = nullptr; // still the work records'
             e->count = i;
             fld_free(e);
             return nullptr;
@@ -633,9 +635,9 @@ void ddm_get_tmp_tsid(status_t &st, std::uint16_t &tsid) {
 
 void ddm_get_viewid(status_t &st, std::int32_t &viewid) {
     viewid = 0;
-    std::int32_t ind = 0;
+    std::int32_t value = 0, ind = 0;
     cat_vars_t out;
-    out.out_int(&viewid, &ind);
+    out.out_int(&value, &ind);
     cat_cursor_t cur(cat_stmt(1051));
     st = cur.open(nullptr);
     if (st != ST_OK)
@@ -645,14 +647,8 @@ void ddm_get_viewid(status_t &st, std::int32_t &viewid) {
         st = -1;
         return;
     }
-    if (fetched == ST_OK && ind == -1)
-        viewid = 0; // max over no views
-    if (fetched != ST_OK && fetched != ST_NODATA) {
-        viewid = 0;
-        st = fetched;
-        return;
-    }
-    if (fetched == ST_NODATA)
-        viewid = 0;
-    st = ST_OK;
+    // No row, and the maximum over no view (NULL), both answer 0.
+    if (fetched == ST_OK && ind != -1)
+        viewid = value;
+    st = fetched == ST_NODATA ? status_t(ST_OK) : fetched;
 }

@@ -4,6 +4,7 @@
 #include "engine/dict/tests/test_runner.h"
 
 #include "engine/front/sqllist.h"
+#include "engine/runtime/heap.h"
 #include "engine/runtime/values/factory.h"
 
 #include <cstring>
@@ -207,6 +208,12 @@ TEST_F(Dictionary, ARenewedCatalogVersionMakesTheCachesStale) {
     ddm_get_flds(st, "davavo", "pipe", nullptr, cols, n);
     EXPECT_EQ(runner->runs(1001), 2);
     EXPECT_EQ(runner->runs(1006), 2) << "the table lookup emptied every cache";
+    ddm_idxcol_t **recs;
+    ddm_rtrv_idx(st, "davavo", "pipe", nullptr, recs, n);
+    proc_uid2_renew();
+    ddm_set_stmtuid(*proc_uid2());
+    ddm_rtrv_idx(st, "davavo", "pipe", nullptr, recs, n);
+    EXPECT_EQ(runner->runs(1034), 2);
 }
 
 TEST_F(Dictionary, AboveLevelOneTheProcessVersionItselfCounts) {
@@ -397,6 +404,36 @@ TEST_F(Dictionary, ALongerKeyAskedForItsLeadingColumnIsAPrefix) {
     EXPECT_EQ(st, -1) << "diameter leads no index";
 }
 
+TEST_F(Dictionary, IndexRecordsAreCopiedWithTheirOwnKeyArrays) {
+    pipe_index(3, "pipe_ld", "line", 0, "U", "B");
+    pipe_index(3, "pipe_ld", "diameter", 1, "U", "B");
+    idxinfo_t from;
+    status_t st;
+    ddm_opt_getidx(st, "davavo", "pipe", nullptr, 3, &from);
+    ASSERT_EQ(st, ST_OK);
+    from.rflag = 4;
+    idxinfo_t to(on_heap_t{});
+    EXPECT_EQ(idxinfo_copy(&to, &from), ST_NOMEM) << "no engine heap is current";
+    EXPECT_EQ(to.nkeys, 0);
+    hm_hdl_t heap(1);
+    hm_hdl_t *prev = hm_set_hdl(&heap);
+    ASSERT_EQ(idxinfo_copy(&to, &from), ST_OK);
+    EXPECT_EQ(to.heap, 1) << "the target keeps its own allocator";
+    EXPECT_STREQ(to.name, "pipe_ld");
+    EXPECT_STREQ(to.method, "B");
+    EXPECT_EQ(to.rflag, 4);
+    ASSERT_EQ(to.nkeys, 2);
+    EXPECT_NE(to.keycols, from.keycols);
+    from.keycols[1] = 99;
+    EXPECT_EQ(to.keycols[1], 3);
+    EXPECT_EQ(to.keypos[1], 1);
+    EXPECT_EQ(idxinfo_copy(&to, &to), ST_OK);
+    EXPECT_EQ(to.keycols[0], 2);
+    to.idx_free();
+    hm_set_hdl(prev);
+    from.idx_free();
+}
+
 TEST_F(Dictionary, TheFixedKeyFlag) {
     pipe_index(1, "by_oid", "oid", 0, "U", "B");        // integer NOT NULL
     pipe_index(2, "by_tag", "tag", 0, "U", "B");        // varchar: variable size
@@ -502,6 +539,12 @@ TEST_F(Dictionary, EveryFailedAllocationEndsTheLookupWithNoMem) {
     bob_column("d", 0, "a", "varchar", 10, "Y", std::string("\"x\""));
     bob_column("d", 1, "b", "varchar", 10, "Y", std::string("\"y\""));
     runner->add("sysindexes", {"1", "0", "d_a", "bob", "d", "bob", "a", "U", "A", "N", "B", "0"});
+    static int twice = 0;
+    twice = 0;
+    trace_sink_t old = trace_set_sink({[](int, const char *tag, const char *) {
+                                           twice += std::strcmp(tag, "ddm_free") == 0;
+                                       },
+                                       nullptr});
     for (int budget = 0;; ++budget) {
         ddm_reset_caches();
         ddm_fail_allocs_after(budget);
@@ -523,6 +566,9 @@ TEST_F(Dictionary, EveryFailedAllocationEndsTheLookupWithNoMem) {
     ddm_get_flds(st, "bob", "d", nullptr, cols, n);
     ASSERT_EQ(st, ST_OK);
     EXPECT_STREQ(cols[1]->dflt, "y");
+    ddm_shutdown();
+    trace_set_sink(old);
+    EXPECT_EQ(twice, 0) << "no block was released twice";
 }
 
 // ---------------------------------------------------------------------------------------------

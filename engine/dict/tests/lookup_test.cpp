@@ -106,6 +106,18 @@ TEST_F(Lookups, ViewTextPiecesAreJoinedInOrder) {
     EXPECT_EQ(st, ST_INTERNAL) << "a text larger than the caller's buffer";
 }
 
+TEST_F(Lookups, APieceBufferThatCannotBeHadEndsTheViewText) {
+    view_piece("bob", "v", 0, "select 1");
+    for (int budget : {0, 1}) {
+        ddm_fail_allocs_after(budget);
+        char text[100] = "old";
+        status_t st;
+        ddm_get_qspec(st, "bob", "v", text, sizeof text);
+        EXPECT_EQ(st, ST_NOMEM) << budget;
+    }
+    ddm_fail_allocs_after(-1);
+}
+
 TEST_F(Lookups, AViewWithoutTextAndAViewOfTooManyPieces) {
     runner->declare("sysviews");
     status_t st;
