@@ -17,6 +17,12 @@
 //
 // Every catalog statement runs under the system schema's name; the helpers raise the counter
 // ssm_internal_depth for the run and lower it on every path.
+//
+// The statement manager plugs in by installing one cat_runner_t at engine start: each
+// operation copies the cat_vars_t columns into an SQLDA (entry i: host type, length, data and
+// indicator pointers of column i, no names) and calls its own routine with the same user, id,
+// text-sent flag and text. Until then no catalog statement can run (-20024); the tests install
+// a runner that answers from the storage layer's catalog tables.
 #pragma once
 
 #include "engine/dict/catstmt.h"
