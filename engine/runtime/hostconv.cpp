@@ -27,6 +27,21 @@ bool is_long_or_unknown(int type) {
            type == HOST_LVARBINARY;
 }
 
+// The bytes a source of the type must hold to be read at all: its record, or a binary record's
+// count word. Text is read up to its size.
+int source_record_size(int type) {
+    switch (type) {
+    case HOST_NUMERIC: case HOST_MONEY: return 20;
+    case HOST_SMALLINT: return 2;
+    case HOST_INTEGER: case HOST_REAL: case HOST_DATE: case HOST_BINARY: return 4;
+    case HOST_FLOAT: case HOST_BIGINT: return 8;
+    case HOST_TIME: return 6;
+    case HOST_TIMESTAMP: return 10;
+    case HOST_TINYINT: case HOST_BIT: return 1;
+    default: return 0;
+    }
+}
+
 // ---- a source read as a number ----
 
 // An exact integer, or a floating value for the floating sources.
@@ -451,6 +466,8 @@ int host_convert(int src_type, int src_size, const void *src, const char *pictur
                  int dst_type, int dst_size, void *dst) {
     if (is_long_or_unknown(src_type) || is_long_or_unknown(dst_type))
         return ST_INCONSISTENT;
+    if (src_size < source_record_size(src_type))
+        return ST_OVERFLOW;
     switch (dst_type) {
     case HOST_TEXT:
         return to_text(src_type, src_size, src, picture, dst_size, static_cast<char *>(dst));

@@ -39,7 +39,8 @@ constexpr int HOST_BINARY_MAX = 904; // bytes of a binary value made from text
 // Converts src (src_size bytes; for text the characters up to the terminator or the end of the
 // buffer) into dst (dst_size bytes). The source is never changed. The picture is read only when
 // a date or time is written as text (null or empty: the default picture); a timestamp is always
-// written "yyyy-mm-dd HH24:MI:SS:MLS". Nothing is written past dst_size: a target too small for
+// written "yyyy-mm-dd HH24:MI:SS:MLS". Nothing is read past src_size nor written past dst_size:
+// a source smaller than its record (a binary record: its count word) or a target too small for
 // its fixed-size type answers -20052. Answers:
 //   0         converted; an integer or number text that does not fit a text target is written
 //             as stars ("****"), a number text also in scientific form ("1.234E+11")

@@ -228,6 +228,30 @@ TEST(HostConvert, NeverWritesPastTheTarget) {
             }
 }
 
+// A source shorter than its record is not read: every target answers -20052. The source is
+// copied into a buffer of exactly the short size, so the sanitizer sees any read past it.
+TEST(HostConvert, NeverReadsPastTheSource) {
+    const hbuf samples[] = {numeric("-123456789012.5"), money("1.5"), smallint(-300),
+                            integer(-123456), real(-1.25e20f), flt(2.0 / 3.0), date(2001, 3, 5),
+                            time(13, 5, 9, 250), stamp(2001, 3, 5, 13, 5, 9, 250), tinyint(-7),
+                            binary({0xde, 0xad}), bit(1), bigint(-4611686018427387903)};
+    for (const hbuf &src : samples) {
+        int record = src.type == HOST_BINARY ? 4 : src.size();
+        for (int size = 0; size < record; ++size) {
+            auto shorter = std::make_unique<unsigned char[]>(static_cast<std::size_t>(size));
+            std::memcpy(shorter.get(), src.bytes.data(), static_cast<std::size_t>(size));
+            for (int dst = 1; dst <= 16; ++dst) {
+                if (dst == HOST_LVARCHAR || dst == HOST_LVARBINARY)
+                    continue;
+                unsigned char out[64];
+                EXPECT_EQ(host_convert(src.type, size, shorter.get(), " ", dst, sizeof out, out),
+                          ST_OVERFLOW)
+                    << src.type << " of " << size << " -> " << dst;
+            }
+        }
+    }
+}
+
 TEST(HostConvert, ToText) {
     clean_env env;
     date_conf_init();

@@ -150,23 +150,29 @@ status_t bigint_t::set_numeric(const void *buf, int len) { return set_from(HOST_
 status_t bigint_t::set_tinyint(const void *buf, int len) { return set_from(HOST_TINYINT, buf, len); }
 status_t bigint_t::set_smallint(const void *buf, int len) { return set_from(HOST_SMALLINT, buf, len); }
 status_t bigint_t::set_integer(const void *buf, int len) { return set_from(HOST_INTEGER, buf, len); }
-status_t bigint_t::set_real(const void *buf, int) {
+status_t bigint_t::set_real(const void *buf, int len) {
     float x;
+    if (len < static_cast<int>(sizeof x))
+        return ST_OVERFLOW;
     std::memcpy(&x, buf, sizeof x);
     if (status_t st = value_.from_double(x))
         return st;
     clear_null();
     return ST_OK;
 }
-status_t bigint_t::set_double(const void *buf, int) {
+status_t bigint_t::set_double(const void *buf, int len) {
     double x;
+    if (len < static_cast<int>(sizeof x))
+        return ST_OVERFLOW;
     std::memcpy(&x, buf, sizeof x);
     if (status_t st = value_.from_double(x))
         return st;
     clear_null();
     return ST_OK;
 }
-status_t bigint_t::set_bigint(const void *buf, int) {
+status_t bigint_t::set_bigint(const void *buf, int len) {
+    if (len < 8)
+        return ST_OVERFLOW;
     value_.from_host(buf);
     clear_null();
     return ST_OK;

@@ -17,10 +17,12 @@ constexpr int TEXT_AREA = 902;
 double magnitude(double x) { return x < 0 ? -x : x; }
 bool fits_real(double x) { return within(x, -FP_LIMIT, FP_LIMIT); }
 
-template <class T> T load(const void *p) {
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
+// A host buffer of len bytes read as a T; false, nothing read, when it is shorter than a T.
+template <class T> bool load(const void *p, int len, T *v) {
+    if (len < static_cast<int>(sizeof(T)))
+        return false;
+    std::memcpy(v, p, sizeof(T));
+    return true;
 }
 
 // The sign of this value minus the other: a difference that is no number answers 1.
@@ -170,9 +172,9 @@ status_t real_t::set_smallint(const void *buf, int len) { return set_from(HOST_S
 status_t real_t::set_integer(const void *buf, int len) { return set_from(HOST_INTEGER, buf, len); }
 status_t real_t::set_real(const void *buf, int len) { return set_from(HOST_REAL, buf, len); }
 status_t real_t::set_bigint(const void *buf, int len) { return set_from(HOST_BIGINT, buf, len); }
-status_t real_t::set_double(const void *buf, int) {
-    double x = load<double>(buf);
-    if (!fits_real(x))
+status_t real_t::set_double(const void *buf, int len) {
+    double x;
+    if (!load(buf, len, &x) || !fits_real(x))
         return ST_OVERFLOW;
     return store(x);
 }
@@ -319,7 +321,10 @@ status_t dbl_t::set_tinyint(const void *buf, int len) { return set_from(HOST_TIN
 status_t dbl_t::set_smallint(const void *buf, int len) { return set_from(HOST_SMALLINT, buf, len); }
 status_t dbl_t::set_integer(const void *buf, int len) { return set_from(HOST_INTEGER, buf, len); }
 status_t dbl_t::set_real(const void *buf, int len) { return set_from(HOST_REAL, buf, len); }
-status_t dbl_t::set_double(const void *buf, int) { return store(load<double>(buf)); }
+status_t dbl_t::set_double(const void *buf, int len) {
+    double x;
+    return load(buf, len, &x) ? store(x) : status_t{ST_OVERFLOW};
+}
 status_t dbl_t::set_bigint(const void *buf, int len) { return set_from(HOST_BIGINT, buf, len); }
 
 status_t dbl_t::add(const data_t &other, data_t *result) const {

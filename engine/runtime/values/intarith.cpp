@@ -11,6 +11,8 @@
 //                                untouched)
 //   BIGINT                       the 64-bit pair arithmetic; divide in decimal
 //   NUMERIC, MONEY, DATE, TIME   decimal (DATE and TIME have no decimal form: -20008)
+//   DATE (TINYINT add only)      days: the date's day number plus this value, into the DATE
+//                                result's set_integer
 // A failure makes the result NULL, except the binary zero divisor.
 #include "engine/runtime/values/bigint.h"
 #include "engine/runtime/values/integer.h"
@@ -94,6 +96,13 @@ status_t int_arith(dtype_id kind, int op, std::int32_t a, const data_t &self, co
         if (op == AR_DIV && kind == DT_INTEGER)
             return num_value_arith(op, self, other, result);
         return int_by_double(op, a, other, result);
+    case DT_DATE:
+        // TINYINT + DATE moves the date by days. The rest goes the decimal way, where dates and
+        // times have no form (-20008): a number minus a day number, or plus milliseconds, is no
+        // date.
+        if (kind == DT_TINYINT && op == AR_ADD)
+            return int_by_int(op, a, other, result);
+        return num_value_arith(op, self, other, result);
     case DT_BIGINT: {
         if (op == AR_DIV)
             return num_value_arith(op, self, other, result);

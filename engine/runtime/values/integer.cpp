@@ -12,10 +12,12 @@ namespace {
 constexpr int DTM = MOD_DTM;
 constexpr double INT_LIMIT = 2147483647.0;
 
-template <class T> T load(const void *p) {
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
+// A host buffer of len bytes read as a T; false, nothing read, when it is shorter than a T.
+template <class T> bool load(const void *p, int len, T *v) {
+    if (len < static_cast<int>(sizeof(T)))
+        return false;
+    std::memcpy(v, p, sizeof(T));
+    return true;
 }
 
 // ---- the other operand in the form a comparison uses; a failed conversion compares as -1
@@ -185,13 +187,16 @@ status_t integer_t::set_char(const void *buf, int len) { return set_from(HOST_TE
 status_t integer_t::set_numeric(const void *buf, int len) { return set_from(HOST_NUMERIC, buf, len); }
 status_t integer_t::set_tinyint(const void *buf, int len) { return set_from(HOST_TINYINT, buf, len); }
 status_t integer_t::set_smallint(const void *buf, int len) { return set_from(HOST_SMALLINT, buf, len); }
-status_t integer_t::set_integer(const void *buf, int) { return store(load<std::int32_t>(buf)); }
+status_t integer_t::set_integer(const void *buf, int len) {
+    std::int32_t v;
+    return load(buf, len, &v) ? store(v) : status_t{ST_OVERFLOW};
+}
 status_t integer_t::set_real(const void *buf, int len) { return set_from(HOST_REAL, buf, len); }
 status_t integer_t::set_bit(const void *buf, int len) { return set_from(HOST_BIT, buf, len); }
 status_t integer_t::set_bigint(const void *buf, int len) { return set_from(HOST_BIGINT, buf, len); }
-status_t integer_t::set_double(const void *buf, int) {
-    double x = load<double>(buf);
-    if (!fits_integer_double(x))
+status_t integer_t::set_double(const void *buf, int len) {
+    double x;
+    if (!load(buf, len, &x) || !fits_integer_double(x))
         return ST_OVERFLOW;
     return store(static_cast<std::int32_t>(x));
 }
@@ -349,10 +354,19 @@ status_t smallint_t::set_floating(double x) {
 status_t smallint_t::set_char(const void *buf, int len) { return set_from(HOST_TEXT, buf, len); }
 status_t smallint_t::set_numeric(const void *buf, int len) { return set_from(HOST_NUMERIC, buf, len); }
 status_t smallint_t::set_tinyint(const void *buf, int len) { return set_from(HOST_TINYINT, buf, len); }
-status_t smallint_t::set_smallint(const void *buf, int) { return store(load<std::int16_t>(buf)); }
+status_t smallint_t::set_smallint(const void *buf, int len) {
+    std::int16_t v;
+    return load(buf, len, &v) ? store(v) : status_t{ST_OVERFLOW};
+}
 status_t smallint_t::set_integer(const void *buf, int len) { return set_from(HOST_INTEGER, buf, len); }
-status_t smallint_t::set_real(const void *buf, int) { return set_floating(load<float>(buf)); }
-status_t smallint_t::set_double(const void *buf, int) { return set_floating(load<double>(buf)); }
+status_t smallint_t::set_real(const void *buf, int len) {
+    float x;
+    return load(buf, len, &x) ? set_floating(x) : status_t{ST_OVERFLOW};
+}
+status_t smallint_t::set_double(const void *buf, int len) {
+    double x;
+    return load(buf, len, &x) ? set_floating(x) : status_t{ST_OVERFLOW};
+}
 status_t smallint_t::set_bit(const void *buf, int len) { return set_from(HOST_BIT, buf, len); }
 status_t smallint_t::set_bigint(const void *buf, int len) { return set_from(HOST_BIGINT, buf, len); }
 
@@ -479,7 +493,10 @@ status_t tiny_t::set_from(int host, const void *buf, int len) {
 }
 status_t tiny_t::set_char(const void *buf, int len) { return set_from(HOST_TEXT, buf, len); }
 status_t tiny_t::set_numeric(const void *buf, int len) { return set_from(HOST_NUMERIC, buf, len); }
-status_t tiny_t::set_tinyint(const void *buf, int) { return store(load<std::int8_t>(buf)); }
+status_t tiny_t::set_tinyint(const void *buf, int len) {
+    std::int8_t v;
+    return load(buf, len, &v) ? store(v) : status_t{ST_OVERFLOW};
+}
 status_t tiny_t::set_smallint(const void *buf, int len) { return set_from(HOST_SMALLINT, buf, len); }
 status_t tiny_t::set_integer(const void *buf, int len) { return set_from(HOST_INTEGER, buf, len); }
 status_t tiny_t::set_real(const void *buf, int len) { return set_from(HOST_REAL, buf, len); }

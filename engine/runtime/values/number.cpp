@@ -151,7 +151,9 @@ status_t number_t::set_from(int host, const void *buf, int len) {
     return ST_OK;
 }
 status_t number_t::set_char(const void *buf, int len) { return set_from(HOST_TEXT, buf, len); }
-status_t number_t::set_numeric(const void *buf, int) {
+status_t number_t::set_numeric(const void *buf, int len) {
+    if (len < NUM_SIZE)
+        return ST_OVERFLOW;
     std::memcpy(&value_, buf, NUM_SIZE);
     clear_null();
     return ST_OK;

@@ -51,7 +51,7 @@ class number_t : public data_t {
     status_t get_bigint(void *buf, int len) const override;
 
     status_t set_char(const void *buf, int len) override;
-    // Copies the 20 bytes unchecked.
+    // Copies the 20 bytes unchecked; -20052, nothing read, for a len below 20.
     status_t set_numeric(const void *buf, int len) override;
     status_t set_tinyint(const void *buf, int len) override;
     status_t set_smallint(const void *buf, int len) override;

@@ -1,4 +1,4 @@
-#include "engine/runtime/values/tests/value_probe.h"
+#include "engine/runtime/values/tests/value_makers.h"
 
 #include "engine/runtime/heap.h"
 

@@ -2,8 +2,10 @@
 
 #include "engine/runtime/heap.h"
 #include "engine/runtime/values/bit.h"
+#include "engine/runtime/values/bigint.h"
 #include "engine/runtime/values/char.h"
-#include "test_values.h"
+#include "engine/runtime/values/integer.h"
+#include "engine/runtime/values/tests/test_values.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +38,7 @@ std::unique_ptr<varbinary_t> bin_value(dtype_id type, int capacity, const bytes_
 }
 
 std::unique_ptr<bit_t> bit_value(int b) {
-    auto v = std::make_unique<bit_t>(0);
+    std::unique_ptr<bit_t> v(data_new<bit_t>(1));
     std::uint8_t byte = static_cast<std::uint8_t>(b);
     v->set_bit(&byte, 1);
     return v;
@@ -198,7 +200,7 @@ TEST(Binary, Assignments) {
     varbinary_t null_src(3, 0);
     EXPECT_EQ(v->data_assign(null_src), 0);
     EXPECT_TRUE(v->is_null());
-    num_value_t i(DT_INTEGER, "1");
+    integer_t i(1, 0);
     EXPECT_EQ(v->data_assign(i), ST_INCONSISTENT);
 }
 
@@ -224,7 +226,6 @@ TEST(Binary, CopiesAndSizes) {
     EXPECT_TRUE(v->data_attr(0));
     EXPECT_FALSE(b->data_attr(0));
     EXPECT_FALSE(v->data_attr(2));
-    num_value_t i(DT_INTEGER, "1");
     EXPECT_EQ(v->data_arith(AR_ADD, *v, c2.get()), ST_INCONSISTENT);
 }
 
@@ -287,7 +288,9 @@ TEST(Bit, ReadAsIntegers) {
 }
 
 TEST(Bit, Assignments) {
-    num_value_t i2(DT_INTEGER, "2"), i1(DT_INTEGER, "1"), s0(DT_SMALLINT, "0"), t1(DT_TINYINT, "1");
+    integer_t i2(2, 0), i1(1, 0);
+    smallint_t s0(std::int16_t{0}, 0);
+    tiny_t t1(std::int8_t{1}, 0);
     char_t one("1", 0), five("5", 0), word("abc", 0);
     auto vb1 = bin_value(DT_VARBINARY, 2, {1}), vb2 = bin_value(DT_VARBINARY, 2, {2});
     auto b1 = bin_value(DT_BINARY, 1, {1});
@@ -302,15 +305,16 @@ TEST(Bit, Assignments) {
         EXPECT_EQ(b->data_assign(*c.src), c.status);
         EXPECT_EQ(b->bytes()[0], c.want);
     }
-    num_value_t big(DT_BIGINT, "1");
+    bigint_t big(1, 0);
     auto b = bit_value(0);
     EXPECT_EQ(b->data_assign(big), ST_INCONSISTENT);
 }
 
 TEST(Bit, Comparisons) {
     auto one = bit_value(1), zero = bit_value(0);
-    num_value_t i1(DT_INTEGER, "1"), i0(DT_INTEGER, "0"), t0(DT_TINYINT, "0"), s1(DT_SMALLINT, "1"),
-        s5(DT_SMALLINT, "5");
+    integer_t i1(1, 0), i0(0, 0);
+    tiny_t t0(std::int8_t{0}, 0);
+    smallint_t s1(std::int16_t{1}, 0), s5(std::int16_t{5}, 0);
     char_t text01("01", 0), text1("1", 0);
     struct { const data_t *bit; const data_t *other; int want; } cases[] = {
         {one.get(), &i1, 0}, {one.get(), &i0, 1}, {zero.get(), &i1, -1}, {one.get(), &t0, 1},
@@ -324,7 +328,7 @@ TEST(Bit, Comparisons) {
 
 TEST(Bit, NoArithmeticCopiesSizes) {
     auto one = bit_value(1);
-    num_value_t i1(DT_INTEGER, "1");
+    integer_t i1(1, 0);
     bit_t r(0);
     EXPECT_EQ(one->data_arith(AR_ADD, i1, &r), ST_INCONSISTENT);
     EXPECT_EQ(one->data_arith(AR_SUB, *one, &r), ST_INCONSISTENT);

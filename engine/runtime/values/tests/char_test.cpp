@@ -7,8 +7,11 @@
 #include "engine/runtime/values/binary.h"
 #include "engine/runtime/values/bit.h"
 #include "engine/runtime/values/dtvalue.h"
+#include "engine/runtime/values/float.h"
+#include "engine/runtime/values/integer.h"
+#include "engine/runtime/values/number.h"
 #include "engine/runtime/values/rowid.h"
-#include "test_values.h"
+#include "engine/runtime/values/tests/test_values.h"
 
 #include <gtest/gtest.h>
 
@@ -100,12 +103,12 @@ TEST(CharCompare, OtherClassDecidesForNumbers) {
         {"1e2", DT_FLOAT, "100", 0},     {"2.50", DT_NUMERIC, "2.5", 0},
         {"3", DT_MONEY, "2.99", 1},      {"9000000000", DT_BIGINT, "9000000001", -1},
         {"0.5", DT_REAL, "0.25", 1},
-        {"abc", DT_INTEGER, "5", 1}, // the integer's -20232 comes back as "after"
+        {"abc", DT_INTEGER, "5", 1}, // the integer's failed reading (-1) comes back as "after"
     };
     for (auto &c : cases) {
         auto t = text_value(DT_VARCHAR, c.text);
-        num_value_t n(c.type, c.number);
-        EXPECT_EQ(sign(t->compare(n)), c.want) << c.text << " vs " << c.number;
+        auto n = val(c.type, c.number);
+        EXPECT_EQ(sign(t->compare(*n)), c.want) << c.text << " vs " << c.number;
     }
 }
 
@@ -208,7 +211,7 @@ TEST(CharLike, MatchOfValues) {
     auto padded = text_value(DT_CHAR, "ab%", 5); // "ab%  ": its blanks are significant
     EXPECT_EQ(text_value(DT_VARCHAR, "abc")->match(*padded, nullptr), -1);
     EXPECT_EQ(text_value(DT_VARCHAR, "abc  ")->match(*padded, nullptr), 0);
-    num_value_t five(DT_INTEGER, "5");
+    integer_t five(5, 0);
     EXPECT_EQ(text_value(DT_VARCHAR, "5")->match(five, nullptr), -1); // a pattern is a text
     char_t null_pattern(3, 0);
     EXPECT_EQ(text->match(null_pattern, nullptr), -1);
@@ -366,9 +369,14 @@ TEST(CharSet, FailureLeavesTheValue) {
 // ----- assignments
 
 TEST(CharAssign, FromEveryOtherType) {
-    num_value_t i12345(DT_INTEGER, "12345"), s7(DT_SMALLINT, "-7"), t3(DT_TINYINT, "3"),
-        big(DT_BIGINT, "9000000000"), n5(DT_NUMERIC, "5"), nbig(DT_NUMERIC, "12345678901"),
-        money(DT_MONEY, "2.5"), r(DT_REAL, "1.5"), f(DT_FLOAT, "0.125");
+    integer_t i12345(12345, 0);
+    smallint_t s7(std::int16_t{-7}, 0);
+    tiny_t t3(std::int8_t{3}, 0);
+    auto big = val(DT_BIGINT, "9000000000");
+    number_t n5("5", 0), nbig("12345678901", 0);
+    money_t money("2.5", 0);
+    real_t r(1.5f, 0);
+    dbl_t f(0.125, 0);
     date_t day(35124, 0), no_day(DAYNUM_MAX + 1, 0);
     tim_t time(13 * 3600000 + 5 * 60000 + 9250, 0);
     timestamp_t stamp(35124, 13 * 3600000 + 5 * 60000 + 9250, 0);
@@ -382,9 +390,9 @@ TEST(CharAssign, FromEveryOtherType) {
     data_tid_t row(&tid, 7, 0);
     struct { const data_t *src; int capacity; int status; const char *want; } cases[] = {
         {&i12345, 10, 0, "12345"},   {&i12345, 3, 0, "123"}, // an integer loses its last digits
-        {&s7, 5, 0, "-7"},           {&t3, 5, 0, "3"},       {&big, 12, 0, "9000000000"},
+        {&s7, 5, 0, "-7"},           {&t3, 5, 0, "3"},       {big.get(), 12, 0, "9000000000"},
         {&n5, 1, 0, "5"},            {&nbig, 5, ST_OVERFLOW, "old"}, // stars: too wide
-        {&nbig, 11, 0, "12345678901"}, {&money, 8, 0, "2.50"}, {&r, 5, 0, "1.5"},
+        {&nbig, 11, 0, "12345678901"}, {&money, 8, 0, "2.5"}, {&r, 5, 0, "1.5"},
         {&f, 5, 0, "0.125"},         {&day, 12, 0, "03/01/1996"}, {&time, 12, 0, "13:05:09:250"},
         {&stamp, 30, 0, "03/01/1996 13:05:09:250"}, {&bytes, 8, 0, "05a0"}, {&fixed, 8, 0, "ff0000"},
         {&one, 1, ST_OVERFLOW, "old"}, {&one, 2, 0, "1"},    {&row, 10, 0, "1,2,3,4"},

@@ -2,9 +2,12 @@
 
 #include "engine/runtime/datepic.h"
 #include "engine/runtime/datetime.h"
-#include "engine/runtime/values/char.h"
 #include "engine/runtime/tests/test_env.h"
-#include "test_values.h"
+#include "engine/runtime/values/bigint.h"
+#include "engine/runtime/values/char.h"
+#include "engine/runtime/values/integer.h"
+#include "engine/runtime/values/number.h"
+#include "engine/runtime/values/tests/test_values.h"
 
 #include <gtest/gtest.h>
 
@@ -89,8 +92,10 @@ TEST(Date, DayNumbersAndCalendarRecords) {
 }
 
 TEST(Date, Arithmetic) {
-    num_value_t one(DT_INTEGER, "1"), minus(DT_SMALLINT, "-1"), big(DT_INTEGER, "2147483647"),
-        n2(DT_NUMERIC, "2"), b3(DT_BIGINT, "3");
+    integer_t one(1, 0), big(2147483647, 0);
+    smallint_t minus(std::int16_t{-1}, 0);
+    number_t n2("2", 0);
+    bigint_t b3(3, 0);
     struct { int day; int op; const data_t *other; int status; int want; } cases[] = {
         {day_of(1995, 1, 31), AR_ADD, &one, 0, day_of(1995, 2, 1)},
         {day_of(1752, 9, 2), AR_ADD, &one, 0, day_of(1752, 9, 14)},
@@ -116,10 +121,10 @@ TEST(Date, Differences) {
     struct { const data_t *other; int want; } cases[] = {{&earlier, 366}, {&later, 0}, {&stamp, 366}};
     for (auto &c : cases) {
         ASSERT_EQ(later.data_result_type(AR_SUB, c.other->type()), DT_INTEGER);
-        num_value_t r(DT_INTEGER, nullptr);
+        integer_t r(0);
         EXPECT_EQ(later.data_arith(AR_SUB, *c.other, &r), 0);
         EXPECT_FALSE(r.is_null());
-        EXPECT_EQ(r.text(), std::to_string(c.want));
+        EXPECT_EQ(text_of(r), std::to_string(c.want));
     }
 }
 
@@ -139,7 +144,7 @@ TEST(Date, Comparisons) {
     }
     EXPECT_EQ(day.match(same, nullptr), 0);
     EXPECT_EQ(day.match(iso, nullptr), -1);
-    num_value_t i(DT_INTEGER, "1");
+    integer_t i(1, 0);
     EXPECT_EQ(day.compare(i), ST_INCONSISTENT);
 }
 
@@ -206,7 +211,7 @@ TEST(Date, CopiesPrintSizes) {
 // ----- TIME
 
 TEST(Time, Arithmetic) {
-    num_value_t one(DT_INTEGER, "1"), second(DT_INTEGER, "1000"), minus(DT_INTEGER, "-1");
+    integer_t one(1, 0), second(1000, 0), minus(-1, 0);
     tim_t eleven(ms_of(11, 0, 0, 0), 0);
     struct { int ms; int op; const data_t *other; dtype_id result; int status; int want; } cases[] = {
         {ms_of(23, 59, 59, 999), AR_ADD, &one, DT_TIME, ST_TIME_VALUE, 0}, // no wrap at midnight
@@ -229,9 +234,9 @@ TEST(Time, Arithmetic) {
                 EXPECT_EQ(r.msecs(), c.want);
             }
         } else {
-            num_value_t r(DT_INTEGER, "5");
+            integer_t r(5, 0);
             EXPECT_EQ(t.data_arith(c.op, *c.other, &r), c.status);
-            EXPECT_EQ(r.text(), std::to_string(c.want));
+            EXPECT_EQ(text_of(r), std::to_string(c.want));
         }
     }
 }
@@ -241,9 +246,9 @@ TEST(Time, DifferenceWithATimestamp) {
     tim_t t(ms_of(12, 0, 0, 0), 0);
     timestamp_t stamp(day_of(1996, 3, 1), ms_of(11, 30, 0, 0), 0);
     ASSERT_EQ(t.data_result_type(AR_SUB, DT_TIMESTAMP), DT_INTEGER);
-    num_value_t r(DT_INTEGER, nullptr);
+    integer_t r(0);
     EXPECT_EQ(t.data_arith(AR_SUB, stamp, &r), 0);
-    EXPECT_EQ(r.text(), "1800000");
+    EXPECT_EQ(text_of(r), "1800000");
 }
 
 TEST(Time, TextAndComparisons) {
@@ -402,7 +407,7 @@ TEST(Timestamp, Comparisons) {
 
 TEST(Timestamp, Arithmetic) {
     int day = day_of(1996, 1, 1);
-    num_value_t hour(DT_INTEGER, std::to_string(HOUR).c_str()), one(DT_INTEGER, "1");
+    integer_t hour(HOUR, 0), one(1, 0);
     timestamp_t late(day, 23 * HOUR, 0), noon(day, 12 * HOUR, 0);
     timestamp_t next_early(day + 1, HOUR, 0), next_late(day + 1, 23 * HOUR, 0);
     tim_t eleven(11 * HOUR, 0);
@@ -425,9 +430,9 @@ TEST(Timestamp, Arithmetic) {
     };
     for (auto &d : diffs) {
         ASSERT_EQ(d.a->data_result_type(AR_SUB, d.b->type()), DT_INTEGER);
-        num_value_t n(DT_INTEGER, nullptr);
+        integer_t n(0);
         EXPECT_EQ(d.a->data_arith(AR_SUB, *d.b, &n), 0);
-        EXPECT_EQ(n.text(), d.want);
+        EXPECT_EQ(text_of(n), d.want);
     }
 }
 

@@ -1,5 +1,4 @@
-// No <cmath> here: float.h defines the class dbl_t.
-#include "engine/runtime/values/tests/value_probe.h"
+#include "engine/runtime/values/tests/value_makers.h"
 
 #include "engine/runtime/heap.h"
 #include "engine/runtime/int64.h"

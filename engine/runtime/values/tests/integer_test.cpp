@@ -1,4 +1,4 @@
-#include "engine/runtime/values/tests/value_probe.h"
+#include "engine/runtime/values/tests/value_makers.h"
 
 #include "engine/runtime/heap.h"
 #include "engine/runtime/int64.h"
@@ -387,6 +387,11 @@ TEST(IntegerArith, Table) {
         // types without a numeric form, refused pairs and NULL
         {[] { return I(5); }, AR_ADD, [] { return D(2020, 1, 1); }, ST_INCONSISTENT, DT_DATE, "NULL"},
         {[] { return TI(5); }, AR_SUB, [] { return TM(1, 2, 3); }, ST_INCONSISTENT, DT_DATE, "NULL"},
+        {[] { return TI(5); }, AR_ADD, [] { return D(2019, 12, 30); }, 0, DT_DATE, "01/04/2020"}, // days
+        {[] { return TI(-1); }, AR_ADD, [] { return D(2020, 3, 1); }, 0, DT_DATE, "02/29/2020"},
+        {[] { return TI(5); }, AR_SUB, [] { return D(2020, 1, 1); }, ST_INCONSISTENT, DT_DATE, "NULL"},
+        {[] { return S(5); }, AR_ADD, [] { return D(2020, 1, 1); }, ST_INCONSISTENT, DT_DATE, "NULL"},
+        {[] { return TI(5); }, AR_ADD, [] { return TM(1, 2, 3); }, ST_INCONSISTENT, DT_DATE, "NULL"},
         {[] { return I(5); }, AR_ADD, [] { return V("1"); }, ST_INCONSISTENT, DT_NONE, "99"},
         {[] { return I(5); }, AR_MUL, [] { return D(2020, 1, 1); }, ST_INCONSISTENT, DT_NONE, "99"},
         {[] { return I(5); }, AR_ADD, [] { return null_of(DT_INTEGER); }, 0, DT_INTEGER, "NULL"},

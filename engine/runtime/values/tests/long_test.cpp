@@ -4,7 +4,9 @@
 #include "engine/runtime/values/binary.h"
 #include "engine/runtime/values/char.h"
 #include "engine/runtime/values/dtvalue.h"
-#include "test_values.h"
+#include "engine/runtime/values/integer.h"
+#include "engine/runtime/values/number.h"
+#include "engine/runtime/values/tests/test_values.h"
 
 #include <gtest/gtest.h>
 
@@ -15,20 +17,6 @@
 namespace {
 
 using store_t = mem_fld_t::store_t;
-
-// A long value whose storage layer provides field handles over a test store.
-template <class T> class with_handle_t : public T {
-  public:
-    explicit with_handle_t(store_t *store) : T(0), store_(store) { xec_init_rsshdls(); }
-    status_t xec_init_rsshdls() override {
-        if (!this->fld_)
-            this->fld_ = new mem_fld_t(store_);
-        return 0;
-    }
-
-  private:
-    store_t *store_;
-};
 
 using lvc_h = with_handle_t<lvc_t>;
 using lvb_h = with_handle_t<lvb_t>;
@@ -208,7 +196,8 @@ TEST(LongChar, Assignments) {
     fchar_t padded("ab", 0);
     char_t wide(20, 0);
     wide.set_char("xy", 3);
-    num_value_t n(DT_NUMERIC, "2.5"), i(DT_INTEGER, "-17");
+    number_t n("2.5", 0);
+    integer_t i(-17, 0);
     date_t day(35124, 0);
     timestamp_t stamp(35124, 13 * 3600000 + 5 * 60000 + 9250, 0);
     struct { const data_t *src; const char *want; } cases[] = {

@@ -1,5 +1,4 @@
-// No <cmath> here: value_probe.h includes float.h, which defines the class dbl_t.
-#include "engine/runtime/values/tests/value_probe.h"
+#include "engine/runtime/values/tests/value_makers.h"
 
 #include "engine/runtime/heap.h"
 

@@ -2,7 +2,8 @@
 
 #include "engine/dict/store/storage.h"
 #include "engine/runtime/values/char.h"
-#include "test_values.h"
+#include "engine/runtime/values/integer.h"
+#include "engine/runtime/values/tests/test_values.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ std::string text_of(const data_t &v) {
 
 std::unique_ptr<data_tid_t> row(int table, int a, int b, int c, int d) {
     tid_hdl_t t(a, b, c, d);
-    return std::make_unique<data_tid_t>(&t, table, 0);
+    return std::unique_ptr<data_tid_t>(data_new<data_tid_t>(1, &t, table));
 }
 
 std::vector<std::string> traced;
@@ -73,7 +74,7 @@ TEST(RowId, Comparisons) {
         int r = a->compare(v);
         EXPECT_EQ(r > 0 ? 1 : r < 0 ? -1 : 0, t.want) << t.text;
     }
-    num_value_t i(DT_INTEGER, "1");
+    integer_t i(1, 0);
     EXPECT_EQ(a->compare(i), ST_INCONSISTENT);
 }
 

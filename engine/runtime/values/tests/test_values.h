@@ -1,79 +1,20 @@
-// Test stand-ins: number values of the types built by the other value classes, and a field
-// handle over an in-memory long value.
+// Test support: values of any type made from their text, and long values over an in-memory
+// field handle (the storage layer provides none).
+//
+//   val            a value of a type made by data_get_obj and set from its text
+//   mem_fld_t      a field handle over a string shared by every handle bound to it
+//   with_handle_t  a long value whose storage layer gives it a mem_fld_t
+//   new_store      a store that lives until the tests end
 #pragma once
 
 #include "engine/dict/store/storage.h"
 #include "engine/runtime/values/data.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
-
-// A TINYINT, SMALLINT, INTEGER, REAL, FLOAT, NUMERIC, MONEY or BIGINT value that keeps its host
-// form: every get and set goes through host_convert, and a text operand is compared by reading
-// it into that host form.
-class num_value_t : public data_t {
-  public:
-    // The value read from text; a null text gives a NULL value.
-    num_value_t(dtype_id type, const char *text) : data_t(type, 0), host_(host_of(type)) {
-        if (text && host_convert(HOST_TEXT, static_cast<int>(std::strlen(text)) + 1, text, "", host_,
-                                 sizeof buf_, buf_) == 0)
-            clear_null();
-    }
-
-    static int host_of(dtype_id type) {
-        switch (type) {
-        case DT_TINYINT: return HOST_TINYINT;
-        case DT_SMALLINT: return HOST_SMALLINT;
-        case DT_INTEGER: return HOST_INTEGER;
-        case DT_REAL: return HOST_REAL;
-        case DT_FLOAT: return HOST_FLOAT;
-        case DT_NUMERIC: return HOST_NUMERIC;
-        case DT_MONEY: return HOST_MONEY;
-        default: return HOST_BIGINT;
-        }
-    }
-
-    int cmp_varchar(const data_t &other) const override {
-        std::uint8_t theirs[20] = {};
-        if (status_t st = other.data_to_host(theirs, host_, sizeof theirs))
-            return st;
-        std::int16_t r = 0;
-        host_compare(host_, sizeof buf_, buf_, sizeof theirs, theirs, &r);
-        return r;
-    }
-    int cmp_char(const data_t &other) const override { return cmp_varchar(other); }
-
-#define NUM_GET(name, host) \
-    status_t name(void *buf, int len) const override { return host_convert(host_, sizeof buf_, buf_, "", host, len, buf); }
-    NUM_GET(get_char, HOST_TEXT) NUM_GET(get_numeric, HOST_NUMERIC) NUM_GET(get_tinyint, HOST_TINYINT)
-    NUM_GET(get_smallint, HOST_SMALLINT) NUM_GET(get_integer, HOST_INTEGER) NUM_GET(get_real, HOST_REAL)
-    NUM_GET(get_double, HOST_FLOAT) NUM_GET(get_bit, HOST_BIT) NUM_GET(get_bigint, HOST_BIGINT)
-#undef NUM_GET
-#define NUM_SET(name, host) \
-    status_t name(const void *buf, int len) override { \
-        status_t st = host_convert(host, len, buf, "", host_, sizeof buf_, buf_); \
-        if (st == 0) clear_null(); \
-        return st; \
-    }
-    NUM_SET(set_char, HOST_TEXT) NUM_SET(set_integer, HOST_INTEGER) NUM_SET(set_smallint, HOST_SMALLINT)
-#undef NUM_SET
-
-    void print() const override {}
-    std::int16_t precision() const override { return 0; }
-    std::int16_t scale() const override { return 0; }
-
-    // The value as text.
-    std::string text() const {
-        char t[64] = {};
-        get_char(t, sizeof t);
-        return t;
-    }
-
-  private:
-    int host_;
-    std::uint8_t buf_[20] = {};
-};
 
 // A field handle over a string shared by every handle bound to it; "mem<n>" is its locator.
 class mem_fld_t : public fld_hdl_t {
@@ -131,3 +72,27 @@ class mem_fld_t : public fld_hdl_t {
   private:
     store_t *store_;
 };
+
+// A long value whose storage layer provides field handles over a test store.
+template <class T> class with_handle_t : public T {
+  public:
+    explicit with_handle_t(mem_fld_t::store_t *store, int mode = 0) : T(mode), store_(store) {
+        xec_init_rsshdls();
+    }
+    status_t xec_init_rsshdls() override {
+        if (!this->fld_)
+            this->fld_ = new mem_fld_t(store_);
+        return 0;
+    }
+
+  private:
+    mem_fld_t::store_t *store_;
+};
+
+mem_fld_t::store_t *new_store();
+
+// A value of the type made by data_get_obj (operator new) and set from the text through
+// host_to_data; a null text leaves it NULL. Character values hold 24 characters, VARBINARY 8
+// bytes and BINARY 2; NUMERIC and MONEY declare no precision; a row id is of table 0; a long
+// value is bound to a store of its own and the text written into it (hex digits for LVARBINARY).
+std::unique_ptr<data_t> val(dtype_id type, const char *text);

@@ -1,21 +1,10 @@
-#include "engine/runtime/values/tests/value_probe.h"
+#include "engine/runtime/values/tests/value_makers.h"
 
 #include "engine/runtime/hostconv.h"
 #include "engine/runtime/int64.h"
+#include "engine/runtime/values/factory.h"
 
 #include <cstring>
-
-host_value_t::host_value_t(dtype_id type, int host, const void *buf, int size, int mode)
-    : data_t(type, mode), host_(host), size_(size) {
-    if (buf) {
-        std::memcpy(buf_, buf, static_cast<std::size_t>(size));
-        clear_null();
-    }
-}
-
-status_t host_value_t::get(int host, void *buf, int len) const {
-    return host_convert(host_, size_, buf_, " ", host, len, buf);
-}
 
 value_ptr I(std::int32_t v) { return value_ptr(data_new<integer_t>(1, v)); }
 value_ptr S(std::int16_t v) { return value_ptr(data_new<smallint_t>(1, v)); }
@@ -45,53 +34,40 @@ value_ptr M(const char *text, int precision) {
     return value_ptr(m);
 }
 
-namespace {
-value_ptr text_value(dtype_id type, const char *text) {
-    return value_ptr(new host_value_t(type, HOST_TEXT, text,
-                                      static_cast<int>(std::strlen(text)) + 1, 1));
-}
-} // namespace
-
-value_ptr V(const char *text) { return text_value(DT_VARCHAR, text); }
-value_ptr C(const char *text) { return text_value(DT_CHAR, text); }
+value_ptr V(const char *text) { return value_ptr(data_new<char_t>(1, text)); }
+value_ptr C(const char *text) { return value_ptr(data_new<fchar_t>(1, text)); }
 
 value_ptr BIT(int v) {
-    unsigned char b = static_cast<unsigned char>(v);
-    return value_ptr(new host_value_t(DT_BIT, HOST_BIT, &b, 1, 1));
+    auto *b = data_new<bit_t>(1);
+    unsigned char byte = static_cast<unsigned char>(v);
+    b->set_bit(&byte, 1);
+    return value_ptr(b);
 }
 
 value_ptr D(int year, int month, int day) {
     date_rec_t d{static_cast<std::int16_t>(year), static_cast<std::uint8_t>(month),
                  static_cast<std::uint8_t>(day)};
-    return value_ptr(new host_value_t(DT_DATE, HOST_DATE, &d, sizeof d, 1));
+    auto *v = data_new<date_t>(1);
+    v->set_date(&d, sizeof d);
+    return value_ptr(v);
 }
 
 value_ptr TM(int hour, int minute, int second) {
     time_rec_t t{static_cast<std::uint8_t>(hour), static_cast<std::uint8_t>(minute),
                  static_cast<std::uint8_t>(second), 0, 0};
-    return value_ptr(new host_value_t(DT_TIME, HOST_TIME, &t, sizeof t, 1));
+    auto *v = data_new<tim_t>(1);
+    v->set_time(&t, sizeof t);
+    return value_ptr(v);
 }
 
-value_ptr null_of(dtype_id type) {
-    value_ptr v = make_result(type);
+value_ptr null_of(dtype_id type) { return make_result(type); }
+
+// Character and binary results have room for 128; NUMERIC and MONEY declare no precision.
+value_ptr make_result(dtype_id type) {
+    bool sized = type == DT_VARCHAR || type == DT_CHAR || type == DT_VARBINARY || type == DT_BINARY;
+    value_ptr v(data_get_obj(type, sized ? 128 * 256 : 0, 1));
     v->set_null();
     return v;
-}
-
-value_ptr make_result(dtype_id type) {
-    data_t *v;
-    switch (type) {
-    case DT_TINYINT: v = data_new<tiny_t>(1); break;
-    case DT_SMALLINT: v = data_new<smallint_t>(1); break;
-    case DT_INTEGER: v = data_new<integer_t>(1); break;
-    case DT_BIGINT: v = data_new<bigint_t>(1); break;
-    case DT_REAL: v = data_new<real_t>(1); break;
-    case DT_FLOAT: v = data_new<dbl_t>(1); break;
-    case DT_NUMERIC: v = data_new<number_t>(1, std::int16_t{0}, std::int16_t{0}); break;
-    case DT_MONEY: v = data_new<money_t>(1, std::int16_t{0}, std::int16_t{2}); break;
-    default: v = new host_value_t(type, HOST_TEXT, nullptr, 0, 1); break;
-    }
-    return value_ptr(v);
 }
 
 std::string text_of(const data_t &value) {
