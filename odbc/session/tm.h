@@ -40,7 +40,6 @@ constexpr int ST_TM_OTHER = -11100;      // the request names another transactio
 constexpr int ST_TDS_NOMEM = -11102;     // no memory for a segment
 constexpr int ST_TDS_NONE = -11103;      // no segment for the owner and key
 constexpr int ST_TM_ROLLEDBACK = -20302; // "Transaction rolled back because of an earlier failure"
-constexpr int ST_BAD_ARGS = -20068;      // "Bad arguments"
 
 constexpr int TM_MANAGERS = 26;
 constexpr int TM_MGR_XEC = 17; // the executor
