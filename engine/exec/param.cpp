@@ -81,7 +81,8 @@ status_t et_param_t::xec_describe_param(qexpinfo_t *ctx, SQLDA *out, qtree_t *no
     out->prec[pno] = static_cast<std::int16_t>(rec->width);
     out->scale[pno] = static_cast<std::int16_t>(rec->scale);
     out->nullable[pno] = static_cast<std::int16_t>(get_nullability(ctx, node));
-    if (out->n_used < pno + 1)
+    // A shortfall recorded by another marker stays: the area must be made larger first.
+    if (out->n_used >= 0 && out->n_used < pno + 1)
         out->n_used = static_cast<std::int16_t>(pno + 1);
     return etree_t::xec_describe_param(ctx, out, node, rec);
 }

@@ -10,7 +10,8 @@
 // Operands: left is the tested expression (or the first of a row-value list), right the
 // comparand, the first IN element, the pattern or the lower bound; the IN elements, the
 // pattern's escape and BETWEEN's upper bound follow right through the list link and are
-// evaluated only when the search gets that far.
+// evaluated only when the search gets that far. IN and BETWEEN follow SQL's three-valued
+// logic: x IN (..., NULL, ..., x) is true, and x BETWEEN NULL AND y false when x > y.
 #include "engine/exec/expr.h"
 #include "engine/exec/xec_env.h"
 #include "engine/front/etree.h"
@@ -48,18 +49,28 @@ status_t eval(qexpinfo_t *ctx, etree_t *e) {
     return e->execute(ctx, t);
 }
 
-// IN and NOT IN: the elements in list order; a NULL element met before a match is unknown.
-status_t in_list(qexpinfo_t *ctx, int op, const data_t &l, etree_t *first, int &current) {
-    current = truth_of(l.compare(*first->value) == 0);
-    for (etree_t *e = first; current == TV_FALSE && e->next;) {
-        e = e->next;
-        if (status_t st = eval(ctx, e); st != ST_OK)
-            return st;
-        if (null_or_none(e->value)) {
+// A list element or bound compared with the tested value: unknown for a NULL one unless NULLs
+// compare as values.
+bool is_unknown(bool nullcmp, const data_t *v) { return !v || (!nullcmp && v->is_null()); }
+
+// IN and NOT IN over the elements in list order, evaluated only until a match. A NULL element
+// does not end the search: without a match the answer is unknown.
+status_t in_list(qexpinfo_t *ctx, int op, bool nullcmp, const data_t &l, etree_t *first,
+                 int &current) {
+    current = TV_FALSE;
+    for (etree_t *e = first; e; e = e->next) {
+        if (e != first) {
+            if (status_t st = eval(ctx, e); st != ST_OK)
+                return st;
+        }
+        if (is_unknown(nullcmp, e->value)) {
             current = TV_UNKNOWN;
+            continue;
+        }
+        if (l.compare(*e->value) == 0) {
+            current = TV_TRUE;
             break;
         }
-        current = truth_of(l.compare(*e->value) == 0);
     }
     if (op == OP_NOTIN)
         current = negate(current);
@@ -83,21 +94,22 @@ status_t like(qexpinfo_t *ctx, int op, const data_t &l, etree_t *pattern, int &c
     return ST_OK;
 }
 
-// The upper bound is evaluated only when the lower-bound test holds.
-status_t between(qexpinfo_t *ctx, int op, const data_t &l, etree_t *lower, int &current) {
-    current = truth_of(l.compare(*lower->value) >= 0);
-    if (current == TV_TRUE) {
+// lower <= l AND l <= upper; the upper bound is evaluated only when the lower test is not
+// false.
+status_t between(qexpinfo_t *ctx, int op, bool nullcmp, const data_t &l, etree_t *lower,
+                 int &current) {
+    current = is_unknown(nullcmp, lower->value) ? TV_UNKNOWN
+                                                : truth_of(l.compare(*lower->value) >= 0);
+    if (current != TV_FALSE) {
         etree_t *upper = lower->next;
-        if (!upper) {
+        int high = TV_UNKNOWN;
+        if (!upper)
             err_trace(MOD_XEC, "relop::execute", "no upper bound");
-            current = TV_UNKNOWN;
-        } else if (status_t st = eval(ctx, upper); st != ST_OK) {
+        else if (status_t st = eval(ctx, upper); st != ST_OK)
             return st;
-        } else if (null_or_none(upper->value)) {
-            current = TV_UNKNOWN;
-        } else {
-            current = truth_of(l.compare(*upper->value) <= 0);
-        }
+        else if (!is_unknown(nullcmp, upper->value))
+            high = truth_of(l.compare(*upper->value) <= 0);
+        current = tv_and(current, high);
     }
     if (op == OP_NOTBETWEEN)
         current = negate(current);
@@ -119,6 +131,7 @@ status_t et_relop_t::execute(qexpinfo_t *ctx, int &truth) {
     if (status_t st = eval(ctx, re()); st != ST_OK)
         return st;
     int running = TV_TRUE, current = TV_TRUE;
+    bool nullcmp = marks[RM_NULLCMP] != 0;
     for (etree_t *l = le(), *r = re(); l && r; l = l->next, r = r->next) {
         running = tv_and(running, current);
         if (!l->value || !r->value) {
@@ -126,8 +139,12 @@ status_t et_relop_t::execute(qexpinfo_t *ctx, int &truth) {
             current = TV_UNKNOWN;
             continue;
         }
-        if (!marks[RM_NULLCMP] && (l->value->is_null() || r->value->is_null())) {
+        // IN and BETWEEN judge their NULL elements and bounds themselves.
+        bool ranged = op == OP_IN || op == OP_NOTIN || op == OP_BETWEEN || op == OP_NOTBETWEEN;
+        if (!nullcmp && (l->value->is_null() || (!ranged && r->value->is_null()))) {
             current = TV_UNKNOWN;
+            if (op > OP_GE)
+                break; // the forms after the six comparisons take one pair only
             continue;
         }
         status_t st = ST_OK;
@@ -138,11 +155,11 @@ status_t et_relop_t::execute(qexpinfo_t *ctx, int &truth) {
             continue;
         }
         if (op == OP_IN || op == OP_NOTIN)
-            st = in_list(ctx, op, *l->value, r, current);
+            st = in_list(ctx, op, nullcmp, *l->value, r, current);
         else if (op == OP_LIKE || op == OP_NOTLIKE)
             st = like(ctx, op, *l->value, r, current);
         else if (op == OP_BETWEEN || op == OP_NOTBETWEEN)
-            st = between(ctx, op, *l->value, r, current);
+            st = between(ctx, op, nullcmp, *l->value, r, current);
         else
             current = TV_UNKNOWN;
         if (st != ST_OK)
