@@ -1,5 +1,7 @@
 // Scalar-function call node at run time.
 //
+//   sfn_result_value                     the check routine over the argument values, then the
+//                                        call's result value
 //   et_sfn_todate_t::init                makes the result value once every argument has one
 //   et_sfn_todate_t::set_params          the same after the arguments were bound
 //   et_sfn_todate_t::execute             evaluates the arguments, then the function
@@ -31,9 +33,9 @@ status_t collect(etree_t *first, data_t **argv, int &argc, bool &complete) {
     return ST_OK;
 }
 
-// The result value from the check routine's type and length; non-character results get 8 more
-// bytes of length.
-status_t make_result(const sfn_entry_t *fn, etree_t *first, data_t *&value) {
+} // namespace
+
+status_t sfn_result_value(const sfn_entry_t *fn, etree_t *first, data_t *&value) {
     data_t *argv[SFN_MAX_ARGS];
     int argc = 0;
     bool complete = true;
@@ -53,14 +55,12 @@ status_t make_result(const sfn_entry_t *fn, etree_t *first, data_t *&value) {
     return ST_OK;
 }
 
-} // namespace
-
 status_t et_sfn_todate_t::init(qexpinfo_t *ctx, qtree_t *node) {
     if (status_t st = etree_t::init(ctx, node); st != ST_OK)
         return st;
     if (value || !left || !fn)
         return ST_OK;
-    return make_result(fn, le(), value);
+    return sfn_result_value(fn, le(), value);
 }
 
 status_t et_sfn_todate_t::set_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node,
@@ -69,7 +69,7 @@ status_t et_sfn_todate_t::set_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t
         return st;
     if (!bound || value || !left || !fn)
         return ST_OK;
-    return make_result(fn, le(), value);
+    return sfn_result_value(fn, le(), value);
 }
 
 status_t et_sfn_todate_t::execute(qexpinfo_t *ctx, int &truth) {

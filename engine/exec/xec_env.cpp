@@ -105,6 +105,8 @@ status_t Xec_err(status_t code) {
 void xec_initenv(status_t &st) {
     if (tm_t *tm = tm_current())
         tm->register_epv(TM_MGR_XEC, 1, xec_routines);
+    else
+        report("xec_initenv", "no transaction manager");
     levels.slot[0] = &block0.env;
     levels.slot[1] = &block1.env;
     st = ST_OK;

@@ -221,6 +221,12 @@ TEST_F(Relop, ParameterDescription) {
     EXPECT_EQ(out->type[2], HOST_INTEGER);
     EXPECT_EQ(out->n_used, 3);
 
+    // Inside an arithmetic operand the marker takes the type of its own neighbour.
+    rec = record();
+    etree_t *sum = rel(EQ, k(v_num("1.5", 8, 2)), ar(AR_ADD, par(0), k_int(1)));
+    EXPECT_EQ(sum->xec_describe_param(nullptr, out, nullptr, &rec), ST_OK);
+    EXPECT_EQ(out->type[0], HOST_INTEGER);
+
     rec = record();
     EXPECT_EQ(rel(EQ, par(0), par(1))->xec_describe_param(nullptr, out, nullptr, &rec), ST_BAD_PARAM);
     rec = record();
