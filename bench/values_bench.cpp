@@ -1,5 +1,5 @@
-// Timings of the VARCHAR value's comparison and host conversions (ns per operation; no
-// assertions).
+// Timings of the VARCHAR value's comparison, LIKE, concatenation and host conversions (ns per
+// operation; no assertions).
 #include "engine/runtime/values/char.h"
 
 #include <benchmark/benchmark.h>
@@ -39,6 +39,16 @@ void bm_varchar_like(benchmark::State &state) {
         benchmark::DoNotOptimize(text.match(pattern, nullptr));
 }
 BENCHMARK(bm_varchar_like);
+
+// Concatenation (the add of two texts) through the arithmetic dispatcher into a VARCHAR(40).
+void bm_varchar_add(benchmark::State &state) {
+    char_t a("Pipe P-1042", 0), b(" main header", 0), result(40, 0);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(a.data_arith(AR_ADD, b, &result));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(bm_varchar_add);
 
 // VARCHAR text out to host buffers.
 void bm_varchar_to_host(benchmark::State &state) {

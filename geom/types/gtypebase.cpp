@@ -7,8 +7,7 @@
 
 namespace {
 
-// Non-null, with 4 bytes at it readable and writable.
-bool usable(const void *p) { return p && !IsBadReadPtr(p, 4) && !IsBadWritePtr(const_cast<void *>(p), 4); }
+bool usable(const void *p) { return gtype_usable(p); }
 
 HRESULT library(int status) { return status == CL_OK ? S_OK : E_FAIL; }
 
@@ -316,8 +315,10 @@ HRESULT ZGTypeBase::GetBoxHandle(LONG index, REFIID iid, Point3d *point, DWORD *
 
 HRESULT ZGTypeBase::MoveBoxHandle(LONG, const Point3d *) { return S_OK; }
 
+// The provider is held with a reference: a provider that its caller released while it stays
+// chained would otherwise be called after its end.
 HRESULT ZGTypeBase::SetNextHandleProvider(IZGraphicOps *provider) {
-    nextHandleProvider = provider;
+    nextHandleProvider = com_ptr<IZGraphicOps>(provider);
     return S_OK;
 }
 

@@ -11,7 +11,8 @@
 //   Transfer, TransferWithHeader       the record to or from an archive
 //   SetStyle, GetStyle                 the style, held as a persistent handle
 //   GetBoxHandleCount, GetBoxHandle, MoveBoxHandle   the range box corners as handles
-//   SetNextHandleProvider              the provider of handles past the object's own
+//   SetNextHandleProvider              the provider of handles past the object's own, held
+//                                      with a reference
 //   GetStyleByReference, SetStyleReference   the style link of any object
 //
 // The derived class embeds the record and sets controllingUnknown, record and kind. Library
@@ -25,6 +26,12 @@
 #include "geom/types/gtype.h"
 #include "platform/framework/corekit.h"
 #include "platform/framework/persist.h"
+#include "platform/win32/win32.h"
+
+// Non-null, with 4 bytes at it readable and writable: the pointer test of every operation.
+inline bool gtype_usable(const void *p) {
+    return p && !IsBadReadPtr(p, 4) && !IsBadWritePtr(const_cast<void *>(p), 4);
+}
 
 class ZGTypeBase : public IUnknown {
   public:
@@ -74,8 +81,8 @@ class ZGTypeBase : public IUnknown {
     IUnknown *controllingUnknown = nullptr; // the outer object or the object itself; no reference
     void *record = nullptr;                 // the kind record, embedded in the derived object
     GTypeKind kind{};
-    ZObjectId styleReference = 0;             // the persist manager's handle of the style, 0 when none
-    IZGraphicOps *nextHandleProvider = nullptr; // no reference
+    ZObjectId styleReference = 0;           // the persist manager's handle of the style, 0 when none
+    com_ptr<IZGraphicOps> nextHandleProvider; // held with a reference while it is chained
 
   private:
     HRESULT LoadCurve(ZArchive *archive);

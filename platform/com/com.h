@@ -13,11 +13,20 @@
 //   com_object<I...>        implementation base: own reference count, deleted at zero
 //   com_part<I...>          implementation base: counts through the object that owns it
 //   com_enum_unknown_create a stock IEnumUnknown over a shared list of objects
+//   IClassFactory, IPersist the class object of a server; an object's class identifier
+//   CoGetClassObject, CoCreateInstance   a class's factory and objects by class identifier
+//   CoLockObjectExternal    a lock that keeps an object alive
+//   com_register_server, com_server_library   class identifier to library, in the registry
 //
 // Interfaces are abstract classes whose operations return HRESULT; their order is the order of
-// the interface, IUnknown's three operations first. Objects start with one reference, the
-// creator's. Later additions (class factories, creation by class identifier, aggregation)
-// build on com_object and com_part.
+// the interface, IUnknown's three operations first. com_object and com_part serve this
+// platform's own objects, which start with one reference, the creator's; the components'
+// aggregatable objects, their factories and module counters are in comserver.h.
+//
+// Creation by class identifier: a class's server is the shared library that the registry
+// names under HKEY_LOCAL_MACHINE\Software\Ombrix\Applications\Clsid\{clsid}\InprocServer32
+// (the default value). The library is loaded once, with its own symbol scope, and stays
+// loaded; its DllGetClassObject hands out the class's factory.
 #pragma once
 
 #include "platform/win32/win32.h"
@@ -33,7 +42,6 @@
 using HRESULT = std::int32_t;
 using SCODE = std::int32_t;
 using ULONG = std::uint32_t;
-using BYTE = std::uint8_t;
 using USHORT = std::uint16_t;
 using SHORT = std::int16_t;
 using INT = int;
@@ -105,6 +113,10 @@ constexpr HRESULT REGDB_E_CLASSNOTREG = com_code(0x80040154);
 constexpr HRESULT CO_E_NOTINITIALIZED = com_code(0x800401F0);
 constexpr HRESULT CO_E_CLASSSTRING = com_code(0x800401F3);
 constexpr HRESULT CO_E_APPNOTFOUND = com_code(0x800401F5);
+constexpr HRESULT CO_E_DLLNOTFOUND = com_code(0x800401F8);
+constexpr HRESULT CO_E_ERRORINDLL = com_code(0x800401F9);
+constexpr HRESULT TYPE_E_LIBNOTREGISTERED = com_code(0x8002801D);
+constexpr HRESULT TYPE_E_ELEMENTNOTFOUND = com_code(0x8002802B);
 
 constexpr HRESULT DISP_E_UNKNOWNINTERFACE = com_code(0x80020001);
 constexpr HRESULT DISP_E_MEMBERNOTFOUND = com_code(0x80020003);
@@ -282,3 +294,50 @@ class com_part : public Interfaces... {
 // reference. E_POINTER for a missing out, E_OUTOFMEMORY when the enumerator cannot be made.
 using com_unknown_list = std::shared_ptr<const std::vector<IUnknown *>>;
 HRESULT com_enum_unknown_create(com_unknown_list items, IUnknown *keeper, IEnumUnknown **out);
+
+// ---- Class objects and creation by class identifier ----
+
+// {00000001-0000-0000-C000-000000000046}
+inline constexpr IID IID_IClassFactory{0x00000001, 0x0000, 0x0000,
+                                       {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+// {0000010C-0000-0000-C000-000000000046}
+inline constexpr IID IID_IPersist{0x0000010C, 0x0000, 0x0000,
+                                  {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
+struct IClassFactory : IUnknown {
+    // A new object; with an outer object it is aggregated into it, and only IUnknown may be
+    // asked for.
+    virtual HRESULT CreateInstance(IUnknown *outer, REFIID iid, void **out) = 0;
+    // TRUE keeps the server loaded (one lock more), FALSE gives a lock back.
+    virtual HRESULT LockServer(BOOL lock) = 0;
+
+  protected:
+    ~IClassFactory() = default;
+};
+
+struct IPersist : IUnknown {
+    virtual HRESULT GetClassID(CLSID *out) = 0;
+
+  protected:
+    ~IPersist() = default;
+};
+
+constexpr DWORD CLSCTX_INPROC_SERVER = 0x1;
+
+// The factory of a registered class as interface iid (IClassFactory or IUnknown).
+// REGDB_E_CLASSNOTREG when no library is registered for it (or the context does not ask for
+// an in-process server), CO_E_DLLNOTFOUND when the library cannot be loaded,
+// CO_E_ERRORINDLL when it exports no DllGetClassObject, else that function's answer.
+HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void *reserved, REFIID iid, void **out);
+// A new object through the class's factory (CoGetClassObject's failures, else
+// CreateInstance's answer). out is null on failure.
+HRESULT CoCreateInstance(REFCLSID clsid, IUnknown *outer, DWORD context, REFIID iid, void **out);
+// lock TRUE adds a reference to the object that the lock holds; FALSE releases it again.
+// last_unlock_releases is not looked at: a lock always holds exactly one reference.
+HRESULT CoLockObjectExternal(IUnknown *object, BOOL lock, BOOL last_unlock_releases);
+
+// Registers library (made absolute) as the server of clsid; E_ACCESSDENIED when the registry
+// cannot be written, E_INVALIDARG for an empty path.
+HRESULT com_register_server(REFCLSID clsid, const char *library);
+// The registered server library of clsid; REGDB_E_CLASSNOTREG when there is none.
+HRESULT com_server_library(REFCLSID clsid, std::string *library);

@@ -146,8 +146,12 @@ HRESULT VariantClear(VARIANT *v) {
             v->punkVal->Release();
         break;
     default:
-        if (!owns_nothing(v->vt))
+        if (v->vt & VT_ARRAY) {
+            if (v->parray)
+                SafeArrayDestroy(v->parray);
+        } else if (!owns_nothing(v->vt)) {
             return DISP_E_BADVARTYPE;
+        }
     }
     VariantInit(v);
     return S_OK;
@@ -159,13 +163,16 @@ HRESULT VariantCopy(VARIANT *to, const VARIANT *from) {
     if (to == from)
         return S_OK;
     if (from->vt != VT_BSTR && from->vt != VT_DISPATCH && from->vt != VT_UNKNOWN &&
-        !owns_nothing(from->vt))
+        !(from->vt & VT_ARRAY) && !owns_nothing(from->vt))
         return DISP_E_BADVARTYPE;
     HRESULT hr = VariantClear(to);
     if (FAILED(hr))
         return hr;
     VARIANT copy = *from;
-    if (from->vt == VT_BSTR && from->bstrVal) {
+    if ((from->vt & VT_ARRAY) && from->parray) {
+        if (FAILED(SafeArrayCopy(from->parray, &copy.parray)))
+            return E_OUTOFMEMORY;
+    } else if (from->vt == VT_BSTR && from->bstrVal) {
         copy.bstrVal = SysAllocStringLen(from->bstrVal, SysStringLen(from->bstrVal));
         if (!copy.bstrVal)
             return E_OUTOFMEMORY;

@@ -6,7 +6,11 @@
 //   ole_narrow, ole_widen       UTF-16 to the process code page (UTF-8) and back
 //   ole_alloc_narrow            a BSTR from process code page text
 //   VariantInit, VariantClear, VariantCopy   VARIANT lifetimes
+//   VariantChangeType           a VARIANT converted to another type
+//   SafeArrayCreate ... SafeArrayCopy        SAFEARRAY: create, bounds, get and put elements
 //   IDispatch                   GetTypeInfoCount, GetTypeInfo, GetIDsOfNames, Invoke
+//   ITypeInfo                   GetDocumentation (a type's name)
+//   IEnumVARIANT                Next, Skip, Reset, Clone over VARIANTs
 //
 // A BSTR is a pointer to 16-bit characters preceded by a 32-bit byte count and followed by a
 // zero character; it may hold zero characters inside. A null BSTR is the empty text.
@@ -70,13 +74,16 @@ enum : VARTYPE {
     VT_INT = 22,
     VT_VOID = 24,
     VT_PTR = 26,
+    VT_ARRAY = 0x2000, // with the element type: a SAFEARRAY of it
 };
 
 struct IDispatch;
+struct SAFEARRAY;
 
-// vt names the member of the union that holds the value. A VARIANT owns its BSTR and one
-// reference on its interface; VT_PTR carries an 8-bit text in byref that the VARIANT does not
-// own; VT_EMPTY, VT_NULL and VT_VOID carry no value.
+// vt names the member of the union that holds the value. A VARIANT owns its BSTR, one
+// reference on its interface and its SAFEARRAY (VT_ARRAY | element type); VT_PTR carries an
+// 8-bit text in byref that the VARIANT does not own; VT_EMPTY, VT_NULL and VT_VOID carry no
+// value.
 struct VARIANT {
     VARTYPE vt;
     WORD wReserved1;
@@ -97,6 +104,7 @@ struct VARIANT {
         ULONG ulVal;          // VT_UI4
         INT intVal;           // VT_INT
         void *byref;          // VT_PTR: the text
+        SAFEARRAY *parray;    // VT_ARRAY | element type
     };
 };
 using VARIANTARG = VARIANT;
@@ -108,6 +116,64 @@ HRESULT VariantClear(VARIANT *v);
 // Clears to, then makes it a copy of from: a BSTR is duplicated, an interface gets a
 // reference. E_OUTOFMEMORY leaves to VT_EMPTY. to and from may be the same VARIANT.
 HRESULT VariantCopy(VARIANT *to, const VARIANT *from);
+
+// Conversion flags: VARIANT_ALPHABOOL writes a VT_BOOL as "True" or "False" (otherwise as
+// "-1" or "0"); the others are accepted and change nothing here.
+constexpr USHORT VARIANT_NOVALUEPROP = 0x1;
+constexpr USHORT VARIANT_ALPHABOOL = 0x2;
+constexpr USHORT VARIANT_NOUSEROVERRIDE = 0x4;
+constexpr USHORT VARIANT_LOCALBOOL = 0x10;
+
+// Converts from into type vt and stores the result in to (which may be from). Numbers, VT_BOOL
+// (true is -1), VT_DATE (as its day number), VT_EMPTY (0, false, the empty text) and VT_BSTR
+// (decimal text, for VT_BOOL also "True" and "False" in any case) convert into each other;
+// reals become integers rounded half to even. DISP_E_OVERFLOW when the value does not fit the
+// target type, DISP_E_TYPEMISMATCH when it has no value of that type (text that is no
+// number, VT_NULL, VT_ERROR, interfaces, arrays; dates as text), DISP_E_BADVARTYPE for a type
+// this layer does not know. On failure to is left as it was.
+HRESULT VariantChangeType(VARIANT *to, const VARIANT *from, USHORT flags, VARTYPE vt);
+
+// ---- SAFEARRAY ----
+
+// One dimension: its element count and lower bound.
+struct SAFEARRAYBOUND {
+    ULONG cElements;
+    LONG lLbound;
+};
+
+// An array of fixed-size elements of one VARTYPE (VT_I2, VT_I4, VT_R4, VT_R8, VT_DATE, VT_BSTR,
+// VT_DISPATCH, VT_ERROR, VT_BOOL, VT_VARIANT, VT_UNKNOWN, VT_UI1, VT_UI4, VT_INT). Dimensions
+// are counted from 1; indices[d - 1] indexes dimension d, and dimension 1 varies fastest in
+// memory. The array owns its BSTRs, VARIANTs and one reference on each interface.
+struct SAFEARRAY {
+    USHORT cDims;
+    VARTYPE vt;
+    ULONG cbElements; // bytes of one element
+    void *pvData;
+    SAFEARRAYBOUND rgsabound[1]; // cDims entries
+};
+
+// Null for an element type not listed above, no dimensions, or when memory runs out. The
+// elements start zero (empty BSTRs, null interfaces, VT_EMPTY VARIANTs).
+SAFEARRAY *SafeArrayCreate(VARTYPE vt, UINT dims, const SAFEARRAYBOUND *bounds);
+SAFEARRAY *SafeArrayCreateVector(VARTYPE vt, LONG lower_bound, ULONG count);
+// Releases what the elements own and the array; null is E_INVALIDARG.
+HRESULT SafeArrayDestroy(SAFEARRAY *array);
+UINT SafeArrayGetDim(SAFEARRAY *array); // 0 for null
+UINT SafeArrayGetElemsize(SAFEARRAY *array);
+HRESULT SafeArrayGetVartype(SAFEARRAY *array, VARTYPE *vt);
+// Bounds of dimension dim (from 1); DISP_E_BADINDEX for a dimension the array does not have.
+HRESULT SafeArrayGetLBound(SAFEARRAY *array, UINT dim, LONG *bound);
+HRESULT SafeArrayGetUBound(SAFEARRAY *array, UINT dim, LONG *bound);
+// Copies element indices out into *out (a BSTR is duplicated, an interface gets a reference,
+// a VARIANT is copied); out must hold one element (a BSTR, an interface pointer, a VARIANT,
+// or the value). DISP_E_BADINDEX for an index outside the bounds.
+HRESULT SafeArrayGetElement(SAFEARRAY *array, const LONG *indices, void *out);
+// Stores a copy of the element: value is the BSTR itself, the interface pointer itself, or the
+// address of the VARIANT or of the value. What the element held before is released.
+HRESULT SafeArrayPutElement(SAFEARRAY *array, const LONG *indices, void *value);
+// A deep copy in *out; null for a null array.
+HRESULT SafeArrayCopy(SAFEARRAY *array, SAFEARRAY **out);
 
 // ---- IDispatch ----
 
@@ -145,7 +211,19 @@ struct EXCEPINFO {
     SCODE scode;
 };
 
-struct ITypeInfo; // type information arrives with the components that need it
+using MEMBERID = DISPID;
+constexpr MEMBERID MEMBERID_NIL = -1;
+
+// Type information: only the documentation of a type is asked for.
+struct ITypeInfo : IUnknown {
+    // 12: for MEMBERID_NIL the type's own name, documentation, help context and help file;
+    // any out pointer may be null. TYPE_E_ELEMENTNOTFOUND for a member it does not describe.
+    virtual HRESULT GetDocumentation(MEMBERID member, BSTR *name, BSTR *documentation,
+                                     DWORD *help_context, BSTR *help_file) = 0;
+
+  protected:
+    ~ITypeInfo() = default;
+};
 
 struct IDispatch : IUnknown {
     virtual HRESULT GetTypeInfoCount(UINT *count) = 0;
@@ -160,4 +238,22 @@ struct IDispatch : IUnknown {
 
   protected:
     ~IDispatch() = default;
+};
+
+// ---- IEnumVARIANT ----
+
+// {00020404-0000-0000-C000-000000000046}
+inline constexpr IID IID_IEnumVARIANT{0x00020404, 0x0000, 0x0000,
+                                      {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
+struct IEnumVARIANT : IUnknown {
+    // Up to count values copied into items (which the caller has initialised); S_OK when
+    // count were handed out, else S_FALSE. fetched may be null only when count is 1.
+    virtual HRESULT Next(ULONG count, VARIANT *items, ULONG *fetched) = 0;
+    virtual HRESULT Skip(ULONG count) = 0; // S_FALSE when the end came first
+    virtual HRESULT Reset() = 0;
+    virtual HRESULT Clone(IEnumVARIANT **out) = 0;
+
+  protected:
+    ~IEnumVARIANT() = default;
 };

@@ -10,6 +10,8 @@
 #include "platform/framework/relmeta.h"
 
 #include <atomic>
+#include <map>
+#include <mutex>
 #include <new>
 
 namespace {
@@ -139,19 +141,50 @@ std::atomic<DWORD> log_error_flags{0};
 
 // ---- Finding our own objects ----
 
-zfw_object *zfw_object_of(IUnknown *unknown) {
-    com_ptr<IZfwObject> self;
-    if (!unknown || FAILED(unknown->QueryInterface(IID_IZfwObject, self.put_void())))
-        return nullptr;
-    return self->fw_object();
+namespace {
+
+std::mutex &ours_mutex() {
+    static std::mutex m;
+    return m;
 }
 
-zfw_document *zfw_document_of(IUnknown *unknown) {
-    com_ptr<IZfwDocument> self;
-    if (!unknown || FAILED(unknown->QueryInterface(IID_IZfwDocument, self.put_void())))
-        return nullptr;
-    return self->fw_document();
+// Our live objects and documents by identity. Maps give their nodes back when entries go,
+// so nothing of them outlives the objects but the two empty maps.
+struct live_registry {
+    std::map<IUnknown *, zfw_object *> objects;
+    std::map<IUnknown *, zfw_document *> documents;
+};
+
+live_registry &live() {
+    static auto *registry = new live_registry; // never destroyed
+    return *registry;
 }
+std::map<IUnknown *, zfw_object *> &live_objects() { return live().objects; }
+std::map<IUnknown *, zfw_document *> &live_documents() { return live().documents; }
+
+template <class T>
+T *ours(const std::map<IUnknown *, T *> &live, IUnknown *unknown) {
+    com_ptr<IUnknown> identity;
+    if (!unknown || FAILED(unknown->QueryInterface(IID_IUnknown, identity.put_void())))
+        return nullptr;
+    std::lock_guard lock(ours_mutex());
+    auto found = live.find(identity.get());
+    return found == live.end() ? nullptr : found->second;
+}
+
+template <class T>
+void note_live(std::map<IUnknown *, T *> &live, IUnknown *identity, T *object) {
+    std::lock_guard lock(ours_mutex());
+    if (object)
+        live[identity] = object;
+    else
+        live.erase(identity);
+}
+
+} // namespace
+
+zfw_object *zfw_object_of(IUnknown *unknown) { return ours(live_objects(), unknown); }
+zfw_document *zfw_document_of(IUnknown *unknown) { return ours(live_documents(), unknown); }
 
 // ---- Collections ----
 
@@ -299,7 +332,11 @@ void *zfw_definitions::com_interface(REFIID iid) {
 
 zfw_object::zfw_object(IUnknown *owner, zfw_document &doc, zfw_class &c, ZObjectId object_id)
     : com_part(owner), document(doc), cls(c), id(object_id), values(c.members.size()),
-      attributes(owner, *this) {}
+      attributes(owner, *this) {
+    note_live(live_objects(), unknown(), this);
+}
+
+zfw_object::~zfw_object() { note_live<zfw_object>(live_objects(), unknown(), nullptr); }
 
 HRESULT zfw_object::GetTypeInfoCount(UINT *count) {
     if (!count)
@@ -351,8 +388,6 @@ HRESULT zfw_object::Invoke(DISPID dispid, REFIID reserved, LCID, WORD flags, DIS
 void *zfw_object::com_interface(REFIID iid) {
     if (iid == IID_IUnknown || iid == IID_IDispatch)
         return static_cast<IDispatch *>(this);
-    if (iid == IID_IZfwObject)
-        return static_cast<IZfwObject *>(this);
     return nullptr;
 }
 
@@ -432,9 +467,12 @@ void *zfw_root::com_interface(REFIID iid) {
 }
 
 zfw_document::zfw_document()
-    : metadata(unknown()), extents(unknown(), *this), root(unknown(), *this) {}
+    : metadata(unknown()), extents(unknown(), *this), root(unknown(), *this) {
+    note_live(live_documents(), unknown(), this);
+}
 
 zfw_document::~zfw_document() {
+    note_live<zfw_document>(live_documents(), unknown(), nullptr);
     for (const auto &[object, ignored] : stored_ids)
         zfw_note_stored(object, nullptr);
     for (const auto &object : objects)
@@ -448,7 +486,7 @@ zfw_object *zfw_document::find(ZObjectId id) const {
     return found == by_id.end() ? nullptr : found->second;
 }
 
-HRESULT zfw_document::StoreObject(IUnknown *object, void *, IUnknown *, const BYTE *) {
+HRESULT zfw_document::StoreObject(IUnknown *object, void *, IUnknown *owner, const BYTE *) {
     if (!object)
         return E_POINTER;
     com_ptr<IUnknown> identity;
@@ -465,6 +503,8 @@ HRESULT zfw_document::StoreObject(IUnknown *object, void *, IUnknown *, const BY
     IUnknown *key = identity.get();
     stored_ids.emplace(key, id);
     stored.emplace(id, std::move(identity));
+    if (owner && owner != ZPERSIST_NO_OWNER)
+        owners.emplace(key, com_ptr<IUnknown>(owner));
     zfw_note_stored(key, this);
     return S_OK;
 }
@@ -506,8 +546,6 @@ HRESULT zfw_document::GetObject(ZObjectId id, REFIID iid, void **out) {
 void *zfw_document::com_interface(REFIID iid) {
     if (iid == IID_IUnknown || iid == IID_IZPersistManager)
         return static_cast<IZPersistManager *>(this);
-    if (iid == IID_IZfwDocument)
-        return static_cast<IZfwDocument *>(this);
     return nullptr;
 }
 

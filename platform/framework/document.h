@@ -23,27 +23,10 @@ class zfw_document;
 class zfw_class;
 class zfw_object;
 
-// Private interfaces by which the stand-in finds its own objects behind an interface pointer.
-// {142CCA63-C1D7-4B97-8210-949DA80D016B}
-inline constexpr IID IID_IZfwObject{0x142cca63, 0xc1d7, 0x4b97, {0x82, 0x10, 0x94, 0x9d, 0xa8, 0x0d, 0x01, 0x6b}};
-// {D73FD2C2-8A82-43D7-8FE2-39FA17971907}
-inline constexpr IID IID_IZfwDocument{0xd73fd2c2, 0x8a82, 0x43d7, {0x8f, 0xe2, 0x39, 0xfa, 0x17, 0x97, 0x19, 0x07}};
-
-struct IZfwObject : IUnknown {
-    virtual zfw_object *fw_object() = 0;
-
-  protected:
-    ~IZfwObject() = default;
-};
-
-struct IZfwDocument : IUnknown {
-    virtual zfw_document *fw_document() = 0;
-
-  protected:
-    ~IZfwDocument() = default;
-};
-
-// The stand-in's object behind an interface pointer, or null when it is not one of ours.
+// The stand-in's object behind an interface pointer, or null when it is not one of ours. Found
+// by identity (the object's IUnknown): asking a foreign object for an interface of our own
+// would reach whatever it hands unknown requests to (the geometry type objects attach their
+// extension for them).
 zfw_object *zfw_object_of(IUnknown *unknown);
 zfw_document *zfw_document_of(IUnknown *unknown);
 
@@ -173,16 +156,16 @@ class zfw_attribute_set final : public com_part<IZAttributeSet> {
     const zfw_object &object_;
 };
 
-class zfw_object final : public com_part<IDispatch, IZfwObject> {
+class zfw_object final : public com_part<IDispatch> {
   public:
     zfw_object(IUnknown *owner, zfw_document &document, zfw_class &cls, ZObjectId id);
+    ~zfw_object();
     HRESULT GetTypeInfoCount(UINT *count) override;
     HRESULT GetTypeInfo(UINT index, LCID locale, ITypeInfo **out) override;
     HRESULT GetIDsOfNames(REFIID reserved, LPOLESTR *names, UINT count, LCID locale,
                           DISPID *ids) override;
     HRESULT Invoke(DISPID member, REFIID reserved, LCID locale, WORD flags, DISPPARAMS *params,
                    VARIANT *result, EXCEPINFO *exception, UINT *bad_argument) override;
-    zfw_object *fw_object() override { return this; }
 
     IUnknown *unknown() { return static_cast<IDispatch *>(this); }
 
@@ -228,7 +211,7 @@ class zfw_root final : public com_part<IZMemberBinder> {
     zfw_document &document_;
 };
 
-class zfw_document final : public com_object<IZPersistManager, IZfwDocument> {
+class zfw_document final : public com_object<IZPersistManager> {
   public:
     zfw_document();
     HRESULT StoreObject(IUnknown *object, void *reserved, IUnknown *owner,
@@ -236,7 +219,6 @@ class zfw_document final : public com_object<IZPersistManager, IZfwDocument> {
     HRESULT GetObjectId(IUnknown *object, ZObjectId *id, void *reserved) override;
     HRESULT ReleaseObjectId(ZObjectId id, void *reserved) override;
     HRESULT GetObject(ZObjectId id, REFIID iid, void **out) override;
-    zfw_document *fw_document() override { return this; }
 
     IUnknown *unknown() { return static_cast<IZPersistManager *>(this); }
     zfw_object *find(ZObjectId id) const;
@@ -249,6 +231,7 @@ class zfw_document final : public com_object<IZPersistManager, IZfwDocument> {
     // with a reference, and their ids, which follow the loaded objects' ids.
     std::unordered_map<IUnknown *, ZObjectId> stored_ids;
     std::unordered_map<ZObjectId, com_ptr<IUnknown>> stored;
+    std::unordered_map<IUnknown *, com_ptr<IUnknown>> owners; // stored objects' owners, by identity
     zfw_metadata metadata;
     zfw_extent_manager extents;
     zfw_root root;

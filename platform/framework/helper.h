@@ -3,11 +3,14 @@
 //   ZHelperAttach          attaches an extension to a host (or lets it stand alone)
 //   ZHelperAddRef, ZHelperRelease   the reference counting of an extension's own interfaces
 //   ZHelperAttachedObject  the object an extension's field names
-//   ZHelperGetExtension    the extension of a class attached to a host
+//   ZHelperGetExtension    the extension of a class attached to a host, created when missing
 //   ZHelperDetach          forgets an extension (its destructor calls it)
+//   ZHelperReleaseHost     gives up the extensions the helper created for a host
 //
-// The helper keeps no references: an extension attached to a host lives as long as the
-// references on it, which count through its controlling object.
+// An extension that the helper creates is attached to its host and kept with the creation
+// reference, the attachment, until the host is given up (ZHelperReleaseHost: the host's own
+// end); an extension attached otherwise is only remembered, and lives as long as the
+// references on it.
 #pragma once
 
 #include "platform/framework/interfaces.h"
@@ -22,8 +25,12 @@ ULONG ZHelperRelease(IUnknown *extension, IUnknown *controlling);
 // The object *field names, with a reference; E_POINTER for null arguments, E_FAIL when the
 // field names nothing.
 HRESULT ZHelperAttachedObject(IUnknown *const *field, IUnknown *extension, IUnknown **out);
-// The extension of class clsid attached to host (the one whose IZExtension answers that
-// class identifier), with a reference. The stand-in creates no extensions: with none
-// attached the answer is CLASS_E_CLASSNOTAVAILABLE and null.
+// The extension of class clsid attached to host (the one whose IZExtension answered that
+// class identifier when it was attached), with a reference. When none is attached, one is
+// created by class identifier (CoCreateInstance, standing alone) and attached through its
+// IZExtension::Attach; a failure of either is the answer, with null.
 HRESULT ZHelperGetExtension(REFCLSID clsid, IUnknown *host, IUnknown **out);
 void ZHelperDetach(IUnknown *extension);
+// Releases the attachments of the extensions created for the host whose identity (its
+// IUnknown) this is, and forgets every extension attached to it. The host is not called.
+void ZHelperReleaseHost(IUnknown *identity);

@@ -17,7 +17,9 @@
 //   IZExtension            an extension object attached to a host (a graphic, an owner)
 //   IZRenderer             draws one geometry record (reached through a draw request)
 //   IZStyle                a style, called before and after drawing with it
-//   IZRelationContext      the objects related to a graphic
+//   IZRelations            a graphic's relationships (answered by the relationship library)
+//   IZRelationContext      the objects related to a graphic; one of its relationship interfaces
+//   IZMatrixSource         the object that places a transformed geometry adapter
 //
 // Operations are declared in the order of the framework's interfaces; the comment before each
 // gives its position there (IUnknown's three operations are positions 0 to 2). Positions not
@@ -33,6 +35,7 @@ using ZObjectId = LONG;
 class ZMemberRoadmap;
 struct IZMetaCollection;
 struct IZAttributeDefinitions;
+struct Transform3d; // the geometry library's transform (platform/geomlib/linalg1.h)
 
 // Result codes of the stand-in.
 constexpr HRESULT ZFW_E_CANTOPEN = com_code(0x80040200);    // the document file cannot be read
@@ -76,6 +79,15 @@ inline constexpr IID IID_IZRenderer{0x4f6b2d91, 0x8c3a, 0x4b7e, {0xa1, 0xd5, 0x2
 inline constexpr IID IID_IZStyle{0xd25a8e47, 0x1b6c, 0x4f93, {0x8e, 0x0a, 0x7c, 0x4d, 0x9b, 0x2e, 0x5f, 0x13}};
 // {7E93B4C2-6A1D-4D58-B7F0-3C8E2A9D1B64}
 inline constexpr IID IID_IZRelationContext{0x7e93b4c2, 0x6a1d, 0x4d58, {0xb7, 0xf0, 0x3c, 0x8e, 0x2a, 0x9d, 0x1b, 0x64}};
+// {E3A0F5C1-27B4-4D8E-9A63-5C1F0B7D2E48}
+inline constexpr IID IID_IZRelations{0xe3a0f5c1, 0x27b4, 0x4d8e, {0x9a, 0x63, 0x5c, 0x1f, 0x0b, 0x7d, 0x2e, 0x48}};
+// {0B6E4C7D-91A2-4F35-8D0E-A3C5B7192F64}
+inline constexpr IID IID_IZMatrixSource{0x0b6e4c7d, 0x91a2, 0x4f35, {0x8d, 0x0e, 0xa3, 0xc5, 0xb7, 0x19, 0x2f, 0x64}};
+// The owner of graphics and the holder of a graphic's semantics: known here by identifier only.
+// {5D27C9E0-3F81-4B6A-A4D2-8E0B1C6F3A97}
+inline constexpr IID IID_IZOwner{0x5d27c9e0, 0x3f81, 0x4b6a, {0xa4, 0xd2, 0x8e, 0x0b, 0x1c, 0x6f, 0x3a, 0x97}};
+// {A84F1E26-6C0B-4D79-B3E5-27D9F0A4C158}
+inline constexpr IID IID_IZSemanticHolder{0xa84f1e26, 0x6c0b, 0x4d79, {0xb3, 0xe5, 0x27, 0xd9, 0xf0, 0xa4, 0xc1, 0x58}};
 // {6EC77090-EDCC-44AF-B4D6-646ADF256D95}
 inline constexpr IID IID_IZAttributeSet{0x6ec77090, 0xedcc, 0x44af, {0xb4, 0xd6, 0x64, 0x6a, 0xdf, 0x25, 0x6d, 0x95}};
 // {3646A95F-B49A-4E04-AC6D-9A1450666F53}
@@ -108,8 +120,8 @@ inline IUnknown *const ZPERSIST_NO_OWNER = reinterpret_cast<IUnknown *>(std::uin
 
 struct IZPersistManager : IUnknown {
     // 17: stores an object of another component in the document, which keeps a reference on
-    // it and gives it the next free id; storing it again changes nothing. The owner (or
-    // ZPERSIST_NO_OWNER) and the reserved arguments are not used: the stand-in keeps no owners.
+    // it and on its owner (none for ZPERSIST_NO_OWNER or null) and gives it the next free id;
+    // storing it again changes nothing. The reserved arguments are not used.
     virtual HRESULT StoreObject(IUnknown *object, void *reserved, IUnknown *owner,
                                 const BYTE reserved16[16]) = 0;
     // 19: the id of one of the document's objects, loaded or stored (the persistent handle);
@@ -285,11 +297,31 @@ struct IZStyle : IUnknown {
     ~IZStyle() = default;
 };
 
-struct IZRelationContext : IUnknown {
+// The relationship library hands out one object for a graphic's relationship interfaces: a
+// pointer to it serves as IZRelations and as IZRelationContext, which extends it.
+struct IZRelations : IUnknown {
+  protected:
+    ~IZRelations() = default;
+};
+
+struct IZRelationContext : IZRelations {
     // 12: the object related to the graphic (its style, when it has one), with a reference;
     // S_FALSE and null when none is.
     virtual HRESULT GetRelatedObject(IUnknown **out) = 0;
 
   protected:
     ~IZRelationContext() = default;
+};
+
+// The object that controls a transformed geometry adapter: it holds the source geometry and
+// the placement.
+struct IZMatrixSource : IUnknown {
+    // 3: the source geometry's interface iid, with a reference.
+    virtual HRESULT GetSourceInterface(REFIID iid, void **out) = 0;
+    // 7: fills the transform that places the source geometry; a source that writes nothing
+    // leaves what the caller put there.
+    virtual HRESULT GetTransform(Transform3d *transform) = 0;
+
+  protected:
+    ~IZMatrixSource() = default;
 };

@@ -2,6 +2,7 @@
 //
 //   ZGetApplicationObject   (ordinal 4) the running application, or null when none runs
 //   ZGetDocumentRoot        (ordinal 6) a document's root, which binds its named members
+//   ZGetDispatchPointer     an object's IDispatch
 //
 // Which application runs is the stand-in's business: platform/framework/vtd.h.
 #pragma once
@@ -16,3 +17,7 @@ void *ZGetApplicationObject(REFIID iid);
 // The root of the document whose persist manager this is, as interface iid (IZMemberBinder);
 // E_INVALIDARG for a persist manager of no document of ours, E_POINTER for a null out.
 HRESULT ZGetDocumentRoot(IZPersistManager *persist, REFIID iid, void **out);
+
+// The object's IDispatch with a reference (its QueryInterface answer); E_POINTER for a null
+// object or out.
+HRESULT ZGetDispatchPointer(IUnknown *object, IDispatch **out);

@@ -5,6 +5,7 @@
 //   ZPersistObjectOf                          where in its block the object is built
 //   ZPersistGetManager                        the persist manager of the document storing an object
 //   ZPersistIsStored                          1 when an object is stored in a document
+//   ZPersistGetOwner                          the owner an object was stored under
 //   ZArchive                                  an archive in memory, loading or saving
 //   ZArchiveBlock                             the archive record handed to IZPersistObject
 //   ZPersistExchangeClassHeader               the class header in front of an object's data
@@ -31,6 +32,10 @@ inline void *ZPersistObjectOf(void *block) { return static_cast<char *>(block) +
 // document stores it, E_POINTER for a null out.
 HRESULT ZPersistGetManager(IUnknown *object, IZPersistManager **out);
 int ZPersistIsStored(IUnknown *object);
+// The owner that object was stored under (IZPersistManager::StoreObject's owner argument),
+// with a reference; S_FALSE and null when it has none, is stored nowhere, or object is null
+// (the stand-in's documents have no default owner). E_POINTER for a null out.
+HRESULT ZPersistGetOwner(IUnknown *object, IUnknown **owner);
 
 // An archive: the bytes that objects write when saved and read back when loaded, in order.
 class ZArchive {

@@ -1,10 +1,14 @@
 // The framework stand-in's object services for the graphics components: persist's blocks,
-// stored objects and archives, relnet's notifications, the extension helper, basekit's
-// creation report and corekit's locate and handle-type answers.
+// stored objects, owners and archives, relnet's notifications and relationship interfaces,
+// the extension helper, object creation, owners and groups, basekit's creation report and
+// corekit's locate and handle-type answers.
 #include "platform/framework/basekit.h"
 #include "platform/framework/corekit.h"
 #include "platform/framework/document.h"
 #include "platform/framework/helper.h"
+#include "platform/framework/objcore.h"
+#include "platform/framework/objfactory.h"
+#include "platform/framework/owner.h"
 #include "platform/framework/persist.h"
 #include "platform/framework/relnet.h"
 
@@ -104,6 +108,31 @@ HRESULT ZPersistGetManager(IUnknown *object, IZPersistManager **out) {
 
 int ZPersistIsStored(IUnknown *object) { return document_storing(object) ? 1 : 0; }
 
+HRESULT ZPersistGetOwner(IUnknown *object, IUnknown **owner) {
+    if (!owner)
+        return E_POINTER;
+    *owner = nullptr;
+    zfw_document *document = object ? document_storing(object) : nullptr;
+    if (!document)
+        return S_FALSE;
+    auto found = document->owners.find(identity_of(object));
+    if (found == document->owners.end())
+        return S_FALSE;
+    *owner = com_ptr<IUnknown>(found->second).detach();
+    return S_OK;
+}
+
+HRESULT GetOwnerOrGroup(IUnknown *object, int, REFIID iid, void **out) {
+    if (!object || !out)
+        return E_POINTER;
+    *out = nullptr;
+    com_ptr<IUnknown> owner;
+    HRESULT hr = ZPersistGetOwner(object, owner.put());
+    if (hr != S_OK)
+        return hr;
+    return owner->QueryInterface(iid, out);
+}
+
 ZArchive::ZArchive() = default;
 
 ZArchive::ZArchive(std::vector<BYTE> bytes) : bytes_(std::move(bytes)), loading_(true) {}
@@ -150,6 +179,8 @@ namespace {
 struct relnet_state {
     std::vector<zrel_notification> pending, evaluated;
     std::set<IUnknown *> read_only;
+    std::map<IUnknown *, com_ptr<IUnknown>> related; // by identity
+    ZRelInterfaceFilter last_filter = nullptr;
 };
 
 relnet_state &relnet() {
@@ -166,7 +197,68 @@ HRESULT queue(zrel_notification::kind_t kind, IUnknown *object, REFIID iid) {
     return S_OK;
 }
 
+// The relationship interfaces of one stored object.
+class relation_context final : public com_object<IZRelationContext> {
+  public:
+    relation_context(IUnknown *object, ZRelInterfaceFilter filter) : object_(object), filter_(filter) {}
+    HRESULT GetRelatedObject(IUnknown **out) override;
+
+  private:
+    void *com_interface(REFIID iid) override {
+        if (iid == IID_IUnknown || iid == IID_IZRelations || iid == IID_IZRelationContext)
+            return static_cast<IZRelationContext *>(this);
+        return nullptr;
+    }
+    IUnknown *object_; // an identity, no reference
+    ZRelInterfaceFilter filter_;
+};
+
+HRESULT relation_context::GetRelatedObject(IUnknown **out) {
+    if (!out)
+        return E_POINTER;
+    std::lock_guard lock(services_mutex());
+    auto found = relnet().related.find(object_);
+    *out = found == relnet().related.end() ? nullptr : com_ptr<IUnknown>(found->second).detach();
+    return *out ? S_OK : S_FALSE;
+}
+
 } // namespace
+
+HRESULT ZRelGetInterface(IUnknown *controlling, ZRelInterfaceFilter filter, void **out) {
+    if (!controlling || !out)
+        return E_POINTER;
+    *out = nullptr;
+    if (!ZPersistIsStored(controlling))
+        return S_OK;
+    IUnknown *id = identity_of(controlling);
+    {
+        std::lock_guard lock(services_mutex());
+        relnet().last_filter = filter;
+    }
+    auto *relations = new (std::nothrow) relation_context(id, filter);
+    if (!relations)
+        return E_OUTOFMEMORY;
+    *out = static_cast<IZRelationContext *>(relations);
+    return S_OK;
+}
+
+void zrel_set_related(IUnknown *object, IUnknown *related) {
+    IUnknown *id = identity_of(object);
+    com_ptr<IUnknown> old;
+    std::lock_guard lock(services_mutex());
+    auto &map = relnet().related;
+    if (auto found = map.find(id); found != map.end()) {
+        old = std::move(found->second);
+        map.erase(found);
+    }
+    if (related)
+        map.emplace(id, com_ptr<IUnknown>(related));
+}
+
+ZRelInterfaceFilter zrel_last_filter() {
+    std::lock_guard lock(services_mutex());
+    return relnet().last_filter;
+}
 
 int ZRelModifyTest(IUnknown *object, REFIID, int) {
     IUnknown *id = identity_of(object);
@@ -199,26 +291,76 @@ const std::vector<zrel_notification> &zrel_pending() { return relnet().pending; 
 const std::vector<zrel_notification> &zrel_evaluated() { return relnet().evaluated; }
 
 void zrel_reset() {
+    std::map<IUnknown *, com_ptr<IUnknown>> related; // released after the lock
     std::lock_guard lock(services_mutex());
     relnet().pending.clear();
     relnet().evaluated.clear();
     relnet().read_only.clear();
+    related.swap(relnet().related);
+    relnet().last_filter = nullptr;
 }
 
 // ---- the extension helper ----
 
 namespace {
 
-// Attached extensions by host identity; no references.
-std::multimap<IUnknown *, IUnknown *> &attached() {
-    static auto *map = new std::multimap<IUnknown *, IUnknown *>; // never destroyed
-    return *map;
+// One extension attached to a host. created holds the creation reference of an extension
+// that the helper made (its attachment), else null.
+struct attachment {
+    IUnknown *host;      // the host's identity, no reference
+    IUnknown *extension; // as the extension gave itself to ZHelperAttach
+    CLSID clsid;         // what its IZExtension answered then
+    IUnknown *created;
+};
+
+std::vector<attachment> &attachments() {
+    static auto *list = new std::vector<attachment>; // never destroyed
+    return *list;
 }
 
-void forget(IUnknown *extension) {
-    auto &map = attached();
-    for (auto it = map.begin(); it != map.end();)
-        it = it->second == extension ? map.erase(it) : std::next(it);
+CLSID class_of(IUnknown *extension) {
+    com_ptr<IZExtension> face;
+    CLSID cls = CLSID_NULL;
+    if (SUCCEEDED(extension->QueryInterface(IID_IZExtension, face.put_void())) && face)
+        face->GetClassId(&cls);
+    return cls;
+}
+
+attachment *find_attached(IUnknown *host, REFCLSID clsid) {
+    for (attachment &a : attachments())
+        if (a.host == host && a.clsid == clsid)
+            return &a;
+    return nullptr;
+}
+
+// Creates an extension standing alone and attaches it to host; the helper keeps the creation
+// reference.
+HRESULT create_extension(REFCLSID clsid, IUnknown *host, IUnknown *id, IUnknown **out) {
+    com_ptr<IUnknown> made;
+    HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, made.put_void());
+    if (FAILED(hr))
+        return hr;
+    // The extension is attached through a pointer without a reference of its own (made keeps
+    // it alive): a reference taken on one of its parts before the attach would be given back
+    // to the host after it.
+    IZExtension *face = nullptr;
+    hr = made->QueryInterface(IID_IZExtension, reinterpret_cast<void **>(&face));
+    if (FAILED(hr) || !face)
+        return FAILED(hr) ? hr : E_NOINTERFACE;
+    face->Release();
+    hr = face->Attach(host);
+    if (FAILED(hr))
+        return hr;
+    std::lock_guard lock(services_mutex());
+    attachment *a = find_attached(id, clsid);
+    if (!a) {
+        attachments().push_back({id, made.get(), clsid, nullptr});
+        a = &attachments().back();
+    }
+    a->created = made.get();
+    made->AddRef();
+    *out = made.detach();
+    return S_OK;
 }
 
 } // namespace
@@ -226,10 +368,19 @@ void forget(IUnknown *extension) {
 HRESULT ZHelperAttach(IUnknown *host, IUnknown *extension, IUnknown **field) {
     if (!extension || !field)
         return E_POINTER;
-    std::lock_guard lock(services_mutex());
-    forget(extension);
-    if (host)
-        attached().emplace(identity_of(host), extension);
+    IUnknown *id = identity_of(host);
+    CLSID cls = class_of(extension); // before the field names the host
+    {
+        std::lock_guard lock(services_mutex());
+        auto &list = attachments();
+        auto it = std::find_if(list.begin(), list.end(), [&](const attachment &a) { return a.extension == extension; });
+        if (it != list.end()) {
+            it->host = id;
+            it->clsid = cls;
+        } else if (host) {
+            list.push_back({id, extension, cls, nullptr});
+        }
+    }
     *field = host ? host : extension;
     return S_OK;
 }
@@ -251,26 +402,54 @@ HRESULT ZHelperGetExtension(REFCLSID clsid, IUnknown *host, IUnknown **out) {
     if (!out)
         return E_POINTER;
     *out = nullptr;
-    std::vector<IUnknown *> candidates;
+    if (!host)
+        return E_POINTER;
+    IUnknown *id = identity_of(host);
     {
         std::lock_guard lock(services_mutex());
-        auto range = attached().equal_range(identity_of(host));
-        for (auto it = range.first; it != range.second; ++it)
-            candidates.push_back(it->second);
+        if (attachment *a = find_attached(id, clsid)) {
+            *out = a->created ? a->created : a->extension;
+            (*out)->AddRef();
+            return S_OK;
+        }
     }
-    for (IUnknown *extension : candidates) {
-        com_ptr<IZExtension> face;
-        CLSID cls{};
-        if (SUCCEEDED(extension->QueryInterface(IID_IZExtension, face.put_void())) &&
-            SUCCEEDED(face->GetClassId(&cls)) && cls == clsid)
-            return extension->QueryInterface(IID_IUnknown, reinterpret_cast<void **>(out));
-    }
-    return CLASS_E_CLASSNOTAVAILABLE;
+    return create_extension(clsid, host, id, out);
 }
 
 void ZHelperDetach(IUnknown *extension) {
     std::lock_guard lock(services_mutex());
-    forget(extension);
+    auto &list = attachments();
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&](const attachment &a) { return a.extension == extension || a.created == extension; }),
+               list.end());
+}
+
+void ZHelperReleaseHost(IUnknown *identity) {
+    std::vector<IUnknown *> created;
+    {
+        std::lock_guard lock(services_mutex());
+        auto &list = attachments();
+        for (const attachment &a : list)
+            if (a.host == identity && a.created)
+                created.push_back(a.created);
+        list.erase(std::remove_if(list.begin(), list.end(), [&](const attachment &a) { return a.host == identity; }),
+                   list.end());
+    }
+    for (IUnknown *extension : created)
+        extension->Release();
+}
+
+// ---- object creation and the object engine ----
+
+HRESULT ZCoCreateInstance(REFCLSID clsid, IUnknown *outer, DWORD context, REFIID iid, void **out, int) {
+    return CoCreateInstance(clsid, outer, context, iid, out);
+}
+
+HRESULT ZGetDispatchPointer(IUnknown *object, IDispatch **out) {
+    if (!object || !out)
+        return E_POINTER;
+    *out = nullptr;
+    return object->QueryInterface(IID_IDispatch, reinterpret_cast<void **>(out));
 }
 
 // ---- basekit and corekit ----

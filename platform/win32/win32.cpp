@@ -1,6 +1,7 @@
 #include "platform/win32/win32.h"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <fcntl.h>
 #include <sys/auxv.h>
 #include <unistd.h>
@@ -136,6 +137,84 @@ HMODULE GetModuleHandleA(LPCSTR name) {
         return nullptr;
     // The program's entry point lies in the program's own image.
     return win32_module_of(reinterpret_cast<const void *>(getauxval(AT_ENTRY)));
+}
+
+// ---- Loading libraries ----
+
+namespace {
+
+// Libraries that LoadLibraryA loaded: their dlopen handles and loads, by base address.
+struct loaded_library {
+    void *handle;
+    int loads;
+};
+
+std::map<HMODULE, loaded_library> &loaded_libraries() {
+    static auto *map = new std::map<HMODULE, loaded_library>; // never destroyed
+    return *map;
+}
+
+HMODULE base_of(void *handle) {
+    link_map *map = nullptr;
+    if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || !map)
+        return nullptr;
+    return win32_module_of(map->l_ld);
+}
+
+} // namespace
+
+HMODULE LoadLibraryA(LPCSTR path) {
+    if (!path || !*path)
+        return nullptr;
+    void *handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        return nullptr;
+    HMODULE module = base_of(handle);
+    if (!module) {
+        dlclose(handle);
+        return nullptr;
+    }
+    std::lock_guard lock(global_mutex());
+    auto [it, fresh] = loaded_libraries().try_emplace(module, loaded_library{handle, 0});
+    ++it->second.loads;
+    if (!fresh)
+        dlclose(handle); // the first handle stands for every load
+    return module;
+}
+
+BOOL FreeLibrary(HMODULE module) {
+    void *handle = nullptr;
+    {
+        std::lock_guard lock(global_mutex());
+        auto found = loaded_libraries().find(module);
+        if (found == loaded_libraries().end())
+            return 0;
+        if (--found->second.loads == 0) {
+            handle = found->second.handle;
+            loaded_libraries().erase(found);
+        }
+    }
+    if (handle)
+        dlclose(handle);
+    return 1;
+}
+
+FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
+    if (!module || !name)
+        return nullptr;
+    Dl_info info{};
+    if (!dladdr(module, &info) || !info.dli_fname)
+        return nullptr;
+    // The program itself has no file name to open again; dlopen(null) stands for it.
+    bool program = module == GetModuleHandleA(nullptr);
+    void *handle = dlopen(program ? nullptr : info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+    if (!handle)
+        return nullptr;
+    void *symbol = dlsym(handle, name);
+    dlclose(handle);
+    if (!symbol || win32_module_of(symbol) != module)
+        return nullptr; // found in another module
+    return reinterpret_cast<FARPROC>(symbol);
 }
 
 // ---- Code pages: UTF-8 and UTF-16 ----

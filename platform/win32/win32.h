@@ -5,6 +5,9 @@
 //   GetTickCount                    milliseconds, wrapping at 2^32
 //   IsBadReadPtr, IsBadWritePtr     whether memory can be read or written
 //   win32_module_of, GetModuleHandleA, GetModuleFileNameA   module handles and their files
+//   LoadLibraryA, GetProcAddress, FreeLibrary   loading a shared library and binding its exports
+//   RegOpenKeyExA, RegCreateKeyExA, RegQueryValueExA, RegSetValueExA, RegCloseKey   the registry
+//   win32_registry_file             the file that holds the registry
 //   lstrcpyA, lstrcatA, lstrlenA, lstrcmpA   text helpers
 //   MultiByteToWideChar, WideCharToMultiByte  UTF-8 to UTF-16 and back (every code page)
 //   win32_set_string_table, LoadStringW      a module's string table and reading it
@@ -14,8 +17,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 using BOOL = int;
+#ifndef TRUE
+#define TRUE 1
+#endif
+#ifndef FALSE
+#define FALSE 0
+#endif
 using UINT = unsigned int;
 using DWORD = std::uint32_t;
 using SIZE_T = std::size_t;
@@ -40,6 +50,11 @@ using HGLOBAL = win32_global_block *;
 struct win32_module; // opaque
 using HMODULE = win32_module *;
 using HINSTANCE = HMODULE;
+
+struct win32_registry_key; // opaque
+using HKEY = win32_registry_key *;
+using REGSAM = DWORD;
+using BYTE = std::uint8_t;
 
 constexpr UINT GMEM_FIXED = 0x0000;
 constexpr UINT GMEM_MOVEABLE = 0x0002;
@@ -73,6 +88,65 @@ HMODULE win32_module_of(const void *address);
 DWORD GetModuleFileNameA(HMODULE module, LPSTR path, DWORD size);
 // Only the null name is known: the handle of the program itself. Any other name answers null.
 HMODULE GetModuleHandleA(LPCSTR name);
+
+// Loads a shared library with its own symbol scope (dlopen, RTLD_NOW | RTLD_LOCAL), as a
+// Windows module sees no other module's names; loading it again counts one more load. The
+// handle is the library's base address, the same that win32_module_of gives. Null when it
+// cannot be loaded.
+HMODULE LoadLibraryA(LPCSTR path);
+// One load less; the library is unloaded when none is left. FALSE for a module that
+// LoadLibraryA did not load.
+BOOL FreeLibrary(HMODULE module);
+// An exported symbol of the module itself: like a Windows export table, a name that only a
+// library the module depends on defines is not found (null).
+using FARPROC = void (*)();
+FARPROC GetProcAddress(HMODULE module, LPCSTR name);
+
+// The registry. It is kept in one text file, named by the environment variable
+// OMBRIX_REGISTRY, else "ombrix.reg" beside the platform libraries. Keys are paths of names
+// separated by backslashes, compared without regard to the case of ASCII letters, under the
+// three roots below; a key exists when it or a key below it was created. Values are text
+// (REG_SZ) only; the empty or null name is the key's default value. Every call reads the
+// file afresh, and every change rewrites it under a lock, so several processes (a build
+// registering classes, tests reading them) share it safely.
+constexpr LONG ERROR_SUCCESS = 0;
+constexpr LONG ERROR_FILE_NOT_FOUND = 2;
+constexpr LONG ERROR_ACCESS_DENIED = 5;
+constexpr LONG ERROR_INVALID_HANDLE = 6;
+constexpr LONG ERROR_INVALID_PARAMETER = 87;
+constexpr LONG ERROR_MORE_DATA = 234;
+
+constexpr DWORD REG_SZ = 1;
+constexpr REGSAM KEY_READ = 0x20019;
+constexpr REGSAM KEY_WRITE = 0x20006;
+constexpr REGSAM KEY_ALL_ACCESS = 0xF003F;
+constexpr DWORD REG_OPTION_NON_VOLATILE = 0;
+constexpr DWORD REG_CREATED_NEW_KEY = 1;
+constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
+
+inline HKEY const HKEY_CLASSES_ROOT = reinterpret_cast<HKEY>(std::uintptr_t(0x80000000));
+inline HKEY const HKEY_CURRENT_USER = reinterpret_cast<HKEY>(std::uintptr_t(0x80000001));
+inline HKEY const HKEY_LOCAL_MACHINE = reinterpret_cast<HKEY>(std::uintptr_t(0x80000002));
+
+// ERROR_FILE_NOT_FOUND when the key does not exist. options and access are not looked at.
+LONG RegOpenKeyExA(HKEY key, LPCSTR subkey, DWORD options, REGSAM access, HKEY *out);
+// Opens the key, creating it (and the keys above it) when it does not exist; disposition,
+// when given, tells which. ERROR_ACCESS_DENIED when the file cannot be written.
+LONG RegCreateKeyExA(HKEY key, LPCSTR subkey, DWORD reserved, LPSTR key_class, DWORD options,
+                     REGSAM access, void *security, HKEY *out, DWORD *disposition);
+// The value's text with its terminating zero in data, whose size in bytes *size gives; with
+// data null only the size needed is written; ERROR_MORE_DATA (and the size needed) when data
+// is too small; ERROR_FILE_NOT_FOUND when the key has no such value.
+LONG RegQueryValueExA(HKEY key, LPCSTR name, DWORD *reserved, DWORD *type, BYTE *data,
+                      DWORD *size);
+// Sets a text value (type REG_SZ; size counts the bytes, a terminating zero included or not).
+// ERROR_INVALID_PARAMETER for any other type.
+LONG RegSetValueExA(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYTE *data,
+                    DWORD size);
+LONG RegCloseKey(HKEY key);
+
+// The path of the registry file in use now.
+std::string win32_registry_file();
 
 LPSTR lstrcpyA(LPSTR to, LPCSTR from);
 LPSTR lstrcatA(LPSTR to, LPCSTR from);

@@ -79,7 +79,7 @@ class graphic final : public ZGTypeBase {
     }
     void *held() const { return record; }
     ZObjectId style_reference() const { return styleReference; }
-    IZGraphicOps *next_provider() const { return nextHandleProvider; }
+    IZGraphicOps *next_provider() const { return nextHandleProvider.get(); }
 
     com_ptr<IUnknown> related;
 
@@ -484,6 +484,8 @@ TEST(GTypeBase, BoxHandles) {
     com_ptr<provider> next = com_ptr<provider>::adopt(new provider);
     EXPECT_EQ(g->SetNextHandleProvider(next.get()), S_OK);
     EXPECT_EQ(g->next_provider(), next.get());
+    EXPECT_EQ(next->AddRef(), 3u); // the test's, the chain's and this one
+    next->Release();
     EXPECT_EQ(g->GetBoxHandle(-1, IID_IZGraphicOps, nullptr, nullptr, nullptr), S_FALSE);
     EXPECT_EQ(g->GetBoxHandle(8, IID_IZGraphicOps, nullptr, nullptr, nullptr), S_FALSE);
     EXPECT_EQ(calls, (std::vector<std::string>{"next -1", "next 8"}));
@@ -493,6 +495,8 @@ TEST(GTypeBase, BoxHandles) {
     g->GetBoxHandle(0, IID_IZGraphicOps, &p, nullptr, nullptr);
     EXPECT_EQ(p.x, -1.0); // nothing moved
     EXPECT_EQ(g->SetNextHandleProvider(nullptr), S_OK);
+    EXPECT_EQ(next->AddRef(), 2u); // unchained: its reference is given back
+    next->Release();
     EXPECT_EQ(g->GetBoxHandle(8, IID_IZGraphicOps, nullptr, nullptr, nullptr), E_INVALIDARG);
     EXPECT_EQ(point->GetBoxHandle(0, IID_IZGraphicOps, &p, nullptr, nullptr), E_INVALIDARG);
 }

@@ -147,9 +147,9 @@ TEST(Variant, ClearFreesWhatItOwns) {
 TEST(Variant, ClearRefusesUnknownTypes) {
     VARIANT v;
     VariantInit(&v);
-    v.vt = 0x2008; // an array of BSTRs: not known to this layer
+    v.vt = 0x40; // VT_FILETIME: not known to this layer
     EXPECT_EQ(VariantClear(&v), DISP_E_BADVARTYPE);
-    EXPECT_EQ(v.vt, 0x2008);
+    EXPECT_EQ(v.vt, 0x40);
     EXPECT_EQ(VariantClear(nullptr), E_INVALIDARG);
 }
 
@@ -208,7 +208,7 @@ TEST(Variant, CopyOfANullBstrStaysNull) {
     ASSERT_EQ(VariantCopy(&to, &from), S_OK);
     EXPECT_EQ(to.vt, VT_BSTR);
     EXPECT_EQ(to.bstrVal, nullptr);
-    from.vt = 0x2008;
+    from.vt = 0x40;
     EXPECT_EQ(VariantCopy(&to, &from), DISP_E_BADVARTYPE);
     EXPECT_EQ(to.vt, VT_BSTR); // untouched
 }

@@ -4,6 +4,8 @@
 #include "platform/framework/corekit.h"
 #include "platform/framework/document.h"
 #include "platform/framework/helper.h"
+#include "platform/framework/objcore.h"
+#include "platform/framework/owner.h"
 #include "platform/framework/persist.h"
 #include "platform/framework/relnet.h"
 #include "platform/framework/tests/fw_test.h"
@@ -177,7 +179,9 @@ TEST(HelperServices, ExtensionsAttachToHosts) {
     com_ptr<probe> host = com_ptr<probe>::adopt(new probe(clsid_other));
     com_ptr<probe> ext = com_ptr<probe>::adopt(new probe);
     com_ptr<IUnknown> found;
-    EXPECT_EQ(ZHelperGetExtension(clsid_probe, host.get(), found.put()), CLASS_E_CLASSNOTAVAILABLE);
+    // Not attached, and no server is registered for the class.
+    EXPECT_EQ(ZHelperGetExtension(clsid_probe, host.get(), found.put()), REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(ZHelperGetExtension(clsid_probe, nullptr, found.put()), E_POINTER);
 
     ASSERT_EQ(ext->Attach(nullptr), S_OK); // standing alone it controls itself
     EXPECT_EQ(ext->controlling, static_cast<IZExtension *>(ext.get()));
@@ -188,7 +192,7 @@ TEST(HelperServices, ExtensionsAttachToHosts) {
     EXPECT_EQ(attached.get(), static_cast<IZExtension *>(host.get()));
     ASSERT_EQ(ZHelperGetExtension(clsid_probe, host.get(), found.put()), S_OK);
     EXPECT_EQ(found.get(), static_cast<IZExtension *>(ext.get()));
-    EXPECT_EQ(ZHelperGetExtension(clsid_other, host.get(), found.put()), CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_EQ(ZHelperGetExtension(clsid_other, host.get(), found.put()), REGDB_E_CLASSNOTREG);
 
     // The controlling object counts.
     ULONG before = host->AddRef();
@@ -199,8 +203,91 @@ TEST(HelperServices, ExtensionsAttachToHosts) {
 
     IUnknown *empty = nullptr;
     EXPECT_EQ(ZHelperAttachedObject(&empty, ext.get(), attached.put()), E_FAIL);
+    found.reset();
     ext.reset(); // its destructor detaches it
-    EXPECT_EQ(ZHelperGetExtension(clsid_probe, host.get(), found.put()), CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_EQ(ZHelperGetExtension(clsid_probe, host.get(), found.put()), REGDB_E_CLASSNOTREG);
+
+    // Giving the host up forgets what is attached to it, without releasing what the helper did
+    // not create.
+    com_ptr<probe> kept = com_ptr<probe>::adopt(new probe);
+    ASSERT_EQ(kept->Attach(host.get()), S_OK);
+    ZHelperReleaseHost(static_cast<IZExtension *>(host.get()));
+    EXPECT_EQ(ZHelperGetExtension(clsid_probe, host.get(), found.put()), REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(kept->AddRef(), 2u);
+    kept->Release();
+}
+
+namespace {
+
+HRESULT filter(REFIID iid) { return iid == IID_IZStyle ? 1 : 0; }
+
+} // namespace
+
+TEST(RelnetServices, StoredObjectsHaveRelationshipInterfaces) {
+    zrel_reset();
+    com_ptr<IZPersistManager> doc = new_document();
+    com_ptr<probe> graphic = com_ptr<probe>::adopt(new probe), style = com_ptr<probe>::adopt(new probe);
+    void *out = reinterpret_cast<void *>(1);
+    EXPECT_EQ(ZRelGetInterface(graphic.get(), filter, &out), S_OK);
+    EXPECT_EQ(out, nullptr); // stored nowhere: no relationships
+    EXPECT_EQ(ZRelGetInterface(graphic.get(), filter, nullptr), E_POINTER);
+
+    const BYTE zeros[16] = {};
+    ASSERT_EQ(doc->StoreObject(graphic.get(), nullptr, ZPERSIST_NO_OWNER, zeros), S_OK);
+    ASSERT_EQ(ZRelGetInterface(graphic.get(), filter, &out), S_OK);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(zrel_last_filter(), &filter);
+    com_ptr<IZRelationContext> context = com_ptr<IZRelationContext>::adopt(static_cast<IZRelationContext *>(out));
+    com_ptr<IZRelations> relations;
+    ASSERT_EQ(context.query(IID_IZRelations, &relations), S_OK);
+    EXPECT_EQ(static_cast<void *>(relations.get()), static_cast<void *>(context.get())); // one pointer serves both
+    com_ptr<IUnknown> related;
+    EXPECT_EQ(context->GetRelatedObject(related.put()), S_FALSE);
+    zrel_set_related(graphic.get(), style.get());
+    ASSERT_EQ(context->GetRelatedObject(related.put()), S_OK);
+    EXPECT_EQ(related.get(), static_cast<IZExtension *>(style.get()));
+    zrel_reset();
+    EXPECT_EQ(context->GetRelatedObject(related.put()), S_FALSE);
+}
+
+TEST(OwnerServices, AnObjectsOwnerIsTheOneItWasStoredUnder) {
+    com_ptr<IZPersistManager> doc = new_document();
+    com_ptr<probe> owner = com_ptr<probe>::adopt(new probe), a = com_ptr<probe>::adopt(new probe),
+                   b = com_ptr<probe>::adopt(new probe);
+    const BYTE zeros[16] = {};
+    ASSERT_EQ(doc->StoreObject(a.get(), nullptr, owner.get(), zeros), S_OK);
+    ASSERT_EQ(doc->StoreObject(b.get(), nullptr, ZPERSIST_NO_OWNER, zeros), S_OK);
+    com_ptr<IUnknown> found;
+    ASSERT_EQ(ZPersistGetOwner(a.get(), found.put()), S_OK);
+    EXPECT_EQ(found.get(), static_cast<IZExtension *>(owner.get()));
+    EXPECT_EQ(ZPersistGetOwner(b.get(), found.put()), S_FALSE);
+    EXPECT_EQ(found.get(), nullptr);
+    EXPECT_EQ(ZPersistGetOwner(nullptr, found.put()), S_FALSE);
+    EXPECT_EQ(ZPersistGetOwner(owner.get(), found.put()), S_FALSE); // not stored
+
+    com_ptr<IZExtension> as_extension;
+    ASSERT_EQ(GetOwnerOrGroup(a.get(), 1, IID_IZExtension, as_extension.put_void()), S_OK);
+    EXPECT_EQ(as_extension.get(), static_cast<IZExtension *>(owner.get()));
+    void *none = reinterpret_cast<void *>(1);
+    EXPECT_EQ(GetOwnerOrGroup(b.get(), 1, IID_IZExtension, &none), S_FALSE);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(GetOwnerOrGroup(a.get(), 1, IID_IZStyle, &none), E_NOINTERFACE);
+}
+
+TEST(ObjcoreServices, TheDispatchPointerIsTheObjectsIDispatch) {
+    com_ptr<IUnknown> document;
+    std::string message;
+    ASSERT_EQ(zfw_load_document(sample_path().c_str(), document.put(), &message), S_OK) << message;
+    com_ptr<IZPersistManager> pm;
+    document.query(IID_IZPersistManager, &pm);
+    com_ptr<IUnknown> object;
+    ASSERT_EQ(pm->GetObject(1, IID_IUnknown, object.put_void()), S_OK);
+    com_ptr<IDispatch> dispatch;
+    ASSERT_EQ(ZGetDispatchPointer(object.get(), dispatch.put()), S_OK);
+    EXPECT_NE(dispatch.get(), nullptr);
+    com_ptr<probe> plain = com_ptr<probe>::adopt(new probe);
+    EXPECT_EQ(ZGetDispatchPointer(plain.get(), dispatch.put()), E_NOINTERFACE);
+    EXPECT_EQ(ZGetDispatchPointer(nullptr, dispatch.put()), E_POINTER);
 }
 
 TEST(BasekitServices, TheCreationReportLogsAndAnswersZero) {

@@ -8,7 +8,7 @@
 #include "engine/runtime/values/integer.h"
 #include "engine/runtime/values/number.h"
 #include "engine/runtime/values/rowid.h"
-#include "engine/dict/store/storage.h"
+#include "engine/runtime/values/tests/test_values.h"
 
 #include <gtest/gtest.h>
 
@@ -224,11 +224,14 @@ TEST(ValueText, AppendsTheValueText) {
     tim_t noon(12 * 3600000, 0);
     tid_hdl_t tid(1, 2, 3, 4);
     data_tid_t row(&tid, 7, 0);
+    auto lvc = val(DT_LVARCHAR, "long text"), lvb = val(DT_LVARBINARY, "0a0b");
     struct { const data_t *v; const char *start; const char *want; } cases[] = {
         {&i42, "", "42"},           {&i42, "x=", "x=42"},     {&s, "", "-7"},
         {&t, "", "5"},              {&n, "", "2.500000"},      {&m, "", "-1.250000"},
         {&r, "", "0.500000"},       {&b, "", "-3.000000"},     {&v, "[", "[abc"},
         {&c, "", "ab"},             {&day, "", "03/01/1996"}, {&noon, "", "12:00:00:000"},
+        {lvc.get(), "", "lvarchar:mem1"}, // the locator, not the data
+        {lvb.get(), "", "lvarbinary:mem1"},
         {&row, "r", "r"}, // a row id appends nothing
     };
     for (auto &c : cases)
