@@ -52,26 +52,37 @@ const char *const cmp_sql[] = {"=", "<>", "<", ">", "<=", ">="};
 constexpr int negated_cmp[] = {1, 0, 5, 4, 3, 2};
 
 std::string sql(const pred &p) {
-    std::string not_ = p->neg ? "NOT " : "";
+    std::string out;
+    const char *not_ = p->neg ? "NOT " : "";
     switch (p->kind) {
-    case pred_t::CMP: return p->x.sql() + " " + cmp_sql[p->op] + " " + p->args[0].sql();
-    case pred_t::IN: {
-        std::string list;
-        for (const val_t &v : p->args)
-            list += (list.empty() ? "" : ", ") + v.sql();
-        return p->x.sql() + " " + not_ + "IN (" + list + ")";
-    }
+    case pred_t::CMP:
+        out.append(p->x.sql()).append(" ").append(cmp_sql[p->op]).append(" ");
+        out.append(p->args[0].sql());
+        break;
+    case pred_t::IN:
+        out.append(p->x.sql()).append(" ").append(not_).append("IN (");
+        for (std::size_t i = 0; i < p->args.size(); ++i)
+            out.append(i ? ", " : "").append(p->args[i].sql());
+        out.append(")");
+        break;
     case pred_t::BETWEEN:
-        return p->x.sql() + " " + not_ + "BETWEEN " + p->args[0].sql() + " AND " + p->args[1].sql();
-    case pred_t::LIKE: {
-        std::string s = p->x.sql() + " " + not_ + "LIKE " + p->args[0].sql();
-        return p->args.size() > 1 ? s + " ESCAPE " + p->args[1].sql() : s;
+        out.append(p->x.sql()).append(" ").append(not_).append("BETWEEN ");
+        out.append(p->args[0].sql()).append(" AND ").append(p->args[1].sql());
+        break;
+    case pred_t::LIKE:
+        out.append(p->x.sql()).append(" ").append(not_).append("LIKE ").append(p->args[0].sql());
+        if (p->args.size() > 1)
+            out.append(" ESCAPE ").append(p->args[1].sql());
+        break;
+    case pred_t::ISNULL: out.append(p->x.sql()).append(" IS ").append(not_).append("NULL"); break;
+    case pred_t::AND:
+    case pred_t::OR:
+        out.append("(").append(sql(p->a)).append(p->kind == pred_t::AND ? ") AND (" : ") OR (");
+        out.append(sql(p->b)).append(")");
+        break;
+    default: out.append("NOT (").append(sql(p->a)).append(")"); break;
     }
-    case pred_t::ISNULL: return p->x.sql() + " IS " + not_ + "NULL";
-    case pred_t::AND: return "(" + sql(p->a) + ") AND (" + sql(p->b) + ")";
-    case pred_t::OR: return "(" + sql(p->a) + ") OR (" + sql(p->b) + ")";
-    default: return "NOT (" + sql(p->a) + ")";
-    }
+    return out;
 }
 
 etree_t *args_chain(const std::vector<val_t> &args) {
