@@ -161,7 +161,7 @@ TEST_F(Sfn, ResultTypesAndLengths) {
         {"convert", {v_text("smallint"), v_int(1)}, DT_SMALLINT, 6},
         {"convert", {v_text("date"), v_text("1999-01-02")}, DT_DATE, 75},
         {"convert", {v_text("date"), v_text("1999-01-02"), v_text("p")}, DT_DATE, 10},
-        {"convert", {v_text("char(5000)"), v_int(1)}, DT_CHAR, 900}, // capped: see Mends
+        {"convert", {v_text("char(5000)"), v_int(1)}, DT_CHAR, 900}, // capped at 900
         {"odbcinfo", {v_text("char"), v_int(0), v_text("datatype")}, DT_SMALLINT, 2},
         {"odbcinfo", {v_text("char"), v_int(0), v_text("length")}, DT_INTEGER, 10},
         {"substr", {v_text("abcdef", DT_VARCHAR, 9), v_int(3)}, DT_VARCHAR, 8},

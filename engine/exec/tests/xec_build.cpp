@@ -132,7 +132,7 @@ et_sfn_todate_t *fn(const char *name, std::initializer_list<etree_t *> args) {
     return fn_list(name, chain(args));
 }
 
-et_fldref_t *fref(const col_spec_t &s) {
+et_fldref_t *fref(const col_def_t &s) {
     auto *f = static_cast<fldinfo_t *>(hm_alloc(sizeof(fldinfo_t)));
     fldinfo_init(f);
     std::strcpy(f->colname, s.name);

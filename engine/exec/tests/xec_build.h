@@ -54,7 +54,7 @@ et_pexpr_t *pex(int penum);
 et_sfn_todate_t *fn(const char *name, std::initializer_list<etree_t *> args);
 et_sfn_todate_t *fn_list(const char *name, etree_t *first);
 
-struct col_spec_t {
+struct col_def_t {
     const char *name = "c";
     const char *type = "integer";
     int width = 10;
@@ -63,7 +63,7 @@ struct col_spec_t {
     int tblno = 0;
     bool notnull = false;
 };
-et_fldref_t *fref(const col_spec_t &spec);
+et_fldref_t *fref(const col_def_t &def);
 
 // A query expression with a table list and an expression list on the heap.
 struct xec_ctx {
