@@ -1115,89 +1115,10 @@ void sql_et_logop_t::eval_predcost(status_t &st, qexpinfo_t *, opt_predctx_t *, 
 // ---------------------------------------------------------------------------------------------
 // Executor
 
-bool et_arithop_t::clr_params(std::uint8_t, qexpinfo_t *, qtree_t *) {
-    err_trace(MOD_XEC, "et_arithop_t::clr_params", "not yet implemented");
-    return false;
-}
-
-status_t et_arithop_t::describe(char *, int, qexpinfo_t *, qtree_t *) {
-    err_trace(MOD_XEC, "et_arithop_t::describe", "not yet implemented");
-    return ST_OK;
-}
-
-status_t et_arithop_t::execute(qexpinfo_t *, int &) {
-    err_trace(MOD_XEC, "et_arithop_t::execute", "not yet implemented");
-    return ST_OK;
-}
-
-int et_arithop_t::get_nullability(qexpinfo_t *, qtree_t *) {
-    err_trace(MOD_XEC, "et_arithop_t::get_nullability", "not yet implemented");
-    return 2;
-}
-
-status_t et_arithop_t::init(qexpinfo_t *, qtree_t *) {
-    err_trace(MOD_XEC, "et_arithop_t::init", "not yet implemented");
-    return ST_OK;
-}
-
-status_t et_arithop_t::set_params(std::uint8_t, qexpinfo_t *, qtree_t *, SQLDA *,
-                                  std::uint8_t &bound) {
-    err_trace(MOD_XEC, "et_arithop_t::set_params", "not yet implemented");
-    bound = 0;
-    return ST_OK;
-}
-
-status_t et_const_t::describe(char *, int, qexpinfo_t *, qtree_t *) {
-    err_trace(MOD_XEC, "et_const_t::describe", "not yet implemented");
-    return ST_OK;
-}
-
-status_t et_const_t::get_describe_info(qexpinfo_t *, qtree_t *, fldinfo_t *) {
-    err_trace(MOD_XEC, "et_const_t::get_describe_info", "not yet implemented");
-    return ST_OK;
-}
-
-bool et_fldref_t::clr_params(std::uint8_t, qexpinfo_t *, qtree_t *) {
-    err_trace(MOD_XEC, "et_fldref_t::clr_params", "not yet implemented");
-    return false;
-}
-
 status_t et_fldref_t::cnst_replace_pexpr(qexpinfo_t *, int &, sql_fldlist *&, etree_t *&repl,
                                          qtree_t *) {
     err_trace(MOD_XEC, "et_fldref_t::cnst_replace_pexpr", "not yet implemented");
     repl = this;
-    return ST_OK;
-}
-
-status_t et_fldref_t::describe(char *, int, qexpinfo_t *, qtree_t *) {
-    err_trace(MOD_XEC, "et_fldref_t::describe", "not yet implemented");
-    return ST_OK;
-}
-
-status_t et_fldref_t::execute(qexpinfo_t *, int &) {
-    err_trace(MOD_XEC, "et_fldref_t::execute", "not yet implemented");
-    return ST_OK;
-}
-
-status_t et_fldref_t::get_describe_info(qexpinfo_t *, qtree_t *, fldinfo_t *) {
-    err_trace(MOD_XEC, "et_fldref_t::get_describe_info", "not yet implemented");
-    return ST_OK;
-}
-
-int et_fldref_t::get_nullability(qexpinfo_t *, qtree_t *) {
-    err_trace(MOD_XEC, "et_fldref_t::get_nullability", "not yet implemented");
-    return 2;
-}
-
-status_t et_fldref_t::init(qexpinfo_t *, qtree_t *) {
-    err_trace(MOD_XEC, "et_fldref_t::init", "not yet implemented");
-    return ST_OK;
-}
-
-status_t et_fldref_t::set_params(std::uint8_t, qexpinfo_t *, qtree_t *, SQLDA *,
-                                 std::uint8_t &bound) {
-    err_trace(MOD_XEC, "et_fldref_t::set_params", "not yet implemented");
-    bound = 0;
     return ST_OK;
 }
 
@@ -1246,154 +1167,10 @@ status_t et_fnop_t::set_params(std::uint8_t, qexpinfo_t *, qtree_t *, SQLDA *,
     return ST_OK;
 }
 
-bool et_param_t::clr_params(std::uint8_t, qexpinfo_t *, qtree_t *) {
-    err_trace(MOD_XEC, "et_param_t::clr_params", "not yet implemented");
-    return false;
-}
-
-status_t et_param_t::describe(char *, int, qexpinfo_t *, qtree_t *) {
-    err_trace(MOD_XEC, "et_param_t::describe", "not yet implemented");
-    return ST_OK;
-}
-
-status_t et_param_t::get_describe_info(qexpinfo_t *, qtree_t *, fldinfo_t *) {
-    err_trace(MOD_XEC, "et_param_t::get_describe_info", "not yet implemented");
-    return ST_OK;
-}
-
-status_t et_param_t::set_params(std::uint8_t, qexpinfo_t *, qtree_t *, SQLDA *,
-                                std::uint8_t &bound) {
-    err_trace(MOD_XEC, "et_param_t::set_params", "not yet implemented");
-    bound = 0;
-    return ST_OK;
-}
-
-status_t et_param_t::xec_describe_param(qexpinfo_t *, SQLDA *, qtree_t *, fldinfo_t *) {
-    err_trace(MOD_XEC, "et_param_t::xec_describe_param", "not yet implemented");
-    return ST_OK;
-}
-
-bool et_pexpr_t::clr_params(std::uint8_t, qexpinfo_t *, qtree_t *) {
-    err_trace(MOD_XEC, "et_pexpr_t::clr_params", "not yet implemented");
-    return false;
-}
-
 status_t et_pexpr_t::cnst_replace_pexpr(qexpinfo_t *, int &, sql_fldlist *&, etree_t *&repl,
                                         qtree_t *) {
     err_trace(MOD_XEC, "et_pexpr_t::cnst_replace_pexpr", "not yet implemented");
     repl = this;
-    return ST_OK;
-}
-
-status_t et_pexpr_t::describe(char *, int, qexpinfo_t *, qtree_t *) {
-    err_trace(MOD_XEC, "et_pexpr_t::describe", "not yet implemented");
-    return ST_OK;
-}
-
-status_t et_pexpr_t::execute(qexpinfo_t *, int &) {
-    err_trace(MOD_XEC, "et_pexpr_t::execute", "not yet implemented");
-    return ST_OK;
-}
-
-status_t et_pexpr_t::get_describe_info(qexpinfo_t *, qtree_t *, fldinfo_t *) {
-    err_trace(MOD_XEC, "et_pexpr_t::get_describe_info", "not yet implemented");
-    return ST_OK;
-}
-
-int et_pexpr_t::get_nullability(qexpinfo_t *, qtree_t *) {
-    err_trace(MOD_XEC, "et_pexpr_t::get_nullability", "not yet implemented");
-    return 2;
-}
-
-status_t et_pexpr_t::init(qexpinfo_t *, qtree_t *) {
-    err_trace(MOD_XEC, "et_pexpr_t::init", "not yet implemented");
-    return ST_OK;
-}
-
-status_t et_pexpr_t::set_params(std::uint8_t, qexpinfo_t *, qtree_t *, SQLDA *,
-                                std::uint8_t &bound) {
-    err_trace(MOD_XEC, "et_pexpr_t::set_params", "not yet implemented");
-    bound = 0;
-    return ST_OK;
-}
-
-int et_pexpr_t::tid_tblnum(qexpinfo_t *, qtree_t *) {
-    err_trace(MOD_XEC, "et_pexpr_t::tid_tblnum", "not yet implemented");
-    return -1;
-}
-
-status_t et_pexpr_t::xec_set_datap(qexpinfo_t *, qtree_t *) {
-    err_trace(MOD_XEC, "et_pexpr_t::xec_set_datap", "not yet implemented");
-    return ST_OK;
-}
-
-status_t et_pexpr_t::xec_setp(qexpinfo_t *, qtree_t *) {
-    err_trace(MOD_XEC, "et_pexpr_t::xec_setp", "not yet implemented");
-    return ST_OK;
-}
-
-status_t et_relop_t::chk_terminate(qexpinfo_t *, qtree_t *, int, std::uint8_t, std::uint8_t &term) {
-    err_trace(MOD_XEC, "et_relop_t::chk_terminate", "not yet implemented");
-    term = 0;
-    return ST_OK;
-}
-
-bool et_relop_t::clr_params(std::uint8_t, qexpinfo_t *, qtree_t *) {
-    err_trace(MOD_XEC, "et_relop_t::clr_params", "not yet implemented");
-    return false;
-}
-
-status_t et_relop_t::execute(qexpinfo_t *, int &) {
-    err_trace(MOD_XEC, "et_relop_t::execute", "not yet implemented");
-    return ST_OK;
-}
-
-status_t et_relop_t::set_params(std::uint8_t, qexpinfo_t *, qtree_t *, SQLDA *,
-                                std::uint8_t &bound) {
-    err_trace(MOD_XEC, "et_relop_t::set_params", "not yet implemented");
-    bound = 0;
-    return ST_OK;
-}
-
-status_t et_relop_t::xec_describe_param(qexpinfo_t *, SQLDA *, qtree_t *, fldinfo_t *) {
-    err_trace(MOD_XEC, "et_relop_t::xec_describe_param", "not yet implemented");
-    return ST_OK;
-}
-
-bool et_sfn_todate_t::clr_params(std::uint8_t, qexpinfo_t *, qtree_t *) {
-    err_trace(MOD_XEC, "et_sfn_todate_t::clr_params", "not yet implemented");
-    return false;
-}
-
-status_t et_sfn_todate_t::describe(char *, int, qexpinfo_t *, qtree_t *) {
-    err_trace(MOD_XEC, "et_sfn_todate_t::describe", "not yet implemented");
-    return ST_OK;
-}
-
-status_t et_sfn_todate_t::execute(qexpinfo_t *, int &) {
-    err_trace(MOD_XEC, "et_sfn_todate_t::execute", "not yet implemented");
-    return ST_OK;
-}
-
-int et_sfn_todate_t::get_nullability(qexpinfo_t *, qtree_t *) {
-    err_trace(MOD_XEC, "et_sfn_todate_t::get_nullability", "not yet implemented");
-    return 2;
-}
-
-status_t et_sfn_todate_t::init(qexpinfo_t *, qtree_t *) {
-    err_trace(MOD_XEC, "et_sfn_todate_t::init", "not yet implemented");
-    return ST_OK;
-}
-
-status_t et_sfn_todate_t::set_params(std::uint8_t, qexpinfo_t *, qtree_t *, SQLDA *,
-                                     std::uint8_t &bound) {
-    err_trace(MOD_XEC, "et_sfn_todate_t::set_params", "not yet implemented");
-    bound = 0;
-    return ST_OK;
-}
-
-status_t et_sfn_todate_t::xec_describe_param(qexpinfo_t *, SQLDA *, qtree_t *, fldinfo_t *) {
-    err_trace(MOD_XEC, "et_sfn_todate_t::xec_describe_param", "not yet implemented");
     return ST_OK;
 }
 
@@ -1926,18 +1703,6 @@ void sql_drtbl_t::xec_clear_rsshdls(status_t &st) {
 void sql_drview_t::execute(status_t &st, const char *, SQLCA *) {
     err_trace(MOD_XEC, "sql_drview_t::execute", "not yet implemented");
     st = ST_OK;
-}
-
-status_t sql_et_logop_t::chk_terminate(qexpinfo_t *, qtree_t *, int, std::uint8_t,
-                                       std::uint8_t &term) {
-    err_trace(MOD_XEC, "sql_et_logop_t::chk_terminate", "not yet implemented");
-    term = 0;
-    return ST_OK;
-}
-
-status_t sql_et_logop_t::execute(qexpinfo_t *, int &) {
-    err_trace(MOD_XEC, "sql_et_logop_t::execute", "not yet implemented");
-    return ST_OK;
 }
 
 bool sql_et_logop_t::is_eqpred(qexpinfo_t *, qtree_t *, qt_restrict_t *) {
