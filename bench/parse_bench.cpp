@@ -1,6 +1,8 @@
 // Timing of the SQL front end: the parse of a 10-table join with 30 predicates, from text to
-// statement object, on a fresh engine heap each time (microseconds per statement). Names
-// resolve over the parser tests' small catalog.
+// statement object, on a fresh engine heap each time (microseconds per statement). The tables
+// are the catalog table systables under ten aliases, which the dictionary resolves from its
+// built-in descriptors.
+#include "engine/dict/ddm.h"
 #include "engine/front/grammar/psr_lex.h"
 #include "engine/front/psr.h"
 #include "engine/runtime/heap.h"
@@ -12,12 +14,12 @@
 
 namespace {
 
-// t0 .. t9 over table t (a integer, b integer, c varchar(10)): 9 join predicates and 21 more.
+// t0 .. t9 over systables: 9 join predicates and 21 more.
 std::string join_text() {
     char buf[128];
-    std::string sql = "select t0.a, t1.b, t9.c from t t0";
+    std::string sql = "select t0.id, t1.tbl, t9.owner from systables t0";
     for (int i = 1; i < 10; ++i) {
-        std::snprintf(buf, sizeof buf, ", t t%d", i);
+        std::snprintf(buf, sizeof buf, ", systables t%d", i);
         sql += buf;
     }
     sql += " where ";
@@ -28,19 +30,21 @@ std::string join_text() {
         sql += pred;
     };
     for (int i = 0; i < 9; ++i)
-        add((std::snprintf(buf, sizeof buf, "t%d.a = t%d.a", i, i + 1), buf));
+        add((std::snprintf(buf, sizeof buf, "t%d.id = t%d.id", i, i + 1), buf));
     for (int i = 0; i < 10; ++i)
-        add((std::snprintf(buf, sizeof buf, "t%d.b > %d", i, i * 10), buf));
+        add((std::snprintf(buf, sizeof buf, "t%d.tblpctfree > %d", i, i * 10), buf));
     for (int i = 0; i < 7; ++i)
-        add((std::snprintf(buf, sizeof buf, "t%d.c like 'x%d%%'", i, i), buf));
+        add((std::snprintf(buf, sizeof buf, "t%d.tbl like 'x%d%%'", i, i), buf));
     for (int i = 0; i < 4; ++i)
-        add((std::snprintf(buf, sizeof buf, "t%d.b between 1 and %d", i, 100 + i), buf));
+        add((std::snprintf(buf, sizeof buf, "t%d.segid between 1 and %d", i, 100 + i), buf));
     return sql;
 }
 
 void bm_parse_join10(benchmark::State &state) {
     hm_set_split(false);
     psr_init();
+    status_t st;
+    ddm_mgrinit(st);
     const std::string sql = join_text();
     for (auto _ : state) {
         hm_hdl_t heap(1);
@@ -49,7 +53,7 @@ void bm_parse_join10(benchmark::State &state) {
         SQLCA ca;
         sqlca_init(&ca);
         std::int16_t n = 0;
-        sql_cmd_t *stmt = psr_parse("u1", sql.c_str(), &n, &ca);
+        sql_cmd_t *stmt = psr_parse("davavo", sql.c_str(), &n, &ca);
         if (!stmt)
             state.SkipWithError("parse failed");
         benchmark::DoNotOptimize(stmt);

@@ -1,83 +1,166 @@
-// Dictionary lookups that the statement classes and the parser call.
+// The dictionary manager: tables, columns and indexes by name, from built-in descriptors, from
+// three caches or from the catalog through catalog statements; and the single-fact lookups.
 //
-//   ddm_get_tblid      fill a table descriptor for its owner and table name
-//   sqlproc_ctor       the built-in catalog procedure object of a name
-//   ddm_get_flds       the columns of a table in column-id order
-//   ddm_get_fldid      one column of a table, by the descriptor's column name
-//   ddm_get_syninfo    a synonym's target, private synonyms before public ones
-//   ddm_search_pubsyn  a public synonym's target
-//   ddm_get_dblink     a database link: the user's, else the public one
-//   ddm_get_userlink, ddm_get_publink   the user's and the public link of a name
-//   ddm_is_systbl      whether a table is a catalog table of the system schema
-//   ddm_get_procinfo   the parameters and result columns of a procedure
-//   psr_get_keycols    the key columns of a constraint
-//   ddm_updt_tblstatus a table's status after the tables it waits for exist
-//   ddm_get_qspec_len, ddm_get_qspec   the room for and the text of a view's definition
-//   ddm_set_qspec_hook test support: the view texts the two lookups answer
+//   ddm_mgrinit          start-up: statement tables, caches, catalog version
+//   ddm_reset_caches     empty the three caches under the current catalog version
+//   ddm_set_stmtuid      the request's catalog version (from the statement manager)
+//   ddm_cache_stale      whether the caches were filled under another catalog version
+//   ddm_is_systbl        a table of the system schema whose name begins "sys"
+//   ddm_get_tblid        fill a table descriptor for its owner and table name
+//   ddm_get_flds         the column list of a table, in column-id order
+//   ddm_get_fldid        one column into a column descriptor
+//   ddm_rtrv_idx         the index-column records of a table, by index id and key position
+//   ddm_get_idxdesc      the same as summaries in the caller's array
+//   ddm_opt_getallidx    the best index led by a column, for the optimizer
+//   ddm_opt_getidx       an index by id, with all its key columns
+//   ddm_idx_pref         preference of an index method and type (lower is better)
+//   idxinfo_copy         assignment of an optimizer's index record
+//   ddm_get_rssid        the rssid of a table id
+//   ddm_get_tmp_tsid     the temporary table space id
+//   ddm_get_viewid       the largest view id of the catalog
+//   ddm_get_indexid      the id and table of a named index (DROP INDEX)
+//   ddm_get_colstat      whether a column exists
+//   ddm_chk_nullcol      whether a column holds any non-null value
+//   ddm_get_qspec_len, ddm_get_qspec   a view's stored text: its room, then the text
+//   ddm_search_prvsyn, ddm_search_pubsyn, ddm_get_syninfo   synonyms: private, public, either
+//   ddm_get_userlink, ddm_get_publink, ddm_get_dblink       database links
+//   ddm_chk_constraint   the kind and index of a named constraint
+//   ddm_chk_dropidxperms whether a constraint uses an index that is to be dropped
+//   sqlproc_ctor         the built-in catalog procedure object of a name
 //
-// Until the dictionary manager exists these answer "not found" (ddm_stub.cpp).
+// Status goes to the first argument: 0, or a negative code. Not found: -20005 table, -20006
+// column, -20029 index, -20095 link. Every failed allocation ends the lookup with -20001; an
+// internal limit that would be passed (500 columns, 100 index-column records, a caller's array)
+// ends it with -20000. Answers that point into a cache entry or a work array stay valid until
+// the next dictionary call: callers copy what they keep. Names are compared exactly.
 #pragma once
 
 #include "engine/dict/ddm_types.h"
 
-class bproc_t;
+#include <cstdint>
 
-// -20005 when no table or view of that name exists; lock is passed on to the table lock.
-void ddm_get_tblid(status_t &st, const char *owner, tblinfo_t *tbl, int lock);
-// 0 with a new procedure object for a built-in procedure name, else a failing status.
-status_t sqlproc_ctor(const char *owner, const char *name, bproc_t **out);
+class bproc_t;
+class idxinfo_t;
+
+constexpr int ST_TBL_NOTFOUND = -20005;  // "Table/View/Synonym not found"
+constexpr int ST_COL_NOTFOUND = -20006;  // "Column not found/specified"
+constexpr int ST_IDX_NOTFOUND = -20029;  // "Referenced index not found"
+constexpr int ST_VALUE_NOTNULL = -20046; // "Field value not null for some tuples"
+constexpr int ST_LINK_NOTFOUND = -20095; // "Database link not found"
+constexpr int ST_LINK_TARGET = -20096;   // "Connect String not specified/incorrect."
+constexpr int ST_NOPRIV = -20121;        // the table is visible, the privilege is missing
+constexpr int ST_PROC_NOTFOUND = -20122; // "procedure not found"
+
+constexpr int DDM_MAXCOLS = 500;   // columns of one table
+constexpr int DDM_MAXIDXCOLS = 100; // index-column records of one table
+constexpr int DDM_PIECE = 239;     // characters of one stored view-text piece
+constexpr int DDM_MAXPIECES = 42;  // pieces of one view text
+
+// Default kinds of a column.
+enum ddm_dflt_kind : std::int32_t {
+    DDM_DFLT_NONE = 0, DDM_DFLT_LITERAL = 1, DDM_DFLT_USER = 2, DDM_DFLT_SYSDATE = 4,
+    DDM_DFLT_SYSTIME = 5, DDM_DFLT_SYSTIMESTAMP = 6, DDM_DFLT_UID = 7,
+};
 
 // One column of a column list.
 struct ddm_col_t {
     char name[DDM_NAME];
-    char tyname[DDM_NAME];
+    char tyname[DDM_NAME]; // syscolumns.coltype as stored
     std::int32_t width;
     std::int32_t scale;
-    std::uint8_t notnull;
-    rssid_t colid;
-    std::int32_t dkind;   // default kind
-    char *dflt;           // default literal (kind 1)
+    std::uint8_t notnull;  // 1 unless nullflag is "Y"
+    std::int16_t colid;
+    std::int32_t dkind;    // ddm_dflt_kind
+    char *dflt;            // the literal of kind 1 (owned by the record), else null
 };
 
-// One parameter or result column of a procedure.
-struct ddm_proccol_t {
-    pl_node_t link;
-    char name[DDM_NAME];
-    std::int32_t coltype; // 1 in, 2 out, 3 in-out, 4 result
-    char tyname[DDM_NAME];
-    std::int32_t length;
-    std::uint8_t nullable;
+// One key column of an index; an index of k key columns has k records.
+struct ddm_idxcol_t {
+    char idxowner[DDM_NAME];
+    char idxname[DDM_NAME];
+    char colname[DDM_NAME];
+    char type[2], order[2], compress[2], method[2]; // one-character codes and a terminator
+    std::int16_t keypos; // 0 for the first key column
+    std::int16_t segid;
+    std::int16_t tblid;
+    std::int16_t idxid;
+    std::int16_t colid;
+    std::int32_t dtype;  // type id of the column's type name
+    std::int32_t width;
+    std::int16_t scale;
 };
 
-// The array stays valid until the next dictionary call.
-void ddm_get_flds(status_t &st, const char *owner, const char *tbl, dblink_t *link,
-                  ddm_col_t ***cols, int *count);
-// -20006 when the table has no such column.
-void ddm_get_fldid(status_t &st, const char *owner, const char *tbl, dblink_t *link,
+// An index summary of ddm_get_idxdesc.
+struct ddm_idxsum_t {
+    std::int16_t segid, idxid, keypos, colid;
+    std::int32_t dtype, width;
+    std::int16_t scale;
+};
+
+// ---- Dictionary manager ----
+
+void ddm_mgrinit(status_t &st);
+void ddm_reset_caches();
+void ddm_set_stmtuid(qre_uid_t version);
+bool ddm_cache_stale();
+void ddm_is_systbl(status_t &st, const char *owner, const char *tblname, std::uint8_t &is_sys);
+
+// A descriptor with the remote flag set answers 0 at once. Lock: 1 for a shared lock.
+void ddm_get_tblid(status_t &st, const char *owner, tblinfo_t *tbl, int lock);
+void ddm_get_flds(status_t &st, const char *owner, const char *tblname, const dblink_t *link,
+                  ddm_col_t **&cols, int &count);
+void ddm_get_fldid(status_t &st, const char *owner, const char *tblname, const dblink_t *link,
                    fldinfo_t *fld);
-void ddm_get_syninfo(status_t &st, tblinfo_t *tbl);
+void ddm_rtrv_idx(status_t &st, const char *owner, const char *tblname, const dblink_t *link,
+                  ddm_idxcol_t **&recs, int &count);
+// capacity: the number of elements of the caller's array; more records than that: -20000.
+void ddm_get_idxdesc(status_t &st, const char *owner, const char *tblname, const dblink_t *link,
+                     ddm_idxsum_t *out, int capacity, int &count);
+// -1 when no index of the table is led by the column (or the table has none).
+void ddm_opt_getallidx(status_t &st, const char *owner, const char *tblname, const dblink_t *link,
+                       const char *colname, idxinfo_t *idx);
+void ddm_opt_getidx(status_t &st, const char *owner, const char *tblname, const dblink_t *link,
+                    int idxid, idxinfo_t *idx);
+int ddm_idx_pref(const char *method, const char *type, std::int32_t rflag);
+// Assignment of index records: every field but the heap flag, the key arrays made afresh for
+// the target from its own allocator. The owned index handle stays with the source (the target's
+// becomes null). -20001 when the key arrays cannot be had; nothing for a self-assignment.
+status_t idxinfo_copy(idxinfo_t *to, const idxinfo_t *from);
+void ddm_get_rssid(status_t &st, std::uint16_t tblid, std::int32_t &rssid);
+void ddm_get_tmp_tsid(status_t &st, std::uint16_t &tsid);
+void ddm_get_viewid(status_t &st, std::int32_t &viewid);
+
+// ---- Catalog lookups ----
+
+void ddm_get_indexid(status_t &st, const char *owner, idxdesc_t *idx);
+void ddm_get_colstat(status_t &st, const char *owner, const char *tblname, const char *colname);
+// 0 when no row has a value in the column, -20046 when one has. Names that are not plain
+// identifiers are refused with -20006 before any text is built from them.
+void ddm_chk_nullcol(status_t &st, const char *owner, const char *tblname, const char *colname);
+// The room a view's text needs: its number of pieces times 240.
+void ddm_get_qspec_len(status_t &st, const char *owner, const char *view, std::int32_t &len);
+// The pieces in order into text (size bytes with the terminator); an empty text when the view
+// has none. A text that does not fit size, or of more than 42 pieces, answers -20000.
+void ddm_get_qspec(status_t &st, const char *owner, const char *view, char *text, int size);
+void ddm_search_prvsyn(status_t &st, tblinfo_t *tbl);
 void ddm_search_pubsyn(status_t &st, tblinfo_t *tbl);
-void ddm_get_dblink(status_t &st, const char *owner, const char *link, dblink_t *rec);
-void ddm_get_userlink(status_t &st, const char *owner, const char *link, dblink_t *rec);
-void ddm_get_publink(status_t &st, const char *link, dblink_t *rec);
-void ddm_is_systbl(status_t &st, const char *owner, const char *tbl, std::uint8_t *flag);
-// owner is in and out (33 characters); results is 1 when the procedure returns rows.
-void ddm_get_procinfo(status_t &st, const char *name, char *owner, ptr_list_t **cols,
-                      int *results);
-void psr_get_keycols(status_t &st, const char *owner, const char *tbl, const char *cnst,
-                     ptr_list_t **list);
-void ddm_updt_tblstatus(status_t &st, const char *owner, const char *tbl);
+void ddm_get_syninfo(status_t &st, tblinfo_t *tbl);
+void ddm_get_userlink(status_t &st, const char *owner, const char *linkname, dblink_t *link);
+void ddm_get_publink(status_t &st, const char *linkname, dblink_t *link);
+void ddm_get_dblink(status_t &st, const char *owner, const char *linkname, dblink_t *link);
+// found 0 and status 0 when the table has no constraint of that name.
+void ddm_chk_constraint(status_t &st, const char *owner, const char *tblname, const char *cnstname,
+                        altinfo_t *item, std::uint8_t &found);
+// -20121 when a constraint uses the index, 0 when it may be dropped.
+void ddm_chk_dropidxperms(status_t &st, const char *owner, const char *idxname);
 
-// The room a view text needs: its stored pieces of 240 characters each, at least one.
-void ddm_get_qspec_len(status_t &st, const char *owner, const char *name, int &len);
-// The view text into buf of size characters (with the terminator); a text that does not fit
-// fails with -20005 and leaves buf empty.
-void ddm_get_qspec(status_t &st, const char *owner, const char *name, char *buf, int size);
-// Answers the text of view owner.name, or null when there is no such view.
-using ddm_qspec_hook_t = const char *(*)(const char *owner, const char *name);
-void ddm_set_qspec_hook(ddm_qspec_hook_t hook);
+// 0 with a new procedure object for a built-in procedure name, else a failing status.
+status_t sqlproc_ctor(const char *owner, const char *name, bproc_t **out);
 
-constexpr int ST_TBL_NOTFOUND = -20005; // "Table/View/Synonym not found"
-constexpr int ST_COL_NOTFOUND = -20006; // "Column not found/specified"
-constexpr int ST_LINK_NOTFOUND = -20095; // "Database link not found"
-constexpr int ST_PROC_NOTFOUND = -20122; // "procedure not found"
+// ---- Test support ----
+
+// The dictionary's allocations fail from the n-th one on (counted from 0 at this call); a
+// negative n lets them all succeed again.
+void ddm_fail_allocs_after(int n);
+// Deletes the caches and forgets the start-up (a later ddm_mgrinit starts afresh).
+void ddm_shutdown();

@@ -133,10 +133,6 @@ void sql_cmd_t::xec_refetch(status_t &st, SQLCA *) { st = ST_OK; }
 void sql_cmd_t::free(status_t &st, SQLCA *) { st = ST_OK; }
 void sql_cmd_t::clr_params(status_t &st, std::uint8_t, SQLCA *) { st = ST_OK; }
 
-// The read-only refusal needs the transaction manager's isolation level; until it exists
-// every transaction counts as writable.
-void sql_cmd_t::xec_validate_stmtexec(status_t &st) { st = ST_OK; }
-
 bool sql_cmd_t::xec_isauth(const char *, SQLCA *) {
     err_trace(MOD_AUTH, "sql_cmd_t::xec_isauth", "no authorization check");
     return false;
@@ -157,20 +153,6 @@ void sql_cmd_t::xec_getioparams(status_t &st, std::uint8_t *, int &) {
 
 void sql_cmd_t::xec_init_rsshdls(status_t &st) { st = ST_OK; }
 void sql_cmd_t::xec_clear_rsshdls(status_t &st) { st = ST_OK; }
-
-void sql_cmd_t::init_plan_cost(status_t &st, SQLCA *ca) {
-    st = ST_OK;
-    if (ssm_internal_depth != 0)
-        return;
-    std::int32_t size = 0;
-    sz(size);
-    cost.set_aux(size);
-    std::int32_t words[4];
-    cost.get(words);
-    if (ca)
-        std::memcpy(&ca->sqlerrd[4], words, sizeof words);
-    st = cost.chk_cost_limit();
-}
 
 // ---------------------------------------------------------------------------------------------
 // sql_select_t

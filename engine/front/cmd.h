@@ -141,6 +141,7 @@ class sql_select_t : public sql_cmd_t {
 
     char user[36];
     qexpinfo_t qe;
+    std::uint8_t lockrows = 0; // the query locks the rows it reads
 };
 
 constexpr int INSERT_COLLISTS = 25;
@@ -246,6 +247,13 @@ class sql_update_t : public sql_cmd_t {
     xec_updchk_t *chks = nullptr;
     sql_chkopt_t *chkopt = nullptr;
     ptr_list_t *subqs;            // subq_item_t
+    // The users who last passed the authorization check, each with the authorization version
+    // it was passed under; the next slot to reuse when all are taken.
+    struct auth_slot_t {
+        char user[USER_NAME];
+        qre_uid_t version;
+    } authok[4] = {};
+    std::int16_t authnext = 0;
 
   private:
     void build(const char *user, qexpinfo_t &qe, const char *cursor);

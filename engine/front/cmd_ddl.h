@@ -190,11 +190,19 @@ class sql_alttbl_t : public sql_cmd_t {
     altinfo_t item;
 };
 
-// The grammar's privilege request.
+// The privilege flags of a privilege request, in the order of its eight bytes.
+enum sql_priv : int {
+    PRIV_ALTER = 0, PRIV_DELETE, PRIV_INDEX, PRIV_INSERT, PRIV_SELECT, PRIV_UPDATE, PRIV_ALL,
+    PRIV_REFERENCES,
+};
+
+// The grammar's privilege request: the grantor, the privileges named, the column lists of
+// UPDATE (a, ...) and REFERENCES (a, ...) or null, and the table.
 struct sql_privreq_t {
     char name[DDM_NAME];
     std::uint8_t privs[8];
-    std::int32_t v1, v2;
+    sql_idlist *updcols;
+    sql_idlist *refcols;
     tblinfo_t tbl;
     std::int32_t v3;
     std::uint8_t b;

@@ -38,6 +38,7 @@
 //   sql_get_coln_name, sql_set_flds, sql_cmp_fldlists
 #pragma once
 
+#include "engine/dict/ddm.h"
 #include "engine/front/cmd_ddl.h"
 #include "engine/front/etree.h"
 #include "engine/front/psr_env.h"
@@ -45,8 +46,6 @@
 
 #include <cstdint>
 
-constexpr int ST_TBL_NOT_FOUND = -20005;  // "Table/View/Synonym not found"
-constexpr int ST_COL_NOT_FOUND = -20006;  // "Column not found/specified"
 constexpr int ST_NO_COLUMNS = -20007;     // "No columns in table"
 constexpr int ST_AMBIGUOUS = -20009;      // "Column ambiguously specified"
 constexpr int ST_DUP_COLUMN = -20010;     // "Duplicate column specification"

@@ -4,6 +4,7 @@
 #include "engine/front/grammar/psr_lex.h"
 #include "engine/front/grammar/psr_rec.h"
 #include "engine/front/psr.h"
+#include "engine/front/psr_ddm.h"
 #include "engine/front/psr_types.h"
 #include "engine/runtime/heap.h"
 
@@ -224,8 +225,8 @@ void psr_get_updtstat_cmd(status_t &st, int form, const char *tblname, sql_updts
         name_copy(t.owner, env->stmt_owner);
         psr_chk_tbl(st, &t, 0, 0);
         if (st != ST_OK) {
-            Psr_err(ST_TBL_NOT_FOUND);
-            st = ST_TBL_NOT_FOUND;
+            Psr_err(ST_TBL_NOTFOUND);
+            st = ST_TBL_NOTFOUND;
             return;
         }
         if (std::strcmp(t.tblname, tblname) != 0)
@@ -333,8 +334,8 @@ void psr_add_to_updtlist(status_t &st, ptr_list_t *setlist, upd_item_t *item, tb
     item->fld->tblname[0] = '\0';
     ddm_get_fldid(st, target->owner, target->tblname, target->dblink, item->fld);
     if (st != ST_OK) {
-        Psr_err(ST_COL_NOT_FOUND);
-        st = ST_COL_NOT_FOUND;
+        Psr_err(ST_COL_NOTFOUND);
+        st = ST_COL_NOTFOUND;
         return;
     }
     setlist->append(&item->link, item);

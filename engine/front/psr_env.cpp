@@ -361,7 +361,7 @@ status_t psr_view_opflags(qexpinfo_t *qe) {
     ddm_col_t **cols = nullptr;
     int ncols = 0;
     if (base)
-        ddm_get_flds(st, base->owner, base->tblname, base->dblink, &cols, &ncols);
+        ddm_get_flds(st, base->owner, base->tblname, base->dblink, cols, ncols);
     if (st != ST_OK) {
         Psr_err(st);
         return st;
@@ -376,7 +376,7 @@ status_t psr_view_opflags(qexpinfo_t *qe) {
             continue;
         bool mapped = false;
         for (int k = 0; k < flds->count() && !mapped; ++k)
-            mapped = flds->at(k)->colid == cols[i]->colid;
+            mapped = flds->at(k)->colid.value() == cols[i]->colid;
         if (!mapped)
             env->ins_ok = 0;
     }

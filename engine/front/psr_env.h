@@ -44,7 +44,6 @@ constexpr int PSR_LEVELS = 5;   // nesting levels of parses
 constexpr int PSR_BLOCKS = 25;  // query-block stack: nesting levels of query specifications
 constexpr int PSR_MAXTBLS = 250;
 
-constexpr int ST_INTERNAL = -20000;   // "SQL internal error"
 constexpr int ST_NESTING = -20024;    // a query nested 25 levels deep
 
 // Clause codes of a query-block entry.

@@ -1,5 +1,6 @@
 // Expression builders and expression validation: every node the grammar asks for, typed with
 // its value object by the validate member of its class; the GROUP BY checks of select lists.
+#include "engine/exec/sfn.h"
 #include "engine/front/ftrace.h"
 #include "engine/front/grammar/psr_rec.h"
 #include "engine/front/psr.h"
@@ -343,42 +344,27 @@ void et_sfn_todate_t::validate(status_t &st, std::uint8_t recurse, int block,
     if (recurse && !children_ok(this, st, block, complete))
         return;
     complete = 1;
-    data_t *argv[100];
-    int argc = 0;
-    for (etree_t *a = le(); a; a = a->next) {
-        if (argc == 100) {
-            complete = 0;
-            fail(st, ST_TOO_MANY_VALUES);
-            return;
-        }
-        if (!a->value)
-            return;
-        argv[argc++] = a->value;
-    }
     if (!fn)
         return;
-    std::int32_t type = -1;
-    std::int16_t len = -1;
-    status_t cst = ST_OK;
-    fn->check(cst, type, len, argc, argv);
-    if (cst != ST_OK) {
+    data_t *v = nullptr;
+    if (status_t rst = sfn_result_value(fn, le(), v); rst != ST_OK) {
         complete = 0;
-        fail(st, cst);
+        fail(st, rst);
         return;
     }
-    if (type < 0 || len < 0) {
-        complete = 0;
-        fail(st, ST_INCONSISTENT);
-        return;
-    }
-    int scale = 8;
-    if (!is_char(type))
-        len = static_cast<std::int16_t>(len + 8);
+    if (!v)
+        return; // an argument has no value yet
     // CAST to numeric(p,s) keeps the scale it names.
-    if (int s = cast_scale(fn, le()); s >= 0 && (type == DT_NUMERIC || type == DT_MONEY))
-        scale = s;
+    int s = cast_scale(fn, le());
+    if (s >= 0 && (v->type() == DT_NUMERIC || v->type() == DT_MONEY)) {
+        data_t *scaled = new_value(v->type(), v->precision(), s, "sfn_t::validate");
+        if (scaled) {
+            delete v;
+            v = scaled;
+        }
+    }
     delete value;
-    value = new_value(type, len, scale, "sfn_t::validate");
+    value = v;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -98,7 +98,7 @@ et_fldref_t *new_fldref(fldinfo_t *fld, data_t *value, std::int16_t id) {
 status_t table_columns(status_t &st, const tblinfo_t *t, ddm_col_t **&cols, int &n) {
     cols = nullptr;
     n = 0;
-    ddm_get_flds(st, t->owner, t->tblname, t->dblink, &cols, &n);
+    ddm_get_flds(st, t->owner, t->tblname, t->dblink, cols, n);
     if (st != ST_OK)
         return record(st, st);
     if (n == 0)
@@ -115,7 +115,7 @@ void fill_from_column(fldinfo_t *f, const tblinfo_t *t, const ddm_col_t *c) {
     f->scale = c->scale;
     f->notnull = c->notnull;
     f->tblno = t->tblno;
-    f->colid = c->colid;
+    f->colid = rssid_t(c->colid);
 }
 
 } // namespace
@@ -205,13 +205,13 @@ void psr_chk_tbl(status_t &st, tblinfo_t *tbl, int lock, std::uint8_t remote_ok)
             tbl->rt_tblid = static_cast<std::int16_t>(tbl->tblid.value());
             return;
         }
-        if (st != ST_TBL_NOT_FOUND)
+        if (st != ST_TBL_NOTFOUND)
             return;
         ddm_get_syninfo(st, tbl);
         if (st != ST_OK)
             return;
     }
-    st = ST_TBL_NOT_FOUND;
+    st = ST_TBL_NOTFOUND;
 }
 
 void psr_get_tbllock(status_t &st) {
@@ -264,7 +264,7 @@ void psr_chk_flds(status_t &st, tblinfo_t *tbl, sql_fldlist *flds) {
         while (k < n && std::strcmp(cols[k]->name, f->colname) != 0)
             ++k;
         if (k == n) {
-            record(st, ST_COL_NOT_FOUND);
+            record(st, ST_COL_NOTFOUND);
             return;
         }
         fill_from_column(f, tbl, cols[k]);
@@ -302,7 +302,7 @@ void psr_get_fref(status_t &st, fldinfo_t *fld, int blkno, int level, std::uint8
             fldinfo_t probe;
             fldinfo_copy(&probe, fld);
             status_t lst = lookup_column(t, &probe);
-            if (lst == ST_COL_NOT_FOUND)
+            if (lst == ST_COL_NOTFOUND)
                 continue;
             if (lst != ST_OK) {
                 record(st, lst);
@@ -317,7 +317,7 @@ void psr_get_fref(status_t &st, fldinfo_t *fld, int blkno, int level, std::uint8
             fldinfo_copy(&found, &probe);
         }
         if (match_tblno < 0) {
-            record(st, ST_COL_NOT_FOUND);
+            record(st, ST_COL_NOTFOUND);
             return;
         }
     }
@@ -416,7 +416,7 @@ void et_fldref_t::validate(status_t &st, std::uint8_t, int, std::uint8_t &comple
             fldinfo_t probe;
             fldinfo_copy(&probe, fld);
             status_t lst = lookup_column(t, &probe);
-            if (lst == ST_COL_NOT_FOUND)
+            if (lst == ST_COL_NOTFOUND)
                 continue;
             if (lst != ST_OK) {
                 record(st, lst);
@@ -431,7 +431,7 @@ void et_fldref_t::validate(status_t &st, std::uint8_t, int, std::uint8_t &comple
             fldinfo_copy(&found, &probe);
         }
         if (!match) {
-            record(st, ST_COL_NOT_FOUND);
+            record(st, ST_COL_NOTFOUND);
             return;
         }
         fld->tblno = match->tblno;

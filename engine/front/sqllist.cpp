@@ -117,6 +117,7 @@ void idxinfo_t::reset() {
     keytype = keywidth = nullptr;
     nkeys = 0;
     single = 2;
+    fixedkey = prefix = 0;
 }
 
 namespace {

@@ -242,4 +242,9 @@ class idxinfo_t {
     std::int32_t *keywidth; // per key: width
     std::int16_t nkeys;
     std::int32_t single;    // 2
+    // Filled by the dictionary's index lookups with the key arrays (nkeys entries): whether
+    // every key column is NOT NULL and of fixed size, and whether only the leading column of a
+    // longer key was asked for. idxid[0] is the table id, idxid[1] the index id.
+    std::uint8_t fixedkey;
+    std::uint8_t prefix;
 };

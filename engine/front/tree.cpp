@@ -975,11 +975,6 @@ status_t etree_t::describe(char *buf, int size, qexpinfo_t *ctx, qtree_t *node) 
     return st;
 }
 
-status_t etree_t::xec_describe_param(qexpinfo_t *, SQLDA *, qtree_t *, fldinfo_t *) {
-    not_yet("etree::xec_describe_param");
-    return ST_OK;
-}
-
 constexpr int ST_BAD_PARAM = -20127; // "Bad parameter specification for the statement"
 
 status_t etree_t::get_describe_info(qexpinfo_t *, qtree_t *, fldinfo_t *) { return ST_BAD_PARAM; }

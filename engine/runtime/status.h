@@ -14,11 +14,13 @@
 // Codes used across the engine.
 constexpr int ST_OK = 0;
 constexpr int ST_NODATA = 100;
+constexpr int ST_INTERNAL = -20000;    // "SQL internal error"
 constexpr int ST_NOMEM = -20001;       // "Memory allocation failure"
 constexpr int ST_SYNTAX = -20003;      // "Syntax error"
 constexpr int ST_INCONSISTENT = -20008; // "Inconsistent types"
 constexpr int ST_NOTIMPL = -20024;     // "Sorry, operation not implemented yet"
 constexpr int ST_OVERFLOW = -20052;    // "Overflow error"
+constexpr int ST_BAD_ARGS = -20068;    // "Bad arguments"
 constexpr int ST_PRECISION = -20012;   // "Invalid precision"
 constexpr int ST_SCALE = -20013;       // "Invalid scale"
 constexpr int ST_DATE_VALUE = -20229;  // "Invalid date value"

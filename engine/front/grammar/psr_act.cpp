@@ -482,7 +482,7 @@ bool act_set_subquery(ptr_list_t *cols, qtree_t *q, ptr_list_t *&items) {
         status_t st;
         ddm_get_fldid(st, e.target.owner, e.target.tblname, e.target.dblink, f);
         if (st != ST_OK)
-            return act_fail(ST_COL_NOT_FOUND);
+            return act_fail(ST_COL_NOTFOUND);
         etree_t *item = psr_expr(sel->at(pos)->penum);
         data_t *v = item ? item->get_data() : nullptr;
         dtype_id ct = data_get_typeid(f->tyname);

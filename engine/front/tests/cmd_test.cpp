@@ -96,9 +96,10 @@ TEST_F(Cmd, SelectInitChecksTheLimitOutsideInternalStatements) {
     EXPECT_EQ(s->stmtuid.tick, 42u);
     EXPECT_EQ(ca.sqlerrd[4], 1001);
     EXPECT_EQ(ca.sqlerrd[5], 7);
-    std::int32_t size = 0;
-    s->sz(size);
-    EXPECT_EQ(ca.sqlerrd[6], size); // the third word is the statement's size
+    // The third word is the size of the heap that holds the statement's trees.
+    auto size = static_cast<std::int32_t>(stat().total);
+    EXPECT_GT(size, 0);
+    EXPECT_EQ(ca.sqlerrd[6], size);
     EXPECT_EQ(s->cost.aux, size);
 
     s->cost.set_cost(1000);

@@ -204,10 +204,10 @@ TEST_F(Parse, NestedParseFromAnActionLeavesTheOuterParseIntact) {
     static int nested_levels;
     static std::string nested_dump;
     nested_runs = 0;
-    fake_ddm_hook = [] {
+    psr_catalog_hook = [] {
         if (nested_runs++ > 0)
             return;
-        fake_ddm_hook = nullptr;
+        psr_catalog_hook = nullptr;
         SQLCA inner{};
         sqlca_init(&inner);
         std::int16_t n = 0;
@@ -217,8 +217,10 @@ TEST_F(Parse, NestedParseFromAnActionLeavesTheOuterParseIntact) {
         nested_dump = s ? psr_dump(s) : "error " + std::to_string(inner.sqlcode);
         EXPECT_EQ(psr_env_level, nested_levels);
     };
+    ddm_reset_caches(); // so that the outer parse runs catalog statements again
     std::string again = outcome(outer);
-    fake_ddm_hook = nullptr;
+    psr_catalog_hook = nullptr;
+    EXPECT_EQ(nested_runs, 1);
     EXPECT_EQ(nested_levels, 0);
     EXPECT_EQ(nested_dump.rfind("SELECT", 0), 0u) << nested_dump;
     EXPECT_EQ(again, plain);
@@ -227,15 +229,20 @@ TEST_F(Parse, NestedParseFromAnActionLeavesTheOuterParseIntact) {
 TEST_F(Parse, FailingNestedParseLeavesTheOuterParseIntact) {
     const char *outer = "select a from t where b = 2";
     std::string plain = outcome(outer);
-    fake_ddm_hook = [] {
-        fake_ddm_hook = nullptr;
+    static int fired;
+    fired = 0;
+    psr_catalog_hook = [] {
+        psr_catalog_hook = nullptr;
         SQLCA inner{};
         sqlca_init(&inner);
         EXPECT_EQ(psr_parse("u1", "select nothing from nowhere", nullptr, &inner), nullptr);
         EXPECT_EQ(inner.sqlcode, -20005);
+        ++fired;
     };
+    ddm_reset_caches();
     EXPECT_EQ(outcome(outer), plain);
-    fake_ddm_hook = nullptr;
+    EXPECT_EQ(fired, 1);
+    psr_catalog_hook = nullptr;
 }
 
 TEST_F(Parse, NestingBeyondFiveLevelsIsRefused) {
@@ -245,7 +252,7 @@ TEST_F(Parse, NestingBeyondFiveLevelsIsRefused) {
         f = false;
     codes.clear();
     // Every level starts one parse at the next level, on its first table lookup.
-    fake_ddm_hook = [] {
+    psr_catalog_hook = [] {
         int level = psr_env_level;
         if (level < 0 || level > 5 || fired[level])
             return;
@@ -256,7 +263,7 @@ TEST_F(Parse, NestingBeyondFiveLevelsIsRefused) {
         codes.push_back(s ? 0 : inner.sqlcode);
     };
     EXPECT_NE(parse("select a from t"), nullptr);
-    fake_ddm_hook = nullptr;
+    psr_catalog_hook = nullptr;
     // Levels 1 to 4 parse; a parse at level 5 has no environment and fails with its code.
     EXPECT_EQ(codes, (std::vector<int>{-20000, 0, 0, 0, 0}));
     EXPECT_EQ(psr_env_level, -1);
@@ -313,7 +320,7 @@ TEST_F(ParseChk, AFailingViewTextGivesNoStatementAndStatusZero) {
     status_t st = 5;
     EXPECT_EQ(allowed_for("select nothing from t", 4, &st), 99);
     EXPECT_EQ(st, ST_OK);
-    EXPECT_EQ(ca.sqlcode, ST_COL_NOT_FOUND);
+    EXPECT_EQ(ca.sqlcode, ST_COL_NOTFOUND);
 }
 
 } // namespace

@@ -1,0 +1,35 @@
+// What the executor's expression nodes share.
+//
+//   TV_FALSE .. TV_OJ   truth values; consumers accept a row only on TV_TRUE
+//   tv_and, tv_or       the three-valued AND and OR over the four truth values
+//   xec_append          appends a heading piece when it fits with its terminator
+//   xec_filled          whether a describe lookup gave a neighbouring operand's type
+//   xec_describe_value  a value's type name, precision and scale into a describe record
+//   xec_new_value       a new value on the current heap ("No mem !" traced)
+//   xec_release_value   deletes a node's value object and clears the pointer
+#pragma once
+
+#include "engine/dict/ddm_types.h"
+#include "engine/runtime/values/data.h"
+
+constexpr int ST_MISSING_PARAMS = -20014; // "Missing input parameters"
+constexpr int ST_TOO_MANY = -20017;       // "Too many values specified"
+constexpr int ST_TOO_FEW = -20018;        // "Too few values specified"
+constexpr int ST_ARRAY_SIZE = -20044;     // "Array size too high"
+constexpr int ST_BAD_PARAM = -20127;      // "Bad parameter specification for the statement"
+
+enum : int { TV_FALSE = 0, TV_TRUE = 1, TV_UNKNOWN = 2, TV_OJ = 3 };
+
+// A truth value outside 0..3 counts as unknown.
+int tv_and(int left, int right);
+int tv_or(int left, int right);
+
+void xec_append(char *buf, int size, const char *piece);
+
+// The lookup answered 0 and set a precision (a parameter marker's record keeps -1).
+bool xec_filled(status_t st, const fldinfo_t *rec);
+status_t xec_describe_value(const data_t *value, fldinfo_t *rec);
+
+// A value of the type with (length, scale), as the value factory packs them.
+data_t *xec_new_value(dtype_id type, int length, int scale, const char *tag);
+void xec_release_value(data_t *&value);

@@ -1,0 +1,237 @@
+// Comparison node at run time: the six comparisons, IN, LIKE and BETWEEN with their negations,
+// NULL tests and outer-join predicates, in three-valued logic.
+//
+//   et_relop_t::execute             the truth value of the comparison over the current values
+//   et_relop_t::set_params          binds the operands, then checks that their types can meet
+//   et_relop_t::clr_params          the default over the operands
+//   et_relop_t::xec_describe_param  describes markers from the other operand's type
+//   et_relop_t::chk_terminate       whether an ordered scan may stop at the first failing row
+//
+// Operands: left is the tested expression (or the first of a row-value list), right the
+// comparand, the first IN element, the pattern or the lower bound; the IN elements, the
+// pattern's escape and BETWEEN's upper bound follow right through the list link and are
+// evaluated only when the search gets that far. IN and BETWEEN follow SQL's three-valued
+// logic: x IN (..., NULL, ..., x) is true, and x BETWEEN NULL AND y false when x > y.
+#include "engine/exec/expr.h"
+#include "engine/exec/xec_env.h"
+#include "engine/front/etree.h"
+
+namespace {
+
+enum : int {
+    OP_EQ = 0, OP_NE, OP_LT, OP_GT, OP_LE, OP_GE, OP_IN, OP_NOTIN, OP_LIKE, OP_NOTLIKE,
+    OP_BETWEEN, OP_NOTBETWEEN
+};
+
+int truth_of(bool b) { return b ? TV_TRUE : TV_FALSE; }
+
+// Negation of a known truth value; unknown stays unknown.
+int negate(int truth) { return truth == TV_TRUE ? TV_FALSE : truth == TV_FALSE ? TV_TRUE : truth; }
+
+bool null_or_none(const data_t *v) { return !v || v->is_null(); }
+
+// One of the six comparisons; compare's -20008 for types that do not meet reads as "less".
+int compare_truth(int op, const data_t &l, const data_t &r) {
+    int c = l.compare(r);
+    switch (op) {
+    case OP_EQ: return truth_of(c == 0);
+    case OP_NE: return truth_of(c != 0);
+    case OP_LT: return truth_of(c < 0);
+    case OP_GT: return truth_of(c > 0);
+    case OP_LE: return truth_of(c <= 0);
+    default: return truth_of(c >= 0);
+    }
+}
+
+// Evaluates a list successor for its value.
+status_t eval(qexpinfo_t *ctx, etree_t *e) {
+    int t = TV_UNKNOWN;
+    return e->execute(ctx, t);
+}
+
+// A list element or bound compared with the tested value: unknown for a NULL one unless NULLs
+// compare as values.
+bool is_unknown(bool nullcmp, const data_t *v) { return !v || (!nullcmp && v->is_null()); }
+
+// IN and NOT IN over the elements in list order, evaluated only until a match. A NULL element
+// does not end the search: without a match the answer is unknown.
+status_t in_list(qexpinfo_t *ctx, int op, bool nullcmp, const data_t &l, etree_t *first,
+                 int &current) {
+    current = TV_FALSE;
+    for (etree_t *e = first; e; e = e->next) {
+        if (e != first) {
+            if (status_t st = eval(ctx, e); st != ST_OK)
+                return st;
+        }
+        if (is_unknown(nullcmp, e->value)) {
+            current = TV_UNKNOWN;
+            continue;
+        }
+        if (l.compare(*e->value) == 0) {
+            current = TV_TRUE;
+            break;
+        }
+    }
+    if (op == OP_NOTIN)
+        current = negate(current);
+    return ST_OK;
+}
+
+status_t like(qexpinfo_t *ctx, int op, const data_t &l, etree_t *pattern, int &current) {
+    const data_t *escape = nullptr;
+    if (etree_t *e = pattern->next) {
+        if (status_t st = eval(ctx, e); st != ST_OK)
+            return st;
+        if (null_or_none(e->value)) {
+            current = TV_UNKNOWN;
+            return ST_OK;
+        }
+        escape = e->value;
+    }
+    current = truth_of(l.match(*pattern->value, escape) == 0);
+    if (op == OP_NOTLIKE)
+        current = negate(current);
+    return ST_OK;
+}
+
+// lower <= l AND l <= upper; the upper bound is evaluated only when the lower test is not
+// false.
+status_t between(qexpinfo_t *ctx, int op, bool nullcmp, const data_t &l, etree_t *lower,
+                 int &current) {
+    current = is_unknown(nullcmp, lower->value) ? TV_UNKNOWN
+                                                : truth_of(l.compare(*lower->value) >= 0);
+    if (current != TV_FALSE) {
+        etree_t *upper = lower->next;
+        int high = TV_UNKNOWN;
+        if (!upper)
+            err_trace(MOD_XEC, "relop::execute", "no upper bound");
+        else if (status_t st = eval(ctx, upper); st != ST_OK)
+            return st;
+        else if (!is_unknown(nullcmp, upper->value))
+            high = truth_of(l.compare(*upper->value) <= 0);
+        current = tv_and(current, high);
+    }
+    if (op == OP_NOTBETWEEN)
+        current = negate(current);
+    return ST_OK;
+}
+
+bool is_ref_to(etree_t *e, int penum) { return e->psr_nodetype() == 8 && e->get_penum() == penum; }
+
+} // namespace
+
+status_t et_relop_t::execute(qexpinfo_t *ctx, int &truth) {
+    if (!left || !right) {
+        err_trace(MOD_XEC, "relop::execute", "missing operand");
+        truth = TV_UNKNOWN;
+        return ST_OK;
+    }
+    if (status_t st = eval(ctx, le()); st != ST_OK)
+        return st;
+    if (status_t st = eval(ctx, re()); st != ST_OK)
+        return st;
+    int running = TV_TRUE, current = TV_TRUE;
+    bool nullcmp = marks[RM_NULLCMP] != 0;
+    for (etree_t *l = le(), *r = re(); l && r; l = l->next, r = r->next) {
+        running = tv_and(running, current);
+        if (!l->value || !r->value) {
+            err_trace(MOD_XEC, "relop::execute", "operand without value");
+            current = TV_UNKNOWN;
+            continue;
+        }
+        // IN and BETWEEN judge their NULL elements and bounds themselves.
+        bool ranged = op == OP_IN || op == OP_NOTIN || op == OP_BETWEEN || op == OP_NOTBETWEEN;
+        if (!nullcmp && (l->value->is_null() || (!ranged && r->value->is_null()))) {
+            current = TV_UNKNOWN;
+            if (op > OP_GE)
+                break; // the forms after the six comparisons take one pair only
+            continue;
+        }
+        status_t st = ST_OK;
+        if (op >= OP_EQ && op <= OP_GE) {
+            current = compare_truth(op, *l->value, *r->value);
+            if (current == TV_FALSE)
+                break;
+            continue;
+        }
+        if (op == OP_IN || op == OP_NOTIN)
+            st = in_list(ctx, op, nullcmp, *l->value, r, current);
+        else if (op == OP_LIKE || op == OP_NOTLIKE)
+            st = like(ctx, op, *l->value, r, current);
+        else if (op == OP_BETWEEN || op == OP_NOTBETWEEN)
+            st = between(ctx, op, nullcmp, *l->value, r, current);
+        else
+            current = TV_UNKNOWN;
+        if (st != ST_OK)
+            return st;
+        break;
+    }
+    int result = tv_and(running, current);
+    if ((result == TV_FALSE || result == TV_UNKNOWN) && marks[RM_OJPRED])
+        result = TV_OJ;
+    truth = result;
+    return ST_OK;
+}
+
+status_t et_relop_t::set_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node, SQLDA *in,
+                                std::uint8_t &bound) {
+    std::uint8_t own = 0;
+    status_t st = etree_t::set_params(mode, ctx, node, in, own);
+    bound = 0;
+    if (st != ST_OK || !own)
+        return st;
+    if (op >= OP_EQ && op <= OP_GE) {
+        for (etree_t *l = le(), *r = re(); l && r && l->value && r->value; l = l->next, r = r->next)
+            if (!l->value->data_can_convert(r->value->type()))
+                return Xec_err(ST_INCONSISTENT);
+    } else if (left && le()->value) {
+        for (etree_t *e = re(); e; e = e->next)
+            if (e->value && !le()->value->data_can_convert(e->value->type()))
+                return Xec_err(ST_INCONSISTENT);
+    }
+    bound = 1;
+    return ST_OK;
+}
+
+bool et_relop_t::clr_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node) {
+    return etree_t::clr_params(mode, ctx, node);
+}
+
+status_t et_relop_t::xec_describe_param(qexpinfo_t *ctx, SQLDA *out, qtree_t *node,
+                                        fldinfo_t *rec) {
+    if (!left || !right)
+        return ST_OK;
+    bool ranged = op == OP_BETWEEN || op == OP_NOTBETWEEN;
+    etree_t *upper = ranged ? re()->next : nullptr;
+    if (xec_filled(le()->get_describe_info(ctx, node, rec), rec)) {
+        status_t st = re()->xec_describe_param(ctx, out, node, rec);
+        return st == ST_OK && upper ? upper->xec_describe_param(ctx, out, node, rec) : st;
+    }
+    if (xec_filled(re()->get_describe_info(ctx, node, rec), rec)) {
+        status_t st = upper ? upper->xec_describe_param(ctx, out, node, rec) : status_t(ST_OK);
+        return st == ST_OK ? le()->xec_describe_param(ctx, out, node, rec) : st;
+    }
+    if (ranged) {
+        if (!upper || !xec_filled(upper->get_describe_info(ctx, node, rec), rec))
+            return ST_BAD_PARAM;
+        status_t st = re()->xec_describe_param(ctx, out, node, rec);
+        return st == ST_OK ? le()->xec_describe_param(ctx, out, node, rec) : st;
+    }
+    re()->xec_describe_param(ctx, out, node, rec);
+    rec->width = -1;
+    return le()->xec_describe_param(ctx, out, node, rec);
+}
+
+status_t et_relop_t::chk_terminate(qexpinfo_t *ctx, qtree_t *node, int penum, std::uint8_t dir,
+                                   std::uint8_t &term) {
+    term = 0;
+    if (op < OP_LT || op > OP_GE || !left || !right)
+        return ST_OK;
+    bool less = op == OP_LT || op == OP_LE;
+    bool asc = dir == 0;
+    if (is_ref_to(le(), penum) && re()->is_cexpr(ctx, node))
+        term = less == asc;
+    else if (is_ref_to(re(), penum) && le()->is_cexpr(ctx, node))
+        term = less != asc;
+    return ST_OK;
+}

@@ -1,0 +1,249 @@
+#include "xec_build.h"
+
+#include "odbc/session/sqlda.h"
+
+#include <vector>
+
+namespace {
+
+enum { EQ, NE, LT, GT, LE, GE, IN, NOTIN, LIKE, NOTLIKE, BETWEEN, NOTBETWEEN };
+constexpr int F = TV_FALSE, T = TV_TRUE, U = TV_UNKNOWN, O = TV_OJ;
+
+TEST(Truth, AndOrTables) {
+    const int and_rows[4][4] = {{F, F, F, F}, {F, T, U, O}, {F, U, U, U}, {F, O, U, O}};
+    const int or_rows[4][4] = {{F, T, U, O}, {T, T, T, T}, {U, T, U, O}, {O, T, O, O}};
+    for (int l = 0; l < 4; ++l)
+        for (int r = 0; r < 4; ++r) {
+            EXPECT_EQ(tv_and(l, r), and_rows[l][r]) << l << " AND " << r;
+            EXPECT_EQ(tv_or(l, r), or_rows[l][r]) << l << " OR " << r;
+        }
+    EXPECT_EQ(tv_and(7, T), U); // outside the four values: unknown
+}
+
+class Relop : public xec_test {};
+
+TEST_F(Relop, ComparisonsAndNullTests) {
+    const struct {
+        etree_t *pred;
+        int want;
+    } cases[] = {
+        {rel(EQ, k_int(1), k_int(1)), T},
+        {rel(NE, k_int(1), k_int(1)), F},
+        {rel(LT, k_int(1), k_int(2)), T},
+        {rel(GT, k_int(1), k_int(2)), F},
+        {rel(LE, k_int(2), k_int(2)), T},
+        {rel(GE, k_int(1), k_int(2)), F},
+        {rel(EQ, k_null(), k_null()), U},          // NULL = NULL without the NULL flag
+        {rel(EQ, k_null(), k_null(), true), T},    // x IS NULL on NULL
+        {rel(EQ, k_int(3), k_null(), true), F},    // x IS NULL on 3
+        {rel(NE, k_null(), k_null(), true), F},    // x IS NOT NULL on NULL
+        {rel(NE, k_int(3), k_null(), true), T},    // x IS NOT NULL on 3
+        {rel(LT, k_int(3), k_null()), U},
+        {rel(EQ, k_text("ab"), k_text("ab")), T},
+        {rel(LT, k_text("ab"), k_text("b")), T},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(truth(c.pred), c.want);
+}
+
+TEST_F(Relop, InLists) {
+    const struct {
+        etree_t *pred;
+        int want;
+    } cases[] = {
+        {rel(IN, k_int(1), chain({k_int(1), k_null()})), T},
+        {rel(NOTIN, k_int(1), chain({k_int(2), k_int(3)})), T},
+        {rel(NOTIN, k_int(1), chain({k_int(2), k_null()})), U},
+        {rel(IN, k_int(4), chain({k_int(2), k_int(3)})), F},
+        {rel(IN, k_null(), chain({k_int(2)})), U},
+        // A NULL element does not end the search: SQL's answer is true.
+        {rel(IN, k_int(1), chain({k_int(2), k_null(), k_int(1)})), T},
+        {rel(IN, k_int(1), chain({k_null(), k_int(1)})), T},
+        {rel(NOTIN, k_int(1), chain({k_null(), k_int(1)})), F},
+        {rel(IN, k_int(1), chain({k_null(), k_int(2)})), U},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(truth(c.pred), c.want);
+}
+
+TEST_F(Relop, BetweenAndLike) {
+    const struct {
+        etree_t *pred;
+        int want;
+    } cases[] = {
+        {rel(BETWEEN, k_int(5), chain({k_int(6), k_null()})), F},
+        {rel(BETWEEN, k_int(5), chain({k_int(4), k_null()})), U},
+        {rel(BETWEEN, k_int(5), chain({k_int(4), k_int(5)})), T},
+        {rel(NOTBETWEEN, k_int(5), chain({k_int(6), k_int(7)})), T},
+        {rel(BETWEEN, k_int(5), chain({k_null(), k_int(4)})), F}, // NULL lower, 5 > 4
+        {rel(BETWEEN, k_int(3), chain({k_null(), k_int(4)})), U},
+        {rel(NOTBETWEEN, k_int(5), chain({k_null(), k_int(4)})), T},
+        {rel(LIKE, k_text("abc"), k_text("a%")), T},
+        {rel(LIKE, k_text("abc"), k_text("A%")), F}, // case-sensitive
+        {rel(NOTLIKE, k_text("abc"), k_text("_b_")), F},
+        {rel(LIKE, k_text("abc"), chain({k_text("a%"), k_null(DT_VARCHAR)})), U}, // ESCAPE NULL
+        {rel(NOTLIKE, k_text("abc"), chain({k_text("a%"), k_null(DT_VARCHAR)})), U},
+        {rel(LIKE, k_text("a%c"), chain({k_text("a!%c"), k_text("!")})), T},
+        {rel(LIKE, k_text("abc"), chain({k_text("a!%c"), k_text("!")})), F},
+        {rel(LIKE, k_null(DT_VARCHAR), k_text("%")), U},
+        {rel(LIKE, k_text("abc  "), k_text("abc")), T}, // trailing blanks of the text ignored
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(truth(c.pred), c.want);
+}
+
+// The upper bound of BETWEEN is not evaluated when the lower test fails; IN elements after a
+// match are not evaluated. A failing element shows whether it was reached.
+TEST_F(Relop, LazyOperands) {
+    auto failing = [] { return ar(AR_DIV, k_int(1), k_int(0)); };
+    auto prepared = [](etree_t *e) {
+        EXPECT_EQ(e->init(nullptr, nullptr), ST_OK);
+        return e;
+    };
+    EXPECT_EQ(truth(prepared(rel(BETWEEN, k_int(5), chain({k_int(6), failing()})))), F);
+    EXPECT_EQ(truth(prepared(rel(BETWEEN, k_int(5), chain({k_int(4), failing()})))), ST_DIVZERO);
+    EXPECT_EQ(truth(prepared(rel(IN, k_int(1), chain({k_int(1), failing()})))), T);
+    EXPECT_EQ(truth(prepared(rel(IN, k_int(1), chain({k_int(2), failing()})))), ST_DIVZERO);
+    EXPECT_EQ(ca_.sqlcode, ST_DIVZERO);
+}
+
+TEST_F(Relop, OuterJoinPredicateAndRowValues) {
+    EXPECT_EQ(truth(rel(EQ, k_int(1), k_int(2), false, true)), O);
+    EXPECT_EQ(truth(rel(EQ, k_int(1), k_null(), false, true)), O);
+    EXPECT_EQ(truth(rel(EQ, k_int(1), k_int(1), false, true)), T);
+    // (1, 2) = (1, 2), (1, 2) = (1, 3), (1, NULL) = (1, 2)
+    EXPECT_EQ(truth(rel(EQ, chain({k_int(1), k_int(2)}), chain({k_int(1), k_int(2)}))), T);
+    EXPECT_EQ(truth(rel(EQ, chain({k_int(1), k_int(2)}), chain({k_int(1), k_int(3)}))), F);
+    EXPECT_EQ(truth(rel(EQ, chain({k_int(1), k_null()}), chain({k_int(1), k_int(2)}))), U);
+}
+
+// A counter of executions in front of a constant value.
+class counted_t : public et_const_t {
+  public:
+    counted_t(int t) : et_const_t(tree_kids_t{}, et_value_t{v_int(0), 0}, et_const_rec_t{}), t_(t) {}
+    status_t execute(qexpinfo_t *, int &truth) override {
+        ++runs;
+        truth = t_;
+        return ST_OK;
+    }
+    int runs = 0;
+
+  private:
+    int t_;
+};
+
+TEST_F(Relop, LogicalNodesEvaluateBothOperands) {
+    auto *l = new counted_t(F), *r = new counted_t(T);
+    EXPECT_EQ(truth(and_(l, r)), F);
+    EXPECT_EQ(l->runs, 1);
+    EXPECT_EQ(r->runs, 1); // no short-circuit
+    EXPECT_EQ(truth(and_(new counted_t(O), new counted_t(U))), U);
+    EXPECT_EQ(truth(or_(new counted_t(O), new counted_t(T))), T);
+    EXPECT_EQ(truth(and_(new counted_t(T), new counted_t(O))), O);
+
+    // A failing left operand ends the evaluation before the right one.
+    auto *after = new counted_t(T);
+    etree_t *bad = rel(EQ, ar(AR_DIV, k_int(1), k_int(0)), k_int(1));
+    ASSERT_EQ(bad->init(nullptr, nullptr), ST_OK);
+    EXPECT_EQ(truth(and_(bad, after)), ST_DIVZERO);
+    EXPECT_EQ(after->runs, 0);
+}
+
+TEST_F(Relop, SetParamsChecksThatTheTypesMeet) {
+    SQLDA *in = sqlda_alloc(2, 0);
+    char text[] = "abc";
+    std::int32_t n = 5;
+    in->type[0] = HOST_TEXT, in->len[0] = sizeof text, in->data[0] = text;
+    in->type[1] = HOST_INTEGER, in->len[1] = sizeof n, in->data[1] = &n;
+
+    std::uint8_t bound = 0;
+    etree_t *ok = rel(EQ, par(1), k_int(5));
+    EXPECT_EQ(ok->set_params(0, nullptr, nullptr, in, bound), ST_OK);
+    EXPECT_EQ(bound, 1);
+    EXPECT_EQ(truth(ok), T);
+
+    etree_t *bad = rel(EQ, par(1), k(v_date(2000, 1, 1))); // an integer never meets a date
+    EXPECT_EQ(bad->set_params(0, nullptr, nullptr, in, bound), ST_INCONSISTENT);
+    EXPECT_EQ(ca_.sqlcode, ST_INCONSISTENT);
+
+    etree_t *listed = rel(IN, k_int(5), chain({k_int(1), par(1)}));
+    EXPECT_EQ(listed->set_params(0, nullptr, nullptr, in, bound), ST_OK);
+    EXPECT_EQ(bound, 1);
+    EXPECT_EQ(truth(listed), T);
+
+    etree_t *constant = rel(EQ, k_int(1), k_int(1)); // nothing bound: no check
+    EXPECT_EQ(constant->set_params(0, nullptr, nullptr, in, bound), ST_OK);
+    EXPECT_EQ(bound, 0);
+    sqlda_free(in);
+}
+
+TEST_F(Relop, EarlyTermination) {
+    auto term = [](etree_t *e, std::uint8_t dir) {
+        std::uint8_t t = 9;
+        EXPECT_EQ(e->chk_terminate(nullptr, nullptr, 2, dir, t), ST_OK);
+        return t;
+    };
+    EXPECT_EQ(term(rel(LT, pex(2), k_int(10)), 0), 1);   // x < 10 ascending
+    EXPECT_EQ(term(rel(GT, k_int(10), pex(2)), 0), 1);   // 10 > x ascending
+    EXPECT_EQ(term(rel(LT, pex(2), k_int(10)), 1), 0);   // x < 10 descending
+    EXPECT_EQ(term(rel(GE, pex(2), k_int(10)), 1), 1);   // x >= 10 descending
+    EXPECT_EQ(term(rel(LE, k_int(10), pex(2)), 1), 1);   // 10 <= x descending
+    EXPECT_EQ(term(rel(EQ, pex(2), k_int(10)), 0), 0);   // not an ordering comparison
+    EXPECT_EQ(term(rel(LT, pex(3), k_int(10)), 0), 0);   // another element
+    EXPECT_EQ(term(rel(LT, pex(2), pex(4)), 0), 0);      // not a constant
+    EXPECT_EQ(term(and_(rel(EQ, pex(2), k_int(1)), rel(LT, pex(2), k_int(10))), 0), 1);
+    EXPECT_EQ(term(or_(rel(LT, pex(2), k_int(10)), rel(LT, pex(2), k_int(10))), 0), 0);
+}
+
+// Markers take the type of the operand they meet; three markers described into two entries
+// ask for three.
+TEST_F(Relop, ParameterDescription) {
+    auto record = [] {
+        fldinfo_t rec;
+        fldinfo_init(&rec);
+        rec.width = -1;
+        return rec;
+    };
+    SQLDA *out = sqlda_alloc(3, 0);
+    fldinfo_t rec = record();
+    etree_t *pred = rel(BETWEEN, k(v_num("1.5", 8, 2)), chain({par(0), par(1)}));
+    EXPECT_EQ(pred->xec_describe_param(nullptr, out, nullptr, &rec), ST_OK);
+    EXPECT_EQ(out->n_used, 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(out->type[i], HOST_NUMERIC);
+        EXPECT_EQ(out->prec[i], 8);
+        EXPECT_EQ(out->scale[i], 2);
+        EXPECT_EQ(out->nullable[i], 2);
+    }
+
+    rec = record();
+    EXPECT_EQ(rel(EQ, par(2), k_int(1))->xec_describe_param(nullptr, out, nullptr, &rec), ST_OK);
+    EXPECT_EQ(out->type[2], HOST_INTEGER);
+    EXPECT_EQ(out->n_used, 3);
+
+    // Inside an arithmetic operand the marker takes the type of its own neighbour.
+    rec = record();
+    etree_t *sum = rel(EQ, k(v_num("1.5", 8, 2)), ar(AR_ADD, par(0), k_int(1)));
+    EXPECT_EQ(sum->xec_describe_param(nullptr, out, nullptr, &rec), ST_OK);
+    EXPECT_EQ(out->type[0], HOST_INTEGER);
+
+    rec = record();
+    EXPECT_EQ(rel(EQ, par(0), par(1))->xec_describe_param(nullptr, out, nullptr, &rec), ST_BAD_PARAM);
+    rec = record();
+    EXPECT_EQ(rel(BETWEEN, par(0), chain({par(1), par(2)}))->xec_describe_param(nullptr, out, nullptr, &rec),
+              ST_BAD_PARAM);
+    rec = record();
+    etree_t *in_fn = rel(EQ, fn("nvl", {par(0), k_int(1)}), k_int(1));
+    EXPECT_EQ(in_fn->xec_describe_param(nullptr, out, nullptr, &rec), ST_NOTIMPL);
+    sqlda_free(out);
+
+    SQLDA *small = sqlda_alloc(2, 0);
+    etree_t *three = and_(rel(EQ, par(0), k_int(1)),
+                          and_(rel(EQ, par(1), k_int(1)), rel(EQ, par(2), k_int(1))));
+    rec = record();
+    EXPECT_EQ(three->xec_describe_param(nullptr, small, nullptr, &rec), ST_OK);
+    EXPECT_EQ(small->n_used, -3);
+    sqlda_free(small);
+}
+
+} // namespace

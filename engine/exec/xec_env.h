@@ -1,0 +1,83 @@
+// The executor environment: one level per executor operation running for a request.
+//
+//   xec_env_t            a level: user, the request's SQLCA, statement kind, index summaries
+//   xec_senv             pushes a level for a request's SQLCA (refused past depth 4)
+//   xec_uenv             pops back to the level that was current before the push
+//   xec_env_guard_t      scope object that pops on every way out
+//   xec_curr_env         the current level, or null between requests
+//   Xec_err              stores a code as the current level's sqlcode and answers it
+//   xec_initenv          start-up: registers the executor as manager 17 of the transactions
+//   xec_inval_trees      clean-up routine 0 of manager 17: renews the dictionary version
+//   xec_reg_ttblcleanup  registers that routine for a rollback of the current transaction
+//
+// Levels nest because the engine runs SQL of its own from inside a request. Depths 0 and 1 are
+// static blocks; depths 2 to 4 are allocated when first reached and kept for every later use.
+#pragma once
+
+#include "engine/runtime/status.h"
+
+#include <cstdint>
+
+class data_t;
+
+constexpr int XEC_DEPTHS = 5;
+constexpr int XEC_IDX_ENTRIES = 100;
+constexpr int XEC_USER = 34;
+constexpr int ST_XEC_DEPTH = -20000; // "SQL internal error": no sixth executor level
+
+// Statement kinds of a level.
+enum : std::int32_t { XEC_NONE = 0, XEC_SELECT = 1, XEC_INSERT = 2, XEC_UPDATE = 3, XEC_DELETE = 4 };
+
+// The summary of one key column of an index.
+struct xec_envent_t {
+    std::int16_t segid;
+    std::int16_t idxid; // -1 in a fresh static block
+    std::int16_t keypos;
+    std::int16_t colid; // -1 in a fresh static block
+    std::int32_t type;
+    std::int32_t width;
+    std::int32_t scale;
+    data_t *value;
+};
+
+struct xec_env_t {
+    char user[XEC_USER];  // the user on whose behalf the statement executes
+    void *segbase;        // the select statement's transaction data segment
+    SQLCA *ca;            // the request's status block
+    std::int32_t kind;    // XEC_NONE .. XEC_DELETE
+    xec_envent_t idx[XEC_IDX_ENTRIES]; // summaries of a table's indexes (index maintenance)
+    std::uint8_t forupdt; // a select that reads rows for later change is running
+    xec_envent_t *chgidx; // the update's summaries of indexes with an assigned key column
+    std::int16_t nchgidx;
+    std::int32_t isolation; // the transaction's isolation level at the push
+};
+
+// Pushes a level for ca; *previous receives the level current before. Past depth 4 the push is
+// refused with -20000, which is also stored into ca's sqlcode; nothing is pushed then, so the
+// caller must not pop.
+status_t xec_senv(xec_env_t **previous, SQLCA *ca);
+// Pops the current level; previous becomes current again. Answers previous.
+xec_env_t *xec_uenv(xec_env_t *previous);
+xec_env_t *xec_curr_env();
+// The depth of the current level, -1 when none is current.
+int xec_depth();
+// Pushes at each depth since start-up (test support and the trace line).
+std::int32_t xec_entries(int depth);
+
+// Declared right after a successful xec_senv.
+class xec_env_guard_t {
+  public:
+    explicit xec_env_guard_t(xec_env_t *previous) : previous_(previous) {}
+    xec_env_guard_t(const xec_env_guard_t &) = delete;
+    xec_env_guard_t &operator=(const xec_env_guard_t &) = delete;
+    ~xec_env_guard_t() { xec_uenv(previous_); }
+
+  private:
+    xec_env_t *previous_;
+};
+
+status_t Xec_err(status_t code);
+
+void xec_initenv(status_t &st);
+void xec_inval_trees(void *data, int length);
+void xec_reg_ttblcleanup();

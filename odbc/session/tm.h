@@ -1,0 +1,174 @@
+// The transaction manager: the engine's one current transaction.
+//
+//   tm_t               current transaction id, rollback-only mark, storage transaction,
+//                      clean-up actions and transaction data segments
+//     tm_begin           begins a transaction (-1 when one is open)
+//     commit_ur          runs the commit actions, commits, frees the segments (-20302 after a
+//                        forced rollback of a rollback-only transaction)
+//     abort_ur           runs the abort actions, aborts, frees the segments
+//     tm_mark_abort      marks the open transaction rollback-only
+//     tm_stmt_begin      statement begin of the storage transaction
+//     tm_stmt_undo       statement undo; a failure marks the transaction rollback-only
+//     tm_attach          whether a request belongs to the current transaction
+//     tm_curr_transid    the current transaction id
+//     tm_set_isolation, tm_get_isolation, tm_stmt_stamp, tm_cursor_stamp   storage passes
+//     register_epv       a module's table of clean-up routines (managers 0..25)
+//     register_act       a clean-up action for the current transaction
+//     tm_cleanup         runs the actions flagged for abort (1) or commit (2), frees them
+//   tds_hdl_t          a module's handle on its transaction data segments
+//     tds_malloc, tds_bind, tds_release
+//   tm_current, tm_set_current   the engine's transaction manager (made by the statement
+//                      manager's start-up)
+//
+// Segments come from the engine's global allocator. A segment of the action list holds a
+// 16-bit count of its bytes in use (counting itself), then the action records, each
+// {manager, routine, flags, length: 16-bit each; data} taking length + 9 bytes. Reports go to
+// err_trace under module 11.
+#pragma once
+
+#include "engine/runtime/lists.h"
+#include "engine/runtime/status.h"
+#include "engine/runtime/uid.h"
+
+#include <cstdint>
+
+class sm_hdl_t;
+class sm_trans_t;
+
+constexpr int ST_TM_STATE = -1;          // begin with a transaction open; end or mark without
+constexpr int ST_TM_OTHER = -11100;      // the request names another transaction
+constexpr int ST_TDS_NOMEM = -11102;     // no memory for a segment
+constexpr int ST_TDS_NONE = -11103;      // no segment for the owner and key
+constexpr int ST_TM_ROLLEDBACK = -20302; // "Transaction rolled back because of an earlier failure"
+
+constexpr int TM_MANAGERS = 26;
+constexpr int TM_MGR_XEC = 17; // the executor
+constexpr int TDS_DATA = 512;
+constexpr int TMCL_OVERHEAD = 9;                            // bytes of a record besides its data
+constexpr int TMCL_MAX_DATA = TDS_DATA - 2 - TMCL_OVERHEAD; // 501: fits an empty segment
+
+// Clean-up operations, and the flag bits of an action that say when it runs.
+enum : int { TM_ABORT = 1, TM_COMMIT = 2 };
+
+// A clean-up routine, called with the action's data and its length.
+using tm_routine_t = void (*)(void *data, int length);
+
+// A connection's transaction handle, 71 words: the session layer keeps one per connection and
+// each transaction request carries a copy.
+struct tmhdl_t {
+    qre_uid_t transid;       // the open transaction, zero when none
+    qre_uid_t nextid;        // the id handed out with the transaction at its begin
+    std::int16_t flags;      // cleared at commit
+    std::int32_t isolation;  // the connection's isolation level
+    std::int32_t spare[61];
+};
+static_assert(sizeof(tmhdl_t) == 71 * 4);
+
+// A transaction data segment.
+struct tds_t : eng_obj_t {
+    tds_t() { dls_init(&link), link.owner = this; }
+
+    dls_node_t link;
+    qre_uid_t transid{}; // the transaction it was made in
+    qre_uid_t owner{};
+    std::int16_t key = -1;
+    std::int32_t action = 0; // 1: a segment of the action list
+    unsigned char data[TDS_DATA]{};
+};
+
+// The current transaction's record: its id, its segments, its clean-up actions.
+struct tm_rec_t : eng_obj_t {
+    tm_rec_t() { dls_init(&tds), dls_init(&acts); }
+
+    qre_uid_t id{};
+    dls_head_t tds;
+    dls_head_t acts;
+};
+
+class tm_t : public eng_obj_t {
+  public:
+    // The storage transaction object comes from the storage manager (sm_trans_ctor); its
+    // status is not examined.
+    explicit tm_t(sm_hdl_t *manager);
+    // Over a storage transaction object of the caller's making, which it then owns.
+    explicit tm_t(sm_trans_t *owned) : strans_(owned) {}
+    tm_t(const tm_t &) = delete;
+    tm_t &operator=(const tm_t &) = delete;
+    // Frees the transaction record with its segments and the storage transaction object.
+    ~tm_t();
+
+    // Begins a transaction with a fresh id; on success the handle gets the id, a second fresh
+    // id and is saved. A storage failure leaves no transaction open and is answered.
+    status_t tm_begin(const char *user, int word, int isolation, tmhdl_t *hdl);
+    status_t commit_ur(tmhdl_t *hdl);
+    status_t abort_ur(tmhdl_t *hdl);
+    status_t tm_mark_abort();
+    status_t tm_stmt_begin();
+    status_t tm_stmt_undo();
+    // Kind 0 always belongs; otherwise the transaction record must carry the given id.
+    status_t tm_attach(const qre_uid_t &transid, int kind) const;
+    const qre_uid_t *tm_curr_transid() const { return &curr_; }
+    status_t tm_set_isolation(int level);
+    int tm_get_isolation();
+    status_t tm_stmt_stamp(int *word);
+    void tm_cursor_stamp(int *word);
+
+    // The table stays the caller's and must live as long as the process.
+    void register_epv(int manager, int count, const tm_routine_t *table);
+    // Appends an action to the first action segment with room, else to a new one. Data
+    // longer than 501 bytes cannot fit a segment: -20068. -1 without a begun transaction,
+    // -11102 when no segment can be made.
+    status_t register_act(int manager, int routine, const void *data, int length, int flags);
+    void tm_cleanup(int operation);
+
+    bool is_open() const { return !uid_same(curr_, null_); }
+    bool abort_only() const { return abort_only_; }
+    const tmhdl_t &saved_handle() const { return saved_; }
+
+  private:
+    friend class tds_hdl_t;
+
+    // Commit and abort after the rollback-only decision: actions, storage end, segments.
+    status_t end(int operation, tmhdl_t *hdl);
+    void run_actions(tds_t *seg, int operation);
+    tds_t *new_action_segment();
+    void free_record();
+
+    struct epv_t {
+        std::int16_t count = 0;
+        const tm_routine_t *table = nullptr;
+    };
+
+    sm_trans_t *strans_ = nullptr;
+    tmhdl_t saved_{};
+    tm_rec_t *rec_ = nullptr;
+    qre_uid_t curr_{};
+    qre_uid_t null_{};
+    bool abort_only_ = false;
+    epv_t epv_[TM_MANAGERS];
+};
+
+// The handle of a module's segments. Its owner fills the owner id and the manager; no segment
+// is bound until tds_malloc or tds_bind. The end of a transaction frees every segment, so a
+// handle bound in it must be bound anew in the next one.
+class tds_hdl_t {
+  public:
+    tds_hdl_t() = default;
+    tds_hdl_t(tm_t *manager, const qre_uid_t &owner) : owner(owner), tm(manager) {}
+
+    // A new zeroed segment for the key in the current transaction; *data its 512 bytes. A
+    // size above 512: -20068; -11102 without a transaction record or memory.
+    status_t tds_malloc(int key, int size, void **data);
+    // The oldest segment of the owner and key; -11103 when there is none.
+    status_t tds_bind(int key, void **data);
+    // Frees the bound segment at once.
+    void tds_release();
+
+    qre_uid_t owner{};
+    tds_t *seg = nullptr;
+    tm_t *tm = nullptr;
+};
+
+tm_t *tm_current();
+// Makes manager current; answers the previous one.
+tm_t *tm_set_current(tm_t *manager);
