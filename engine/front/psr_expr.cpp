@@ -1,6 +1,5 @@
 // Expression builders and expression validation: every node the grammar asks for, typed with
 // its value object by the validate member of its class; the GROUP BY checks of select lists.
-#include "engine/exec/sfn.h"
 #include "engine/front/ftrace.h"
 #include "engine/front/grammar/psr_rec.h"
 #include "engine/front/psr.h"
