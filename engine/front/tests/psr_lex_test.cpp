@@ -187,6 +187,7 @@ TEST_F(Lex, StringTableHoldsAtMost14999Bytes) {
 }
 
 TEST_F(Lex, SavedTextKeepsQuotesAndDroppedZeros) {
+    EXPECT_EQ(saved("SELECT A FROM T WHERE B <> 'X'"), saved("select a from t where b <> 'X'"));
     EXPECT_EQ(saved("SELECT Width, 'it''s', \"Mixed\"\"Q\" FROM t WHERE x = 007 -- c"),
               "select width , 'it''s' , \"Mixed\"\"Q\" from t where x = 7 ");
     EXPECT_EQ(saved("select a from t where b = 'a  with\tb'"),

@@ -316,6 +316,17 @@ TEST_F(ParseChk, DeleteNeedsOneTableWithoutDistinctGroupingOrAggregates) {
     EXPECT_EQ(allowed_for("select a from t where a in (select a from u)", 4), 1);
 }
 
+// Insert needs every NOT NULL column of the one base table among the view's columns; update
+// and insert need plain columns only.
+TEST_F(ParseChk, InsertAndUpdateThroughTheViewColumns) {
+    EXPECT_EQ(allowed_for("select a, b from t", 2), 1);
+    EXPECT_EQ(allowed_for("select b, c from t", 2), 0);
+    EXPECT_EQ(allowed_for("select b, c from t", 3), 1);
+    EXPECT_EQ(allowed_for("select a + 1, b from t", 3), 0);
+    EXPECT_EQ(allowed_for("select a + 1, b from t", 2), 0);
+    EXPECT_EQ(allowed_for("select t.a from t, u", 2), 0);
+}
+
 TEST_F(ParseChk, AFailingViewTextGivesNoStatementAndStatusZero) {
     status_t st = 5;
     EXPECT_EQ(allowed_for("select nothing from t", 4, &st), 99);
