@@ -440,7 +440,14 @@ status_t psr_blk::nest_pass(int pass) {
     if ((st = pass == 0 ? do_from() : do_aggrs()) != ST_OK)
         return st;
     const bool corr_pass = correlated && pass == 0;
-    qtree_t *base = corr_pass ? tree->lq()->rq() : tree;
+    qtree_t *base = !tree ? nullptr : !corr_pass ? tree : tree->lq() ? tree->lq()->rq() : nullptr;
+    if (!base) {
+        // A shape the rewrites above left without a row source (a grouped MINUS operand with
+        // a nested IN, say): refused rather than followed.
+        err_trace(MOD_PSR, "blk::nest_g", "no row source");
+        Psr_err(ST_NOTIMPL);
+        return ST_NOTIMPL;
+    }
     std::int16_t layout[LAYOUT_PAIRS * 2];
     int w = 0;
     layout[w++] = base->id;
