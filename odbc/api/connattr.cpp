@@ -55,28 +55,6 @@ class plain_attr_t : public conn_attr_t {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-// The fields of a target between its first three colons: fields[i] starts at start[i] and holds
-// len[i] characters; count is the number of fields (colons + 1, at most 4).
-struct target_fields_t {
-    const char *start[4];
-    std::size_t len[4];
-    int count = 0;
-};
-
-target_fields_t split_target(const char *target) {
-    target_fields_t f;
-    const char *p = target;
-    for (;;) {
-        const char *colon = f.count < 3 ? std::strchr(p, ':') : nullptr;
-        f.start[f.count] = p;
-        f.len[f.count] = colon ? static_cast<std::size_t>(colon - p) : std::strlen(p);
-        ++f.count;
-        if (!colon)
-            return f;
-        p = colon + 1;
-    }
-}
-
 } // namespace
 
 conn_attr_t::conn_attr_t(const char *name) {
@@ -197,68 +175,4 @@ int conn_str_parse(const char *text, int length, conn_pair_t *pairs, bool *cut) 
             ++p;
     }
     return count == 0 ? OE_CONNSTR : count;
-}
-
-int conn_target_ncolons(const char *target) {
-    int n = 0;
-    for (const char *p = target; *p && n < 3; ++p)
-        n += *p == ':';
-    return n;
-}
-
-int conn_target_dbtype(const char *target) {
-    if (conn_target_ncolons(target) < 3 || target[0] == ':')
-        return 3;
-    if (std::strncmp(target, "oracle", 6) == 0 || std::strncmp(target, "ORACLE", 6) == 0)
-        return 0;
-    if (std::strncmp(target, "kavora", 6) == 0 || std::strncmp(target, "KAVORA", 6) == 0)
-        return 1;
-    return 2;
-}
-
-void conn_target_dbname(const char *target, char *out, int size) {
-    const char *last = std::strrchr(target, ':');
-    const char *name = last ? last + 1 : target;
-    copy_cut(out, size, name, std::strlen(name));
-}
-
-int conn_target_protocol(const char *target, char *out, int size) {
-    int colons = conn_target_ncolons(target);
-    const char *letter = nullptr;
-    if (colons == 2 && target[0] != ':') {
-        const char *first = std::strchr(target, ':');
-        letter = first - 1;
-    } else if (colons == 3) {
-        const char *first = std::strchr(target, ':');
-        if (!(first == target && first[1] == ':'))
-            letter = first + 1;
-    }
-    if (!letter)
-        return 0;
-    copy_cut(out, size, letter, std::strlen(letter));
-    return *letter == 'P' ? 1 : *letter == 'T' ? 2 : 3;
-}
-
-int conn_target_host(const char *target, char *out, int size) {
-    copy_cut(out, size, "", 0);
-    target_fields_t f = split_target(target);
-    bool named = false;
-    for (int i = 0; i + 1 < f.count; ++i)
-        named = named || f.len[i] > 0;
-    if (!named)
-        return 0;
-    char scratch[2];
-    int protocol = conn_target_protocol(target, scratch, sizeof scratch);
-    if (protocol == 3)
-        return 1;
-    int host = f.count == 4 ? 2 : f.count == 3 ? 1 : 0;
-    std::string name(f.start[host], f.len[host]);
-    if (protocol != 2 && !conn_target_is_loopback(name.c_str()))
-        return 1;
-    copy_cut(out, size, name.c_str(), name.size());
-    return 0;
-}
-
-bool conn_target_is_loopback(const char *host) {
-    return host && std::strcmp(host, LOOPBACK_HOST) == 0;
 }

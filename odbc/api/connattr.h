@@ -1,4 +1,4 @@
-// Connection attributes, the connect-string parser and the connect-target helpers.
+// Connection attributes and the connect-string parser (odbc/conntgt.h takes targets apart).
 //
 //   conn_attr_t            one attribute (DSN, HOST, UID, PWD, DATABASE, CALLER): name, value,
 //                          set flag, and how it goes into the connect target
@@ -7,15 +7,8 @@
 //   conn_attrs_free        frees them
 //   conn_pair_t            one key and value of a connect string
 //   conn_str_parse         a connect string into at most six pairs
-//   conn_target_ncolons    ':' in a target, counted up to 3
-//   conn_target_dbtype     0 oracle, 1 kavora, 2 another engine, 3 not a full target
-//   conn_target_dbname     the database: the text after the last colon
-//   conn_target_protocol   the protocol letter: 0 none, 1 P, 2 T, 3 unknown
-//   conn_target_host       the host field of a target
-//   conn_target_is_loopback  whether a host name is the loopback host
 //
-// A target is an engine word, ':', a protocol letter, ':', a host, ':', a database; fewer fields
-// are allowed. The driver builds "kavora:T:<host>:<database>".
+// The connect target the attributes build is "kavora:T:<host>:<database>".
 #pragma once
 
 #include "engine/runtime/mem.h"
@@ -25,7 +18,6 @@ enum conn_attr_index : int { CA_DSN = 0, CA_HOST, CA_UID, CA_PWD, CA_DATABASE, C
 constexpr int CONN_ATTR_NAME_MAX = 15;
 constexpr int CONN_ATTR_VALUE_MAX = 32;
 constexpr int CONN_PAIRS_MAX = 6;
-constexpr const char *LOOPBACK_HOST = "localhost";
 
 struct conn_pair_t {
     char key[CONN_ATTR_NAME_MAX + 1];
@@ -80,14 +72,3 @@ void conn_attrs_free(conn_attr_t **attrs);
 // characters are cut, and *cut is raised. Answers the number of pairs, or -20003 for a blank
 // text, -4 for a text without a pair or with a seventh one.
 int conn_str_parse(const char *text, int length, conn_pair_t *pairs, bool *cut);
-
-int conn_target_ncolons(const char *target);
-int conn_target_dbtype(const char *target);
-// Into out of size bytes (cut to fit).
-void conn_target_dbname(const char *target, char *out, int size);
-// out (size bytes) receives the text from the protocol letter on, when there is one.
-int conn_target_protocol(const char *target, char *out, int size);
-// 0: out (size bytes) receives the host (empty when the target names none); 1: the protocol
-// letter is unknown, or a host given without protocol T is not the loopback host.
-int conn_target_host(const char *target, char *out, int size);
-bool conn_target_is_loopback(const char *host);

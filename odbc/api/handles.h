@@ -145,6 +145,7 @@ struct odbc_stmt_t : eng_obj_t {
     int last_exec = EXEC_NONE;
     odbc_dbc_t *dbc = nullptr;
     int state = S0;
+    long row_count = -1;    // rows processed by the last execute request
     int fetch_requests = 0; // fetch requests sent for this statement (the batches)
 };
 
