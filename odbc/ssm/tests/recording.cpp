@@ -9,6 +9,7 @@
 std::vector<std::string> rec_log;
 std::map<std::string, status_t> rec_fail;
 int rec_compiles = 0;
+std::string rec_user;
 std::map<const sql_cmd_t *, std::string> rec_live;
 
 std::string rec_ops() {
@@ -24,6 +25,7 @@ void rec_reset() {
     rec_fail.clear();
     rec_compiles = 0;
     rec_live.clear();
+    rec_user.clear();
 }
 
 sql_cmd_t *rec_parse(const char *, const char *text, std::int16_t *nparams, SQLCA *ca) {
@@ -69,7 +71,8 @@ void rec_stmt_t::init(status_t &st, const qre_uid_t *id, SQLCA *ca) {
     st = op(rec && rec->stmt == this ? "init(cached)" : "init");
 }
 
-bool rec_stmt_t::xec_isauth(const char *, SQLCA *ca) {
+bool rec_stmt_t::xec_isauth(const char *user, SQLCA *ca) {
+    rec_user = user ? user : "";
     status_t st = op("xec_isauth");
     if (st != ST_OK)
         ca->sqlcode = st;

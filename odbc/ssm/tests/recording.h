@@ -19,6 +19,8 @@ extern std::vector<std::string> rec_log;
 extern std::map<std::string, status_t> rec_fail;
 // Compilations so far (parse calls).
 extern int rec_compiles;
+// The user of the last authorization check.
+extern std::string rec_user;
 // The live recording statements, by address, with the text they were compiled from.
 extern std::map<const sql_cmd_t *, std::string> rec_live;
 

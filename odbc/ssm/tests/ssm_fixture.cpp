@@ -92,3 +92,102 @@ status_t ssm_test::fetch(const qre_uid_t &U, std::uint8_t D, SQLDA *out) {
 }
 
 status_t ssm_test::close(const qre_uid_t &U, std::uint8_t D) { return ssm_close(user, &U, D, nullptr, &ca); }
+
+// ---------------------------------------------------------------------------------------------
+// engine_test
+
+#include "engine/dict/auth.h"
+#include "engine/dict/ddm.h"
+#include "engine/dict/remt.h"
+#include "engine/exec/hooks.h"
+#include "odbc/rq/engine.h"
+#include "odbc/sess.h"
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+void engine_test::SetUp() {
+    rec_reset();
+    unsetenv("VTD_ACTIVE_DOCUMENT");
+    unsetenv("VTD_OPEN_DOCUMENT");
+    unsetenv("VOZEVEZIZ");
+    unsetenv("DB_NAME");
+    zfw_reset();
+    zfw_set_active_document(sample_path().c_str());
+    char tmpl[] = "/tmp/ssm_engine_XXXXXX";
+    root = mkdtemp(tmpl);
+    std::filesystem::create_directories(root + "/lib");
+    std::ofstream(root + "/lib/qre_erro") << "20024 Sorry, operation not implemented yet\n"
+                                             "20040 Cursor not opened\n"
+                                             "20036 Statement not prepared\n";
+    setenv("QREROOT", (root + "/").c_str(), 1);
+    conf_reset();
+    engine_reset();
+    engine_fail_step(-1, ST_OK);
+    ssm_set_parser(recording ? rec_parse : nullptr);
+    ASSERT_EQ(sql_session_new(&sess), ST_OK);
+}
+
+void engine_test::TearDown() {
+    sql_session_delete(sess);
+    gsess_reset();
+    for (rq_desc_t *d : descs_)
+        rq_desc_free(d);
+    engine_reset();
+    ssm_shutdown();
+    ssm_set_parser(nullptr);
+    remt_shutdown();
+    ddm_shutdown();
+    auth_shutdown();
+    errtxt_reset();
+    zfw_reset();
+    MetadataManager::release();
+    conf_param_set("CACHED_STATEMENTS", nullptr);
+    conf_param_set("OPEN_CURSORS", nullptr);
+    unsetenv("QREROOT");
+    unsetenv("VOZEVEZIZ");
+    unsetenv("DB_NAME");
+    conf_reset();
+    std::filesystem::remove_all(root);
+    EXPECT_EQ(ssm_internal_depth, 0);
+    rec_reset();
+}
+
+sql_conn_t *engine_test::connect(const char *name, sql_session_t *session) {
+    return (session ? session : sess)->connect("kavora:T:localhost:plant", name, "u1", "secret", &ca);
+}
+
+rq_desc_t *engine_test::statement(const char *text, std::uint8_t dynamic) {
+    ids_.push_back(std::make_unique<qre_uid_t>());
+    gen_uid(ids_.back().get());
+    texts_.emplace_back(text);
+    rq_desc_t *desc = nullptr;
+    SQLCA own;
+    rq_desc_init(nullptr, &desc, ids_.back().get(), dynamic, texts_.back().c_str(), &own);
+    descs_.push_back(desc);
+    return desc;
+}
+
+namespace {
+
+struct log_hook_t final : cm_hook_t {
+    request_log_t *log;
+    status_t before_rq(int request) override {
+        log->requests.push_back(request);
+        return log->before;
+    }
+    status_t after_rq(int, status_t) override { return log->after; }
+    status_t poll() override { return ST_OK; }
+};
+
+log_hook_t log_hook;
+
+} // namespace
+
+request_log_t::request_log_t() {
+    log_hook.log = this;
+    cm_hook = &log_hook;
+}
+
+request_log_t::~request_log_t() { cm_hook = nullptr; }

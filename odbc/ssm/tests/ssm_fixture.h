@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <memory>
+#include <vector>
 #include <string>
 
 // An SQLDA of one integer column holding rows values.
@@ -57,4 +59,40 @@ class ssm_test : public ::testing::Test {
 struct internal_scope_t {
     internal_scope_t() { ++ssm_internal_depth; }
     ~internal_scope_t() { --ssm_internal_depth; }
+};
+
+struct sql_session_t;
+struct sql_conn_t;
+struct rq_desc_t;
+
+// The whole engine behind a session: connections start it, statements go through the request
+// numbers. The sample document is the running application's; the engine's message file holds
+// the texts of the codes the tests read.
+class engine_test : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A connection of session (the test's own by default) to the sample database.
+    sql_conn_t *connect(const char *name = nullptr, sql_session_t *session = nullptr);
+    // A statement's descriptor over a fresh id; kept until the test ends.
+    rq_desc_t *statement(const char *text, std::uint8_t dynamic);
+
+    sql_session_t *sess = nullptr;
+    SQLCA ca{};
+    bool recording = true;
+    std::string root;
+
+  private:
+    std::vector<rq_desc_t *> descs_;
+    std::vector<std::unique_ptr<qre_uid_t>> ids_;
+    std::deque<std::string> texts_;
+};
+
+// The requests the engine's handlers received, in order (a hook object installed for the test).
+struct request_log_t {
+    request_log_t();
+    ~request_log_t();
+    std::vector<int> requests;
+    status_t before = 0, after = 0; // answers of the hooks
 };
