@@ -972,39 +972,6 @@ status_t qt_project_t::xec_setidxvals(qexpinfo_t *, fldl_val_t *) {
     return ST_OK;
 }
 
-bool qt_remtbl_t::clr_params(std::uint8_t, qexpinfo_t *) {
-    err_trace(MOD_XEC, "qt_remtbl_t::clr_params", "not yet implemented");
-    return false;
-}
-
-status_t qt_remtbl_t::execute(qexpinfo_t *, std::uint8_t &) {
-    err_trace(MOD_XEC, "qt_remtbl_t::execute", "not yet implemented");
-    return ST_OK;
-}
-
-data_t *qt_remtbl_t::get_peval(qexpinfo_t *, int) {
-    err_trace(MOD_XEC, "qt_remtbl_t::get_peval", "not yet implemented");
-    return nullptr;
-}
-
-status_t qt_remtbl_t::init(qexpinfo_t *) {
-    err_trace(MOD_XEC, "qt_remtbl_t::init", "not yet implemented");
-    return ST_OK;
-}
-
-void qt_remtbl_t::print_tuple(qexpinfo_t *) {
-    err_trace(MOD_XEC, "qt_remtbl_t::print_tuple", "not yet implemented");
-}
-
-status_t qt_remtbl_t::set_params(std::uint8_t, qexpinfo_t *, SQLDA *) {
-    err_trace(MOD_XEC, "qt_remtbl_t::set_params", "not yet implemented");
-    return ST_OK;
-}
-
-void qt_remtbl_t::xec_resetscans(qexpinfo_t *) {
-    err_trace(MOD_XEC, "qt_remtbl_t::xec_resetscans", "not yet implemented");
-}
-
 bool qt_restrict_t::clr_params(std::uint8_t, qexpinfo_t *) {
     err_trace(MOD_XEC, "qt_restrict_t::clr_params", "not yet implemented");
     return false;
