@@ -23,7 +23,8 @@
 #include <memory>
 #include <vector>
 
-class sql_session_t;
+struct sql_session_t;
+struct sql_conn_t;
 struct rq_desc_t;
 struct SQLDA;
 class conn_attr_t;
@@ -67,6 +68,7 @@ struct odbc_dbc_t : eng_obj_t {
     std::int32_t err = 0;
     SQLCA ca{};
     odbc_env_t *env = nullptr;
+    sql_conn_t *slot = nullptr; // the session slot while connected
     int state = C0;
     conn_attr_t *attrs[CONN_ATTRS + 1] = {}; // made on the first connect, ended by null
     bool txn_open = false;

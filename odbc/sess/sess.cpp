@@ -334,7 +334,9 @@ status_t sql_session_t::request(int rq, sql_conn_t *slot, rq_desc_t *desc, SQLDA
         return st;
     if (need_current && !curr)
         return set_code(ca, ST_NO_CONNECTION);
-    if (sqlda_check(area) != 0)
+    // A describe fills an area that has no data buffers yet.
+    const bool described = rq == RQ_DESCRIBE || rq == RQ_DESCRIBE_PARAM;
+    if (!described && sqlda_check(area) != 0)
         return set_code(ca, ST_BAD_SQLDA);
     tmhdl_t *tm = get_curtmhdl(this);
     if (!tm)
