@@ -111,6 +111,7 @@ void qt_tbl_t::drop_iscan() {
         delete idx->preds;
     else
         hm_free(idx->keyblock);
+    idx->idx_free();
     delete idx;
     idx = nullptr;
     iscan = optbyte = 0;

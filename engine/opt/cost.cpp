@@ -71,8 +71,10 @@ void conf_line(const char *line) {
     int n = std::sscanf(line, "%255s %255s %255s", words[0], words[1], words[2]);
     if (n <= 0)
         return;
+    char text[300];
     if (n < 3 || std::strcmp(words[1], "=") != 0) {
-        err_trace(MOD_COST, "cost_read_conf", "malformed line skipped: %s", line);
+        std::snprintf(text, sizeof text, "line skipped: %s", line);
+        err_trace(MOD_COST, "cost_read_conf", text);
         return;
     }
     for (const cost_param_t &p : params)
@@ -80,7 +82,8 @@ void conf_line(const char *line) {
             *p.value = str_to_int(words[2]);
             return;
         }
-    err_trace(MOD_COST, "cost_read_conf", "unknown name skipped: %s", words[0]);
+    std::snprintf(text, sizeof text, "unknown name skipped: %s", words[0]);
+    err_trace(MOD_COST, "cost_read_conf", text);
 }
 
 } // namespace
@@ -292,8 +295,10 @@ cost_qt_tbl_t::cost_qt_tbl_t(status_t &st, tblinfo_t *t, idxinfo_t *idx, fldl_va
     if (with_keys) {
         if (idx->scanpos < 0)
             idx->scanpos = 0;
-        double sel = 0.0;
-        if (idx->idxhdl && idx->idxhdl->ix_getkeysel(keys, idx->scanpos, &sel) == ST_OK) {
+        // A storage answer outside 0..1 is no selectivity: the statistics decide then.
+        double sel = -1.0;
+        if (idx->idxhdl && idx->idxhdl->ix_getkeysel(keys, idx->scanpos, &sel) == ST_OK &&
+            sel >= 0.0 && sel <= 1.0) {
             card = sat(card * sel);
         } else {
             stat_idxsel_t r{};

@@ -522,8 +522,12 @@ void eval_sortcost(status_t &st, qexpinfo_t *qe, cost_qt_sort_t *sc, cost_qt_t *
                 break;
             ++pos;
         }
-        if (pos == nkeys)
+        if (pos == nkeys) {
+            // No sorting: the input's rows pass as they come.
+            sc->card = in->card;
+            sc->take_sizes(in);
             return;
+        }
     }
     keydesc_t keys(nkeys > 0 ? nkeys : 1, 0, 3);
     if (ctx->keys) {
