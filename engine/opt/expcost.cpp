@@ -46,6 +46,21 @@ bool operand_costs(status_t &st, etree_t *self, qexpinfo_t *qe, qtree_t *node, c
     return false;
 }
 
+// Appends a table id to a charged-table list (its items from the engine's allocator, released
+// by the list's owner with free_items).
+status_t charge(ptr_list_t *charged, std::int16_t tblid) {
+    if (!charged)
+        return ST_OK;
+    auto *it = opt_mem_ok() ? static_cast<num_item_t *>(eng_new(sizeof(num_item_t))) : nullptr;
+    if (!it) {
+        opt_nomem("eval_fldcost");
+        return ST_NOMEM;
+    }
+    it->num = tblid;
+    charged->append(&it->link, &it->num);
+    return ST_OK;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -297,9 +312,19 @@ void et_fldref_t::eval_fldcost(status_t &st, qexpinfo_t *qe, ptr_list_t *charged
             cost->io = cost_clamp(rows * per_row);
         else if (scan->recsz && scan->pgsz)
             cost->io = cost_clamp(TUPLE_FETCH_IO * ((rows * scan->recsz) / scan->pgsz));
-        st = numlist_add(charged, static_cast<std::int16_t>(t->tblid.value()));
+        st = charge(charged, static_cast<std::int16_t>(t->tblid.value()));
     }
     delete scan;
+}
+
+void opt_charged_free(ptr_list_t &charged) {
+    pl_node_t *n = charged.head();
+    for (int i = 0, c = charged.count(); i < c; ++i) {
+        pl_node_t *next = n->next;
+        eng_delete(n); // the item's link is the start of its block
+        n = next;
+    }
+    charged.reset();
 }
 
 // ---------------------------------------------------------------------------------------------

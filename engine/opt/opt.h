@@ -14,6 +14,7 @@
 //   opt_copy_expr    a copy of one expression without its following siblings
 //   opt_free_expr    frees an expression subtree, its siblings and values
 //   is_fldref        whether an expression evaluated at a node is in the end a column
+//   opt_charged_free releases a charged-table list of eval_fldcost
 //   eval_tblcost, eval_projcost, eval_rescost, eval_sortcost, eval_joincost, eval_didxcost,
 //   eval_jpredcost   the node evaluators of the plan cost
 //   opt_skip_phases, opt_fail_allocs_after   test support
@@ -83,6 +84,9 @@ int opt_add_pexpr(qexpinfo_t *qe, etree_t *expr);
 etree_t *opt_copy_expr(etree_t *x, etree_t *parent);
 void opt_free_expr(etree_t *x);
 bool is_fldref(etree_t *expr, qexpinfo_t *qe, qtree_t *node, fldinfo_t *&fld);
+// Releases the items that eval_fldcost appended to a charged-table list (16-bit table ids from
+// the engine's allocator) and empties it.
+void opt_charged_free(ptr_list_t &charged);
 
 // ---- Node evaluators of the plan cost ----
 

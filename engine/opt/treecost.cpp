@@ -8,7 +8,6 @@
 #include "engine/front/etree.h"
 #include "engine/front/qtree.h"
 #include "engine/opt/opt.h"
-#include "engine/runtime/heap.h"
 #include "engine/runtime/values/fldl_val.h"
 
 #include <memory>
@@ -454,12 +453,9 @@ void eval_tblcost(status_t &st, qt_tbl_t *tbl, qexpinfo_t *qe, int mode, idxinfo
 void eval_projcost(status_t &st, qexpinfo_t *qe, cost_qt_t *pc, cost_qt_t *in,
                    const opt_projinfo_t *info) {
     st = ST_OK;
-    ptr_list_t *charged = numlist_new();
-    if (!charged) {
-        opt_nomem("eval_projcost");
-        st = ST_NOMEM;
-        return;
-    }
+    // The charged tables live for this evaluation only: off the statement's heap.
+    ptr_list_t charged_list(0);
+    ptr_list_t *charged = &charged_list;
     std::unique_ptr<cost_et_t> sum;
     if (info->pelist) {
         pl_iter_t it(*info->pelist);
@@ -481,8 +477,7 @@ void eval_projcost(status_t &st, qexpinfo_t *qe, cost_qt_t *pc, cost_qt_t *in,
             }
         }
     }
-    charged->free_nodes_hm();
-    hm_free(charged);
+    opt_charged_free(charged_list);
     if (st != ST_OK)
         return;
     pc->cost_eval(st, nullptr, qe, in, nullptr, sum.get());
@@ -551,23 +546,15 @@ void eval_joincost(status_t &st, qexpinfo_t *qe, cost_qt_join_t *jc, cost_qt_t *
         }
         etree_t *l = qe ? qe->expr(jrec->lkey) : nullptr;
         etree_t *r = qe ? qe->expr(jrec->rkey) : nullptr;
-        // A trial comparison over the key expressions; the expressions keep their parents.
+        // A trial comparison over the key expressions, for this evaluation only (the join
+        // search evaluates many): the expressions keep their parents.
         et_relop_rec_t rec;
         rec.op = code;
-        auto *trial = opt_mem_ok()
-                          ? new et_relop_t(tree_kids_t{nullptr, nullptr, opt_take_nodeid()},
-                                           et_value_t{}, rec)
-                          : nullptr;
-        if (!trial) {
-            opt_nomem("join::eval_joincost");
-            st = ST_NOMEM;
-            return;
-        }
-        trial->left = l;
-        trial->right = r;
-        eval_jpredcost(st, trial, qe, node, pc);
-        trial->left = trial->right = nullptr;
-        delete trial;
+        et_relop_t trial(tree_kids_t{nullptr, nullptr, opt_take_nodeid()}, et_value_t{}, rec);
+        trial.left = l;
+        trial.right = r;
+        eval_jpredcost(st, &trial, qe, node, pc);
+        trial.left = trial.right = nullptr;
         if (st != ST_OK) {
             delete pc;
             return;

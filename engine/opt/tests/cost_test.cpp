@@ -342,7 +342,8 @@ TEST_F(CostModel, CrossProductsStopAtTheEndOfTheRange) {
 // Expression costs
 
 TEST_F(CostModel, ColumnsOfOneTableChargeItsRowsOnce) {
-    ptr_list_t *charged = numlist_new();
+    ptr_list_t list(0);
+    ptr_list_t *charged = &list;
     status_t st;
     cost_et_t *a = nullptr, *b = nullptr;
     col(0, "tag")->eval_fldcost(st, &qe, charged, a);
@@ -365,6 +366,7 @@ TEST_F(CostModel, ColumnsOfOneTableChargeItsRowsOnce) {
     EXPECT_EQ(c->cpu, 500);
     EXPECT_EQ(c->io, 0);
     delete c;
+    opt_charged_free(list);
 }
 
 TEST_F(CostModel, LogicalCombinationsOfSelectivities) {
