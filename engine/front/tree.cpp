@@ -270,6 +270,8 @@ void qtree_t::chg_fldrefs(sql_pelist *, int &) {
 sql_pelist *qtree_t::psr_getpelist() { return pelist; }
 
 status_t qtree_t::vm_chk_n_bldtree(qexpinfo_t *qe) {
+    if (!left)
+        err_trace(MOD_VM, "qtree::vm_chk_n_bldtree", "no input");
     status_t st = left ? lq()->vm_chk_n_bldtree(qe) : status_t(ST_OK);
     if (st == ST_OK && right)
         st = rq()->vm_chk_n_bldtree(qe);
@@ -739,18 +741,6 @@ void etree_t::psr_chg_penum(std::int16_t *order, std::int16_t *layout, int k, bo
         le()->psr_chg_penum(order, layout, k, below);
     if (right)
         re()->psr_chg_penum(order, layout, k, below);
-}
-
-void etree_t::validate(status_t &st, std::uint8_t, int, std::uint8_t &complete) {
-    not_yet("etree::validate");
-    complete = 1;
-    st = ST_OK;
-}
-
-void etree_t::is_gexpr(status_t &st, int &cls) {
-    not_yet("etree::is_gexpr");
-    cls = 2;
-    st = ST_OK;
 }
 
 int etree_t::psr_nodetype() {
