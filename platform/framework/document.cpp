@@ -208,6 +208,23 @@ zfw_owner *zfw_parent_of(IUnknown *object) {
     return nullptr;
 }
 
+zfw_document *zfw_document_of_part(IUnknown *identity) {
+    std::lock_guard lock(ours_mutex());
+    for (const auto &[ignored, document] : live_documents()) {
+        zfw_document &d = *document;
+        if (identity == d.root.unknown() || identity == d.default_owner.unknown() ||
+            identity == d.style_manager.unknown())
+            return document;
+        for (const auto &owner : d.other_owners)
+            if (identity == owner->unknown())
+                return document;
+        for (const auto &view : d.views)
+            if (identity == static_cast<IZView *>(view.get()))
+                return document;
+    }
+    return nullptr;
+}
+
 void zfw_forget_field(IUnknown **field) {
     std::lock_guard lock(ours_mutex());
     for (const auto &[ignored, document] : live_documents()) {

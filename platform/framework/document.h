@@ -42,8 +42,11 @@ class zfw_style_manager;
 zfw_object *zfw_object_of(IUnknown *unknown);
 zfw_document *zfw_document_of(IUnknown *unknown);
 zfw_owner *zfw_owner_of(IUnknown *unknown);
-// The document that stores an object (loaded from its file or stored since), or null.
+// The document that stores an object (loaded from its file or stored since) or whose part
+// (owner, view, style manager) it is, or null.
 zfw_document *zfw_document_storing(IUnknown *object);
+// The document whose owner, view or style manager this identity is, or null.
+zfw_document *zfw_document_of_part(IUnknown *identity);
 // The owner above object (objcore's parent lookup), or null.
 zfw_owner *zfw_parent_of(IUnknown *object);
 // Forgets a field that ZObjAttach made name an owner of a live document.

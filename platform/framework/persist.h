@@ -29,8 +29,8 @@ void ZPersistFreeObject(void *block, int);
 inline void *ZPersistObjectOf(void *block) { return static_cast<char *>(block) + ZPERSIST_BLOCK_HEADER; }
 
 // The persist manager of the document that stores object (loaded from its file, or stored
-// through IZPersistManager::StoreObject), with a reference; ZFW_E_NOTSTORED and null when no
-// document stores it, E_POINTER for a null out.
+// through IZPersistManager::StoreObject) or whose owner, view or style manager it is, with a
+// reference; ZFW_E_NOTSTORED and null when there is none, E_POINTER for a null out.
 HRESULT ZPersistGetManager(IUnknown *object, IZPersistManager **out);
 int ZPersistIsStored(IUnknown *object);
 // The owner of a stored object (the one it was stored or inserted under), with a reference;

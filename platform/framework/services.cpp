@@ -87,9 +87,13 @@ zfw_document *zfw_document_storing(IUnknown *object) {
     if (zfw_object *ours = zfw_object_of(object))
         return &ours->document;
     IUnknown *id = identity_of(object);
-    std::lock_guard lock(services_mutex());
-    auto found = stored_in().find(id);
-    return found == stored_in().end() ? nullptr : found->second;
+    {
+        std::lock_guard lock(services_mutex());
+        auto found = stored_in().find(id);
+        if (found != stored_in().end())
+            return found->second;
+    }
+    return id ? zfw_document_of_part(id) : nullptr;
 }
 
 HRESULT ZPersistGetManager(IUnknown *object, IZPersistManager **out) {
