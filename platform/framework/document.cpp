@@ -593,6 +593,8 @@ zfw_style::~zfw_style() {
 HRESULT zfw_style::BeginDraw(ZDrawRequest *) { return S_OK; }
 HRESULT zfw_style::EndDraw(ZDrawRequest *) { return S_OK; }
 
+// Joining a style's members is what makes it the holder's style: a holder that answers
+// IZStyleHolder is given the style (what it answers to that is not the member's concern).
 HRESULT zfw_style::AddMember(IUnknown *holder) {
     com_ptr<IUnknown> identity;
     if (!holder || FAILED(holder->QueryInterface(IID_IUnknown, identity.put_void())))
@@ -602,6 +604,9 @@ HRESULT zfw_style::AddMember(IUnknown *holder) {
     } else if (std::find(members.begin(), members.end(), identity.get()) == members.end()) {
         members.push_back(identity.get());
     }
+    com_ptr<IZStyleHolder> styled;
+    if (SUCCEEDED(identity->QueryInterface(IID_IZStyleHolder, styled.put_void())) && styled)
+        styled->SetStyle(this);
     return S_OK;
 }
 

@@ -431,7 +431,7 @@ struct IZStyleManager : IUnknown {
 
 struct IZStyleMembers : IUnknown {
     // 4: the holder joins the style's members (and leaves those of the document's other
-    // styles).
+    // styles); a holder that answers IZStyleHolder is given the style.
     virtual HRESULT AddMember(IUnknown *holder) = 0;
 
   protected:

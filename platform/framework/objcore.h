@@ -33,7 +33,7 @@ HRESULT ZGetDispatchPointer(IUnknown *object, IDispatch **out);
 // document stores.
 HRESULT ZObjInsert(IUnknown *owner, IUnknown *graphic);
 // *field names owner afterwards (null: nothing), without a reference. A field that names an
-// owner of one of our documents is cleared when that document ends, so a collection that
+// owner (or the style manager) of one of our documents is cleared when that document ends, so a collection that
 // outlives its container's document finds no container; whoever frees a field that names an
 // owner first lets it name nothing (ZObjAttach(null, field)). E_POINTER for a null field.
 HRESULT ZObjAttach(IUnknown *owner, IUnknown **field);

@@ -537,8 +537,8 @@ HRESULT ZObjAttach(IUnknown *owner, IUnknown **field) {
         return E_POINTER;
     zfw_forget_field(field);
     *field = owner;
-    if (zfw_owner *ours = owner ? zfw_owner_of(owner) : nullptr)
-        ours->document.attached_fields.push_back(field);
+    if (zfw_document *document = owner ? zfw_document_of_part(identity_of(owner)) : nullptr)
+        document->attached_fields.push_back(field);
     return S_OK;
 }
 
