@@ -9,7 +9,8 @@
 // An object is built standing alone (its controlling object is itself, or the outer object
 // given to the factory) with its reference count at 0, and attached to a host through
 // IZExtension slot 3. Variants A and B then take the host as their controlling object and
-// stand alone again whenever their count falls back to 1 (Derived's stands_alone() runs then);
+// stand alone again whenever their count falls back to 1 (their controlling object is then
+// the one they were made with, and Derived's stands_alone() runs);
 // a collection (C) keeps its host in its container field and never changes its controlling
 // object. Derived provides:
 //   own_interface                the class's own interface
@@ -80,7 +81,7 @@ class ZAutoObject : public IUnknown {
             return 0;
         }
         if (--refs_ == 1 && V != auto_variant::C) {
-            controlling_ = this;
+            controlling_ = created_controlling_;
             derived().stands_alone();
         }
         return static_cast<ULONG>(refs_);
@@ -97,7 +98,8 @@ class ZAutoObject : public IUnknown {
     }
 
   protected:
-    explicit ZAutoObject(IUnknown *outer) : controlling_(outer ? outer : this), extension_(this) {
+    explicit ZAutoObject(IUnknown *outer)
+        : controlling_(outer ? outer : this), created_controlling_(controlling_), extension_(this) {
         ++Module().objects;
     }
     virtual ~ZAutoObject() {
@@ -113,6 +115,10 @@ class ZAutoObject : public IUnknown {
     void stands_alone() {}
 
     IUnknown *controlling_;  // no reference is held on it
+    // What it stands alone with: itself, or the outer object that aggregates it. The outer
+    // object holds the one reference an aggregated object has, so going back to the object
+    // itself would undo the aggregation as soon as the factory has made it.
+    IUnknown *const created_controlling_;
     LONG refs_ = 0;
     IUnknown *dispatcher_ = nullptr; // B, C
     IUnknown *container_ = nullptr;  // C: the attached owner, no reference
