@@ -1,5 +1,5 @@
 // ZStyle3dAuto2: the style of a style holder (styleclasses.h). It extends the holder (a
-// graphic) and has no dispatcher. Every get reads the holder's style and answers its value, or
+// graphic) and has no dispatcher; it caches the style manager without a reference (stylekit.h). Every get reads the holder's style and answers its value, or
 // the default with S_FALSE when the holder has none; every put reads the holder's style, changes
 // that data and moves the holder into a new style made from it (S_FALSE and nothing changed for
 // a holder without a style).
@@ -27,10 +27,7 @@ class ZStyle3dAuto2 final : public style_object<ZStyle3dAuto2, auto_variant::A> 
     }
     // Reads the holder's style; S_FALSE when it has none. The style is kept in *style when given.
     HRESULT load(IZStyle **style = nullptr) { return LoadHolderStyle(facet(), style); }
-    HRESULT bind_manager() {
-        style_facet &f = facet();
-        return f.manager ? S_OK : GetStyleManager(f.holder, f.manager.put());
-    }
+    HRESULT bind_manager(com_ptr<IZStyleManager> *manager) { return BindFacetStyleManager(facet(), manager->put()); }
 
   private:
     friend base;
@@ -38,11 +35,9 @@ class ZStyle3dAuto2 final : public style_object<ZStyle3dAuto2, auto_variant::A> 
     ~ZStyle3dAuto2() override { drop(); }
     void stands_alone() { drop(); }
 
-    // The cached style manager is released only while it is alive; the block goes.
+    // The cached style manager is forgotten (it holds no reference), the block goes.
     void drop() {
-        IZStyleManager *manager = facet_.manager.detach();
-        if (manager && IsLiveObject(manager))
-            manager->Release();
+        facet_.manager = nullptr;
         style_block_free(std::exchange(facet_.block, nullptr));
     }
 
@@ -135,14 +130,14 @@ class ZStyle3dAuto2 final : public style_object<ZStyle3dAuto2, auto_variant::A> 
         }
 
         HRESULT put_Style(BSTR name) override {
-            HRESULT hr = object->bind_manager();
+            com_ptr<IZStyleManager> manager;
+            HRESULT hr = object->bind_manager(&manager);
             if (FAILED(hr))
                 return hr;
-            style_facet &f = object->facet();
             com_ptr<IZStyle> style;
-            if (FAILED(hr = f.manager->FindStyle(name, CLSID_ZStyle3d, style.put())))
+            if (FAILED(hr = manager->FindStyle(name, CLSID_ZStyle3d, style.put())))
                 return hr;
-            return AddToStyle(f.holder, style.get(), 1, 1);
+            return AddToStyle(object->facet().holder, style.get(), 1, 1);
         }
         // The name in two passes: its size, then the text.
         HRESULT get_Style(BSTR *name) override {
@@ -153,9 +148,9 @@ class ZStyle3dAuto2 final : public style_object<ZStyle3dAuto2, auto_variant::A> 
             HRESULT hr = object->load(style.put());
             if (hr != S_OK)
                 return hr;
-            if (FAILED(hr = object->bind_manager()))
+            com_ptr<IZStyleManager> manager;
+            if (FAILED(hr = object->bind_manager(&manager)))
                 return hr;
-            IZStyleManager *manager = object->facet().manager.get();
             ULONG bytes = 0;
             if (FAILED(hr = manager->GetStyleName(style.get(), nullptr, &bytes)))
                 return hr;

@@ -1,6 +1,7 @@
 // The style helper kit (stylekit.h).
 #include "styles/stylekit.h"
 
+#include "platform/framework/objcore.h"
 #include "platform/framework/objfactory.h"
 #include "platform/framework/relnet.h"
 
@@ -201,9 +202,23 @@ HRESULT LoadHolderStyle(style_facet &facet, IZStyle **out) {
     return S_OK;
 }
 
+HRESULT BindFacetStyleManager(style_facet &facet, IZStyleManager **out) {
+    if (!facet.manager || !IsLiveObject(facet.manager)) {
+        facet.manager = nullptr;
+        com_ptr<IZStyleManager> bound;
+        HRESULT hr = GetStyleManager(facet.holder, bound.put());
+        if (FAILED(hr))
+            return hr;
+        facet.manager = bound.get();
+    }
+    *out = com_ptr<IZStyleManager>(facet.manager).detach();
+    return S_OK;
+}
+
 HRESULT CreateStyleFromData(style_facet &facet, IZStyle *old_style) {
-    HRESULT hr = S_OK;
-    if (!facet.manager && FAILED(hr = GetStyleManager(facet.holder, facet.manager.put())))
+    com_ptr<IZStyleManager> manager;
+    HRESULT hr = BindFacetStyleManager(facet, manager.put());
+    if (FAILED(hr))
         return hr;
     com_ptr<IZStyleData> made;
     hr = ZCoCreateInstance(facet.style_class, nullptr, CLSCTX_INPROC_SERVER, IID_IZStyle3dData, made.put_void(), 1);
@@ -212,17 +227,9 @@ HRESULT CreateStyleFromData(style_facet &facet, IZStyle *old_style) {
     if (FAILED(hr = made->WriteData(facet.block)))
         return hr;
     com_ptr<IZStyle> use;
-    if (FAILED(hr = facet.manager->RegisterStyle(old_style, made.get(), use.put())))
+    if (FAILED(hr = manager->RegisterStyle(old_style, made.get(), use.put())))
         return hr;
     return AddToStyle(facet.holder, use.get(), 1, 1);
 }
 
-// The facets hold a counted reference on the style manager, so it lives as long as they hold
-// it; a pointer whose object is gone is told apart only as far as its memory is no longer mapped.
-BOOL IsLiveObject(IUnknown *pointer) {
-    if (!pointer || IsBadReadPtr(pointer, sizeof(void *)))
-        return FALSE;
-    void *table = nullptr;
-    std::memcpy(&table, static_cast<const void *>(pointer), sizeof table);
-    return table && !IsBadReadPtr(table, sizeof(void *));
-}
+BOOL IsLiveObject(IUnknown *pointer) { return ZObjIsLive(pointer); }

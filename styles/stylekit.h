@@ -11,6 +11,7 @@
 //   AssignCurrentStyle, AssignCurrent3dStyle   moves a holder into the current style of a class
 //   LoadHolderStyle            reads the holder's style into the facet's block
 //   CreateStyleFromData        makes a style from the facet's block and moves the holder into it
+//   BindFacetStyleManager      the facet's style manager, bound on first use
 //   IsLiveObject               whether a pointer still designates a live object
 //
 // GetStyleManager (the document member "StyleManager") and the root owner of an object's
@@ -22,13 +23,20 @@
 #include "platform/framework/interfaces.h"
 
 // A style facet: the holder it works on (its controlling object, no reference), the style
-// manager bound on first use, and the data block read from the holder's style.
+// manager bound on first use, and the data block read from the holder's style. The manager is
+// kept without a reference and used only while IsLiveObject finds it alive: a facet attached
+// to a graphic lives as long as the graphic, which its document keeps, so a reference would
+// keep the document alive through its own graphic.
 struct style_facet {
     IUnknown *holder = nullptr;
-    com_ptr<IZStyleManager> manager;
+    IZStyleManager *manager = nullptr;
     ZStyle3dData *block = nullptr;
     CLSID style_class = CLSID_ZStyle3d;
 };
+
+// The facet's style manager: the cached one while it lives, else bound anew (GetStyleManager
+// of the holder) and cached.
+HRESULT BindFacetStyleManager(style_facet &facet, IZStyleManager **out);
 
 // A block with no records; null when memory runs out. Freeing releases the records too.
 ZStyle3dData *style_block_new();
@@ -70,9 +78,10 @@ HRESULT AssignCurrent3dStyle(IUnknown *holder);
 // data read into the facet's block (allocated when it has none), and the style into *out when
 // out is given.
 HRESULT LoadHolderStyle(style_facet &facet, IZStyle **out);
-// Binds the style manager when the facet has none, creates a style of the facet's class
+// Binds the style manager when the facet has none alive, creates a style of the facet's class
 // (ZCoCreateInstance) holding the facet's block, registers it with the manager in place of
 // old_style and moves the holder into the style the manager hands back (notify, recompute).
 HRESULT CreateStyleFromData(style_facet &facet, IZStyle *old_style);
 
+// Asks the framework, which only compares the pointer (objcore's ZObjIsLive).
 BOOL IsLiveObject(IUnknown *pointer);

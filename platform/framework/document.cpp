@@ -199,13 +199,31 @@ zfw_owner *zfw_parent_of(IUnknown *object) {
     com_ptr<IUnknown> identity;
     if (FAILED(object->QueryInterface(IID_IUnknown, identity.put_void())))
         return nullptr;
-    if (zfw_document *document = zfw_document_storing(identity.get()))
-        return document->owner_of(identity.get());
+    zfw_document *document = zfw_document_storing(identity.get());
+    if (!document)
+        return nullptr;
+    if (zfw_owner *owner = document->owner_of(identity.get()))
+        return owner;
+    return identity.get() == document->style_manager.unknown() ? &document->root : nullptr;
+}
+
+BOOL ZObjIsLive(const void *object) {
+    if (!object)
+        return FALSE;
     std::lock_guard lock(ours_mutex());
-    for (const auto &[ignored, document] : live_documents())
-        if (identity.get() == document->style_manager.unknown())
-            return &document->root;
-    return nullptr;
+    for (const auto &[ignored, document] : live_documents()) {
+        const zfw_style_manager &styles = document->style_manager;
+        if (object == static_cast<const IZStyleManager *>(&styles) || object == static_cast<const IZOwner *>(&styles))
+            return TRUE;
+    }
+    auto known = [&](const auto &live) {
+        for (const auto &[identity, ours] : live)
+            if (object == identity)
+                return true;
+        return false;
+    };
+    const live_registry &r = live();
+    return known(r.documents) || known(r.owners) || known(r.styles) || known(r.objects);
 }
 
 zfw_document *zfw_document_of_part(IUnknown *identity) {
@@ -588,6 +606,11 @@ zfw_style::zfw_style(REFCLSID c) : cls(c) { note_live(live_styles(), unknown(), 
 zfw_style::~zfw_style() {
     note_live<zfw_style>(live_styles(), unknown(), nullptr);
     ZHelperReleaseHost(unknown());
+}
+
+HRESULT zfw_style::QueryInterface(REFIID iid, void **out) {
+    HRESULT hr = com_object::QueryInterface(iid, out);
+    return hr == E_NOINTERFACE ? ZHelperQueryStyleExtension(unknown(), iid, out) : hr;
 }
 
 HRESULT zfw_style::BeginDraw(ZDrawRequest *) { return S_OK; }

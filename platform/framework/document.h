@@ -294,6 +294,8 @@ class zfw_style final
     : public com_object<IZStyle, IZStyleMembers, IZStyleData, IZOwnedObject, IZPersistObject> {
   public:
     explicit zfw_style(REFCLSID cls);
+    // Its own interfaces, else those its registered extensions answer (helper.h).
+    HRESULT QueryInterface(REFIID iid, void **out) override;
     HRESULT BeginDraw(ZDrawRequest *request) override;
     HRESULT EndDraw(ZDrawRequest *request) override;
     HRESULT AddMember(IUnknown *holder) override;

@@ -6,7 +6,9 @@
 //   ZHelperGetExtension    the extension of a class attached to a host, created when missing
 //   ZHelperDetach          forgets an extension (its destructor calls it)
 //   ZHelperReleaseHost     gives up the extensions the helper created for a host
-//   ZHelperQueryStyleInterface, ZHelperRegisterStyleInterface   interfaces of a holder's style
+//   ZHelperQueryStyleExtension, ZHelperQueryStyleInterface   interfaces of a style, of a
+//                          holder's style
+//   ZHelperRegisterStyleInterface   the extension class that answers one of them
 //
 // An extension that the helper creates is attached to its host and kept with two references,
 // the creation's and the attachment's, until the host is given up (ZHelperReleaseHost: the
@@ -39,13 +41,15 @@ void ZHelperDetach(IUnknown *extension);
 // IUnknown) this is, and forgets every extension attached to it. The host is not called.
 void ZHelperReleaseHost(IUnknown *identity);
 
-// Interfaces that the framework answers for a style holder through its style: a request for
-// iid that the holder's own objects do not answer, when the registry names an extension class
-// for iid (the default value of the key StyleInterfaces\{iid} under
-// HKEY_LOCAL_MACHINE\Software\Ombrix\Applications), is answered by that extension attached to the holder's current
-// style (ZHelperGetExtension). E_NOINTERFACE with null when iid is not registered, the holder
-// answers no IZStyleHolder or has no style; otherwise the extension's answer. E_POINTER for a
-// null holder or out. The automation dispatchers ask it for the requests they cannot answer.
+// Interfaces of styles: a style answers a request for iid that it does not answer itself, when
+// the registry names an extension class for iid (the default value of the key
+// StyleInterfaces\{iid} under HKEY_LOCAL_MACHINE\Software\Ombrix\Applications), through that
+// extension attached to it (ZHelperGetExtension); E_NOINTERFACE with null when iid is not
+// registered, otherwise the extension's answer. E_POINTER for a null style or out.
+HRESULT ZHelperQueryStyleExtension(IUnknown *style, REFIID iid, void **out);
+// The same for a style holder: answered through the holder's current style. E_NOINTERFACE with
+// null when iid is not registered, the holder answers no IZStyleHolder or has no style. The
+// automation dispatchers ask it for the requests they cannot answer.
 HRESULT ZHelperQueryStyleInterface(IUnknown *holder, REFIID iid, void **out);
 // Writes that registry entry; E_ACCESSDENIED when the registry cannot be written.
 HRESULT ZHelperRegisterStyleInterface(REFIID iid, REFCLSID extension);

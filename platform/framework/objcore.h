@@ -7,6 +7,7 @@
 //   ZObjAttach              makes a field (a collection's container) name an owner
 //   ZObjGetParent           the object above another: a stored object's owner, a document
 //                           member's root
+//   ZObjIsLive              whether a pointer still designates a live object of ours
 //
 // Which application runs is the stand-in's business: platform/framework/vtd.h.
 #pragma once
@@ -40,3 +41,8 @@ HRESULT ZObjAttach(IUnknown *owner, IUnknown **field);
 // The parent of object as IDispatch: the owner a stored object is a member of, the root owner
 // for a document's style manager. S_FALSE and null when it has none; E_POINTER for a null out.
 HRESULT ZObjGetParent(IUnknown *object, IDispatch **out);
+
+// TRUE when object is the address of a live object of ours (a document, an owner, a style, a
+// loaded object: their identity, and the style manager's interfaces); the pointer is only
+// compared, never read, so a pointer to an object that is gone is safe to ask about.
+BOOL ZObjIsLive(const void *object);

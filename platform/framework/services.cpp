@@ -471,12 +471,25 @@ CLSID registered_style_extension(REFIID iid) {
 
 } // namespace
 
-HRESULT ZHelperQueryStyleInterface(IUnknown *holder, REFIID iid, void **out) {
-    if (!holder || !out)
+HRESULT ZHelperQueryStyleExtension(IUnknown *style, REFIID iid, void **out) {
+    if (!style || !out)
         return E_POINTER;
     *out = nullptr;
     CLSID extension_class = registered_style_extension(iid);
     if (extension_class == CLSID_NULL)
+        return E_NOINTERFACE;
+    com_ptr<IUnknown> extension;
+    HRESULT hr = ZHelperGetExtension(extension_class, style, extension.put());
+    if (FAILED(hr))
+        return hr;
+    return extension->QueryInterface(iid, out);
+}
+
+HRESULT ZHelperQueryStyleInterface(IUnknown *holder, REFIID iid, void **out) {
+    if (!holder || !out)
+        return E_POINTER;
+    *out = nullptr;
+    if (registered_style_extension(iid) == CLSID_NULL)
         return E_NOINTERFACE;
     com_ptr<IZStyleHolder> styled;
     if (FAILED(holder->QueryInterface(IID_IZStyleHolder, styled.put_void())) || !styled)
@@ -484,11 +497,7 @@ HRESULT ZHelperQueryStyleInterface(IUnknown *holder, REFIID iid, void **out) {
     com_ptr<IZStyle> style;
     if (FAILED(styled->GetStyle(style.put())) || !style)
         return E_NOINTERFACE;
-    com_ptr<IUnknown> extension;
-    HRESULT hr = ZHelperGetExtension(extension_class, style.get(), extension.put());
-    if (FAILED(hr))
-        return hr;
-    return extension->QueryInterface(iid, out);
+    return ZHelperQueryStyleExtension(style.get(), iid, out);
 }
 
 HRESULT ZHelperRegisterStyleInterface(REFIID iid, REFCLSID extension) {

@@ -1,6 +1,6 @@
 // stylehelp3d_register <library>: registers the library as the server of stylehelp3d's three
-// classes, and the 3D style automation object as what answers DIID_ZStyle3dAuto for a style
-// holder's style, in the registry file in use (OMBRIX_REGISTRY, else beside the platform
+// classes, and the 3D style automation object as what answers a style's DIID_ZStyle3dAuto and
+// IDispatch, in the registry file in use (OMBRIX_REGISTRY, else beside the platform
 // libraries).
 #include "platform/framework/helper.h"
 #include "styles/style_ids.h"
@@ -19,7 +19,8 @@ int main(int argc, char **argv) {
             return 1;
         }
     }
-    if (FAILED(ZHelperRegisterStyleInterface(DIID_ZStyle3dAuto, CLSID_ZStyle3dAuto))) {
+    if (FAILED(ZHelperRegisterStyleInterface(DIID_ZStyle3dAuto, CLSID_ZStyle3dAuto)) ||
+        FAILED(ZHelperRegisterStyleInterface(IID_IDispatch, CLSID_ZStyle3dAuto))) {
         std::fprintf(stderr, "%s: cannot register the style interface in %s\n", argv[0], win32_registry_file().c_str());
         return 1;
     }
