@@ -456,6 +456,12 @@ TEST_F(Automation, AGraphicsStyleIsTheStyleAutomationObject) {
     sample_record curve(GTypeKind::GBspCurve);
     com_ptr<IDispatch> graphic;
     ASSERT_EQ(curves->AddFromRecord(static_cast<const GBspCurve *>(curve.get()), graphic.put()), S_OK);
+    // The extension stays attached to its graphic when the script lets go of it and takes it
+    // up again.
+    graphic.reset();
+    variant one(1);
+    graphic = call_dispatch(query<IDispatch>(curves.get(), IID_IDispatch).get(), u"Item", {one.v});
+    ASSERT_TRUE(graphic);
     com_ptr<IDispatch> style = call_dispatch(graphic.get(), u"Style");
     ASSERT_TRUE(style);
     EXPECT_EQ(type_name(style.get()), "Style3dAuto");
