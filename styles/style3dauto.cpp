@@ -126,7 +126,6 @@ class ZStyle3dAuto final : public style_object<ZStyle3dAuto, auto_variant::B> {
         return hr;
     }
 
-    struct face;
     // The own interface, over the object's block.
     struct face final : auto_face<IZStyle3dAuto, ZStyle3dAuto> {
         using auto_face::auto_face;

@@ -27,9 +27,6 @@ const std::array<zauto_type, 2> &type_library() {
     return types;
 }
 
-constexpr DWORD DLL_THREAD_ATTACH = 2;
-constexpr DWORD DLL_THREAD_DETACH = 3;
-
 // The type library is registered when the module is loaded and released when it is unloaded;
 // both answers are ignored.
 BOOL DllMain(HINSTANCE module, DWORD reason, void *) {

@@ -102,9 +102,6 @@ constexpr std::array<com_class_entry, 33> make_classes(std::integer_sequence<int
 
 constexpr std::array<com_class_entry, 33> classes = make_classes(std::make_integer_sequence<int, 16>{});
 
-constexpr DWORD DLL_THREAD_ATTACH = 2;
-constexpr DWORD DLL_THREAD_DETACH = 3;
-
 // The type library is registered when the module is loaded and released when it is unloaded;
 // both answers are ignored.
 BOOL DllMain(HINSTANCE module, DWORD reason, void *) {
@@ -132,6 +129,7 @@ __attribute__((destructor)) void module_detach() { DllMain(this_module(), DLL_PR
 
 } // namespace
 
+// ZGraphicOpsExtension is not served yet: an identifier of no class here answers E_FAIL.
 COM_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void **out) {
     return com_get_class_object(classes, clsid, iid, out);
 }

@@ -405,6 +405,23 @@ TEST_F(Automation, ACollectionWithoutAContainerStoresUnderTheDefaultOwnerWithout
     EXPECT_EQ(loose->get_Parent(parent.put()), E_POINTER);
 }
 
+TEST_F(Automation, AFailedCreationIsReportedAndAnswered) {
+    std::string served;
+    ASSERT_EQ(com_server_library(CLSID_ZGTypeCone, &served), S_OK);
+    ASSERT_EQ(com_register_server(CLSID_ZGTypeCone, "/nonexistent/libshapecore3d.so"), S_OK);
+    com_ptr<IZConeCollection> cones = collection_as<IZConeCollection>(8);
+    sample_record cone(GTypeKind::GCone);
+    IDispatch *out = reinterpret_cast<IDispatch *>(1);
+    testing::internal::CaptureStderr();
+    HRESULT hr = cones->AddFromRecord(static_cast<const GCone *>(cone.get()), &out);
+    std::string report = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(com_register_server(CLSID_ZGTypeCone, served.c_str()), S_OK);
+    EXPECT_EQ(hr, CO_E_DLLNOTFOUND);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_NE(report.find("chcones, line 478"), std::string::npos) << report;
+    EXPECT_TRUE(members_of(owner_.get()).empty());
+}
+
 TEST_F(Automation, TheSlotsWithoutAnOperationAnswerNotImplemented) {
     VARIANT absent{};
     absent.vt = VT_ERROR;
