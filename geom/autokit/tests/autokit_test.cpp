@@ -1,6 +1,7 @@
 // The automation helper kit over the framework stand-in's documents, with members of the test's
 // own classes.
 #include "geom/autokit/autokit.h"
+#include "geom/autokit/autoobject.h"
 
 #include "platform/framework/objcore.h"
 #include "platform/framework/persist.h"
@@ -382,4 +383,95 @@ TEST(KitStrings, AnsiAndBstr) {
     SysFreeString(wide);
     EXPECT_EQ(BstrToAnsi(nullptr, &narrow), S_OK);
     EXPECT_EQ(narrow, nullptr);
+}
+
+// ---- the automation object pattern ----
+
+namespace {
+
+com_module_counters &test_module() {
+    static com_module_counters module;
+    return module;
+}
+
+// {6C1D0000-0000-4000-8000-0000000000B1}, ...B2
+constexpr CLSID CLSID_TestAuto{0x6c1d0000, 0, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 0xb1}};
+constexpr IID IID_ITestOwn{0x6c1d0000, 0, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 0xb2}};
+
+struct ITestOwn : IUnknown {
+    virtual LONG ReadOnly() = 0;
+
+  protected:
+    ~ITestOwn() = default;
+};
+
+// A class of variant A whose attach runs the modify test for IZStyleHolder.
+class test_auto final : public ZAutoObject<test_auto, auto_variant::A, &test_module> {
+    using base = ZAutoObject<test_auto, auto_variant::A, &test_module>;
+
+  public:
+    using own_interface = ITestOwn;
+    static constexpr const CLSID &class_id = CLSID_TestAuto;
+    static constexpr const IID &own_iid = IID_ITestOwn;
+    static constexpr const IID *modify_test_iid = &IID_IZStyleHolder;
+
+    ITestOwn *own_face() { return &face_; }
+
+  private:
+    friend base;
+    explicit test_auto(IUnknown *outer) : base(outer), face_(this) {}
+    struct face final : auto_face<ITestOwn, test_auto> {
+        using auto_face::auto_face;
+        LONG ReadOnly() override { return object->readOnly_; }
+    };
+    face face_;
+};
+
+class plain_host final : public com_object<IUnknown> {
+    void *com_interface(REFIID iid) override { return iid == IID_IUnknown ? this : nullptr; }
+};
+
+com_ptr<IUnknown> make_test_auto() {
+    com_ptr<IClassFactory> factory = com_ptr<IClassFactory>(com_factory_of<test_auto>());
+    com_ptr<IUnknown> made;
+    EXPECT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, made.put_void()), S_OK);
+    return made;
+}
+
+// Attaches through IZExtension without keeping a reference on a part across the attach.
+HRESULT attach(IUnknown *object, IUnknown *host) {
+    IZExtension *face = nullptr;
+    object->QueryInterface(IID_IZExtension, reinterpret_cast<void **>(&face));
+    face->Release();
+    return face->Attach(host);
+}
+
+} // namespace
+
+TEST(AutoObject, TheReadOnlyFlagComesFromTheModifyTestAtAttach) {
+    zrel_reset();
+    {
+        com_ptr<plain_host> locked = com_ptr<plain_host>::adopt(new plain_host);
+        com_ptr<plain_host> open = com_ptr<plain_host>::adopt(new plain_host);
+        zrel_set_read_only(locked.get(), true);
+        com_ptr<IUnknown> object = make_test_auto();
+        EXPECT_EQ(test_module().objects, 1);
+        com_ptr<IDispatch> none;
+        EXPECT_EQ(object.query(IID_IDispatch, &none), E_NOINTERFACE); // variant A has no dispatcher
+        ASSERT_EQ(attach(object.get(), locked.get()), S_OK);
+        com_ptr<ITestOwn> own;
+        ASSERT_EQ(object.query(IID_ITestOwn, &own), S_OK);
+        EXPECT_EQ(own->ReadOnly(), 1);
+        own.reset();
+        ASSERT_EQ(attach(object.get(), open.get()), S_OK);
+        ASSERT_EQ(object.query(IID_ITestOwn, &own), S_OK);
+        EXPECT_EQ(own->ReadOnly(), 0);
+        own.reset();
+        ASSERT_EQ(attach(object.get(), locked.get()), S_OK);
+        ASSERT_EQ(attach(object.get(), nullptr), S_OK); // standing alone: 0
+        ASSERT_EQ(object.query(IID_ITestOwn, &own), S_OK);
+        EXPECT_EQ(own->ReadOnly(), 0);
+    }
+    EXPECT_EQ(test_module().objects, 0);
+    zrel_reset();
 }
