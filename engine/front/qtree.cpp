@@ -98,17 +98,23 @@ qt_tbl_t::qt_tbl_t(const tree_kids_t &kids, const qt_base_t &base, int tblno)
         k = -1;
 }
 
-qt_tbl_t::~qt_tbl_t() {
+qt_tbl_t::~qt_tbl_t() { drop_iscan(); }
+
+void qt_tbl_t::drop_iscan() {
     if (!iscan || !idx)
         return;
     hm_free(combo);
+    combo = nullptr;
     free_fvl_values(idx->keyvals);
     free_fvl_values(idx->covvals);
     if (idx->preds)
         delete idx->preds;
     else
         hm_free(idx->keyblock);
+    idx->idx_free();
     delete idx;
+    idx = nullptr;
+    iscan = optbyte = 0;
 }
 
 void qt_tbl_t::sz(std::int32_t &total) {

@@ -223,18 +223,20 @@ class idxinfo_t {
     std::int16_t segid;
     rssid_t idxid[2];     // 0 and -1
     std::int16_t rt_idxid;
-    std::int32_t scanpos; // search kind; 6 and 7 print "FIRST" and "LAST"
+    std::int32_t scanpos; // search kind (0 =, 1 >, 2 >=, 3 <=, 4 <, 5 <>; -1 none); 6 and 7
+                          // print "FIRST" and "LAST"
     idx_hdl_t *idxhdl;    // owned
     ix_scanhdl_t *scanhdl;
     fldl_val_t *keyvals;
     fldl_val_t *covvals;
     fldl_val_t *colvals;
-    std::uint8_t nullcmp, wholeidx;
+    std::uint8_t nullcmp;
+    std::uint8_t wholeidx; // order only: the scan reads the whole index for its order
     sql_predlist *preds;  // key predicates
     void *keyblock;       // key-value block, released when there is no predicate list
-    std::int32_t keyop;
+    std::int32_t keyop;   // comparison code of the key predicates (-1 for order only)
     std::int32_t w3;
-    std::int16_t nused;
+    std::int16_t nused;   // key columns used in the comparison
     std::uint8_t scanflag, multicol;
     std::int16_t *keycols;  // key column ids
     std::int16_t *keypos;   // key positions

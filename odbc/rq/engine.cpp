@@ -4,9 +4,11 @@
 #include "engine/dict/auth.h"
 #include "engine/dict/ddm.h"
 #include "engine/dict/remt.h"
+#include "engine/dict/stat.h"
 #include "engine/dict/store/storage.h"
 #include "engine/exec/xec_env.h"
 #include "engine/front/psr_env.h"
+#include "engine/opt/cost.h"
 #include "engine/runtime/conf.h"
 #include "engine/runtime/datepic.h"
 #include "engine/runtime/heap.h"
@@ -48,7 +50,7 @@ status_t step_auth(const char *) {
 }
 status_t step_ssm(const char *) { return ssm_mgrinit(); }
 status_t step_psr(const char *) { return psr_init(); }
-status_t step_cost(const char *) { return ST_OK; }
+status_t step_cost(const char *) { return cost_init(); }
 status_t step_xec(const char *) {
     status_t st;
     xec_initenv(st);
@@ -60,7 +62,11 @@ status_t step_ddm(const char *) {
     ddm_mgrinit(st);
     return st;
 }
-status_t step_stat(const char *) { return ST_OK; }
+status_t step_stat(const char *) {
+    status_t st;
+    stat_init(st);
+    return st;
+}
 
 struct step_t {
     const char *name;

@@ -177,8 +177,9 @@ status_t ssm_close(const char *user, const qre_uid_t *U, std::uint8_t D, const c
                    SQLCA *ca);
 status_t ssm_fetchtid(const char *user, const qre_uid_t *U, std::uint8_t D, const char *text,
                       SQLDA *in, SQLDA *out, SQLCA *ca);
-// The cursor named (32 characters, as stored: lower case): ssm_fetchtid over two one-entry
-// areas, the first over in (20 bytes, the input), the second over out (19 bytes, the row id).
+// The cursor named (32 characters, as stored: lower case): ssm_fetchtid under the Stmtuid of
+// the request that opened it, over two one-entry areas, the first over in (20 bytes, the
+// input), the second over out (19 bytes, the row id).
 status_t ssm_fetchtid_1(const char *user, const char *cursor, char *in, char *out, SQLCA *ca);
 status_t ssm_retrv_iparams(SQLDA **out, const ssm_curseg_t *seg);
 void ssm_free_iparams(SQLDA *area);

@@ -419,7 +419,8 @@ status_t ssm_fetchtid_1(const char *user, const char *cursor, char *in, char *ou
     }
     sql_cmd_t *stmt = nullptr;
     std::uint8_t dynamic = 0;
-    status_t st = ssm_curtbl()->find_name(cursor, &stmt, &dynamic);
+    qre_uid_t key{};
+    status_t st = ssm_curtbl()->find_name(cursor, &stmt, &dynamic, &key);
     if (st != ST_OK) {
         if (xec_env_t *env = xec_curr_env(); env && env->ca)
             env->ca->sqlcode = st;
@@ -433,7 +434,8 @@ status_t ssm_fetchtid_1(const char *user, const char *cursor, char *in, char *ou
     }
     first->data[0] = in, first->len[0] = 20, first->type[0] = 1;
     second->data[0] = out, second->len[0] = 19, second->type[0] = 1;
-    const qre_uid_t key = stmt->stmtuid;
+    // Under the request's Stmtuid, which owns the cursor's segments; for a static cursor that is
+    // also the key the statement was compiled under.
     st = ssm_fetchtid(user, &key, dynamic, "", first, second, ca);
     sqlda_free(first);
     sqlda_free(second);

@@ -239,3 +239,28 @@ TEST_F(ssm_cache, DefinitionMakesCachedTreesStale) {
     ASSERT_EQ(execute(d, 0, "create table"), ST_OK); // compiled for each execution
     EXPECT_EQ(rec_compiles, 6);
 }
+
+// While dbg_trace is set, a compilation of a text that is being compiled already answers 1 and
+// the 101st nested compilation -1; nested compilations themselves are no fault.
+TEST_F(ssm_cache, NestedCompilationGuard) {
+    EXPECT_EQ(compile(fresh(), "select nest select nest select 1"), ST_OK);
+    EXPECT_EQ(rec_nested, (std::vector<status_t>{ST_OK, ST_OK}));
+    EXPECT_EQ(ssm_records_in_use(), 3);
+    dbg_trace = true;
+    testing::internal::CaptureStderr();
+    rec_nested.clear();
+    EXPECT_EQ(compile(fresh(), "select self"), ST_OK);
+    EXPECT_EQ(rec_nested, std::vector<status_t>{1});
+    rec_nested.clear();
+    std::string deep = "select 1";
+    for (int i = 0; i < 100; ++i)
+        deep = "select nest " + deep;
+    EXPECT_EQ(compile(fresh(), deep.c_str()), ST_OK);
+    const std::string err = testing::internal::GetCapturedStderr();
+    dbg_trace = false;
+    ASSERT_EQ(rec_nested.size(), 100u);
+    EXPECT_EQ(rec_nested.front(), -1); // the innermost, the 101st compilation, is refused
+    EXPECT_EQ(rec_nested.back(), ST_OK);
+    EXPECT_NE(err.find("ERROR: recursion\nselect self"), std::string::npos);
+    EXPECT_NE(err.find("ERROR: too complex"), std::string::npos);
+}

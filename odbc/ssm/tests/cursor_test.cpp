@@ -226,3 +226,17 @@ TEST_F(ssm_cursor, InternalDynamicCloseInAnotherTransaction) {
     EXPECT_EQ(rec_compiles, 2);
     EXPECT_EQ(close(U, 1), ST_OK);
 }
+
+// A positioned statement names its cursor: the row id comes through the cursor's request.
+TEST_F(ssm_cursor, RowIdOfANamedCursor) {
+    const qre_uid_t U = fresh();
+    ASSERT_EQ(prepare(U, 1, "select 3"), ST_OK);
+    ASSERT_EQ(open(U, 1, nullptr, "Cur1"), ST_OK);
+    int_area_t one(1);
+    ASSERT_EQ(fetch(U, 1, one.area), ST_OK);
+    char table[20] = "pipe", tid[19] = {};
+    rec_log.clear();
+    EXPECT_EQ(ssm_fetchtid_1(user, "cur1", table, tid, &ca), ST_OK);
+    EXPECT_EQ(rec_ops(), "is_query xec_fetchtid");
+    EXPECT_EQ(ssm_fetchtid_1(user, "Cur1", table, tid, &ca), ST_CURSOR_CLOSED);
+}

@@ -9,6 +9,7 @@
 std::vector<std::string> rec_log;
 std::map<std::string, status_t> rec_fail;
 int rec_compiles = 0;
+std::vector<status_t> rec_nested;
 std::string rec_user;
 std::map<const sql_cmd_t *, std::string> rec_live;
 
@@ -26,6 +27,7 @@ void rec_reset() {
     rec_compiles = 0;
     rec_live.clear();
     rec_user.clear();
+    rec_nested.clear();
 }
 
 sql_cmd_t *rec_parse(const char *, const char *text, std::int16_t *nparams, SQLCA *ca) {
@@ -48,8 +50,30 @@ sql_cmd_t *rec_parse(const char *, const char *text, std::int16_t *nparams, SQLC
         return nullptr;
     }
     int rows = 12;
-    if (kind == 'q' && !(in >> rows))
-        rows = 12;
+    std::string rest;
+    if (kind == 'q' && in >> rest && rest == "nest") {
+        std::string inner;
+        std::getline(in >> std::ws, inner);
+        qre_uid_t key;
+        gen_uid(&key);
+        SQLCA own;
+        sqlca_init(&own);
+        stmtinfo *rec = nullptr;
+        rec_nested.push_back(ssm_get_tree("u1", &key, 0, inner.c_str(), 1, &rec, &own));
+    } else if (kind == 'q' && rest == "self") {
+        qre_uid_t key;
+        gen_uid(&key);
+        SQLCA own;
+        sqlca_init(&own);
+        stmtinfo *rec = nullptr;
+        rec_nested.push_back(ssm_get_tree("u1", &key, 0, text, 1, &rec, &own));
+    } else if (kind == 'q' && !rest.empty()) {
+        try {
+            rows = std::stoi(rest);
+        } catch (...) {
+            rows = 12;
+        }
+    }
     *nparams = 0;
     for (const char *p = text; *p; ++p)
         *nparams += *p == '?';

@@ -5,6 +5,9 @@
 // Texts by their first word: "select [n]" a query of n rows (12 when no number), "insert",
 // "update", "delete" data statements, "create", "drop" definition statements, "call" a
 // procedure call, "bad" a syntax error (-20003). A "?" counts as a parameter marker.
+// "select nest <text>" compiles <text> under a fresh key while it is being parsed (a nested
+// compilation, as the dictionary's catalog statements are), "select self" compiles its own
+// text again; rec_nested keeps the answers of such compilations.
 #pragma once
 
 #include "engine/front/cmd.h"
@@ -19,6 +22,7 @@ extern std::vector<std::string> rec_log;
 extern std::map<std::string, status_t> rec_fail;
 // Compilations so far (parse calls).
 extern int rec_compiles;
+extern std::vector<status_t> rec_nested;
 // The user of the last authorization check.
 extern std::string rec_user;
 // The live recording statements, by address, with the text they were compiled from.

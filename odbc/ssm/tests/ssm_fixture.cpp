@@ -99,6 +99,7 @@ status_t ssm_test::close(const qre_uid_t &U, std::uint8_t D) { return ssm_close(
 #include "engine/dict/auth.h"
 #include "engine/dict/ddm.h"
 #include "engine/dict/remt.h"
+#include "engine/dict/stat.h"
 #include "engine/exec/hooks.h"
 #include "odbc/rq/engine.h"
 #include "odbc/sess.h"
@@ -138,6 +139,7 @@ void engine_test::TearDown() {
     ssm_shutdown();
     ssm_set_parser(nullptr);
     remt_shutdown();
+    stat_shutdown();
     ddm_shutdown();
     auth_shutdown();
     errtxt_reset();
