@@ -99,6 +99,8 @@ int connect_core(odbc_dbc_t *c) {
     lower_in_place(user);
     attr(c, CA_UID)->set_value(user, -3);
     std::strcpy(c->user, user);
+    if (!user[0]) // the engine refuses every request of a connection without a user name
+        return set_error(c, OE_AUTHORIZATION);
     int code = sess_connect(c, user, attr(c, CA_PWD)->value());
     if (code != 0) {
         if (!sess_in_use(c->env->session))

@@ -43,6 +43,7 @@ enum odbc_code : int {
     OE_COMPLETION = -48,    // S1110
     OE_TXN_STATE = -50,     // 25000
     OE_RANGE = -53,         // 22003
+    OE_AUTHORIZATION = -54, // 28000
     OE_C_TYPE = -56,        // S1003
     OE_NO_DSN = -58,        // IM007
     OE_PRECISION = -59,     // S1104
