@@ -103,7 +103,8 @@ qt_tbl_t::~qt_tbl_t() {
         return;
     hm_free(combo);
     free_fvl_values(idx->keyvals);
-    free_fvl_values(idx->covvals);
+    vl_delete(idx->covvals); // its values are the registered columns' objects
+    vl_delete(idx->colvals); // likewise
     if (idx->preds)
         delete idx->preds;
     else
