@@ -621,6 +621,8 @@ status_t ix_registerflds(qt_tbl_t &n, fldl_val_t *given) {
     for (pred_item_t *p : keys) {
         etree_t *col = column_of(p);
         const int column = column_number(col);
+        if (column == XEC_ROWID_COLUMN)
+            continue; // the row id is no column of the table
         bool seen = registered(given, column) != nullptr;
         for (etree_t *m : missing)
             seen = seen || column_number(m) == column;

@@ -192,6 +192,7 @@ class SampleOracle : public doc_test {
         plan_t p;
         sqlca_init(&ca_);
         fetched_t f = run_select(p.select(q.plan(p)), ca_);
+        EXPECT_GT(f.rows.size(), 0u) << q.sql;
         expect_same(f, oracle_->query(q.sql), q.ordered, q.sql);
     }
     static json *doc_;
