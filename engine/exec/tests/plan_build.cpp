@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <sstream>
 
 bool cell_t::operator==(const cell_t &o) const {
@@ -131,21 +132,30 @@ tree_kids_t kids(sql_tree_t *l = nullptr, sql_tree_t *r = nullptr) {
 
 } // namespace
 
+namespace {
+std::vector<std::unique_ptr<void, void (*)(void *)>> &registry() {
+    static std::vector<std::unique_ptr<void, void (*)(void *)>> kept;
+    return kept;
+}
+} // namespace
+
 rows_node_t::rows_node_t(std::vector<dtype_id> types,
                          std::vector<std::vector<std::optional<std::string>>> rows, int kind)
-    : qtree_t(kids(), qt_base_t{}), rows_(std::move(rows)), kind_(kind) {
+    : qtree_t(kids(), qt_base_t{}), s_(new state_t), kind_(kind) {
+    registry().emplace_back(s_, [](void *p) { delete static_cast<state_t *>(p); });
+    s_->rows = std::move(rows);
     for (dtype_id t : types)
-        cols_.push_back(k(t == DT_VARCHAR ? v_null(DT_VARCHAR, 30) : v_null(t)));
+        s_->cols.push_back(k(t == DT_VARCHAR ? v_null(DT_VARCHAR, 30) : v_null(t)));
 }
 
 etree_t *rows_node_t::get_expr(qexpinfo_t *, int col, qtree_t *&owner) {
     owner = this;
-    return col >= 0 && col < static_cast<int>(cols_.size()) ? cols_[static_cast<std::size_t>(col)] : nullptr;
+    return col >= 0 && col < static_cast<int>(s_->cols.size()) ? s_->cols[static_cast<std::size_t>(col)] : nullptr;
 }
 
 data_t *rows_node_t::get_peval(qexpinfo_t *, int col) {
-    return col >= 0 && col < static_cast<int>(cols_.size()) ? cols_[static_cast<std::size_t>(col)]->value
-                                                            : nullptr;
+    return col >= 0 && col < static_cast<int>(s_->cols.size()) ? s_->cols[static_cast<std::size_t>(col)]->value
+                                                               : nullptr;
 }
 
 status_t rows_node_t::execute(qexpinfo_t *, std::uint8_t &row) {
@@ -155,11 +165,11 @@ status_t rows_node_t::execute(qexpinfo_t *, std::uint8_t &row) {
         if (flag)
             *flag = 0;
     }
-    if (next >= rows_.size())
+    if (next >= s_->rows.size())
         return ST_OK;
-    const auto &r = rows_[next++];
-    for (std::size_t i = 0; i < cols_.size(); ++i) {
-        data_t *v = cols_[i]->value;
+    const auto &r = s_->rows[next++];
+    for (std::size_t i = 0; i < s_->cols.size(); ++i) {
+        data_t *v = s_->cols[i]->value;
         if (i >= r.size() || !r[i]) {
             v->set_null();
             continue;

@@ -61,7 +61,7 @@ class rows_node_t : public qtree_t {
     rows_node_t(std::vector<dtype_id> types, std::vector<std::vector<std::optional<std::string>>> rows,
                 int kind = 3);
 
-    int get_nexprs(qexpinfo_t *) override { return static_cast<int>(cols_.size()); }
+    int get_nexprs(qexpinfo_t *) override { return static_cast<int>(s_->cols.size()); }
     etree_t *get_expr(qexpinfo_t *, int col, qtree_t *&owner) override;
     data_t *get_peval(qexpinfo_t *, int col) override;
     status_t execute(qexpinfo_t *ctx, std::uint8_t &row) override;
@@ -79,8 +79,13 @@ class rows_node_t : public qtree_t {
     std::size_t next = 0;
 
   private:
-    std::vector<et_const_t *> cols_;
-    std::vector<std::vector<std::optional<std::string>>> rows_;
+    // Nodes live on the engine heap, which releases them without running their destructors:
+    // what needs one is kept by a registry that lives as long as the process.
+    struct state_t {
+        std::vector<et_const_t *> cols;
+        std::vector<std::vector<std::optional<std::string>>> rows;
+    };
+    state_t *s_;
     int kind_;
 };
 
