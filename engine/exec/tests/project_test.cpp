@@ -227,3 +227,23 @@ TEST_F(IntoTemp, ASecondRowOfASingleRowResultFailsTheFill) {
     a.ttblno = p_->temp_table();
     EXPECT_EQ(run(node(ints({{"1"}, {"2"}}), {pex(0)}, a)), texts{"status -20015"});
 }
+
+// The row-id projection notes at most 500 tables; a select list over more is refused.
+TEST_F(Project, ColumnsOfMoreThanFiveHundredTablesAreRefused) {
+    std::vector<etree_t *> cols;
+    for (int t = 0; t < 501; ++t) {
+        p_->catalog_table(1, "t");
+        col_def_t d;
+        d.tblno = t;
+        cols.push_back(fref(d));
+    }
+    qt_project_t *n = node(ints({}), cols);
+    EXPECT_EQ(n->init(&p_->qe), ST_XEC_DEPTH);
+    cols.pop_back();
+    plan_t fits;
+    for (int t = 0; t < 500; ++t)
+        fits.catalog_table(1, "t");
+    qt_project_t *m = fits.project(ints({}), cols);
+    EXPECT_EQ(m->init(&fits.qe), ST_OK);
+    EXPECT_EQ(m->attr.grp_flag, 1);
+}

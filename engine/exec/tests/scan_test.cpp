@@ -475,3 +475,13 @@ TEST_F(TempIndexScans, MoreKeyPredicatesThanTheNodeHoldsAreRefused) {
     p.scan(t, tmp_, {"k"}, index_record(tmp_.tblid, index_, 0, 'A', 0, 0, preds), &scan);
     EXPECT_EQ(scan->init(&p.qe), ST_BAD_ARGS);
 }
+
+// A scan fills each column once per row: a column named twice by the projection over it takes
+// the value of the first.
+TEST_F(Scans, AColumnNamedTwiceOverAScanHasItsValueTwice) {
+    plan_t p;
+    qt_project_t *proj = p.scan(p.table(pipe_), pipe_, {"Tag", "Len", "Tag"});
+    EXPECT_EQ(drive(proj, &p.qe), (texts_t{"P-1|2.500000|P-1", "P-2|NULL|P-2", "P-3|1.000000|P-3"}));
+    proj->xec_clear_rsshdls(&p.qe);
+    delete p.qe.table(0)->cur_tid;
+}
