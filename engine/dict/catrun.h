@@ -173,5 +173,4 @@ status_t cat_execute(const catstmt_t &stmt, const cat_vars_t *in);
 status_t cat_prepexec(catstmt_t &stmt, const char *user, std::int32_t *work, ...);
 
 constexpr int CAT_TEXT_MAX = 10000;
-constexpr int ST_INTERNAL = -20000;  // "SQL internal error"
 constexpr int ST_TEXT_LONG = -20091; // "Query statement too long."

@@ -21,27 +21,6 @@ status_t first_row(const catstmt_t &stmt, const cat_vars_t &in, const cat_vars_t
     return st == ST_NODATA ? none : st;
 }
 
-// name as a delimited identifier: between double quotes, an inner quote doubled. False when
-// the result does not fit.
-bool quoted(char *out, std::size_t size, const char *name) {
-    std::size_t n = 0;
-    auto put = [&](char c) {
-        if (n + 1 >= size)
-            return false;
-        out[n++] = c;
-        return true;
-    };
-    if (!name || !name[0] || !put('"'))
-        return false;
-    for (const char *p = name; *p; ++p)
-        if (!put(*p) || (*p == '"' && !put('"')))
-            return false;
-    if (!put('"'))
-        return false;
-    out[n] = '\0';
-    return true;
-}
-
 // The connect layer's reading of a target "engine:protocol:host:database": 0 "oracle",
 // 1 "kavora", 2 another engine word or four colons, 3 fewer than three colons or a leading one.
 int target_dbtype(const char *target) {
@@ -101,6 +80,25 @@ void read_link(status_t &st, const catstmt_t &stmt, const cat_vars_t &in, dblink
 
 } // namespace
 
+bool ddm_quoted(char *out, std::size_t size, const char *name) {
+    std::size_t n = 0;
+    auto put = [&](char c) {
+        if (n + 1 >= size)
+            return false;
+        out[n++] = c;
+        return true;
+    };
+    if (!name || !name[0] || !put('"'))
+        return false;
+    for (const char *p = name; *p; ++p)
+        if (!put(*p) || (*p == '"' && !put('"')))
+            return false;
+    if (!put('"'))
+        return false;
+    out[n] = '\0';
+    return true;
+}
+
 void ddm_get_indexid(status_t &st, const char *owner, idxdesc_t *idx) {
     ddm_trace("DDM: ddm_get_indexid (%s,%s)", owner, idx->idxname);
     cat_vars_t in;
@@ -131,8 +129,8 @@ void ddm_chk_nullcol(status_t &st, const char *owner, const char *tblname, const
     // The names come from the statement: each goes into the text as a delimited identifier, so
     // no name can change what the text does.
     char qowner[2 * DDM_NAME + 3], qtbl[2 * DDM_NAME + 3], qcol[2 * DDM_NAME + 3];
-    if (!quoted(qowner, sizeof qowner, owner) || !quoted(qtbl, sizeof qtbl, tblname) ||
-        !quoted(qcol, sizeof qcol, colname)) {
+    if (!ddm_quoted(qowner, sizeof qowner, owner) || !ddm_quoted(qtbl, sizeof qtbl, tblname) ||
+        !ddm_quoted(qcol, sizeof qcol, colname)) {
         st = ST_COL_NOTFOUND;
         return;
     }

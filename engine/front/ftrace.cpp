@@ -1,5 +1,6 @@
 #include "engine/front/ftrace.h"
 
+#include "engine/front/psr_env.h"
 #include "engine/runtime/conf.h"
 
 #include <cstring>
@@ -12,7 +13,11 @@ int sz_depth = 0;
 std::int16_t psr_nodecnt = 0;
 } // namespace
 
-std::int16_t psr_take_nodeid() { return psr_nodecnt++; }
+std::int16_t psr_take_nodeid() {
+    if (psr_cur_env)
+        return psr_cur_env->nodecnt++;
+    return psr_nodecnt++;
+}
 
 bool vz_letter(int n) {
     char text[256];

@@ -24,6 +24,6 @@ void indent(std::ostream &out, int n);
 void sz_enter();
 void sz_leave(const char *tag, std::int32_t total, std::int32_t own);
 
-// Answers the parse environment's node counter and increments it. Until the parser driver
-// keeps one environment per nesting level this is one process-wide counter.
+// Answers the parse environment's node counter and increments it; outside a parse, a
+// process-wide counter.
 std::int16_t psr_take_nodeid();

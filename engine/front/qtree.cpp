@@ -98,10 +98,13 @@ qt_tbl_t::qt_tbl_t(const tree_kids_t &kids, const qt_base_t &base, int tblno)
         k = -1;
 }
 
-qt_tbl_t::~qt_tbl_t() {
+qt_tbl_t::~qt_tbl_t() { drop_iscan(); }
+
+void qt_tbl_t::drop_iscan() {
     if (!iscan || !idx)
         return;
     hm_free(combo);
+    combo = nullptr;
     free_fvl_values(idx->keyvals);
     vl_delete(idx->covvals); // its values are the registered columns' objects
     vl_delete(idx->colvals); // likewise
@@ -109,7 +112,10 @@ qt_tbl_t::~qt_tbl_t() {
         delete idx->preds;
     else
         hm_free(idx->keyblock);
+    idx->idx_free();
     delete idx;
+    idx = nullptr;
+    iscan = optbyte = 0;
 }
 
 void qt_tbl_t::sz(std::int32_t &total) {

@@ -33,6 +33,10 @@ class qt_tbl_t : public qtree_t {
     // predicate list (or its key-value block) and the index description itself.
     ~qt_tbl_t() override;
 
+    // Releases the index-scan state (the combination block, the record and what it owns) and
+    // leaves a table scan.
+    void drop_iscan();
+
     void sz(std::int32_t &total) override;
     void dump(int depth, const char *caption) override;
     void print(int level, qexpinfo_t *ctx) override;

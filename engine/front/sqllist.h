@@ -105,6 +105,9 @@ template <class T> class sql_list_t : public ptr_list_t {
 class sql_pelist : public sql_list_t<pe_item_t> {
   public:
     using sql_list_t::sql_list_t;
+    // A new list whose elements refer to new projection elements holding copies of the
+    // expressions (parse time); null for a null source.
+    static sql_pelist *psr_copy(const sql_pelist *src);
 };
 
 // Projected-expression list of a statement (entries, not projection elements).
@@ -119,6 +122,8 @@ class sql_fldlist : public sql_list_t<fldinfo_t> {
     sql_fldlist(fldinfo_t *first, int mode) : sql_list_t(first, mode) {
         set_ownership(PL_OWN_HEAP);
     }
+    // A new list with a copy of every descriptor (parser allocator); null for a null source.
+    static sql_fldlist *psr_copy(const sql_fldlist *src);
 };
 
 class sql_idlist : public sql_list_t<id_item_t> {
@@ -127,11 +132,15 @@ class sql_idlist : public sql_list_t<id_item_t> {
     sql_idlist(id_item_t *first, int mode) : sql_list_t(first, mode) {
         set_ownership(PL_OWN_HEAP);
     }
+    // A new list with a copy of every identifier (parser allocator); null for a null source.
+    static sql_idlist *psr_copy(const sql_idlist *src);
 };
 
 class sql_selist : public sql_list_t<se_item_t> {
   public:
     using sql_list_t::sql_list_t;
+    // A new list with a copy of every sort key; null for a null source.
+    static sql_selist *psr_copy(const sql_selist *src);
 };
 
 class sql_keylist : public sql_list_t<ke_item_t> {
@@ -177,6 +186,8 @@ class sql_vallist : public vec_list {
         void **p = static_cast<void **>((*this)[index]);
         return p ? *p : nullptr;
     }
+    // A new list with a duplicate of every value; null for a null source.
+    static sql_vallist *psr_copy(const sql_vallist *src);
 };
 
 class idxinfo_t {
@@ -212,18 +223,20 @@ class idxinfo_t {
     std::int16_t segid;
     rssid_t idxid[2];     // 0 and -1
     std::int16_t rt_idxid;
-    std::int32_t scanpos; // search kind; 6 and 7 print "FIRST" and "LAST"
+    std::int32_t scanpos; // search kind (0 =, 1 >, 2 >=, 3 <=, 4 <, 5 <>; -1 none); 6 and 7
+                          // print "FIRST" and "LAST"
     idx_hdl_t *idxhdl;    // owned
     ix_scanhdl_t *scanhdl;
     fldl_val_t *keyvals;
     fldl_val_t *covvals;
     fldl_val_t *colvals;
-    std::uint8_t nullcmp, wholeidx;
+    std::uint8_t nullcmp;
+    std::uint8_t wholeidx; // order only: the scan reads the whole index for its order
     sql_predlist *preds;  // key predicates
     void *keyblock;       // key-value block, released when there is no predicate list
-    std::int32_t keyop;
+    std::int32_t keyop;   // comparison code of the key predicates (-1 for order only)
     std::int32_t w3;
-    std::int16_t nused;
+    std::int16_t nused;   // key columns used in the comparison
     std::uint8_t scanflag, multicol;
     std::int16_t *keycols;  // key column ids
     std::int16_t *keypos;   // key positions

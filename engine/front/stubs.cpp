@@ -6,408 +6,17 @@
 #include "engine/front/qtree.h"
 
 // ---------------------------------------------------------------------------------------------
-// Parse time (parser, query blocks, deep copies)
-
-etree_t *et_arithop_t::psr_copy() {
-    err_trace(MOD_PSR, "et_arithop_t::psr_copy", "not yet implemented");
-    return nullptr;
-}
-
-void et_arithop_t::validate(status_t &st, std::uint8_t, int, std::uint8_t &complete) {
-    err_trace(MOD_PSR, "et_arithop_t::validate", "not yet implemented");
-    st = ST_OK;
-    complete = 1;
-}
-
-void et_const_t::is_gexpr(status_t &st, int &cls) {
-    err_trace(MOD_PSR, "et_const_t::is_gexpr", "not yet implemented");
-    st = ST_OK;
-    cls = 2;
-}
-
-etree_t *et_const_t::psr_copy() {
-    err_trace(MOD_PSR, "et_const_t::psr_copy", "not yet implemented");
-    return nullptr;
-}
-
-void et_fldref_t::chg_fldrefs(sql_pelist *, int &, etree_t *&repl) {
-    err_trace(MOD_PSR, "et_fldref_t::chg_fldrefs", "not yet implemented");
-    repl = this;
-}
-
-void et_fldref_t::chg_grattrs(sql_pelist *, int &, etree_t *&repl) {
-    err_trace(MOD_PSR, "et_fldref_t::chg_grattrs", "not yet implemented");
-    repl = this;
-}
-
-void et_fldref_t::get_chkcols(sql_fldlist *&) {
-    err_trace(MOD_PSR, "et_fldref_t::get_chkcols", "not yet implemented");
-}
-
-void et_fldref_t::is_gexpr(status_t &st, int &cls) {
-    err_trace(MOD_PSR, "et_fldref_t::is_gexpr", "not yet implemented");
-    st = ST_OK;
-    cls = 2;
-}
-
-etree_t *et_fldref_t::psr_copy() {
-    err_trace(MOD_PSR, "et_fldref_t::psr_copy", "not yet implemented");
-    return nullptr;
-}
-
-void et_fldref_t::validate(status_t &st, std::uint8_t, int, std::uint8_t &complete) {
-    err_trace(MOD_PSR, "et_fldref_t::validate", "not yet implemented");
-    st = ST_OK;
-    complete = 1;
-}
-
-void et_fnop_t::chg_grattrs(sql_pelist *, int &, etree_t *&repl) {
-    err_trace(MOD_PSR, "et_fnop_t::chg_grattrs", "not yet implemented");
-    repl = this;
-}
-
-void et_fnop_t::is_gexpr(status_t &st, int &cls) {
-    err_trace(MOD_PSR, "et_fnop_t::is_gexpr", "not yet implemented");
-    st = ST_OK;
-    cls = 2;
-}
-
-etree_t *et_fnop_t::psr_copy() {
-    err_trace(MOD_PSR, "et_fnop_t::psr_copy", "not yet implemented");
-    return nullptr;
-}
-
-void et_fnop_t::validate(status_t &st, std::uint8_t, int, std::uint8_t &complete) {
-    err_trace(MOD_PSR, "et_fnop_t::validate", "not yet implemented");
-    st = ST_OK;
-    complete = 1;
-}
-
-void et_param_t::is_gexpr(status_t &st, int &cls) {
-    err_trace(MOD_PSR, "et_param_t::is_gexpr", "not yet implemented");
-    st = ST_OK;
-    cls = 2;
-}
-
-etree_t *et_param_t::psr_copy() {
-    err_trace(MOD_PSR, "et_param_t::psr_copy", "not yet implemented");
-    return nullptr;
-}
-
-void et_pexpr_t::is_gexpr(status_t &st, int &cls) {
-    err_trace(MOD_PSR, "et_pexpr_t::is_gexpr", "not yet implemented");
-    st = ST_OK;
-    cls = 2;
-}
-
-void et_pexpr_t::psr_chg_penum(std::int16_t *, std::int16_t *, int, bool) {
-    err_trace(MOD_PSR, "et_pexpr_t::psr_chg_penum", "not yet implemented");
-}
-
-etree_t *et_pexpr_t::psr_copy() {
-    err_trace(MOD_PSR, "et_pexpr_t::psr_copy", "not yet implemented");
-    return nullptr;
-}
-
-void et_relop_t::psr_chg_base(std::int16_t *, qtree_t *&, int) {
-    err_trace(MOD_PSR, "et_relop_t::psr_chg_base", "not yet implemented");
-}
-
-etree_t *et_relop_t::psr_copy() {
-    err_trace(MOD_PSR, "et_relop_t::psr_copy", "not yet implemented");
-    return nullptr;
-}
-
-void et_relop_t::validate(status_t &st, std::uint8_t, int, std::uint8_t &complete) {
-    err_trace(MOD_PSR, "et_relop_t::validate", "not yet implemented");
-    st = ST_OK;
-    complete = 1;
-}
-
-void et_sfn_todate_t::is_gexpr(status_t &st, int &cls) {
-    err_trace(MOD_PSR, "et_sfn_todate_t::is_gexpr", "not yet implemented");
-    st = ST_OK;
-    cls = 2;
-}
-
-etree_t *et_sfn_todate_t::psr_copy() {
-    err_trace(MOD_PSR, "et_sfn_todate_t::psr_copy", "not yet implemented");
-    return nullptr;
-}
-
-void et_sfn_todate_t::validate(status_t &st, std::uint8_t, int, std::uint8_t &complete) {
-    err_trace(MOD_PSR, "et_sfn_todate_t::validate", "not yet implemented");
-    st = ST_OK;
-    complete = 1;
-}
-
-status_t qt_inter_t::do_qtr(qtree_t *&repl) {
-    err_trace(MOD_PSR, "qt_inter_t::do_qtr", "not yet implemented");
-    repl = this;
-    return ST_OK;
-}
-
-void qt_inter_t::psr_build_tree(status_t &st, sql_selist *, int, qtree_t *&root) {
-    err_trace(MOD_PSR, "qt_inter_t::psr_build_tree", "not yet implemented");
-    st = ST_OK;
-    root = this;
-}
-
-qtree_t *qt_join_t::psr_copy() {
-    err_trace(MOD_PSR, "qt_join_t::psr_copy", "not yet implemented");
-    return nullptr;
-}
-
-status_t qt_minus_t::do_qtr(qtree_t *&repl) {
-    err_trace(MOD_PSR, "qt_minus_t::do_qtr", "not yet implemented");
-    repl = this;
-    return ST_OK;
-}
-
-void qt_minus_t::psr_build_tree(status_t &st, sql_selist *, int, qtree_t *&root) {
-    err_trace(MOD_PSR, "qt_minus_t::psr_build_tree", "not yet implemented");
-    st = ST_OK;
-    root = this;
-}
-
-status_t qt_project_t::do_orderby(sql_selist *&, qtree_t *&root) {
-    err_trace(MOD_PSR, "qt_project_t::do_orderby", "not yet implemented");
-    root = this;
-    return ST_OK;
-}
-
-status_t qt_project_t::do_qtr(qtree_t *&repl) {
-    err_trace(MOD_PSR, "qt_project_t::do_qtr", "not yet implemented");
-    repl = this;
-    return ST_OK;
-}
-
-void qt_project_t::psr_build_tree(status_t &st, sql_selist *, int, qtree_t *&root) {
-    err_trace(MOD_PSR, "qt_project_t::psr_build_tree", "not yet implemented");
-    st = ST_OK;
-    root = this;
-}
-
-qtree_t *qt_project_t::psr_copy() {
-    err_trace(MOD_PSR, "qt_project_t::psr_copy", "not yet implemented");
-    return nullptr;
-}
-
-status_t qt_project_t::psr_nest() {
-    err_trace(MOD_PSR, "qt_project_t::psr_nest", "not yet implemented");
-    return ST_OK;
-}
-
-status_t qt_project_t::psr_sep_aggrs(std::uint8_t, qtree_t *&root) {
-    err_trace(MOD_PSR, "qt_project_t::psr_sep_aggrs", "not yet implemented");
-    root = this;
-    return ST_OK;
-}
-
-status_t qt_project_t::set_shmem(qtree_t *&root) {
-    err_trace(MOD_PSR, "qt_project_t::set_shmem", "not yet implemented");
-    root = this;
-    return ST_OK;
-}
-
-qtree_t *qt_remtbl_t::psr_copy() {
-    err_trace(MOD_PSR, "qt_remtbl_t::psr_copy", "not yet implemented");
-    return nullptr;
-}
-
-void qt_restrict_t::chg_fldrefs(sql_pelist *, int &) {
-    err_trace(MOD_PSR, "qt_restrict_t::chg_fldrefs", "not yet implemented");
-}
-
-void qt_restrict_t::chg_grattrs(sql_pelist *, int &) {
-    err_trace(MOD_PSR, "qt_restrict_t::chg_grattrs", "not yet implemented");
-}
-
-status_t qt_restrict_t::chg_logop_or(qtree_t *, qtree_t *&root, std::uint8_t) {
-    err_trace(MOD_PSR, "qt_restrict_t::chg_logop_or", "not yet implemented");
-    root = this;
-    return ST_OK;
-}
-
-qtree_t *qt_restrict_t::psr_copy() {
-    err_trace(MOD_PSR, "qt_restrict_t::psr_copy", "not yet implemented");
-    return nullptr;
-}
-
-status_t qt_restrict_t::psr_merge_restricts() {
-    err_trace(MOD_PSR, "qt_restrict_t::psr_merge_restricts", "not yet implemented");
-    return ST_OK;
-}
-
-void qt_restrict_t::psr_set_base(std::int16_t *, std::int16_t *, int) {
-    err_trace(MOD_PSR, "qt_restrict_t::psr_set_base", "not yet implemented");
-}
-
-qtree_t *qt_sort_t::psr_copy() {
-    err_trace(MOD_PSR, "qt_sort_t::psr_copy", "not yet implemented");
-    return nullptr;
-}
-
-qtree_t *qt_tbl_t::psr_copy() {
-    err_trace(MOD_PSR, "qt_tbl_t::psr_copy", "not yet implemented");
-    return nullptr;
-}
-
-status_t qt_union_t::do_distinct(qtree_t *&repl) {
-    err_trace(MOD_PSR, "qt_union_t::do_distinct", "not yet implemented");
-    repl = this;
-    return ST_OK;
-}
-
-status_t qt_union_t::do_orderby(sql_selist *&, qtree_t *&root) {
-    err_trace(MOD_PSR, "qt_union_t::do_orderby", "not yet implemented");
-    root = this;
-    return ST_OK;
-}
-
-status_t qt_union_t::do_qtr(qtree_t *&repl) {
-    err_trace(MOD_PSR, "qt_union_t::do_qtr", "not yet implemented");
-    repl = this;
-    return ST_OK;
-}
-
-void qt_union_t::psr_build_tree(status_t &st, sql_selist *, int, qtree_t *&root) {
-    err_trace(MOD_PSR, "qt_union_t::psr_build_tree", "not yet implemented");
-    st = ST_OK;
-    root = this;
-}
-
-qtree_t *qt_union_t::psr_copy() {
-    err_trace(MOD_PSR, "qt_union_t::psr_copy", "not yet implemented");
-    return nullptr;
-}
-
-status_t qt_union_t::set_shmem(qtree_t *&root) {
-    err_trace(MOD_PSR, "qt_union_t::set_shmem", "not yet implemented");
-    root = this;
-    return ST_OK;
-}
-
-status_t sql_et_logop_t::do_etr(etree_t *&root) {
-    err_trace(MOD_PSR, "sql_et_logop_t::do_etr", "not yet implemented");
-    root = this;
-    return ST_OK;
-}
-
-etree_t *sql_et_logop_t::psr_copy() {
-    err_trace(MOD_PSR, "sql_et_logop_t::psr_copy", "not yet implemented");
-    return nullptr;
-}
-
-// ---------------------------------------------------------------------------------------------
-// View manager
-
-status_t qt_didx_t::vm_alter_attrs(qexpinfo_t *, int, int, int &) {
-    err_trace(MOD_VM, "qt_didx_t::vm_alter_attrs", "not yet implemented");
-    return ST_OK;
-}
-
-status_t qt_didx_t::vm_chk_n_bldtree(qexpinfo_t *) {
-    err_trace(MOD_VM, "qt_didx_t::vm_chk_n_bldtree", "not yet implemented");
-    return ST_OK;
-}
-
-status_t qt_join_t::vm_alter_attrs(qexpinfo_t *, int, int, int &) {
-    err_trace(MOD_VM, "qt_join_t::vm_alter_attrs", "not yet implemented");
-    return ST_OK;
-}
-
-status_t qt_join_t::vm_get_fldlist(qexpinfo_t *, ptr_list_t *, sql_fldlist *, std::uint8_t &) {
-    err_trace(MOD_VM, "qt_join_t::vm_get_fldlist", "not yet implemented");
-    return ST_OK;
-}
-
-status_t qt_project_t::vm_alter_attrs(qexpinfo_t *, int, int, int &) {
-    err_trace(MOD_VM, "qt_project_t::vm_alter_attrs", "not yet implemented");
-    return ST_OK;
-}
-
-status_t qt_project_t::vm_conv_fldref(qexpinfo_t *) {
-    err_trace(MOD_VM, "qt_project_t::vm_conv_fldref", "not yet implemented");
-    return ST_OK;
-}
-
-status_t qt_project_t::vm_get_fldlist(qexpinfo_t *, ptr_list_t *, sql_fldlist *, std::uint8_t &) {
-    err_trace(MOD_VM, "qt_project_t::vm_get_fldlist", "not yet implemented");
-    return ST_OK;
-}
-
-status_t qt_restrict_t::vm_alter_attrs(qexpinfo_t *, int, int, int &) {
-    err_trace(MOD_VM, "qt_restrict_t::vm_alter_attrs", "not yet implemented");
-    return ST_OK;
-}
-
-status_t qt_sort_t::vm_alter_attrs(qexpinfo_t *, int, int, int &) {
-    err_trace(MOD_VM, "qt_sort_t::vm_alter_attrs", "not yet implemented");
-    return ST_OK;
-}
-
-status_t qt_tbl_t::vm_alter_attrs(qexpinfo_t *, int, int, int &) {
-    err_trace(MOD_VM, "qt_tbl_t::vm_alter_attrs", "not yet implemented");
-    return ST_OK;
-}
-
-status_t qt_tbl_t::vm_chk_n_bldtree(qexpinfo_t *) {
-    err_trace(MOD_VM, "qt_tbl_t::vm_chk_n_bldtree", "not yet implemented");
-    return ST_OK;
-}
-
-void sql_crtbl_t::vm_view_substn(status_t &st) {
-    err_trace(MOD_VM, "sql_crtbl_t::vm_view_substn", "not yet implemented");
-    st = ST_OK;
-}
-
-void sql_delete_t::vm_view_substn(status_t &st) {
-    err_trace(MOD_VM, "sql_delete_t::vm_view_substn", "not yet implemented");
-    st = ST_OK;
-}
-
-void sql_insert_t::vm_view_substn(status_t &st) {
-    err_trace(MOD_VM, "sql_insert_t::vm_view_substn", "not yet implemented");
-    st = ST_OK;
-}
-
-void sql_select_t::vm_view_substn(status_t &st) {
-    err_trace(MOD_VM, "sql_select_t::vm_view_substn", "not yet implemented");
-    st = ST_OK;
-}
-
-void sql_update_t::vm_view_substn(status_t &st) {
-    err_trace(MOD_VM, "sql_update_t::vm_view_substn", "not yet implemented");
-    st = ST_OK;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Optimizer phases
-
-etree_t *et_arithop_t::get_copy(int &, etree_t *) {
-    err_trace(MOD_OPT, "et_arithop_t::get_copy", "not yet implemented");
-    return nullptr;
-}
+// Optimizer: the operations of the index, sort, aggregate and remote-access choices (the
+// phases themselves pass through in engine/opt/phases.cpp until they are built)
 
 status_t et_arithop_t::opt_form_token(ptr_list_t *, char *, int &) {
     err_trace(MOD_OPT, "et_arithop_t::opt_form_token", "not yet implemented");
     return ST_OK;
 }
 
-etree_t *et_const_t::get_copy(int &, etree_t *) {
-    err_trace(MOD_OPT, "et_const_t::get_copy", "not yet implemented");
-    return nullptr;
-}
-
 status_t et_const_t::opt_form_token(ptr_list_t *, char *, int &) {
     err_trace(MOD_OPT, "et_const_t::opt_form_token", "not yet implemented");
     return ST_OK;
-}
-
-etree_t *et_fldref_t::get_copy(int &, etree_t *) {
-    err_trace(MOD_OPT, "et_fldref_t::get_copy", "not yet implemented");
-    return nullptr;
 }
 
 void et_fldref_t::get_fldid(qexpinfo_t *, qtree_t *, int &) {
@@ -434,11 +43,6 @@ bool et_fnop_t::chkidxaggr(qexpinfo_t *, qt_tbl_t *) {
     return false;
 }
 
-etree_t *et_fnop_t::get_copy(int &, etree_t *) {
-    err_trace(MOD_OPT, "et_fnop_t::get_copy", "not yet implemented");
-    return nullptr;
-}
-
 status_t et_fnop_t::opt_form_token(ptr_list_t *, char *, int &) {
     err_trace(MOD_OPT, "et_fnop_t::opt_form_token", "not yet implemented");
     return ST_OK;
@@ -449,19 +53,9 @@ void et_fnop_t::setidxaggr(qexpinfo_t *, int &, ptr_list_t *, qt_tbl_t *, etree_
     out = this;
 }
 
-etree_t *et_param_t::get_copy(int &, etree_t *) {
-    err_trace(MOD_OPT, "et_param_t::get_copy", "not yet implemented");
-    return nullptr;
-}
-
 bool et_pexpr_t::aggrfn(qexpinfo_t *, qtree_t *) {
     err_trace(MOD_OPT, "et_pexpr_t::aggrfn", "not yet implemented");
     return false;
-}
-
-etree_t *et_pexpr_t::get_copy(int &, etree_t *) {
-    err_trace(MOD_OPT, "et_pexpr_t::get_copy", "not yet implemented");
-    return nullptr;
 }
 
 void et_pexpr_t::get_fldid(qexpinfo_t *, qtree_t *, int &) {
@@ -485,16 +79,6 @@ bool et_pexpr_t::ismcidxfld(qexpinfo_t *, qtree_t *, idxinfo_t *) {
 status_t et_pexpr_t::opt_form_token(ptr_list_t *, char *, int &) {
     err_trace(MOD_OPT, "et_pexpr_t::opt_form_token", "not yet implemented");
     return ST_OK;
-}
-
-void et_pexpr_t::subst_pexprs(qexpinfo_t *, sql_pelist *, etree_t *&expr) {
-    err_trace(MOD_OPT, "et_pexpr_t::subst_pexprs", "not yet implemented");
-    expr = this;
-}
-
-etree_t *et_relop_t::get_copy(int &, etree_t *) {
-    err_trace(MOD_OPT, "et_relop_t::get_copy", "not yet implemented");
-    return nullptr;
 }
 
 status_t et_relop_t::get_predlist(qexpinfo_t *, qtree_t *, qt_restrict_t *, sql_predlist *&) {
@@ -528,11 +112,6 @@ status_t et_relop_t::transform_pred(qexpinfo_t *, qtree_t *, qt_restrict_t *, et
     return ST_OK;
 }
 
-etree_t *et_sfn_todate_t::get_copy(int &, etree_t *) {
-    err_trace(MOD_OPT, "et_sfn_todate_t::get_copy", "not yet implemented");
-    return nullptr;
-}
-
 status_t et_sfn_todate_t::opt_form_token(ptr_list_t *, char *, int &) {
     err_trace(MOD_OPT, "et_sfn_todate_t::opt_form_token", "not yet implemented");
     return ST_OK;
@@ -558,11 +137,6 @@ void qt_didx_t::get_sortlist(qexpinfo_t *, ptr_list_t *, ptr_list_t *, ptr_list_
     err_trace(MOD_OPT, "qt_didx_t::get_sortlist", "not yet implemented");
 }
 
-bool qt_didx_t::is_singletpl() {
-    err_trace(MOD_OPT, "qt_didx_t::is_singletpl", "not yet implemented");
-    return false;
-}
-
 bool qt_didx_t::isdistinct(qexpinfo_t *, ptr_list_t *) {
     err_trace(MOD_OPT, "qt_didx_t::isdistinct", "not yet implemented");
     return false;
@@ -571,12 +145,6 @@ bool qt_didx_t::isdistinct(qexpinfo_t *, ptr_list_t *) {
 bool qt_didx_t::ismcdistinct(qexpinfo_t *, ptr_list_t *) {
     err_trace(MOD_OPT, "qt_didx_t::ismcdistinct", "not yet implemented");
     return false;
-}
-
-status_t qt_didx_t::opt_rep_remtbl(qexpinfo_t *, std::uint8_t &remote, char *, opt_remrec_t *) {
-    err_trace(MOD_OPT, "qt_didx_t::opt_rep_remtbl", "not yet implemented");
-    remote = 0;
-    return ST_OK;
 }
 
 void qt_didx_t::opt_updt_penum(qexpinfo_t *, ptr_list_t *) {
@@ -588,11 +156,6 @@ status_t qt_didx_t::set_idxscan(qexpinfo_t *, ptr_list_t *, idxinfo_t *, qtree_t
     err_trace(MOD_OPT, "qt_didx_t::set_idxscan", "not yet implemented");
     node = this;
     return ST_OK;
-}
-
-void qt_didx_t::set_iscan(qexpinfo_t *, idxinfo_t *, int, int &oldkey) {
-    err_trace(MOD_OPT, "qt_didx_t::set_iscan", "not yet implemented");
-    oldkey = -1;
 }
 
 void qt_didx_t::setidx(qexpinfo_t *, ptr_list_t *, int, qtree_t *&node) {
@@ -617,10 +180,6 @@ bool qt_join_t::chkmcidx(qexpinfo_t *, ptr_list_t *, std::uint8_t &, std::uint8_
     return false;
 }
 
-void qt_join_t::equi_joins(qexpinfo_t *) {
-    err_trace(MOD_OPT, "qt_join_t::equi_joins", "not yet implemented");
-}
-
 void qt_join_t::get_rsts(qexpinfo_t *, ptr_list_t *, ptr_list_t *, ptr_list_t *&) {
     err_trace(MOD_OPT, "qt_join_t::get_rsts", "not yet implemented");
 }
@@ -639,25 +198,8 @@ void qt_join_t::mvdown(qexpinfo_t *, qt_restrict_t *, int, int) {
     err_trace(MOD_OPT, "qt_join_t::mvdown", "not yet implemented");
 }
 
-status_t qt_join_t::opt_joins(qexpinfo_t *, qtree_t *&node) {
-    err_trace(MOD_OPT, "qt_join_t::opt_joins", "not yet implemented");
-    node = this;
-    return ST_OK;
-}
-
-status_t qt_join_t::opt_rep_remtbl(qexpinfo_t *, std::uint8_t &remote, char *, opt_remrec_t *) {
-    err_trace(MOD_OPT, "qt_join_t::opt_rep_remtbl", "not yet implemented");
-    remote = 0;
-    return ST_OK;
-}
-
 void qt_join_t::opt_updt_penum(qexpinfo_t *, ptr_list_t *) {
     err_trace(MOD_OPT, "qt_join_t::opt_updt_penum", "not yet implemented");
-}
-
-void qt_join_t::rm_proj(qexpinfo_t *, qtree_t *&node, ptr_list_t *&, int) {
-    err_trace(MOD_OPT, "qt_join_t::rm_proj", "not yet implemented");
-    node = this;
 }
 
 void qt_join_t::setidx(qexpinfo_t *, ptr_list_t *, int, qtree_t *&node) {
@@ -668,10 +210,6 @@ void qt_join_t::setidx(qexpinfo_t *, ptr_list_t *, int, qtree_t *&node) {
 void qt_join_t::setmcidx(qexpinfo_t *, ptr_list_t *, int, idxinfo_t *, int, qtree_t *&node) {
     err_trace(MOD_OPT, "qt_join_t::setmcidx", "not yet implemented");
     node = this;
-}
-
-void qt_project_t::chg_tblscan(qexpinfo_t *) {
-    err_trace(MOD_OPT, "qt_project_t::chg_tblscan", "not yet implemented");
 }
 
 bool qt_project_t::chkidx(qexpinfo_t *, ptr_list_t *, std::uint8_t &, std::uint8_t &,
@@ -695,10 +233,6 @@ void qt_project_t::get_sortlist(qexpinfo_t *, ptr_list_t *, ptr_list_t *, ptr_li
     err_trace(MOD_OPT, "qt_project_t::get_sortlist", "not yet implemented");
 }
 
-void qt_project_t::idxaggr(qexpinfo_t *) {
-    err_trace(MOD_OPT, "qt_project_t::idxaggr", "not yet implemented");
-}
-
 bool qt_project_t::isdistinct(qexpinfo_t *, ptr_list_t *) {
     err_trace(MOD_OPT, "qt_project_t::isdistinct", "not yet implemented");
     return false;
@@ -713,24 +247,8 @@ void qt_project_t::mvdown(qexpinfo_t *, qt_restrict_t *, int, int) {
     err_trace(MOD_OPT, "qt_project_t::mvdown", "not yet implemented");
 }
 
-status_t qt_project_t::opt_rep_remtbl(qexpinfo_t *, std::uint8_t &remote, char *, opt_remrec_t *) {
-    err_trace(MOD_OPT, "qt_project_t::opt_rep_remtbl", "not yet implemented");
-    remote = 0;
-    return ST_OK;
-}
-
 void qt_project_t::opt_updt_penum(qexpinfo_t *, ptr_list_t *) {
     err_trace(MOD_OPT, "qt_project_t::opt_updt_penum", "not yet implemented");
-}
-
-void qt_project_t::rm_proj(qexpinfo_t *, qtree_t *&node, ptr_list_t *&, int) {
-    err_trace(MOD_OPT, "qt_project_t::rm_proj", "not yet implemented");
-    node = this;
-}
-
-std::uint8_t qt_project_t::rm_ttbl(qexpinfo_t *, int) {
-    err_trace(MOD_OPT, "qt_project_t::rm_ttbl", "not yet implemented");
-    return 0;
 }
 
 status_t qt_project_t::set_idxscan(qexpinfo_t *, ptr_list_t *, idxinfo_t *, qtree_t *&node,
@@ -738,11 +256,6 @@ status_t qt_project_t::set_idxscan(qexpinfo_t *, ptr_list_t *, idxinfo_t *, qtre
     err_trace(MOD_OPT, "qt_project_t::set_idxscan", "not yet implemented");
     node = this;
     return ST_OK;
-}
-
-void qt_project_t::set_iscan(qexpinfo_t *, idxinfo_t *, int, int &oldkey) {
-    err_trace(MOD_OPT, "qt_project_t::set_iscan", "not yet implemented");
-    oldkey = -1;
 }
 
 void qt_project_t::setidx(qexpinfo_t *, ptr_list_t *, int, qtree_t *&node) {
@@ -767,46 +280,12 @@ status_t qt_remtbl_t::set_idxscan(qexpinfo_t *, ptr_list_t *, idxinfo_t *, qtree
     return ST_OK;
 }
 
-void qt_remtbl_t::set_iscan(qexpinfo_t *, idxinfo_t *, int, int &oldkey) {
-    err_trace(MOD_OPT, "qt_remtbl_t::set_iscan", "not yet implemented");
-    oldkey = -1;
-}
-
-bool qt_restrict_t::brk_rsts(qexpinfo_t *) {
-    err_trace(MOD_OPT, "qt_restrict_t::brk_rsts", "not yet implemented");
-    return false;
-}
-
 void qt_restrict_t::get_rsts(qexpinfo_t *, ptr_list_t *, ptr_list_t *, ptr_list_t *&) {
     err_trace(MOD_OPT, "qt_restrict_t::get_rsts", "not yet implemented");
 }
 
-bool qt_restrict_t::mrg_rsts(qexpinfo_t *, qtree_t *&node, int &) {
-    err_trace(MOD_OPT, "qt_restrict_t::mrg_rsts", "not yet implemented");
-    node = this;
-    return false;
-}
-
-bool qt_restrict_t::mv_rsts(qexpinfo_t *, qtree_t *&node, int &) {
-    err_trace(MOD_OPT, "qt_restrict_t::mv_rsts", "not yet implemented");
-    node = this;
-    return false;
-}
-
 void qt_restrict_t::mvdown(qexpinfo_t *, qt_restrict_t *, int, int) {
     err_trace(MOD_OPT, "qt_restrict_t::mvdown", "not yet implemented");
-}
-
-status_t qt_restrict_t::opt_idx_for_restricts(qexpinfo_t *, qtree_t *&node) {
-    err_trace(MOD_OPT, "qt_restrict_t::opt_idx_for_restricts", "not yet implemented");
-    node = this;
-    return ST_OK;
-}
-
-status_t qt_restrict_t::opt_rep_remtbl(qexpinfo_t *, std::uint8_t &remote, char *, opt_remrec_t *) {
-    err_trace(MOD_OPT, "qt_restrict_t::opt_rep_remtbl", "not yet implemented");
-    remote = 0;
-    return ST_OK;
 }
 
 void qt_restrict_t::opt_updt_penum(qexpinfo_t *, ptr_list_t *) {
@@ -833,25 +312,8 @@ void qt_sort_t::mvdown(qexpinfo_t *, qt_restrict_t *, int, int) {
     err_trace(MOD_OPT, "qt_sort_t::mvdown", "not yet implemented");
 }
 
-status_t qt_sort_t::opt_rep_remtbl(qexpinfo_t *, std::uint8_t &remote, char *, opt_remrec_t *) {
-    err_trace(MOD_OPT, "qt_sort_t::opt_rep_remtbl", "not yet implemented");
-    remote = 0;
-    return ST_OK;
-}
-
-status_t qt_sort_t::opt_sorts(qexpinfo_t *, qtree_t *&node) {
-    err_trace(MOD_OPT, "qt_sort_t::opt_sorts", "not yet implemented");
-    node = this;
-    return ST_OK;
-}
-
 void qt_sort_t::opt_updt_penum(qexpinfo_t *, ptr_list_t *) {
     err_trace(MOD_OPT, "qt_sort_t::opt_updt_penum", "not yet implemented");
-}
-
-void qt_sort_t::rm_proj(qexpinfo_t *, qtree_t *&node, ptr_list_t *&, int) {
-    err_trace(MOD_OPT, "qt_sort_t::rm_proj", "not yet implemented");
-    node = this;
 }
 
 void qt_sort_t::setidx(qexpinfo_t *, ptr_list_t *, int, qtree_t *&node) {
@@ -868,17 +330,6 @@ void qt_tbl_t::get_sortlist(qexpinfo_t *, ptr_list_t *, ptr_list_t *, ptr_list_t
     err_trace(MOD_OPT, "qt_tbl_t::get_sortlist", "not yet implemented");
 }
 
-bool qt_tbl_t::is_singletpl() {
-    err_trace(MOD_OPT, "qt_tbl_t::is_singletpl", "not yet implemented");
-    return false;
-}
-
-status_t qt_tbl_t::opt_rep_remtbl(qexpinfo_t *, std::uint8_t &remote, char *, opt_remrec_t *) {
-    err_trace(MOD_OPT, "qt_tbl_t::opt_rep_remtbl", "not yet implemented");
-    remote = 0;
-    return ST_OK;
-}
-
 void qt_tbl_t::opt_updt_penum(qexpinfo_t *, ptr_list_t *) {
     err_trace(MOD_OPT, "qt_tbl_t::opt_updt_penum", "not yet implemented");
 }
@@ -888,11 +339,6 @@ status_t qt_tbl_t::set_idxscan(qexpinfo_t *, ptr_list_t *, idxinfo_t *, qtree_t 
     err_trace(MOD_OPT, "qt_tbl_t::set_idxscan", "not yet implemented");
     node = this;
     return ST_OK;
-}
-
-void qt_tbl_t::set_iscan(qexpinfo_t *, idxinfo_t *, int, int &oldkey) {
-    err_trace(MOD_OPT, "qt_tbl_t::set_iscan", "not yet implemented");
-    oldkey = -1;
 }
 
 bool qt_union_t::chkidx(qexpinfo_t *, ptr_list_t *, std::uint8_t &, std::uint8_t &, std::uint8_t &,
@@ -926,34 +372,8 @@ void qt_union_t::mvdown(qexpinfo_t *, qt_restrict_t *, int, int) {
     err_trace(MOD_OPT, "qt_union_t::mvdown", "not yet implemented");
 }
 
-status_t qt_union_t::opt_rep_remtbl(qexpinfo_t *, std::uint8_t &remote, char *, opt_remrec_t *) {
-    err_trace(MOD_OPT, "qt_union_t::opt_rep_remtbl", "not yet implemented");
-    remote = 0;
-    return ST_OK;
-}
-
 void qt_union_t::opt_updt_penum(qexpinfo_t *, ptr_list_t *) {
     err_trace(MOD_OPT, "qt_union_t::opt_updt_penum", "not yet implemented");
-}
-
-void qt_union_t::rm_proj(qexpinfo_t *, qtree_t *&node, ptr_list_t *&, int) {
-    err_trace(MOD_OPT, "qt_union_t::rm_proj", "not yet implemented");
-    node = this;
-}
-
-void sql_crtbl_t::optimize(status_t &st, SQLCA *) {
-    err_trace(MOD_OPT, "sql_crtbl_t::optimize", "not yet implemented");
-    st = ST_OK;
-}
-
-void sql_delete_t::optimize(status_t &st, SQLCA *) {
-    err_trace(MOD_OPT, "sql_delete_t::optimize", "not yet implemented");
-    st = ST_OK;
-}
-
-etree_t *sql_et_logop_t::get_copy(int &, etree_t *) {
-    err_trace(MOD_OPT, "sql_et_logop_t::get_copy", "not yet implemented");
-    return nullptr;
 }
 
 status_t sql_et_logop_t::get_predlist(qexpinfo_t *, qtree_t *, qt_restrict_t *, sql_predlist *&) {
@@ -987,127 +407,6 @@ status_t sql_et_logop_t::transform_pred(qexpinfo_t *, qtree_t *, qt_restrict_t *
     return ST_OK;
 }
 
-void sql_insert_t::optimize(status_t &st, SQLCA *) {
-    err_trace(MOD_OPT, "sql_insert_t::optimize", "not yet implemented");
-    st = ST_OK;
-}
-
-void sql_select_t::optimize(status_t &st, SQLCA *) {
-    err_trace(MOD_OPT, "sql_select_t::optimize", "not yet implemented");
-    st = ST_OK;
-}
-
-
-void sql_update_t::optimize(status_t &st, SQLCA *) {
-    err_trace(MOD_OPT, "sql_update_t::optimize", "not yet implemented");
-    st = ST_OK;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Cost model
-
-void et_const_t::eval_expcost(status_t &st, qexpinfo_t *, qtree_t *, cost_et_t *&cost) {
-    err_trace(MOD_COST, "et_const_t::eval_expcost", "not yet implemented");
-    st = ST_OK;
-    cost = nullptr;
-}
-
-void et_fldref_t::eval_expcost(status_t &st, qexpinfo_t *, qtree_t *, cost_et_t *&cost) {
-    err_trace(MOD_COST, "et_fldref_t::eval_expcost", "not yet implemented");
-    st = ST_OK;
-    cost = nullptr;
-}
-
-void et_fldref_t::eval_fldcost(status_t &st, qexpinfo_t *, ptr_list_t *, cost_et_t *&cost) {
-    err_trace(MOD_COST, "et_fldref_t::eval_fldcost", "not yet implemented");
-    st = ST_OK;
-    cost = nullptr;
-}
-
-void et_pexpr_t::eval_expcost(status_t &st, qexpinfo_t *, qtree_t *, cost_et_t *&cost) {
-    err_trace(MOD_COST, "et_pexpr_t::eval_expcost", "not yet implemented");
-    st = ST_OK;
-    cost = nullptr;
-}
-
-void et_relop_t::eval_expcost(status_t &st, qexpinfo_t *, qtree_t *, cost_et_t *&cost) {
-    err_trace(MOD_COST, "et_relop_t::eval_expcost", "not yet implemented");
-    st = ST_OK;
-    cost = nullptr;
-}
-
-void et_relop_t::eval_predcost(status_t &st, qexpinfo_t *, opt_predctx_t *, qtree_t *,
-                               cost_et_t *&cost) {
-    err_trace(MOD_COST, "et_relop_t::eval_predcost", "not yet implemented");
-    st = ST_OK;
-    cost = nullptr;
-}
-
-void qt_didx_t::eval_treecost(status_t &st, qexpinfo_t *, int, idxinfo_t *, sql_predlist *,
-                              cost_qt_t *&cost, opt_scanord_t *) {
-    err_trace(MOD_COST, "qt_didx_t::eval_treecost", "not yet implemented");
-    st = ST_OK;
-    cost = nullptr;
-}
-
-void qt_didx_t::get_treecost(status_t &st, qexpinfo_t *, cost_qt_t *&) {
-    err_trace(MOD_COST, "qt_didx_t::get_treecost", "not yet implemented");
-    st = ST_OK;
-}
-
-void qt_join_t::eval_treecost(status_t &st, qexpinfo_t *, int, idxinfo_t *, sql_predlist *,
-                              cost_qt_t *&cost, opt_scanord_t *) {
-    err_trace(MOD_COST, "qt_join_t::eval_treecost", "not yet implemented");
-    st = ST_OK;
-    cost = nullptr;
-}
-
-void qt_project_t::eval_treecost(status_t &st, qexpinfo_t *, int, idxinfo_t *, sql_predlist *,
-                                 cost_qt_t *&cost, opt_scanord_t *) {
-    err_trace(MOD_COST, "qt_project_t::eval_treecost", "not yet implemented");
-    st = ST_OK;
-    cost = nullptr;
-}
-
-void qt_remtbl_t::eval_treecost(status_t &st, qexpinfo_t *, int, idxinfo_t *, sql_predlist *,
-                                cost_qt_t *&cost, opt_scanord_t *) {
-    err_trace(MOD_COST, "qt_remtbl_t::eval_treecost", "not yet implemented");
-    st = ST_OK;
-    cost = nullptr;
-}
-
-void qt_restrict_t::eval_treecost(status_t &st, qexpinfo_t *, int, idxinfo_t *, sql_predlist *,
-                                  cost_qt_t *&cost, opt_scanord_t *) {
-    err_trace(MOD_COST, "qt_restrict_t::eval_treecost", "not yet implemented");
-    st = ST_OK;
-    cost = nullptr;
-}
-
-void qt_sort_t::eval_treecost(status_t &st, qexpinfo_t *, int, idxinfo_t *, sql_predlist *,
-                              cost_qt_t *&cost, opt_scanord_t *) {
-    err_trace(MOD_COST, "qt_sort_t::eval_treecost", "not yet implemented");
-    st = ST_OK;
-    cost = nullptr;
-}
-
-void qt_tbl_t::get_treecost(status_t &st, qexpinfo_t *, cost_qt_t *&) {
-    err_trace(MOD_COST, "qt_tbl_t::get_treecost", "not yet implemented");
-    st = ST_OK;
-}
-
-void qt_union_t::eval_treecost(status_t &st, qexpinfo_t *, int, idxinfo_t *, sql_predlist *,
-                               cost_qt_t *&cost, opt_scanord_t *) {
-    err_trace(MOD_COST, "qt_union_t::eval_treecost", "not yet implemented");
-    st = ST_OK;
-    cost = nullptr;
-}
-
-void sql_et_logop_t::eval_predcost(status_t &st, qexpinfo_t *, opt_predctx_t *, qtree_t *,
-                                   cost_et_t *&cost) {
-    err_trace(MOD_COST, "sql_et_logop_t::eval_predcost", "not yet implemented");
-    st = ST_OK;
-    cost = nullptr;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Executor

@@ -270,6 +270,8 @@ void qtree_t::chg_fldrefs(sql_pelist *, int &) {
 sql_pelist *qtree_t::psr_getpelist() { return pelist; }
 
 status_t qtree_t::vm_chk_n_bldtree(qexpinfo_t *qe) {
+    if (!left)
+        err_trace(MOD_VM, "qtree::vm_chk_n_bldtree", "no input");
     status_t st = left ? lq()->vm_chk_n_bldtree(qe) : status_t(ST_OK);
     if (st == ST_OK && right)
         st = rq()->vm_chk_n_bldtree(qe);
@@ -310,11 +312,6 @@ bool qtree_t::brk_rsts(qexpinfo_t *qe) {
         changed = static_cast<qtree_t *>(child)->brk_rsts(qe) || changed;
     }
     return changed;
-}
-
-void qtree_t::rm_proj(qexpinfo_t *, qtree_t *&node, ptr_list_t *&, int) {
-    not_yet("qtree::rm_proj");
-    node = this;
 }
 
 void qtree_t::chg_tblscan(qexpinfo_t *qe) {
@@ -531,24 +528,7 @@ int qtree_t::get_ttblno() { return -1; }
 
 int qtree_t::opt_get_penum(qexpinfo_t *, int) { return -1; }
 
-status_t qtree_t::opt_rep_remtbl(qexpinfo_t *, std::uint8_t &, char *, opt_remrec_t *) {
-    err_trace(MOD_OPT, "opt_rep_remtbl", "not shipped");
-    return ST_OK;
-}
-
-// ----- cost
-
-void qtree_t::eval_treecost(status_t &st, qexpinfo_t *, int, idxinfo_t *, sql_predlist *,
-                            cost_qt_t *&cost, opt_scanord_t *) {
-    err_trace(MOD_COST, "qtree::eval_treecost", "no cost");
-    cost = nullptr;
-    st = ST_OK;
-}
-
-void qtree_t::get_treecost(status_t &st, qexpinfo_t *, cost_qt_t *&) {
-    not_yet("qtree::get_treecost");
-    st = ST_OK;
-}
+// ----- cost: the optimizer's (engine/opt)
 
 // ----- executor
 
@@ -728,11 +708,6 @@ bool etree_t::is_cexpr(qexpinfo_t *ctx, qtree_t *node) {
     return true;
 }
 
-etree_t *etree_t::get_copy(int &, etree_t *) {
-    not_yet("etree::get_copy");
-    return nullptr;
-}
-
 int etree_t::get_relop() { return -1; }
 bool etree_t::get_oj_pred() { return false; }
 int etree_t::get_penum() { return -1; }
@@ -766,18 +741,6 @@ void etree_t::psr_chg_penum(std::int16_t *order, std::int16_t *layout, int k, bo
         le()->psr_chg_penum(order, layout, k, below);
     if (right)
         re()->psr_chg_penum(order, layout, k, below);
-}
-
-void etree_t::validate(status_t &st, std::uint8_t, int, std::uint8_t &complete) {
-    not_yet("etree::validate");
-    complete = 1;
-    st = ST_OK;
-}
-
-void etree_t::is_gexpr(status_t &st, int &cls) {
-    not_yet("etree::is_gexpr");
-    cls = 2;
-    st = ST_OK;
 }
 
 int etree_t::psr_nodetype() {
@@ -853,11 +816,6 @@ void etree_t::penumlist(ptr_list_t *list) {
             static_cast<etree_t *>(t)->penumlist(list);
 }
 
-void etree_t::subst_pexprs(qexpinfo_t *, sql_pelist *, etree_t *&expr) {
-    not_yet("etree::subst_pexprs");
-    expr = this;
-}
-
 void etree_t::map_penum(ptr_list_t *map) {
     for (sql_tree_t *t : {left, right, static_cast<sql_tree_t *>(next)})
         if (t)
@@ -914,26 +872,7 @@ status_t etree_t::opt_form_token(ptr_list_t *, char *, int &) {
 
 bool etree_t::in_fldlist(qexpinfo_t *, rssid_t, sql_fldlist *) { return false; }
 
-// ----- cost
-
-void etree_t::eval_expcost(status_t &st, qexpinfo_t *, qtree_t *, cost_et_t *&cost) {
-    not_yet("etree::eval_expcost");
-    cost = nullptr;
-    st = ST_OK;
-}
-
-void etree_t::eval_predcost(status_t &st, qexpinfo_t *, opt_predctx_t *, qtree_t *,
-                            cost_et_t *&cost) {
-    err_trace(MOD_COST, "etree::eval_predcost", "no predicate cost");
-    cost = nullptr;
-    st = ST_OK;
-}
-
-void etree_t::eval_fldcost(status_t &st, qexpinfo_t *, ptr_list_t *, cost_et_t *&cost) {
-    err_trace(MOD_COST, "etree::eval_fldcost", "no column cost");
-    cost = nullptr;
-    st = ST_OK;
-}
+// ----- cost: the optimizer's (engine/opt)
 
 // ----- executor
 

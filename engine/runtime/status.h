@@ -14,6 +14,7 @@
 // Codes used across the engine.
 constexpr int ST_OK = 0;
 constexpr int ST_NODATA = 100;
+constexpr int ST_INTERNAL = -20000;    // "SQL internal error"
 constexpr int ST_NOMEM = -20001;       // "Memory allocation failure"
 constexpr int ST_SYNTAX = -20003;      // "Syntax error"
 constexpr int ST_INCONSISTENT = -20008; // "Inconsistent types"

@@ -4,8 +4,7 @@
 //   IZGeometry, IZGeometryProvider     transform in place; hand the geometry out
 //   IZ<Kind>Geometry                   also get and set the held record of the kind
 //   IZGraphic                          graphic class, locate, draw, range
-//   IZStyleHolder                      the style
-//   IZPersistObject                    class identifier, transfers, clone (first slots: IPersist)
+//   IZStyleHolder, IZPersistObject     the style, persistence (platform/framework)
 //   IZGraphicOps                       a graphic's handles, and the next handle provider
 //   gtype_get_record, gtype_set_record the kind's record slots for a kind code
 //   ZRangeStatus                       the status block of a range request
@@ -102,31 +101,6 @@ struct IZGraphic : IUnknown {
 
   protected:
     ~IZGraphic() = default;
-};
-
-struct IZStyleHolder : IUnknown {
-    virtual HRESULT SetStyle(IZStyle *style) = 0; // 3: null drops the style
-    virtual HRESULT GetStyle(IZStyle **out) = 0;  // 4
-
-  protected:
-    ~IZStyleHolder() = default;
-};
-
-struct IZPersistObject : IPersist {
-    // 4: the object's own address (no HRESULT).
-    virtual void *GetObjectAddress() = 0;
-    // 5: the geometry to or from the archive, in the block's direction.
-    virtual HRESULT Transfer(ZArchiveBlock *block) = 0;
-    // 6: the class header, then the geometry.
-    virtual HRESULT TransferWithHeader(ZArchiveBlock *block) = 0;
-    // 7: a new object of the class with a copy of the geometry and the next handle provider,
-    // aggregated into outer when one is given, stored in no document.
-    virtual HRESULT Clone(IUnknown *outer, IUnknown **out) = 0;
-    // 8: nothing to do for geometry type objects; S_OK.
-    virtual HRESULT Reserved() = 0;
-
-  protected:
-    ~IZPersistObject() = default;
 };
 
 // Handle flags, one value per handle.

@@ -6,12 +6,15 @@
 //   IID_IZ<Kind>Geometry            the kinds' geometry interfaces
 //   CLSID_Z<Kind>GraphicExtension   the kinds' graphic extensions (served by shapeauto3d)
 //   IID_IZGeometry ... IID_IZGraphicOps   the graphic interfaces of every geometry type object
+//                                   (the framework's IZStyleHolder and IZPersistObject are in
+//                                   platform/framework)
 //   IID_IZGeometryFamilyReserved, IID_IZFrameworkReserved   two identifiers that the geometry
 //                                   type objects refuse and no class here implements
 //   gtype_kind_ids, gtype_ids_of    the four identifiers of each kind, in class table order
 #pragma once
 
 #include "platform/com/com.h"
+#include "platform/framework/persist.h"
 #include "platform/geomlib/curvelib1.h"
 
 // {7A3C0128-C49D-463C-A755-B0B0A3D89540}
@@ -152,10 +155,6 @@ inline constexpr GUID IID_IZGeometry{0x7a3c0500, 0x855c, 0x4112, {0xb6, 0xfb, 0x
 inline constexpr GUID IID_IZGeometryProvider{0x7a3c0501, 0xcaf1, 0x45a7, {0x8a, 0x5f, 0x6f, 0xf3, 0xe9, 0x92, 0x73, 0xa3}};
 // {7A3C0502-9407-40EC-B93B-425668C019E2}
 inline constexpr GUID IID_IZGraphic{0x7a3c0502, 0x9407, 0x40ec, {0xb9, 0x3b, 0x42, 0x56, 0x68, 0xc0, 0x19, 0xe2}};
-// {7A3C0503-8D64-468D-B714-8C9C06035B46}
-inline constexpr GUID IID_IZStyleHolder{0x7a3c0503, 0x8d64, 0x468d, {0xb7, 0x14, 0x8c, 0x9c, 0x06, 0x03, 0x5b, 0x46}};
-// {7A3C0504-F77B-46A8-A2C7-340FD37F8783}
-inline constexpr GUID IID_IZPersistObject{0x7a3c0504, 0xf77b, 0x46a8, {0xa2, 0xc7, 0x34, 0x0f, 0xd3, 0x7f, 0x87, 0x83}};
 // {7A3C0505-6C07-4A31-AAB8-4C7EAD465934}
 inline constexpr GUID IID_IZGeometryFamilyReserved{0x7a3c0505, 0x6c07, 0x4a31, {0xaa, 0xb8, 0x4c, 0x7e, 0xad, 0x46, 0x59, 0x34}};
 // {7A3C0506-FFFA-47BE-8DCE-346827265BE7}

@@ -1,5 +1,8 @@
 #include "platform/com/com.h"
 
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -151,3 +154,80 @@ HRESULT com_enum_unknown_create(com_unknown_list items, IUnknown *keeper, IEnumU
     *out = new (std::nothrow) enum_unknown(std::move(items), keeper, 0);
     return *out ? S_OK : E_OUTOFMEMORY;
 }
+
+// ---- The task allocator ----
+
+namespace {
+
+// Each block carries its size in front of it, so GetSize and Realloc need no table.
+constexpr std::size_t task_header = alignof(std::max_align_t);
+
+void *task_alloc(SIZE_T bytes) {
+    if (bytes > SIZE_MAX - task_header)
+        return nullptr;
+    auto *block = static_cast<char *>(std::malloc(task_header + bytes));
+    if (!block)
+        return nullptr;
+    std::memcpy(block, &bytes, sizeof bytes);
+    return block + task_header;
+}
+
+char *task_block(void *data) { return static_cast<char *>(data) - task_header; }
+
+SIZE_T task_size(void *data) {
+    SIZE_T bytes;
+    std::memcpy(&bytes, task_block(data), sizeof bytes);
+    return bytes;
+}
+
+class task_allocator final : public IMalloc {
+  public:
+    HRESULT QueryInterface(REFIID iid, void **out) override {
+        if (!out)
+            return E_POINTER;
+        *out = iid == IID_IUnknown || iid == IID_IMalloc ? static_cast<IMalloc *>(this) : nullptr;
+        return *out ? S_OK : E_NOINTERFACE;
+    }
+    // The allocator lives as long as the process.
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+
+    void *Alloc(SIZE_T bytes) override { return task_alloc(bytes); }
+    void *Realloc(void *data, SIZE_T bytes) override {
+        if (!data)
+            return task_alloc(bytes);
+        if (bytes == 0) {
+            Free(data);
+            return nullptr;
+        }
+        void *made = task_alloc(bytes);
+        if (!made)
+            return nullptr;
+        SIZE_T old = task_size(data);
+        std::memcpy(made, data, old < bytes ? old : bytes);
+        Free(data);
+        return made;
+    }
+    void Free(void *data) override {
+        if (data)
+            std::free(task_block(data));
+    }
+    SIZE_T GetSize(void *data) override { return data ? task_size(data) : SIZE_T(-1); }
+};
+
+task_allocator the_task_allocator;
+
+} // namespace
+
+HRESULT CoGetMalloc(DWORD context, IMalloc **out) {
+    if (!out)
+        return E_POINTER;
+    *out = nullptr;
+    if (context != 1)
+        return E_INVALIDARG;
+    *out = &the_task_allocator;
+    return S_OK;
+}
+
+void *CoTaskMemAlloc(SIZE_T bytes) { return the_task_allocator.Alloc(bytes); }
+void CoTaskMemFree(void *block) { the_task_allocator.Free(block); }

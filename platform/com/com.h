@@ -16,6 +16,7 @@
 //   IClassFactory, IPersist the class object of a server; an object's class identifier
 //   CoGetClassObject, CoCreateInstance   a class's factory and objects by class identifier
 //   CoLockObjectExternal    a lock that keeps an object alive
+//   IMalloc, CoGetMalloc, CoTaskMemAlloc, CoTaskMemFree   the task allocator
 //   com_register_server, com_server_library   class identifier to library, in the registry
 //
 // Interfaces are abstract classes whose operations return HRESULT; their order is the order of
@@ -335,6 +336,28 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown *outer, DWORD context, REFIID 
 // lock TRUE adds a reference to the object that the lock holds; FALSE releases it again.
 // last_unlock_releases is not looked at: a lock always holds exactly one reference.
 HRESULT CoLockObjectExternal(IUnknown *object, BOOL lock, BOOL last_unlock_releases);
+
+// ---- The task allocator ----
+
+// {00000002-0000-0000-C000-000000000046}
+inline constexpr IID IID_IMalloc{0x00000002, 0x0000, 0x0000,
+                                 {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
+// Blocks that one component allocates and another frees (style data, say).
+struct IMalloc : IUnknown {
+    virtual void *Alloc(SIZE_T bytes) = 0;                // 3: null when memory runs out
+    virtual void *Realloc(void *block, SIZE_T bytes) = 0; // 4
+    virtual void Free(void *block) = 0;                   // 5: null is allowed
+    virtual SIZE_T GetSize(void *block) = 0;              // 6: bytes asked for; -1 for null
+
+  protected:
+    ~IMalloc() = default;
+};
+
+// The one task allocator, with a reference. context must be 1 (MEMCTX_TASK), else E_INVALIDARG.
+HRESULT CoGetMalloc(DWORD context, IMalloc **out);
+void *CoTaskMemAlloc(SIZE_T bytes);
+void CoTaskMemFree(void *block);
 
 // Registers library (made absolute) as the server of clsid; E_ACCESSDENIED when the registry
 // cannot be written, E_INVALIDARG for an empty path.

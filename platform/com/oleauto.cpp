@@ -43,6 +43,31 @@ BSTR SysAllocStringLen(const OLECHAR *text, UINT length) {
     return chars;
 }
 
+BSTR SysAllocStringByteLen(const char *bytes, UINT length) {
+    if (length > UINT32_MAX - bstr_prefix - sizeof(OLECHAR))
+        return nullptr;
+    void *block = std::malloc(bstr_prefix + length + sizeof(OLECHAR));
+    if (!block)
+        return nullptr;
+    std::uint32_t count = length;
+    std::memcpy(block, &count, sizeof count);
+    char *data = static_cast<char *>(block) + bstr_prefix;
+    if (bytes)
+        std::memcpy(data, bytes, length);
+    else
+        std::memset(data, 0, length);
+    std::memset(data + length, 0, sizeof(OLECHAR));
+    return reinterpret_cast<BSTR>(data);
+}
+
+UINT SysStringByteLen(BSTR text) {
+    if (!text)
+        return 0;
+    std::uint32_t bytes;
+    std::memcpy(&bytes, bstr_block(text), sizeof bytes);
+    return bytes;
+}
+
 BSTR SysAllocString(LPCOLESTR text) {
     if (!text)
         return nullptr;

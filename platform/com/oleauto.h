@@ -2,6 +2,7 @@
 // library cannot give us here, VARIANT and IDispatch.
 //
 //   SysAllocString, SysAllocStringLen, SysFreeString, SysStringLen   BSTR
+//   SysAllocStringByteLen, SysStringByteLen   a BSTR as a block of bytes
 //   ole_strlen, ole_stricmp     length and case-blind order of zero-terminated wide texts
 //   ole_narrow, ole_widen       UTF-16 to the process code page (UTF-8) and back
 //   ole_alloc_narrow            a BSTR from process code page text
@@ -28,6 +29,11 @@ BSTR SysAllocString(LPCOLESTR text);
 // A BSTR of length characters copied from text, or zero-filled when text is null; null when
 // memory runs out or the length is beyond what a BSTR can count.
 BSTR SysAllocStringLen(const OLECHAR *text, UINT length);
+// A BSTR of length bytes copied from bytes, or zero-filled when bytes is null, followed by a
+// zero character (two zero bytes); its length in characters is length / 2. Null when memory
+// runs out.
+BSTR SysAllocStringByteLen(const char *bytes, UINT length);
+UINT SysStringByteLen(BSTR text); // bytes, not counting the terminator; 0 for null
 void SysFreeString(BSTR text); // null is allowed
 UINT SysStringLen(BSTR text);  // characters, not counting the terminator; 0 for null
 

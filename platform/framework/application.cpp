@@ -1,5 +1,7 @@
-// The running application of the framework stand-in: objcore's application object, the
-// document opener, and the settings by which tests and the environment decide what runs.
+// The running application of the framework stand-in: objcore's application object, its active
+// view, the document opener, and the settings by which tests and the environment decide what
+// runs.
+#include "platform/framework/document.h"
 #include "platform/framework/objcore.h"
 #include "platform/framework/vtd.h"
 
@@ -9,7 +11,7 @@
 
 namespace {
 
-class application final : public com_object<IZApplication> {
+class application final : public zfw_plain_dispatch<com_object<IZApplication, IDispatch>> {
   public:
     // The document opener, a part of the application.
     class opener final : public com_part<IZDocumentOpener> {
@@ -47,6 +49,26 @@ class application final : public com_object<IZApplication> {
         return S_OK;
     }
 
+    HRESULT GetActiveView(IUnknown **view) override {
+        if (!view)
+            return E_POINTER;
+        *view = nullptr;
+        if (active_view_) {
+            *view = com_ptr<IUnknown>(active_view_).detach();
+            return S_OK;
+        }
+        com_ptr<IUnknown> document;
+        HRESULT hr = GetActiveDocument(document.put());
+        if (FAILED(hr))
+            return hr;
+        zfw_document *ours = zfw_document_of(document.get());
+        if (!ours || ours->views.empty())
+            return ZFW_E_NODOCUMENT;
+        return ours->views.front()->QueryInterface(IID_IUnknown, reinterpret_cast<void **>(view));
+    }
+
+    void set_active_view(IUnknown *view) { active_view_ = com_ptr<IUnknown>(view); }
+
     HRESULT GetDocumentOpener(IUnknown **out) override {
         if (!out)
             return E_POINTER;
@@ -76,12 +98,14 @@ class application final : public com_object<IZApplication> {
 
   private:
     void *com_interface(REFIID iid) override {
-        return iid == IID_IUnknown || iid == IID_IZApplication ? static_cast<IZApplication *>(this)
-                                                               : nullptr;
+        if (iid == IID_IUnknown || iid == IID_IZApplication)
+            return static_cast<IZApplication *>(this);
+        return iid == IID_IDispatch ? static_cast<IDispatch *>(this) : nullptr;
     }
 
     opener opener_;
     com_ptr<IUnknown> active_;
+    com_ptr<IUnknown> active_view_;
     HRESULT failure_ = ZFW_E_NODOCUMENT;
 };
 
@@ -153,6 +177,13 @@ void zfw_run_application(IUnknown *document) {
     std::lock_guard lock(s.mutex);
     s.running = com_ptr<application>::adopt(new application);
     s.running->start(document, ZFW_E_NODOCUMENT);
+}
+
+void zfw_set_active_view(IUnknown *view) {
+    running_state &s = state();
+    std::lock_guard lock(s.mutex);
+    if (s.running)
+        s.running->set_active_view(view);
 }
 
 void zfw_reset() {

@@ -1,7 +1,8 @@
-// The automation dispatch library stand-in (automate.h): type names and dispatchers.
+// The automation dispatch library stand-in (automate.h): type libraries and dispatchers.
 #include "platform/framework/automate.h"
 
 #include "platform/com/comserver.h"
+#include "platform/framework/helper.h"
 
 #include <algorithm>
 #include <map>
@@ -11,7 +12,7 @@
 namespace {
 
 struct type_library {
-    const zauto_type_name *names = nullptr;
+    const zauto_type *types = nullptr;
     std::size_t count = 0;
     std::vector<HINSTANCE> modules; // that registered it
 };
@@ -26,27 +27,50 @@ std::map<GUID, type_library> &libraries() {
     return *map;
 }
 
-// The name of the type dispatch_iid in a registered library, or null.
-const OLECHAR *registered_name(REFIID dispatch_iid) {
+// The type dispatch_iid of a registered library, or null.
+const zauto_type *registered_type(REFIID dispatch_iid) {
     std::lock_guard lock(automate_mutex());
     for (const auto &[libid, library] : libraries()) {
         if (library.modules.empty())
             continue;
         for (std::size_t i = 0; i < library.count; ++i)
-            if (library.names[i].dispatch_iid == dispatch_iid)
-                return library.names[i].name;
+            if (library.types[i].dispatch_iid == dispatch_iid)
+                return &library.types[i];
     }
+    return nullptr;
+}
+
+const zauto_member *member_named(const zauto_type &type, LPCOLESTR name) {
+    for (std::size_t i = 0; i < type.member_count; ++i)
+        if (ole_stricmp(type.members[i].name, name) == 0)
+            return &type.members[i];
+    return nullptr;
+}
+
+// The member with that DISPID that a call of these flags reaches: a put for
+// DISPATCH_PROPERTYPUT, else a method or a get.
+const zauto_member *member_called(const zauto_type &type, DISPID id, WORD flags) {
+    WORD wanted = flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)
+                      ? DISPATCH_PROPERTYPUT
+                      : flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET);
+    for (std::size_t i = 0; i < type.member_count; ++i)
+        if (type.members[i].id == id && (type.members[i].kind & wanted))
+            return &type.members[i];
     return nullptr;
 }
 
 class type_info final : public com_object<ITypeInfo> {
   public:
-    explicit type_info(const OLECHAR *name) : name_(name) {}
+    explicit type_info(const zauto_type &type) : type_(type) {}
     HRESULT GetDocumentation(MEMBERID member, BSTR *name, BSTR *documentation, DWORD *help_context,
                              BSTR *help_file) override {
-        if (member != MEMBERID_NIL)
+        const OLECHAR *text = member == MEMBERID_NIL ? type_.name : nullptr;
+        for (std::size_t i = 0; !text && i < type_.member_count; ++i)
+            if (type_.members[i].id == member)
+                text = type_.members[i].name;
+        if (!text)
             return TYPE_E_ELEMENTNOTFOUND;
-        if (name && !(*name = SysAllocString(name_)))
+        if (name && !(*name = SysAllocString(text)))
             return E_OUTOFMEMORY;
         if (documentation)
             *documentation = nullptr;
@@ -61,15 +85,15 @@ class type_info final : public com_object<ITypeInfo> {
     void *com_interface(REFIID iid) override {
         return iid == IID_IUnknown ? static_cast<ITypeInfo *>(this) : nullptr;
     }
-    const OLECHAR *name_;
+    const zauto_type &type_;
 };
 
 // The dispatcher: an inner IUnknown of its own and an IDispatch part that counts on the
 // object it is aggregated into.
 class dispatcher final : public IUnknown {
   public:
-    dispatcher(IUnknown *controlling, const OLECHAR *name)
-        : controlling_(controlling), dispatch_(this), name_(name) {}
+    dispatcher(IUnknown *controlling, const zauto_type &type, void *own)
+        : controlling_(controlling), dispatch_(this), type_(type), own_(own) {}
 
     HRESULT QueryInterface(REFIID iid, void **out) override {
         if (!out)
@@ -77,8 +101,10 @@ class dispatcher final : public IUnknown {
         *out = nullptr;
         if (iid == IID_IUnknown)
             *out = static_cast<IUnknown *>(this);
-        else if (iid == IID_IDispatch)
+        else if (iid == IID_IDispatch || iid == type_.dispatch_iid)
             *out = static_cast<IDispatch *>(&dispatch_);
+        else if (own_)
+            return ZHelperQueryStyleInterface(static_cast<IUnknown *>(own_), iid, out);
         else
             return E_NOINTERFACE;
         static_cast<IUnknown *>(*out)->AddRef();
@@ -108,16 +134,39 @@ class dispatcher final : public IUnknown {
             *out = nullptr;
             if (index != 0)
                 return DISP_E_BADINDEX;
-            *out = new (std::nothrow) type_info(owner_->name_);
+            *out = new (std::nothrow) type_info(owner_->type_);
             return *out ? S_OK : E_OUTOFMEMORY;
         }
-        HRESULT GetIDsOfNames(REFIID, LPOLESTR *, UINT count, LCID, DISPID *ids) override {
-            for (UINT i = 0; ids && i < count; ++i)
+        // The first name is a member's; further names (named arguments) are not known.
+        HRESULT GetIDsOfNames(REFIID reserved, LPOLESTR *names, UINT count, LCID, DISPID *ids) override {
+            if (reserved != IID_NULL)
+                return DISP_E_UNKNOWNINTERFACE;
+            if (!names || !ids || count == 0)
+                return E_INVALIDARG;
+            for (UINT i = 0; i < count; ++i)
                 ids[i] = DISPID_UNKNOWN;
-            return DISP_E_UNKNOWNNAME;
+            const zauto_member *member = names[0] ? member_named(owner_->type_, names[0]) : nullptr;
+            if (!member || count > 1)
+                return DISP_E_UNKNOWNNAME;
+            ids[0] = member->id;
+            return S_OK;
         }
-        HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS *, VARIANT *, EXCEPINFO *, UINT *) override {
-            return DISP_E_MEMBERNOTFOUND;
+        HRESULT Invoke(DISPID id, REFIID reserved, LCID, WORD flags, DISPPARAMS *params, VARIANT *result,
+                       EXCEPINFO *, UINT *bad_argument) override {
+            if (reserved != IID_NULL)
+                return DISP_E_UNKNOWNINTERFACE;
+            const zauto_member *member = member_called(owner_->type_, id, flags);
+            if (!member || !owner_->own_)
+                return DISP_E_MEMBERNOTFOUND;
+            if (params && params->cNamedArgs > 0) {
+                bool put_value = member->kind == DISPATCH_PROPERTYPUT && params->cNamedArgs == 1 &&
+                                 params->rgdispidNamedArgs && params->rgdispidNamedArgs[0] == DISPID_PROPERTYPUT;
+                if (!put_value)
+                    return DISP_E_NONAMEDARGS;
+            }
+            if (params && params->cArgs > 0 && !params->rgvarg)
+                return E_INVALIDARG;
+            return member->call(owner_->own_, params, result, bad_argument);
         }
         dispatcher *owner_;
     };
@@ -126,23 +175,24 @@ class dispatcher final : public IUnknown {
 
     IUnknown *controlling_;
     dispatch_part dispatch_;
-    const OLECHAR *name_;
+    const zauto_type &type_;
+    void *own_;
     ULONG refs_ = 1;
 };
 
 } // namespace
 
-void zauto_set_type_names(REFGUID libid, const zauto_type_name *names, std::size_t count) {
+void zauto_set_types(REFGUID libid, const zauto_type *types, std::size_t count) {
     std::lock_guard lock(automate_mutex());
     type_library &library = libraries()[libid];
-    library.names = names;
-    library.count = names ? count : 0;
+    library.types = types;
+    library.count = types ? count : 0;
 }
 
 HRESULT ZAutoRegisterTypeLib(REFGUID libid, WORD major, WORD minor, HINSTANCE module, int, int) {
     std::lock_guard lock(automate_mutex());
     auto found = libraries().find(libid);
-    if (found == libraries().end() || !found->second.names || major != 1 || minor != 0)
+    if (found == libraries().end() || !found->second.types || major != 1 || minor != 0)
         return TYPE_E_LIBNOTREGISTERED;
     found->second.modules.push_back(module);
     return S_OK;
@@ -156,14 +206,14 @@ HRESULT ZAutoReleaseTypeLib(HINSTANCE module) {
     return S_OK;
 }
 
-HRESULT ZAutoMakeDispatcher(IUnknown *controlling, REFIID dispatch_iid, void *, int, IUnknown **field) {
+HRESULT ZAutoMakeDispatcher(IUnknown *controlling, REFIID dispatch_iid, void *own, int, IUnknown **field) {
     if (!controlling || !field)
         return E_POINTER;
     *field = nullptr;
-    const OLECHAR *name = registered_name(dispatch_iid);
-    if (!name)
+    const zauto_type *type = registered_type(dispatch_iid);
+    if (!type)
         return TYPE_E_ELEMENTNOTFOUND;
-    auto *made = new (std::nothrow) dispatcher(controlling, name);
+    auto *made = new (std::nothrow) dispatcher(controlling, *type, own);
     if (!made)
         return E_OUTOFMEMORY;
     *field = made;

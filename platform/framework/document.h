@@ -4,6 +4,11 @@
 //   zfw_class      a class: its members, its extent and extent key, its attribute definitions
 //   zfw_member     a member of a class
 //   zfw_object     an object: its values, served as automation properties and attribute sets
+//   zfw_owner      an owner of graphics: the root (which binds the document's members), the
+//                  default owner, the owners of views
+//   zfw_view       a view over an owner
+//   zfw_style      a style (its own object, stored in the document with a reference)
+//   zfw_style_manager  the document member "StyleManager": styles by class and name
 //   zfw_new_document, zfw_finish_document   what the loader calls around filling a document
 //
 // A reference on any part is a reference on its document, so an object handed out keeps the
@@ -12,9 +17,13 @@
 #pragma once
 
 #include "platform/framework/interfaces.h"
+#include "platform/framework/persist.h"
+#include "platform/framework/vtd.h"
 
 #include <deque>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -22,6 +31,9 @@
 class zfw_document;
 class zfw_class;
 class zfw_object;
+class zfw_owner;
+class zfw_style;
+class zfw_style_manager;
 
 // The stand-in's object behind an interface pointer, or null when it is not one of ours. Found
 // by identity (the object's IUnknown): asking a foreign object for an interface of our own
@@ -29,6 +41,22 @@ class zfw_object;
 // extension for them).
 zfw_object *zfw_object_of(IUnknown *unknown);
 zfw_document *zfw_document_of(IUnknown *unknown);
+zfw_owner *zfw_owner_of(IUnknown *unknown);
+// The document that stores an object (loaded from its file or stored since) or whose part
+// (owner, view, style manager) it is, or null.
+zfw_document *zfw_document_storing(IUnknown *object);
+// The document whose owner, view or style manager this identity is, or null.
+zfw_document *zfw_document_of_part(IUnknown *identity);
+// The owner above object (objcore's parent lookup), or null.
+zfw_owner *zfw_parent_of(IUnknown *object);
+// Forgets a field that ZObjAttach made name an owner of a live document.
+void zfw_forget_field(IUnknown **field);
+zfw_style *zfw_style_of(IUnknown *unknown);
+
+// A new style of class cls (one of the style classes of interfaces.h) with the creator's
+// reference; null when memory runs out. It belongs to no document until a style manager takes
+// it.
+zfw_style *zfw_new_style(REFCLSID cls);
 
 // One member's value in one object; which field holds it follows the member's VARTYPE.
 struct zfw_value {
@@ -201,27 +229,152 @@ class zfw_extent_manager final : public com_part<IZExtentManager> {
     const zfw_document &document_;
 };
 
-class zfw_root final : public com_part<IZMemberBinder> {
+// An IDispatch without members: what scripts see of owners and of the application.
+template <class Base>
+class zfw_plain_dispatch : public Base {
   public:
-    zfw_root(IUnknown *owner, zfw_document &document) : com_part(owner), document_(document) {}
+    HRESULT GetTypeInfoCount(UINT *count) override {
+        if (!count)
+            return E_POINTER;
+        *count = 0;
+        return S_OK;
+    }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo **out) override {
+        if (out)
+            *out = nullptr;
+        return DISP_E_BADINDEX;
+    }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR *, UINT count, LCID, DISPID *ids) override {
+        for (UINT i = 0; ids && i < count; ++i)
+            ids[i] = DISPID_UNKNOWN;
+        return DISP_E_UNKNOWNNAME;
+    }
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS *, VARIANT *, EXCEPINFO *, UINT *) override {
+        return DISP_E_MEMBERNOTFOUND;
+    }
+
+  protected:
+    using Base::Base;
+};
+
+// Members are identities (IUnknown, no reference of their own: the document keeps one on each
+// stored object), in the order they joined.
+class zfw_owner final : public zfw_plain_dispatch<com_part<IZOwner, IDispatch>> {
+  public:
+    zfw_owner(IUnknown *owner, zfw_document &document, bool root);
+    ~zfw_owner();
     HRESULT BindMember(const ZMemberRoadmap *roadmap, REFIID iid, void **out) override;
+    HRESULT EnumMembers(IEnumUnknown **members) override;
+
+    IUnknown *unknown() { return static_cast<IZOwner *>(this); }
+    void remove(IUnknown *member);
+
+    zfw_document &document;
+    std::vector<IUnknown *> members;
+
+  private:
+    void *com_interface(REFIID iid) override;
+    bool root_;
+};
+
+class zfw_view final : public com_part<IZView> {
+  public:
+    zfw_view(IUnknown *owner, zfw_owner &graphics) : com_part(owner), graphics(graphics) {}
+    HRESULT GetGraphicsOwner(IUnknown **owner) override;
+
+    zfw_owner &graphics;
+
+  private:
+    void *com_interface(REFIID iid) override;
+};
+
+// A style of one class: its name, its data (the ZStyle3dData fields), the holders that are its
+// members (identities), the style it was derived from, and the change masks it was told of.
+class zfw_style final
+    : public com_object<IZStyle, IZStyleMembers, IZStyleData, IZOwnedObject, IZPersistObject> {
+  public:
+    explicit zfw_style(REFCLSID cls);
+    // Its own interfaces, else those its registered extensions answer (helper.h).
+    HRESULT QueryInterface(REFIID iid, void **out) override;
+    HRESULT BeginDraw(ZDrawRequest *request) override;
+    HRESULT EndDraw(ZDrawRequest *request) override;
+    HRESULT AddMember(IUnknown *holder) override;
+    HRESULT ReadData(void **block) override;
+    HRESULT WriteData(const void *block) override;
+    HRESULT NotifyChange(const DWORD *mask) override;
+    HRESULT GetOwner(REFGUID relation, IUnknown **owner) override;
+    HRESULT GetClassID(CLSID *out) override;
+    void *GetObjectAddress() override { return this; }
+    HRESULT Transfer(ZArchiveBlock *) override { return E_NOTIMPL; }
+    HRESULT TransferWithHeader(ZArchiveBlock *) override { return E_NOTIMPL; }
+    HRESULT Clone(IUnknown *, IUnknown **) override { return E_NOTIMPL; }
+    HRESULT Reserved() override { return S_OK; }
+
+    IUnknown *unknown() { return static_cast<IZStyle *>(this); }
+
+    const CLSID cls;
+    std::u16string name;
+    DWORD flag = 0;
+    DWORD mode = 0;
+    std::optional<ZStyleColor> color;
+    std::optional<ZStyleMaterial> material;
+    std::vector<IUnknown *> members;
+    com_ptr<IUnknown> owner_style;
+    std::vector<DWORD> changes;
+    zfw_style_manager *manager = nullptr; // the manager that took it; null once its document ends
+
+  private:
+    ~zfw_style() override;
+    void *com_interface(REFIID iid) override;
+};
+
+class zfw_style_manager final : public com_part<IZStyleManager, IZOwner> {
+  public:
+    zfw_style_manager(IUnknown *owner, zfw_document &document) : com_part(owner), document_(document) {}
+    HRESULT FindStyle(BSTR name, REFCLSID style_class, IZStyle **out) override;
+    HRESULT GetStyleName(IZStyle *style, OLECHAR *buffer, ULONG *bytes) override;
+    HRESULT RegisterStyle(IZStyle *old_style, IUnknown *new_style, IZStyle **out) override;
+    HRESULT GetCurrentStyle(REFCLSID style_class, IZStyle **out) override;
+    HRESULT BindMember(const ZMemberRoadmap *roadmap, REFIID iid, void **out) override;
+    HRESULT EnumMembers(IEnumUnknown **members) override;
+
+    IUnknown *unknown() { return static_cast<IZStyleManager *>(this); }
+    // Takes the style into the document (stored under no owner, so it has an id).
+    HRESULT take(zfw_style *style);
+    // The holder joins style's members and leaves those of every other style.
+    void join(zfw_style *style, IUnknown *holder);
+
+    std::vector<com_ptr<IZStyle>> styles;      // in the order taken
+    std::map<CLSID, com_ptr<IZStyle>> current; // by style class
 
   private:
     void *com_interface(REFIID iid) override;
     zfw_document &document_;
 };
 
-class zfw_document final : public com_object<IZPersistManager> {
+class zfw_document final : public com_object<IZPersistManager, IZDocumentViewOps> {
   public:
     zfw_document();
+    HRESULT GetDefaultOwner(IUnknown **owner) override;
     HRESULT StoreObject(IUnknown *object, void *reserved, IUnknown *owner,
                         const BYTE reserved16[16]) override;
     HRESULT GetObjectId(IUnknown *object, ZObjectId *id, void *reserved) override;
     HRESULT ReleaseObjectId(ZObjectId id, void *reserved) override;
     HRESULT GetObject(ZObjectId id, REFIID iid, void **out) override;
+    HRESULT TransferToView(IEnumUnknown *objects, IUnknown *view) override;
+    HRESULT TransferFromView(IEnumUnknown *objects, IUnknown *view) override;
 
     IUnknown *unknown() { return static_cast<IZPersistManager *>(this); }
     zfw_object *find(ZObjectId id) const;
+    // Stores object (an identity) as the last member of owner (one of this document's owners),
+    // moving it from the owner it had here. E_INVALIDARG for an object of another document.
+    HRESULT place(IUnknown *object, zfw_owner &owner);
+    zfw_owner *owner_of(IUnknown *object) const; // of a stored object, or null
+    zfw_owner &add_owner();
+    zfw_view &add_view(zfw_owner &graphics);
+    // Fields that ZObjAttach made name one of this document's owners: they are cleared when
+    // the document ends.
+    std::vector<IUnknown **> attached_fields;
 
     std::vector<std::unique_ptr<zfw_class>> classes;
     std::vector<std::unique_ptr<zfw_object>> objects; // the file's order
@@ -231,10 +384,17 @@ class zfw_document final : public com_object<IZPersistManager> {
     // with a reference, and their ids, which follow the loaded objects' ids.
     std::unordered_map<IUnknown *, ZObjectId> stored_ids;
     std::unordered_map<ZObjectId, com_ptr<IUnknown>> stored;
-    std::unordered_map<IUnknown *, com_ptr<IUnknown>> owners; // stored objects' owners, by identity
+    // Stored objects' foreign owners (with a reference) and owners of ours, by identity.
+    std::unordered_map<IUnknown *, com_ptr<IUnknown>> foreign_owners;
+    std::unordered_map<IUnknown *, zfw_owner *> our_owners;
     zfw_metadata metadata;
     zfw_extent_manager extents;
-    zfw_root root;
+    zfw_owner root;
+    zfw_owner default_owner;
+    std::deque<std::unique_ptr<zfw_owner>> other_owners;
+    std::deque<std::unique_ptr<zfw_view>> views; // the first shows the default owner
+    zfw_style_manager style_manager;
+    std::vector<zfw_view_operation> view_operations;
 
   private:
     ~zfw_document() override;

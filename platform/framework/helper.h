@@ -6,11 +6,16 @@
 //   ZHelperGetExtension    the extension of a class attached to a host, created when missing
 //   ZHelperDetach          forgets an extension (its destructor calls it)
 //   ZHelperReleaseHost     gives up the extensions the helper created for a host
+//   ZHelperQueryStyleExtension, ZHelperQueryStyleInterface   interfaces of a style, of a
+//                          holder's style
+//   ZHelperRegisterStyleInterface   the extension class that answers one of them
 //
-// An extension that the helper creates is attached to its host and kept with the creation
-// reference, the attachment, until the host is given up (ZHelperReleaseHost: the host's own
-// end); an extension attached otherwise is only remembered, and lives as long as the
-// references on it.
+// An extension that the helper creates is attached to its host and kept with two references,
+// the creation's and the attachment's, until the host is given up (ZHelperReleaseHost: the
+// host's own end). The automation objects stand alone again when their count falls back to
+// one, so a single reference would let every reference handed out and given back detach the
+// extension from its host; with two, only the host's end does. An extension attached otherwise
+// is only remembered, and lives as long as the references on it.
 #pragma once
 
 #include "platform/framework/interfaces.h"
@@ -28,9 +33,23 @@ HRESULT ZHelperAttachedObject(IUnknown *const *field, IUnknown *extension, IUnkn
 // The extension of class clsid attached to host (the one whose IZExtension answered that
 // class identifier when it was attached), with a reference. When none is attached, one is
 // created by class identifier (CoCreateInstance, standing alone) and attached through its
-// IZExtension::Attach; a failure of either is the answer, with null.
+// IZExtension::Attach, which must not keep a reference of its own on one of the extension's
+// parts; a failure of either is the answer, with null.
 HRESULT ZHelperGetExtension(REFCLSID clsid, IUnknown *host, IUnknown **out);
 void ZHelperDetach(IUnknown *extension);
 // Releases the attachments of the extensions created for the host whose identity (its
 // IUnknown) this is, and forgets every extension attached to it. The host is not called.
 void ZHelperReleaseHost(IUnknown *identity);
+
+// Interfaces of styles: a style answers a request for iid that it does not answer itself, when
+// the registry names an extension class for iid (the default value of the key
+// StyleInterfaces\{iid} under HKEY_LOCAL_MACHINE\Software\Ombrix\Applications), through that
+// extension attached to it (ZHelperGetExtension); E_NOINTERFACE with null when iid is not
+// registered, otherwise the extension's answer. E_POINTER for a null style or out.
+HRESULT ZHelperQueryStyleExtension(IUnknown *style, REFIID iid, void **out);
+// The same for a style holder: answered through the holder's current style. E_NOINTERFACE with
+// null when iid is not registered, the holder answers no IZStyleHolder or has no style. The
+// automation dispatchers ask it for the requests they cannot answer.
+HRESULT ZHelperQueryStyleInterface(IUnknown *holder, REFIID iid, void **out);
+// Writes that registry entry; E_ACCESSDENIED when the registry cannot be written.
+HRESULT ZHelperRegisterStyleInterface(REFIID iid, REFCLSID extension);

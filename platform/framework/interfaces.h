@@ -1,10 +1,15 @@
 // The CAD framework's interfaces that our components call, as our stand-in serves them over one
 // in-memory document model (platform/framework).
 //
-//   IZApplication          the running application: its active document, its document opener
+//   IZApplication          the running application: its active document and view, its
+//                          document opener
 //   IZDocumentOpener       opens a document file, which becomes the active document
 //   IZPersistManager       a document's objects by object id (answered by the document)
-//   IZMemberBinder         the document's named members ("ExtentManager", "MetadataManager")
+//   IZMemberBinder         the document's named members ("ExtentManager", "MetadataManager",
+//                          "StyleManager")
+//   IZOwner                an owner of graphics: its members; the root owner binds the members
+//   IZView                 a view: the owner in which it keeps its graphics
+//   IZDocumentViewOps      operations of a document on objects shown in one of its views
 //   IZMetadataManager      the document's classes
 //   IZMetaCollection       classes of a document, members of a class
 //   IZMetaClass            a class: name, members, extent key
@@ -20,6 +25,11 @@
 //   IZRelations            a graphic's relationships (answered by the relationship library)
 //   IZRelationContext      the objects related to a graphic; one of its relationship interfaces
 //   IZMatrixSource         the object that places a transformed geometry adapter
+//   IZStyleHolder          an object with a style (a graphic, a view)
+//   IZStyleManager         a document's styles by class and name (the member "StyleManager")
+//   IZStyleMembers         the objects that hold a style
+//   IZStyleData            a style's data as a data block (ZStyle3dData for 3D styles)
+//   IZOwnedObject          the object from which another was derived (a style's owner style)
 //
 // Operations are declared in the order of the framework's interfaces; the comment before each
 // gives its position there (IUnknown's three operations are positions 0 to 2). Positions not
@@ -83,9 +93,9 @@ inline constexpr IID IID_IZRelationContext{0x7e93b4c2, 0x6a1d, 0x4d58, {0xb7, 0x
 inline constexpr IID IID_IZRelations{0xe3a0f5c1, 0x27b4, 0x4d8e, {0x9a, 0x63, 0x5c, 0x1f, 0x0b, 0x7d, 0x2e, 0x48}};
 // {0B6E4C7D-91A2-4F35-8D0E-A3C5B7192F64}
 inline constexpr IID IID_IZMatrixSource{0x0b6e4c7d, 0x91a2, 0x4f35, {0x8d, 0x0e, 0xa3, 0xc5, 0xb7, 0x19, 0x2f, 0x64}};
-// The owner of graphics and the holder of a graphic's semantics: known here by identifier only.
 // {5D27C9E0-3F81-4B6A-A4D2-8E0B1C6F3A97}
 inline constexpr IID IID_IZOwner{0x5d27c9e0, 0x3f81, 0x4b6a, {0xa4, 0xd2, 0x8e, 0x0b, 0x1c, 0x6f, 0x3a, 0x97}};
+// The holder of a graphic's semantics: known here by identifier only.
 // {A84F1E26-6C0B-4D79-B3E5-27D9F0A4C158}
 inline constexpr IID IID_IZSemanticHolder{0xa84f1e26, 0x6c0b, 0x4d79, {0xb3, 0xe5, 0x27, 0xd9, 0xf0, 0xa4, 0xc1, 0x58}};
 // {6EC77090-EDCC-44AF-B4D6-646ADF256D95}
@@ -93,10 +103,42 @@ inline constexpr IID IID_IZAttributeSet{0x6ec77090, 0xedcc, 0x44af, {0xb4, 0xd6,
 // {3646A95F-B49A-4E04-AC6D-9A1450666F53}
 inline constexpr IID IID_IZAttributeDefinitions{0x3646a95f, 0xb49a, 0x4e04, {0xac, 0x6d, 0x9a, 0x14, 0x50, 0x66, 0x6f, 0x53}};
 
+// {18A91C18-0AE5-4E8C-B422-75AAF32EEC9C}
+inline constexpr IID IID_IZView{0x18a91c18, 0x0ae5, 0x4e8c, {0xb4, 0x22, 0x75, 0xaa, 0xf3, 0x2e, 0xec, 0x9c}};
+// {9ED538FC-474A-4A0A-9D3D-4DA36E3C5BAE}
+inline constexpr IID IID_IZDocumentViewOps{0x9ed538fc, 0x474a, 0x4a0a, {0x9d, 0x3d, 0x4d, 0xa3, 0x6e, 0x3c, 0x5b, 0xae}};
+// {7A3C0503-8D64-468D-B714-8C9C06035B46}
+inline constexpr IID IID_IZStyleHolder{0x7a3c0503, 0x8d64, 0x468d, {0xb7, 0x14, 0x8c, 0x9c, 0x06, 0x03, 0x5b, 0x46}};
+// {13B97E18-AA56-4334-A41E-ABF644F59F87}
+inline constexpr IID IID_IZStyleManager{0x13b97e18, 0xaa56, 0x4334, {0xa4, 0x1e, 0xab, 0xf6, 0x44, 0xf5, 0x9f, 0x87}};
+// {694974CF-2D06-4080-B376-2231EBE4C81E}
+inline constexpr IID IID_IZStyleMembers{0x694974cf, 0x2d06, 0x4080, {0xb3, 0x76, 0x22, 0x31, 0xeb, 0xe4, 0xc8, 0x1e}};
+// The style data interface of 3D styles (other style classes have their own).
+// {0605BD57-DD4B-43D5-9AE8-45226450EE5C}
+inline constexpr IID IID_IZStyle3dData{0x0605bd57, 0xdd4b, 0x43d5, {0x9a, 0xe8, 0x45, 0x22, 0x64, 0x50, 0xee, 0x5c}};
+// {D671C2AC-841A-40B6-BACB-4B8D629E73B5}
+inline constexpr IID IID_IZOwnedObject{0xd671c2ac, 0x841a, 0x40b6, {0xba, 0xcb, 0x4b, 0x8d, 0x62, 0x9e, 0x73, 0xb5}};
+
+// Style classes: a document's 3D styles, and the two default style classes that are asked for
+// when no class is named, the first before the second. The framework creates styles of a
+// class by its class identifier (objfactory's ZCoCreateInstance).
+// {928846BC-149E-4EB6-BD78-8BB58C2D81E6}
+inline constexpr CLSID CLSID_ZStyle3d{0x928846bc, 0x149e, 0x4eb6, {0xbd, 0x78, 0x8b, 0xb5, 0x8c, 0x2d, 0x81, 0xe6}};
+// {1AFA18A8-3D6C-4F0D-BA66-64FE37AEFF83}
+inline constexpr CLSID CLSID_ZDefaultStyle1{0x1afa18a8, 0x3d6c, 0x4f0d, {0xba, 0x66, 0x64, 0xfe, 0x37, 0xae, 0xff, 0x83}};
+// {40801B01-0520-41BB-884A-C305C2329329}
+inline constexpr CLSID CLSID_ZDefaultStyle2{0x40801b01, 0x0520, 0x41bb, {0x88, 0x4a, 0xc3, 0x05, 0xc2, 0x32, 0x93, 0x29}};
+// The relation type under which a style is owned by the style it was derived from.
+// {0F794FEA-A3B3-42BA-9BC6-29113A670E2C}
+inline constexpr GUID ZSTYLE_RELATION{0x0f794fea, 0xa3b3, 0x42ba, {0x9b, 0xc6, 0x29, 0x11, 0x3a, 0x67, 0x0e, 0x2c}};
+
 struct IZApplication : IUnknown {
     // 5: the active document (its IUnknown); ZFW_E_NODOCUMENT when none is open, or the
     // failure of the document the application was started with.
     virtual HRESULT GetActiveDocument(IUnknown **document) = 0;
+    // 11: the active view (its IUnknown; it answers IZView): the one made active, else the
+    // first view of the active document; the active document's failure when there is none.
+    virtual HRESULT GetActiveView(IUnknown **view) = 0;
     // 14: the object through which documents are opened; it answers IZDocumentOpener.
     virtual HRESULT GetDocumentOpener(IUnknown **opener) = 0;
 
@@ -119,9 +161,13 @@ struct IZDocumentOpener : IUnknown {
 inline IUnknown *const ZPERSIST_NO_OWNER = reinterpret_cast<IUnknown *>(std::uintptr_t(2));
 
 struct IZPersistManager : IUnknown {
+    // 14: the owner under which new graphics of the document are stored (IUnknown; it answers
+    // IZOwner); S_FALSE and null when the document has none.
+    virtual HRESULT GetDefaultOwner(IUnknown **owner) = 0;
     // 17: stores an object of another component in the document, which keeps a reference on
-    // it and on its owner (none for ZPERSIST_NO_OWNER or null) and gives it the next free id;
-    // storing it again changes nothing. The reserved arguments are not used.
+    // it and gives it the next free id; storing it again changes nothing. With an owner of the
+    // document the object becomes the owner's last member; a foreign owner is kept with a
+    // reference; none for ZPERSIST_NO_OWNER or null. The reserved arguments are not used.
     virtual HRESULT StoreObject(IUnknown *object, void *reserved, IUnknown *owner,
                                 const BYTE reserved16[16]) = 0;
     // 19: the id of one of the document's objects, loaded or stored (the persistent handle);
@@ -141,12 +187,42 @@ struct IZPersistManager : IUnknown {
 
 struct IZMemberBinder : IUnknown {
     // 3: the document member that the roadmap names, as interface iid: "ExtentManager"
-    // (IZExtentManager) or "MetadataManager" (IZMetadataManager); DISP_E_MEMBERNOTFOUND for
-    // another name.
+    // (IZExtentManager), "MetadataManager" (IZMetadataManager) or "StyleManager"
+    // (IZStyleManager); DISP_E_MEMBERNOTFOUND for another name, and for every name on an
+    // owner that is not the document's root.
     virtual HRESULT BindMember(const ZMemberRoadmap *roadmap, REFIID iid, void **out) = 0;
 
   protected:
     ~IZMemberBinder() = default;
+};
+
+// An owner: the document's root (which also binds the document's members), its default
+// owner, the owners of its views, and the style manager, whose members are the styles.
+struct IZOwner : IZMemberBinder {
+    // 8: an enumerator over the members in the order they joined, each handed out with a
+    // reference.
+    virtual HRESULT EnumMembers(IEnumUnknown **members) = 0;
+
+  protected:
+    ~IZOwner() = default;
+};
+
+struct IZView : IUnknown {
+    // 5: the object in which the view keeps its graphics (an owner: it answers IZOwner).
+    virtual HRESULT GetGraphicsOwner(IUnknown **owner) = 0;
+
+  protected:
+    ~IZView() = default;
+};
+
+// Answered by a document's persist manager: objects handed through one of its views (the
+// stand-in records each call; see zfw_view_operations).
+struct IZDocumentViewOps : IUnknown {
+    virtual HRESULT TransferToView(IEnumUnknown *objects, IUnknown *view) = 0;   // 3
+    virtual HRESULT TransferFromView(IEnumUnknown *objects, IUnknown *view) = 0; // 4
+
+  protected:
+    ~IZDocumentViewOps() = default;
 };
 
 struct IZMetadataManager : IUnknown {
@@ -324,4 +400,93 @@ struct IZMatrixSource : IUnknown {
 
   protected:
     ~IZMatrixSource() = default;
+};
+
+struct IZStyleHolder : IUnknown {
+    virtual HRESULT SetStyle(IZStyle *style) = 0; // 3: null drops the style
+    virtual HRESULT GetStyle(IZStyle **out) = 0;  // 4: null (and S_OK or S_FALSE) when none
+
+  protected:
+    ~IZStyleHolder() = default;
+};
+
+struct IZStyleManager : IUnknown {
+    // 3: the style of that class with that name (exact spelling); ZFW_E_NOOBJECT when none.
+    virtual HRESULT FindStyle(BSTR name, REFCLSID style_class, IZStyle **out) = 0;
+    // 4: the style's name, a wide text with its terminator, into buffer; *bytes holds the
+    // buffer's size in bytes and receives the size the name needs. A null buffer asks for the
+    // size only; a buffer too small answers E_INVALIDARG. E_INVALIDARG for a style of no
+    // manager of ours.
+    virtual HRESULT GetStyleName(IZStyle *style, OLECHAR *buffer, ULONG *bytes) = 0;
+    // 5: takes a new style made from changed data (by ZCoCreateInstance of its class) into the
+    // document, owned by the style it was derived from (old_style, may be null) and named
+    // after it, and hands out the style to use in its place: the new one.
+    virtual HRESULT RegisterStyle(IZStyle *old_style, IUnknown *new_style, IZStyle **out) = 0;
+    // 14: the current style of a style class; ZFW_E_NOOBJECT when the class has none.
+    virtual HRESULT GetCurrentStyle(REFCLSID style_class, IZStyle **out) = 0;
+
+  protected:
+    ~IZStyleManager() = default;
+};
+
+struct IZStyleMembers : IUnknown {
+    // 4: the holder joins the style's members (and leaves those of the document's other
+    // styles); a holder that answers IZStyleHolder is given the style.
+    virtual HRESULT AddMember(IUnknown *holder) = 0;
+
+  protected:
+    ~IZStyleMembers() = default;
+};
+
+// The data block of a 3D style and its records, allocated with the task allocator (CoGetMalloc).
+// The colour record: flags (bits 0 and 1 set when made, bits 2 and 3 a code 0 to 2), packed RGB
+// (red in the low byte), two shorts and a positive factor.
+struct ZStyleColor {
+    DWORD flags;
+    DWORD color;
+    SHORT short1;
+    SHORT short2;
+    float factor;
+};
+static_assert(sizeof(ZStyleColor) == 16);
+
+// The material record: flags, then fifteen floats: the material colour (red, green, blue),
+// triples A, B and C, values D and E, and a last word.
+struct ZStyleMaterial {
+    DWORD flags;
+    float values[15];
+};
+static_assert(sizeof(ZStyleMaterial) == 64);
+
+// flag 0 or 1, mode 0 to 11; records may be missing (null). The third record belongs to the
+// block; no style operation reads it, and styles keep none.
+struct ZStyle3dData {
+    DWORD flag;
+    DWORD mode;
+    ZStyleColor *color;
+    ZStyleMaterial *material;
+    void *third;
+};
+
+// A style's data (IZStyle3dData for 3D styles: the block is a ZStyle3dData).
+struct IZStyleData : IUnknown {
+    // 3: fills the block *block names (its records are replaced by copies of the style's),
+    // first allocating the block when *block is null.
+    virtual HRESULT ReadData(void **block) = 0;
+    // 4: the style's data becomes a copy of the block's.
+    virtual HRESULT WriteData(const void *block) = 0;
+    // 5: tells the style what changed against its owner style (a difference mask).
+    virtual HRESULT NotifyChange(const DWORD *mask) = 0;
+
+  protected:
+    ~IZStyleData() = default;
+};
+
+struct IZOwnedObject : IUnknown {
+    // 3: the object's owner under a relation type, with a reference; S_FALSE and null when it
+    // has none.
+    virtual HRESULT GetOwner(REFGUID relation, IUnknown **owner) = 0;
+
+  protected:
+    ~IZOwnedObject() = default;
 };

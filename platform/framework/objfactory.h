@@ -3,9 +3,11 @@
 //   ZCoCreateInstance   a new object of a class, through the class's server
 #pragma once
 
-#include "platform/com/com.h"
+#include "platform/framework/interfaces.h"
 
-// CoCreateInstance (platform/com/com.h) with its answer; the last argument (callers pass 1) is
-// not used.
+// A new object of clsid: the framework's own style classes (CLSID_ZStyle3d and the default
+// style classes, interfaces.h) are made here, standing alone (CLASS_E_NOAGGREGATION with an
+// outer object); any other class through CoCreateInstance (platform/com/com.h) with its
+// answer. The last argument (callers pass 1) is not used.
 HRESULT ZCoCreateInstance(REFCLSID clsid, IUnknown *outer, DWORD context, REFIID iid, void **out,
                           int reserved);

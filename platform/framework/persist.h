@@ -9,6 +9,7 @@
 //   ZArchive                                  an archive in memory, loading or saving
 //   ZArchiveBlock                             the archive record handed to IZPersistObject
 //   ZPersistExchangeClassHeader               the class header in front of an object's data
+//   IZPersistObject                           a persistent object: class, transfers, clone
 #pragma once
 
 #include "platform/framework/interfaces.h"
@@ -28,13 +29,14 @@ void ZPersistFreeObject(void *block, int);
 inline void *ZPersistObjectOf(void *block) { return static_cast<char *>(block) + ZPERSIST_BLOCK_HEADER; }
 
 // The persist manager of the document that stores object (loaded from its file, or stored
-// through IZPersistManager::StoreObject), with a reference; ZFW_E_NOTSTORED and null when no
-// document stores it, E_POINTER for a null out.
+// through IZPersistManager::StoreObject) or whose owner, view or style manager it is, with a
+// reference; ZFW_E_NOTSTORED and null when there is none, E_POINTER for a null out.
 HRESULT ZPersistGetManager(IUnknown *object, IZPersistManager **out);
 int ZPersistIsStored(IUnknown *object);
-// The owner that object was stored under (IZPersistManager::StoreObject's owner argument),
-// with a reference; S_FALSE and null when it has none, is stored nowhere, or object is null
-// (the stand-in's documents have no default owner). E_POINTER for a null out.
+// The owner of a stored object (the one it was stored or inserted under), with a reference;
+// S_FALSE and null when it has none or is stored nowhere. With no object (null) the lookup
+// finds no owner either: the stand-in has no owner of the moment, only the documents' default
+// owners (IZPersistManager slot 14). E_POINTER for a null out.
 HRESULT ZPersistGetOwner(IUnknown *object, IUnknown **owner);
 
 // An archive: the bytes that objects write when saved and read back when loaded, in order.
@@ -77,3 +79,25 @@ struct ZArchiveBlock {
 // scratch2 0. E_POINTER for null arguments.
 HRESULT ZPersistExchangeClassHeader(ZArchiveBlock *block, const CLSID *clsid, DWORD *scratch1,
                                     DWORD *scratch2);
+
+// {7A3C0504-F77B-46A8-A2C7-340FD37F8783}
+inline constexpr IID IID_IZPersistObject{0x7a3c0504, 0xf77b, 0x46a8, {0xa2, 0xc7, 0x34, 0x0f, 0xd3, 0x7f, 0x87, 0x83}};
+
+// What every persistent object of a document answers (graphics, styles). Its class (slot 3) is
+// what collections filter members by.
+struct IZPersistObject : IPersist {
+    // 4: the object's own address (no HRESULT).
+    virtual void *GetObjectAddress() = 0;
+    // 5: the object's data to or from the archive, in the block's direction.
+    virtual HRESULT Transfer(ZArchiveBlock *block) = 0;
+    // 6: the class header, then the data.
+    virtual HRESULT TransferWithHeader(ZArchiveBlock *block) = 0;
+    // 7: a new object of the class with a copy of the data, aggregated into outer when one is
+    // given, stored in no document.
+    virtual HRESULT Clone(IUnknown *outer, IUnknown **out) = 0;
+    // 8: reserved; S_OK.
+    virtual HRESULT Reserved() = 0;
+
+  protected:
+    ~IZPersistObject() = default;
+};

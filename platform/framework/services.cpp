@@ -83,40 +83,45 @@ void ZPersistFreeObject(void *block, int) {
     ::operator delete(block, std::align_val_t(ZPERSIST_BLOCK_HEADER));
 }
 
-namespace {
-
-zfw_document *document_storing(IUnknown *object) {
+zfw_document *zfw_document_storing(IUnknown *object) {
     if (zfw_object *ours = zfw_object_of(object))
         return &ours->document;
     IUnknown *id = identity_of(object);
-    std::lock_guard lock(services_mutex());
-    auto found = stored_in().find(id);
-    return found == stored_in().end() ? nullptr : found->second;
+    {
+        std::lock_guard lock(services_mutex());
+        auto found = stored_in().find(id);
+        if (found != stored_in().end())
+            return found->second;
+    }
+    return id ? zfw_document_of_part(id) : nullptr;
 }
-
-} // namespace
 
 HRESULT ZPersistGetManager(IUnknown *object, IZPersistManager **out) {
     if (!out)
         return E_POINTER;
     *out = nullptr;
-    zfw_document *document = document_storing(object);
+    zfw_document *document = zfw_document_storing(object);
     if (!document)
         return ZFW_E_NOTSTORED;
     return document->QueryInterface(IID_IZPersistManager, reinterpret_cast<void **>(out));
 }
 
-int ZPersistIsStored(IUnknown *object) { return document_storing(object) ? 1 : 0; }
+int ZPersistIsStored(IUnknown *object) { return zfw_document_storing(object) ? 1 : 0; }
 
 HRESULT ZPersistGetOwner(IUnknown *object, IUnknown **owner) {
     if (!owner)
         return E_POINTER;
     *owner = nullptr;
-    zfw_document *document = object ? document_storing(object) : nullptr;
+    zfw_document *document = object ? zfw_document_storing(object) : nullptr;
     if (!document)
         return S_FALSE;
-    auto found = document->owners.find(identity_of(object));
-    if (found == document->owners.end())
+    IUnknown *id = identity_of(object);
+    if (zfw_owner *ours = document->owner_of(id)) {
+        *owner = com_ptr<IUnknown>(ours->unknown()).detach();
+        return S_OK;
+    }
+    auto found = document->foreign_owners.find(id);
+    if (found == document->foreign_owners.end())
         return S_FALSE;
     *owner = com_ptr<IUnknown>(found->second).detach();
     return S_OK;
@@ -334,7 +339,7 @@ attachment *find_attached(IUnknown *host, REFCLSID clsid) {
 }
 
 // Creates an extension standing alone and attaches it to host; the helper keeps the creation
-// reference.
+// reference and the attachment's.
 HRESULT create_extension(REFCLSID clsid, IUnknown *host, IUnknown *id, IUnknown **out) {
     com_ptr<IUnknown> made;
     HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, made.put_void());
@@ -358,7 +363,8 @@ HRESULT create_extension(REFCLSID clsid, IUnknown *host, IUnknown *id, IUnknown 
         a = &attachments().back();
     }
     a->created = made.get();
-    made->AddRef();
+    made->AddRef(); // the attachment's, beside the creation's (helper.h)
+    made->AddRef(); // the caller's
     *out = made.detach();
     return S_OK;
 }
@@ -435,14 +441,124 @@ void ZHelperReleaseHost(IUnknown *identity) {
         list.erase(std::remove_if(list.begin(), list.end(), [&](const attachment &a) { return a.host == identity; }),
                    list.end());
     }
-    for (IUnknown *extension : created)
-        extension->Release();
+    for (IUnknown *extension : created) {
+        extension->Release(); // the attachment's: the extension stands alone again
+        extension->Release(); // the creation's
+    }
+}
+
+namespace {
+
+constexpr const char *style_interfaces_key = "Software\\Ombrix\\Applications\\StyleInterfaces\\";
+
+// The extension class registered for a style interface, or CLSID_NULL.
+CLSID registered_style_extension(REFIID iid) {
+    std::string key = style_interfaces_key + com_guid_text(iid);
+    HKEY opened = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS)
+        return CLSID_NULL;
+    char text[64] = {};
+    DWORD size = sizeof text;
+    LONG found = RegQueryValueExA(opened, nullptr, nullptr, nullptr, reinterpret_cast<BYTE *>(text), &size);
+    RegCloseKey(opened);
+    CLSID clsid = CLSID_NULL;
+    if (found == ERROR_SUCCESS) {
+        std::u16string wide(text, text + std::strlen(text));
+        CLSIDFromString(wide.c_str(), &clsid);
+    }
+    return clsid;
+}
+
+} // namespace
+
+HRESULT ZHelperQueryStyleExtension(IUnknown *style, REFIID iid, void **out) {
+    if (!style || !out)
+        return E_POINTER;
+    *out = nullptr;
+    CLSID extension_class = registered_style_extension(iid);
+    if (extension_class == CLSID_NULL)
+        return E_NOINTERFACE;
+    com_ptr<IUnknown> extension;
+    HRESULT hr = ZHelperGetExtension(extension_class, style, extension.put());
+    if (FAILED(hr))
+        return hr;
+    return extension->QueryInterface(iid, out);
+}
+
+HRESULT ZHelperQueryStyleInterface(IUnknown *holder, REFIID iid, void **out) {
+    if (!holder || !out)
+        return E_POINTER;
+    *out = nullptr;
+    if (registered_style_extension(iid) == CLSID_NULL)
+        return E_NOINTERFACE;
+    com_ptr<IZStyleHolder> styled;
+    if (FAILED(holder->QueryInterface(IID_IZStyleHolder, styled.put_void())) || !styled)
+        return E_NOINTERFACE;
+    com_ptr<IZStyle> style;
+    if (FAILED(styled->GetStyle(style.put())) || !style)
+        return E_NOINTERFACE;
+    return ZHelperQueryStyleExtension(style.get(), iid, out);
+}
+
+HRESULT ZHelperRegisterStyleInterface(REFIID iid, REFCLSID extension) {
+    std::string key = style_interfaces_key + com_guid_text(iid);
+    HKEY made = nullptr;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &made, nullptr) !=
+        ERROR_SUCCESS)
+        return E_ACCESSDENIED;
+    std::string value = com_guid_text(extension);
+    LONG written = RegSetValueExA(made, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE *>(value.c_str()),
+                                  static_cast<DWORD>(value.size() + 1));
+    RegCloseKey(made);
+    return written == ERROR_SUCCESS ? S_OK : E_ACCESSDENIED;
 }
 
 // ---- object creation and the object engine ----
 
 HRESULT ZCoCreateInstance(REFCLSID clsid, IUnknown *outer, DWORD context, REFIID iid, void **out, int) {
-    return CoCreateInstance(clsid, outer, context, iid, out);
+    if (clsid != CLSID_ZStyle3d && clsid != CLSID_ZDefaultStyle1 && clsid != CLSID_ZDefaultStyle2)
+        return CoCreateInstance(clsid, outer, context, iid, out);
+    if (!out)
+        return E_POINTER;
+    *out = nullptr;
+    if (outer)
+        return CLASS_E_NOAGGREGATION;
+    zfw_style *made = zfw_new_style(clsid);
+    if (!made)
+        return E_OUTOFMEMORY;
+    HRESULT hr = made->QueryInterface(iid, out);
+    made->Release();
+    return hr;
+}
+
+HRESULT ZObjInsert(IUnknown *owner, IUnknown *graphic) {
+    if (!owner || !graphic)
+        return E_POINTER;
+    zfw_owner *ours = zfw_owner_of(owner);
+    IUnknown *id = identity_of(graphic);
+    if (!ours || !id)
+        return E_INVALIDARG;
+    return ours->document.place(id, *ours);
+}
+
+HRESULT ZObjAttach(IUnknown *owner, IUnknown **field) {
+    if (!field)
+        return E_POINTER;
+    zfw_forget_field(field);
+    *field = owner;
+    if (zfw_document *document = owner ? zfw_document_of_part(identity_of(owner)) : nullptr)
+        document->attached_fields.push_back(field);
+    return S_OK;
+}
+
+HRESULT ZObjGetParent(IUnknown *object, IDispatch **out) {
+    if (!out)
+        return E_POINTER;
+    *out = nullptr;
+    zfw_owner *parent = object ? zfw_parent_of(object) : nullptr;
+    if (!parent)
+        return S_FALSE;
+    return parent->QueryInterface(IID_IDispatch, reinterpret_cast<void **>(out));
 }
 
 HRESULT ZGetDispatchPointer(IUnknown *object, IDispatch **out) {

@@ -6,6 +6,15 @@
 //                            environment's VTD_ACTIVE_DOCUMENT)
 //   zfw_run_application      an application runs now, with a loaded document (or none)
 //   zfw_reset                no application runs; the environment decides again
+//   zfw_set_active_view      the running application's active view
+//   zfw_add_owner, zfw_add_view        more owners and views in a document
+//   zfw_add_style, zfw_set_current_style   a document's styles
+//   zfw_style_members, zfw_style_changes   what a style holds and was told
+//   zfw_view_operations      what a document's IZDocumentViewOps was asked
+//
+// Every document has its root owner (which binds the members "ExtentManager",
+// "MetadataManager" and "StyleManager"), a default owner, a first view over the default owner,
+// and a current 3D style named "Default" (CLSID_ZStyle3d, no data).
 //
 // The running application: while none runs, asking objcore for it (ZGetApplicationObject)
 // starts one when the active-document setting names a file, with that document open (a file
@@ -36,6 +45,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Loads the document at path. S_OK with *document (its IUnknown; it answers
 // IZPersistManager); ZFW_E_CANTOPEN when the file cannot be read, ZFW_E_BADDOCUMENT when it
@@ -56,3 +66,29 @@ void zfw_run_application(IUnknown *document);
 // Stops the running application and makes both the active-document setting and the open-file
 // dialog's answer follow the environment again.
 void zfw_reset();
+
+// The running application's active view from now on (null: the active document's first view);
+// nothing when no application runs.
+void zfw_set_active_view(IUnknown *view);
+
+// A new owner of the document (its IUnknown; it answers IZOwner); E_INVALIDARG for a document
+// of no loader of ours.
+HRESULT zfw_add_owner(IUnknown *document, IUnknown **owner);
+// A new view of the document over one of its owners (IUnknown; it answers IZView).
+HRESULT zfw_add_view(IUnknown *document, IUnknown *owner, IUnknown **view);
+// A new style of the document of style class cls, named name; when current it becomes the
+// current style of its class. style (may be null) receives it.
+HRESULT zfw_add_style(IUnknown *document, REFCLSID cls, const OLECHAR *name, bool current, IZStyle **style);
+// The current style of class cls becomes style (one of the document's), or none for null.
+HRESULT zfw_set_current_style(IUnknown *document, REFCLSID cls, IZStyle *style);
+// The identities of the style's members, and the change masks it was told of, in order.
+std::vector<IUnknown *> zfw_style_members(IUnknown *style);
+std::vector<DWORD> zfw_style_changes(IUnknown *style);
+
+// One call of IZDocumentViewOps: its slot (3 or 4), the objects' identities and the view.
+struct zfw_view_operation {
+    int slot;
+    std::vector<IUnknown *> objects;
+    IUnknown *view;
+};
+std::vector<zfw_view_operation> zfw_view_operations(IUnknown *document);

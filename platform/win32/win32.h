@@ -63,6 +63,8 @@ constexpr UINT GHND = GMEM_MOVEABLE | GMEM_ZEROINIT;
 
 constexpr DWORD DLL_PROCESS_DETACH = 0;
 constexpr DWORD DLL_PROCESS_ATTACH = 1;
+constexpr DWORD DLL_THREAD_ATTACH = 2;
+constexpr DWORD DLL_THREAD_DETACH = 3;
 
 // Global memory. Blocks are aligned to 16 bytes. GlobalHandle answers null for any address
 // that GlobalLock did not hand out, so freeing foreign memory through it is refused.

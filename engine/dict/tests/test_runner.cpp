@@ -217,13 +217,18 @@ bool test_runner_t::answer(int number, const char *text, const cat_vars_t *in,
     if (number == 0) {
         static const std::regex nullcol(R"re(select 1 from ("(?:[^"]|"")*")\.("(?:[^"]|"")*") where ("(?:[^"]|"")*") is not null)re");
         std::cmatch m;
-        if (!std::regex_match(text, m, nullcol)) {
-            ADD_FAILURE() << "unexpected text " << text;
-            st = ST_SYNTAX;
-            return false;
+        static const std::regex count(R"re(select count\(("(?:[^"]|"")*")\) from ("(?:[^"]|"")*")\.("(?:[^"]|"")*") )re");
+        if (std::regex_match(text, m, nullcol)) {
+            rows = non_null(unquote(m[1]), unquote(m[2]), unquote(m[3]), st);
+            return st == ST_OK;
         }
-        rows = non_null(unquote(m[1]), unquote(m[2]), unquote(m[3]), st);
-        return st == ST_OK;
+        if (std::regex_match(text, m, count)) {
+            rows = {{std::to_string(non_null(unquote(m[2]), unquote(m[3]), unquote(m[1]), st).size())}};
+            return st == ST_OK;
+        }
+        ADD_FAILURE() << "unexpected text " << text;
+        st = ST_SYNTAX;
+        return false;
     }
     st = ST_OK;
     switch (number) {
@@ -311,6 +316,36 @@ bool test_runner_t::answer(int number, const char *text, const cat_vars_t *in,
     case 1115:
         rows = pick(table("systables"), {{0, p[0]}}, {12});
         return true;
+    case 2001:
+        rows = pick(table("systables"), {{0, p[0]}, {6, p[1]}}, {1, 3});
+        return true;
+    case 2003:
+        rows = pick(table("systables"), {}, {0, 6});
+        return true;
+    case 2013:
+        if (!need("systblstat"))
+            return false;
+        rows = pick(table("systblstat"), {{0, p[0]}}, {1, 2, 3, 4});
+        return true;
+    case 2014:
+        if (!need("sysidxstat"))
+            return false;
+        rows = pick(table("sysidxstat"), {{0, p[0]}, {1, p[1]}}, {2, 3, 4});
+        return true;
+    case 2016: case 2017: case 2018: case 2019: case 2020:
+    case 2021: case 2022: case 2023: case 2024: case 2025: {
+        static const char *const hist[] = {"sysvarcharstat", "syssmintstat", "sysintstat",
+                                           "sysnumstat", "sysdatestat", "sysmoneystat",
+                                           "systimestat", "syscharstat", "sysfloatstat",
+                                           "sysrealstat"};
+        const char *name = hist[number - 2016];
+        if (!need(name))
+            return false;
+        for (auto &r : pick(table(name), {{0, p[0]}, {1, p[1]}}, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11}))
+            if (r[9])
+                rows.push_back(r);
+        return true;
+    }
     default:
         ADD_FAILURE() << "no answer for statement " << number;
         st = ST_NOTIMPL;

@@ -36,9 +36,15 @@ trace_log::~trace_log() {
         trace_set_sink({});
 }
 
-void trace_log::on_err(int, const char *tag, const char *) {
-    if (current)
-        current->tags.emplace_back(tag ? tag : "");
+void trace_log::on_err(int, const char *tag, const char *text) {
+    if (!current)
+        return;
+    current->tags.emplace_back(tag ? tag : "");
+    current->texts.emplace_back(text ? text : "");
+}
+
+bool trace_log::has_text(const std::string &text) const {
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
 bool trace_log::has(const std::string &tag) const {

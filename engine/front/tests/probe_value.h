@@ -41,7 +41,10 @@ class trace_log {
     trace_log();
     ~trace_log();
     bool has(const std::string &tag) const;
+    // Whether some call passed this text.
+    bool has_text(const std::string &text) const;
     std::vector<std::string> tags;
+    std::vector<std::string> texts;
 
   private:
     static void on_err(int, const char *tag, const char *);

@@ -3,6 +3,7 @@
 #include "geom/gtypefree/gtypefree.h"
 #include "geom/types/gtypebase.h"
 #include "platform/framework/document.h"
+#include "platform/framework/helper.h"
 #include "platform/geomlib/tests/samples.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,7 @@ class NoLeak {
     static void warm_up() {
         SCOPED_TRACE("warm up");
         ZPersistIsStored(nullptr);
+        ZHelperReleaseHost(nullptr); // the helper's table of attachments
         calls.clear();
         calls.reserve(64);
     }

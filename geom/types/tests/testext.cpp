@@ -38,10 +38,10 @@ IID dispatch_iid(int i) {
 // module would register it at load).
 void register_type_library() {
     static bool done = [] {
-        static zauto_type_name names[16];
+        static zauto_type names[16];
         for (int i = 0; i < 16; ++i)
             names[i] = {dispatch_iid(i), kind_names[i]};
-        zauto_set_type_names(test_libid, names, 16);
+        zauto_set_types(test_libid, names, 16);
         return SUCCEEDED(ZAutoRegisterTypeLib(test_libid, 1, 0, win32_module_of(names), 0, 0));
     }();
     (void)done;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 
 namespace {
@@ -266,4 +267,26 @@ TEST_F(EnumUnknownTest, SkipResetAndCloneKeepTheirOwnPlace) {
 TEST_F(EnumUnknownTest, KeepsItsKeeperAlive) {
     owner_->AddRef();
     EXPECT_EQ(owner_->Release(), 2u); // the creator's and the enumerator's
+}
+
+TEST(TaskAllocator, BlocksKnowTheirSizeAndMove) {
+    EXPECT_EQ(CoGetMalloc(0, nullptr), E_POINTER);
+    IMalloc *malloc = nullptr;
+    EXPECT_EQ(CoGetMalloc(2, &malloc), E_INVALIDARG);
+    ASSERT_EQ(CoGetMalloc(1, &malloc), S_OK);
+    auto *block = static_cast<char *>(malloc->Alloc(5));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(malloc->GetSize(block), 5u);
+    std::memcpy(block, "abcde", 5);
+    block = static_cast<char *>(malloc->Realloc(block, 9));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(std::memcmp(block, "abcde", 5), 0);
+    EXPECT_EQ(malloc->GetSize(block), 9u);
+    EXPECT_EQ(malloc->Realloc(block, 0), nullptr); // freed
+    EXPECT_EQ(malloc->GetSize(nullptr), SIZE_T(-1));
+    malloc->Release();
+    void *other = CoTaskMemAlloc(16);
+    ASSERT_NE(other, nullptr);
+    CoTaskMemFree(other);
+    CoTaskMemFree(nullptr);
 }

@@ -212,3 +212,19 @@ TEST(Variant, CopyOfANullBstrStaysNull) {
     EXPECT_EQ(VariantCopy(&to, &from), DISP_E_BADVARTYPE);
     EXPECT_EQ(to.vt, VT_BSTR); // untouched
 }
+
+TEST(Bstr, BlocksOfBytes) {
+    BSTR bytes = SysAllocStringByteLen("abc", 3);
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(SysStringByteLen(bytes), 3u);
+    EXPECT_EQ(SysStringLen(bytes), 1u); // whole characters
+    EXPECT_EQ(std::memcmp(bytes, "abc\0\0", 5), 0); // two zero bytes follow
+    SysFreeString(bytes);
+    BSTR zeros = SysAllocStringByteLen(nullptr, 4);
+    ASSERT_NE(zeros, nullptr);
+    EXPECT_EQ(zeros[0], 0);
+    EXPECT_EQ(zeros[1], 0);
+    EXPECT_EQ(SysStringByteLen(zeros), 4u);
+    SysFreeString(zeros);
+    EXPECT_EQ(SysStringByteLen(nullptr), 0u);
+}

@@ -439,12 +439,15 @@ TEST_F(PlantDocument, ForeignObjectsAndKeysAreRefused) {
     EXPECT_FALSE(extent);
 }
 
-TEST_F(PlantDocument, TheRootBindsOnlyItsTwoMembers) {
+TEST_F(PlantDocument, TheRootBindsOnlyItsThreeMembers) {
     com_ptr<IZMemberBinder> binder;
     ASSERT_EQ(ZGetDocumentRoot(doc_.persist.get(), IID_IZMemberBinder, binder.put_void()), S_OK);
-    ZMemberRoadmap style(u"StyleManager", 24);
+    ZMemberRoadmap select(u"SelectSet", 18);
     com_ptr<IUnknown> member;
-    EXPECT_EQ(binder->BindMember(&style, IID_IUnknown, member.put_void()), DISP_E_MEMBERNOTFOUND);
+    EXPECT_EQ(binder->BindMember(&select, IID_IUnknown, member.put_void()), DISP_E_MEMBERNOTFOUND);
+    ZMemberRoadmap style(u"StyleManager", 24);
+    EXPECT_EQ(binder->BindMember(&style, IID_IZStyleManager, member.put_void()), S_OK);
+    EXPECT_TRUE(member);
     ZMemberRoadmap truncated(u"ExtentManager", 12); // "Extent"
     EXPECT_EQ(binder->BindMember(&truncated, IID_IUnknown, member.put_void()), DISP_E_MEMBERNOTFOUND);
     ZMemberRoadmap extents(u"ExtentManager", 26);

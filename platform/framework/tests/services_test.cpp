@@ -85,8 +85,8 @@ TEST(PersistServices, StoredObjectsHaveADocumentAndAnId) {
     ZObjectId ia = 0, ib = 0;
     ASSERT_EQ(doc->GetObjectId(a.get(), &ia, nullptr), S_OK);
     ASSERT_EQ(doc->GetObjectId(b.get(), &ib, nullptr), S_OK);
-    EXPECT_EQ(ia, 1);
-    EXPECT_EQ(ib, 2);
+    EXPECT_GT(ia, 0); // after the document's own (its default style)
+    EXPECT_EQ(ib, ia + 1);
     com_ptr<IZExtension> back;
     ASSERT_EQ(doc->GetObject(ib, IID_IZExtension, back.put_void()), S_OK);
     EXPECT_EQ(back.get(), static_cast<IZExtension *>(b.get()));

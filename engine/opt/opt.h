@@ -1,0 +1,136 @@
+// The optimizer driver, its environment and the small operations its phases share.
+//
+//   opt_env_t        the environment of one optimization: node counter, SQLCA, index work area
+//   opt_senv, opt_uenv   push and pop an environment (nesting lives in the callers' frames)
+//   opt_env          the current environment, or null
+//   Opt_err          stores a code in the current environment's SQLCA and answers it
+//   opt_take_nodeid  the next node id of the current environment's counter
+//   opt_nomem        reports "No mem !" and makes the running driver fail with -20001
+//   opt_driver       the twelve rewrite phases over a query expression
+//   opt_print_tree   the captioned tree print of the optimizer trace
+//   opt_remrec_t     the remote statement record of the remote-access phase
+//   get_logop        a new logical operator node numbered from the current counter
+//   opt_add_pexpr    appends an expression to the projection-element list
+//   opt_copy_expr    a copy of one expression without its following siblings
+//   opt_free_expr    frees an expression subtree, its siblings and values
+//   is_fldref        whether an expression evaluated at a node is in the end a column
+//   opt_charged_free releases a charged-table list of eval_fldcost
+//   eval_tblcost, eval_projcost, eval_rescost, eval_sortcost, eval_joincost, eval_didxcost,
+//   eval_jpredcost   the node evaluators of the plan cost
+//   opt_skip_phases, opt_fail_allocs_after   test support
+//
+// Phases, by number: 1 brk_rsts, 2 mv_rsts, 3 equi_joins, 4 opt_rep_remtbl, 5 mrg_rsts,
+// 6 opt_idx_for_restricts, 7 opt_joins, 8 opt_sorts, 9 idxaggr, 10 rm_ttbl, 11 rm_proj,
+// 12 chg_tblscan. Statement kinds: 0 create table with a query, 1 select (and a check-option
+// query), 2 insert, 3 update, 4 delete.
+#pragma once
+
+#include "engine/dict/ddm.h"
+#include "engine/opt/cost.h"
+
+#include <cstdint>
+
+class sql_selist;
+class et_relop_t;
+class qt_tbl_t;
+class qt_sort_t;
+class qt_join_t;
+struct fldinfo_t;
+
+constexpr int OPT_IDXSUMS = 100;
+
+struct opt_env_t : eng_obj_t {
+    std::int32_t nodecnt = 0;
+    SQLCA *ca = nullptr;
+    ddm_idxsum_t idxsum[OPT_IDXSUMS] = {};
+    // The first failed allocation of a builder (-20001); the driver ends with it.
+    status_t st;
+};
+
+opt_env_t *opt_env();
+// Pushes a new environment for ca (the previous one into saved). When it cannot be had, "No
+// mem !" is reported and no environment is current until opt_uenv.
+void opt_senv(opt_env_t *&saved, SQLCA *ca);
+void opt_uenv(opt_env_t *saved);
+status_t Opt_err(status_t code);
+std::int16_t opt_take_nodeid();
+void opt_nomem(const char *tag);
+
+// Runs the phases on qe for statement kind; st is 0 or the first failing phase's status.
+void opt_driver(qexpinfo_t *qe, status_t &st, SQLCA *ca, int kind);
+// "[caption]", the tree and a line end on the standard output, when the fifth letter of
+// VOZEVEZIZ asks for it and no internal statement runs.
+void opt_print_tree(qexpinfo_t *qe, const char *caption);
+
+struct opt_remrec_t {
+    std::uint8_t aggr = 0;
+    std::uint8_t distinct = 0;
+    ptr_list_t *selects = nullptr;
+    ptr_list_t *froms = nullptr;
+    ptr_list_t *wheres = nullptr;
+    ptr_list_t *groups = nullptr;
+    ptr_list_t *havings = nullptr;
+    ptr_list_t *orders = nullptr;
+    const dblink_t *link = nullptr;
+};
+
+// ---- Builders and expression helpers ----
+
+// Null after "No mem !" (the driver then fails with -20001).
+etree_t *get_logop(etree_t *first, int op, etree_t *second);
+// The new element's number, -1 after "No mem !".
+int opt_add_pexpr(qexpinfo_t *qe, etree_t *expr);
+// get_copy of x alone, numbered from the current environment's counter.
+etree_t *opt_copy_expr(etree_t *x, etree_t *parent);
+void opt_free_expr(etree_t *x);
+bool is_fldref(etree_t *expr, qexpinfo_t *qe, qtree_t *node, fldinfo_t *&fld);
+// Releases the items that eval_fldcost appended to a charged-table list (16-bit table ids from
+// the engine's allocator) and empties it.
+void opt_charged_free(ptr_list_t &charged);
+
+// ---- Node evaluators of the plan cost ----
+
+// The projection information and the sort context of the evaluators.
+struct opt_projinfo_t {
+    int mode = 0;
+    sql_pelist *pelist = nullptr;
+    std::uint8_t intotemp = 0;
+};
+
+struct opt_sortctx_t {
+    std::uint8_t ordered = 0;
+    std::int16_t idxno = 0;
+    std::int32_t tblno = 0;
+    std::int16_t keycols[OPT_MAXKEYS];
+    std::int16_t nkeys = 0;
+    char attrs[3][2] = {};
+    sql_selist *keys = nullptr;
+    sql_pelist *pelist = nullptr;
+};
+
+// A table node's cost in mode 0 (its own access path), 1 (a table scan) or 2 (through idx with
+// the key predicates keypreds); none for another mode.
+void eval_tblcost(status_t &st, qt_tbl_t *tbl, qexpinfo_t *qe, int mode, idxinfo_t *idx,
+                  sql_predlist *keypreds, cost_qt_t *&cost);
+void eval_projcost(status_t &st, qexpinfo_t *qe, cost_qt_t *pc, cost_qt_t *in,
+                   const opt_projinfo_t *info);
+void eval_rescost(status_t &st, qexpinfo_t *qe, cost_qt_t *rc, cost_qt_t *in,
+                  opt_predctx_t *info, qtree_t *node);
+void eval_sortcost(status_t &st, qexpinfo_t *qe, cost_qt_sort_t *sc, cost_qt_t *in,
+                   const opt_sortctx_t *ctx, qt_sort_t *node);
+void eval_joincost(status_t &st, qexpinfo_t *qe, cost_qt_join_t *jc, cost_qt_t *outer,
+                   cost_qt_t *inner, const opt_jrec_t *jrec, const opt_scanord_t *lorder,
+                   const opt_scanord_t *rorder, qt_join_t *node);
+void eval_didxcost(status_t &st, qexpinfo_t *qe, cost_qt_didx_t *dc, cost_qt_t *in,
+                   const opt_didxrec_t *rec);
+void eval_jpredcost(status_t &st, et_relop_t *pred, qexpinfo_t *qe, qtree_t *node,
+                    cost_et_t *&cost);
+
+// ---- Test support ----
+
+// Phases whose bit (1 << phase number) is set are not run (nor printed); answers the previous
+// mask. Never a user setting: only tests turn phases off.
+unsigned opt_skip_phases(unsigned mask);
+// The optimizer's allocations fail from the n-th one on (counted from 0 at this call); a
+// negative n lets them all succeed again.
+void opt_fail_allocs_after(int n);

@@ -1,0 +1,108 @@
+// The optimizer over statements the parser builds from SQL text over the sample document.
+#include "opt_build.h"
+
+#include "engine/front/grammar/psr_lex.h"
+#include "engine/front/psr.h"
+
+#include <memory>
+#include <regex>
+
+namespace {
+
+class Parsed : public opt_test {
+  protected:
+    void SetUp() override {
+        opt_test::SetUp();
+        psr_reset_strgtab();
+    }
+
+  public:
+    sql_cmd_t *parse(const char *text) {
+        std::int16_t nparams = -1;
+        SQLCA pca;
+        sqlca_init(&pca);
+        sql_cmd_t *stmt = psr_parse("davavo", text, &nparams, &pca);
+        EXPECT_NE(stmt, nullptr) << text << ": " << pca.sqlcode;
+        return stmt;
+    }
+    // The statement optimized; its plan cost in cost and cardinality.
+    status_t optimize(sql_cmd_t *stmt, std::string *trace = nullptr) {
+        status_t st;
+        capture_t out;
+        stmt->optimize(st, &ca);
+        if (trace)
+            *trace = out.text();
+        return st;
+    }
+    static int count(const std::string &text, const std::string &piece) {
+        int n = 0;
+        for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+            ++n;
+        return n;
+    }
+    // A plan print without its node ids.
+    static std::string ids_out_plan(const std::string &text) {
+        return std::regex_replace(text, std::regex(R"(\[[0-9]+\])"), "[]");
+    }
+    std::string plan(sql_cmd_t *stmt) {
+        capture_t out;
+        qexpinfo_t *qe = stmt->vm_get_qexpinfo();
+        qe->root->print(0, qe);
+        return out.text();
+    }
+};
+
+} // namespace
+
+// pipe has no statistics row: 200 rows, 50 pages. Its scan costs CPU 20000 and I/O 6060; each
+// of the parser's three projections adds 100 CPU.
+TEST_F(Parsed, ASelectOverOneTable) {
+    sql_cmd_t *stmt = parse("select tag from pipe");
+    ASSERT_NE(stmt, nullptr);
+    ASSERT_EQ(count(plan(stmt), "PROJECT"), 3);
+    vz_switch sw("NNNNY");
+    std::string trace;
+    EXPECT_EQ(optimize(stmt, &trace), ST_OK);
+    EXPECT_EQ(stmt->cost.cost, 6060 + 20300 / 10);
+    EXPECT_EQ(stmt->cost.card, 200);
+    EXPECT_EQ(count(trace, "\n["), 8) << "one table: no join captions, no change, no remote table";
+    EXPECT_EQ(trace.rfind("[Original Tree]\n", 0), 0u);
+    EXPECT_NE(trace.find("[After converting table scans into index scans]\n"), std::string::npos);
+}
+
+// The restriction "tag = constant" passes half of the rows (no histogram for the column).
+TEST_F(Parsed, ARestrictionByAConstant) {
+    sql_cmd_t *stmt = parse("select tag from pipe where tag = 'P-1'");
+    ASSERT_NE(stmt, nullptr);
+    EXPECT_EQ(optimize(stmt), ST_OK);
+    EXPECT_EQ(stmt->cost.card, 100);
+}
+
+// The parser joins the two tables without a condition and restricts the product:
+//   each input: CPU 20100, I/O 6060, 200 rows;
+//   the product: 40000 rows, CPU (20100 + 200 x 5) x 200 - 20100 + both inputs = 4240100,
+//     I/O 6060 x 199 + both inputs = 1218060;
+//   a projection (+100), the restriction of two columns: 0.33 of the rows, +100 CPU;
+//   the top projection (+100): CPU 4240400, total 1218060 + 424040.
+TEST_F(Parsed, AJoinOfTwoTables) {
+    sql_cmd_t *stmt = parse("select pipe.tag, valve.tag from pipe, valve where pipe.tag = valve.tag");
+    ASSERT_NE(stmt, nullptr);
+    vz_switch sw("NNNNY");
+    std::string trace;
+    EXPECT_EQ(optimize(stmt, &trace), ST_OK);
+    EXPECT_EQ(stmt->cost.card, 13200);
+    EXPECT_EQ(stmt->cost.cost, 1218060 + 424040);
+    EXPECT_EQ(count(trace, "\n["), 10);
+    EXPECT_NE(trace.find("[After optimizing the equi-joins]\n"), std::string::npos);
+    EXPECT_NE(trace.find("[After converting loop joins to merge joins]\n"), std::string::npos);
+    // With every phase passing through, each single phase off leaves the same plan.
+    const std::string all_on = plan(stmt);
+    for (int phase = 1; phase <= 12; ++phase) {
+        sql_cmd_t *again = parse("select pipe.tag, valve.tag from pipe, valve where pipe.tag = valve.tag");
+        unsigned old = opt_skip_phases(1u << phase);
+        EXPECT_EQ(optimize(again), ST_OK);
+        opt_skip_phases(old);
+        EXPECT_EQ(ids_out_plan(plan(again)), ids_out_plan(all_on)) << "phase " << phase;
+        EXPECT_EQ(again->cost.cost, stmt->cost.cost);
+    }
+}

@@ -1,0 +1,134 @@
+// The test host (host.h).
+#include "geom/auto/tests/host.h"
+
+#include "platform/framework/helper.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+// A copy of the build tree's registry, where the three servers registered their classes.
+class registry_environment final : public testing::Environment {
+  public:
+    void SetUp() override {
+        std::string shared = win32_registry_file();
+        file_ = testing::TempDir() + "shapeauto3d_test." + std::to_string(getpid()) + ".reg";
+        std::error_code ec;
+        std::filesystem::copy_file(shared, file_, std::filesystem::copy_options::overwrite_existing, ec);
+        ASSERT_FALSE(ec) << "no registry at " << shared << ": build the servers first";
+        setenv("OMBRIX_REGISTRY", file_.c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("OMBRIX_REGISTRY");
+        std::remove(file_.c_str());
+        std::remove((file_ + ".lock").c_str());
+    }
+
+  private:
+    std::string file_;
+};
+
+testing::Environment *const registry = testing::AddGlobalTestEnvironment(new registry_environment);
+
+} // namespace
+
+FARPROC server_export(REFCLSID clsid, const char *name) {
+    std::string path;
+    if (FAILED(com_server_library(clsid, &path)))
+        return nullptr;
+    HMODULE module = LoadLibraryA(path.c_str()); // one more load of a library that stays loaded
+    return module ? GetProcAddress(module, name) : nullptr;
+}
+
+HRESULT auto_can_unload() {
+    static auto can = reinterpret_cast<DllCanUnloadNowFn>(server_export(CLSID_ZGeometry3dRoot, "DllCanUnloadNow"));
+    return can ? can() : E_FAIL;
+}
+
+HRESULT core_can_unload() {
+    static auto can = reinterpret_cast<DllCanUnloadNowFn>(server_export(CLSID_ZGTypeLine, "DllCanUnloadNow"));
+    return can ? can() : E_FAIL;
+}
+
+com_ptr<IUnknown> create(REFCLSID clsid, IUnknown *outer) {
+    com_ptr<IUnknown> made;
+    CoCreateInstance(clsid, outer, CLSCTX_INPROC_SERVER, IID_IUnknown, made.put_void());
+    return made;
+}
+
+IUnknown *identity(IUnknown *object) { return query<IUnknown>(object, IID_IUnknown).get(); }
+
+CLSID extension_class(IUnknown *object) {
+    CLSID cls = CLSID_NULL;
+    if (com_ptr<IZExtension> face = query<IZExtension>(object, IID_IZExtension))
+        face->GetClassId(&cls);
+    return cls;
+}
+
+std::string type_name(IDispatch *dispatch) {
+    com_ptr<ITypeInfo> info;
+    BSTR name = nullptr;
+    if (!dispatch || FAILED(dispatch->GetTypeInfo(0, 0, info.put())) ||
+        FAILED(info->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr)))
+        return "";
+    std::string narrow;
+    ole_narrow(name, SysStringLen(name), &narrow);
+    SysFreeString(name);
+    return narrow;
+}
+
+HRESULT call(IDispatch *object, const char16_t *name, std::vector<VARIANT> args, VARIANT *result, bool put) {
+    std::u16string text(name);
+    LPOLESTR names[] = {text.data()};
+    DISPID id = DISPID_UNKNOWN;
+    HRESULT hr = object->GetIDsOfNames(IID_NULL, names, 1, 0, &id);
+    if (FAILED(hr))
+        return hr;
+    std::vector<VARIANT> reversed(args.rbegin(), args.rend());
+    DISPID named = DISPID_PROPERTYPUT;
+    DISPPARAMS params{reversed.data(), put ? &named : nullptr, static_cast<UINT>(reversed.size()), put ? 1u : 0u};
+    WORD flags = put ? DISPATCH_PROPERTYPUT : DISPATCH_METHOD | DISPATCH_PROPERTYGET;
+    return object->Invoke(id, IID_NULL, 0, flags, &params, result, nullptr, nullptr);
+}
+
+com_ptr<IDispatch> call_dispatch(IDispatch *object, const char16_t *name, std::vector<VARIANT> args) {
+    variant result;
+    if (FAILED(call(object, name, std::move(args), &result.v)) || result.v.vt != VT_DISPATCH)
+        return nullptr;
+    return com_ptr<IDispatch>(result.v.pdispVal);
+}
+
+HRESULT test_host::QueryInterface(REFIID iid, void **out) {
+    if (!out)
+        return E_POINTER;
+    *out = nullptr;
+    if (iid == IID_IUnknown || iid == IID_ITestProbe) {
+        *out = static_cast<IUnknown *>(this);
+        AddRef();
+        return S_OK;
+    }
+    return inner ? inner->QueryInterface(iid, out) : E_NOINTERFACE;
+}
+
+ULONG test_host::Release() {
+    if (--refs_ == 0) {
+        refs_ = 1; // what the inner object does at the end counts on nothing
+        delete this;
+        return 0;
+    }
+    return refs_;
+}
+
+test_host::~test_host() {
+    ZHelperReleaseHost(this);
+    inner.reset();
+}
+
+sample_record::~sample_record() {
+    int ignored;
+    cl_free_geom(&g_, &ignored);
+}

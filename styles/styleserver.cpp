@@ -1,0 +1,64 @@
+// stylehelp3d's module entry points: DllMain with its type library, the class objects of its
+// three classes, the unload test and the two counters.
+#include "styles/styleclasses.h"
+
+#include <array>
+
+com_module_counters &style_module() {
+    static com_module_counters module;
+    return module;
+}
+
+namespace {
+
+const std::array<com_class_entry, 3> classes = {{
+    {CLSID_ZStyle3dAuto, ZStyle3dAutoFactory},
+    {CLSID_ZStyle3dAuto2, ZStyle3dAuto2Factory},
+    {CLSID_ZStyle3dExtension, ZStyle3dExtensionFactory},
+}};
+
+// The type library: the two classes with a dispatcher.
+const std::array<zauto_type, 2> &type_library() {
+    static const std::array<zauto_type, 2> types = [] {
+        std::span<const zauto_member> style = style3dauto_members(), manager = style3dextension_members();
+        return std::array<zauto_type, 2>{{{DIID_ZStyle3dAuto, u"Style3dAuto", style.data(), style.size()},
+                                          {DIID_ZStyle3dExtension, u"Style3dExtension", manager.data(), manager.size()}}};
+    }();
+    return types;
+}
+
+// The type library is registered when the module is loaded and released when it is unloaded;
+// both answers are ignored.
+BOOL DllMain(HINSTANCE module, DWORD reason, void *) {
+    switch (reason) {
+    case DLL_PROCESS_ATTACH:
+        zauto_set_types(LIBID_StyleHelp3d, type_library().data(), type_library().size());
+        ZAutoRegisterTypeLib(LIBID_StyleHelp3d, 1, 0, module, 0, 0);
+        return TRUE;
+    case DLL_PROCESS_DETACH:
+        ZAutoReleaseTypeLib(module);
+        return TRUE;
+    case DLL_THREAD_ATTACH:
+    case DLL_THREAD_DETACH:
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+HINSTANCE this_module() { return win32_module_of(reinterpret_cast<const void *>(&this_module)); }
+
+// The platform calls DllMain at load and unload.
+__attribute__((constructor)) void module_attach() { DllMain(this_module(), DLL_PROCESS_ATTACH, nullptr); }
+__attribute__((destructor)) void module_detach() { DllMain(this_module(), DLL_PROCESS_DETACH, nullptr); }
+
+} // namespace
+
+// The output is left alone for an interface that is not asked of class objects.
+COM_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void **out) {
+    if (iid != IID_IUnknown && iid != IID_IClassFactory)
+        return E_NOINTERFACE;
+    return com_get_class_object(classes, clsid, iid, out);
+}
+
+COM_EXPORT HRESULT DllCanUnloadNow() { return com_can_unload(style_module()); }
