@@ -10,7 +10,7 @@
 #include <memory>
 #include <sstream>
 
-bool cell_t::operator==(const cell_t &o) const {
+bool out_cell_t::operator==(const out_cell_t &o) const {
     if (null || o.null)
         return null == o.null;
     if (text != o.text)
@@ -21,7 +21,7 @@ bool cell_t::operator==(const cell_t &o) const {
     return std::fabs(num - o.num) <= 1e-6 * scale;
 }
 
-std::ostream &operator<<(std::ostream &out, const cell_t &c) {
+std::ostream &operator<<(std::ostream &out, const out_cell_t &c) {
     if (c.null)
         return out << "NULL";
     if (c.text)
@@ -29,9 +29,9 @@ std::ostream &operator<<(std::ostream &out, const cell_t &c) {
     return out << c.num;
 }
 
-std::string show(const std::vector<row_t> &rows) {
+std::string show(const std::vector<out_row_t> &rows) {
     std::ostringstream out;
-    for (const row_t &r : rows) {
+    for (const out_row_t &r : rows) {
         for (std::size_t i = 0; i < r.size(); ++i)
             out << (i ? "|" : "") << r[i];
         out << "\n";
@@ -430,16 +430,16 @@ fetched_t run_select(sql_select_t *s, SQLCA &ca, SQLDA *params) {
         s->getvals(st, area, 0, &ca);
         if (failed(st))
             break;
-        row_t row;
+        out_row_t row;
         for (int i = 0; i < n; ++i) {
             if (inds[static_cast<std::size_t>(i)] < 0)
-                row.push_back(cell_t{});
+                row.push_back(out_cell_t{});
             else if (area->type[i] == HOST_FLOAT) {
                 double d = 0;
                 std::memcpy(&d, area->data[i], sizeof d);
-                row.push_back(cell_t::of(d));
+                row.push_back(out_cell_t::of(d));
             } else {
-                row.push_back(cell_t::of(std::string(static_cast<const char *>(area->data[i]))));
+                row.push_back(out_cell_t::of(std::string(static_cast<const char *>(area->data[i]))));
             }
         }
         out.rows.push_back(std::move(row));

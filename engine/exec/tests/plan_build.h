@@ -17,19 +17,19 @@
 #include <vector>
 
 // A cell of a result row: NULL, a number or a text.
-struct cell_t {
+struct out_cell_t {
     bool null = true;
     bool text = false;
     double num = 0;
     std::string str;
 
-    static cell_t of(double n) { return cell_t{false, false, n, {}}; }
-    static cell_t of(const std::string &s) { return cell_t{false, true, 0, s}; }
-    bool operator==(const cell_t &o) const;
+    static out_cell_t of(double n) { return out_cell_t{false, false, n, {}}; }
+    static out_cell_t of(const std::string &s) { return out_cell_t{false, true, 0, s}; }
+    bool operator==(const out_cell_t &o) const;
 };
-using row_t = std::vector<cell_t>;
-std::string show(const std::vector<row_t> &rows);
-std::ostream &operator<<(std::ostream &out, const cell_t &c);
+using out_row_t = std::vector<out_cell_t>;
+std::string show(const std::vector<out_row_t> &rows);
+std::ostream &operator<<(std::ostream &out, const out_cell_t &c);
 
 // The fixture with a storage manager (the process's current one) over a document.
 class doc_test : public xec_test {
@@ -129,7 +129,7 @@ et_fnop_t *agg(int fn, etree_t *arg, bool distinct = false);
 // operation ends the run and is kept in status.
 struct fetched_t {
     status_t status = ST_OK;
-    std::vector<row_t> rows;
+    std::vector<out_row_t> rows;
     std::vector<std::string> names;
 };
 fetched_t run_select(sql_select_t *s, SQLCA &ca, SQLDA *params = nullptr);

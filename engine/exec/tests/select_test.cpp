@@ -28,7 +28,7 @@ class Select : public doc_test {
 
 std::vector<std::string> texts(const fetched_t &f, std::size_t col = 0) {
     std::vector<std::string> out;
-    for (const row_t &r : f.rows)
+    for (const out_row_t &r : f.rows)
         out.push_back(r[col].null ? "NULL" : r[col].str);
     return out;
 }
@@ -43,7 +43,7 @@ TEST_F(Select, FetchesEveryRowOfAFullScan) {
                                                   "CWR-0102-01", "CWR-0102-02", "DR-0103-01"}));
     EXPECT_EQ(f.names, (std::vector<std::string>{"Tag", "Diameter"}));
     ASSERT_EQ(f.rows.size(), 6u);
-    EXPECT_EQ(f.rows[5][1], cell_t::of(0.0603));
+    EXPECT_EQ(f.rows[5][1], out_cell_t::of(0.0603));
 }
 
 TEST_F(Select, WhereAndOrderBy) {
