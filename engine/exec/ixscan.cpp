@@ -29,6 +29,7 @@
 #include "engine/runtime/values/fldl_val.h"
 
 #include <iostream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -351,11 +352,9 @@ bool some_slot_null(const idxinfo_t *x, int count) {
     return false;
 }
 
-void trace_list(const char *caption, int number, const fldl_val_t *list, const idxinfo_t *x) {
-    std::cout << caption;
-    if (number >= 0)
-        std::cout << " " << number;
-    std::cout << " ( " << (list == x->covvals ? "vallist2" : "vallist1") << " : \n";
+// The executor trace of the key values: a head line, each item, the search kind when asked.
+void trace_list(const std::string &head, const fldl_val_t *list, const idxinfo_t *x, bool kind) {
+    std::cout << head;
     for (int i = 0; list && i < list->count(); ++i) {
         const fv_item_t *it = list->item(i);
         std::cout << "    fv_field = " << it->fv_field << ", fv_tfield = " << it->fv_tfield
@@ -365,9 +364,13 @@ void trace_list(const char *caption, int number, const fldl_val_t *list, const i
             it->value->print();
         std::cout << ") \n";
     }
-    if (list != x->covvals)
+    if (kind)
         std::cout << "ixoper = " << x->scanpos << "\n";
     std::cout.flush();
+}
+
+std::string numbered(const char *word, int &count, const char *tail) {
+    return std::string(word) + " " + std::to_string(count++) + tail;
 }
 
 status_t open_storage_scan(qt_tbl_t &n, int kind) {
@@ -460,11 +463,13 @@ loop_end fetch_loop(qt_tbl_t &n, const std::vector<pred_item_t *> &keys, status_
     in_range = false;
     const bool trace = xec_tracing();
     for (;;) {
-        if (trace)
-            trace_list("Calling ix_scan_fetch", fetch_count++, x->keyvals, x);
+        if (trace) {
+            std::cout << numbered("Calling ix_scan_fetch", fetch_count, "\n");
+            trace_list("ix_scan_fetch( vallist1 : \n", x->keyvals, x, true);
+        }
         st = x->scanhdl->ix_scan_fetch(x->scanpos, x->keyvals, x->covvals, t->cur_tid);
         if (trace && x->covvals)
-            trace_list("ix_scan_fetch(", -1, x->covvals, x);
+            trace_list("ix_scan_fetch( vallist2 : \n", x->covvals, x, false);
         if (st != ST_OK)
             return LOOP_STATUS;
         if (n.regflds && !x->covvals) {
@@ -495,7 +500,7 @@ status_t next_opening(qt_tbl_t &n, int count, bool &more) {
     if (status_t st = load_combination(n, count); st != ST_OK)
         return st;
     if (xec_tracing())
-        trace_list("ix_scan_open1", opened_count++, n.idx->keyvals, n.idx);
+        trace_list(numbered("ix_scan_open1", opened_count, " ( vallist1 : \n"), n.idx->keyvals, n.idx, true);
     if (status_t st = xec_rss(n.tbl); st != ST_OK)
         return Xec_err(st);
     return open_storage_scan(n, KIND_EXACT);
@@ -725,7 +730,7 @@ status_t ix_open(qt_tbl_t &n, qexpinfo_t *ctx, std::uint8_t &row) {
     if (some_slot_null(x, n.nslots) && null_rule(x))
         return ST_OK; // stays unopened: a new binding may open it
     if (xec_tracing())
-        trace_list("ix_scan_open", opened_count++, x->keyvals, x);
+        trace_list(numbered("ix_scan_open", opened_count, " ( vallist1 : \n"), x->keyvals, x, true);
     n.opened = 0;
     if (ix_rowid(n)) {
         *n.flag = 0;

@@ -296,9 +296,10 @@ status_t qt_sort_t::execute(qexpinfo_t *ctx, std::uint8_t &row) {
         err_trace(MOD_XEC, "sort::execute", "no child or table record");
         return ST_OK;
     }
-    if (!attr.fvlist || !attr.fldlist) // set_params was not run: make the lists now
-        if (status_t st = set_params(0, ctx, nullptr); st != ST_OK)
-            return st;
+    if (!attr.fvlist || !attr.fldlist) { // set_params makes them
+        err_trace(MOD_XEC, "sort::execute", "parameters not set");
+        return ST_OK;
+    }
     std::uint16_t tsid = 0;
     status_t st = ST_OK;
     ddm_get_tmp_tsid(st, tsid);

@@ -485,3 +485,18 @@ TEST_F(Scans, AColumnNamedTwiceOverAScanHasItsValueTwice) {
     proj->xec_clear_rsshdls(&p.qe);
     delete p.qe.table(0)->cur_tid;
 }
+
+TEST_F(CatalogIndexScans, TheExecutorTraceShowsOpeningsAndFetches) {
+    setenv("VOZEVEZIZ", "NNNY", 1);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(names(0, 0, {k_text("pipe")}), texts_t{"pipe"});
+    const std::string out = testing::internal::GetCapturedStdout();
+    unsetenv("VOZEVEZIZ");
+    EXPECT_NE(out.find("ix_scan_open "), std::string::npos) << out;
+    EXPECT_NE(out.find(" ( vallist1 : \n    fv_field = 0, fv_tfield = 1 maxlen = 255, fv_negate = 0 \n"
+                       "    data = pipe) \nixoper = 0\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("Calling ix_scan_fetch "), std::string::npos);
+    EXPECT_NE(out.find("ix_scan_fetch( vallist2 : \n"), std::string::npos);
+}
