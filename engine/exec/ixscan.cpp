@@ -451,10 +451,11 @@ status_t reread(qt_tbl_t &n, const tid_hdl_t &tid) {
     return st;
 }
 
-enum loop_end { LOOP_ENTRY, LOOP_STATUS, LOOP_RANGE_END };
+enum loop_end { LOOP_ENTRY, LOOP_STATUS, LOOP_FAILED, LOOP_RANGE_END };
 
-// The fetch loop: the next entry that qualifies, a storage status, or (read to the end over a
-// BETWEEN range) the end of the range with the last entry inside it re-read when there was one.
+// The fetch loop: the next entry that qualifies, the index scan's status, a failure of a row
+// fetch or of the poll (answered as it is), or (read to the end over a BETWEEN range) the end
+// of the range with the last entry inside it re-read when there was one.
 loop_end fetch_loop(qt_tbl_t &n, const std::vector<pred_item_t *> &keys, status_t &st,
                     bool &in_range) {
     idxinfo_t *x = n.idx;
@@ -476,7 +477,7 @@ loop_end fetch_loop(qt_tbl_t &n, const std::vector<pred_item_t *> &keys, status_
             if ((st = xec_tpl(t)) == ST_OK)
                 st = t->tplhdl->tpl_fetch(t->cur_tid, row_lock(), n.regflds);
             if (st != ST_OK)
-                return LOOP_STATUS;
+                return LOOP_FAILED;
         }
         if (null_key(n, keys))
             continue;
@@ -489,7 +490,7 @@ loop_end fetch_loop(qt_tbl_t &n, const std::vector<pred_item_t *> &keys, status_
         last.copy(*t->cur_tid);
         in_range = true;
         if ((st = cm_hook_poll()) != ST_OK)
-            return LOOP_STATUS;
+            return LOOP_FAILED;
     }
 }
 
@@ -521,6 +522,8 @@ status_t fetch(qt_tbl_t &n, qexpinfo_t *ctx, std::uint8_t &row, bool opening) {
         status_t st = ST_OK;
         bool in_range = false;
         loop_end end = fetch_loop(n, keys, st, in_range);
+        if (end == LOOP_FAILED)
+            return st;
         if (end == LOOP_RANGE_END) {
             n.opened = 1;
             if (st != ST_OK)
