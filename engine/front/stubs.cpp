@@ -1,6 +1,7 @@
 // Own forms of the tree and statement classes whose bodies belong to later phases. Each
-// reports "not yet implemented" to err_trace and answers its neutral value; the phase that
-// provides an operation removes it from here.
+// reports "not yet implemented" to err_trace and answers its neutral value, except that running
+// a statement or query node that is not built answers ST_NOTIMPL rather than an empty success;
+// the phase that provides an operation removes it from here.
 #include "engine/front/cmd_ddl.h"
 #include "engine/front/etree.h"
 #include "engine/front/qtree.h"
@@ -427,7 +428,7 @@ status_t et_pexpr_t::cnst_replace_pexpr(qexpinfo_t *, int &, sql_fldlist *&, etr
 
 status_t qexp_cur_t::execute(std::uint8_t &, void *) {
     err_trace(MOD_XEC, "qexp_cur_t::execute", "not yet implemented");
-    return ST_OK;
+    return ST_NOTIMPL;
 }
 
 bool qt_didx_t::clr_params(std::uint8_t, qexpinfo_t *) {
@@ -437,7 +438,7 @@ bool qt_didx_t::clr_params(std::uint8_t, qexpinfo_t *) {
 
 status_t qt_didx_t::execute(qexpinfo_t *, std::uint8_t &) {
     err_trace(MOD_XEC, "qt_didx_t::execute", "not yet implemented");
-    return ST_OK;
+    return ST_NOTIMPL;
 }
 
 bool qt_didx_t::get_cursor_stab(qexpinfo_t *) {
@@ -502,7 +503,7 @@ bool qt_join_t::clr_params(std::uint8_t, qexpinfo_t *) {
 
 status_t qt_join_t::execute(qexpinfo_t *, std::uint8_t &) {
     err_trace(MOD_XEC, "qt_join_t::execute", "not yet implemented");
-    return ST_OK;
+    return ST_NOTIMPL;
 }
 
 status_t qt_join_t::init(qexpinfo_t *) {
@@ -530,39 +531,6 @@ status_t qt_join_t::xec_init_rsshdls(qexpinfo_t *) {
     return ST_OK;
 }
 
-bool qt_remtbl_t::clr_params(std::uint8_t, qexpinfo_t *) {
-    err_trace(MOD_XEC, "qt_remtbl_t::clr_params", "not yet implemented");
-    return false;
-}
-
-status_t qt_remtbl_t::execute(qexpinfo_t *, std::uint8_t &) {
-    err_trace(MOD_XEC, "qt_remtbl_t::execute", "not yet implemented");
-    return ST_OK;
-}
-
-data_t *qt_remtbl_t::get_peval(qexpinfo_t *, int) {
-    err_trace(MOD_XEC, "qt_remtbl_t::get_peval", "not yet implemented");
-    return nullptr;
-}
-
-status_t qt_remtbl_t::init(qexpinfo_t *) {
-    err_trace(MOD_XEC, "qt_remtbl_t::init", "not yet implemented");
-    return ST_OK;
-}
-
-void qt_remtbl_t::print_tuple(qexpinfo_t *) {
-    err_trace(MOD_XEC, "qt_remtbl_t::print_tuple", "not yet implemented");
-}
-
-status_t qt_remtbl_t::set_params(std::uint8_t, qexpinfo_t *, SQLDA *) {
-    err_trace(MOD_XEC, "qt_remtbl_t::set_params", "not yet implemented");
-    return ST_OK;
-}
-
-void qt_remtbl_t::xec_resetscans(qexpinfo_t *) {
-    err_trace(MOD_XEC, "qt_remtbl_t::xec_resetscans", "not yet implemented");
-}
-
 status_t qt_restrict_t::cnst_replace_pexpr(qexpinfo_t *, int &, sql_fldlist *&, etree_t *&) {
     err_trace(MOD_XEC, "qt_restrict_t::cnst_replace_pexpr", "not yet implemented");
     return ST_OK;
@@ -575,7 +543,7 @@ bool qt_tbl_t::get_cursor_stab(qexpinfo_t *) {
 
 status_t qt_union_t::execute(qexpinfo_t *, std::uint8_t &) {
     err_trace(MOD_XEC, "qt_union_t::execute", "not yet implemented");
-    return ST_OK;
+    return ST_NOTIMPL;
 }
 
 status_t qt_union_t::init(qexpinfo_t *) {
@@ -604,12 +572,12 @@ void qt_union_t::xec_resetscans(qexpinfo_t *) {
 
 void sql_alttbl_t::execute(status_t &st, const char *, SQLCA *) {
     err_trace(MOD_XEC, "sql_alttbl_t::execute", "not yet implemented");
-    st = ST_OK;
+    st = ST_NOTIMPL;
 }
 
 void sql_crdblink_t::execute(status_t &st, const char *, SQLCA *) {
     err_trace(MOD_XEC, "sql_crdblink_t::execute", "not yet implemented");
-    st = ST_OK;
+    st = ST_NOTIMPL;
 }
 
 void sql_crindex_t::droporflush_ttbls(status_t &st, SQLCA *) {
@@ -619,17 +587,17 @@ void sql_crindex_t::droporflush_ttbls(status_t &st, SQLCA *) {
 
 void sql_crindex_t::execute(status_t &st, const char *, SQLCA *) {
     err_trace(MOD_XEC, "sql_crindex_t::execute", "not yet implemented");
-    st = ST_OK;
+    st = ST_NOTIMPL;
 }
 
 void sql_crsyn_t::execute(status_t &st, const char *, SQLCA *) {
     err_trace(MOD_XEC, "sql_crsyn_t::execute", "not yet implemented");
-    st = ST_OK;
+    st = ST_NOTIMPL;
 }
 
 void sql_crtbl_t::execute(status_t &st, const char *, SQLCA *) {
     err_trace(MOD_XEC, "sql_crtbl_t::execute", "not yet implemented");
-    st = ST_OK;
+    st = ST_NOTIMPL;
 }
 
 void sql_crtbl_t::init(status_t &st, const qre_uid_t *id, SQLCA *ca) {
@@ -654,7 +622,7 @@ void sql_crtbl_t::xec_init_rsshdls(status_t &st) {
 
 void sql_crview_t::execute(status_t &st, const char *, SQLCA *) {
     err_trace(MOD_XEC, "sql_crview_t::execute", "not yet implemented");
-    st = ST_OK;
+    st = ST_NOTIMPL;
 }
 
 void sql_delete_t::clr_params(status_t &st, std::uint8_t, SQLCA *) {
@@ -664,7 +632,7 @@ void sql_delete_t::clr_params(status_t &st, std::uint8_t, SQLCA *) {
 
 void sql_delete_t::execute(status_t &st, const char *, SQLCA *) {
     err_trace(MOD_XEC, "sql_delete_t::execute", "not yet implemented");
-    st = ST_OK;
+    st = ST_NOTIMPL;
 }
 
 void sql_delete_t::print() {
@@ -699,22 +667,22 @@ void sql_delete_t::xec_reset(status_t &st, SQLCA *) {
 
 void sql_drdblink_t::execute(status_t &st, const char *, SQLCA *) {
     err_trace(MOD_XEC, "sql_drdblink_t::execute", "not yet implemented");
-    st = ST_OK;
+    st = ST_NOTIMPL;
 }
 
 void sql_drindex_t::execute(status_t &st, const char *, SQLCA *) {
     err_trace(MOD_XEC, "sql_drindex_t::execute", "not yet implemented");
-    st = ST_OK;
+    st = ST_NOTIMPL;
 }
 
 void sql_drsyn_t::execute(status_t &st, const char *, SQLCA *) {
     err_trace(MOD_XEC, "sql_drsyn_t::execute", "not yet implemented");
-    st = ST_OK;
+    st = ST_NOTIMPL;
 }
 
 void sql_drtbl_t::execute(status_t &st, const char *, SQLCA *) {
     err_trace(MOD_XEC, "sql_drtbl_t::execute", "not yet implemented");
-    st = ST_OK;
+    st = ST_NOTIMPL;
 }
 
 void sql_drtbl_t::xec_clear_rsshdls(status_t &st) {
@@ -724,17 +692,17 @@ void sql_drtbl_t::xec_clear_rsshdls(status_t &st) {
 
 void sql_drview_t::execute(status_t &st, const char *, SQLCA *) {
     err_trace(MOD_XEC, "sql_drview_t::execute", "not yet implemented");
-    st = ST_OK;
+    st = ST_NOTIMPL;
 }
 
 void sql_grant_t::execute(status_t &st, const char *, SQLCA *) {
     err_trace(MOD_XEC, "sql_grant_t::execute", "not yet implemented");
-    st = ST_OK;
+    st = ST_NOTIMPL;
 }
 
 void sql_grantdb_t::execute(status_t &st, const char *, SQLCA *) {
     err_trace(MOD_XEC, "sql_grantdb_t::execute", "not yet implemented");
-    st = ST_OK;
+    st = ST_NOTIMPL;
 }
 
 void sql_insert_t::clr_params(status_t &st, std::uint8_t, SQLCA *) {
@@ -744,7 +712,7 @@ void sql_insert_t::clr_params(status_t &st, std::uint8_t, SQLCA *) {
 
 void sql_insert_t::execute(status_t &st, const char *, SQLCA *) {
     err_trace(MOD_XEC, "sql_insert_t::execute", "not yet implemented");
-    st = ST_OK;
+    st = ST_NOTIMPL;
 }
 
 void sql_insert_t::print() {
@@ -769,7 +737,7 @@ void sql_insert_t::xec_reset(status_t &st, SQLCA *) {
 
 void sql_lktbl_t::execute(status_t &st, const char *, SQLCA *) {
     err_trace(MOD_XEC, "sql_lktbl_t::execute", "not yet implemented");
-    st = ST_OK;
+    st = ST_NOTIMPL;
 }
 
 void sql_proc_t::alloc(status_t &st, SQLCA *) {
@@ -784,7 +752,7 @@ void sql_proc_t::describe(status_t &st, SQLDA *, SQLCA *) {
 
 void sql_proc_t::execute(status_t &st, const char *, SQLCA *) {
     err_trace(MOD_XEC, "sql_proc_t::execute", "not yet implemented");
-    st = ST_OK;
+    st = ST_NOTIMPL;
 }
 
 void sql_proc_t::free(status_t &st, SQLCA *) {
@@ -820,32 +788,32 @@ void sql_proc_t::xec_init_rsshdls(status_t &st) {
 
 void sql_rename_t::execute(status_t &st, const char *, SQLCA *) {
     err_trace(MOD_XEC, "sql_rename_t::execute", "not yet implemented");
-    st = ST_OK;
+    st = ST_NOTIMPL;
 }
 
 void sql_revoke_t::execute(status_t &st, const char *, SQLCA *) {
     err_trace(MOD_XEC, "sql_revoke_t::execute", "not yet implemented");
-    st = ST_OK;
+    st = ST_NOTIMPL;
 }
 
 void sql_revokedb_t::execute(status_t &st, const char *, SQLCA *) {
     err_trace(MOD_XEC, "sql_revokedb_t::execute", "not yet implemented");
-    st = ST_OK;
+    st = ST_NOTIMPL;
 }
 
 void sql_stgreq6_t::execute(status_t &st, const char *, SQLCA *) {
     err_trace(MOD_XEC, "sql_stgreq6_t::execute", "not yet implemented");
-    st = ST_OK;
+    st = ST_NOTIMPL;
 }
 
 void sql_stgreq7_t::execute(status_t &st, const char *, SQLCA *) {
     err_trace(MOD_XEC, "sql_stgreq7_t::execute", "not yet implemented");
-    st = ST_OK;
+    st = ST_NOTIMPL;
 }
 
 void sql_stgreq8_t::execute(status_t &st, const char *, SQLCA *) {
     err_trace(MOD_XEC, "sql_stgreq8_t::execute", "not yet implemented");
-    st = ST_OK;
+    st = ST_NOTIMPL;
 }
 
 void sql_update_t::clr_params(status_t &st, std::uint8_t, SQLCA *) {
@@ -855,7 +823,7 @@ void sql_update_t::clr_params(status_t &st, std::uint8_t, SQLCA *) {
 
 void sql_update_t::execute(status_t &st, const char *, SQLCA *) {
     err_trace(MOD_XEC, "sql_update_t::execute", "not yet implemented");
-    st = ST_OK;
+    st = ST_NOTIMPL;
 }
 
 void sql_update_t::print() {
@@ -880,5 +848,5 @@ void sql_update_t::xec_reset(status_t &st, SQLCA *) {
 
 void sql_updtstat_t::execute(status_t &st, const char *, SQLCA *) {
     err_trace(MOD_XEC, "sql_updtstat_t::execute", "not yet implemented");
-    st = ST_OK;
+    st = ST_NOTIMPL;
 }
