@@ -27,8 +27,9 @@
 //   - A statement: its Stmtuid (gen_uid at every prepare), rq_desc_init(slot, &desc, &uid,
 //     dynamic, text, ca) with dynamic 1 for SQLExecDirect and 0 for SQLPrepare; then
 //       prepare(slot, desc, ca)                        always first (request 0)
-//       describe(slot, desc, out, ca)                  result columns; out->n_used < 0 asks
-//                                                      for an area of -n_used entries
+//       describe(slot, desc, out, ca)                  result columns into a laid-out area
+//                                                      (no buffers needed); out->n_used < 0
+//                                                      asks for an area of -n_used entries
 //       describe_param(slot, desc, params, ca)
 //       execute(slot, desc, in, ca)                    a statement without rows
 //       open(slot, desc, in, ca)                       a query or CALL with rows

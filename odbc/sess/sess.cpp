@@ -334,9 +334,10 @@ status_t sql_session_t::request(int rq, sql_conn_t *slot, rq_desc_t *desc, SQLDA
         return st;
     if (need_current && !curr)
         return set_code(ca, ST_NO_CONNECTION);
-    // A describe fills an area that has no data buffers yet.
-    const bool described = rq == RQ_DESCRIBE || rq == RQ_DESCRIBE_PARAM;
-    if (!described && sqlda_check(area) != 0)
+    // A describe fills an area whose entries have no buffers yet; the others read or fill
+    // the buffers of every entry.
+    const bool fills = rq == RQ_DESCRIBE || rq == RQ_DESCRIBE_PARAM;
+    if (fills ? area && (area->n_alloc <= 0 || !area->type || !area->len) : sqlda_check(area) != 0)
         return set_code(ca, ST_BAD_SQLDA);
     tmhdl_t *tm = get_curtmhdl(this);
     if (!tm)
