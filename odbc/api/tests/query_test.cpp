@@ -411,3 +411,26 @@ TEST(Query, RowCountAndCursorNames) {
     EXPECT_EQ(SQLSetCursorName(t.h, (SQLCHAR *)"cur0", SQL_NTS), SQL_ERROR); // s has it
     EXPECT_EQ(diag_stmt(t.h).state, "34000");
 }
+
+// A statement handle runs one text after another: each new text is described afresh, also after
+// a prepared one, and columns bound across them convert from the new column types.
+TEST(Query, ANewTextOnTheSameHandleIsDescribedAfresh) {
+    conn_t c;
+    stmt_t s(c);
+    char text[40];
+    SQLLEN len = 0;
+    ASSERT_EQ(SQLBindCol(s.h, 1, SQL_C_CHAR, text, sizeof text, &len), SQL_SUCCESS);
+    ASSERT_EQ(s.prepare("select oid, tag, diameter, insulated from davavo.pipe where segmentcount = 7"), SQL_SUCCESS);
+    ASSERT_EQ(SQLExecute(s.h), SQL_SUCCESS);
+    ASSERT_EQ(SQLFetch(s.h), SQL_SUCCESS);
+    EXPECT_STREQ(text, "101");
+    EXPECT_EQ(SQLFetch(s.h), SQL_NO_DATA_FOUND);
+    ASSERT_EQ(SQLFreeStmt(s.h, SQL_CLOSE), SQL_SUCCESS);
+    EXPECT_EQ(s.exec("select nothing from davavo.pipe"), SQL_ERROR);
+    ASSERT_EQ(s.exec("select tag from davavo.pipe where segmentcount = 7"), SQL_SUCCESS) << diag_stmt(s.h).msg;
+    SQLSMALLINT n = 0;
+    ASSERT_EQ(SQLNumResultCols(s.h, &n), SQL_SUCCESS);
+    EXPECT_EQ(n, 1);
+    ASSERT_EQ(SQLFetch(s.h), SQL_SUCCESS);
+    EXPECT_STREQ(text, "CWS-0101-02");
+}
