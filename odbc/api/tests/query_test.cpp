@@ -434,3 +434,16 @@ TEST(Query, ANewTextOnTheSameHandleIsDescribedAfresh) {
     ASSERT_EQ(SQLFetch(s.h), SQL_SUCCESS);
     EXPECT_STREQ(text, "CWS-0101-02");
 }
+
+// SQLGetTypeInfo runs its query of the catalog's type table through SQLExecDirect's work.
+TEST(Query, TypeInfoAsksTheTypeTable) {
+    conn_t c;
+    stmt_t s(c);
+    EXPECT_EQ(SQLGetTypeInfo(s.h, 99), SQL_ERROR);
+    EXPECT_EQ(diag_stmt(s.h).state, "S1004");
+    SQLGetTypeInfo(s.h, SQL_DOUBLE);
+    const std::string text = s.rec()->text;
+    EXPECT_EQ(text.rfind("select typename TYPE_NAME, datatype DATA_TYPE, \ttypeprecision 'PRECISION',", 0), 0u);
+    const std::string where = "from davavo.sysdatatypes  WHERE typename =  'float' ";
+    EXPECT_EQ(text.substr(text.size() - where.size()), where);
+}
