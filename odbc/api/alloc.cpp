@@ -182,7 +182,8 @@ SQLRETURN drv_disconnect(SQLHDBC hdbc) {
     }
     if (!c->env->session)
         return set_error(c, OE_GENERAL);
-    int code = sess_disconnect(c);
+    // A browse connect that is still asking (C3) holds no session slot yet.
+    int code = c->state == C3 ? 0 : sess_disconnect(c);
     if (!sess_in_use(c->env->session))
         ctype_registry_clear();
     if (code != 0)

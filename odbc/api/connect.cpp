@@ -313,16 +313,17 @@ SQLRETURN drv_browse_connect(SQLHDBC hdbc, SQLCHAR *in, SQLSMALLINT cb_in, SQLCH
     bool odd = false;
     conn_pair_t pairs[CONN_PAIRS_MAX] = {};
     int n = 0;
+    bool bad_string = false;
     if (in && cb_in != 0) {
         n = take_pairs(c, in, cb_in, true, &odd, pairs);
-        if (n < 0) {
-            c->err = OE_CONNSTR;
-            dbc_after(c, DC_BROWSE_CONNECT, SQL_NEED_DATA);
-            return SQL_NEED_DATA;
+        bad_string = n < 0;
+        if (bad_string) {
+            c->err = OE_CONNSTR; // the attributes still missing are listed all the same
+            n = 0;
         }
     }
     SQLRETURN rc;
-    if (attr(c, CA_DSN)->is_set()) {
+    if (!bad_string && attr(c, CA_DSN)->is_set()) {
         if (!dsn_is_valid(attr(c, CA_DSN)->value())) {
             rc = set_error(c, OE_CONNSTR);
         } else {

@@ -189,6 +189,9 @@ SQLRETURN drv_exec_direct(SQLHSTMT hstmt, SQLCHAR *text, SQLINTEGER cb) {
         return SQL_INVALID_HANDLE;
     if (int code = stmt_check(s, SC_EXEC_DIRECT))
         return refuse(s, code);
+    // A new text: the areas of a text prepared before describe another statement.
+    da_free(&s->in_da);
+    da_free(&s->out_da);
     return exec_direct_work(s, reinterpret_cast<const char *>(text), cb, SC_EXEC_DIRECT);
 }
 

@@ -78,6 +78,13 @@ int convert_column(odbc_stmt_t *s, int col, int row, col_binding_t *b) {
     return st;
 }
 
+void forget_converters(odbc_stmt_t *s) {
+    for (auto *bindings : {&s->cols, &s->gets})
+        for (auto &b : bindings->slots)
+            if (b)
+                b->conv = nullptr;
+}
+
 // A fetch request for the next batch. 0 with rows held, 100 at the end, or SQL_ERROR.
 int refill(odbc_stmt_t *s) {
     SQLDA *da = s->out_da;
@@ -125,6 +132,7 @@ int describe_results(odbc_stmt_t *s) {
         }
         if (da->n_used >= 0) {
             s->out_da = da;
+            forget_converters(s); // the columns may have other types than before
             return SQL_SUCCESS;
         }
         entries = -da->n_used;

@@ -267,5 +267,7 @@ SQLRETURN drv_get_type_info(SQLHSTMT hstmt, SQLSMALLINT sql_type) {
         std::snprintf(where, sizeof where, " %s typename = %s", "WHERE", quoted);
         text += where;
     }
+    da_free(&s->in_da);
+    da_free(&s->out_da);
     return exec_direct_work(s, text.c_str(), SQL_NTS, SC_CATALOG);
 }

@@ -106,15 +106,18 @@ SQLRETURN drv_set_connect_option(SQLHDBC hdbc, SQLUSMALLINT option, SQLULEN valu
             c->option(option) = v;
             return set_error(c, OE_NOT_SUPPORTED);
         }
-        // A statement option for every statement of the connection.
+        // A statement option for every statement of the connection. A statement that kept it
+        // answers IM001 like every kept option, which is no refusal: the next one takes it too.
+        if (!c->head)
+            return set_error(c, OE_OPTION);
         for (odbc_stmt_t *s = c->head; s; s = s->next) {
             SQLRETURN rc = drv_set_stmt_option(s, option, value);
-            if (rc != SQL_SUCCESS) {
+            if (rc != SQL_SUCCESS && s->err != OE_NOT_SUPPORTED) {
                 c->err = OE_OPTION;
                 return rc;
             }
         }
-        return set_error(c, OE_OPTION);
+        return set_error(c, OE_NOT_SUPPORTED);
     }
     dbc_after(c, DC_SET_CONNECT_OPTION, SQL_SUCCESS, option);
     return SQL_SUCCESS;

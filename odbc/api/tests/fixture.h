@@ -5,6 +5,7 @@
 //   diag_t, diag_of      what SQLError reports for a handle
 //   conn_t               an environment and a connection, connected or not
 //   stmt_t               a statement of a connection
+//   use_document         the document of the next connection
 //
 // The data sources (odbc.ini in a scratch directory named by ODBCINI): "ZorTest" (host,
 // database, user "Tester", password), "Default" (user "dflt"), "NoUser" (no user) and "NoHost"
@@ -54,3 +55,7 @@ struct stmt_t {
     SQLRETURN exec(const char *text) { return SQLExecDirect(h, (SQLCHAR *)text, SQL_NTS); }
     SQLRETURN prepare(const char *text) { return SQLPrepare(h, (SQLCHAR *)text, SQL_NTS); }
 };
+
+// The running application has the .vtd file at path open from the next connection on; null goes
+// back to the sample.
+void use_document(const char *path);
