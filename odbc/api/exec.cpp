@@ -157,9 +157,6 @@ SQLRETURN exec_direct_work(odbc_stmt_t *s, const char *text, SQLINTEGER cb, stmt
         return set_error(s, OE_GENERAL);
     if (int code = take_text(s, text, cb))
         return set_error(s, code);
-    // A new text has a result of its own: the description of a statement prepared before on
-    // this handle (kept by SQLFreeStmt(SQL_CLOSE)) does not describe it.
-    da_free(&s->out_da);
     if (int code = prepare_core(s, true))
         return set_error(s, code);
     int walk = param_walk(s);
