@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <iostream>
 
 namespace {
 
@@ -16,14 +15,6 @@ constexpr int TEXT_AREA = 902;
 
 double magnitude(double x) { return x < 0 ? -x : x; }
 bool fits_real(double x) { return within(x, -FP_LIMIT, FP_LIMIT); }
-
-// A host buffer of len bytes read as a T; false, nothing read, when it is shorter than a T.
-template <class T> bool load(const void *p, int len, T *v) {
-    if (len < static_cast<int>(sizeof(T)))
-        return false;
-    std::memcpy(v, p, sizeof(T));
-    return true;
-}
 
 // The sign of this value minus the other: a difference that is no number answers 1.
 int cmp_difference(double a, double b) {
@@ -93,11 +84,6 @@ status_t binary_arith(int op, double a, const data_t &other, data_t *result) {
         break;
     }
     return set_or_null(result, result->set_double(&r, sizeof r));
-}
-
-void attr_check(int attribute, const char *tag) {
-    if (attribute != 0)
-        err_trace(DTM, tag, "wrong attribute");
 }
 
 } // namespace
@@ -192,24 +178,11 @@ status_t real_t::divide(const data_t &other, data_t *result) const {
     return fp_arith(AR_DIV, value_, *this, other, result);
 }
 
-bool real_t::data_attr(int attribute) const {
-    attr_check(attribute, "real_t::data_attr");
-    return false;
-}
+bool real_t::data_attr(int attribute) const { return fixed_attr(attribute, "real_t::data_attr"); }
 
-data_t *real_t::data_dup(bool use_new) const {
-    real_t *copy = data_new<real_t>(use_new ? 1 : 2, value_);
-    if (copy && is_null())
-        copy->set_null();
-    return copy;
-}
+data_t *real_t::data_dup(bool use_new) const { return dup_value<real_t>(*this, use_new, value_); }
 
-void real_t::print() const {
-    if (is_null())
-        std::cout << "NULL";
-    else
-        std::cout << static_cast<double>(value_);
-}
+void real_t::print() const { print_value(*this, static_cast<double>(value_)); }
 
 // Text is converted straight to REAL, so a number beyond +-1e37 answers -20052.
 status_t real_t::assign_varchar(const data_t &src) {
@@ -340,24 +313,11 @@ status_t dbl_t::divide(const data_t &other, data_t *result) const {
     return fp_arith(AR_DIV, value_, *this, other, result);
 }
 
-bool dbl_t::data_attr(int attribute) const {
-    attr_check(attribute, "dbl_t::data_attr");
-    return false;
-}
+bool dbl_t::data_attr(int attribute) const { return fixed_attr(attribute, "dbl_t::data_attr"); }
 
-data_t *dbl_t::data_dup(bool use_new) const {
-    dbl_t *copy = data_new<dbl_t>(use_new ? 1 : 2, value_);
-    if (copy && is_null())
-        copy->set_null();
-    return copy;
-}
+data_t *dbl_t::data_dup(bool use_new) const { return dup_value<dbl_t>(*this, use_new, value_); }
 
-void dbl_t::print() const {
-    if (is_null())
-        std::cout << "NULL";
-    else
-        std::cout << value_;
-}
+void dbl_t::print() const { print_value(*this, value_); }
 
 status_t dbl_t::assign_varchar(const data_t &src) {
     char text[TEXT_AREA];
