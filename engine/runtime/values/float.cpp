@@ -41,6 +41,21 @@ status_t to_bigint(double x, void *buf, int len) {
     return p.to_host(buf);
 }
 
+// An assignment from a character source: its text read by the value's own text conversion.
+status_t assign_text(data_t &self, const data_t &src) {
+    char text[TEXT_AREA];
+    if (status_t st = src.get_char(text, sizeof text))
+        return st;
+    return self.set_char(text, sizeof text);
+}
+
+// A source read as a double that keeps to the limit 1e37: -20052 beyond it.
+status_t read_limited(const data_t &src, double *x) {
+    if (status_t st = src.get_double(x, sizeof *x))
+        return st;
+    return fits_real(*x) ? ST_OK : ST_OVERFLOW;
+}
+
 status_t set_or_null(data_t *result, status_t st) {
     if (st != ST_OK)
         result->set_null();
@@ -185,12 +200,7 @@ data_t *real_t::data_dup(bool use_new) const { return dup_value<real_t>(*this, u
 void real_t::print() const { print_value(*this, static_cast<double>(value_)); }
 
 // Text is converted straight to REAL, so a number beyond +-1e37 answers -20052.
-status_t real_t::assign_varchar(const data_t &src) {
-    char text[TEXT_AREA];
-    if (status_t st = src.get_char(text, sizeof text))
-        return st;
-    return set_from(HOST_TEXT, text, sizeof text);
-}
+status_t real_t::assign_varchar(const data_t &src) { return assign_text(*this, src); }
 status_t real_t::assign_char(const data_t &src) { return assign_varchar(src); }
 
 status_t real_t::assign_tinyint(const data_t &src) { return assign_integer(src); }
@@ -207,10 +217,8 @@ status_t real_t::assign_real(const data_t &src) {
 }
 status_t real_t::assign_float(const data_t &src) {
     double x;
-    if (status_t st = src.get_double(&x, sizeof x))
+    if (status_t st = read_limited(src, &x))
         return st;
-    if (!fits_real(x))
-        return ST_OVERFLOW;
     return store(x);
 }
 status_t real_t::assign_numeric(const data_t &src) { return assign_float(src); }
@@ -319,12 +327,7 @@ data_t *dbl_t::data_dup(bool use_new) const { return dup_value<dbl_t>(*this, use
 
 void dbl_t::print() const { print_value(*this, value_); }
 
-status_t dbl_t::assign_varchar(const data_t &src) {
-    char text[TEXT_AREA];
-    if (status_t st = src.get_char(text, sizeof text))
-        return st;
-    return set_from(HOST_TEXT, text, sizeof text);
-}
+status_t dbl_t::assign_varchar(const data_t &src) { return assign_text(*this, src); }
 status_t dbl_t::assign_char(const data_t &src) { return assign_varchar(src); }
 
 status_t dbl_t::assign_tinyint(const data_t &src) { return assign_integer(src); }
@@ -347,10 +350,8 @@ status_t dbl_t::assign_float(const data_t &src) {
 // Decimal values keep to the limit 1e37.
 status_t dbl_t::assign_numeric(const data_t &src) {
     double x;
-    if (status_t st = src.get_double(&x, sizeof x))
+    if (status_t st = read_limited(src, &x))
         return st;
-    if (!fits_real(x))
-        return ST_OVERFLOW;
     return store(x);
 }
 status_t dbl_t::assign_money(const data_t &src) { return assign_numeric(src); }
