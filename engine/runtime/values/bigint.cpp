@@ -175,14 +175,27 @@ status_t bigint_t::set_bigint(const void *buf, int len) {
 
 // ---- arithmetic
 
-status_t bigint_t::add(const data_t &other, data_t *result) const {
-    if (is_null() || other.is_null())
+namespace {
+
+using arith_fn = status_t (data_t::*)(const data_t &, data_t *) const;
+
+// Add and multiply (op, and the same operation as a member): they commute, so a REAL or
+// FLOAT operand computes them in its own type.
+status_t commuting_arith(int op, arith_fn swapped, const bigint_t &self, const data_t &other,
+                         data_t *result) {
+    if (self.is_null() || other.is_null())
         return null_result(result, ST_OK);
     switch (other.type()) {
-    case DT_SMALLINT: case DT_INTEGER: case DT_BIGINT: return pair_arith(AR_ADD, value_, other, result);
-    case DT_REAL: case DT_FLOAT: return other.add(*this, result);
-    default: return num_value_arith(AR_ADD, *this, other, result);
+    case DT_SMALLINT: case DT_INTEGER: case DT_BIGINT: return pair_arith(op, self.value(), other, result);
+    case DT_REAL: case DT_FLOAT: return (other.*swapped)(self, result);
+    default: return num_value_arith(op, self, other, result);
     }
+}
+
+} // namespace
+
+status_t bigint_t::add(const data_t &other, data_t *result) const {
+    return commuting_arith(AR_ADD, &data_t::add, *this, other, result);
 }
 
 status_t bigint_t::subtract(const data_t &other, data_t *result) const {
@@ -209,13 +222,7 @@ status_t bigint_t::subtract(const data_t &other, data_t *result) const {
 }
 
 status_t bigint_t::multiply(const data_t &other, data_t *result) const {
-    if (is_null() || other.is_null())
-        return null_result(result, ST_OK);
-    switch (other.type()) {
-    case DT_SMALLINT: case DT_INTEGER: case DT_BIGINT: return pair_arith(AR_MUL, value_, other, result);
-    case DT_REAL: case DT_FLOAT: return other.multiply(*this, result);
-    default: return num_value_arith(AR_MUL, *this, other, result);
-    }
+    return commuting_arith(AR_MUL, &data_t::multiply, *this, other, result);
 }
 
 status_t bigint_t::divide(const data_t &other, data_t *result) const {
