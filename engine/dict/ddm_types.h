@@ -76,6 +76,12 @@ struct tblinfo_t {
     std::int16_t skip; // skip mark: the entry is passed over by the TID prints and walks
     tblinfo_t *origin; // view through which the table came into the statement
     std::uint8_t last;  // the dictionary writes 0
+    // Executor: temporary tables kept between requests and shared between entries.
+    std::uint8_t keepseg; // the entry's state is kept in the select's transaction data segment
+    std::uint8_t segflag; // this record is that copy
+    std::uint8_t reread;  // the temporary table is to be read again from its first row
+    std::uint16_t tsid;   // the temporary table space the table was made in
+    tblinfo_t *shares;    // the entry whose temporary table this one uses; null: its own
 };
 
 struct fldinfo_t {

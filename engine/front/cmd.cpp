@@ -184,11 +184,6 @@ bool sql_select_t::is_query() { return true; }
 bool sql_select_t::is_dml() { return true; }
 qexpinfo_t *sql_select_t::vm_get_qexpinfo() { return &qe; }
 
-void sql_select_t::init(status_t &st, const qre_uid_t *id, SQLCA *ca) {
-    sql_cmd_t::init(st, id, ca);
-    init_plan_cost(st, ca);
-}
-
 // ---------------------------------------------------------------------------------------------
 // sql_insert_t
 

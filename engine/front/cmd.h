@@ -142,6 +142,8 @@ class sql_select_t : public sql_cmd_t {
     char user[36];
     qexpinfo_t qe;
     std::uint8_t lockrows = 0; // the query locks the rows it reads
+    std::uint8_t bound = 0;    // parameters bound since the last execute
+    std::uint8_t currow = 0;   // the last execute produced a row
 };
 
 constexpr int INSERT_COLLISTS = 25;

@@ -106,7 +106,8 @@ void qt_tbl_t::drop_iscan() {
     hm_free(combo);
     combo = nullptr;
     free_fvl_values(idx->keyvals);
-    free_fvl_values(idx->covvals);
+    vl_delete(idx->covvals); // its values are the registered columns' objects
+    vl_delete(idx->colvals); // likewise
     if (idx->preds)
         delete idx->preds;
     else

@@ -80,6 +80,14 @@ class qt_tbl_t : public qtree_t {
     status_t scan_unlock_row() override;
     bool is_basetbl() override;
 
+    // Executor, not virtual. The columns the query reads, filled by every fetch (the caller's
+    // list; an index scan adds the key columns it needs in a list of its own).
+    status_t xec_registerflds(fldl_val_t *list);
+    // Loads the key values of an index scan's key predicates into its key slots.
+    status_t setidxvals(qexpinfo_t *ctx);
+    // Sorts the value chain of every key record (IN lists) in the index order ('A' or 'D').
+    void xec_sort_inopr(status_t &st, char order, sql_predlist *keys);
+
     std::int16_t tblno;
     tblinfo_t *tbl = nullptr;      // the table-list entry, set by init
     std::uint8_t optbyte = 0;      // set by the optimizer
@@ -87,7 +95,7 @@ class qt_tbl_t : public qtree_t {
     idxinfo_t *idx = nullptr;      // set by the optimizer when it chooses an index
     std::int16_t nslots = -1;      // key value slots, counted by init
     std::int32_t keype[30];        // projected-expression numbers of key predicates, -1
-    std::int16_t opened = -1;      // 0 once an index scan opened
+    std::int16_t opened = -1;      // 0 once an index scan opened, 1 once its range is over
     fldl_val_t *regflds = nullptr; // columns the query reads (the caller's)
     void *combo = nullptr;         // IN-list stepping array (engine heap)
     std::int32_t scanmode = 0;
@@ -398,6 +406,17 @@ class qt_project_t : public qtree_t {
     status_t scan_demote_rowlock(int mode) override;
     status_t scan_unlock_row() override;
     bool is_basetbl() override;
+
+    // Executor, not virtual: the select list, the aggregate reset of every projection
+    // expression, and the phases of execute (each delivers the next row of its layer).
+    sql_pelist *targets() { return pelist; }
+    void aggr_reset(qexpinfo_t *ctx);
+    status_t xec_p1(qexpinfo_t *ctx, std::uint8_t &row);
+    status_t xec_p2(qexpinfo_t *ctx, std::uint8_t &row);
+    status_t xec_p3(qexpinfo_t *ctx, std::uint8_t &row);
+    status_t xec_p4(qexpinfo_t *ctx, std::uint8_t &row);
+    status_t xec_p5(qexpinfo_t *ctx, std::uint8_t &row);
+    status_t xec_compute(qexpinfo_t *ctx);
 
     qt_project_attr_t attr;
 };

@@ -1,6 +1,7 @@
 // Own forms of the tree and statement classes whose bodies belong to later phases. Each
-// reports "not yet implemented" to err_trace and answers its neutral value; the phase that
-// provides an operation removes it from here.
+// reports "not yet implemented" to err_trace and answers its neutral value, except that running
+// a statement or query node that is not built answers ST_NOTIMPL rather than an empty success;
+// the phase that provides an operation removes it from here.
 #include "engine/front/cmd_ddl.h"
 #include "engine/front/etree.h"
 #include "engine/front/qtree.h"
@@ -407,9 +408,6 @@ status_t sql_et_logop_t::transform_pred(qexpinfo_t *, qtree_t *, qt_restrict_t *
     return ST_OK;
 }
 
-void sql_select_t::print_body() {
-    err_trace(MOD_OPT, "sql_select_t::print_body", "not yet implemented");
-}
 
 // ---------------------------------------------------------------------------------------------
 // Executor
@@ -418,51 +416,6 @@ status_t et_fldref_t::cnst_replace_pexpr(qexpinfo_t *, int &, sql_fldlist *&, et
                                          qtree_t *) {
     err_trace(MOD_XEC, "et_fldref_t::cnst_replace_pexpr", "not yet implemented");
     repl = this;
-    return ST_OK;
-}
-
-status_t et_fnop_t::aggr_final(qexpinfo_t *) {
-    err_trace(MOD_XEC, "et_fnop_t::aggr_final", "not yet implemented");
-    return ST_OK;
-}
-
-void et_fnop_t::aggr_reset(qexpinfo_t *) {
-    err_trace(MOD_XEC, "et_fnop_t::aggr_reset", "not yet implemented");
-}
-
-bool et_fnop_t::clr_params(std::uint8_t, qexpinfo_t *, qtree_t *) {
-    err_trace(MOD_XEC, "et_fnop_t::clr_params", "not yet implemented");
-    return false;
-}
-
-status_t et_fnop_t::describe(char *, int, qexpinfo_t *, qtree_t *) {
-    err_trace(MOD_XEC, "et_fnop_t::describe", "not yet implemented");
-    return ST_OK;
-}
-
-status_t et_fnop_t::execute(qexpinfo_t *, int &) {
-    err_trace(MOD_XEC, "et_fnop_t::execute", "not yet implemented");
-    return ST_OK;
-}
-
-void et_fnop_t::get_distexpr(etree_t *&) {
-    err_trace(MOD_XEC, "et_fnop_t::get_distexpr", "not yet implemented");
-}
-
-int et_fnop_t::get_nullability(qexpinfo_t *, qtree_t *) {
-    err_trace(MOD_XEC, "et_fnop_t::get_nullability", "not yet implemented");
-    return 2;
-}
-
-status_t et_fnop_t::init(qexpinfo_t *, qtree_t *) {
-    err_trace(MOD_XEC, "et_fnop_t::init", "not yet implemented");
-    return ST_OK;
-}
-
-status_t et_fnop_t::set_params(std::uint8_t, qexpinfo_t *, qtree_t *, SQLDA *,
-                               std::uint8_t &bound) {
-    err_trace(MOD_XEC, "et_fnop_t::set_params", "not yet implemented");
-    bound = 0;
     return ST_OK;
 }
 
@@ -475,7 +428,7 @@ status_t et_pexpr_t::cnst_replace_pexpr(qexpinfo_t *, int &, sql_fldlist *&, etr
 
 status_t qexp_cur_t::execute(std::uint8_t &, void *) {
     err_trace(MOD_XEC, "qexp_cur_t::execute", "not yet implemented");
-    return ST_OK;
+    return ST_NOTIMPL;
 }
 
 bool qt_didx_t::clr_params(std::uint8_t, qexpinfo_t *) {
@@ -485,7 +438,7 @@ bool qt_didx_t::clr_params(std::uint8_t, qexpinfo_t *) {
 
 status_t qt_didx_t::execute(qexpinfo_t *, std::uint8_t &) {
     err_trace(MOD_XEC, "qt_didx_t::execute", "not yet implemented");
-    return ST_OK;
+    return ST_NOTIMPL;
 }
 
 bool qt_didx_t::get_cursor_stab(qexpinfo_t *) {
@@ -550,7 +503,7 @@ bool qt_join_t::clr_params(std::uint8_t, qexpinfo_t *) {
 
 status_t qt_join_t::execute(qexpinfo_t *, std::uint8_t &) {
     err_trace(MOD_XEC, "qt_join_t::execute", "not yet implemented");
-    return ST_OK;
+    return ST_NOTIMPL;
 }
 
 status_t qt_join_t::init(qexpinfo_t *) {
@@ -578,210 +531,8 @@ status_t qt_join_t::xec_init_rsshdls(qexpinfo_t *) {
     return ST_OK;
 }
 
-bool qt_project_t::clr_params(std::uint8_t, qexpinfo_t *) {
-    err_trace(MOD_XEC, "qt_project_t::clr_params", "not yet implemented");
-    return false;
-}
-
-status_t qt_project_t::describe(qexpinfo_t *, SQLDA *) {
-    err_trace(MOD_XEC, "qt_project_t::describe", "not yet implemented");
-    return ST_OK;
-}
-
-status_t qt_project_t::execute(qexpinfo_t *, std::uint8_t &) {
-    err_trace(MOD_XEC, "qt_project_t::execute", "not yet implemented");
-    return ST_OK;
-}
-
-status_t qt_project_t::init(qexpinfo_t *) {
-    err_trace(MOD_XEC, "qt_project_t::init", "not yet implemented");
-    return ST_OK;
-}
-
-status_t qt_project_t::scan_demote_rowlock(int) {
-    err_trace(MOD_XEC, "qt_project_t::scan_demote_rowlock", "not yet implemented");
-    return ST_OK;
-}
-
-status_t qt_project_t::scan_unlock_row() {
-    err_trace(MOD_XEC, "qt_project_t::scan_unlock_row", "not yet implemented");
-    return ST_OK;
-}
-
-status_t qt_project_t::set_params(std::uint8_t, qexpinfo_t *, SQLDA *) {
-    err_trace(MOD_XEC, "qt_project_t::set_params", "not yet implemented");
-    return ST_OK;
-}
-
-status_t qt_project_t::xec_clear_rsshdls(qexpinfo_t *) {
-    err_trace(MOD_XEC, "qt_project_t::xec_clear_rsshdls", "not yet implemented");
-    return ST_OK;
-}
-
-status_t qt_project_t::xec_describe_param(qexpinfo_t *, SQLDA *, fldinfo_t *) {
-    err_trace(MOD_XEC, "qt_project_t::xec_describe_param", "not yet implemented");
-    return ST_OK;
-}
-
-status_t qt_project_t::xec_get_tplhdl(qexpinfo_t *, tpl_hdl_t *&hdl) {
-    err_trace(MOD_XEC, "qt_project_t::xec_get_tplhdl", "not yet implemented");
-    hdl = nullptr;
-    return ST_OK;
-}
-
-status_t qt_project_t::xec_getvals(qexpinfo_t *, std::int16_t, SQLDA *) {
-    err_trace(MOD_XEC, "qt_project_t::xec_getvals", "not yet implemented");
-    return ST_OK;
-}
-
-status_t qt_project_t::xec_init_rsshdls(qexpinfo_t *) {
-    err_trace(MOD_XEC, "qt_project_t::xec_init_rsshdls", "not yet implemented");
-    return ST_OK;
-}
-
-void qt_project_t::xec_resetscans(qexpinfo_t *) {
-    err_trace(MOD_XEC, "qt_project_t::xec_resetscans", "not yet implemented");
-}
-
-status_t qt_project_t::xec_setidxvals(qexpinfo_t *, fldl_val_t *) {
-    err_trace(MOD_XEC, "qt_project_t::xec_setidxvals", "not yet implemented");
-    return ST_OK;
-}
-
-bool qt_remtbl_t::clr_params(std::uint8_t, qexpinfo_t *) {
-    err_trace(MOD_XEC, "qt_remtbl_t::clr_params", "not yet implemented");
-    return false;
-}
-
-status_t qt_remtbl_t::execute(qexpinfo_t *, std::uint8_t &) {
-    err_trace(MOD_XEC, "qt_remtbl_t::execute", "not yet implemented");
-    return ST_OK;
-}
-
-data_t *qt_remtbl_t::get_peval(qexpinfo_t *, int) {
-    err_trace(MOD_XEC, "qt_remtbl_t::get_peval", "not yet implemented");
-    return nullptr;
-}
-
-status_t qt_remtbl_t::init(qexpinfo_t *) {
-    err_trace(MOD_XEC, "qt_remtbl_t::init", "not yet implemented");
-    return ST_OK;
-}
-
-void qt_remtbl_t::print_tuple(qexpinfo_t *) {
-    err_trace(MOD_XEC, "qt_remtbl_t::print_tuple", "not yet implemented");
-}
-
-status_t qt_remtbl_t::set_params(std::uint8_t, qexpinfo_t *, SQLDA *) {
-    err_trace(MOD_XEC, "qt_remtbl_t::set_params", "not yet implemented");
-    return ST_OK;
-}
-
-void qt_remtbl_t::xec_resetscans(qexpinfo_t *) {
-    err_trace(MOD_XEC, "qt_remtbl_t::xec_resetscans", "not yet implemented");
-}
-
-bool qt_restrict_t::clr_params(std::uint8_t, qexpinfo_t *) {
-    err_trace(MOD_XEC, "qt_restrict_t::clr_params", "not yet implemented");
-    return false;
-}
-
 status_t qt_restrict_t::cnst_replace_pexpr(qexpinfo_t *, int &, sql_fldlist *&, etree_t *&) {
     err_trace(MOD_XEC, "qt_restrict_t::cnst_replace_pexpr", "not yet implemented");
-    return ST_OK;
-}
-
-status_t qt_restrict_t::execute(qexpinfo_t *, std::uint8_t &) {
-    err_trace(MOD_XEC, "qt_restrict_t::execute", "not yet implemented");
-    return ST_OK;
-}
-
-status_t qt_restrict_t::init(qexpinfo_t *) {
-    err_trace(MOD_XEC, "qt_restrict_t::init", "not yet implemented");
-    return ST_OK;
-}
-
-status_t qt_restrict_t::scan_demote_rowlock(int) {
-    err_trace(MOD_XEC, "qt_restrict_t::scan_demote_rowlock", "not yet implemented");
-    return ST_OK;
-}
-
-status_t qt_restrict_t::scan_unlock_row() {
-    err_trace(MOD_XEC, "qt_restrict_t::scan_unlock_row", "not yet implemented");
-    return ST_OK;
-}
-
-status_t qt_restrict_t::set_params(std::uint8_t, qexpinfo_t *, SQLDA *) {
-    err_trace(MOD_XEC, "qt_restrict_t::set_params", "not yet implemented");
-    return ST_OK;
-}
-
-status_t qt_restrict_t::xec_clear_rsshdls(qexpinfo_t *) {
-    err_trace(MOD_XEC, "qt_restrict_t::xec_clear_rsshdls", "not yet implemented");
-    return ST_OK;
-}
-
-status_t qt_restrict_t::xec_describe_param(qexpinfo_t *, SQLDA *, fldinfo_t *) {
-    err_trace(MOD_XEC, "qt_restrict_t::xec_describe_param", "not yet implemented");
-    return ST_OK;
-}
-
-status_t qt_restrict_t::xec_init_rsshdls(qexpinfo_t *) {
-    err_trace(MOD_XEC, "qt_restrict_t::xec_init_rsshdls", "not yet implemented");
-    return ST_OK;
-}
-
-bool qt_sort_t::clr_params(std::uint8_t, qexpinfo_t *) {
-    err_trace(MOD_XEC, "qt_sort_t::clr_params", "not yet implemented");
-    return false;
-}
-
-status_t qt_sort_t::execute(qexpinfo_t *, std::uint8_t &) {
-    err_trace(MOD_XEC, "qt_sort_t::execute", "not yet implemented");
-    return ST_OK;
-}
-
-status_t qt_sort_t::init(qexpinfo_t *) {
-    err_trace(MOD_XEC, "qt_sort_t::init", "not yet implemented");
-    return ST_OK;
-}
-
-status_t qt_sort_t::set_params(std::uint8_t, qexpinfo_t *, SQLDA *) {
-    err_trace(MOD_XEC, "qt_sort_t::set_params", "not yet implemented");
-    return ST_OK;
-}
-
-status_t qt_sort_t::xec_clear_rsshdls(qexpinfo_t *) {
-    err_trace(MOD_XEC, "qt_sort_t::xec_clear_rsshdls", "not yet implemented");
-    return ST_OK;
-}
-
-status_t qt_sort_t::xec_describe_param(qexpinfo_t *, SQLDA *, fldinfo_t *) {
-    err_trace(MOD_XEC, "qt_sort_t::xec_describe_param", "not yet implemented");
-    return ST_OK;
-}
-
-status_t qt_sort_t::xec_init_rsshdls(qexpinfo_t *) {
-    err_trace(MOD_XEC, "qt_sort_t::xec_init_rsshdls", "not yet implemented");
-    return ST_OK;
-}
-
-void qt_sort_t::xec_resetscans(qexpinfo_t *) {
-    err_trace(MOD_XEC, "qt_sort_t::xec_resetscans", "not yet implemented");
-}
-
-status_t qt_sort_t::xec_setidxvals(qexpinfo_t *, fldl_val_t *) {
-    err_trace(MOD_XEC, "qt_sort_t::xec_setidxvals", "not yet implemented");
-    return ST_OK;
-}
-
-bool qt_tbl_t::clr_params(std::uint8_t, qexpinfo_t *) {
-    err_trace(MOD_XEC, "qt_tbl_t::clr_params", "not yet implemented");
-    return false;
-}
-
-status_t qt_tbl_t::execute(qexpinfo_t *, std::uint8_t &) {
-    err_trace(MOD_XEC, "qt_tbl_t::execute", "not yet implemented");
     return ST_OK;
 }
 
@@ -790,59 +541,9 @@ bool qt_tbl_t::get_cursor_stab(qexpinfo_t *) {
     return false;
 }
 
-status_t qt_tbl_t::init(qexpinfo_t *) {
-    err_trace(MOD_XEC, "qt_tbl_t::init", "not yet implemented");
-    return ST_OK;
-}
-
-status_t qt_tbl_t::scan_demote_rowlock(int) {
-    err_trace(MOD_XEC, "qt_tbl_t::scan_demote_rowlock", "not yet implemented");
-    return ST_OK;
-}
-
-status_t qt_tbl_t::scan_unlock_row() {
-    err_trace(MOD_XEC, "qt_tbl_t::scan_unlock_row", "not yet implemented");
-    return ST_OK;
-}
-
-status_t qt_tbl_t::set_params(std::uint8_t, qexpinfo_t *, SQLDA *) {
-    err_trace(MOD_XEC, "qt_tbl_t::set_params", "not yet implemented");
-    return ST_OK;
-}
-
-status_t qt_tbl_t::xec_clear_rsshdls(qexpinfo_t *) {
-    err_trace(MOD_XEC, "qt_tbl_t::xec_clear_rsshdls", "not yet implemented");
-    return ST_OK;
-}
-
-status_t qt_tbl_t::xec_describe_param(qexpinfo_t *, SQLDA *, fldinfo_t *) {
-    err_trace(MOD_XEC, "qt_tbl_t::xec_describe_param", "not yet implemented");
-    return ST_OK;
-}
-
-status_t qt_tbl_t::xec_get_tplhdl(qexpinfo_t *, tpl_hdl_t *&hdl) {
-    err_trace(MOD_XEC, "qt_tbl_t::xec_get_tplhdl", "not yet implemented");
-    hdl = nullptr;
-    return ST_OK;
-}
-
-status_t qt_tbl_t::xec_init_rsshdls(qexpinfo_t *) {
-    err_trace(MOD_XEC, "qt_tbl_t::xec_init_rsshdls", "not yet implemented");
-    return ST_OK;
-}
-
-void qt_tbl_t::xec_resetscans(qexpinfo_t *) {
-    err_trace(MOD_XEC, "qt_tbl_t::xec_resetscans", "not yet implemented");
-}
-
-status_t qt_tbl_t::xec_setidxvals(qexpinfo_t *, fldl_val_t *) {
-    err_trace(MOD_XEC, "qt_tbl_t::xec_setidxvals", "not yet implemented");
-    return ST_OK;
-}
-
 status_t qt_union_t::execute(qexpinfo_t *, std::uint8_t &) {
     err_trace(MOD_XEC, "qt_union_t::execute", "not yet implemented");
-    return ST_OK;
+    return ST_NOTIMPL;
 }
 
 status_t qt_union_t::init(qexpinfo_t *) {
@@ -871,12 +572,12 @@ void qt_union_t::xec_resetscans(qexpinfo_t *) {
 
 void sql_alttbl_t::execute(status_t &st, const char *, SQLCA *) {
     err_trace(MOD_XEC, "sql_alttbl_t::execute", "not yet implemented");
-    st = ST_OK;
+    st = ST_NOTIMPL;
 }
 
 void sql_crdblink_t::execute(status_t &st, const char *, SQLCA *) {
     err_trace(MOD_XEC, "sql_crdblink_t::execute", "not yet implemented");
-    st = ST_OK;
+    st = ST_NOTIMPL;
 }
 
 void sql_crindex_t::droporflush_ttbls(status_t &st, SQLCA *) {
@@ -886,17 +587,17 @@ void sql_crindex_t::droporflush_ttbls(status_t &st, SQLCA *) {
 
 void sql_crindex_t::execute(status_t &st, const char *, SQLCA *) {
     err_trace(MOD_XEC, "sql_crindex_t::execute", "not yet implemented");
-    st = ST_OK;
+    st = ST_NOTIMPL;
 }
 
 void sql_crsyn_t::execute(status_t &st, const char *, SQLCA *) {
     err_trace(MOD_XEC, "sql_crsyn_t::execute", "not yet implemented");
-    st = ST_OK;
+    st = ST_NOTIMPL;
 }
 
 void sql_crtbl_t::execute(status_t &st, const char *, SQLCA *) {
     err_trace(MOD_XEC, "sql_crtbl_t::execute", "not yet implemented");
-    st = ST_OK;
+    st = ST_NOTIMPL;
 }
 
 void sql_crtbl_t::init(status_t &st, const qre_uid_t *id, SQLCA *ca) {
@@ -921,7 +622,7 @@ void sql_crtbl_t::xec_init_rsshdls(status_t &st) {
 
 void sql_crview_t::execute(status_t &st, const char *, SQLCA *) {
     err_trace(MOD_XEC, "sql_crview_t::execute", "not yet implemented");
-    st = ST_OK;
+    st = ST_NOTIMPL;
 }
 
 void sql_delete_t::clr_params(status_t &st, std::uint8_t, SQLCA *) {
@@ -929,14 +630,9 @@ void sql_delete_t::clr_params(status_t &st, std::uint8_t, SQLCA *) {
     st = ST_OK;
 }
 
-void sql_delete_t::droporflush_ttbls(status_t &st, SQLCA *) {
-    err_trace(MOD_XEC, "sql_delete_t::droporflush_ttbls", "not yet implemented");
-    st = ST_OK;
-}
-
 void sql_delete_t::execute(status_t &st, const char *, SQLCA *) {
     err_trace(MOD_XEC, "sql_delete_t::execute", "not yet implemented");
-    st = ST_OK;
+    st = ST_NOTIMPL;
 }
 
 void sql_delete_t::print() {
@@ -959,11 +655,6 @@ void sql_delete_t::xec_describe_param(status_t &st, SQLDA *) {
     st = ST_OK;
 }
 
-void sql_delete_t::xec_getlocks(status_t &st, SQLCA *) {
-    err_trace(MOD_XEC, "sql_delete_t::xec_getlocks", "not yet implemented");
-    st = ST_OK;
-}
-
 void sql_delete_t::xec_init_rsshdls(status_t &st) {
     err_trace(MOD_XEC, "sql_delete_t::xec_init_rsshdls", "not yet implemented");
     st = ST_OK;
@@ -976,22 +667,22 @@ void sql_delete_t::xec_reset(status_t &st, SQLCA *) {
 
 void sql_drdblink_t::execute(status_t &st, const char *, SQLCA *) {
     err_trace(MOD_XEC, "sql_drdblink_t::execute", "not yet implemented");
-    st = ST_OK;
+    st = ST_NOTIMPL;
 }
 
 void sql_drindex_t::execute(status_t &st, const char *, SQLCA *) {
     err_trace(MOD_XEC, "sql_drindex_t::execute", "not yet implemented");
-    st = ST_OK;
+    st = ST_NOTIMPL;
 }
 
 void sql_drsyn_t::execute(status_t &st, const char *, SQLCA *) {
     err_trace(MOD_XEC, "sql_drsyn_t::execute", "not yet implemented");
-    st = ST_OK;
+    st = ST_NOTIMPL;
 }
 
 void sql_drtbl_t::execute(status_t &st, const char *, SQLCA *) {
     err_trace(MOD_XEC, "sql_drtbl_t::execute", "not yet implemented");
-    st = ST_OK;
+    st = ST_NOTIMPL;
 }
 
 void sql_drtbl_t::xec_clear_rsshdls(status_t &st) {
@@ -1001,22 +692,17 @@ void sql_drtbl_t::xec_clear_rsshdls(status_t &st) {
 
 void sql_drview_t::execute(status_t &st, const char *, SQLCA *) {
     err_trace(MOD_XEC, "sql_drview_t::execute", "not yet implemented");
-    st = ST_OK;
-}
-
-bool sql_et_logop_t::is_eqpred(qexpinfo_t *, qtree_t *, qt_restrict_t *) {
-    err_trace(MOD_XEC, "sql_et_logop_t::is_eqpred", "not yet implemented");
-    return false;
+    st = ST_NOTIMPL;
 }
 
 void sql_grant_t::execute(status_t &st, const char *, SQLCA *) {
     err_trace(MOD_XEC, "sql_grant_t::execute", "not yet implemented");
-    st = ST_OK;
+    st = ST_NOTIMPL;
 }
 
 void sql_grantdb_t::execute(status_t &st, const char *, SQLCA *) {
     err_trace(MOD_XEC, "sql_grantdb_t::execute", "not yet implemented");
-    st = ST_OK;
+    st = ST_NOTIMPL;
 }
 
 void sql_insert_t::clr_params(status_t &st, std::uint8_t, SQLCA *) {
@@ -1024,14 +710,9 @@ void sql_insert_t::clr_params(status_t &st, std::uint8_t, SQLCA *) {
     st = ST_OK;
 }
 
-void sql_insert_t::droporflush_ttbls(status_t &st, SQLCA *) {
-    err_trace(MOD_XEC, "sql_insert_t::droporflush_ttbls", "not yet implemented");
-    st = ST_OK;
-}
-
 void sql_insert_t::execute(status_t &st, const char *, SQLCA *) {
     err_trace(MOD_XEC, "sql_insert_t::execute", "not yet implemented");
-    st = ST_OK;
+    st = ST_NOTIMPL;
 }
 
 void sql_insert_t::print() {
@@ -1044,23 +725,8 @@ void sql_insert_t::set_params(status_t &st, std::uint8_t, SQLDA *, SQLCA *) {
     st = ST_OK;
 }
 
-void sql_insert_t::xec_clear_rsshdls(status_t &st) {
-    err_trace(MOD_XEC, "sql_insert_t::xec_clear_rsshdls", "not yet implemented");
-    st = ST_OK;
-}
-
 void sql_insert_t::xec_describe_param(status_t &st, SQLDA *) {
     err_trace(MOD_XEC, "sql_insert_t::xec_describe_param", "not yet implemented");
-    st = ST_OK;
-}
-
-void sql_insert_t::xec_getlocks(status_t &st, SQLCA *) {
-    err_trace(MOD_XEC, "sql_insert_t::xec_getlocks", "not yet implemented");
-    st = ST_OK;
-}
-
-void sql_insert_t::xec_init_rsshdls(status_t &st) {
-    err_trace(MOD_XEC, "sql_insert_t::xec_init_rsshdls", "not yet implemented");
     st = ST_OK;
 }
 
@@ -1071,7 +737,7 @@ void sql_insert_t::xec_reset(status_t &st, SQLCA *) {
 
 void sql_lktbl_t::execute(status_t &st, const char *, SQLCA *) {
     err_trace(MOD_XEC, "sql_lktbl_t::execute", "not yet implemented");
-    st = ST_OK;
+    st = ST_NOTIMPL;
 }
 
 void sql_proc_t::alloc(status_t &st, SQLCA *) {
@@ -1086,7 +752,7 @@ void sql_proc_t::describe(status_t &st, SQLDA *, SQLCA *) {
 
 void sql_proc_t::execute(status_t &st, const char *, SQLCA *) {
     err_trace(MOD_XEC, "sql_proc_t::execute", "not yet implemented");
-    st = ST_OK;
+    st = ST_NOTIMPL;
 }
 
 void sql_proc_t::free(status_t &st, SQLCA *) {
@@ -1122,107 +788,32 @@ void sql_proc_t::xec_init_rsshdls(status_t &st) {
 
 void sql_rename_t::execute(status_t &st, const char *, SQLCA *) {
     err_trace(MOD_XEC, "sql_rename_t::execute", "not yet implemented");
-    st = ST_OK;
+    st = ST_NOTIMPL;
 }
 
 void sql_revoke_t::execute(status_t &st, const char *, SQLCA *) {
     err_trace(MOD_XEC, "sql_revoke_t::execute", "not yet implemented");
-    st = ST_OK;
+    st = ST_NOTIMPL;
 }
 
 void sql_revokedb_t::execute(status_t &st, const char *, SQLCA *) {
     err_trace(MOD_XEC, "sql_revokedb_t::execute", "not yet implemented");
-    st = ST_OK;
-}
-
-void sql_select_t::alloc(status_t &st, SQLCA *) {
-    err_trace(MOD_XEC, "sql_select_t::alloc", "not yet implemented");
-    st = ST_OK;
-}
-
-void sql_select_t::clr_params(status_t &st, std::uint8_t, SQLCA *) {
-    err_trace(MOD_XEC, "sql_select_t::clr_params", "not yet implemented");
-    st = ST_OK;
-}
-
-void sql_select_t::describe(status_t &st, SQLDA *, SQLCA *) {
-    err_trace(MOD_XEC, "sql_select_t::describe", "not yet implemented");
-    st = ST_OK;
-}
-
-void sql_select_t::droporflush_ttbls(status_t &st, SQLCA *) {
-    err_trace(MOD_XEC, "sql_select_t::droporflush_ttbls", "not yet implemented");
-    st = ST_OK;
-}
-
-void sql_select_t::execute(status_t &st, const char *, SQLCA *) {
-    err_trace(MOD_XEC, "sql_select_t::execute", "not yet implemented");
-    st = ST_OK;
-}
-
-void sql_select_t::free(status_t &st, SQLCA *) {
-    err_trace(MOD_XEC, "sql_select_t::free", "not yet implemented");
-    st = ST_OK;
-}
-
-void sql_select_t::getvals(status_t &st, SQLDA *, int, SQLCA *) {
-    err_trace(MOD_XEC, "sql_select_t::getvals", "not yet implemented");
-    st = ST_OK;
-}
-
-void sql_select_t::set_params(status_t &st, std::uint8_t, SQLDA *, SQLCA *) {
-    err_trace(MOD_XEC, "sql_select_t::set_params", "not yet implemented");
-    st = ST_OK;
-}
-
-void sql_select_t::xec_clear_rsshdls(status_t &st) {
-    err_trace(MOD_XEC, "sql_select_t::xec_clear_rsshdls", "not yet implemented");
-    st = ST_OK;
-}
-
-void sql_select_t::xec_describe_param(status_t &st, SQLDA *) {
-    err_trace(MOD_XEC, "sql_select_t::xec_describe_param", "not yet implemented");
-    st = ST_OK;
-}
-
-void sql_select_t::xec_fetchtid(status_t &st, const char *, SQLDA *, SQLDA *, SQLCA *) {
-    err_trace(MOD_XEC, "sql_select_t::xec_fetchtid", "not yet implemented");
-    st = ST_OK;
-}
-
-void sql_select_t::xec_getlocks(status_t &st, SQLCA *) {
-    err_trace(MOD_XEC, "sql_select_t::xec_getlocks", "not yet implemented");
-    st = ST_OK;
-}
-
-void sql_select_t::xec_init_rsshdls(status_t &st) {
-    err_trace(MOD_XEC, "sql_select_t::xec_init_rsshdls", "not yet implemented");
-    st = ST_OK;
-}
-
-void sql_select_t::xec_refetch(status_t &st, SQLCA *) {
-    err_trace(MOD_XEC, "sql_select_t::xec_refetch", "not yet implemented");
-    st = ST_OK;
-}
-
-void sql_select_t::xec_reset(status_t &st, SQLCA *) {
-    err_trace(MOD_XEC, "sql_select_t::xec_reset", "not yet implemented");
-    st = ST_OK;
+    st = ST_NOTIMPL;
 }
 
 void sql_stgreq6_t::execute(status_t &st, const char *, SQLCA *) {
     err_trace(MOD_XEC, "sql_stgreq6_t::execute", "not yet implemented");
-    st = ST_OK;
+    st = ST_NOTIMPL;
 }
 
 void sql_stgreq7_t::execute(status_t &st, const char *, SQLCA *) {
     err_trace(MOD_XEC, "sql_stgreq7_t::execute", "not yet implemented");
-    st = ST_OK;
+    st = ST_NOTIMPL;
 }
 
 void sql_stgreq8_t::execute(status_t &st, const char *, SQLCA *) {
     err_trace(MOD_XEC, "sql_stgreq8_t::execute", "not yet implemented");
-    st = ST_OK;
+    st = ST_NOTIMPL;
 }
 
 void sql_update_t::clr_params(status_t &st, std::uint8_t, SQLCA *) {
@@ -1230,14 +821,9 @@ void sql_update_t::clr_params(status_t &st, std::uint8_t, SQLCA *) {
     st = ST_OK;
 }
 
-void sql_update_t::droporflush_ttbls(status_t &st, SQLCA *) {
-    err_trace(MOD_XEC, "sql_update_t::droporflush_ttbls", "not yet implemented");
-    st = ST_OK;
-}
-
 void sql_update_t::execute(status_t &st, const char *, SQLCA *) {
     err_trace(MOD_XEC, "sql_update_t::execute", "not yet implemented");
-    st = ST_OK;
+    st = ST_NOTIMPL;
 }
 
 void sql_update_t::print() {
@@ -1250,23 +836,8 @@ void sql_update_t::set_params(status_t &st, std::uint8_t, SQLDA *, SQLCA *) {
     st = ST_OK;
 }
 
-void sql_update_t::xec_clear_rsshdls(status_t &st) {
-    err_trace(MOD_XEC, "sql_update_t::xec_clear_rsshdls", "not yet implemented");
-    st = ST_OK;
-}
-
 void sql_update_t::xec_describe_param(status_t &st, SQLDA *) {
     err_trace(MOD_XEC, "sql_update_t::xec_describe_param", "not yet implemented");
-    st = ST_OK;
-}
-
-void sql_update_t::xec_getlocks(status_t &st, SQLCA *) {
-    err_trace(MOD_XEC, "sql_update_t::xec_getlocks", "not yet implemented");
-    st = ST_OK;
-}
-
-void sql_update_t::xec_init_rsshdls(status_t &st) {
-    err_trace(MOD_XEC, "sql_update_t::xec_init_rsshdls", "not yet implemented");
     st = ST_OK;
 }
 
@@ -1277,5 +848,5 @@ void sql_update_t::xec_reset(status_t &st, SQLCA *) {
 
 void sql_updtstat_t::execute(status_t &st, const char *, SQLCA *) {
     err_trace(MOD_XEC, "sql_updtstat_t::execute", "not yet implemented");
-    st = ST_OK;
+    st = ST_NOTIMPL;
 }

@@ -7,6 +7,7 @@
 //   hmh_hdl_free          resets the whole heap, zero-filling it
 //   hm_alloc, hm_free     the same on the process-wide current heap
 //   hm_set_hdl            makes a heap current, answering the previous one
+//   hm_cur_guard_t        scope object that makes the remembered heap current again
 //
 // In split mode (the sanitizer build's default) every block is its own allocation and a free
 // really frees it, so the address sanitizer sees use after free and double frees.
@@ -70,6 +71,18 @@ void hm_free(void *block);
 hm_hdl_t *hm_get_hdl();
 hm_hdl_t *hm_set_hdl(hm_hdl_t *heap);
 status_t hm_conf_init(const char *context);
+
+// Remembers the current heap; makes it current again on every way out of the scope.
+class hm_cur_guard_t {
+  public:
+    hm_cur_guard_t() : saved_(hm_get_hdl()) {}
+    hm_cur_guard_t(const hm_cur_guard_t &) = delete;
+    hm_cur_guard_t &operator=(const hm_cur_guard_t &) = delete;
+    ~hm_cur_guard_t() { hm_set_hdl(saved_); }
+
+  private:
+    hm_hdl_t *saved_;
+};
 
 // Runtime process block.
 struct rt_process_t {

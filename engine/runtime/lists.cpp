@@ -424,12 +424,20 @@ gc_t::~gc_t() {
     eng_delete(buckets_);
 }
 
-void gc_t::gc_insert(void *object) {
-    auto *e = static_cast<gc_entry_t *>(dls_pop_last(&lru_));
-    if (!e) {
-        err_trace(MOD_CACHE, "gc_insert", "Invalid null pointer");
-        return;
+bool gc_t::gc_insert(void *object) {
+    gc_entry_t *e = nullptr;
+    for (dls_node_t *n = lru_.prev; n != &lru_; n = n->prev) {
+        auto *c = static_cast<gc_entry_t *>(n->owner);
+        if (!c->object || !keep_fn_ || !keep_fn_(c->object)) {
+            e = c;
+            break;
+        }
     }
+    if (!e) {
+        err_trace(MOD_CACHE, "gc_insert", table_ ? "every entry kept" : "Invalid null pointer");
+        return false;
+    }
+    dls_unlink(&e->lru);
     if (e->object) {
         dls_unlink(&e->hash);
         free_fn_(e->object);
@@ -440,6 +448,7 @@ void gc_t::gc_insert(void *object) {
     e->compare = compare_fn_;
     dls_append(&buckets_[bucket_of(h)], &e->hash);
     dls_insert(&lru_, &e->lru);
+    return true;
 }
 
 void *gc_t::gc_search(const void *probe) {

@@ -221,6 +221,7 @@ class keydesc_t : public vec_list {
 using gc_free_fn = void (*)(void *object);
 using gc_hash_fn = std::uint16_t (*)(const void *object);
 using gc_compare_fn = int (*)(const void *cached, const void *probe); // 1 on a match
+using gc_keep_fn = bool (*)(const void *object); // true: the entry must not be reused
 
 struct gc_entry_t {
     dls_node_t lru;
@@ -237,8 +238,12 @@ class gc_t : public eng_obj_t {
     gc_t &operator=(const gc_t &) = delete;
     ~gc_t();
 
-    void gc_insert(void *object);
+    // Takes the least recently used entry whose object the keep routine (when set) does not
+    // keep, hands that object to the free routine and stores the new one as the most recently
+    // used. False, storing nothing, when every entry is kept.
+    bool gc_insert(void *object);
     void *gc_search(const void *probe);
+    void gc_set_keep(gc_keep_fn keep) { keep_fn_ = keep; }
     void gc_flush();
     int entries() const { return nentries_; }
     bool valid() const { return table_ && buckets_; }
@@ -254,6 +259,7 @@ class gc_t : public eng_obj_t {
     gc_free_fn free_fn_;
     gc_hash_fn hash_fn_;
     gc_compare_fn compare_fn_;
+    gc_keep_fn keep_fn_ = nullptr;
 };
 
 const char *ctime_text(std::time_t value);

@@ -2,9 +2,12 @@
 //
 //   sm_hdl_ctor    the storage manager; the first one attaches the document back end
 //   sm_trans_ctor  the storage transaction (every operation succeeds and changes nothing)
+//   sm_current, sm_set_current   the process global that holds the storage manager
 #include "engine/dict/store/temp.h"
 
 namespace {
+
+sm_hdl_t *current_manager = nullptr;
 
 class sm_impl_t final : public sm_hdl_t {
   public:
@@ -68,4 +71,12 @@ status_t sm_hdl_ctor(const char *, const char *, const char *, sm_hdl_t **out) {
 status_t sm_trans_ctor(sm_hdl_t *, sm_trans_t **out) {
     *out = new sm_trans_impl_t;
     return ST_OK;
+}
+
+sm_hdl_t *sm_current() { return current_manager; }
+
+sm_hdl_t *sm_set_current(sm_hdl_t *manager) {
+    sm_hdl_t *previous = current_manager;
+    current_manager = manager;
+    return previous;
 }

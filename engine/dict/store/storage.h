@@ -4,6 +4,8 @@
 //   sm_trans_ctor  the storage transaction object
 //   rss_hdl_ctor   a record storage handle (the factory of table, scan, index and row-id handles)
 //   fld_hdl_ctor   long-data field handles are not provided: -20024
+//   sm_current, sm_set_current   the process's storage manager, through which every engine
+//                  module reaches the temporary tables
 //   sm_hdl_t       storage manager: prepare, shutdown, table-space ids, administration, users
 //   sm_trans_t     storage transaction: every operation succeeds and changes nothing
 //   rss_hdl_t      record storage handle
@@ -74,6 +76,11 @@ status_t sm_trans_ctor(sm_hdl_t *manager, sm_trans_t **out);
 status_t rss_hdl_ctor(sm_hdl_t *manager, int context, rss_hdl_t **out);
 // Long-data field handles are not provided: traces "not yet implemented", answers -20024.
 status_t fld_hdl_ctor(int column, fld_hdl_t **out);
+
+// The storage manager of the process (the engine's start-up makes it, a disconnect drops it),
+// or null. sm_set_current answers the one it replaces and does not delete it.
+sm_hdl_t *sm_current();
+sm_hdl_t *sm_set_current(sm_hdl_t *manager);
 
 // ---- Storage manager ----
 

@@ -2,6 +2,7 @@
 // their versions, column defaults, index lists and the optimizer's index records, limits and
 // failed allocations.
 #include "engine/dict/tests/test_runner.h"
+#include "engine/dict/remt.h"
 
 #include "engine/front/sqllist.h"
 #include "engine/runtime/heap.h"
@@ -254,7 +255,7 @@ TEST_F(Dictionary, SameTableNamesOfOtherOwnersAndLinksHaveTheirOwnEntries) {
     ddm_col_t **cols;
     int n;
     ddm_get_flds(st, "davavo", "pipe", &link, cols, n);
-    EXPECT_EQ(st, ST_NOTIMPL) << "remote columns come from the remote-table manager";
+    EXPECT_EQ(st, ST_REMT_TARGET) << "the remote-table manager checks the link's empty target";
 }
 
 // ---------------------------------------------------------------------------------------------

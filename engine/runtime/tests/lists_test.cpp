@@ -303,6 +303,29 @@ TEST(Cache, EvictsTheLeastRecentlyUsed) {
     EXPECT_EQ(cache.gc_search("B"), B);
 }
 
+// Entries whose objects the keep routine holds are passed over; with every entry kept the
+// insertion stores nothing.
+TEST(Cache, KeptEntriesAreNeverReused) {
+    freed.clear();
+    gc_t cache(2, 2, free_cb, hash_cb, cmp_cb);
+    cache.gc_set_keep([](const void *o) { return *static_cast<const char *>(o) == 'K'; });
+    char K[] = "K", B[] = "B", C[] = "C", D[] = "D";
+    EXPECT_TRUE(cache.gc_insert(K));
+    EXPECT_TRUE(cache.gc_insert(B));
+    EXPECT_TRUE(cache.gc_insert(C)); // K is the least recent but kept: B goes
+    EXPECT_EQ(freed, std::vector<std::string>{"B"});
+    EXPECT_EQ(cache.gc_search("K"), K);
+    EXPECT_EQ(cache.gc_search("C"), C);
+    char K2[] = "K2";
+    EXPECT_TRUE(cache.gc_insert(K2)); // K was used last, C goes
+    EXPECT_EQ(freed, (std::vector<std::string>{"B", "C"}));
+    EXPECT_FALSE(cache.gc_insert(D));
+    EXPECT_EQ(freed.size(), 2u);
+    EXPECT_EQ(cache.gc_search("D"), nullptr);
+    EXPECT_EQ(cache.gc_search("K"), K);
+    EXPECT_EQ(cache.gc_search("K2"), K2);
+}
+
 TEST(Cache, SameBucketKeepsEveryEntry) {
     freed.clear();
     gc_t cache(3, 1, free_cb, hash_cb, cmp_cb);

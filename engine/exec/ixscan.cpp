@@ -1,0 +1,848 @@
+// Index scan: a table scan node that the optimizer made read through an index. The node keys
+// the storage layer's index scan with values of its key predicates (comparisons of an indexed
+// column with constants, parameters or outer values, IN lists, BETWEEN ranges) and delivers
+// the entries that qualify.
+//
+//   ix_init, ix_registerflds, ix_open, ix_fetch, ix_rowid    see ixscan.h
+//   ix_set_params, ix_clr_params, ix_describe_param, ix_handles
+//   qt_tbl_t::setidxvals       key values of the key predicates into the key slots
+//   qt_tbl_t::xec_sort_inopr   IN lists sorted in index order
+//
+// The key list holds one record per key predicate: a comparison whose left operand is the
+// column reference and whose right operand heads the chain of value expressions (the value,
+// the IN list, or the lower and then the upper bound of BETWEEN).
+//
+// Beyond the plain reading of the rules: combinations of IN lists that hold a NULL are passed
+// over (a NULL element never matches), the key columns are registered when no caller did, so
+// that NULL keys are skipped and the upper bound of a BETWEEN is tested on every entry, and a
+// BETWEEN scan whose range is over delivers nothing more until it is opened again.
+#include "engine/exec/ixscan.h"
+
+#include "engine/exec/expr.h"
+#include "engine/exec/hooks.h"
+#include "engine/exec/xec_env.h"
+#include "engine/exec/xec_node.h"
+#include "engine/front/etree.h"
+#include "engine/front/ftrace.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/values/factory.h"
+#include "engine/runtime/values/fldl_val.h"
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int KIND_EXACT = 0;
+constexpr int KIND_LIST = 10;
+
+// One position of the combination array: the head of a key record's value chain and the
+// element now in use.
+struct combo_t {
+    etree_t *head;
+    etree_t *cur;
+};
+
+int opened_count = 0; // running counts of the trace lines
+int fetch_count = 0;
+
+std::vector<pred_item_t *> key_records(const idxinfo_t *x) {
+    std::vector<pred_item_t *> out;
+    if (!x->preds)
+        return out;
+    pl_iter_t it(*x->preds);
+    while (auto *p = static_cast<pred_item_t *>(it.next()))
+        out.push_back(p);
+    return out;
+}
+
+etree_t *values_of(const pred_item_t *p) { return p->pred ? p->pred->re() : nullptr; }
+etree_t *column_of(const pred_item_t *p) { return p->pred ? p->pred->le() : nullptr; }
+
+int chain_length(const etree_t *e) {
+    int n = 0;
+    for (; e; e = e->next)
+        ++n;
+    return n;
+}
+
+bool text_type(const data_t *v) { return v->type() == DT_VARCHAR || v->type() == DT_CHAR; }
+
+int slot_length(const data_t *v) { return v->data_max_hostsize() - (text_type(v) ? 1 : 0); }
+
+int column_number(etree_t *colref) {
+    fldinfo_t *f = colref ? colref->get_fld() : nullptr;
+    return f ? f->colid.value() : -1;
+}
+
+// The value object of a key column.
+data_t *column_value(etree_t *colref) {
+    data_t *v = xec_column_value(colref);
+    if (!v)
+        err_trace(MOD_XEC, "ix_init", "key column is not a column");
+    return v;
+}
+
+// A NULL copy of the column's value under the slot number k.
+status_t add_slot(fldl_val_t *slots, int k, etree_t *colref) {
+    data_t *v = column_value(colref);
+    data_t *copy = v ? v->data_dup(false) : nullptr;
+    if (!copy) {
+        err_trace(MOD_XEC, "ix_init", "No mem !");
+        return ST_NOMEM;
+    }
+    copy->set_null();
+    return slots->fv_add_val(k, copy, 0, column_number(colref), slot_length(copy), 0);
+}
+
+data_t *slot(const idxinfo_t *x, int i) {
+    fv_item_t *it = x->keyvals && i < x->keyvals->count() ? x->keyvals->item(i) : nullptr;
+    return it ? it->value : nullptr;
+}
+
+bool method_takes_lists(qt_tbl_t &n) {
+    if (!n.tbl)
+        return false;
+    if (xec_rss(n.tbl) != ST_OK) {
+        err_trace(MOD_XEC, "ix_init", "rss_hdl_ctor");
+        return false;
+    }
+    int count = 0, codes[16] = {};
+    sm_query_list(n.tbl->rsshdl, n.idx->method[0], 2, &count, codes);
+    for (int i = 0; i < count && i < 16; ++i)
+        if (codes[i] == KIND_LIST)
+            return true;
+    return false;
+}
+
+std::int32_t scan_mode(qt_tbl_t &n, bool has_keys) {
+    idxinfo_t *x = n.idx;
+    if (!has_keys)
+        return x->wholeidx == 1 ? IX_WHOLE : IX_FIRST;
+    const std::int32_t single = x->single == 2 ? 0 : 1;
+    if (x->keyop == 6) {
+        if (x->scanpos == KIND_EXACT)
+            return IX_COMBINE + single;
+        if (x->scanpos == KIND_LIST && !method_takes_lists(n)) {
+            x->scanpos = KIND_EXACT;
+            return IX_LOCKSTEP + single;
+        }
+        return IX_VALUES + single;
+    }
+    if (x->keyop == 10 && x->scanpos == 2)
+        return IX_RANGE + single;
+    return IX_VALUES + single;
+}
+
+bool combining(std::int32_t mode) { return mode == 2 || mode == 3 || mode == 8 || mode == 9; }
+bool ranging(std::int32_t mode) { return mode == 4 || mode == 5; }
+
+status_t build_slots(qt_tbl_t &n, const std::vector<pred_item_t *> &keys) {
+    idxinfo_t *x = n.idx;
+    int count = 0;
+    if (n.scanmode <= 1)
+        for (pred_item_t *p : keys)
+            count += chain_length(values_of(p));
+    else if (n.scanmode < IX_WHOLE || n.scanmode >= IX_LOCKSTEP)
+        count = static_cast<int>(keys.size());
+    n.nslots = static_cast<std::int16_t>(count);
+    if (combining(n.scanmode)) {
+        hm_free(n.combo);
+        n.combo = hm_alloc(sizeof(combo_t) * (keys.size() + 1));
+        if (!n.combo)
+            err_trace(MOD_XEC, "ix_init", "No mem !");
+    }
+    if (x->keyvals) {
+        for (int i = 0; i < x->keyvals->count(); ++i)
+            delete x->keyvals->item(i)->value;
+        vl_delete(x->keyvals);
+    }
+    x->keyvals = new (on_heap) fldl_val_t(count, 0, 2);
+    if (!x->keyvals) {
+        err_trace(MOD_XEC, "ix_init", "No mem !");
+        return ST_NOMEM;
+    }
+    int k = 0;
+    for (pred_item_t *p : keys) {
+        etree_t *first = column_of(p);
+        if (n.scanmode > 1) {
+            if (k < count && add_slot(x->keyvals, k++, first) != ST_OK)
+                err_trace(MOD_XEC, "ix_init", "key slot");
+            continue;
+        }
+        etree_t *col = first;
+        for (etree_t *v = values_of(p); v && k < count; v = v->next) {
+            if (add_slot(x->keyvals, k++, col) != ST_OK)
+                err_trace(MOD_XEC, "ix_init", "key slot");
+            col = col && col->next ? col->next : first;
+        }
+    }
+    return ST_OK;
+}
+
+// ---- key values
+
+status_t execute_values(qexpinfo_t *ctx, etree_t *chain) {
+    for (etree_t *v = chain; v; v = v->next) {
+        int truth = TV_TRUE;
+        if (status_t st = v->execute(ctx, truth); st != ST_OK)
+            return st;
+    }
+    return ST_OK;
+}
+
+status_t assign_slot(const idxinfo_t *x, int i, const etree_t *from) {
+    data_t *to = slot(x, i);
+    const data_t *v = from ? from->get_data() : nullptr;
+    if (!to || !v)
+        return ST_OK;
+    status_t st = to->data_assign(*v);
+    return st == ST_OK ? st : Xec_err(st);
+}
+
+combo_t *combos(qt_tbl_t &n) { return static_cast<combo_t *>(n.combo); }
+
+status_t load_combination(qt_tbl_t &n, int count) {
+    combo_t *c = combos(n);
+    for (int i = 0; i < count; ++i)
+        if (status_t st = assign_slot(n.idx, i, c[i].cur); st != ST_OK)
+            return st;
+    return ST_OK;
+}
+
+bool holds_null(const etree_t *e) { return !e || !e->get_data() || e->get_data()->is_null(); }
+
+// The next combination, the last position varying fastest; equal neighbours of a sorted list
+// are stepped over. False when every combination was tried.
+bool next_combination(qt_tbl_t &n, int count) {
+    combo_t *c = combos(n);
+    for (int i = count - 1; i >= 0; --i) {
+        const etree_t *left = c[i].cur;
+        etree_t *e = left ? left->next : nullptr;
+        while (e && left->get_data() && e->get_data() && e->get_data()->compare(*left->get_data()) == 0)
+            e = e->next;
+        if (e) {
+            c[i].cur = e;
+            return true;
+        }
+        c[i].cur = c[i].head;
+    }
+    return false;
+}
+
+bool next_lockstep(qt_tbl_t &n, int count) {
+    combo_t *c = combos(n);
+    for (int i = 0; i < count; ++i)
+        if (!c[i].cur || !c[i].cur->next)
+            return false;
+    for (int i = 0; i < count; ++i)
+        c[i].cur = c[i].cur->next;
+    return true;
+}
+
+bool step(qt_tbl_t &n, int count) {
+    return n.scanmode >= IX_LOCKSTEP ? next_lockstep(n, count) : next_combination(n, count);
+}
+
+bool combination_has_null(qt_tbl_t &n, int count) {
+    combo_t *c = combos(n);
+    for (int i = 0; i < count; ++i)
+        if (holds_null(c[i].cur))
+            return true;
+    return false;
+}
+
+// A NULL key value finds nothing unless the keys compare NULLs, or the search needs no key.
+bool null_rule(const idxinfo_t *x) {
+    return x->nullcmp == 0 && x->scanpos != 6 && x->scanpos != 7 && x->scanpos != 8;
+}
+
+// Steps past the combinations that hold a NULL. False when none is left.
+bool usable_combination(qt_tbl_t &n, int count) {
+    if (!null_rule(n.idx))
+        return true;
+    while (combination_has_null(n, count))
+        if (!step(n, count))
+            return false;
+    return true;
+}
+
+status_t fill_slots(qt_tbl_t &n, qexpinfo_t *ctx, const std::vector<pred_item_t *> &keys,
+                    bool &exhausted) {
+    idxinfo_t *x = n.idx;
+    exhausted = false;
+    const int count = static_cast<int>(keys.size());
+    switch (n.scanmode) {
+    case 0: case 1: {
+        int k = 0;
+        for (pred_item_t *p : keys) {
+            if (status_t st = execute_values(ctx, values_of(p)); st != ST_OK)
+                return st;
+            for (etree_t *v = values_of(p); v && k < n.nslots; v = v->next)
+                if (status_t st = assign_slot(x, k++, v); st != ST_OK)
+                    return st;
+        }
+        return ST_OK;
+    }
+    case 2: case 3: case 8: case 9: {
+        for (pred_item_t *p : keys)
+            if (status_t st = execute_values(ctx, values_of(p)); st != ST_OK)
+                return st;
+        if (n.scanmode <= 3) {
+            status_t st = ST_OK;
+            n.xec_sort_inopr(st, x->order[0], x->preds);
+            if (st != ST_OK)
+                return st;
+        }
+        combo_t *c = combos(n);
+        if (!c)
+            return Xec_err(ST_NOMEM);
+        for (int i = 0; i < count; ++i)
+            c[i] = combo_t{values_of(keys[static_cast<std::size_t>(i)]),
+                           values_of(keys[static_cast<std::size_t>(i)])};
+        c[count] = combo_t{nullptr, nullptr};
+        if (!usable_combination(n, count)) {
+            exhausted = true;
+            return ST_OK;
+        }
+        return load_combination(n, count);
+    }
+    case 4: case 5: {
+        int i = 0;
+        for (pred_item_t *p : keys) {
+            if (status_t st = execute_values(ctx, values_of(p)); st != ST_OK)
+                return st;
+            if (i < n.nslots)
+                if (status_t st = assign_slot(x, i++, values_of(p)); st != ST_OK)
+                    return st;
+        }
+        return ST_OK;
+    }
+    default: return ST_OK;
+    }
+}
+
+bool changes_index(const idxinfo_t *x) {
+    const xec_env_t *env = xec_curr_env();
+    if (!env || !env->chgidx)
+        return false;
+    for (int i = 0; i < env->nchgidx; ++i)
+        if (env->chgidx[i].idxid == x->idxid[1].value())
+            return true;
+    return false;
+}
+
+int index_lock(const qt_tbl_t &n) {
+    const xec_env_t *env = xec_curr_env();
+    if (n.tblno != 0 || !env)
+        return 0;
+    return env->kind == XEC_DELETE || (env->kind == XEC_UPDATE && changes_index(n.idx)) ? 1 : 0;
+}
+
+int row_lock() {
+    const xec_env_t *env = xec_curr_env();
+    return env && (env->kind == XEC_UPDATE || env->kind == XEC_DELETE || env->forupdt) ? 1 : 0;
+}
+
+bool some_slot_null(const idxinfo_t *x, int count) {
+    for (int i = 0; i < count; ++i)
+        if (data_t *v = slot(x, i); v && v->is_null())
+            return true;
+    return false;
+}
+
+// The executor trace of the key values: a head line, each item, the search kind when asked.
+void trace_list(const std::string &head, const fldl_val_t *list, const idxinfo_t *x, bool kind) {
+    std::cout << head;
+    for (int i = 0; list && i < list->count(); ++i) {
+        const fv_item_t *it = list->item(i);
+        std::cout << "    fv_field = " << it->fv_field << ", fv_tfield = " << it->fv_tfield
+                  << " maxlen = " << it->maxlen << ", fv_negate = " << int(it->fv_negate) << " \n"
+                  << "    data = ";
+        if (it->value)
+            it->value->print();
+        std::cout << ") \n";
+    }
+    if (kind)
+        std::cout << "ixoper = " << x->scanpos << "\n";
+    std::cout.flush();
+}
+
+std::string numbered(const char *word, int &count, const char *tail) {
+    return std::string(word) + " " + std::to_string(count++) + tail;
+}
+
+status_t open_storage_scan(qt_tbl_t &n, int kind) {
+    idxinfo_t *x = n.idx;
+    status_t st = xec_rss(n.tbl);
+    if (st != ST_OK)
+        return Xec_err(st);
+    delete x->scanhdl;
+    x->scanhdl = nullptr;
+    st = n.tbl->rsshdl->ix_scanhdl_ctor(x->segid, rssid_t(x->rt_idxid), x->idxid[1].value(), kind,
+                                        n.nslots, x->keyvals, x->scanflag == 1 ? 1 : 0, 0,
+                                        index_lock(n), &x->scanhdl);
+    if (st == ST_OK && !x->scanhdl)
+        st = ST_NOMEM;
+    return st == ST_OK ? st : Xec_err(st);
+}
+
+// ---- fetch
+
+data_t *registered_value(const qt_tbl_t &n, int column) {
+    const fldl_val_t *list = n.idx->covvals ? n.idx->covvals : n.regflds;
+    for (int i = 0; list && i < list->count(); ++i)
+        if (list->item(i)->fv_field == column)
+            return list->item(i)->value;
+    return nullptr;
+}
+
+// Whether the current entry lies above the upper bound of a BETWEEN key.
+bool above_range(const qt_tbl_t &n, const std::vector<pred_item_t *> &keys) {
+    for (pred_item_t *p : keys) {
+        etree_t *lower = values_of(p);
+        etree_t *upper = lower ? lower->next : nullptr;
+        data_t *v = registered_value(n, column_number(column_of(p)));
+        if (!upper || !upper->get_data() || !v)
+            continue;
+        if (v->compare(*upper->get_data()) > 0)
+            return true;
+    }
+    return false;
+}
+
+// A key column that is NULL where its predicate does not compare NULLs.
+bool null_key(const qt_tbl_t &n, const std::vector<pred_item_t *> &keys) {
+    const fldl_val_t *cols = n.idx->colvals;
+    if (!cols)
+        return false;
+    int i = 0;
+    for (pred_item_t *p : keys) {
+        if (i >= cols->count())
+            break;
+        const fv_item_t *it = cols->item(i);
+        const int column = column_number(column_of(p));
+        if (it->fv_tfield != column)
+            continue; // a key record without a registered column
+        ++i;
+        auto *cmp = static_cast<et_relop_t *>(p->pred);
+        if (it->value && it->value->is_null() && !(cmp && cmp->marks[RM_NULLCMP]))
+            return true;
+    }
+    return false;
+}
+
+bool reads_to_end(const idxinfo_t *x) {
+    return (x->single == 0 && x->order[0] == 'A') || (x->single == 1 && x->order[0] == 'D');
+}
+
+void publish(qt_tbl_t &n, qexpinfo_t *ctx, const tid_hdl_t &tid) {
+    if (ctx && ctx->tids && ctx->tids[n.tblno])
+        ctx->tids[n.tblno]->copy(tid);
+}
+
+// Re-reads the row of an earlier entry by its row id into the registered columns.
+status_t reread(qt_tbl_t &n, const tid_hdl_t &tid) {
+    n.tbl->cur_tid->copy(tid);
+    status_t st = xec_tpl(n.tbl);
+    if (st == ST_OK)
+        st = n.tbl->tplhdl->tpl_fetch(n.tbl->cur_tid, row_lock(), n.regflds);
+    return st;
+}
+
+enum loop_end { LOOP_ENTRY, LOOP_STATUS, LOOP_FAILED, LOOP_RANGE_END };
+
+// The fetch loop: the next entry that qualifies, the index scan's status, a failure of a row
+// fetch or of the poll (answered as it is), or (read to the end over a BETWEEN range) the end
+// of the range with the last entry inside it re-read when there was one.
+loop_end fetch_loop(qt_tbl_t &n, const std::vector<pred_item_t *> &keys, status_t &st,
+                    bool &in_range) {
+    idxinfo_t *x = n.idx;
+    tblinfo_t *t = n.tbl;
+    tid_hdl_t last;
+    in_range = false;
+    const bool trace = xec_tracing();
+    for (;;) {
+        if (trace) {
+            std::cout << numbered("Calling ix_scan_fetch", fetch_count, "\n");
+            trace_list("ix_scan_fetch( vallist1 : \n", x->keyvals, x, true);
+        }
+        st = x->scanhdl->ix_scan_fetch(x->scanpos, x->keyvals, x->covvals, t->cur_tid);
+        if (trace && x->covvals)
+            trace_list("ix_scan_fetch( vallist2 : \n", x->covvals, x, false);
+        if (st != ST_OK)
+            return LOOP_STATUS;
+        if (n.regflds && !x->covvals) {
+            if ((st = xec_tpl(t)) == ST_OK)
+                st = t->tplhdl->tpl_fetch(t->cur_tid, row_lock(), n.regflds);
+            if (st != ST_OK)
+                return LOOP_FAILED;
+        }
+        if (null_key(n, keys))
+            continue;
+        if (!reads_to_end(x))
+            return LOOP_ENTRY;
+        if (ranging(n.scanmode) && above_range(n, keys)) {
+            st = in_range ? reread(n, last) : status_t(ST_OK);
+            return LOOP_RANGE_END;
+        }
+        last.copy(*t->cur_tid);
+        in_range = true;
+        if ((st = cm_hook_poll()) != ST_OK)
+            return LOOP_FAILED;
+    }
+}
+
+status_t next_opening(qt_tbl_t &n, int count, bool &more) {
+    more = step(n, count) && usable_combination(n, count);
+    if (!more)
+        return ST_OK;
+    if (status_t st = load_combination(n, count); st != ST_OK)
+        return st;
+    if (xec_tracing())
+        trace_list(numbered("ix_scan_open1", opened_count, " ( vallist1 : \n"), n.idx->keyvals, n.idx, true);
+    if (status_t st = xec_rss(n.tbl); st != ST_OK)
+        return Xec_err(st);
+    return open_storage_scan(n, KIND_EXACT);
+}
+
+status_t fetch(qt_tbl_t &n, qexpinfo_t *ctx, std::uint8_t &row, bool opening) {
+    idxinfo_t *x = n.idx;
+    tblinfo_t *t = n.tbl;
+    row = 0;
+    if (status_t st = xec_tid(t->rsshdl, t->saved_tid); st != ST_OK)
+        return Xec_err(st);
+    if (ctx && ctx->tids && ctx->tids[n.tblno])
+        t->saved_tid->copy(*ctx->tids[n.tblno]);
+    if ((!opening && (n.scanmode & 1)) || n.opened == 1)
+        return ST_OK;
+    const std::vector<pred_item_t *> keys = key_records(x);
+    for (;;) {
+        status_t st = ST_OK;
+        bool in_range = false;
+        loop_end end = fetch_loop(n, keys, st, in_range);
+        if (end == LOOP_FAILED)
+            return st;
+        if (end == LOOP_RANGE_END) {
+            n.opened = 1;
+            if (st != ST_OK)
+                return Xec_err(st);
+            if (in_range) {
+                row = 1;
+                publish(n, ctx, *t->cur_tid);
+            }
+            return ST_OK;
+        }
+        if (st != ST_OK && st != SM_END_OF_INDEX)
+            return Xec_err(st);
+        if (st == SM_END_OF_INDEX && reads_to_end(x)) {
+            row = 1; // the last entry read is the row
+            return ST_OK;
+        }
+        if (st == ST_OK) {
+            row = 1;
+            publish(n, ctx, *t->cur_tid);
+            if (ranging(n.scanmode) && above_range(n, keys)) {
+                row = 0; // the entry stays the table's current row
+                n.opened = 1;
+            }
+            return ST_OK;
+        }
+        if (!combining(n.scanmode)) {
+            publish(n, ctx, *t->saved_tid);
+            return ST_OK;
+        }
+        bool more = false;
+        if ((st = next_opening(n, static_cast<int>(keys.size()), more)) != ST_OK)
+            return st;
+        if (!more)
+            return ST_OK;
+    }
+}
+
+status_t rowid_lookup(qt_tbl_t &n, qexpinfo_t *ctx, std::uint8_t &row) {
+    tblinfo_t *t = n.tbl;
+    row = 0;
+    if (data_t *v = slot(n.idx, 0))
+        v->get_tid(t->cur_tid);
+    if (status_t st = xec_tid(t->rsshdl, t->null_tid); st != ST_OK)
+        return Xec_err(st);
+    if (t->cur_tid->equal(*t->null_tid))
+        return ST_OK;
+    if (!n.regflds)
+        err_trace(MOD_XEC, "tbl::execute", "fieldlist not registered !");
+    status_t st = t->tplhdl->tpl_fetch(t->cur_tid, index_lock(n), n.regflds);
+    if (st == SM_END_OF_SCAN)
+        return ST_OK;
+    if (st != ST_OK)
+        return Xec_err(st);
+    row = 1;
+    publish(n, ctx, *t->cur_tid);
+    return ST_OK;
+}
+
+} // namespace
+
+bool ix_rowid(const qt_tbl_t &n) {
+    const idxinfo_t *x = n.idx;
+    if (x->keycols && x->nkeys > 0)
+        return x->keycols[0] == XEC_ROWID_COLUMN;
+    pred_item_t *first = x->preds ? x->preds->at(0) : nullptr;
+    return first && first->colid == XEC_ROWID_COLUMN;
+}
+
+status_t ix_init(qt_tbl_t &n, qexpinfo_t *ctx) {
+    idxinfo_t *x = n.idx;
+    if (!x->preds) {
+        x->preds = new (on_heap) sql_predlist(0);
+        if (x->preds)
+            x->preds->set_ownership(PL_OWN_HEAP);
+        else
+            err_trace(MOD_XEC, "tbl::init", "No mem !");
+    }
+    const std::vector<pred_item_t *> keys = key_records(x);
+    if (keys.size() > sizeof n.keype / sizeof n.keype[0]) {
+        err_trace(MOD_XEC, "tbl::init", "too many key predicates");
+        return Xec_err(ST_BAD_ARGS);
+    }
+    for (pred_item_t *p : keys)
+        if (p->pred && p->pred->init(ctx, nullptr) != ST_OK)
+            err_trace(MOD_XEC, "tbl::init", "key predicate");
+    if (!ix_rowid(n))
+        x->rt_idxid = static_cast<std::int16_t>(x->idxid[0].value());
+    n.scanmode = scan_mode(n, !keys.empty());
+    n.opened = -1;
+    return build_slots(n, keys);
+}
+
+status_t ix_registerflds(qt_tbl_t &n, fldl_val_t *given) {
+    idxinfo_t *x = n.idx;
+    const std::vector<pred_item_t *> keys = key_records(x);
+    auto registered = [](const fldl_val_t *list, int column) {
+        for (int i = 0; list && i < list->count(); ++i)
+            if (list->item(i)->fv_field == column)
+                return list->item(i);
+        return static_cast<fv_item_t *>(nullptr);
+    };
+    std::vector<etree_t *> missing;
+    for (pred_item_t *p : keys) {
+        etree_t *col = column_of(p);
+        const int column = column_number(col);
+        if (column == XEC_ROWID_COLUMN)
+            continue; // the row id is no column of the table
+        bool seen = registered(given, column) != nullptr;
+        for (etree_t *m : missing)
+            seen = seen || column_number(m) == column;
+        if (!seen)
+            missing.push_back(col);
+    }
+    fldl_val_t *list = given;
+    if (!missing.empty()) {
+        const int have = given ? given->count() : 0;
+        list = new (on_heap) fldl_val_t(have + static_cast<int>(missing.size()), 0, 2);
+        if (!list)
+            return Xec_err(ST_NOMEM);
+        for (int i = 0; i < have; ++i) {
+            const fv_item_t *it = given->item(i);
+            if (status_t st = list->fv_add_val(it->fv_field, it->value, 0); st != ST_OK)
+                return st;
+        }
+        for (etree_t *col : missing) {
+            data_t *v = column_value(col);
+            data_t *copy = v ? v->data_dup(false) : nullptr;
+            if (!copy) {
+                err_trace(MOD_XEC, "tbl::xec_registerflds", "sql_nomemerr");
+                continue;
+            }
+            copy->set_null();
+            if (status_t st = list->fv_add_val(column_number(col), copy, 0); st != ST_OK)
+                return st;
+        }
+    }
+    n.regflds = list;
+    if (!list)
+        return ST_OK;
+    auto key_position = [x](int column) {
+        for (int i = 0; x->keycols && i < x->nkeys; ++i)
+            if (x->keycols[i] == column)
+                return i;
+        return -1;
+    };
+    bool covered = n.tbl && xec_rss(n.tbl) == ST_OK && sm_query_flag(n.tbl->rsshdl, x->method[0], 7);
+    if (!covered && list->count() > 0) {
+        covered = true;
+        for (int i = 0; i < list->count(); ++i) {
+            const int column = list->item(i)->fv_field;
+            const int pos = key_position(column);
+            covered = covered && (column == XEC_ROWID_COLUMN || (pos >= 0 && (x->multicol || pos == 0)));
+        }
+    }
+    vl_delete(x->covvals);
+    x->covvals = nullptr;
+    if (covered) {
+        x->covvals = new (on_heap) fldl_val_t(list->count(), 0, 2);
+        if (!x->covvals)
+            return Xec_err(ST_NOMEM);
+        for (int i = 0; i < list->count(); ++i) {
+            const fv_item_t *it = list->item(i);
+            if (!it->value) {
+                err_trace(MOD_XEC, "tbl::xec_registerflds", "null pointer !");
+                continue;
+            }
+            it->value->set_null();
+            status_t st = x->covvals->fv_add_val(it->fv_field, it->value, 0, key_position(it->fv_field),
+                                                 slot_length(it->value), 0);
+            if (st != ST_OK)
+                return st;
+        }
+    }
+    vl_delete(x->colvals);
+    x->colvals = new (on_heap) fldl_val_t(static_cast<int>(keys.size()), 0, 2);
+    if (!x->colvals)
+        return Xec_err(ST_NOMEM);
+    int k = 0;
+    for (pred_item_t *p : keys) {
+        const int column = column_number(column_of(p));
+        const fv_item_t *it = registered(list, column);
+        if (!it || !it->value)
+            continue;
+        it->value->set_null();
+        if (status_t st = x->colvals->fv_add_val(k++, it->value, 0, column, slot_length(it->value), 0);
+            st != ST_OK)
+            return st;
+    }
+    return ST_OK;
+}
+
+status_t ix_open(qt_tbl_t &n, qexpinfo_t *ctx, std::uint8_t &row) {
+    idxinfo_t *x = n.idx;
+    row = 0;
+    const std::vector<pred_item_t *> keys = key_records(x);
+    if (!n.regflds && !keys.empty())
+        if (status_t st = n.xec_registerflds(nullptr); st != ST_OK)
+            return st;
+    bool exhausted = false;
+    if (status_t st = fill_slots(n, ctx, keys, exhausted); st != ST_OK)
+        return st;
+    if (exhausted) { // every combination holds a NULL: nothing qualifies
+        *n.flag = 0;
+        n.opened = 1;
+        return ST_OK;
+    }
+    if (some_slot_null(x, n.nslots) && null_rule(x))
+        return ST_OK; // stays unopened: a new binding may open it
+    if (xec_tracing())
+        trace_list(numbered("ix_scan_open", opened_count, " ( vallist1 : \n"), x->keyvals, x, true);
+    n.opened = 0;
+    if (ix_rowid(n)) {
+        *n.flag = 0;
+        return rowid_lookup(n, ctx, row);
+    }
+    if (status_t st = open_storage_scan(n, x->scanpos); st != ST_OK)
+        return st;
+    *n.flag = 0;
+    return fetch(n, ctx, row, true);
+}
+
+status_t ix_fetch(qt_tbl_t &n, qexpinfo_t *ctx, std::uint8_t &row) {
+    row = 0;
+    if (ix_rowid(n))
+        return ST_OK; // a row-id lookup delivers at most one row
+    if (!n.idx->scanhdl)
+        return ST_OK;
+    return fetch(n, ctx, row, false);
+}
+
+status_t ix_set_params(qt_tbl_t &n, std::uint8_t mode, qexpinfo_t *ctx, SQLDA *in) {
+    const std::vector<pred_item_t *> keys = key_records(n.idx);
+    if (keys.empty())
+        return ST_OK;
+    for (pred_item_t *p : keys) {
+        std::uint8_t bound = 0;
+        if (status_t st = p->pred ? p->pred->set_params(mode, ctx, nullptr, in, bound) : status_t(ST_OK);
+            st != ST_OK)
+            return st;
+    }
+    int i = 0;
+    for (pred_item_t *p : keys)
+        for (etree_t *v = values_of(p); v && i < n.nslots; v = v->next)
+            if (status_t st = assign_slot(n.idx, i++, v); st != ST_OK)
+                return st;
+    return ST_OK;
+}
+
+bool ix_clr_params(qt_tbl_t &n, std::uint8_t mode, qexpinfo_t *ctx) {
+    const std::vector<pred_item_t *> keys = key_records(n.idx);
+    if (keys.empty())
+        return false;
+    bool all = true;
+    for (pred_item_t *p : keys)
+        all = (p->pred && p->pred->clr_params(mode, ctx, nullptr)) && all;
+    return all;
+}
+
+status_t ix_describe_param(qt_tbl_t &n, qexpinfo_t *ctx, SQLDA *out, fldinfo_t *rec) {
+    for (pred_item_t *p : key_records(n.idx))
+        if (status_t st = p->pred ? p->pred->xec_describe_param(ctx, out, nullptr, rec) : status_t(ST_OK);
+            st != ST_OK)
+            return st;
+    return ST_OK;
+}
+
+status_t ix_handles(qt_tbl_t &n, qexpinfo_t *ctx, bool init) {
+    for (pred_item_t *p : key_records(n.idx)) {
+        if (!p->pred)
+            continue;
+        status_t st = init ? p->pred->xec_init_rsshdls(ctx) : p->pred->xec_clear_rsshdls(ctx);
+        if (st != ST_OK)
+            return st;
+    }
+    return ST_OK;
+}
+
+status_t qt_tbl_t::setidxvals(qexpinfo_t *) {
+    if (!iscan || !idx)
+        return ST_OK;
+    int i = 0;
+    for (pred_item_t *p : key_records(idx))
+        for (etree_t *v = values_of(p); v && i < nslots; v = v->next, ++i) {
+            data_t *to = slot(idx, i);
+            if (!to || !v->get_data()) {
+                err_trace(MOD_XEC, "tbl_t::setidxvals", "no slot or value");
+                continue;
+            }
+            to->data_assign(*v->get_data()); // an outer value that does not convert stays out
+        }
+    return ST_OK;
+}
+
+void qt_tbl_t::xec_sort_inopr(status_t &st, char order, sql_predlist *keys) {
+    st = ST_OK;
+    if (!keys)
+        return;
+    const bool ascending = order == 'A' || order == 'a';
+    pl_iter_t it(*keys);
+    while (auto *p = static_cast<pred_item_t *>(it.next())) {
+        if (!p->pred || chain_length(p->pred->re()) < 2)
+            continue;
+        std::vector<etree_t *> list;
+        for (etree_t *e = p->pred->re(); e; e = e->next)
+            list.push_back(e);
+        for (std::size_t a = 0; a + 1 < list.size(); ++a)
+            for (std::size_t b = a + 1; b < list.size(); ++b) {
+                const data_t *x = list[a]->get_data(), *y = list[b]->get_data();
+                if (!x || !y) {
+                    err_trace(MOD_XEC, "xec_sort_inopr", "no value");
+                    continue;
+                }
+                const int c = x->compare(*y);
+                if ((c > 0 && ascending) || (c < 0 && !ascending))
+                    std::swap(list[a], list[b]);
+            }
+        for (std::size_t i = 0; i < list.size(); ++i)
+            list[i]->next = i + 1 < list.size() ? list[i + 1] : nullptr;
+        p->pred->right = list.front();
+        list.front()->parent = p->pred;
+    }
+}

@@ -1,0 +1,31 @@
+// The index part of the table scan node, shared by the node's operations (tbl.cpp).
+//
+//   ix_init          after the common init: key list, scan mode, key slots, combination array
+//   ix_registerflds  key columns added to the registered columns; covered and key column values
+//   ix_open          on a start: key values, the NULL rule, the storage scan, the first fetch
+//   ix_fetch         every later call
+//   ix_rowid         whether the index is the row-id pseudo index
+//   ix_set_params, ix_clr_params, ix_describe_param, ix_handles   the key predicates
+//
+// Scan modes (qt_tbl_t::scanmode): 0/1 keys from every value, 2/3 IN-list combinations,
+// 4/5 BETWEEN from its lower bound, 6/7 no key predicate (every entry / the first one), 8/9 IN
+// lists stepped in lock-step. An odd mode delivers at most one row per opening.
+#pragma once
+
+#include "engine/front/qtree.h"
+
+enum : std::int32_t {
+    IX_VALUES = 0, IX_COMBINE = 2, IX_RANGE = 4, IX_WHOLE = 6, IX_FIRST = 7, IX_LOCKSTEP = 8,
+};
+
+status_t ix_init(qt_tbl_t &n, qexpinfo_t *ctx);
+status_t ix_registerflds(qt_tbl_t &n, fldl_val_t *list);
+status_t ix_open(qt_tbl_t &n, qexpinfo_t *ctx, std::uint8_t &row);
+status_t ix_fetch(qt_tbl_t &n, qexpinfo_t *ctx, std::uint8_t &row);
+bool ix_rowid(const qt_tbl_t &n);
+
+status_t ix_set_params(qt_tbl_t &n, std::uint8_t mode, qexpinfo_t *ctx, SQLDA *in);
+bool ix_clr_params(qt_tbl_t &n, std::uint8_t mode, qexpinfo_t *ctx);
+status_t ix_describe_param(qt_tbl_t &n, qexpinfo_t *ctx, SQLDA *out, fldinfo_t *rec);
+// Opens (init true) or releases the storage handles of the key predicates' values.
+status_t ix_handles(qt_tbl_t &n, qexpinfo_t *ctx, bool init);

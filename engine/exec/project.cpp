@@ -1,0 +1,593 @@
+// Projection node, preparation and description: the node that turns its child's rows into the
+// rows of a select list (aggregates per group, DISTINCT, at most one row, INTO TEMP) and
+// through which a query's result is described and copied into the output area. Its row
+// production is in project_xec.cpp.
+//
+//   qt_project_t::init                expressions, the columns its table-scan child fills, the
+//                                     row-id tables, INTO TEMP and GROUP BY preparation
+//   qt_project_t::set_params          parameters of the expressions; the value vectors
+//   qt_project_t::clr_params          releases what set_params made
+//   qt_project_t::xec_resetscans      restarts the node (and the temporary table's reading)
+//   qt_project_t::xec_setidxvals      empties the temporary table so that it is filled again
+//   qt_project_t::describe            the result columns into an output area
+//   qt_project_t::xec_describe_param  the parameters of the select list
+//   qt_project_t::xec_getvals         the current row into row r of an output area
+//   qt_project_t::xec_get_tplhdl, scan_demote_rowlock, scan_unlock_row   passed to the child
+//   qt_project_t::xec_init_rsshdls, xec_clear_rsshdls   the values' and the temporary table's
+//                                     storage handles
+//   qt_project_t::aggr_reset          aggr_reset of every projection expression
+//
+// Per-table records (grp_array): when projection entries are plain columns of base tables, one
+// record per table holds (column, value) pairs that a fetch by row id fills, the first one
+// given to a table-scan child to fill directly. A column named twice goes into a further
+// record of the same table, filled from the first (a scan fills a column once per row).
+#include "engine/exec/project.h"
+
+#include "engine/dict/ddm.h"
+#include "engine/exec/expr.h"
+#include "engine/exec/hooks.h"
+#include "engine/exec/xec_env.h"
+#include "engine/exec/xec_node.h"
+#include "engine/front/etree.h"
+#include "engine/front/ftrace.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/values/factory.h"
+#include "engine/runtime/values/fldl_val.h"
+#include "odbc/session/sqlda.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int NODE_TBL = 0;
+constexpr int BINARY_HOST = 12;
+constexpr int MAX_ROWID_TABLES = 500;
+
+std::vector<etree_t *> elements(qexpinfo_t *ctx, sql_pelist *list) {
+    std::vector<etree_t *> out;
+    if (!list)
+        return out;
+    pl_iter_t it(*list);
+    while (auto *e = static_cast<pe_item_t *>(it.next()))
+        out.push_back(xec_elem_expr(ctx, e));
+    return out;
+}
+
+bool text_type(const data_t *v) { return v->type() == DT_VARCHAR || v->type() == DT_CHAR; }
+
+// A vector of duplicates of the values of exprs (none for a missing value).
+sql_vallist *duplicates(const std::vector<etree_t *> &exprs) {
+    auto *list = new (on_heap) sql_vallist(static_cast<int>(exprs.size()), 0);
+    if (!list) {
+        err_trace(MOD_XEC, "project::xec_set_params", "No mem !");
+        return nullptr;
+    }
+    for (etree_t *x : exprs) {
+        data_t *v = x && x->get_data() ? x->get_data()->data_dup(false) : nullptr;
+        if (!v)
+            err_trace(MOD_XEC, "project::xec_set_params", "no value");
+        list->add(v);
+    }
+    return list;
+}
+
+void free_values(vec_list *&list) {
+    if (!list)
+        return;
+    auto *vals = static_cast<sql_vallist *>(list);
+    for (int i = 0; i < vals->count(); ++i)
+        delete static_cast<data_t *>(vals->at(i));
+    vl_delete(list);
+    list = nullptr;
+}
+
+// Appends the tables' numbers: one record per noted table; a column already in a table's
+// record goes to a further record of that table.
+struct record_plan_t {
+    int tblno;
+    std::vector<std::pair<int, data_t *>> columns;
+    bool holds(int column) const {
+        for (auto &c : columns)
+            if (c.first == column)
+                return true;
+        return false;
+    }
+};
+
+} // namespace
+
+tblinfo_t *project_ttbl(qt_project_t &p) { return static_cast<tblinfo_t *>(p.attr.w1); }
+
+tblinfo_t *project_ttbl_in_use(qt_project_t &p) {
+    tblinfo_t *d = project_ttbl(p);
+    return d && d->shares ? d->shares : d;
+}
+
+int project_count(qt_project_t &p) { return p.pelist ? p.pelist->count() : 0; }
+
+std::vector<etree_t *> project_exprs(qt_project_t &p, qexpinfo_t *ctx) {
+    return elements(ctx, p.pelist);
+}
+
+std::vector<etree_t *> project_keys(qt_project_t &p, qexpinfo_t *ctx) {
+    return elements(ctx, p.attr.grplist);
+}
+
+namespace {
+
+status_t build_records(qt_project_t &p, qexpinfo_t *ctx) {
+    std::vector<record_plan_t> plan;
+    std::vector<int> noted;
+    bool any = false;
+    const int ntables = ctx && ctx->tables ? dls_count(ctx->tables) : 0;
+    for (etree_t *x : project_exprs(p, ctx)) {
+        if (!x || !x->is_col_ref())
+            continue;
+        int j = 0;
+        for (; j < ntables; ++j) {
+            tblinfo_t *t = ctx->table(j);
+            if (t && !t->view && x->is_tblfld(j))
+                break;
+        }
+        if (j >= ntables)
+            continue;
+        any = true;
+        bool seen = false;
+        for (int n : noted)
+            seen = seen || n == j;
+        if (!seen) {
+            if (static_cast<int>(noted.size()) >= MAX_ROWID_TABLES) {
+                err_trace(MOD_XEC, "project::xec_init", "too many tables");
+                return Xec_err(ST_XEC_DEPTH);
+            }
+            noted.push_back(j);
+        }
+        fldinfo_t *f = x->get_fld();
+        const int column = f ? f->colid.value() : -1;
+        if (column == XEC_ROWID_COLUMN) {
+            p.attr.b3 = 1;
+            continue;
+        }
+        data_t *v = xec_column_value(x);
+        if (!v)
+            continue;
+        record_plan_t *r = nullptr;
+        for (record_plan_t &c : plan)
+            if (c.tblno == j && !c.holds(column)) {
+                r = &c;
+                break;
+            }
+        if (!r) {
+            plan.push_back(record_plan_t{j, {}});
+            r = &plan.back();
+        }
+        r->columns.emplace_back(column, v);
+    }
+    if (!any)
+        return ST_OK;
+    p.attr.grp_flag = 1;
+    auto *array = static_cast<qt_grp_t *>(hm_alloc(sizeof(qt_grp_t) * (plan.size() + 1)));
+    if (!array)
+        return Xec_err(ST_NOMEM);
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+        const record_plan_t &r = plan[i];
+        auto *list = new (on_heap) fldl_val_t(static_cast<int>(r.columns.size()), 0, 2);
+        if (!list)
+            return Xec_err(ST_NOMEM);
+        for (auto [column, v] : r.columns)
+            if (status_t st = list->fv_add_val(column, v, 0); st != ST_OK)
+                return Xec_err(st);
+        array[i] = qt_grp_t{r.tblno, nullptr, list};
+    }
+    array[plan.size()] = qt_grp_t{-1, nullptr, nullptr};
+    p.attr.grp_array = array;
+    return ST_OK;
+}
+
+// The record a table-scan child fills: the first one of the scanned table.
+qt_grp_t *scanned_record(qt_project_t &p) {
+    qt_grp_t *g = p.attr.grp_array;
+    if (!g || !g->fvl)
+        return nullptr;
+    auto *scan = static_cast<qt_tbl_t *>(p.lq());
+    for (qt_grp_t *r = g; r->fvl; ++r)
+        if (r->tblno == scan->tblno)
+            return r;
+    return g;
+}
+
+status_t build_rowid_tables(qt_project_t &p, qexpinfo_t *ctx) {
+    ptr_list_t *list = nullptr;
+    bool some = false;
+    for (etree_t *x : project_exprs(p, ctx)) {
+        int n = x ? x->tid_tblnum(ctx, p.lq()) : -1;
+        some = some || n >= 0;
+        if (numlist_add(list, static_cast<std::int16_t>(n)) != ST_OK)
+            break;
+    }
+    if (!some && list) {
+        list->free_nodes_hm();
+        hm_free(list);
+        list = nullptr;
+    }
+    p.attr.nodelist = list;
+    return ST_OK;
+}
+
+void prepare_into_temp(qt_project_t &p, qexpinfo_t *ctx) {
+    tblinfo_t *d = ctx ? ctx->table(p.attr.ttblno) : nullptr;
+    p.attr.w1 = d;
+    if (!d) {
+        err_trace(MOD_XEC, "project::xec_init", "no temporary table entry");
+        return;
+    }
+    if (!d->proj_list && !d->val_list) {
+        d->proj_list = new (on_heap) sql_vallist(project_count(p) > 0 ? project_count(p) : 1, 0);
+        if (!d->proj_list)
+            err_trace(MOD_XEC, "project::xec_init", "No mem !");
+    }
+    p.attr.b1 = 1;
+}
+
+status_t build_temp_row(qt_project_t &p, qexpinfo_t *ctx, const std::vector<etree_t *> &exprs) {
+    tblinfo_t *d = project_ttbl(p);
+    if (!d)
+        return ST_OK;
+    auto *saved = static_cast<sql_vallist *>(p.attr.vals1);
+    const int nkeys = p.attr.grplist && saved ? saved->count() : 0;
+    const int ntables = ctx && ctx->tables ? dls_count(ctx->tables) : 0;
+    if (!d->val_list) {
+        const int n = (exprs.empty() ? ntables : static_cast<int>(exprs.size())) + nkeys;
+        auto *vals = new (on_heap) sql_vallist(n > 0 ? n : 1, 0);
+        if (!vals)
+            return Xec_err(ST_NOMEM);
+        for (int i = 0; i < nkeys; ++i) {
+            auto *v = static_cast<data_t *>(saved->at(i));
+            vals->add(v ? v->data_dup(false) : nullptr);
+        }
+        if (exprs.empty()) {
+            for (int i = 0; i < ntables; ++i)
+                vals->add(data_get_obj(DT_ROWID, 0, 0));
+        } else {
+            for (etree_t *x : exprs)
+                vals->add(x && x->get_data() ? x->get_data()->data_dup(false) : nullptr);
+        }
+        d->val_list = vals;
+    }
+    if (!p.attr.fvl) {
+        auto *row = new (on_heap) fldl_val_t(nkeys + static_cast<int>(exprs.size()), 0, 2);
+        if (!row)
+            return Xec_err(ST_NOMEM);
+        int k = 0;
+        for (int i = 0; i < nkeys; ++i)
+            row->fv_add_val(k++, static_cast<data_t *>(saved->at(i)), 0);
+        for (etree_t *x : exprs)
+            row->fv_add_val(k++, x ? x->get_data() : nullptr, 0);
+        p.attr.fvl = row;
+    }
+    if (!p.attr.fl) {
+        auto *defs = new (on_heap) fld_list_t(p.attr.fvl->count(), 0, 2);
+        if (!defs)
+            return Xec_err(ST_NOMEM);
+        for (int i = 0; i < p.attr.fvl->count(); ++i) {
+            const fv_item_t *it = p.attr.fvl->item(i);
+            const data_t *v = it->value;
+            if (!v)
+                continue;
+            const int len = v->data_max_hostsize() - (text_type(v) ? 1 : 0);
+            defs->fl_add_fld(it->fv_field, len, v->type(), v->precision(), v->scale());
+        }
+        p.attr.fl = defs;
+    }
+    return ST_OK;
+}
+
+template <class T> void drop(T *&object) {
+    delete object;
+    object = nullptr;
+}
+
+} // namespace
+
+status_t qt_project_t::init(qexpinfo_t *ctx) {
+    if (!left)
+        err_trace(MOD_XEC, "project::xec_init", "child node empty !");
+    if (status_t st = qtree_t::init(ctx); st != ST_OK)
+        return st;
+    for (etree_t *x : project_exprs(*this, ctx)) {
+        if (!x)
+            err_trace(MOD_XEC, "project::xec_init", "no projection entry");
+        else if (x->init(ctx, lq()) != ST_OK)
+            err_trace(MOD_XEC, "project::xec_init", "expression init");
+    }
+    attr.grp_flag = attr.b3 = 0;
+    if (status_t st = build_records(*this, ctx); st != ST_OK)
+        return st;
+    if (left && lq()->nodetype() == NODE_TBL) {
+        qt_grp_t *r = attr.grp_flag ? scanned_record(*this) : nullptr;
+        if (status_t st = static_cast<qt_tbl_t *>(lq())->xec_registerflds(r ? r->fvl : nullptr); st != ST_OK)
+            return st;
+    }
+    build_rowid_tables(*this, ctx);
+    if (attr.intotemp)
+        prepare_into_temp(*this, ctx);
+    for (etree_t *x : project_keys(*this, ctx)) {
+        if (!x)
+            err_trace(MOD_XEC, "project::xec_init", "no group-by entry");
+        else if (x->init(ctx, lq()) != ST_OK)
+            err_trace(MOD_XEC, "project::xec_init", "group-by init");
+    }
+    attr.nvals = attr.grplist ? attr.grplist->count() : 0;
+    attr.b2 = 0;
+    if (tblinfo_t *d = attr.intotemp ? project_ttbl(*this) : nullptr; d && d->proj_list) {
+        pl_iter_t it(*pelist);
+        auto *entries = static_cast<sql_vallist *>(d->proj_list);
+        while (auto *e = static_cast<pe_item_t *>(it.next()))
+            if (entries->count() < entries->capacity())
+                entries->add(e->entry);
+    }
+    return ST_OK;
+}
+
+status_t qt_project_t::set_params(std::uint8_t mode, qexpinfo_t *ctx, SQLDA *in) {
+    if (status_t st = qtree_t::set_params(mode, ctx, in); st != ST_OK)
+        return st;
+    const std::vector<etree_t *> exprs = project_exprs(*this, ctx);
+    if (!attr.grp_flag)
+        for (etree_t *x : exprs) {
+            std::uint8_t bound = 0;
+            if (status_t st = x ? x->set_params(mode, ctx, lq(), in, bound) : status_t(ST_OK); st != ST_OK)
+                return st;
+        }
+    if (attr.grplist) {
+        const std::vector<etree_t *> keys = project_keys(*this, ctx);
+        for (etree_t *x : keys) {
+            std::uint8_t bound = 0;
+            if (x && x->set_params(mode, ctx, lq(), in, bound) != ST_OK)
+                err_trace(MOD_XEC, "project::xec_set_params", "group-by parameters");
+        }
+        if (!attr.vals1) {
+            attr.vals1 = duplicates(keys);
+            attr.vals2 = duplicates(keys);
+        }
+    }
+    if (attr.intotemp)
+        if (status_t st = build_temp_row(*this, ctx, exprs); st != ST_OK)
+            return st;
+    if (attr.distinct && !attr.aggr_vals)
+        attr.aggr_vals = duplicates(exprs);
+    return ST_OK;
+}
+
+bool qt_project_t::clr_params(std::uint8_t mode, qexpinfo_t *ctx) {
+    qtree_t::clr_params(mode, ctx);
+    if (!attr.grp_flag)
+        for (etree_t *x : project_exprs(*this, ctx))
+            if (x)
+                x->clr_params(mode, ctx, lq());
+    if (attr.grplist) {
+        free_values(attr.vals1);
+        free_values(attr.vals2);
+    }
+    if (attr.intotemp) {
+        if (tblinfo_t *d = project_ttbl(*this))
+            free_values(d->val_list);
+        vl_delete(attr.fvl);
+        attr.fvl = nullptr;
+        vl_delete(attr.fl);
+        attr.fl = nullptr;
+    }
+    if (attr.distinct)
+        free_values(attr.aggr_vals);
+    return true;
+}
+
+void qt_project_t::xec_resetscans(qexpinfo_t *ctx) {
+    if (attr.intotemp) {
+        if (tblinfo_t *d = project_ttbl_in_use(*this))
+            d->reread = 1;
+        if (flag)
+            *flag = 1;
+    }
+    qtree_t::xec_resetscans(ctx);
+}
+
+status_t qt_project_t::xec_setidxvals(qexpinfo_t *ctx, fldl_val_t *keys) {
+    if (status_t st = qtree_t::xec_setidxvals(ctx, keys); st != ST_OK)
+        return st;
+    tblinfo_t *d = attr.intotemp ? project_ttbl_in_use(*this) : nullptr;
+    if (!d || !d->created)
+        return ST_OK;
+    status_t st = xec_tpl(d);
+    tid_hdl_t *tid = nullptr;
+    if (st == ST_OK)
+        st = xec_tid(d->rsshdl, tid);
+    tpl_scanhdl_t *scan = nullptr;
+    if (st == ST_OK)
+        st = d->rsshdl->tpl_scanhdl_ctor(d->segid, d->tblid, 0, &scan);
+    if (st == ST_OK && !scan)
+        st = ST_NOMEM;
+    while (st == ST_OK) {
+        if ((st = scan->tpl_scan_fetch(nullptr, tid)) != ST_OK)
+            break;
+        if ((st = cm_hook_poll()) != ST_OK)
+            break;
+        st = d->tplhdl->tpl_delete(tid);
+    }
+    delete scan;
+    delete tid;
+    if (st == SM_END_OF_SCAN)
+        st = ST_OK;
+    if (st != ST_OK)
+        return Xec_err(st);
+    attr.b1 = 1;
+    return ST_OK;
+}
+
+status_t qt_project_t::describe(qexpinfo_t *ctx, SQLDA *out) {
+    const std::vector<etree_t *> exprs = project_exprs(*this, ctx);
+    const int n = static_cast<int>(exprs.size());
+    pl_iter_t it(*pelist);
+    for (int i = 0; i < n; ++i) {
+        auto *e = static_cast<pe_item_t *>(it.next());
+        data_t *v = exprs[static_cast<std::size_t>(i)] ? exprs[static_cast<std::size_t>(i)]->get_data() : nullptr;
+        if (!v)
+            return Xec_err(ST_MISSING_PARAMS);
+        if (out->n_alloc <= i) {
+            out->n_used = static_cast<std::int16_t>(-n);
+            return ST_OK;
+        }
+        etree_t *x = exprs[static_cast<std::size_t>(i)];
+        out->nullable[i] = static_cast<std::int16_t>(x->get_nullability(ctx, lq()));
+        out->type[i] = static_cast<std::int16_t>(data_get_hostid(v->type()));
+        int len = v->data_max_hostsize();
+        if (out->type[i] == BINARY_HOST)
+            len = (len + 3) / 4 * 4;
+        out->len[i] = static_cast<std::int16_t>(len);
+        out->prec[i] = v->precision();
+        out->scale[i] = v->scale();
+        if (out->name_len > 0 && out->names && out->names[i]) {
+            char *name = out->names[i];
+            name[0] = '\0';
+            if (e && e->name && static_cast<int>(std::strlen(e->name)) + 1 < out->name_len)
+                xec_append(name, out->name_len, e->name);
+            else
+                x->describe(name, out->name_len, ctx, lq());
+        }
+    }
+    out->n_used = static_cast<std::int16_t>(n);
+    return ST_OK;
+}
+
+status_t qt_project_t::xec_describe_param(qexpinfo_t *ctx, SQLDA *out, fldinfo_t *rec) {
+    for (etree_t *x : project_exprs(*this, ctx))
+        if (status_t st = x ? x->xec_describe_param(ctx, out, lq(), rec) : status_t(ST_OK); st != ST_OK)
+            return st;
+    return qtree_t::xec_describe_param(ctx, out, rec);
+}
+
+status_t qt_project_t::xec_getvals(qexpinfo_t *ctx, std::int16_t r, SQLDA *out) {
+    const std::vector<etree_t *> exprs = project_exprs(*this, ctx);
+    const int n = static_cast<int>(exprs.size());
+    xec_env_t *env = xec_curr_env();
+    SQLCA *ca = env ? env->ca : nullptr;
+    for (int i = 0; i < n && i < out->n_alloc; ++i) {
+        data_t *v = exprs[static_cast<std::size_t>(i)] ? exprs[static_cast<std::size_t>(i)]->get_data() : nullptr;
+        std::int16_t *ind = out->ind && out->ind[i] ? out->ind[i] + r : nullptr;
+        if (!v || v->is_null()) {
+            if (ind)
+                *ind = -1;
+            continue;
+        }
+        if (ind)
+            *ind = 0;
+        const int len = out->len[i];
+        char *at = static_cast<char *>(out->data[i]) + static_cast<std::ptrdiff_t>(r) * len;
+        if (status_t st = v->data_to_host(at, out->type[i], len); st != ST_OK)
+            return Xec_err(st);
+        if (ssm_internal_depth == 0 && text_type(v) && v->data_hostsize() > len) {
+            if (ind)
+                *ind = static_cast<std::int16_t>(v->data_hostsize() - 1);
+            if (ca)
+                ca->sqlwarn[0] = ca->sqlwarn[1] = 'W';
+        }
+    }
+    if (r == 0 && n != out->n_alloc && ca)
+        ca->sqlwarn[0] = ca->sqlwarn[3] = 'W';
+    return ST_OK;
+}
+
+status_t qt_project_t::xec_get_tplhdl(qexpinfo_t *ctx, tpl_hdl_t *&hdl) {
+    hdl = nullptr;
+    if (!left) {
+        err_trace(MOD_XEC, "project::xec_get_tplhdl", "child node empty !");
+        return ST_OK;
+    }
+    return lq()->xec_get_tplhdl(ctx, hdl);
+}
+
+status_t qt_project_t::scan_demote_rowlock(int mode) {
+    if (!left) {
+        err_trace(MOD_XEC, "project_t::scan_demote_rowlock", "child node empty !");
+        return ST_OK;
+    }
+    return lq()->scan_demote_rowlock(mode);
+}
+
+status_t qt_project_t::scan_unlock_row() {
+    if (!left) {
+        err_trace(MOD_XEC, "project_t::scan_unlock_row", "child node empty !");
+        return ST_OK;
+    }
+    return lq()->scan_unlock_row();
+}
+
+namespace {
+
+status_t values_handles(vec_list *list, bool init) {
+    auto *vals = static_cast<sql_vallist *>(list);
+    for (int i = 0; vals && i < vals->count(); ++i)
+        if (auto *v = static_cast<data_t *>(vals->at(i)))
+            if (status_t st = init ? v->xec_init_rsshdls() : v->xec_clear_rsshdls(); st != ST_OK)
+                return st;
+    return ST_OK;
+}
+
+status_t exprs_handles(const std::vector<etree_t *> &exprs, qexpinfo_t *ctx, bool init) {
+    for (etree_t *x : exprs)
+        if (status_t st = !x ? status_t(ST_OK) : init ? x->xec_init_rsshdls(ctx) : x->xec_clear_rsshdls(ctx);
+            st != ST_OK)
+            return st;
+    return ST_OK;
+}
+
+} // namespace
+
+status_t qt_project_t::xec_init_rsshdls(qexpinfo_t *ctx) {
+    status_t st = qtree_t::xec_init_rsshdls(ctx);
+    if (st == ST_OK)
+        st = exprs_handles(project_exprs(*this, ctx), ctx, true);
+    if (st == ST_OK)
+        st = values_handles(attr.vals1, true);
+    if (st == ST_OK)
+        st = values_handles(attr.vals2, true);
+    if (st == ST_OK)
+        st = exprs_handles(project_keys(*this, ctx), ctx, true);
+    if (st == ST_OK)
+        st = values_handles(attr.aggr_vals, true);
+    return st;
+}
+
+status_t qt_project_t::xec_clear_rsshdls(qexpinfo_t *ctx) {
+    status_t st = qtree_t::xec_clear_rsshdls(ctx);
+    if (st == ST_OK)
+        st = values_handles(attr.aggr_vals, false);
+    if (st == ST_OK)
+        st = values_handles(attr.vals1, false);
+    if (st == ST_OK)
+        st = values_handles(attr.vals2, false);
+    if (st == ST_OK)
+        st = exprs_handles(project_keys(*this, ctx), ctx, false);
+    if (st == ST_OK)
+        st = exprs_handles(project_exprs(*this, ctx), ctx, false);
+    for (qt_grp_t *g = attr.grp_array; g && g->fvl; ++g) {
+        delete static_cast<tpl_hdl_t *>(g->tplhdl);
+        g->tplhdl = nullptr;
+    }
+    if (tblinfo_t *d = attr.intotemp ? project_ttbl_in_use(*this) : nullptr) {
+        drop(d->rsshdl);
+        drop(d->tplhdl);
+        drop(d->cur_tid);
+        drop(d->null_tid);
+        drop(d->saved_tid);
+        drop(d->scanhdl);
+    }
+    return st;
+}
+
+void qt_project_t::aggr_reset(qexpinfo_t *ctx) {
+    for (etree_t *x : project_exprs(*this, ctx))
+        if (x)
+            x->aggr_reset(ctx);
+}

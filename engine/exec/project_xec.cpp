@@ -1,0 +1,458 @@
+// Projection node, row production: one execute delivers the next result row. The work is
+// layered in phases that call each other from the top down:
+//
+//   qt_project_t::execute      at most one row (a scalar subquery), result-row trace
+//   qt_project_t::xec_p1       DISTINCT: drops a row equal to the one returned before
+//   qt_project_t::xec_p2       INTO TEMP: fills the temporary table once, then reads it back;
+//                              publishes the row ids that projection elements carry
+//   qt_project_t::xec_p3       aggregates, per GROUP BY group or over every row
+//   qt_project_t::xec_p4       the GROUP BY key values of the row
+//   qt_project_t::xec_p5       the next row of the child
+//   qt_project_t::xec_compute  the projection of the current child row
+//
+// DISTINCT and GROUP BY compare each row only with the one before it: the plan delivers the
+// rows ordered on what they compare.
+#include "engine/dict/ddm.h"
+#include "engine/exec/expr.h"
+#include "engine/exec/project.h"
+#include "engine/exec/xec_env.h"
+#include "engine/exec/xec_node.h"
+#include "engine/front/etree.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/values/fldl_val.h"
+
+namespace {
+
+constexpr int ST_MULTIPLE_ROWS = -20015; // "Subquery returns multiple rows"
+constexpr int NODE_TBL = 0;
+
+// The first-fetch state: the start flag, or the re-read flag of the temporary table that an
+// aliased INTO TEMP descriptor stands for.
+std::uint8_t *first_state(qt_project_t &p) {
+    tblinfo_t *d = p.attr.intotemp ? project_ttbl(p) : nullptr;
+    if (d && d->shares)
+        return &d->shares->reread;
+    return p.flag;
+}
+
+bool first_fetch(qt_project_t &p) {
+    std::uint8_t *s = first_state(p);
+    return !s || *s == 1;
+}
+
+void clear_first(qt_project_t &p) {
+    if (std::uint8_t *s = first_state(p))
+        *s = 0;
+}
+
+data_t *value_at(vec_list *list, int i) {
+    auto *vals = static_cast<sql_vallist *>(list);
+    return vals && i < vals->count() ? static_cast<data_t *>(vals->at(i)) : nullptr;
+}
+
+// Copies the values of exprs into the vector, made first when missing.
+status_t copy_into(vec_list *&list, const std::vector<etree_t *> &exprs) {
+    if (!list) {
+        auto *vals = new (on_heap) sql_vallist(static_cast<int>(exprs.size()), 0);
+        if (!vals)
+            return Xec_err(ST_NOMEM);
+        for (etree_t *x : exprs)
+            vals->add(x && x->get_data() ? x->get_data()->data_dup(false) : nullptr);
+        list = vals;
+    }
+    for (std::size_t i = 0; i < exprs.size(); ++i) {
+        data_t *to = value_at(list, static_cast<int>(i));
+        const data_t *from = exprs[i] ? exprs[i]->get_data() : nullptr;
+        if (!to || !from)
+            continue;
+        if (status_t st = to->data_assign(*from); st != ST_OK)
+            return Xec_err(st);
+    }
+    return ST_OK;
+}
+
+bool same_values(vec_list *list, const std::vector<etree_t *> &exprs) {
+    for (std::size_t i = 0; i < exprs.size(); ++i) {
+        const data_t *saved = value_at(list, static_cast<int>(i));
+        const data_t *v = exprs[i] ? exprs[i]->get_data() : nullptr;
+        if (saved && v && v->compare(*saved) != 0)
+            return false;
+    }
+    return true;
+}
+
+bool same_keys(qt_project_t &p) {
+    for (int i = 0; i < p.attr.nvals; ++i) {
+        const data_t *saved = value_at(p.attr.vals1, i), *cur = value_at(p.attr.vals2, i);
+        if (saved && cur && cur->compare(*saved) != 0)
+            return false;
+    }
+    return true;
+}
+
+status_t save_keys(qt_project_t &p) {
+    for (int i = 0; i < p.attr.nvals; ++i) {
+        data_t *saved = value_at(p.attr.vals1, i), *cur = value_at(p.attr.vals2, i);
+        if (saved && cur)
+            if (status_t st = saved->data_assign(*cur); st != ST_OK)
+                return Xec_err(st);
+    }
+    return ST_OK;
+}
+
+status_t publish_rowids(qt_project_t &p, qexpinfo_t *ctx) {
+    if (!p.attr.nodelist || !ctx || !ctx->tids)
+        return ST_OK;
+    int i = 0;
+    pl_iter_t it(*p.pelist);
+    while (auto *e = static_cast<pe_item_t *>(it.next())) {
+        const int n = numlist_at(p.attr.nodelist, i++);
+        tid_hdl_t *tid = n >= 0 ? ctx->tids[n] : nullptr;
+        etree_t *x = xec_elem_expr(ctx, e);
+        const data_t *v = x ? x->get_data() : nullptr;
+        if (!tid || !v)
+            continue;
+        if (v->is_null()) {
+            tblinfo_t *t = ctx->table(n);
+            if (t && t->null_tid)
+                tid->copy(*t->null_tid);
+            else
+                tid->set(0, 0, 0, 0);
+            continue;
+        }
+        if (status_t st = v->get_tid(tid); st != ST_OK)
+            return Xec_err(st);
+    }
+    return ST_OK;
+}
+
+bool temp_table_used(qt_project_t &p) {
+    if (!p.attr.intotemp)
+        return false;
+    const xec_env_t *env = xec_curr_env();
+    const int level = env ? env->isolation : 0;
+    return p.attr.intokind != 1 || (level != 0 && level != 1);
+}
+
+status_t create_temp(qt_project_t &p, tblinfo_t *d) {
+    if (status_t st = xec_temp_space(d); st != ST_OK)
+        return Xec_err(st);
+    if (status_t st = xec_rss(d); st != ST_OK)
+        return Xec_err(st);
+    xec_temp_name(d->tblname);
+    status_t st = d->rsshdl->tpl_add_table(rssid_t(d->tsid), 0, 1, p.attr.fl, d->tblname, 0, &d->tblid,
+                                           nullptr, nullptr, 0);
+    if (st != ST_OK)
+        return Xec_err(st);
+    d->rt_tblid = static_cast<std::int16_t>(d->tblid.value());
+    d->created = 1;
+    p.attr.b1 = 1;
+    return ST_OK;
+}
+
+status_t temp_handles(tblinfo_t *d) {
+    status_t st = xec_tpl(d);
+    if (st == ST_OK)
+        st = xec_tid(d->rsshdl, d->cur_tid);
+    if (st == ST_OK)
+        st = xec_tid(d->rsshdl, d->null_tid);
+    return st == ST_OK ? st : Xec_err(st);
+}
+
+status_t fill_temp(qt_project_t &p, qexpinfo_t *ctx, tblinfo_t *d) {
+    int rows = 0;
+    for (;;) {
+        std::uint8_t row = 0;
+        status_t st = p.xec_p3(ctx, row);
+        if (st != ST_OK)
+            return Xec_err(st);
+        if (!row)
+            break;
+        if (++rows > 1 && p.attr.errmulti && !p.attr.distinct)
+            return Xec_err(ST_MULTIPLE_ROWS);
+        if ((st = d->tplhdl->tpl_insert(p.attr.fvl, d->null_tid, d->cur_tid)) != ST_OK)
+            return Xec_err(st);
+    }
+    p.attr.b1 = 0;
+    return ST_OK;
+}
+
+status_t open_temp_scan(tblinfo_t *d) {
+    delete d->scanhdl;
+    d->scanhdl = nullptr;
+    status_t st = d->rsshdl->tpl_scanhdl_ctor(d->segid, d->tblid, 0, &d->scanhdl);
+    if (st == ST_OK && !d->scanhdl)
+        st = ST_NOMEM;
+    return st == ST_OK ? st : Xec_err(st);
+}
+
+status_t read_temp(qt_project_t &p, qexpinfo_t *ctx, std::uint8_t &row) {
+    tblinfo_t *d = project_ttbl_in_use(p);
+    const bool first = first_fetch(p);
+    std::uint16_t tsid = 0;
+    status_t st = ST_OK;
+    ddm_get_tmp_tsid(st, tsid);
+    if (st != ST_OK)
+        return Xec_err(st);
+    d->tsid = tsid;
+    if (!d->created && (st = create_temp(p, d)) != ST_OK)
+        return st;
+    if ((st = temp_handles(d)) != ST_OK)
+        return st;
+    if (p.attr.b1 && (st = fill_temp(p, ctx, d)) != ST_OK)
+        return st;
+    if (first || !d->scanhdl) {
+        if ((st = open_temp_scan(d)) != ST_OK)
+            return st;
+        clear_first(p);
+    }
+    st = d->scanhdl->tpl_scan_fetch(p.attr.fvl, d->cur_tid);
+    if (st == SM_END_OF_SCAN)
+        return ST_OK;
+    if (st != ST_OK)
+        return Xec_err(st);
+    if ((st = publish_rowids(p, ctx)) != ST_OK)
+        return st;
+    if (ctx && ctx->tids && ctx->tids[p.attr.ttblno])
+        ctx->tids[p.attr.ttblno]->copy(*d->cur_tid);
+    row = 1;
+    return ST_OK;
+}
+
+status_t fetch_records(qt_project_t &p, qexpinfo_t *ctx) {
+    const xec_env_t *env = xec_curr_env();
+    for (qt_grp_t *g = p.attr.grp_array; g && g->fvl; ++g) {
+        tblinfo_t *t = ctx->table(g->tblno);
+        if (!t)
+            continue;
+        const bool change = env && (env->forupdt || (g->tblno == 0 && (env->kind == XEC_UPDATE ||
+                                                                       env->kind == XEC_DELETE)));
+        if (status_t st = xec_rss(t); st != ST_OK)
+            return Xec_err(st);
+        auto *tpl = static_cast<tpl_hdl_t *>(g->tplhdl);
+        if (!tpl) {
+            status_t st = t->rsshdl->tpl_hdl_ctor(t->segid, rssid_t(t->rt_tblid), &tpl);
+            if (st == ST_OK && !tpl)
+                st = SM_NO_TABLE;
+            if (st != ST_OK)
+                return Xec_err(st);
+            g->tplhdl = tpl;
+        }
+        tid_hdl_t *tid = ctx->tids ? ctx->tids[g->tblno] : nullptr;
+        if (tid && !(t->null_tid && tid->equal(*t->null_tid))) {
+            if (status_t st = tpl->tpl_fetch(tid, change ? 1 : 0, g->fvl); st != ST_OK)
+                return Xec_err(st);
+            continue;
+        }
+        for (int i = 0; i < g->fvl->count(); ++i) // no current row, as on the outer side of a join
+            if (data_t *v = g->fvl->item(i)->value)
+                v->set_null();
+    }
+    return ST_OK;
+}
+
+// A column that a table-scan child cannot fill twice: its further records take the values of
+// the record the scan fills.
+status_t copy_repeated(qt_project_t &p) {
+    qt_grp_t *g = p.attr.grp_array;
+    if (!g || !g->fvl)
+        return ST_OK;
+    const int scanned = static_cast<qt_tbl_t *>(p.lq())->tblno;
+    const fldl_val_t *source = nullptr;
+    for (qt_grp_t *r = g; r->fvl; ++r)
+        if (r->tblno == scanned) {
+            source = r->fvl;
+            break;
+        }
+    if (!source)
+        source = g->fvl;
+    for (qt_grp_t *r = g; r->fvl; ++r) {
+        if (r->fvl == source || r->tblno != scanned)
+            continue;
+        for (int i = 0; i < r->fvl->count(); ++i) {
+            const fv_item_t *to = r->fvl->item(i);
+            for (int j = 0; j < source->count(); ++j)
+                if (source->item(j)->fv_field == to->fv_field && to->value && source->item(j)->value)
+                    if (status_t st = to->value->data_assign(*source->item(j)->value); st != ST_OK)
+                        return Xec_err(st);
+        }
+    }
+    return ST_OK;
+}
+
+} // namespace
+
+status_t qt_project_t::execute(qexpinfo_t *ctx, std::uint8_t &row) {
+    row = 0;
+    const bool first = first_fetch(*this);
+    status_t st = xec_p1(ctx, row);
+    if (st == ST_OK && attr.errmulti && !first && row)
+        return Xec_err(ST_MULTIPLE_ROWS);
+    if (st == ST_OK && row && ctx && ctx->root == this && xec_tracing())
+        print_tuple(ctx);
+    return st;
+}
+
+status_t qt_project_t::xec_p1(qexpinfo_t *ctx, std::uint8_t &row) {
+    if (!attr.distinct || (attr.aggr && !attr.grplist))
+        return xec_p2(ctx, row);
+    const std::vector<etree_t *> exprs = project_exprs(*this, ctx);
+    if (first_fetch(*this)) {
+        status_t st = xec_p2(ctx, row);
+        if (st != ST_OK || !row)
+            return st;
+        return copy_into(attr.aggr_vals, exprs);
+    }
+    for (;;) {
+        status_t st = xec_p2(ctx, row);
+        if (st == SM_END_OF_SCAN) {
+            row = 0;
+            return ST_OK;
+        }
+        if (st != ST_OK || !row)
+            return st;
+        if (!attr.aggr_vals || !same_values(attr.aggr_vals, exprs))
+            return copy_into(attr.aggr_vals, exprs);
+        if (attr.errdups)
+            return Xec_err(ST_MULTIPLE_ROWS);
+        row = 0;
+    }
+}
+
+status_t qt_project_t::xec_p2(qexpinfo_t *ctx, std::uint8_t &row) {
+    row = 0;
+    if (temp_table_used(*this) && project_ttbl_in_use(*this))
+        return read_temp(*this, ctx, row);
+    status_t st = xec_p3(ctx, row);
+    if (st == ST_OK && row)
+        st = publish_rowids(*this, ctx);
+    return st;
+}
+
+status_t qt_project_t::xec_p3(qexpinfo_t *ctx, std::uint8_t &row) {
+    row = 0;
+    if (!attr.aggr) {
+        status_t st = xec_p4(ctx, row);
+        return st == ST_OK && row ? xec_compute(ctx) : st;
+    }
+    const bool first = first_fetch(*this);
+    aggr_reset(ctx);
+    if (attr.grplist) {
+        if (attr.b2) {
+            attr.b2 = 0; // the row read last opens this group
+        } else {
+            status_t st = xec_p4(ctx, row);
+            if (st != ST_OK || !row)
+                return st;
+        }
+        if (status_t st = save_keys(*this); st != ST_OK)
+            return st;
+        for (;;) {
+            if (status_t st = xec_compute(ctx); st != ST_OK)
+                return st;
+            std::uint8_t more = 0;
+            if (status_t st = xec_p4(ctx, more); st != ST_OK)
+                return st;
+            if (!more)
+                break;
+            if (!same_keys(*this)) {
+                attr.b2 = 1;
+                break;
+            }
+        }
+    } else {
+        bool any = false;
+        for (;;) {
+            std::uint8_t more = 0;
+            if (status_t st = xec_p4(ctx, more); st != ST_OK)
+                return st;
+            if (!more)
+                break;
+            any = true;
+            if (status_t st = xec_compute(ctx); st != ST_OK)
+                return st;
+        }
+        if (!any) { // one row of the empty aggregates, only on the first fetch
+            row = first ? 1 : 0;
+            return ST_OK;
+        }
+    }
+    row = 1;
+    for (etree_t *x : project_exprs(*this, ctx))
+        if (status_t st = x ? x->aggr_final(ctx) : status_t(ST_OK); st != ST_OK)
+            return st;
+    return ST_OK;
+}
+
+status_t qt_project_t::xec_p4(qexpinfo_t *ctx, std::uint8_t &row) {
+    status_t st = xec_p5(ctx, row);
+    if (!attr.grplist || st != ST_OK || !row)
+        return st;
+    const std::vector<etree_t *> keys = project_keys(*this, ctx);
+    if (!attr.vals2 && (st = copy_into(attr.vals2, keys)) != ST_OK)
+        return st;
+    if (!attr.vals1 && (st = copy_into(attr.vals1, keys)) != ST_OK)
+        return st;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        etree_t *x = keys[i];
+        if (!x)
+            continue;
+        int truth = TV_TRUE;
+        if ((st = x->execute(ctx, truth)) != ST_OK)
+            return st;
+        data_t *cur = value_at(attr.vals2, static_cast<int>(i));
+        if (cur && x->get_data() && (st = cur->data_assign(*x->get_data())) != ST_OK) {
+            err_trace(MOD_XEC, "project::xec_p4", "group-by key");
+            return Xec_err(st);
+        }
+    }
+    return ST_OK;
+}
+
+status_t qt_project_t::xec_p5(qexpinfo_t *ctx, std::uint8_t &row) {
+    row = 0;
+    clear_first(*this);
+    if (!left) {
+        err_trace(MOD_XEC, "project::xec_p5", "child node empty !");
+        return ST_OK;
+    }
+    status_t st = lq()->execute(ctx, row);
+    if (st == ST_OK && row && xec_tracing())
+        lq()->print_tuple(ctx);
+    return st;
+}
+
+status_t qt_project_t::xec_compute(qexpinfo_t *ctx) {
+    if (!left) {
+        err_trace(MOD_XEC, "project::xec_compute", "child node empty !");
+        return ST_OK;
+    }
+    if (attr.grp_flag) {
+        status_t st = lq()->nodetype() == NODE_TBL ? copy_repeated(*this) : fetch_records(*this, ctx);
+        if (st != ST_OK)
+            return st;
+    }
+    pl_iter_t it(*pelist);
+    while (auto *e = static_cast<pe_item_t *>(it.next())) {
+        etree_t *x = xec_elem_expr(ctx, e);
+        if (!x || (attr.grp_flag && x->is_col_ref()))
+            continue;
+        int truth = TV_TRUE;
+        if (status_t st = x->execute(ctx, truth); st != ST_OK)
+            return st;
+    }
+    if (!attr.b3 || !ctx || !ctx->tids)
+        return ST_OK;
+    pl_iter_t rows(*pelist);
+    while (auto *e = static_cast<pe_item_t *>(rows.next())) {
+        etree_t *x = xec_elem_expr(ctx, e);
+        fldinfo_t *f = x && x->is_col_ref() ? x->get_fld() : nullptr;
+        if (!f || f->colid.value() != XEC_ROWID_COLUMN || !x->get_data() || !ctx->tids[f->tblno])
+            continue;
+        if (status_t st = x->get_data()->set_tid(ctx->tids[f->tblno]); st != ST_OK) {
+            err_trace(MOD_XEC, "project::xec_compute", "row id");
+            return Xec_err(st);
+        }
+    }
+    return ST_OK;
+}

@@ -1,0 +1,175 @@
+// Restriction node: delivers the rows of its child for which its predicate is true, ends an
+// ordered scan early when the predicate can no longer become true, and releases or weakens the
+// row lock of a rejected row under isolation levels 2 and 3.
+//
+//   qt_restrict_t::init                the predicate entry and the child's first sort column
+//   qt_restrict_t::execute             the next child row that satisfies the predicate
+//   qt_restrict_t::set_params, clr_params, xec_describe_param   children, then the predicate
+//   qt_restrict_t::xec_init_rsshdls, xec_clear_rsshdls          children, then the predicate
+//   qt_restrict_t::scan_unlock_row, scan_demote_rowlock         passed to the child
+//   sql_et_logop_t::is_eqpred          whether an OR of AND groups compares columns with
+//                                      constants by = and IN only (the optimizer's OR rewrite)
+#include "engine/exec/expr.h"
+#include "engine/exec/xec_env.h"
+#include "engine/exec/xec_node.h"
+#include "engine/front/etree.h"
+#include "engine/front/qtree.h"
+
+namespace {
+
+constexpr int NODE_TBL = 0;
+constexpr int NODE_PROJECT = 4;
+
+etree_t *predicate(const qt_restrict_t &r) { return r.pentry ? r.pentry->expr : nullptr; }
+
+// A rejected row of a projection over a table scan keeps no lock at level 2 and a weaker one at
+// level 3.
+status_t release_row(qt_restrict_t &r) {
+    qtree_t *child = r.lq();
+    if (!child || child->nodetype() != NODE_PROJECT || !child->lq() ||
+        child->lq()->nodetype() != NODE_TBL)
+        return ST_OK;
+    const xec_env_t *env = xec_curr_env();
+    const int level = env ? env->isolation : 0;
+    if (level == 2)
+        return r.scan_unlock_row();
+    if (level == 3)
+        return r.scan_demote_rowlock(2);
+    return ST_OK;
+}
+
+bool is_logop(etree_t *e, int op) {
+    return e && e->psr_nodetype() == 0 && static_cast<sql_et_logop_t *>(e)->op == op;
+}
+
+// Whether the expression, followed through references to output columns of the nodes below,
+// is a column of a table.
+bool reaches_column(etree_t *e, qexpinfo_t *ctx, qtree_t *node) {
+    for (int hops = 0; e && e->psr_nodetype() == 8 && node && hops < 256; ++hops) {
+        qtree_t *owner = nullptr;
+        e = node->get_expr(ctx, e->get_penum(), owner);
+        node = owner ? owner->lq() : nullptr;
+    }
+    return e && e->is_col_ref();
+}
+
+// A comparison of a column with a constant expression over the child by = or IN.
+bool column_equals_constant(etree_t *e, qexpinfo_t *ctx, qtree_t *child) {
+    if (!e || e->psr_nodetype() != 1)
+        return false;
+    const int code = e->get_relop();
+    return (code == 0 || code == 6) && e->le() && e->re() && reaches_column(e->le(), ctx, child) &&
+           e->re()->is_cexpr(ctx, child);
+}
+
+} // namespace
+
+status_t qt_restrict_t::init(qexpinfo_t *ctx) {
+    if (status_t st = qtree_t::init(ctx); st != ST_OK)
+        return st;
+    pentry = ctx ? ctx->entry(predno) : nullptr;
+    if (!pentry || !pentry->expr)
+        err_trace(MOD_XEC, "restrict::init", "no predicate");
+    else if (pentry->expr->init(ctx, lq()) != ST_OK)
+        err_trace(MOD_XEC, "restrict::init", "predicate init");
+    sortcol = -1;
+    sortdir = 0;
+    if (left) {
+        xec_sortlists_t lists;
+        lq()->get_sortlist(ctx, lists.cols, lists.dirs, lists.tblnos, lists.colids);
+        if (lists.cols && lists.cols->count() > 0) {
+            sortcol = numlist_at(lists.cols, 0);
+            sortdir = static_cast<std::uint8_t>(numlist_at(lists.dirs, 0) == 1 ? 1 : 0);
+        }
+    }
+    return ST_OK;
+}
+
+status_t qt_restrict_t::execute(qexpinfo_t *ctx, std::uint8_t &row) {
+    row = 0;
+    if (!left) {
+        err_trace(MOD_XEC, "restrict::execute", "no child");
+        return ST_OK;
+    }
+    etree_t *pred = predicate(*this);
+    for (;;) {
+        if (status_t st = lq()->execute(ctx, row); st != ST_OK || !row)
+            return st;
+        if (xec_tracing())
+            lq()->print(0, ctx);
+        int truth = TV_UNKNOWN;
+        status_t st = pred ? pred->execute(ctx, truth) : status_t(ST_OK);
+        if (st == ST_OK && truth == TV_TRUE)
+            return ST_OK;
+        row = 0;
+        status_t released = release_row(*this);
+        if (st != ST_OK)
+            return st;
+        if (released != ST_OK)
+            return released;
+        if (sortcol > 0 && pred) {
+            std::uint8_t term = 0;
+            if ((st = pred->chk_terminate(ctx, lq(), sortcol, sortdir, term)) != ST_OK)
+                return st;
+            if (term == 1)
+                return ST_OK;
+        }
+    }
+}
+
+status_t qt_restrict_t::set_params(std::uint8_t mode, qexpinfo_t *ctx, SQLDA *in) {
+    status_t st = qtree_t::set_params(mode, ctx, in);
+    etree_t *pred = predicate(*this);
+    if (st == ST_OK && pred) {
+        std::uint8_t bound = 0;
+        st = pred->set_params(mode, ctx, lq(), in, bound);
+    }
+    return st;
+}
+
+bool qt_restrict_t::clr_params(std::uint8_t mode, qexpinfo_t *ctx) {
+    qtree_t::clr_params(mode, ctx);
+    if (etree_t *pred = predicate(*this))
+        pred->clr_params(mode, ctx, lq());
+    return true;
+}
+
+status_t qt_restrict_t::xec_describe_param(qexpinfo_t *ctx, SQLDA *out, fldinfo_t *rec) {
+    etree_t *pred = predicate(*this);
+    status_t st = pred ? pred->xec_describe_param(ctx, out, lq(), rec) : status_t(ST_OK);
+    return st == ST_OK ? qtree_t::xec_describe_param(ctx, out, rec) : st;
+}
+
+status_t qt_restrict_t::xec_init_rsshdls(qexpinfo_t *ctx) {
+    status_t st = qtree_t::xec_init_rsshdls(ctx);
+    etree_t *pred = predicate(*this);
+    return st == ST_OK && pred ? pred->xec_init_rsshdls(ctx) : st;
+}
+
+status_t qt_restrict_t::xec_clear_rsshdls(qexpinfo_t *ctx) {
+    status_t st = qtree_t::xec_clear_rsshdls(ctx);
+    etree_t *pred = predicate(*this);
+    return st == ST_OK && pred ? pred->xec_clear_rsshdls(ctx) : st;
+}
+
+status_t qt_restrict_t::scan_unlock_row() {
+    return left ? lq()->scan_unlock_row() : status_t(ST_OK);
+}
+
+status_t qt_restrict_t::scan_demote_rowlock(int mode) {
+    return left ? lq()->scan_demote_rowlock(mode) : status_t(ST_OK);
+}
+
+bool sql_et_logop_t::is_eqpred(qexpinfo_t *ctx, qtree_t *child, qt_restrict_t *rst) {
+    etree_t *l = le(), *r = re();
+    if (!l || !r)
+        return false;
+    if (op == 1)
+        return is_logop(r, 0) && (is_logop(l, 0) || is_logop(l, 1)) && l->is_eqpred(ctx, child, rst) &&
+               r->is_eqpred(ctx, child, rst);
+    if (op != 0 || !column_equals_constant(l, ctx, child))
+        return false;
+    if (is_logop(r, 0))
+        return r->is_eqpred(ctx, child, rst);
+    return column_equals_constant(r, ctx, child);
+}

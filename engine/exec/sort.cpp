@@ -1,0 +1,412 @@
+// Sort node: hands its child's rows to its parent in the order of its sort keys. On its first
+// execution it stores every child row in a temporary table, has the storage layer sort the
+// table, and then reads the table back; the table stays filled until the node is reset, so a
+// parent that restarts the node reads the stored rows again without running the child.
+//
+//   qt_sort_t::init                the table record, the output columns and their row-id tables
+//   qt_sort_t::set_params          passes the call on; the field-value and column lists
+//   qt_sort_t::clr_params          releases those lists
+//   qt_sort_t::execute             fills the table when needed, then the next stored row
+//   qt_sort_t::xec_resetscans      drops the table; the next execute runs the child again
+//   qt_sort_t::xec_setidxvals      passes the values on and empties the table for a refill
+//   qt_sort_t::xec_describe_param  the parameters of the output expressions, then the child's
+//   qt_sort_t::xec_init_rsshdls, xec_clear_rsshdls   the child's, the table's and the outputs'
+//
+// Columns of the table: field numbers 0 .. k-1 hold the k sort keys in key order, the other
+// output columns follow in target-list order. The output expressions' value objects are the
+// buffers of both insert and fetch.
+//
+// A record kept by the executor environment (the select's segment copy) is worked on in place
+// of the node's own; the node still opens its scan once per start.
+#include "engine/dict/ddm.h"
+#include "engine/exec/expr.h"
+#include "engine/exec/hooks.h"
+#include "engine/exec/xec_env.h"
+#include "engine/exec/xec_node.h"
+#include "engine/front/etree.h"
+#include "engine/front/qtree.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/values/fldl_val.h"
+
+#include <vector>
+
+namespace {
+
+// The row-id tables block: a count, then one table number (or -1) per output column.
+std::int16_t *tidtbls(qt_sort_t &s) { return static_cast<std::int16_t *>(s.attr.tidtbls); }
+
+std::vector<etree_t *> outputs(qt_sort_t &s, qexpinfo_t *ctx) {
+    std::vector<etree_t *> out;
+    if (!s.pelist)
+        return out;
+    pl_iter_t it(*s.pelist);
+    while (auto *e = static_cast<pe_item_t *>(it.next())) {
+        etree_t *x = xec_elem_expr(ctx, e);
+        if (!x)
+            err_trace(MOD_XEC, "sort::init", "no projection element");
+        out.push_back(x);
+    }
+    return out;
+}
+
+std::vector<se_item_t *> sort_elements(qt_sort_t &s) {
+    std::vector<se_item_t *> out;
+    if (!s.attr.sortlist)
+        return out;
+    pl_iter_t it(*s.attr.sortlist);
+    while (auto *e = static_cast<se_item_t *>(it.next()))
+        out.push_back(e);
+    return out;
+}
+
+// The field number of output column i: the index of the first sort element that refers to it,
+// else the next number after the keys.
+std::vector<int> field_numbers(qt_sort_t &s, int ncols) {
+    const std::vector<se_item_t *> keys = sort_elements(s);
+    std::vector<int> fields(static_cast<std::size_t>(ncols), -1);
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        if (!keys[k]->bynum)
+            err_trace(MOD_XEC, "sort::set_params", "sort element is no position");
+        const int i = keys[k]->num;
+        if (i >= 0 && i < ncols && fields[static_cast<std::size_t>(i)] < 0)
+            fields[static_cast<std::size_t>(i)] = static_cast<int>(k);
+    }
+    int next = static_cast<int>(keys.size());
+    for (int &f : fields)
+        if (f < 0)
+            f = next++;
+    return fields;
+}
+
+bool text_type(const data_t *v) { return v->type() == DT_VARCHAR || v->type() == DT_CHAR; }
+
+template <class T> void drop(T *&object) {
+    delete object;
+    object = nullptr;
+}
+
+struct keys_t {
+    keydesc_t desc;
+    fldl_val_t values;
+    keys_t(int n) : desc(n > 0 ? n : 1, 0, 3), values(n > 0 ? n : 1, 3) {}
+};
+
+// The key description and the key values, one per sort element (a repeated key once).
+status_t build_keys(qt_sort_t &s, qexpinfo_t *ctx, keys_t &keys) {
+    const std::vector<etree_t *> cols = outputs(s, ctx);
+    const std::vector<int> fields = field_numbers(s, static_cast<int>(cols.size()));
+    const std::vector<se_item_t *> elems = sort_elements(s);
+    for (std::size_t k = 0; k < elems.size(); ++k) {
+        const int i = elems[k]->num;
+        if (i < 0 || i >= static_cast<int>(cols.size()) || fields[static_cast<std::size_t>(i)] != static_cast<int>(k))
+            continue;
+        data_t *v = cols[static_cast<std::size_t>(i)] ? cols[static_cast<std::size_t>(i)]->get_data() : nullptr;
+        if (!v) {
+            err_trace(MOD_XEC, "sort::execute", "no key value");
+            continue;
+        }
+        status_t st = keys.desc.kd_add_key(static_cast<int>(k), v->data_max_hostsize(), static_cast<int>(k),
+                                           v->type(), elems[k]->desc);
+        if (st == ST_OK)
+            st = keys.values.fv_add_val(static_cast<int>(k), v, 0);
+        if (st != ST_OK)
+            return Xec_err(st);
+    }
+    return ST_OK;
+}
+
+status_t create_table(qt_sort_t &s, tblinfo_t *rec, keys_t &keys) {
+    if (rec->created && rec->rsshdl) { // the table of a fill that failed
+        rec->rsshdl->tpl_drop_table(rssid_t(0), rec->tblid);
+        drop(rec->tplhdl);
+        rec->created = 0;
+    }
+    xec_temp_name(rec->tblname);
+    if (status_t st = xec_temp_space(rec); st != ST_OK)
+        return st;
+    if (status_t st = xec_rss(rec); st != ST_OK)
+        return Xec_err(st);
+    status_t st = rec->rsshdl->tpl_add_table(rssid_t(rec->tsid), 0, 1, s.attr.fldlist, rec->tblname, 0,
+                                             &rec->tblid, &keys.desc, &keys.values, 0);
+    if (st != ST_OK)
+        return Xec_err(st);
+    rec->created = 1;
+    rec->rt_tblid = static_cast<std::int16_t>(rec->tblid.value());
+    drop(rec->tplhdl);
+    if ((st = xec_tpl(rec)) != ST_OK)
+        return st;
+    if ((st = xec_tid(rec->rsshdl, rec->cur_tid)) != ST_OK)
+        return st;
+    return xec_tid(rec->rsshdl, rec->null_tid);
+}
+
+status_t fill(qt_sort_t &s, qexpinfo_t *ctx, tblinfo_t *rec) {
+    keys_t keys(s.attr.sortlist ? s.attr.sortlist->count() : 0);
+    status_t st = build_keys(s, ctx, keys);
+    if (st != ST_OK)
+        return st;
+    if (!rec->filled && (st = create_table(s, rec, keys)) != ST_OK)
+        return st;
+    if ((st = xec_tpl(rec)) != ST_OK)
+        return st;
+    const std::vector<etree_t *> cols = outputs(s, ctx);
+    const bool trace = xec_tracing();
+    int rows = 0;
+    for (;;) {
+        std::uint8_t row = 0;
+        if ((st = s.lq()->execute(ctx, row)) != ST_OK)
+            return Xec_err(st);
+        if (!row)
+            break;
+        if (trace)
+            s.lq()->print_tuple(ctx);
+        for (etree_t *x : cols) {
+            int truth = TV_TRUE;
+            if (x && (st = x->execute(ctx, truth)) != ST_OK)
+                return st;
+        }
+        if ((st = rec->tplhdl->tpl_insert(s.attr.fvlist, rec->null_tid, rec->cur_tid)) != ST_OK)
+            return Xec_err(st);
+        ++rows;
+    }
+    if (rows > 1 && (st = rec->tplhdl->tpl_sort(&keys.desc, &keys.values)) != ST_OK)
+        return st;
+    rec->filled = 1;
+    s.attr.refill = 0;
+    return ST_OK;
+}
+
+status_t open_scan(qt_sort_t &s, tblinfo_t *rec) {
+    if (status_t st = xec_rss(rec); st != ST_OK)
+        return Xec_err(st);
+    drop(rec->scanhdl);
+    status_t st = rec->rsshdl->tpl_scanhdl_ctor(rec->segid, rec->tblid, 0, &rec->scanhdl);
+    if (st == ST_OK && !rec->scanhdl)
+        st = ST_NOMEM;
+    if (st != ST_OK)
+        return Xec_err(st);
+    *s.flag = 0;
+    if (rec != s.attr.ttbl)
+        rec->reread = 0; // the environment's record follows the node's start
+    return ST_OK;
+}
+
+status_t restore_rowids(qt_sort_t &s, qexpinfo_t *ctx, tblinfo_t *rec) {
+    if (!ctx || !ctx->tids)
+        return ST_OK;
+    if (std::int16_t *t = tidtbls(s))
+        for (int i = 0; i < t[0]; ++i) {
+            const int n = t[i + 1];
+            data_t *v = n >= 0 && ctx->tids[n] ? s.get_peval(ctx, i) : nullptr;
+            if (!v)
+                continue;
+            if (status_t st = v->get_tid(ctx->tids[n]); st != ST_OK)
+                return Xec_err(st);
+        }
+    if (ctx->tids[s.attr.ttblno])
+        ctx->tids[s.attr.ttblno]->copy(*rec->cur_tid);
+    return ST_OK;
+}
+
+} // namespace
+
+status_t qt_sort_t::init(qexpinfo_t *ctx) {
+    if (status_t st = qtree_t::init(ctx); st != ST_OK)
+        return st;
+    attr.refill = 0;
+    attr.ttbl = ctx ? ctx->table(attr.ttblno) : nullptr;
+    if (!attr.ttbl)
+        err_trace(MOD_XEC, "sort::init", "no temporary table entry");
+    const std::vector<etree_t *> cols = outputs(*this, ctx);
+    hm_free(attr.tidtbls);
+    auto *block = static_cast<std::int16_t *>(hm_alloc(sizeof(std::int16_t) * (cols.size() + 1)));
+    if (!block) {
+        err_trace(MOD_XEC, "sort::init", "No mem !");
+        attr.tidtbls = nullptr;
+        return ST_OK;
+    }
+    block[0] = static_cast<std::int16_t>(cols.size());
+    bool some = false;
+    for (std::size_t i = 0; i < cols.size(); ++i) {
+        etree_t *x = cols[i];
+        if (x)
+            x->init(ctx, lq());
+        block[i + 1] = static_cast<std::int16_t>(x ? x->tid_tblnum(ctx, lq()) : -1);
+        some = some || block[i + 1] >= 0;
+    }
+    if (!some) {
+        hm_free(block);
+        block = nullptr;
+    }
+    attr.tidtbls = block;
+    return ST_OK;
+}
+
+status_t qt_sort_t::set_params(std::uint8_t mode, qexpinfo_t *ctx, SQLDA *in) {
+    if (status_t st = qtree_t::set_params(mode, ctx, in); st != ST_OK)
+        return st;
+    const std::vector<etree_t *> cols = outputs(*this, ctx);
+    const bool made = !attr.fvlist;
+    if (made && !(attr.fvlist = new (on_heap) fldl_val_t(static_cast<int>(cols.size()), 0, 2))) {
+        err_trace(MOD_XEC, "sort::set_params", "No mem !");
+        return Xec_err(ST_NOMEM);
+    }
+    const std::vector<int> fields = field_numbers(*this, static_cast<int>(cols.size()));
+    for (std::size_t i = 0; i < cols.size(); ++i) {
+        etree_t *x = cols[i];
+        if (!x)
+            continue;
+        std::uint8_t bound = 0;
+        if (status_t st = x->set_params(mode, ctx, lq(), in, bound); st != ST_OK)
+            return st;
+        if (!x->get_data())
+            err_trace(MOD_XEC, "sort::set_params", "no value");
+        else if (made)
+            attr.fvlist->fv_add_val(fields[i], x->get_data(), 0);
+    }
+    if (!attr.fldlist) {
+        attr.fldlist = new (on_heap) fld_list_t(attr.fvlist->count(), 0, 2);
+        if (!attr.fldlist) {
+            err_trace(MOD_XEC, "sort::set_params", "No mem !");
+            return Xec_err(ST_NOMEM);
+        }
+        for (int i = 0; i < attr.fvlist->count(); ++i) {
+            const fv_item_t *it = attr.fvlist->item(i);
+            const data_t *v = it->value;
+            attr.fldlist->fl_add_fld(it->fv_field, v->data_max_hostsize() - (text_type(v) ? 1 : 0),
+                                     v->type(), v->precision(), v->scale());
+        }
+    }
+    return ST_OK;
+}
+
+bool qt_sort_t::clr_params(std::uint8_t mode, qexpinfo_t *ctx) {
+    const bool answer = qtree_t::clr_params(mode, ctx);
+    vl_delete(attr.fvlist);
+    attr.fvlist = nullptr;
+    vl_delete(attr.fldlist);
+    attr.fldlist = nullptr;
+    return answer;
+}
+
+status_t qt_sort_t::execute(qexpinfo_t *ctx, std::uint8_t &row) {
+    row = 0;
+    tblinfo_t *rec = xec_in_use(attr.ttbl);
+    if (!left || !rec || !flag) {
+        err_trace(MOD_XEC, "sort::execute", "no child or table record");
+        return ST_OK;
+    }
+    if (!attr.fvlist || !attr.fldlist) { // set_params makes them
+        err_trace(MOD_XEC, "sort::execute", "parameters not set");
+        return ST_OK;
+    }
+    std::uint16_t tsid = 0;
+    status_t st = ST_OK;
+    ddm_get_tmp_tsid(st, tsid);
+    if (st != ST_OK)
+        return Xec_err(st);
+    rec->tsid = tsid;
+    rec->segid = 0;
+    bool filled_now = false;
+    if (!rec->filled || attr.refill) {
+        if ((st = fill(*this, ctx, rec)) != ST_OK)
+            return st;
+        filled_now = true;
+    }
+    if ((*flag || filled_now || !rec->scanhdl) && (st = open_scan(*this, rec)) != ST_OK)
+        return st;
+    st = rec->scanhdl->tpl_scan_fetch(attr.fvlist, rec->cur_tid);
+    if (st == SM_END_OF_SCAN)
+        return ST_OK;
+    if (st != ST_OK)
+        return Xec_err(st);
+    if ((st = restore_rowids(*this, ctx, rec)) != ST_OK)
+        return st;
+    row = 1;
+    return ST_OK;
+}
+
+void qt_sort_t::xec_resetscans(qexpinfo_t *ctx) {
+    tblinfo_t *rec = xec_in_use(attr.ttbl);
+    if (rec && rec->filled) {
+        drop(rec->scanhdl);
+        status_t st = xec_rss(rec);
+        if (st == ST_OK)
+            st = rec->rsshdl->tpl_drop_table(rssid_t(rec->segid), rec->tblid);
+        if (st != ST_OK) {
+            Xec_err(st);
+            return;
+        }
+        rec->filled = rec->created = 0;
+        drop(rec->tplhdl);
+    }
+    if (rec)
+        drop(rec->rsshdl);
+    qtree_t::xec_resetscans(ctx);
+}
+
+status_t qt_sort_t::xec_setidxvals(qexpinfo_t *ctx, fldl_val_t *keys) {
+    if (status_t st = qtree_t::xec_setidxvals(ctx, keys); st != ST_OK)
+        return st;
+    tblinfo_t *rec = xec_in_use(attr.ttbl);
+    if (!rec || !rec->filled)
+        return ST_OK;
+    tid_hdl_t *tid = nullptr;
+    status_t st = xec_tpl(rec);
+    if (st == ST_OK && (st = xec_tid(rec->rsshdl, tid)) != ST_OK)
+        err_trace(MOD_XEC, "sort_t::xec_setidxvals", "tid_hdl_ctor");
+    if (st == ST_OK) {
+        drop(rec->scanhdl);
+        st = rec->rsshdl->tpl_scanhdl_ctor(rec->segid, rec->tblid, 0, &rec->scanhdl);
+        if (st == ST_OK && !rec->scanhdl)
+            st = ST_NOMEM;
+    }
+    while (st == ST_OK) {
+        if ((st = rec->scanhdl->tpl_scan_fetch(nullptr, tid)) != ST_OK)
+            break;
+        if ((st = cm_hook_poll()) != ST_OK)
+            break;
+        st = rec->tplhdl->tpl_delete(tid);
+    }
+    delete tid;
+    if (st == SM_END_OF_SCAN)
+        st = ST_OK;
+    if (st == ST_OK)
+        attr.refill = 1;
+    return st;
+}
+
+status_t qt_sort_t::xec_describe_param(qexpinfo_t *ctx, SQLDA *out, fldinfo_t *rec) {
+    if (!left)
+        err_trace(MOD_XEC, "sort::xec_describe_param", "no child");
+    for (etree_t *x : outputs(*this, ctx))
+        if (status_t st = x ? x->xec_describe_param(ctx, out, lq(), rec) : status_t(ST_OK); st != ST_OK)
+            return st;
+    return qtree_t::xec_describe_param(ctx, out, rec);
+}
+
+status_t qt_sort_t::xec_init_rsshdls(qexpinfo_t *ctx) {
+    if (status_t st = qtree_t::xec_init_rsshdls(ctx); st != ST_OK)
+        return st;
+    for (etree_t *x : outputs(*this, ctx))
+        if (status_t st = x ? x->xec_init_rsshdls(ctx) : status_t(ST_OK); st != ST_OK)
+            return st;
+    return ST_OK;
+}
+
+status_t qt_sort_t::xec_clear_rsshdls(qexpinfo_t *ctx) {
+    if (status_t st = qtree_t::xec_clear_rsshdls(ctx); st != ST_OK)
+        return st;
+    if (tblinfo_t *rec = xec_in_use(attr.ttbl)) {
+        drop(rec->tplhdl);
+        drop(rec->scanhdl);
+        drop(rec->rsshdl);
+        drop(rec->cur_tid);
+        drop(rec->null_tid);
+        drop(rec->saved_tid);
+    }
+    for (etree_t *x : outputs(*this, ctx))
+        if (status_t st = x ? x->xec_clear_rsshdls(ctx) : status_t(ST_OK); st != ST_OK)
+            return st;
+    return ST_OK;
+}

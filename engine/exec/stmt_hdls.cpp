@@ -1,0 +1,326 @@
+// Statement locks, record-store handles and temporary tables of the data-manipulation
+// statements: taking the table locks before a run, opening the storage handles a run needs,
+// dropping the temporary tables it made, closing the handles.
+//
+//   sql_select_t::xec_getlocks        locks every stored table of the query
+//   sql_select_t::xec_init_rsshdls    the tree's handles, the row-id array, per-table handles
+//   sql_select_t::xec_clear_rsshdls   releases them
+//   sql_select_t::droporflush_ttbls   nothing (the select drops its tables in free)
+//   sql_insert_t, sql_update_t: xec_getlocks, xec_init_rsshdls, xec_clear_rsshdls,
+//                                     droporflush_ttbls for their target and source queries
+//   sql_delete_t::xec_getlocks, droporflush_ttbls
+//
+// Locks are taken through the table handle's lock_table (0, 0); -20024 counts as success. A
+// handle or row id that cannot be made ends the operation with its status. The check option's
+// own locks, handles and tables belong to the check-option object and are not taken here.
+#include "engine/exec/xec_env.h"
+#include "engine/exec/xec_node.h"
+#include "engine/front/cmd.h"
+#include "engine/runtime/mem.h"
+
+#include <cstring>
+
+namespace {
+
+template <class F> status_t for_each_table(qexpinfo_t &qe, F f) {
+    if (!qe.tables)
+        return ST_OK;
+    dls_iter_t it(qe.tables);
+    while (auto *t = static_cast<tblinfo_t *>(it.next()))
+        if (status_t st = f(t); st != ST_OK)
+            return st;
+    return ST_OK;
+}
+
+template <class T> void drop(T *&object) {
+    delete object;
+    object = nullptr;
+}
+
+status_t lock(tblinfo_t *t) {
+    if (status_t st = xec_rss(t); st != ST_OK)
+        err_trace(MOD_XEC, "xec_getlocks", "rss_hdl_ctor");
+    if (status_t st = xec_tpl(t); st != ST_OK)
+        return st;
+    status_t st = t->tplhdl->lock_table(0, 0);
+    return st == ST_NOTIMPL ? status_t(ST_OK) : st;
+}
+
+// A stored table of the query: neither a temporary table nor a view (which has no storage).
+bool stored(const tblinfo_t *t) { return !t->temp && !t->view && !t->remote; }
+
+status_t lock_query(qexpinfo_t &qe) {
+    return for_each_table(qe, [](tblinfo_t *t) { return stored(t) ? lock(t) : status_t(ST_OK); });
+}
+
+status_t make_rowids(qexpinfo_t &qe) {
+    const int n = qe.tables ? dls_count(qe.tables) : 0;
+    if (!qe.tids && n > 0 && !(qe.tids = static_cast<tid_hdl_t **>(eng_new(sizeof(tid_hdl_t *) * n)))) {
+        err_trace(MOD_XEC, "xec_init_rsshdls", "no mem !");
+        return ST_NOMEM;
+    }
+    return ST_OK;
+}
+
+// The row-id array and, per table, the record-store handle and the row-id objects; with
+// temp, a temporary table's context word is the table space "temp" first.
+status_t table_handles(qexpinfo_t &qe, bool temp) {
+    if (status_t st = make_rowids(qe); st != ST_OK)
+        return st;
+    int i = 0;
+    return for_each_table(qe, [&](tblinfo_t *t) {
+        const int n = i++;
+        status_t st = temp && t->temp ? xec_temp_space(t) : status_t(ST_OK);
+        if (st == ST_OK)
+            st = xec_rss(t);
+        if (st == ST_OK && qe.tids)
+            st = xec_tid(t->rsshdl, qe.tids[n]);
+        for (tid_hdl_t **tid : {&t->null_tid, &t->saved_tid, &t->cur_tid})
+            if (st == ST_OK)
+                st = xec_tid(t->rsshdl, *tid);
+        return st;
+    });
+}
+
+void clear_table_handles(qexpinfo_t &qe, bool rowid_array) {
+    int i = 0;
+    for_each_table(qe, [&](tblinfo_t *t) {
+        drop(t->rsshdl);
+        drop(t->tplhdl);
+        if (qe.tids)
+            drop(qe.tids[i]);
+        ++i;
+        drop(t->null_tid);
+        drop(t->saved_tid);
+        drop(t->cur_tid);
+        return status_t(ST_OK);
+    });
+    if (rowid_array && qe.tids) {
+        eng_delete(qe.tids);
+        qe.tids = nullptr;
+    }
+}
+
+// Drops the temporary tables a run made; an entry that uses another entry's table leaves it.
+status_t drop_temp_tables(qexpinfo_t &qe) {
+    return for_each_table(qe, [](tblinfo_t *t) {
+        if (!t->temp || t->shares || !t->created)
+            return status_t(ST_OK);
+        status_t st = xec_rss(t);
+        if (st == ST_OK)
+            st = t->rsshdl->tpl_drop_table(rssid_t(t->segid), t->tblid);
+        if (st != ST_OK)
+            return Xec_err(st);
+        t->created = t->filled = 0;
+        return status_t(ST_OK);
+    });
+}
+
+// Pushes a level for an operation that takes an SQLCA.
+class level_t {
+  public:
+    explicit level_t(SQLCA *ca) : st_(xec_senv(&previous_, ca)) {}
+    ~level_t() {
+        if (st_ == ST_OK)
+            xec_uenv(previous_);
+    }
+    level_t(const level_t &) = delete;
+    level_t &operator=(const level_t &) = delete;
+    status_t status() const { return st_; }
+
+  private:
+    xec_env_t *previous_ = nullptr;
+    status_t st_;
+};
+
+status_t target_handles(tblinfo_t &t, bool rowid) {
+    if (status_t st = xec_rss(&t); st != ST_OK)
+        err_trace(MOD_XEC, "xec_init_rsshdls", "rss_hdl_ctor");
+    status_t st = xec_tpl(&t);
+    if (st == ST_OK && rowid)
+        st = xec_tid(t.rsshdl, t.cur_tid);
+    return st;
+}
+
+tblinfo_t *last_table(qexpinfo_t &qe) {
+    return qe.tables ? static_cast<tblinfo_t *>(dls_last(qe.tables)) : nullptr;
+}
+
+} // namespace
+
+// ---- select
+
+void sql_select_t::xec_getlocks(status_t &st, SQLCA *ca) {
+    level_t level(ca);
+    if ((st = level.status()) != ST_OK)
+        return;
+    if ((st = lock_query(qe)) != ST_OK && ca)
+        ca->sqlcode = st;
+}
+
+void sql_select_t::xec_init_rsshdls(status_t &st) {
+    if (qe.root && (st = qe.root->xec_init_rsshdls(&qe)) != ST_OK)
+        return;
+    st = table_handles(qe, true);
+}
+
+void sql_select_t::xec_clear_rsshdls(status_t &st) {
+    if (qe.root && (st = qe.root->xec_clear_rsshdls(&qe)) != ST_OK)
+        return;
+    clear_table_handles(qe, false);
+    st = ST_OK;
+}
+
+void sql_select_t::droporflush_ttbls(status_t &st, SQLCA *) { st = ST_OK; }
+
+// ---- insert
+
+void sql_insert_t::xec_getlocks(status_t &st, SQLCA *ca) {
+    if (xec_rss(&tbl) != ST_OK)
+        err_trace(MOD_XEC, "sql_insert_t::xec_getlcks", "rss_hdl_ctor");
+    if ((st = xec_tpl(&tbl)) != ST_OK)
+        return;
+    level_t level(ca);
+    if ((st = level.status()) != ST_OK)
+        return;
+    st = tbl.tplhdl->lock_table(0, 0);
+    if (st == ST_NOTIMPL)
+        st = ST_OK;
+    if (st != ST_OK) {
+        st = Xec_err(st);
+        return;
+    }
+    if (!qe.root)
+        return;
+    st = for_each_table(qe, [](tblinfo_t *t) {
+        if (!stored(t) || !t->tplhdl)
+            return status_t(ST_OK);
+        status_t s = t->tplhdl->lock_table(0, 0);
+        return s == ST_NOTIMPL || s == ST_OK ? status_t(ST_OK) : Xec_err(s);
+    });
+}
+
+void sql_insert_t::xec_init_rsshdls(status_t &st) {
+    if ((st = target_handles(tbl, true)) != ST_OK)
+        return;
+    if (!qe.root)
+        return;
+    if ((st = qe.root->xec_init_rsshdls(&qe)) != ST_OK)
+        return;
+    st = table_handles(qe, false);
+}
+
+void sql_insert_t::xec_clear_rsshdls(status_t &st) {
+    drop(tbl.tplhdl);
+    drop(tbl.rsshdl);
+    st = ST_OK;
+    if (!qe.root)
+        return;
+    if ((st = qe.root->xec_clear_rsshdls(&qe)) != ST_OK)
+        return;
+    clear_table_handles(qe, false);
+}
+
+void sql_insert_t::droporflush_ttbls(status_t &st, SQLCA *ca) {
+    level_t level(ca);
+    if ((st = level.status()) != ST_OK)
+        return;
+    st = vals ? status_t(ST_OK) : drop_temp_tables(qe);
+}
+
+// ---- update
+
+void sql_update_t::xec_getlocks(status_t &st, SQLCA *ca) {
+    level_t level(ca);
+    if ((st = level.status()) != ST_OK)
+        return;
+    if (qexp && (st = lock_query(qexp->rec)) != ST_OK && ca)
+        ca->sqlcode = st;
+}
+
+void sql_update_t::xec_init_rsshdls(status_t &st) {
+    st = ST_OK;
+    if (!qexp)
+        return;
+    qexpinfo_t &main = qexp->rec;
+    if (tblinfo_t *target = last_table(main)) {
+        if (xec_rss(target) != ST_OK)
+            err_trace(MOD_XEC, "update_t::xec_init_rsshdls", "rss_hdl_ctor");
+        if ((st = xec_tpl(target)) != ST_OK)
+            return;
+        if (xec_tid(target->rsshdl, target->cur_tid) != ST_OK)
+            err_trace(MOD_XEC, "update_t::xec_init_rsshdls", "tid_hdl_ctor");
+    }
+    if (subqs) {
+        pl_iter_t it(*subqs);
+        while (auto *q = static_cast<subq_item_t *>(it.next()))
+            if (q->qe.root && (st = q->qe.root->xec_init_rsshdls(&q->qe)) != ST_OK)
+                return;
+    }
+    if (main.root && (st = main.root->xec_init_rsshdls(&main)) != ST_OK)
+        return;
+    if ((st = table_handles(main, false)) != ST_OK)
+        return;
+    if (subqs) {
+        pl_iter_t it(*subqs);
+        while (auto *q = static_cast<subq_item_t *>(it.next()))
+            if ((st = table_handles(q->qe, false)) != ST_OK)
+                return;
+    }
+}
+
+void sql_update_t::xec_clear_rsshdls(status_t &st) {
+    st = ST_OK;
+    if (!qexp)
+        return;
+    qexpinfo_t &main = qexp->rec;
+    tblinfo_t *target = last_table(main);
+    if (target) {
+        drop(target->tplhdl);
+        drop(target->rsshdl);
+    }
+    if (subqs) {
+        pl_iter_t it(*subqs);
+        while (auto *q = static_cast<subq_item_t *>(it.next()))
+            if (q->qe.root && (st = q->qe.root->xec_clear_rsshdls(&q->qe)) != ST_OK)
+                return;
+    }
+    if (main.root && (st = main.root->xec_clear_rsshdls(&main)) != ST_OK)
+        return;
+    // The target's row id and the main row-id array are kept for the next run.
+    tid_hdl_t *kept = target ? target->cur_tid : nullptr;
+    if (target)
+        target->cur_tid = nullptr;
+    clear_table_handles(main, false);
+    if (target)
+        target->cur_tid = kept;
+    if (subqs) {
+        pl_iter_t it(*subqs);
+        while (auto *q = static_cast<subq_item_t *>(it.next()))
+            clear_table_handles(q->qe, true);
+    }
+}
+
+void sql_update_t::droporflush_ttbls(status_t &st, SQLCA *ca) {
+    level_t level(ca);
+    if ((st = level.status()) != ST_OK)
+        return;
+    st = qexp ? drop_temp_tables(qexp->rec) : status_t(ST_OK);
+}
+
+// ---- delete
+
+void sql_delete_t::xec_getlocks(status_t &st, SQLCA *ca) {
+    level_t level(ca);
+    if ((st = level.status()) != ST_OK)
+        return;
+    if (qexp && (st = lock_query(qexp->rec)) != ST_OK)
+        st = Xec_err(st);
+}
+
+void sql_delete_t::droporflush_ttbls(status_t &st, SQLCA *ca) {
+    level_t level(ca);
+    if ((st = level.status()) != ST_OK)
+        return;
+    st = qexp ? drop_temp_tables(qexp->rec) : status_t(ST_OK);
+}

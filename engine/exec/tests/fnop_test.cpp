@@ -1,0 +1,149 @@
+// Aggregates driven as the projection drives them: reset, one execute per row, final.
+#include "plan_build.h"
+
+#include <cstring>
+
+namespace {
+
+enum { MAX = 0, MIN = 1, COUNT = 2, SUM = 3, AVG = 4 };
+
+class Aggregates : public xec_test {
+  protected:
+    // The result over the values (nullopt: NULL) of an argument of the type.
+    std::string over(int fn, bool distinct, dtype_id type, std::vector<std::optional<const char *>> values) {
+        data_t *first = type == DT_INTEGER || type == DT_NONE ? v_int(0)
+                        : type == DT_SMALLINT             ? v_small(0)
+                                                          : v_null(type, 20);
+        et_const_t *arg = k(first);
+        et_fnop_t *f = agg(fn, fn == COUNT && type == DT_NONE ? nullptr : arg, distinct);
+        EXPECT_EQ(f->init(nullptr, nullptr), ST_OK);
+        f->aggr_reset(nullptr);
+        for (auto &v : values) {
+            if (!v)
+                arg->value->set_null();
+            else
+                EXPECT_EQ(arg->value->host_to_data(*v, HOST_TEXT, static_cast<int>(std::strlen(*v)) + 1), ST_OK);
+            int truth = -1;
+            EXPECT_EQ(f->execute(nullptr, truth), ST_OK);
+            EXPECT_EQ(truth, TV_TRUE);
+        }
+        EXPECT_EQ(f->aggr_final(nullptr), ST_OK);
+        type_ = f->value ? f->value->type() : DT_NONE;
+        return text_of(f->value);
+    }
+    bool warned() const { return ca_.sqlwarn[0] == 'W' && ca_.sqlwarn[2] == 'W'; }
+    dtype_id type_ = DT_NONE;
+};
+
+} // namespace
+
+TEST_F(Aggregates, ResultsOverGroups) {
+    using v = std::vector<std::optional<const char *>>;
+    struct { int fn; bool distinct; dtype_id type; v values; const char *result; } cases[] = {
+        {COUNT, false, DT_NONE, {}, "0"},
+        {COUNT, false, DT_NONE, {"1", std::nullopt, "2"}, "3"}, // COUNT(*) counts NULL rows
+        {COUNT, false, DT_INTEGER, {std::nullopt, std::nullopt}, "0"},
+        {SUM, false, DT_INTEGER, {}, "NULL"},
+        {SUM, false, DT_INTEGER, {std::nullopt}, "NULL"},
+        {AVG, false, DT_INTEGER, {std::nullopt}, "NULL"},
+        {SUM, false, DT_INTEGER, {"1", "2", "3"}, "6.000000"},
+        {AVG, false, DT_INTEGER, {"1", "2"}, "1.500000"},
+        {COUNT, true, DT_INTEGER, {"1", "1", "2", std::nullopt, "2"}, "2"},
+        {SUM, true, DT_INTEGER, {"1", "1", "2", "2", "5"}, "8.000000"},
+        {AVG, true, DT_INTEGER, {"2", "2", "4"}, "3.000000"},
+        {COUNT, true, DT_INTEGER, {"1", "2", "1"}, "3"}, // only neighbours are compared
+        {MAX, false, DT_INTEGER, {"3", std::nullopt, "5"}, "5"},
+        {MAX, true, DT_INTEGER, {"3", "3", "1"}, "3"},
+        {MIN, false, DT_INTEGER, {std::nullopt}, "NULL"},
+        {MIN, false, DT_INTEGER, {"4", "-2", "9"}, "-2"},
+        {MAX, false, DT_VARCHAR, {"pear", "apple", "quince"}, "quince"},
+        {MIN, false, DT_VARCHAR, {"pear", "apple", std::nullopt}, "apple"},
+    };
+    for (auto &c : cases)
+        EXPECT_EQ(over(c.fn, c.distinct, c.type, c.values), c.result) << c.fn << " " << c.distinct;
+}
+
+TEST_F(Aggregates, NullsLeftOutRaiseTheWarning) {
+    over(SUM, false, DT_INTEGER, {"1", "2"});
+    EXPECT_FALSE(warned());
+    over(COUNT, false, DT_INTEGER, {std::nullopt});
+    EXPECT_TRUE(warned());
+}
+
+TEST_F(Aggregates, SumTypesFollowTheArgument) {
+    struct { dtype_id arg; dtype_id sum; } cases[] = {
+        {DT_SMALLINT, DT_NUMERIC}, {DT_INTEGER, DT_NUMERIC}, {DT_TINYINT, DT_NUMERIC},
+        {DT_REAL, DT_FLOAT}, {DT_FLOAT, DT_FLOAT}, {DT_MONEY, DT_MONEY}, {DT_NUMERIC, DT_NUMERIC},
+    };
+    for (auto &c : cases) {
+        for (int fn : {SUM, AVG}) {
+            std::string r = over(fn, false, c.arg, {"2", "4"});
+            EXPECT_EQ(type_, c.sum) << c.arg << " " << fn;
+            EXPECT_EQ(r.substr(0, 1), fn == SUM ? "6" : "3") << c.arg << " " << r;
+        }
+    }
+}
+
+TEST_F(Aggregates, SumOfADateIsRefused) {
+    for (int fn : {SUM, AVG}) {
+        et_fnop_t *f = agg(fn, k(v_date(2024, 1, 2)));
+        EXPECT_EQ(f->init(nullptr, nullptr), ST_INCONSISTENT);
+        EXPECT_EQ(ca_.sqlcode, ST_INCONSISTENT);
+    }
+}
+
+TEST_F(Aggregates, HeadingsAndNullability) {
+    col_def_t d;
+    d.name = "qty";
+    et_fldref_t *qty = fref(d);
+    d.notnull = true;
+    d.name = "id";
+    et_fldref_t *id = fref(d);
+    struct { et_fnop_t *f; const char *heading; int nullable; } cases[] = {
+        {agg(COUNT, nullptr), "count(*)", 0},
+        {agg(SUM, qty), "sum(qty)", 1},
+        {agg(MAX, id), "max(id)", 0},
+        {agg(COUNT, fref(col_def_t{}), true), "count(c)", 0},
+        {agg(AVG, ar(0, fref(col_def_t{}), k_int(1))), "avg(c+1)", 1},
+    };
+    for (auto &c : cases) {
+        char buf[40] = {};
+        EXPECT_EQ(c.f->describe(buf, sizeof buf, nullptr, nullptr), ST_OK);
+        EXPECT_STREQ(buf, c.heading);
+        EXPECT_EQ(c.f->get_nullability(nullptr, nullptr), c.nullable) << c.heading;
+    }
+    char small[6] = {};
+    agg(SUM, qty)->describe(small, sizeof small, nullptr, nullptr);
+    EXPECT_STREQ(small, "sum("); // the argument does not fit: the heading ends there
+}
+
+TEST_F(Aggregates, TheDistinctArgumentIsFound) {
+    et_const_t *x = k_int(1);
+    etree_t *place = nullptr;
+    agg(SUM, x, true)->get_distexpr(place);
+    EXPECT_EQ(place, x);
+    place = nullptr;
+    agg(SUM, k_int(1))->get_distexpr(place);
+    EXPECT_EQ(place, nullptr);
+}
+
+TEST_F(Aggregates, ClearingParametersDropsTheValuesToBeMadeAgain) {
+    et_param_t *p = par(0);
+    et_fnop_t *f = agg(SUM, p);
+    EXPECT_EQ(f->init(nullptr, nullptr), ST_OK);
+    EXPECT_EQ(f->value, nullptr); // the parameter's type is not known yet
+    SQLDA *in = sqlda_alloc(1, 0);
+    std::int32_t n = 5;
+    in->n_used = 1;
+    in->type[0] = HOST_INTEGER;
+    in->len[0] = 4;
+    in->data[0] = &n;
+    std::uint8_t bound = 0;
+    ASSERT_EQ(f->set_params(0, nullptr, nullptr, in, bound), ST_OK);
+    ASSERT_NE(f->value, nullptr);
+    EXPECT_EQ(f->value->type(), DT_NUMERIC);
+    EXPECT_TRUE(f->clr_params(0, nullptr, nullptr));
+    EXPECT_EQ(f->value, nullptr);
+    EXPECT_EQ(f->attr.sum, nullptr);
+    sqlda_free(in);
+}

@@ -1,0 +1,60 @@
+// What the executor's query-tree nodes and statements share.
+//
+//   xec_rss           a table entry's record-store handle, made when missing
+//   xec_tpl           a table entry's table handle, made when missing
+//   xec_tid           a row-id object, made through a record-store handle when missing
+//   xec_lock_rows     whether a scan of a table asks the storage layer for locks for change
+//   xec_tracing       the executor trace (dbg_exec, and dbg_internal inside internal runs)
+//   xec_elem_expr     the expression of a projection element, resolving the element
+//   xec_column_value  the value object of a column reference, made from its type when missing
+//   xec_temp_space    the context word of the table space "temp" into an entry
+//   xec_temp_name     a unique "TEMPXXXXXX" table name
+//   xec_sortlists     the four number lists of get_sortlist, and their release
+//   xec_in_use        the record a temporary-table entry works on (its segment copy when kept)
+//
+// A handle creation that answers success without an object counts as a failure: -20001 for a
+// record-store handle or a row id, -20005 for a table handle. Every routine answers the
+// storage layer's status and leaves the reporting (Xec_err) to its caller.
+#pragma once
+
+#include "engine/dict/ddm_types.h"
+#include "engine/front/qexp.h"
+#include "engine/front/sqllist.h"
+
+#include <cstdint>
+
+constexpr int XEC_ROWID_COLUMN = 501; // the row-id pseudo column
+constexpr int XEC_NAME_TRIES = 26 * 26 * 26;
+
+status_t xec_rss(tblinfo_t *t);
+// By the run-time storage id, or the storage id while the scan has not set that.
+status_t xec_tpl(tblinfo_t *t);
+status_t xec_tid(rss_hdl_t *rss, tid_hdl_t *&tid);
+
+// Under a delete, under a select for update, and under an update for the update's target (table
+// number 0, also through the chain of views it was merged from).
+bool xec_lock_rows(const tblinfo_t *t);
+
+// The executor trace letters of VOZEVEZIZ; read anew at every call.
+bool xec_tracing();
+
+etree_t *xec_elem_expr(qexpinfo_t *ctx, pe_item_t *e);
+// The front end gives every column reference it checks a value object; a column reference made
+// without one gets a value of its declared type (the row-id type for column 501). Null for an
+// expression that is not a column reference.
+data_t *xec_column_value(etree_t *colref);
+
+status_t xec_temp_space(tblinfo_t *t);
+// Writes "TEMP" and six characters that no other name of this process has had into name (33
+// characters); "/" never appears in it.
+void xec_temp_name(char *name);
+
+struct xec_sortlists_t {
+    xec_sortlists_t();
+    ~xec_sortlists_t();
+    xec_sortlists_t(const xec_sortlists_t &) = delete;
+    xec_sortlists_t &operator=(const xec_sortlists_t &) = delete;
+    ptr_list_t *cols, *dirs, *tblnos, *colids;
+};
+
+tblinfo_t *xec_in_use(tblinfo_t *t);

@@ -1,0 +1,221 @@
+// Engine start-up and shutdown.
+#include "odbc/rq/engine.h"
+
+#include "engine/dict/auth.h"
+#include "engine/dict/ddm.h"
+#include "engine/dict/remt.h"
+#include "engine/dict/stat.h"
+#include "engine/dict/store/storage.h"
+#include "engine/exec/xec_env.h"
+#include "engine/front/psr_env.h"
+#include "engine/opt/cost.h"
+#include "engine/runtime/conf.h"
+#include "engine/runtime/datepic.h"
+#include "engine/runtime/heap.h"
+#include "odbc/conntgt.h"
+#include "odbc/rq/rq.h"
+#include "odbc/sess.h"
+#include "odbc/ssm/ssm.h"
+
+#include <cstring>
+#include <string>
+
+bool dbg_trace = false;
+bool dbg_treesize = false;
+bool dbg_internal = false;
+bool dbg_exec = false;
+bool dbg_opt = false;
+bool dbg_remote = false;
+bool dbg_print_detail = false;
+bool dbg_ssm_mem = false;
+bool dbg_heap_items = false;
+bool dbg_heap_stats = false;
+
+namespace {
+
+bool started = false;
+
+bool *const flags[ENGINE_DEBUG_FLAGS] = {
+    &dbg_trace, &dbg_treesize, &dbg_internal, &dbg_exec, &dbg_opt, &dbg_remote,
+    &dbg_print_detail, &dbg_ssm_mem, &dbg_heap_items, &dbg_heap_stats,
+};
+
+// ---- The start chain ----
+
+status_t step_errtxt(const char *) { return errtxt_register(2, "ZIZ", errmsg_lookup) == 0 ? ST_OK : ST_INTERNAL; }
+status_t step_auth(const char *) {
+    status_t st;
+    auth_init(st);
+    return st;
+}
+status_t step_ssm(const char *) { return ssm_mgrinit(); }
+status_t step_psr(const char *) { return psr_init(); }
+status_t step_cost(const char *) { return cost_init(); }
+status_t step_xec(const char *) {
+    status_t st;
+    xec_initenv(st);
+    return st;
+}
+status_t step_remt(const char *target) { return remt_mgrinit(target); }
+status_t step_ddm(const char *) {
+    status_t st;
+    ddm_mgrinit(st);
+    return st;
+}
+status_t step_stat(const char *) {
+    status_t st;
+    stat_init(st);
+    return st;
+}
+
+struct step_t {
+    const char *name;
+    status_t (*run)(const char *target);
+};
+
+const step_t steps[ENGINE_STEPS] = {
+    {"errtxt", step_errtxt}, {"auth", step_auth}, {"ssm", step_ssm},   {"psr", step_psr},
+    {"cost", step_cost},     {"xec", step_xec},   {"remt", step_remt}, {"ddm", step_ddm},
+    {"stat", step_stat},
+};
+
+int fail_step = -1;
+status_t fail_code = ST_OK;
+std::string steps_run;
+
+// A connection's share of the storage manager: the first makes it, the others add themselves.
+status_t take_storage(const char *database, const char *user, const char *password) {
+    if (sm_hdl_t *sm = sm_current()) {
+        sm->sm_add_user();
+        return ST_OK;
+    }
+    sm_hdl_t *sm = nullptr;
+    status_t st = sm_hdl_ctor(database, user, password, &sm);
+    if (st != ST_OK) {
+        delete sm;
+        return st;
+    }
+    sm_set_current(sm);
+    return ST_OK;
+}
+
+// The storage manager of a connection that goes: the last user shuts it down and destroys it.
+status_t drop_storage() {
+    sm_hdl_t *sm = sm_current();
+    if (!sm)
+        return ST_OK;
+    if (sm->sm_drop_user() > 0)
+        return ST_OK;
+    status_t st = sm->sm_shutdown();
+    if (st != ST_OK) {
+        sm->sm_add_user(); // kept for its last user
+        return st;
+    }
+    sm_set_current(nullptr);
+    delete sm;
+    return ST_OK;
+}
+
+} // namespace
+
+void read_dbg_flags() {
+    char text[31] = {};
+    if (conf_get_item("", 3, sizeof text, text) != 0)
+        return;
+    for (int i = 0; i < ENGINE_DEBUG_FLAGS && text[i]; ++i)
+        if (text[i] == 'Y' || text[i] == 'y')
+            *flags[i] = true;
+}
+
+bool engine_started() { return started; }
+
+status_t engine_init(const char *target) {
+    for (int i = 0; i < ENGINE_STEPS; ++i) {
+        if (i == fail_step)
+            return fail_code;
+        steps_run += steps_run.empty() ? "" : " ";
+        steps_run += steps[i].name;
+        if (status_t st = steps[i].run(target))
+            return st;
+    }
+    return ST_OK;
+}
+
+status_t engine_attach(const char *target, const char *user, const char *password) {
+    if (!target || !*target)
+        return ST_NO_DATABASE;
+    if (cm_srv_t *handle = cm_current()) {
+        std::memset(handle->user, 0, sizeof handle->user);
+        if (user)
+            std::strncpy(handle->user, user, sizeof handle->user - 1);
+    }
+    date_conf_init();
+    char database[CONN_TARGET_MAX + 1];
+    conn_target_dbname(target, database, sizeof database);
+    status_t st = take_storage(database, user, password);
+    if (st != ST_OK)
+        return st;
+    if (!started) {
+        hm_conf_init(target);
+        if ((st = engine_init(target)) != ST_OK) {
+            drop_storage();
+            return st;
+        }
+    }
+    return ST_OK;
+}
+
+status_t engine_start(const char *target, const char *user, const char *password) {
+    if (started && sm_current()) {
+        sm_current()->sm_add_user();
+        return ST_OK;
+    }
+    read_dbg_flags();
+    status_t st = engine_attach(target, user, password);
+    if (st != ST_OK)
+        return st;
+    started = true;
+    return ST_OK;
+}
+
+void sm_release(sql_session_t *session, sql_conn_t *slot, SQLCA *ca) {
+    if (!slot) {
+        ca->sqlcode = ST_CONN_NOT_OPEN;
+        return;
+    }
+    sqlca_init(ca);
+    bool found = false;
+    for (int i = 0; session && i < SESS_SLOTS; ++i)
+        found = found || (&session->slots[i] == slot && slot->used);
+    if (!found) {
+        ca->sqlcode = ST_NO_CONNECTION;
+        return;
+    }
+    if (status_t st = drop_storage())
+        ca->sqlcode = st;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Test support
+
+const char *engine_step_name(int step) { return step >= 0 && step < ENGINE_STEPS ? steps[step].name : ""; }
+
+void engine_fail_step(int n, status_t code) {
+    fail_step = n;
+    fail_code = code;
+    steps_run.clear();
+}
+
+const char *engine_steps_run() { return steps_run.c_str(); }
+
+void engine_reset() {
+    started = false;
+    while (sm_hdl_t *sm = sm_current()) {
+        sm_set_current(nullptr);
+        sm->sm_shutdown();
+        delete sm;
+    }
+    for (bool *flag : flags)
+        *flag = false;
+    steps_run.clear();
+}
