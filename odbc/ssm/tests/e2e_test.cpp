@@ -253,8 +253,9 @@ TEST_F(e2e_test, BatchesAndReopen) {
     int_area_t out(10);
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
-        if (round == 2) // a new transaction: the statement takes its locks again
+        if (round == 2) { // a new transaction: the statement takes its locks again
             ASSERT_EQ(sess->endtrans(get_curtmhdl(sess), &ca), ST_OK);
+        }
         ASSERT_EQ(sess->open(conn, d, nullptr, &ca), ST_OK) << ca.sqlcode;
         EXPECT_EQ(sess->fetch(conn, d, out.area, &ca), ST_NODATA);
         EXPECT_EQ(d->rows[SQLCA_ROWS_CALL], 3);
