@@ -196,8 +196,11 @@ TEST_F(e2e_test, FailuresAreReported) {
     EXPECT_EQ(sess->execute(conn, ins, nullptr, &ca), ST_NOTIMPL);
     EXPECT_EQ(ca.sqlcode, ST_NOTIMPL);
     // So is a query whose join is not built.
-    run("select p.tag from pipe p, nozzle n", 1, 4, nullptr, &st);
-    EXPECT_EQ(st, ST_NOTIMPL);
+    for (const char *join : {"select p.tag from pipe p, nozzle n",
+                             "select tag from pipe where length = (select max(length) from pipe)"}) {
+        run(join, 1, 4, nullptr, &st);
+        EXPECT_EQ(st, ST_NOTIMPL) << join;
+    }
 }
 
 // The single-row select of request 7.
