@@ -1,8 +1,7 @@
 // Own forms of the tree and statement classes whose bodies belong to later phases. Each
 // reports "not yet implemented" to err_trace and answers its neutral value, except that running
 // a statement, or setting up or running a join or union node, answers ST_NOTIMPL rather than an
-// empty success;
-// the phase that provides an operation removes it from here.
+// empty success; the phase that provides an operation removes it from here.
 #include "engine/front/cmd_ddl.h"
 #include "engine/front/etree.h"
 #include "engine/front/qtree.h"
