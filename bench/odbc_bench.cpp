@@ -154,5 +154,5 @@ void bm_fetch_sqlite(benchmark::State &state) { bm_fetch(state, sources().sqlite
 
 } // namespace
 
-BENCHMARK(bm_fetch_zorodbc)->Unit(benchmark::kMillisecond);
-BENCHMARK(bm_fetch_sqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_fetch_zorodbc)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(bm_fetch_sqlite)->Unit(benchmark::kMillisecond)->MinTime(2.0);
