@@ -202,6 +202,8 @@ qt_remtbl_t::qt_remtbl_t(const tree_kids_t &kids, const qt_base_t &base, const q
 
 qt_remtbl_t::~qt_remtbl_t() {
     hm_free(text);
+    if (link) // the stored password is the clear one while links have no protected form
+        explicit_bzero(link, sizeof *link);
     hm_free(link);
 }
 

@@ -1,7 +1,7 @@
 // Own forms of the tree and statement classes whose bodies belong to later phases. Each
 // reports "not yet implemented" to err_trace and answers its neutral value, except that running
-// a statement or query node that is not built answers ST_NOTIMPL rather than an empty success;
-// the phase that provides an operation removes it from here.
+// a statement, or setting up or running a join or union node, answers ST_NOTIMPL rather than an
+// empty success; the phase that provides an operation removes it from here.
 #include "engine/front/cmd_ddl.h"
 #include "engine/front/etree.h"
 #include "engine/front/qtree.h"
@@ -508,7 +508,7 @@ status_t qt_join_t::execute(qexpinfo_t *, std::uint8_t &) {
 
 status_t qt_join_t::init(qexpinfo_t *) {
     err_trace(MOD_XEC, "qt_join_t::init", "not yet implemented");
-    return ST_OK;
+    return ST_NOTIMPL;
 }
 
 status_t qt_join_t::set_params(std::uint8_t, qexpinfo_t *, SQLDA *) {
@@ -548,7 +548,7 @@ status_t qt_union_t::execute(qexpinfo_t *, std::uint8_t &) {
 
 status_t qt_union_t::init(qexpinfo_t *) {
     err_trace(MOD_XEC, "qt_union_t::init", "not yet implemented");
-    return ST_OK;
+    return ST_NOTIMPL;
 }
 
 status_t qt_union_t::set_params(std::uint8_t, qexpinfo_t *, SQLDA *) {

@@ -194,6 +194,17 @@ const char *skip_digits(const char *p, bool *any) {
         *any = true;
     return p;
 }
+
+// The text after its leading white space and sign; null for a text of white space only.
+const char *after_sign(const char *p) {
+    while (is_space(*p))
+        ++p;
+    if (!*p)
+        return nullptr;
+    if (*p == '+' || *p == '-')
+        ++p;
+    return p;
+}
 } // namespace
 
 char *rtrim(char *text) {
@@ -204,26 +215,18 @@ char *rtrim(char *text) {
 }
 
 int int_text_check(const char *text) {
-    const char *p = text;
-    while (is_space(*p))
-        ++p;
-    if (!*p)
+    const char *p = after_sign(text);
+    if (!p)
         return ST_NUM_STRING;
-    if (*p == '+' || *p == '-')
-        ++p;
     bool any;
     p = skip_digits(p, &any);
     return *p ? ST_NUM_STRING : ST_OK;
 }
 
 int real_text_check(const char *text) {
-    const char *p = text;
-    while (is_space(*p))
-        ++p;
-    if (!*p)
+    const char *p = after_sign(text);
+    if (!p)
         return ST_NUM_STRING;
-    if (*p == '+' || *p == '-')
-        ++p;
     bool any;
     p = skip_digits(p, &any);
     if (*p == '.')

@@ -384,48 +384,51 @@ status_t describe_key(const qre_uid_t *U, std::uint8_t D, SQLCA *ca, qre_uid_t *
     return ST_OK;
 }
 
+// Finds the statement of a describe request and runs one describe operation on it while it is
+// busy, so that the cache cannot evict it meanwhile.
+template <class Op>
+status_t describe_run(ssm_req_t request, const char *user, const qre_uid_t *U, std::uint8_t D,
+                      const char *text, SQLCA *ca, Op op) {
+    qre_uid_t key;
+    ssm_stmtseg_t *seg;
+    ssm_seg_t stmtseg(U, SSM_STMTSEG);
+    status_t st = describe_key(U, D, ca, &key, &seg, stmtseg);
+    if (st != ST_OK)
+        return st;
+    stmtinfo *rec = nullptr;
+    bool cached = false;
+    if ((st = ssm_find({request, user, U, D, text, &key, seg, ca}, &rec, &cached)) != ST_OK)
+        return st;
+    ssm_busy_t busy(rec);
+    return op(rec->stmt);
+}
+
 } // namespace
 
 status_t ssm_describe(const char *user, const qre_uid_t *U, std::uint8_t D, const char *text,
                       SQLDA *out, SQLCA *ca) {
     sqlca_init(ca);
     ssm_trace_text("SSM: ssm_describe (%.100s)", text);
-    qre_uid_t key;
-    ssm_stmtseg_t *seg;
-    ssm_seg_t stmtseg(U, SSM_STMTSEG);
-    status_t st = describe_key(U, D, ca, &key, &seg, stmtseg);
-    if (st != ST_OK)
+    return describe_run(SSM_RQ_DESCRIBE, user, U, D, text, ca, [&](sql_cmd_t *s) {
+        if (!s->is_query() && !s->is_proc())
+            return Ssm_err(ca, ST_NOT_SELECT);
+        status_t st = ST_OK;
+        s->describe(st, out, ca);
         return st;
-    stmtinfo *rec = nullptr;
-    bool cached = false;
-    if ((st = ssm_find({SSM_RQ_DESCRIBE, user, U, D, text, &key, seg, ca}, &rec, &cached)) != ST_OK)
-        return st;
-    ssm_busy_t busy(rec);
-    if (!rec->stmt->is_query() && !rec->stmt->is_proc())
-        return Ssm_err(ca, ST_NOT_SELECT);
-    rec->stmt->describe(st, out, ca);
-    return st;
+    });
 }
 
 status_t ssm_describe_param(const char *user, const qre_uid_t *U, std::uint8_t D, const char *text,
                             SQLDA *out, SQLCA *ca) {
     sqlca_init(ca);
     ssm_trace_text("SSM: ssm_describe_param (%.100s)", text);
-    qre_uid_t key;
-    ssm_stmtseg_t *seg;
-    ssm_seg_t stmtseg(U, SSM_STMTSEG);
-    status_t st = describe_key(U, D, ca, &key, &seg, stmtseg);
-    if (st != ST_OK)
+    return describe_run(SSM_RQ_DESCRIBE_PARAM, user, U, D, text, ca, [&](sql_cmd_t *s) {
+        if (s->is_proc())
+            return Ssm_err(ca, ST_NOTIMPL);
+        status_t st = ST_OK;
+        s->xec_describe_param(st, out);
         return st;
-    stmtinfo *rec = nullptr;
-    bool cached = false;
-    if ((st = ssm_find({SSM_RQ_DESCRIBE_PARAM, user, U, D, text, &key, seg, ca}, &rec, &cached)) != ST_OK)
-        return st;
-    ssm_busy_t busy(rec);
-    if (rec->stmt->is_proc())
-        return Ssm_err(ca, ST_NOTIMPL);
-    rec->stmt->xec_describe_param(st, out);
-    return st;
+    });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -6,12 +6,9 @@
 #include "engine/runtime/values/numval.h"
 
 #include <cmath>
-#include <cstring>
-#include <iostream>
 
 namespace {
 
-constexpr int DTM = MOD_DTM;
 constexpr int TEXT_AREA = 901;
 
 } // namespace
@@ -152,9 +149,8 @@ status_t bigint_t::set_smallint(const void *buf, int len) { return set_from(HOST
 status_t bigint_t::set_integer(const void *buf, int len) { return set_from(HOST_INTEGER, buf, len); }
 status_t bigint_t::set_real(const void *buf, int len) {
     float x;
-    if (len < static_cast<int>(sizeof x))
+    if (!load(buf, len, &x))
         return ST_OVERFLOW;
-    std::memcpy(&x, buf, sizeof x);
     if (status_t st = value_.from_double(x))
         return st;
     clear_null();
@@ -162,9 +158,8 @@ status_t bigint_t::set_real(const void *buf, int len) {
 }
 status_t bigint_t::set_double(const void *buf, int len) {
     double x;
-    if (len < static_cast<int>(sizeof x))
+    if (!load(buf, len, &x))
         return ST_OVERFLOW;
-    std::memcpy(&x, buf, sizeof x);
     if (status_t st = value_.from_double(x))
         return st;
     clear_null();
@@ -180,14 +175,27 @@ status_t bigint_t::set_bigint(const void *buf, int len) {
 
 // ---- arithmetic
 
-status_t bigint_t::add(const data_t &other, data_t *result) const {
-    if (is_null() || other.is_null())
+namespace {
+
+using arith_fn = status_t (data_t::*)(const data_t &, data_t *) const;
+
+// Add and multiply (op, and the same operation as a member): they commute, so a REAL or
+// FLOAT operand computes them in its own type.
+status_t commuting_arith(int op, arith_fn swapped, const bigint_t &self, const data_t &other,
+                         data_t *result) {
+    if (self.is_null() || other.is_null())
         return null_result(result, ST_OK);
     switch (other.type()) {
-    case DT_SMALLINT: case DT_INTEGER: case DT_BIGINT: return pair_arith(AR_ADD, value_, other, result);
-    case DT_REAL: case DT_FLOAT: return other.add(*this, result);
-    default: return num_value_arith(AR_ADD, *this, other, result);
+    case DT_SMALLINT: case DT_INTEGER: case DT_BIGINT: return pair_arith(op, self.value(), other, result);
+    case DT_REAL: case DT_FLOAT: return (other.*swapped)(self, result);
+    default: return num_value_arith(op, self, other, result);
     }
+}
+
+} // namespace
+
+status_t bigint_t::add(const data_t &other, data_t *result) const {
+    return commuting_arith(AR_ADD, &data_t::add, *this, other, result);
 }
 
 status_t bigint_t::subtract(const data_t &other, data_t *result) const {
@@ -214,13 +222,7 @@ status_t bigint_t::subtract(const data_t &other, data_t *result) const {
 }
 
 status_t bigint_t::multiply(const data_t &other, data_t *result) const {
-    if (is_null() || other.is_null())
-        return null_result(result, ST_OK);
-    switch (other.type()) {
-    case DT_SMALLINT: case DT_INTEGER: case DT_BIGINT: return pair_arith(AR_MUL, value_, other, result);
-    case DT_REAL: case DT_FLOAT: return other.multiply(*this, result);
-    default: return num_value_arith(AR_MUL, *this, other, result);
-    }
+    return commuting_arith(AR_MUL, &data_t::multiply, *this, other, result);
 }
 
 status_t bigint_t::divide(const data_t &other, data_t *result) const {
@@ -232,9 +234,7 @@ status_t bigint_t::divide(const data_t &other, data_t *result) const {
 // ---- the rest
 
 bool bigint_t::data_attr(int attribute) const {
-    if (attribute != 0)
-        err_trace(DTM, "bigint_t::data_attr", "wrong attribute");
-    return false;
+    return fixed_attr(attribute, "bigint_t::data_attr");
 }
 
 data_t *bigint_t::data_dup(bool use_new) const {
@@ -247,12 +247,7 @@ data_t *bigint_t::data_dup(bool use_new) const {
     return copy;
 }
 
-void bigint_t::print() const {
-    if (is_null())
-        std::cout << "NULL";
-    else
-        std::cout << value_.to_int64();
-}
+void bigint_t::print() const { print_value(*this, value_.to_int64()); }
 
 status_t bigint_t::assign_from(status_t (data_t::*get)(void *, int) const, const data_t &src) {
     unsigned char host[8];

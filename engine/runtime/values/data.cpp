@@ -296,15 +296,25 @@ int data_t::compare(const data_t &other) const {
     }
 }
 
-status_t data_t::data_to_host(void *buf, int host, int len) const {
+namespace {
+
+// The check both host dispatchers make first: 1 (traced under both names) for a host type
+// that is not one, -20008 for one the value does not convert to, else 0.
+status_t host_check(const data_t &v, int host, const char *routine, const char *caller) {
     dtype_id t = host_to_dtype(host);
     if (t == DT_NONE) {
-        err_trace(DTM, "to_host", "wrong type");
-        err_trace(DTM, "data_t::data_to_host", "wrong type");
+        err_trace(DTM, routine, "wrong type");
+        err_trace(DTM, caller, "wrong type");
         return 1;
     }
-    if (!data_can_convert(t))
-        return ST_INCONSISTENT;
+    return v.data_can_convert(t) ? ST_OK : ST_INCONSISTENT;
+}
+
+} // namespace
+
+status_t data_t::data_to_host(void *buf, int host, int len) const {
+    if (status_t st = host_check(*this, host, "to_host", "data_t::data_to_host"))
+        return st;
     switch (host) {
     case HOST_TEXT: return get_char(buf, len);
     case HOST_NUMERIC: case HOST_MONEY: return get_numeric(buf, len);
@@ -324,14 +334,8 @@ status_t data_t::data_to_host(void *buf, int host, int len) const {
 }
 
 status_t data_t::host_to_data(const void *buf, int host, int len) {
-    dtype_id t = host_to_dtype(host);
-    if (t == DT_NONE) {
-        err_trace(DTM, "data_t::host_to_data", "wrong type");
-        err_trace(DTM, "data_t::host_to_data", "wrong type");
-        return 1;
-    }
-    if (!data_can_convert(t))
-        return ST_INCONSISTENT;
+    if (status_t st = host_check(*this, host, "data_t::host_to_data", "data_t::host_to_data"))
+        return st;
     // The set operation itself clears NULL (or, for an empty row-id text, sets it).
     switch (host) {
     case HOST_TEXT: return set_char(buf, len);

@@ -12,20 +12,75 @@ constexpr int DTM = MOD_DTM;
 
 int order(long long a, long long b) { return a > b ? 1 : a < b ? -1 : 0; }
 
-// The other value's date reading as a day number.
-status_t day_of(const data_t &other, int *day) {
-    date_rec_t rec{};
-    if (status_t st = other.get_date(&rec, sizeof rec))
+// DATE and TIME store a count that becomes a calendar record at their edges: a day number
+// and a date record, milliseconds and a time record. The routines below serve both through
+// one of these forms.
+struct day_form {
+    using rec_t = date_rec_t;
+    static constexpr int host = HOST_DATE;
+    static int to_count(const rec_t *rec, int *n) { return date_to_daynum(rec, n); }
+    static int from_count(int n, rec_t *rec) { return date_from_daynum(n, rec); }
+    static status_t read(const data_t &v, rec_t *rec) { return v.get_date(rec, sizeof *rec); }
+};
+
+struct ms_form {
+    using rec_t = time_rec_t;
+    static constexpr int host = HOST_TIME;
+    static int to_count(const rec_t *rec, int *n) { return time_to_ms(rec, n); }
+    static int from_count(int n, rec_t *rec) { return time_from_ms(n, rec); }
+    static status_t read(const data_t &v, rec_t *rec) { return v.get_time(rec, sizeof *rec); }
+};
+
+// The other value's date (day_form) or time (ms_form) reading as a count.
+template <class F> status_t count_of(const data_t &other, int *n) {
+    typename F::rec_t rec{};
+    if (status_t st = F::read(other, &rec))
         return st;
-    return date_to_daynum(&rec, day);
+    return F::to_count(&rec, n);
 }
 
-// The other value's time reading as milliseconds.
-status_t ms_of(const data_t &other, int *ms) {
-    time_rec_t rec{};
-    if (status_t st = other.get_time(&rec, sizeof rec))
+// The count against the other's reading: -1, 0, 1, or the reading's failure status.
+template <class F> int cmp_count(std::int32_t n, const data_t &other) {
+    int theirs = 0;
+    if (status_t st = count_of<F>(other, &theirs))
         return st;
-    return time_to_ms(&rec, ms);
+    return order(n, theirs);
+}
+
+// The count's record converted into a host buffer of another form (text, a timestamp).
+template <class F> status_t count_to_host(std::int32_t n, int host, void *buf, int len) {
+    typename F::rec_t rec{};
+    if (status_t st = F::from_count(n, &rec))
+        return st;
+    return host_convert(F::host, sizeof rec, &rec, "", host, len, buf);
+}
+
+// The count's record into a buffer of len bytes; -20052 when it is shorter than the record.
+template <class F> status_t count_to_rec(std::int32_t n, void *buf, int len) {
+    typename F::rec_t rec{};
+    if (len < static_cast<int>(sizeof rec))
+        return ST_OVERFLOW;
+    if (status_t st = F::from_count(n, &rec))
+        return st;
+    std::memcpy(buf, &rec, sizeof rec);
+    return ST_OK;
+}
+
+// A record in a buffer of len bytes as a count; -20052 when it is shorter than the record.
+template <class F> status_t rec_to_count(const void *buf, int len, int *n) {
+    typename F::rec_t rec{};
+    if (len < static_cast<int>(sizeof rec))
+        return ST_OVERFLOW;
+    std::memcpy(&rec, buf, sizeof rec);
+    return F::to_count(&rec, n);
+}
+
+// A text as a count, through the record.
+template <class F> status_t text_to_count(const void *buf, int len, int *n) {
+    typename F::rec_t rec{};
+    if (status_t st = host_convert(HOST_TEXT, len, buf, "", F::host, sizeof rec, &rec))
+        return st;
+    return rec_to_count<F>(&rec, sizeof rec, n);
 }
 
 std::int32_t integer_of(const void *buf) {
@@ -56,6 +111,28 @@ status_t integer_result(long long v, data_t *result) {
     return ST_OK;
 }
 
+// A copy of a DATE or TIME value holding the count (operator new when use_new, else the
+// current heap), NULL when self is.
+template <class T> data_t *dup_count(const T &self, std::int32_t n, bool use_new, const char *tag) {
+    int mode = use_new ? 1 : 2;
+    data_t *copy = self.is_null() ? data_new<T>(mode) : data_new<T>(mode, n);
+    if (!copy)
+        err_trace(DTM, tag, "no mem");
+    return copy;
+}
+
+// The source's text (in an area of N characters) read back by self's set_char; a failure
+// makes self NULL.
+template <int N> status_t assign_text(data_t &self, const data_t &src) {
+    char text[N];
+    status_t st = src.get_char(text, sizeof text);
+    if (st == ST_OK)
+        st = self.set_char(text, sizeof text);
+    if (st != ST_OK)
+        self.set_null();
+    return st;
+}
+
 void print_text(const data_t &value, int size, const char *bad) {
     char text[32];
     if (value.is_null())
@@ -83,12 +160,7 @@ status_t date_t::store_day(std::int32_t day) {
     return ST_OK;
 }
 
-int date_t::cmp_varchar(const data_t &other) const {
-    int day = 0;
-    if (status_t st = day_of(other, &day))
-        return st;
-    return order(day_, day);
-}
+int date_t::cmp_varchar(const data_t &other) const { return cmp_count<day_form>(day_, other); }
 
 int date_t::cmp_char(const data_t &other) const { return cmp_varchar(other); }
 int date_t::cmp_timestamp(const data_t &other) const { return cmp_varchar(other); }
@@ -99,36 +171,24 @@ int date_t::cmp_date(const data_t &other) const {
 int date_t::match(const data_t &pattern, const data_t *) const { return compare(pattern) == 0 ? 0 : -1; }
 
 status_t date_t::get_char(void *buf, int len) const {
-    date_rec_t rec{};
-    if (status_t st = date_from_daynum(day_, &rec))
-        return st;
-    return host_convert(HOST_DATE, sizeof rec, &rec, "", HOST_TEXT, len, buf);
+    return count_to_host<day_form>(day_, HOST_TEXT, buf, len);
 }
 
 status_t date_t::get_integer(void *buf, int len) const { return put_integer(day_, buf, len); }
 
 status_t date_t::get_date(void *buf, int len) const {
-    date_rec_t rec{};
-    if (len < static_cast<int>(sizeof rec))
-        return ST_OVERFLOW;
-    if (status_t st = date_from_daynum(day_, &rec))
-        return st;
-    std::memcpy(buf, &rec, sizeof rec);
-    return ST_OK;
+    return count_to_rec<day_form>(day_, buf, len);
 }
 
 status_t date_t::get_timestamp(void *buf, int len) const {
-    date_rec_t rec{};
-    if (status_t st = date_from_daynum(day_, &rec))
-        return st;
-    return host_convert(HOST_DATE, sizeof rec, &rec, "", HOST_TIMESTAMP, len, buf);
+    return count_to_host<day_form>(day_, HOST_TIMESTAMP, buf, len);
 }
 
 status_t date_t::set_char(const void *buf, int len) {
-    date_rec_t rec{};
-    if (status_t st = host_convert(HOST_TEXT, len, buf, "", HOST_DATE, sizeof rec, &rec))
+    int day = 0;
+    if (status_t st = text_to_count<day_form>(buf, len, &day))
         return st;
-    return set_date(&rec, sizeof rec);
+    return store_day(day);
 }
 
 status_t date_t::set_integer(const void *buf, int len) {
@@ -138,12 +198,8 @@ status_t date_t::set_integer(const void *buf, int len) {
 }
 
 status_t date_t::set_date(const void *buf, int len) {
-    date_rec_t rec{};
-    if (len < static_cast<int>(sizeof rec))
-        return ST_OVERFLOW;
-    std::memcpy(&rec, buf, sizeof rec);
     int day = 0;
-    if (status_t st = date_to_daynum(&rec, &day))
+    if (status_t st = rec_to_count<day_form>(buf, len, &day))
         return st;
     return store_day(day);
 }
@@ -152,7 +208,7 @@ status_t date_t::set_timestamp(const void *buf, int len) { return set_date(buf, 
 
 status_t date_t::day_arith(const data_t &other, data_t *result, int sign) const {
     int days = 0;
-    status_t st = other.type() == DT_TIMESTAMP ? day_of(other, &days)
+    status_t st = other.type() == DT_TIMESTAMP ? count_of<day_form>(other, &days)
                                                : other.get_integer(&days, sizeof days);
     if (st != ST_OK) {
         result->set_null();
@@ -171,28 +227,14 @@ bool date_t::data_attr(int attribute) const {
 }
 
 data_t *date_t::data_dup(bool use_new) const {
-    int mode = use_new ? 1 : 2;
-    data_t *copy = is_null() ? data_new<date_t>(mode) : data_new<date_t>(mode, day_);
-    if (!copy)
-        err_trace(DTM, "date_t::data_dup", "no mem");
-    return copy;
+    return dup_count(*this, day_, use_new, "date_t::data_dup");
 }
 
 void date_t::print() const { print_text(*this, 20, "BAD-DATE"); }
 
-status_t date_t::assign_text_of(const data_t &src) {
-    char text[30];
-    status_t st = src.get_char(text, sizeof text);
-    if (st == ST_OK)
-        st = set_char(text, sizeof text);
-    if (st != ST_OK)
-        set_null();
-    return st;
-}
-
-status_t date_t::assign_varchar(const data_t &src) { return assign_text_of(src); }
-status_t date_t::assign_char(const data_t &src) { return assign_text_of(src); }
-status_t date_t::assign_timestamp(const data_t &src) { return assign_text_of(src); }
+status_t date_t::assign_varchar(const data_t &src) { return assign_text<30>(*this, src); }
+status_t date_t::assign_char(const data_t &src) { return assign_text<30>(*this, src); }
+status_t date_t::assign_timestamp(const data_t &src) { return assign_text<30>(*this, src); }
 status_t date_t::assign_date(const data_t &src) { return store_day(static_cast<const date_t &>(src).day_); }
 
 // ----- TIME
@@ -212,12 +254,7 @@ status_t tim_t::store_ms(std::int32_t ms) {
     return ST_OK;
 }
 
-int tim_t::cmp_varchar(const data_t &other) const {
-    int ms = 0;
-    if (status_t st = ms_of(other, &ms))
-        return st;
-    return order(ms_, ms);
-}
+int tim_t::cmp_varchar(const data_t &other) const { return cmp_count<ms_form>(ms_, other); }
 
 int tim_t::cmp_char(const data_t &other) const { return cmp_varchar(other); }
 int tim_t::cmp_timestamp(const data_t &other) const { return cmp_varchar(other); }
@@ -226,29 +263,18 @@ int tim_t::cmp_time(const data_t &other) const { return order(ms_, static_cast<c
 int tim_t::match(const data_t &pattern, const data_t *) const { return compare(pattern) == 0 ? 0 : -1; }
 
 status_t tim_t::get_char(void *buf, int len) const {
-    time_rec_t rec{};
-    if (status_t st = time_from_ms(ms_, &rec))
-        return st;
-    return host_convert(HOST_TIME, sizeof rec, &rec, "", HOST_TEXT, len, buf);
+    return count_to_host<ms_form>(ms_, HOST_TEXT, buf, len);
 }
 
 status_t tim_t::get_integer(void *buf, int len) const { return put_integer(ms_, buf, len); }
 
-status_t tim_t::get_time(void *buf, int len) const {
-    time_rec_t rec{};
-    if (len < static_cast<int>(sizeof rec))
-        return ST_OVERFLOW;
-    if (status_t st = time_from_ms(ms_, &rec))
-        return st;
-    std::memcpy(buf, &rec, sizeof rec);
-    return ST_OK;
-}
+status_t tim_t::get_time(void *buf, int len) const { return count_to_rec<ms_form>(ms_, buf, len); }
 
 status_t tim_t::set_char(const void *buf, int len) {
-    time_rec_t rec{};
-    if (status_t st = host_convert(HOST_TEXT, len, buf, "", HOST_TIME, sizeof rec, &rec))
+    int ms = 0;
+    if (status_t st = text_to_count<ms_form>(buf, len, &ms))
         return st;
-    return set_time(&rec, sizeof rec);
+    return store_ms(ms);
 }
 
 status_t tim_t::set_integer(const void *buf, int len) {
@@ -258,12 +284,8 @@ status_t tim_t::set_integer(const void *buf, int len) {
 }
 
 status_t tim_t::set_time(const void *buf, int len) {
-    time_rec_t rec{};
-    if (len < static_cast<int>(sizeof rec))
-        return ST_OVERFLOW;
-    std::memcpy(&rec, buf, sizeof rec);
     int ms = 0;
-    if (status_t st = time_to_ms(&rec, &ms))
+    if (status_t st = rec_to_count<ms_form>(buf, len, &ms))
         return st;
     return store_ms(ms);
 }
@@ -297,7 +319,8 @@ status_t tim_t::subtract(const data_t &other, data_t *result) const {
     if (other.type() == DT_TIME)
         return integer_result(static_cast<long long>(ms_) - static_cast<const tim_t &>(other).ms_, result);
     std::int32_t ms = 0;
-    status_t st = other.type() == DT_TIMESTAMP ? ms_of(other, &ms) : other.get_integer(&ms, sizeof ms);
+    status_t st = other.type() == DT_TIMESTAMP ? count_of<ms_form>(other, &ms)
+                                               : other.get_integer(&ms, sizeof ms);
     if (st != ST_OK) {
         result->set_null();
         return st;
@@ -314,27 +337,13 @@ bool tim_t::data_attr(int attribute) const {
 }
 
 data_t *tim_t::data_dup(bool use_new) const {
-    int mode = use_new ? 1 : 2;
-    data_t *copy = is_null() ? data_new<tim_t>(mode) : data_new<tim_t>(mode, ms_);
-    if (!copy)
-        err_trace(DTM, "tim_t::data_dup", "no mem");
-    return copy;
+    return dup_count(*this, ms_, use_new, "tim_t::data_dup");
 }
 
 void tim_t::print() const { print_text(*this, 20, "BAD-TIME"); }
 
-status_t tim_t::assign_text_of(const data_t &src) {
-    char text[20];
-    status_t st = src.get_char(text, sizeof text);
-    if (st == ST_OK)
-        st = set_char(text, sizeof text);
-    if (st != ST_OK)
-        set_null();
-    return st;
-}
-
-status_t tim_t::assign_varchar(const data_t &src) { return assign_text_of(src); }
-status_t tim_t::assign_char(const data_t &src) { return assign_text_of(src); }
+status_t tim_t::assign_varchar(const data_t &src) { return assign_text<20>(*this, src); }
+status_t tim_t::assign_char(const data_t &src) { return assign_text<20>(*this, src); }
 status_t tim_t::assign_time(const data_t &src) { return store_ms(static_cast<const tim_t &>(src).ms_); }
 
 // ----- TIMESTAMP
@@ -498,20 +507,9 @@ void timestamp_t::print() const {
     std::fputc('\n', stdout);
 }
 
-status_t timestamp_t::assign_text_of(const data_t &src) {
-    char text[25];
-    status_t st = src.get_char(text, sizeof text);
-    if (st == ST_OK)
-        st = set_char(text, sizeof text);
-    if (st != ST_OK) {
-        set_null();
-        return st;
-    }
-    return follow_date();
-}
-
-status_t timestamp_t::assign_varchar(const data_t &src) { return assign_text_of(src); }
-status_t timestamp_t::assign_char(const data_t &src) { return assign_text_of(src); }
+// set_char ends by following the date part.
+status_t timestamp_t::assign_varchar(const data_t &src) { return assign_text<25>(*this, src); }
+status_t timestamp_t::assign_char(const data_t &src) { return assign_text<25>(*this, src); }
 
 status_t timestamp_t::assign_date(const data_t &src) {
     date_.assign_date(src);

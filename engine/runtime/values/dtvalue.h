@@ -72,7 +72,6 @@ class date_t : public data_t {
   private:
     status_t store_day(std::int32_t day);
     status_t day_arith(const data_t &other, data_t *result, int sign) const;
-    status_t assign_text_of(const data_t &src);
 
     std::int32_t day_ = 0;
 };
@@ -127,7 +126,6 @@ class tim_t : public data_t {
     status_t store_ms(std::int32_t ms);
     // this time of day moved by delta milliseconds into the result's set_time.
     status_t shifted(long long delta, data_t *result) const;
-    status_t assign_text_of(const data_t &src);
 
     std::int32_t ms_ = 0;
 };
@@ -188,7 +186,6 @@ class timestamp_t : public data_t {
   private:
     // The NULL flag follows the date part: cleared when it is not NULL.
     status_t follow_date();
-    status_t assign_text_of(const data_t &src);
 
     date_t date_{0}; // the parts belong to the timestamp
     tim_t time_{0};

@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <iostream>
 
 namespace {
 
@@ -16,14 +15,6 @@ constexpr int TEXT_AREA = 902;
 
 double magnitude(double x) { return x < 0 ? -x : x; }
 bool fits_real(double x) { return within(x, -FP_LIMIT, FP_LIMIT); }
-
-// A host buffer of len bytes read as a T; false, nothing read, when it is shorter than a T.
-template <class T> bool load(const void *p, int len, T *v) {
-    if (len < static_cast<int>(sizeof(T)))
-        return false;
-    std::memcpy(v, p, sizeof(T));
-    return true;
-}
 
 // The sign of this value minus the other: a difference that is no number answers 1.
 int cmp_difference(double a, double b) {
@@ -48,6 +39,21 @@ status_t to_bigint(double x, void *buf, int len) {
     if (status_t st = p.from_double(x))
         return st;
     return p.to_host(buf);
+}
+
+// An assignment from a character source: its text read by the value's own text conversion.
+status_t assign_text(data_t &self, const data_t &src) {
+    char text[TEXT_AREA];
+    if (status_t st = src.get_char(text, sizeof text))
+        return st;
+    return self.set_char(text, sizeof text);
+}
+
+// A source read as a double that keeps to the limit 1e37: -20052 beyond it.
+status_t read_limited(const data_t &src, double *x) {
+    if (status_t st = src.get_double(x, sizeof *x))
+        return st;
+    return fits_real(*x) ? ST_OK : ST_OVERFLOW;
 }
 
 status_t set_or_null(data_t *result, status_t st) {
@@ -93,11 +99,6 @@ status_t binary_arith(int op, double a, const data_t &other, data_t *result) {
         break;
     }
     return set_or_null(result, result->set_double(&r, sizeof r));
-}
-
-void attr_check(int attribute, const char *tag) {
-    if (attribute != 0)
-        err_trace(DTM, tag, "wrong attribute");
 }
 
 } // namespace
@@ -192,32 +193,14 @@ status_t real_t::divide(const data_t &other, data_t *result) const {
     return fp_arith(AR_DIV, value_, *this, other, result);
 }
 
-bool real_t::data_attr(int attribute) const {
-    attr_check(attribute, "real_t::data_attr");
-    return false;
-}
+bool real_t::data_attr(int attribute) const { return fixed_attr(attribute, "real_t::data_attr"); }
 
-data_t *real_t::data_dup(bool use_new) const {
-    real_t *copy = data_new<real_t>(use_new ? 1 : 2, value_);
-    if (copy && is_null())
-        copy->set_null();
-    return copy;
-}
+data_t *real_t::data_dup(bool use_new) const { return dup_value<real_t>(*this, use_new, value_); }
 
-void real_t::print() const {
-    if (is_null())
-        std::cout << "NULL";
-    else
-        std::cout << static_cast<double>(value_);
-}
+void real_t::print() const { print_value(*this, static_cast<double>(value_)); }
 
 // Text is converted straight to REAL, so a number beyond +-1e37 answers -20052.
-status_t real_t::assign_varchar(const data_t &src) {
-    char text[TEXT_AREA];
-    if (status_t st = src.get_char(text, sizeof text))
-        return st;
-    return set_from(HOST_TEXT, text, sizeof text);
-}
+status_t real_t::assign_varchar(const data_t &src) { return assign_text(*this, src); }
 status_t real_t::assign_char(const data_t &src) { return assign_varchar(src); }
 
 status_t real_t::assign_tinyint(const data_t &src) { return assign_integer(src); }
@@ -234,10 +217,8 @@ status_t real_t::assign_real(const data_t &src) {
 }
 status_t real_t::assign_float(const data_t &src) {
     double x;
-    if (status_t st = src.get_double(&x, sizeof x))
+    if (status_t st = read_limited(src, &x))
         return st;
-    if (!fits_real(x))
-        return ST_OVERFLOW;
     return store(x);
 }
 status_t real_t::assign_numeric(const data_t &src) { return assign_float(src); }
@@ -340,31 +321,13 @@ status_t dbl_t::divide(const data_t &other, data_t *result) const {
     return fp_arith(AR_DIV, value_, *this, other, result);
 }
 
-bool dbl_t::data_attr(int attribute) const {
-    attr_check(attribute, "dbl_t::data_attr");
-    return false;
-}
+bool dbl_t::data_attr(int attribute) const { return fixed_attr(attribute, "dbl_t::data_attr"); }
 
-data_t *dbl_t::data_dup(bool use_new) const {
-    dbl_t *copy = data_new<dbl_t>(use_new ? 1 : 2, value_);
-    if (copy && is_null())
-        copy->set_null();
-    return copy;
-}
+data_t *dbl_t::data_dup(bool use_new) const { return dup_value<dbl_t>(*this, use_new, value_); }
 
-void dbl_t::print() const {
-    if (is_null())
-        std::cout << "NULL";
-    else
-        std::cout << value_;
-}
+void dbl_t::print() const { print_value(*this, value_); }
 
-status_t dbl_t::assign_varchar(const data_t &src) {
-    char text[TEXT_AREA];
-    if (status_t st = src.get_char(text, sizeof text))
-        return st;
-    return set_from(HOST_TEXT, text, sizeof text);
-}
+status_t dbl_t::assign_varchar(const data_t &src) { return assign_text(*this, src); }
 status_t dbl_t::assign_char(const data_t &src) { return assign_varchar(src); }
 
 status_t dbl_t::assign_tinyint(const data_t &src) { return assign_integer(src); }
@@ -387,10 +350,8 @@ status_t dbl_t::assign_float(const data_t &src) {
 // Decimal values keep to the limit 1e37.
 status_t dbl_t::assign_numeric(const data_t &src) {
     double x;
-    if (status_t st = src.get_double(&x, sizeof x))
+    if (status_t st = read_limited(src, &x))
         return st;
-    if (!fits_real(x))
-        return ST_OVERFLOW;
     return store(x);
 }
 status_t dbl_t::assign_money(const data_t &src) { return assign_numeric(src); }

@@ -5,20 +5,11 @@
 
 #include <cctype>
 #include <cstring>
-#include <iostream>
 
 namespace {
 
 constexpr int DTM = MOD_DTM;
 constexpr double INT_LIMIT = 2147483647.0;
-
-// A host buffer of len bytes read as a T; false, nothing read, when it is shorter than a T.
-template <class T> bool load(const void *p, int len, T *v) {
-    if (len < static_cast<int>(sizeof(T)))
-        return false;
-    std::memcpy(v, p, sizeof(T));
-    return true;
-}
 
 // ---- the other operand in the form a comparison uses; a failed conversion compares as -1
 
@@ -106,11 +97,6 @@ bool fits_integer_real(double x) { return x >= -2147483648.0 && x < 2147483648.0
 bool fits_integer_double(double x) { return within(x, -INT_LIMIT, INT_LIMIT); }
 bool fits_smallint(double x) { return within(x, -32768.0, 32767.0); }
 bool fits_tiny(double x) { return x > -129.0 && x < 128.0; }
-
-void attr_check(int attribute, const char *tag) {
-    if (attribute != 0)
-        err_trace(DTM, tag, "wrong attribute");
-}
 
 } // namespace
 
@@ -215,23 +201,14 @@ status_t integer_t::divide(const data_t &other, data_t *result) const {
 }
 
 bool integer_t::data_attr(int attribute) const {
-    attr_check(attribute, "integer_t::data_attr");
-    return false;
+    return fixed_attr(attribute, "integer_t::data_attr");
 }
 
 data_t *integer_t::data_dup(bool use_new) const {
-    integer_t *copy = data_new<integer_t>(use_new ? 1 : 2, value_);
-    if (copy && is_null())
-        copy->set_null();
-    return copy;
+    return dup_value<integer_t>(*this, use_new, value_);
 }
 
-void integer_t::print() const {
-    if (is_null())
-        std::cout << "NULL";
-    else
-        std::cout << value_;
-}
+void integer_t::print() const { print_value(*this, value_); }
 
 status_t integer_t::assign_from(const data_t &src, int host) {
     std::int32_t v;
@@ -384,23 +361,14 @@ status_t smallint_t::divide(const data_t &other, data_t *result) const {
 }
 
 bool smallint_t::data_attr(int attribute) const {
-    attr_check(attribute, "smallint_t::data_attr");
-    return false;
+    return fixed_attr(attribute, "smallint_t::data_attr");
 }
 
 data_t *smallint_t::data_dup(bool use_new) const {
-    smallint_t *copy = data_new<smallint_t>(use_new ? 1 : 2, value_);
-    if (copy && is_null())
-        copy->set_null();
-    return copy;
+    return dup_value<smallint_t>(*this, use_new, value_);
 }
 
-void smallint_t::print() const {
-    if (is_null())
-        std::cout << "NULL";
-    else
-        std::cout << value_;
-}
+void smallint_t::print() const { print_value(*this, value_); }
 
 status_t smallint_t::assign_from(const data_t &src, int host) {
     std::int32_t v;
@@ -517,24 +485,11 @@ status_t tiny_t::divide(const data_t &other, data_t *result) const {
     return int_arith(DT_TINYINT, AR_DIV, value_, *this, other, result);
 }
 
-bool tiny_t::data_attr(int attribute) const {
-    attr_check(attribute, "tiny_t::data_attr");
-    return false;
-}
+bool tiny_t::data_attr(int attribute) const { return fixed_attr(attribute, "tiny_t::data_attr"); }
 
-data_t *tiny_t::data_dup(bool use_new) const {
-    tiny_t *copy = data_new<tiny_t>(use_new ? 1 : 2, value_);
-    if (copy && is_null())
-        copy->set_null();
-    return copy;
-}
+data_t *tiny_t::data_dup(bool use_new) const { return dup_value<tiny_t>(*this, use_new, value_); }
 
-void tiny_t::print() const {
-    if (is_null())
-        std::cout << "NULL";
-    else
-        std::cout << static_cast<int>(value_);
-}
+void tiny_t::print() const { print_value(*this, static_cast<int>(value_)); }
 
 status_t tiny_t::assign_from(const data_t &src, int host) {
     std::int32_t v;

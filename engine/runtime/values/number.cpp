@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr int DTM = MOD_DTM;
 constexpr int NUM_SIZE = sizeof(packdec_t);
 
 } // namespace
@@ -183,16 +182,11 @@ status_t number_t::divide(const data_t &other, data_t *result) const {
 // ---- the rest
 
 bool number_t::data_attr(int attribute) const {
-    if (attribute != 0)
-        err_trace(DTM, "number_t::data_attr", "wrong attribute");
-    return false;
+    return fixed_attr(attribute, "number_t::data_attr");
 }
 
 data_t *number_t::data_dup(bool use_new) const {
-    number_t *copy = data_new<number_t>(use_new ? 1 : 2, value_, precision_, scale_);
-    if (copy && is_null())
-        copy->set_null();
-    return copy;
+    return dup_value<number_t>(*this, use_new, value_, precision_, scale_);
 }
 
 void number_t::print() const {

@@ -227,6 +227,23 @@ TEST_F(ssm_cursor, InternalDynamicCloseInAnotherTransaction) {
     EXPECT_EQ(close(U, 1), ST_OK);
 }
 
+// A dynamic cursor of an application whose transaction ended without a close (a commit request
+// would have closed it first): the cursor's segments ended with the transaction, so the close
+// finds no cursor and touches no released statement; the statement opens again.
+TEST_F(ssm_cursor, DynamicCloseInAnotherTransaction) {
+    const qre_uid_t U = fresh();
+    ASSERT_EQ(prepare(U, 1, "select 5"), ST_OK);
+    ASSERT_EQ(open(U, 1, "select 5"), ST_OK);
+    ASSERT_EQ(tm_current()->commit_ur(&hdl), ST_OK);
+    begin();
+    rec_log.clear();
+    EXPECT_EQ(close(U, 1), ST_CURSOR_CLOSED);
+    EXPECT_EQ(rec_ops(), "");
+    ASSERT_EQ(prepare(U, 1, "select 5"), ST_OK);
+    EXPECT_EQ(open(U, 1, "select 5"), ST_OK);
+    EXPECT_EQ(close(U, 1), ST_OK);
+}
+
 // A positioned statement names its cursor: the row id comes through the cursor's request.
 TEST_F(ssm_cursor, RowIdOfANamedCursor) {
     const qre_uid_t U = fresh();

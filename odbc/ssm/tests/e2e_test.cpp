@@ -196,8 +196,11 @@ TEST_F(e2e_test, FailuresAreReported) {
     EXPECT_EQ(sess->execute(conn, ins, nullptr, &ca), ST_NOTIMPL);
     EXPECT_EQ(ca.sqlcode, ST_NOTIMPL);
     // So is a query whose join is not built.
-    run("select p.tag from pipe p, nozzle n", 1, 4, nullptr, &st);
-    EXPECT_EQ(st, ST_NOTIMPL);
+    for (const char *join : {"select p.tag from pipe p, nozzle n",
+                             "select tag from pipe where length = (select max(length) from pipe)"}) {
+        run(join, 1, 4, nullptr, &st);
+        EXPECT_EQ(st, ST_NOTIMPL) << join;
+    }
 }
 
 // The single-row select of request 7.
@@ -253,8 +256,9 @@ TEST_F(e2e_test, BatchesAndReopen) {
     int_area_t out(10);
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
-        if (round == 2) // a new transaction: the statement takes its locks again
+        if (round == 2) { // a new transaction: the statement takes its locks again
             ASSERT_EQ(sess->endtrans(get_curtmhdl(sess), &ca), ST_OK);
+        }
         ASSERT_EQ(sess->open(conn, d, nullptr, &ca), ST_OK) << ca.sqlcode;
         EXPECT_EQ(sess->fetch(conn, d, out.area, &ca), ST_NODATA);
         EXPECT_EQ(d->rows[SQLCA_ROWS_CALL], 3);

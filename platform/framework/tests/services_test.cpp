@@ -51,6 +51,20 @@ com_ptr<IZPersistManager> new_document() {
     return pm;
 }
 
+// The sample document, its persist manager and its object 1.
+struct loaded_sample {
+    com_ptr<IUnknown> document;
+    com_ptr<IZPersistManager> pm;
+    com_ptr<IUnknown> object;
+};
+
+void load_sample(loaded_sample *s) {
+    std::string message;
+    ASSERT_EQ(zfw_load_document(sample_path().c_str(), s->document.put(), &message), S_OK) << message;
+    s->document.query(IID_IZPersistManager, &s->pm);
+    ASSERT_EQ(s->pm->GetObject(1, IID_IUnknown, s->object.put_void()), S_OK);
+}
+
 } // namespace
 
 TEST(PersistServices, ObjectBlocks) {
@@ -105,16 +119,11 @@ TEST(PersistServices, StoredObjectsHaveADocumentAndAnId) {
 }
 
 TEST(PersistServices, ObjectsOfALoadedDocumentAreStored) {
-    com_ptr<IUnknown> document;
-    std::string message;
-    ASSERT_EQ(zfw_load_document(sample_path().c_str(), document.put(), &message), S_OK) << message;
-    com_ptr<IZPersistManager> pm;
-    document.query(IID_IZPersistManager, &pm);
-    com_ptr<IUnknown> object;
-    ASSERT_EQ(pm->GetObject(1, IID_IUnknown, object.put_void()), S_OK);
+    loaded_sample s;
+    ASSERT_NO_FATAL_FAILURE(load_sample(&s));
     com_ptr<IZPersistManager> found;
-    ASSERT_EQ(ZPersistGetManager(object.get(), found.put()), S_OK);
-    EXPECT_EQ(found.get(), pm.get());
+    ASSERT_EQ(ZPersistGetManager(s.object.get(), found.put()), S_OK);
+    EXPECT_EQ(found.get(), s.pm.get());
 }
 
 TEST(PersistServices, ArchivesAndClassHeaders) {
@@ -275,15 +284,10 @@ TEST(OwnerServices, AnObjectsOwnerIsTheOneItWasStoredUnder) {
 }
 
 TEST(ObjcoreServices, TheDispatchPointerIsTheObjectsIDispatch) {
-    com_ptr<IUnknown> document;
-    std::string message;
-    ASSERT_EQ(zfw_load_document(sample_path().c_str(), document.put(), &message), S_OK) << message;
-    com_ptr<IZPersistManager> pm;
-    document.query(IID_IZPersistManager, &pm);
-    com_ptr<IUnknown> object;
-    ASSERT_EQ(pm->GetObject(1, IID_IUnknown, object.put_void()), S_OK);
+    loaded_sample s;
+    ASSERT_NO_FATAL_FAILURE(load_sample(&s));
     com_ptr<IDispatch> dispatch;
-    ASSERT_EQ(ZGetDispatchPointer(object.get(), dispatch.put()), S_OK);
+    ASSERT_EQ(ZGetDispatchPointer(s.object.get(), dispatch.put()), S_OK);
     EXPECT_NE(dispatch.get(), nullptr);
     com_ptr<probe> plain = com_ptr<probe>::adopt(new probe);
     EXPECT_EQ(ZGetDispatchPointer(plain.get(), dispatch.put()), E_NOINTERFACE);

@@ -1,19 +1,13 @@
-#include "engine/runtime/values/tests/value_makers.h"
+#include "engine/runtime/values/tests/value_cases.h"
 
 #include "engine/runtime/heap.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
-#include <functional>
 #include <vector>
 
 namespace {
-
-using make_t = std::function<value_ptr()>;
-
-int sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
 
 constexpr std::int64_t P62 = std::int64_t{1} << 62;
 
@@ -35,7 +29,7 @@ TEST(BigintValue, ConstructionAndSizes) {
 }
 
 TEST(BigintValue, CompareTable) {
-    struct { make_t a, b; int sign; } cases[] = {
+    const cmp_case_t cases[] = {
         {[] { return BI(3); }, [] { return V("3"); }, 0},
         {[] { return BI(3); }, [] { return C(" 4"); }, -1},
         {[] { return BI(5); }, [] { return V("1e30"); }, -1},
@@ -57,18 +51,12 @@ TEST(BigintValue, CompareTable) {
         {[] { return BI(-1); }, [] { return BI(0); }, -1},
         {[] { return BI(5); }, [] { return null_of(DT_BIGINT); }, 1},
     };
-    int row = 0;
-    for (auto &c : cases) {
-        value_ptr a = c.a(), b = c.b();
-        EXPECT_EQ(sign(a->compare(*b)), c.sign) << "row " << row;
-        EXPECT_EQ(a->match(*b, nullptr) == 0, c.sign == 0) << "row " << row;
-        ++row;
-    }
+    check_compares(cases);
     EXPECT_EQ(BI(1)->compare(*BIT(1)), ST_INCONSISTENT);
 }
 
 TEST(BigintValue, GetTable) {
-    struct { make_t v; int host, len; status_t status; const char *text; } cases[] = {
+    const get_case_t cases[] = {
         {[] { return BI(4294967301); }, HOST_TINYINT, 1, ST_OVERFLOW, nullptr},
         {[] { return BI(-129); }, HOST_TINYINT, 1, ST_OVERFLOW, nullptr},
         {[] { return BI(-128); }, HOST_TINYINT, 1, 0, "-128"},
@@ -88,86 +76,58 @@ TEST(BigintValue, GetTable) {
         {[] { return BI(5); }, HOST_BIGINT, 7, ST_OVERFLOW, nullptr},
         {[] { return BI(1); }, HOST_BIT, 1, ST_INCONSISTENT, nullptr},
     };
-    int row = 0;
-    for (auto &c : cases) {
-        value_ptr v = c.v();
-        unsigned char buf[64];
-        std::memset(buf, 0xA5, sizeof buf);
-        EXPECT_EQ(v->data_to_host(buf, c.host, c.len), c.status) << "row " << row;
-        if (c.text)
-            EXPECT_EQ(host_text(c.host, buf), c.text) << "row " << row;
-        else
-            for (unsigned char b : buf)
-                ASSERT_EQ(b, 0xA5) << "row " << row;
-        ++row;
-    }
+    check_gets(cases);
 }
 
 // Set operations on a BIGINT holding 42.
 TEST(BigintValue, SetTable) {
-    struct { int host; const char *source; status_t status; const char *value; } cases[] = {
-        {HOST_TEXT, "123", 0, "123"},
-        {HOST_TEXT, " 1.5e3xyz", 0, "1500"}, // read as far as it is a number
-        {HOST_TEXT, "abc", 0, "0"},
-        {HOST_TEXT, "-2.9", 0, "-2"},
-        {HOST_TEXT, "1e30", ST_OVERFLOW, "42"},
-        {HOST_TEXT, "-4611686018427387904", ST_OVERFLOW, "42"},
-        {HOST_NUMERIC, "12345678901234567", 0, "12345678901234567"},
-        {HOST_NUMERIC, "-7.9", 0, "-7"},
-        {HOST_NUMERIC, "1e30", ST_OVERFLOW, "42"},
-        {HOST_MONEY, "-12.5", 0, "-12"},
-        {HOST_TINYINT, "-5", 0, "-5"},
-        {HOST_SMALLINT, "-32768", 0, "-32768"},
-        {HOST_INTEGER, "-2147483648", 0, "-2147483648"},
-        {HOST_REAL, "2.5", 0, "2"},
-        {HOST_FLOAT, "4611686018427387904", ST_OVERFLOW, "42"},
-        {HOST_FLOAT, "4611686018427387392", 0, "4611686018427387392"},
-        {HOST_FLOAT, "-4611686018427387904", ST_OVERFLOW, "42"},
-        {HOST_FLOAT, "-1e300", ST_OVERFLOW, "42"},
-        {HOST_BIGINT, "-1", 0, "-1"},
-        {HOST_BIT, "1", ST_INCONSISTENT, "42"},
+    const set_case_t cases[] = {
+        {DT_BIGINT, HOST_TEXT, "123", 0, "123"},
+        {DT_BIGINT, HOST_TEXT, " 1.5e3xyz", 0, "1500"}, // read as far as it is a number
+        {DT_BIGINT, HOST_TEXT, "abc", 0, "0"},
+        {DT_BIGINT, HOST_TEXT, "-2.9", 0, "-2"},
+        {DT_BIGINT, HOST_TEXT, "1e30", ST_OVERFLOW, "42"},
+        {DT_BIGINT, HOST_TEXT, "-4611686018427387904", ST_OVERFLOW, "42"},
+        {DT_BIGINT, HOST_NUMERIC, "12345678901234567", 0, "12345678901234567"},
+        {DT_BIGINT, HOST_NUMERIC, "-7.9", 0, "-7"},
+        {DT_BIGINT, HOST_NUMERIC, "1e30", ST_OVERFLOW, "42"},
+        {DT_BIGINT, HOST_MONEY, "-12.5", 0, "-12"},
+        {DT_BIGINT, HOST_TINYINT, "-5", 0, "-5"},
+        {DT_BIGINT, HOST_SMALLINT, "-32768", 0, "-32768"},
+        {DT_BIGINT, HOST_INTEGER, "-2147483648", 0, "-2147483648"},
+        {DT_BIGINT, HOST_REAL, "2.5", 0, "2"},
+        {DT_BIGINT, HOST_FLOAT, "4611686018427387904", ST_OVERFLOW, "42"},
+        {DT_BIGINT, HOST_FLOAT, "4611686018427387392", 0, "4611686018427387392"},
+        {DT_BIGINT, HOST_FLOAT, "-4611686018427387904", ST_OVERFLOW, "42"},
+        {DT_BIGINT, HOST_FLOAT, "-1e300", ST_OVERFLOW, "42"},
+        {DT_BIGINT, HOST_BIGINT, "-1", 0, "-1"},
+        {DT_BIGINT, HOST_BIT, "1", ST_INCONSISTENT, "42"},
     };
-    int row = 0;
-    for (auto &c : cases) {
-        value_ptr v = make_result(DT_BIGINT);
-        v->host_to_data("42", HOST_TEXT, 3);
-        host_buf_t source(c.host, c.source);
-        EXPECT_EQ(v->host_to_data(source.bytes, c.host, source.size), c.status) << "row " << row;
-        EXPECT_EQ(text_of(*v), c.value) << "row " << row;
-        ++row;
-    }
+    check_sets(cases);
 }
 
 TEST(BigintValue, AssignTable) {
-    struct { make_t src; status_t status; const char *value; } cases[] = {
-        {[] { return V("123"); }, 0, "123"},
-        {[] { return V("1.5"); }, ST_NUM_STRING, "NULL"},
-        {[] { return TI(-5); }, 0, "-5"},
-        {[] { return S(-300); }, 0, "-300"},
-        {[] { return I(INT32_MIN); }, 0, "-2147483648"},
-        {[] { return BI(-P62 + 1); }, 0, "-4611686018427387903"},
-        {[] { return R(2.5f); }, 0, "2"},
-        {[] { return F(-2.9); }, 0, "-2"},
-        {[] { return F(1e19); }, ST_OVERFLOW, "42"},
-        {[] { return N("12345678901234567.9"); }, 0, "12345678901234567"},
-        {[] { return N("1e30"); }, ST_OVERFLOW, "NULL"},
-        {[] { return M("99.99"); }, 0, "99"},
-        {[] { return null_of(DT_INTEGER); }, 0, "NULL"},
-        {[] { return BIT(1); }, ST_INCONSISTENT, "42"},
+    const assign_case_t cases[] = {
+        {DT_BIGINT, [] { return V("123"); }, 0, "123"},
+        {DT_BIGINT, [] { return V("1.5"); }, ST_NUM_STRING, "NULL"},
+        {DT_BIGINT, [] { return TI(-5); }, 0, "-5"},
+        {DT_BIGINT, [] { return S(-300); }, 0, "-300"},
+        {DT_BIGINT, [] { return I(INT32_MIN); }, 0, "-2147483648"},
+        {DT_BIGINT, [] { return BI(-P62 + 1); }, 0, "-4611686018427387903"},
+        {DT_BIGINT, [] { return R(2.5f); }, 0, "2"},
+        {DT_BIGINT, [] { return F(-2.9); }, 0, "-2"},
+        {DT_BIGINT, [] { return F(1e19); }, ST_OVERFLOW, "42"},
+        {DT_BIGINT, [] { return N("12345678901234567.9"); }, 0, "12345678901234567"},
+        {DT_BIGINT, [] { return N("1e30"); }, ST_OVERFLOW, "NULL"},
+        {DT_BIGINT, [] { return M("99.99"); }, 0, "99"},
+        {DT_BIGINT, [] { return null_of(DT_INTEGER); }, 0, "NULL"},
+        {DT_BIGINT, [] { return BIT(1); }, ST_INCONSISTENT, "42"},
     };
-    int row = 0;
-    for (auto &c : cases) {
-        value_ptr v = make_result(DT_BIGINT);
-        v->host_to_data("42", HOST_TEXT, 3);
-        value_ptr src = c.src();
-        EXPECT_EQ(v->data_assign(*src), c.status) << "row " << row;
-        EXPECT_EQ(text_of(*v), c.value) << "row " << row;
-        ++row;
-    }
+    check_assigns(cases);
 }
 
 TEST(BigintArith, Table) {
-    struct { make_t a; int op; make_t b; status_t status; dtype_id type; const char *text; } cases[] = {
+    const arith_case_t cases[] = {
         {[] { return BI(10); }, AR_SUB, [] { return R(2.5f); }, 0, DT_FLOAT, "7.5"},
         {[] { return BI(10); }, AR_ADD, [] { return R(2.5f); }, 0, DT_FLOAT, "12.5"},
         {[] { return BI(5); }, AR_MUL, [] { return F(2.5); }, 0, DT_FLOAT, "12.5"},
@@ -189,15 +149,7 @@ TEST(BigintArith, Table) {
         {[] { return BI(5); }, AR_ADD, [] { return null_of(DT_BIGINT); }, 0, DT_BIGINT, "NULL"},
         {[] { return BI(5); }, AR_ADD, [] { return V("1"); }, ST_INCONSISTENT, DT_NONE, "99"},
     };
-    int row = 0;
-    for (auto &c : cases) {
-        value_ptr a = c.a(), b = c.b();
-        arith_out_t out = run_arith(*a, c.op, *b);
-        EXPECT_EQ(out.status, c.status) << "row " << row;
-        EXPECT_EQ(out.type, c.type) << "row " << row;
-        EXPECT_EQ(out.text, c.text) << "row " << row;
-        ++row;
-    }
+    check_ariths(cases);
 }
 
 // Add, subtract and multiply of BIGINT with BIGINT and INTEGER operands, against native

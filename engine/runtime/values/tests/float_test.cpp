@@ -1,4 +1,4 @@
-#include "engine/runtime/values/tests/value_makers.h"
+#include "engine/runtime/values/tests/value_cases.h"
 
 #include "engine/runtime/heap.h"
 #include "engine/runtime/int64.h"
@@ -6,16 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
-#include <functional>
 #include <limits>
 #include <vector>
 
 namespace {
-
-using make_t = std::function<value_ptr()>;
-
-int sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double P62 = 4611686018427387904.0;
@@ -60,7 +54,7 @@ TEST(FloatValue, Sizes) {
 }
 
 TEST(FloatValue, CompareTable) {
-    struct { make_t a, b; int sign; } cases[] = {
+    const cmp_case_t cases[] = {
         {[] { return R(0.1f); }, [] { return F(0.1); }, 1}, // the single value is the larger
         {[] { return F(0.1); }, [] { return R(0.1f); }, -1},
         {[] { return R(0.5f); }, [] { return F(0.5); }, 0},
@@ -82,18 +76,12 @@ TEST(FloatValue, CompareTable) {
         {[] { return F(-0.0); }, [] { return F(0.0); }, 0},
         {[] { return R(1); }, [] { return null_of(DT_FLOAT); }, 1},
     };
-    int row = 0;
-    for (auto &c : cases) {
-        value_ptr a = c.a(), b = c.b();
-        EXPECT_EQ(sign(a->compare(*b)), c.sign) << "row " << row;
-        EXPECT_EQ(a->match(*b, nullptr) == 0, c.sign == 0) << "row " << row;
-        ++row;
-    }
+    check_compares(cases);
     EXPECT_EQ(F(1)->compare(*BIT(1)), ST_INCONSISTENT);
 }
 
 TEST(FloatValue, GetTable) {
-    struct { make_t v; int host, len; status_t status; const char *text; } cases[] = {
+    const get_case_t cases[] = {
         // a value the integer type cannot hold is an overflow, never a wrapped number
         {[] { return F(70000.9); }, HOST_SMALLINT, 2, ST_OVERFLOW, nullptr},
         {[] { return R(70000.9f); }, HOST_SMALLINT, 2, ST_OVERFLOW, nullptr},
@@ -129,24 +117,12 @@ TEST(FloatValue, GetTable) {
         {[] { return F(1); }, HOST_NUMERIC, 19, ST_OVERFLOW, nullptr},
         {[] { return F(1); }, HOST_BIT, 1, ST_INCONSISTENT, nullptr},
     };
-    int row = 0;
-    for (auto &c : cases) {
-        value_ptr v = c.v();
-        unsigned char buf[64];
-        std::memset(buf, 0xA5, sizeof buf);
-        EXPECT_EQ(v->data_to_host(buf, c.host, c.len), c.status) << "row " << row;
-        if (c.text)
-            EXPECT_EQ(host_text(c.host, buf), c.text) << "row " << row;
-        else
-            for (unsigned char b : buf)
-                ASSERT_EQ(b, 0xA5) << "row " << row;
-        ++row;
-    }
+    check_gets(cases);
 }
 
 // Set operations on a value holding 42.
 TEST(FloatValue, SetTable) {
-    struct { dtype_id type; int host; const char *source; status_t status; const char *value; } cases[] = {
+    const set_case_t cases[] = {
         {DT_REAL, HOST_TEXT, "2e37", ST_OVERFLOW, "42"},
         {DT_REAL, HOST_TEXT, "1e37", 0, "1E+37"},
         {DT_REAL, HOST_TEXT, "x", ST_NUM_STRING, "42"},
@@ -169,22 +145,14 @@ TEST(FloatValue, SetTable) {
         {DT_FLOAT, HOST_BIGINT, "4611686018427387903", 0, "4.61168601842739E+18"},
         {DT_FLOAT, HOST_DATE, "2020-01-01", ST_INCONSISTENT, "42"},
     };
-    int row = 0;
-    for (auto &c : cases) {
-        value_ptr v = make_result(c.type);
-        v->host_to_data("42", HOST_TEXT, 3);
-        host_buf_t source(c.host, c.source);
-        EXPECT_EQ(v->host_to_data(source.bytes, c.host, source.size), c.status) << "row " << row;
-        EXPECT_EQ(text_of(*v), c.value) << "row " << row;
-        ++row;
-    }
+    check_sets(cases);
     real_t r(0);
     EXPECT_EQ(r.set_double(&NaN, 8), ST_OVERFLOW);
     EXPECT_TRUE(r.is_null());
 }
 
 TEST(FloatValue, AssignTable) {
-    struct { dtype_id type; make_t src; status_t status; const char *value; } cases[] = {
+    const assign_case_t cases[] = {
         {DT_REAL, [] { return V("2e37"); }, ST_OVERFLOW, "42"},
         {DT_REAL, [] { return V("2.5"); }, 0, "2.5"},
         {DT_REAL, [] { return V("x"); }, ST_NUM_STRING, "42"},
@@ -208,19 +176,11 @@ TEST(FloatValue, AssignTable) {
         {DT_FLOAT, [] { return S(7); }, 0, "7"},
         {DT_FLOAT, [] { return D(2020, 1, 1); }, ST_INCONSISTENT, "42"},
     };
-    int row = 0;
-    for (auto &c : cases) {
-        value_ptr v = make_result(c.type);
-        v->host_to_data("42", HOST_TEXT, 3);
-        value_ptr src = c.src();
-        EXPECT_EQ(v->data_assign(*src), c.status) << "row " << row;
-        EXPECT_EQ(text_of(*v), c.value) << "row " << row;
-        ++row;
-    }
+    check_assigns(cases);
 }
 
 TEST(FloatArith, Table) {
-    struct { make_t a; int op; make_t b; status_t status; dtype_id type; const char *text; } cases[] = {
+    const arith_case_t cases[] = {
         {[] { return R(5e36f); }, AR_ADD, [] { return R(6e36f); }, ST_OVERFLOW, DT_FLOAT, "NULL"},
         {[] { return R(5e36f); }, AR_SUB, [] { return R(-6e36f); }, ST_OVERFLOW, DT_FLOAT, "NULL"},
         {[] { return F(5e36); }, AR_SUB, [] { return F(6e36); }, 0, DT_FLOAT, "-1E+36"},
@@ -246,15 +206,7 @@ TEST(FloatArith, Table) {
         {[] { return F(5); }, AR_ADD, [] { return null_of(DT_FLOAT); }, 0, DT_FLOAT, "NULL"},
         {[] { return F(5); }, AR_ADD, [] { return D(2020, 1, 1); }, ST_INCONSISTENT, DT_NONE, "99"},
     };
-    int row = 0;
-    for (auto &c : cases) {
-        value_ptr a = c.a(), b = c.b();
-        arith_out_t out = run_arith(*a, c.op, *b);
-        EXPECT_EQ(out.status, c.status) << "row " << row;
-        EXPECT_EQ(out.type, c.type) << "row " << row;
-        EXPECT_EQ(out.text, c.text) << "row " << row;
-        ++row;
-    }
+    check_ariths(cases);
 }
 
 // A result the caller made as a REAL takes the number by its own rule: beyond 1e37 the

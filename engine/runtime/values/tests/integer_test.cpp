@@ -1,4 +1,4 @@
-#include "engine/runtime/values/tests/value_makers.h"
+#include "engine/runtime/values/tests/value_cases.h"
 
 #include "engine/runtime/heap.h"
 #include "engine/runtime/int64.h"
@@ -6,15 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
-#include <functional>
 #include <vector>
 
 namespace {
-
-using make_t = std::function<value_ptr()>;
-
-int sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
 
 // The value of an integer receiver as text, or "NULL".
 std::string state(const data_t &v) { return text_of(v); }
@@ -68,7 +62,7 @@ TEST(IntegerValue, ConstructionModesAndSizes) {
 
 // compare() of an integer receiver with every type it meets: the sign of the answer.
 TEST(IntegerValue, CompareTable) {
-    struct { make_t a, b; int sign; } cases[] = {
+    const cmp_case_t cases[] = {
         // INTEGER
         {[] { return I(2147483647); }, [] { return I(-1); }, 1}, // no wrap of a difference
         {[] { return I(-2147483647); }, [] { return I(2147483647); }, -1},
@@ -116,18 +110,12 @@ TEST(IntegerValue, CompareTable) {
         {[] { return I(5); }, [] { return null_of(DT_SMALLINT); }, 1},
         {[] { return null_of(DT_TINYINT); }, [] { return I(5); }, -1},
     };
-    int row = 0;
-    for (auto &c : cases) {
-        value_ptr a = c.a(), b = c.b();
-        EXPECT_EQ(sign(a->compare(*b)), c.sign) << "row " << row;
-        EXPECT_EQ(a->match(*b, nullptr) == 0, c.sign == 0) << "row " << row;
-        ++row;
-    }
+    check_compares(cases);
     EXPECT_EQ(I(5)->compare(*D(2020, 1, 1)), ST_INCONSISTENT);
 }
 
 TEST(IntegerValue, GetTable) {
-    struct { make_t v; int host, len; status_t status; const char *text; } cases[] = {
+    const get_case_t cases[] = {
         {[] { return I(300); }, HOST_TINYINT, 1, ST_OVERFLOW, nullptr},
         {[] { return S(300); }, HOST_TINYINT, 1, ST_OVERFLOW, nullptr},
         {[] { return S(-128); }, HOST_TINYINT, 1, 0, "-128"},
@@ -156,19 +144,7 @@ TEST(IntegerValue, GetTable) {
         {[] { return I(5); }, HOST_DATE, 4, ST_INCONSISTENT, nullptr},
         {[] { return I(5); }, HOST_BINARY, 20, ST_INCONSISTENT, nullptr},
     };
-    int row = 0;
-    for (auto &c : cases) {
-        value_ptr v = c.v();
-        unsigned char buf[64];
-        std::memset(buf, 0xA5, sizeof buf);
-        EXPECT_EQ(v->data_to_host(buf, c.host, c.len), c.status) << "row " << row;
-        if (c.text)
-            EXPECT_EQ(host_text(c.host, buf), c.text) << "row " << row;
-        else
-            for (unsigned char b : buf)
-                ASSERT_EQ(b, 0xA5) << "row " << row; // untouched
-        ++row;
-    }
+    check_gets(cases);
 }
 
 // A negative number to the BIGINT host form writes both words, whatever the buffer held.
@@ -186,7 +162,7 @@ TEST(IntegerValue, BigintFormWritesBothWords) {
 
 // Set operations through host_to_data on a receiver holding 42: the status and the value after.
 TEST(IntegerValue, SetTable) {
-    struct { dtype_id type; int host; const char *source; status_t status; const char *value; } cases[] = {
+    const set_case_t cases[] = {
         {DT_INTEGER, HOST_TEXT, "2147483647", 0, "2147483647"},
         {DT_INTEGER, HOST_TEXT, "-2147483648", ST_OVERFLOW, "42"},
         {DT_INTEGER, HOST_TEXT, "9999999999", ST_OVERFLOW, "42"},
@@ -238,15 +214,7 @@ TEST(IntegerValue, SetTable) {
         {DT_TINYINT, HOST_BIT, "1", 0, "1"},
         {DT_INTEGER, HOST_DATE, "2020-01-01", ST_INCONSISTENT, "42"},
     };
-    int row = 0;
-    for (auto &c : cases) {
-        value_ptr v = make_result(c.type);
-        v->host_to_data("42", HOST_TEXT, 3);
-        host_buf_t source(c.host, c.source);
-        EXPECT_EQ(v->host_to_data(source.bytes, c.host, source.size), c.status) << "row " << row;
-        EXPECT_EQ(state(*v), c.value) << "row " << row;
-        ++row;
-    }
+    check_sets(cases);
 }
 
 TEST(IntegerValue, SetClearsNullAndFailureKeepsIt) {
@@ -266,7 +234,7 @@ TEST(IntegerValue, SetClearsNullAndFailureKeepsIt) {
 // Assignment to a receiver holding 42: the status and the value after ("NULL" when the
 // source's conversion failed).
 TEST(IntegerValue, AssignTable) {
-    struct { dtype_id type; make_t src; status_t status; const char *value; } cases[] = {
+    const assign_case_t cases[] = {
         {DT_INTEGER, [] { return V("123"); }, 0, "123"},
         {DT_INTEGER, [] { return C(" -9"); }, 0, "-9"},
         {DT_INTEGER, [] { return V("12.5"); }, ST_NUM_STRING, "NULL"},
@@ -316,21 +284,13 @@ TEST(IntegerValue, AssignTable) {
         {DT_TINYINT, [] { return V("99.5"); }, 0, "99"},
         {DT_TINYINT, [] { return BIT(1); }, 0, "1"},
     };
-    int row = 0;
-    for (auto &c : cases) {
-        value_ptr v = make_result(c.type);
-        v->host_to_data("42", HOST_TEXT, 3);
-        value_ptr src = c.src();
-        EXPECT_EQ(v->data_assign(*src), c.status) << "row " << row;
-        EXPECT_EQ(state(*v), c.value) << "row " << row;
-        ++row;
-    }
+    check_assigns(cases);
 }
 
 // data_arith of an integer left operand: the status, the result type and the result ("99"
 // is the result's earlier value, left untouched).
 TEST(IntegerArith, Table) {
-    struct { make_t a; int op; make_t b; status_t status; dtype_id type; const char *text; } cases[] = {
+    const arith_case_t cases[] = {
         {[] { return I(2147483647); }, AR_ADD, [] { return I(1); }, ST_OVERFLOW, DT_INTEGER, "NULL"},
         {[] { return I(2147483646); }, AR_ADD, [] { return I(1); }, 0, DT_INTEGER, "2147483647"},
         {[] { return I(1500000000); }, AR_ADD, [] { return I(1500000000); }, ST_OVERFLOW, DT_INTEGER, "NULL"},
@@ -397,15 +357,7 @@ TEST(IntegerArith, Table) {
         {[] { return I(5); }, AR_ADD, [] { return null_of(DT_INTEGER); }, 0, DT_INTEGER, "NULL"},
         {[] { return null_of(DT_SMALLINT); }, AR_DIV, [] { return F(0); }, 0, DT_FLOAT, "NULL"},
     };
-    int row = 0;
-    for (auto &c : cases) {
-        value_ptr a = c.a(), b = c.b();
-        arith_out_t out = run_arith(*a, c.op, *b);
-        EXPECT_EQ(out.status, c.status) << "row " << row;
-        EXPECT_EQ(out.type, c.type) << "row " << row;
-        EXPECT_EQ(out.text, c.text) << "row " << row;
-        ++row;
-    }
+    check_ariths(cases);
 }
 
 // Direct calls of an operation with an operand the result-type table does not pair: -20008.

@@ -1,4 +1,4 @@
-#include "engine/runtime/values/tests/value_makers.h"
+#include "engine/runtime/values/tests/value_cases.h"
 
 #include "engine/runtime/heap.h"
 
@@ -6,13 +6,10 @@
 
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace {
-
-using make_t = std::function<value_ptr()>;
 
 int sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
 
@@ -139,7 +136,7 @@ TEST(NumberValue, MoneyComparisonKeepsTheNumericOperand) {
 }
 
 TEST(NumberValue, GetTable) {
-    struct { make_t v; int host, len; status_t status; const char *text; } cases[] = {
+    const get_case_t cases[] = {
         {[] { return N("127"); }, HOST_TINYINT, 1, 0, "127"},
         {[] { return N("128"); }, HOST_TINYINT, 1, ST_OVERFLOW, nullptr},
         {[] { return N("-128.9"); }, HOST_TINYINT, 1, 0, "-128"},
@@ -163,24 +160,12 @@ TEST(NumberValue, GetTable) {
         {[] { return M("-7.25"); }, HOST_MONEY, 20, 0, "-7.25"},
         {[] { return N("1"); }, HOST_BIT, 1, ST_INCONSISTENT, nullptr},
     };
-    int row = 0;
-    for (auto &c : cases) {
-        value_ptr v = c.v();
-        unsigned char buf[64];
-        std::memset(buf, 0xA5, sizeof buf);
-        EXPECT_EQ(v->data_to_host(buf, c.host, c.len), c.status) << "row " << row;
-        if (c.text)
-            EXPECT_EQ(host_text(c.host, buf), c.text) << "row " << row;
-        else
-            for (unsigned char b : buf)
-                ASSERT_EQ(b, 0xA5) << "row " << row;
-        ++row;
-    }
+    check_gets(cases);
 }
 
 // Set operations on a value holding 42.
 TEST(NumberValue, SetTable) {
-    struct { dtype_id type; int host; const char *source; status_t status; const char *value; } cases[] = {
+    const set_case_t cases[] = {
         {DT_NUMERIC, HOST_TEXT, "12.5", 0, "12.5"},
         {DT_NUMERIC, HOST_TEXT, "x", ST_NUM_STRING, "42"},
         {DT_NUMERIC, HOST_TINYINT, "-5", 0, "-5"},
@@ -201,15 +186,7 @@ TEST(NumberValue, SetTable) {
         {DT_MONEY, HOST_BIGINT, "-5", 0, "-5"},
         {DT_MONEY, HOST_TEXT, "x", ST_NUM_STRING, "42"},
     };
-    int row = 0;
-    for (auto &c : cases) {
-        value_ptr v = make_result(c.type);
-        v->host_to_data("42", HOST_TEXT, 3);
-        host_buf_t source(c.host, c.source);
-        EXPECT_EQ(v->host_to_data(source.bytes, c.host, source.size), c.status) << "row " << row;
-        EXPECT_EQ(text_of(*v), c.value) << "row " << row;
-        ++row;
-    }
+    check_sets(cases);
 }
 
 // Assignment to a value holding 42 of the precision and scale given.
@@ -254,7 +231,7 @@ TEST(NumberValue, AssignTable) {
 }
 
 TEST(NumberArith, Table) {
-    struct { make_t a; int op; make_t b; status_t status; dtype_id type; const char *text; } cases[] = {
+    const arith_case_t cases[] = {
         {[] { return N("1"); }, AR_DIV, [] { return N("0"); }, ST_DIVZERO, DT_NUMERIC, "NULL"},
         {[] { return N("1"); }, AR_DIV, [] { return N("3"); }, 0, DT_NUMERIC, "0.333333333333333333333333333333"},
         {[] { return N("1.5"); }, AR_ADD, [] { return F(0.1); }, 0, DT_NUMERIC, "1.6"},
@@ -273,15 +250,7 @@ TEST(NumberArith, Table) {
         {[] { return N("5"); }, AR_ADD, [] { return D(2020, 1, 1); }, ST_INCONSISTENT, DT_NUMERIC, "NULL"},
         {[] { return N("5"); }, AR_MUL, [] { return D(2020, 1, 1); }, ST_INCONSISTENT, DT_NONE, "99"},
     };
-    int row = 0;
-    for (auto &c : cases) {
-        value_ptr a = c.a(), b = c.b();
-        arith_out_t out = run_arith(*a, c.op, *b);
-        EXPECT_EQ(out.status, c.status) << "row " << row;
-        EXPECT_EQ(out.type, c.type) << "row " << row;
-        EXPECT_EQ(out.text, c.text) << "row " << row;
-        ++row;
-    }
+    check_ariths(cases);
 }
 
 // A MONEY computation that the caller stores into a NUMERIC result is cut to two places.
