@@ -314,8 +314,9 @@ TEST(Connect, ZeroAndNegativeBufferLengths) {
         const int written = k.max > 0 ? k.max : 0;
         for (int i = written; i < static_cast<int>(sizeof msg); ++i)
             ASSERT_EQ(msg[i], '#') << i;
-        if (k.max == 10)
+        if (k.max == 10) {
             EXPECT_EQ(std::string(msg), "[Kavora][");
+        }
     }
     ASSERT_EQ(s.exec("select tag from davavo.pipe"), SQL_SUCCESS);
     const struct {
@@ -334,7 +335,8 @@ TEST(Connect, ZeroAndNegativeBufferLengths) {
         const int written = k.max > 0 ? k.max : 0;
         for (int i = written; i < static_cast<int>(sizeof name); ++i)
             ASSERT_EQ(name[i], '#') << i;
-        if (k.rc != SQL_ERROR)
+        if (k.rc != SQL_ERROR) {
             EXPECT_EQ(len, 4);
+        }
     }
 }
