@@ -229,6 +229,16 @@ TEST(Query, PutDataBeyondItsWorkBuffer) {
     EXPECT_EQ(d.state, "01004");
     EXPECT_EQ(s.state(), S1);
 
+    // Binary pieces beyond the buffer are refused as well.
+    stmt_t b(c);
+    ASSERT_EQ(SQLBindParameter(b.h, 1, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_LONGVARBINARY, 900, 0, &at_exec, 0, &at_exec), SQL_SUCCESS);
+    ASSERT_EQ(b.exec("select tag from davavo.pipe where tag = ?"), SQL_NEED_DATA);
+    ASSERT_EQ(SQLParamData(b.h, &which), SQL_NEED_DATA);
+    std::string bytes(600, '\x5a');
+    ASSERT_EQ(SQLPutData(b.h, bytes.data(), 600), SQL_SUCCESS) << diag_stmt(b.h).msg;
+    EXPECT_EQ(SQLPutData(b.h, bytes.data(), 600), SQL_ERROR);
+    EXPECT_EQ(diag_stmt(b.h).state, "01004");
+
     // A number comes in one piece.
     stmt_t n(c);
     SQLINTEGER v = 7;
