@@ -196,12 +196,14 @@ SQLRETURN drv_execute(SQLHSTMT hstmt) {
     odbc_stmt_t *s = handle_stmt(hstmt);
     if (!s)
         return SQL_INVALID_HANDLE;
+    // The state is checked before the parameters are walked, so that a statement that cannot
+    // run does not ask for data at execution either.
+    if (int code = stmt_check(s, SC_EXECUTE))
+        return refuse(s, code);
     int walk = param_walk(s);
     if (walk == SQL_ERROR)
         return SQL_ERROR;
     if (walk != SQL_NEED_DATA) {
-        if (int code = stmt_check(s, SC_EXECUTE))
-            return refuse(s, code);
         int rc = exec_core(s);
         param_reset(s);
         if (rc == SQL_ERROR)

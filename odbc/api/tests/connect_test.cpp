@@ -3,6 +3,8 @@
 // connection.
 #include "odbc/api/connattr.h"
 #include "odbc/api/tests/fixture.h"
+#include "odbc/rq/rq.h"
+#include "odbc/sess.h"
 
 #include <gtest/gtest.h>
 
@@ -185,8 +187,8 @@ TEST(Connect, BrowseConnectAsksForWhatIsMissing) {
     EXPECT_EQ(c.state(), C4);
 }
 
-// The password goes to the session layer once: neither the connection record nor its
-// attributes keep it.
+// The password goes to the session layer once: neither the connection record, its attributes,
+// the session's slot nor its request handle keep it.
 TEST(Connect, ThePasswordIsNotKept) {
     for (int way = 0; way < 3; ++way) {
         SCOPED_TRACE(way);
@@ -204,6 +206,10 @@ TEST(Connect, ThePasswordIsNotKept) {
         for (int i = 0; r->attrs[i]; ++i)
             EXPECT_FALSE(holds(r->attrs[i]->value(), CONN_ATTR_VALUE_MAX, "Hunter2xyz")) << i;
         EXPECT_FALSE(r->attrs[CA_PWD]->is_set());
+        ASSERT_NE(r->slot, nullptr);
+        EXPECT_FALSE(holds(r->slot, sizeof *r->slot, "Hunter2xyz"));
+        EXPECT_FALSE(holds(r->slot->rq, sizeof *r->slot->rq, "Hunter2xyz"));
+        EXPECT_FALSE(holds(r->env->session, sizeof *r->env->session, "Hunter2xyz"));
     }
 }
 

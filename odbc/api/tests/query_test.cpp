@@ -229,6 +229,16 @@ TEST(Query, PutDataBeyondItsWorkBuffer) {
     EXPECT_EQ(d.state, "01004");
     EXPECT_EQ(s.state(), S1);
 
+    // Binary pieces beyond the buffer are refused as well.
+    stmt_t b(c);
+    ASSERT_EQ(SQLBindParameter(b.h, 1, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_LONGVARBINARY, 900, 0, &at_exec, 0, &at_exec), SQL_SUCCESS);
+    ASSERT_EQ(b.exec("select tag from davavo.pipe where tag = ?"), SQL_NEED_DATA);
+    ASSERT_EQ(SQLParamData(b.h, &which), SQL_NEED_DATA);
+    std::string bytes(600, '\x5a');
+    ASSERT_EQ(SQLPutData(b.h, bytes.data(), 600), SQL_SUCCESS) << diag_stmt(b.h).msg;
+    EXPECT_EQ(SQLPutData(b.h, bytes.data(), 600), SQL_ERROR);
+    EXPECT_EQ(diag_stmt(b.h).state, "01004");
+
     // A number comes in one piece.
     stmt_t n(c);
     SQLINTEGER v = 7;
@@ -446,4 +456,51 @@ TEST(Query, TypeInfoAsksTheTypeTable) {
     EXPECT_EQ(text.rfind("select typename TYPE_NAME, datatype DATA_TYPE, \ttypeprecision 'PRECISION',", 0), 0u);
     const std::string where = "from davavo.sysdatatypes  WHERE typename =  'float' ";
     EXPECT_EQ(text.substr(text.size() - where.size()), where);
+}
+
+TEST(Query, ColumnAttributesByType) {
+    conn_t c;
+    stmt_t s(c);
+    ASSERT_EQ(s.exec("select oid, tag, diameter, wallthickness, insulated, reserved from davavo.pipe"), SQL_SUCCESS);
+    const struct {
+        int col;
+        int desc;
+        SQLLEN number;
+    } numbers[] = {
+        {1, SQL_COLUMN_COUNT, 6},         {1, SQL_COLUMN_TYPE, SQL_INTEGER},   {1, SQL_COLUMN_LENGTH, 4},
+        {1, SQL_COLUMN_PRECISION, 10},    {1, SQL_COLUMN_DISPLAY_SIZE, 11},    {1, SQL_COLUMN_UNSIGNED, 0},
+        {2, SQL_COLUMN_TYPE, SQL_CHAR},   {2, SQL_COLUMN_LENGTH, 256},         {2, SQL_COLUMN_PRECISION, 256},
+        {2, SQL_COLUMN_DISPLAY_SIZE, 256}, {2, SQL_COLUMN_CASE_SENSITIVE, 1}, {2, SQL_COLUMN_SEARCHABLE, SQL_SEARCHABLE},
+        {2, SQL_COLUMN_UNSIGNED, 1},      {3, SQL_COLUMN_TYPE, SQL_FLOAT},     {3, SQL_COLUMN_DISPLAY_SIZE, 22},
+        {4, SQL_COLUMN_LENGTH, 4},        {4, SQL_COLUMN_PRECISION, 7},        {5, SQL_COLUMN_LENGTH, 2},
+        {5, SQL_COLUMN_SEARCHABLE, SQL_ALL_EXCEPT_LIKE}, {6, SQL_COLUMN_TYPE, SQL_BINARY},
+        {1, SQL_COLUMN_NULLABLE, SQL_NULLABLE_UNKNOWN},  {1, SQL_COLUMN_UPDATABLE, SQL_ATTR_READWRITE_UNKNOWN},
+    };
+    for (const auto &k : numbers) {
+        SCOPED_TRACE(std::to_string(k.col) + " " + std::to_string(k.desc));
+        SQLLEN number = -99;
+        ASSERT_EQ(SQLColAttributes(s.h, static_cast<SQLUSMALLINT>(k.col), static_cast<SQLUSMALLINT>(k.desc),
+                                   nullptr, 0, nullptr, &number), SQL_SUCCESS);
+        EXPECT_EQ(number, k.number);
+    }
+    char text[8];
+    SQLSMALLINT len = 0;
+    EXPECT_EQ(SQLColAttributes(s.h, 2, SQL_COLUMN_TYPE_NAME, text, sizeof text, &len, nullptr), SQL_SUCCESS);
+    EXPECT_STREQ(text, "CHAR");
+    EXPECT_EQ(SQLColAttributes(s.h, 4, SQL_COLUMN_NAME, text, sizeof text, &len, nullptr), SQL_SUCCESS_WITH_INFO);
+    EXPECT_STREQ(text, "wallthi");
+    EXPECT_EQ(len, 7);
+    EXPECT_EQ(SQLColAttributes(s.h, 4, SQL_COLUMN_NAME, text, 0, &len, nullptr), SQL_ERROR);
+    EXPECT_EQ(diag_stmt(s.h).state, "S1090");
+    EXPECT_EQ(SQLColAttributes(s.h, 7, SQL_COLUMN_TYPE, nullptr, 0, nullptr, nullptr), SQL_ERROR);
+    EXPECT_EQ(diag_stmt(s.h).state, "S1002");
+    EXPECT_EQ(SQLColAttributes(s.h, 1, 19, nullptr, 0, nullptr, nullptr), SQL_ERROR);
+    EXPECT_EQ(diag_stmt(s.h).state, "S1091");
+
+    // A bound column is no column for SQLGetData.
+    SQLINTEGER oid;
+    ASSERT_EQ(SQLBindCol(s.h, 1, SQL_C_SLONG, &oid, 0, nullptr), SQL_SUCCESS);
+    ASSERT_EQ(SQLFetch(s.h), SQL_SUCCESS);
+    EXPECT_EQ(SQLGetData(s.h, 1, SQL_C_SLONG, &oid, 0, nullptr), SQL_ERROR);
+    EXPECT_EQ(diag_stmt(s.h).state, "S1002");
 }
