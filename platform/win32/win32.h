@@ -13,6 +13,11 @@
 //   win32_set_string_table, LoadStringW      a module's string table and reading it
 //   GetOpenFileNameW, CommDlgExtendedError   the open-file dialog, answered without UI
 //   win32_set_open_file_answer, win32_set_open_file_listener   the dialog's test and launch hooks
+//   DialogBoxParamA, EndDialog      a modal dialog, answered without UI as one that could not be shown
+//   GetDlgItemTextA, SetDlgItemTextA, SendDlgItemMessageA   a dialog's controls
+//   win32_set_dialog_script, win32_dialog_type, win32_dialog_press   tests playing the person
+//   MessageBoxA, win32_set_message_box_hook   a message box, logged and confirmed
+//   LoadCursorA, SetCursor, GetCursor        the mouse cursor (no screen: only remembered)
 #pragma once
 
 #include <cstddef>
@@ -36,6 +41,9 @@ using LPCSTR = const char *;
 using WORD = std::uint16_t;
 using LONG = std::int32_t;
 using LPARAM = std::intptr_t;
+using WPARAM = std::uintptr_t;
+using LRESULT = std::intptr_t;
+using INT_PTR = std::intptr_t;
 // WCHAR is 16-bit as on Windows (wchar_t is 32-bit here): the same unit as OLECHAR and BSTR.
 using WCHAR = char16_t;
 using LPWSTR = WCHAR *;
@@ -231,3 +239,60 @@ void win32_set_open_file_answer(const char *path);
 // document launches the application that opens it). One listener; null removes it.
 using win32_open_file_listener = void (*)(LPCWSTR path);
 void win32_set_open_file_listener(win32_open_file_listener listener);
+
+// Dialogs. No dialog is ever shown: without a script DialogBoxParamA answers -1 at once (a
+// dialog that could not be created), and its procedure is never called. A test installs a
+// script to play the person: the stand-in then makes the dialog, sends the procedure
+// WM_INITDIALOG with init_param, and calls the script, which reads and types into the controls
+// and presses buttons (each press is a WM_COMMAND with the button's id). The answer is the value
+// given to EndDialog, or -1 when the script returns without the dialog having ended. Controls
+// exist from the first time they are named; their texts start empty.
+using DLGPROC = INT_PTR (*)(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+constexpr UINT WM_INITDIALOG = 0x0110;
+constexpr UINT WM_COMMAND = 0x0111;
+constexpr UINT EM_LIMITTEXT = 0x00C5;
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+
+INT_PTR DialogBoxParamA(HINSTANCE module, LPCSTR template_name, HWND owner, DLGPROC procedure,
+                        LPARAM init_param);
+// FALSE for a window that is no dialog in progress.
+BOOL EndDialog(HWND dialog, INT_PTR result);
+// At most size - 1 characters and a terminator; answers the characters copied.
+UINT GetDlgItemTextA(HWND dialog, int id, LPSTR text, int size);
+BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text);
+// Only EM_LIMITTEXT (wparam: the most characters a person can type; 0 no limit) is known;
+// other messages answer 0.
+LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wparam, LPARAM lparam);
+
+// The person's part, for the tests. The script sees the dialog's template name.
+using win32_dialog_script = void (*)(HWND dialog, LPCSTR template_name, void *context);
+// Null goes back to dialogs that cannot be shown.
+void win32_set_dialog_script(win32_dialog_script script, void *context);
+// Types into a control as a person would: the text is cut to the control's limit.
+void win32_dialog_type(HWND dialog, int id, LPCSTR text);
+// Presses a button: WM_COMMAND with the id; answers what the procedure answered.
+INT_PTR win32_dialog_press(HWND dialog, int id);
+
+// Message boxes. The text and caption go to standard error, and the box is confirmed with its
+// default button (IDOK for MB_OK and MB_OKCANCEL, IDYES for MB_YESNO). A hook, when installed,
+// sees every box and gives the answer; an answer of 0 keeps the default.
+constexpr UINT MB_OK = 0x0000;
+constexpr UINT MB_OKCANCEL = 0x0001;
+constexpr UINT MB_YESNO = 0x0004;
+constexpr UINT MB_ICONEXCLAMATION = 0x0030;
+constexpr int IDYES = 6;
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+using win32_message_box_hook = int (*)(LPCSTR text, LPCSTR caption, UINT type);
+void win32_set_message_box_hook(win32_message_box_hook hook);
+
+// The mouse cursor. There is no screen; the cursor set last is only remembered. Standard cursors
+// are named by their numbers (IDC_WAIT); LoadCursorA answers one handle per name.
+struct win32_cursor; // opaque
+using HCURSOR = win32_cursor *;
+inline LPCSTR const IDC_ARROW = reinterpret_cast<LPCSTR>(std::uintptr_t(32512));
+inline LPCSTR const IDC_WAIT = reinterpret_cast<LPCSTR>(std::uintptr_t(32514));
+HCURSOR LoadCursorA(HINSTANCE module, LPCSTR name);
+// Answers the cursor it replaces.
+HCURSOR SetCursor(HCURSOR cursor);
+HCURSOR GetCursor();

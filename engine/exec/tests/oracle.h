@@ -1,7 +1,8 @@
-// The SQLite oracle of the executor's tests: an SQLite copy of a document's classes, the
-// generated document of 100,000 objects, and the comparison of fetched rows with the oracle's.
+// The SQLite oracle of the executor's tests: an SQLite copy of a document's classes, the classes
+// of the generated document (items.h), and the comparison of fetched rows with the oracle's.
 #pragma once
 
+#include "items.h"
 #include "plan_build.h"
 
 #include <nlohmann/json.hpp>
@@ -12,20 +13,6 @@
 #include <string>
 #include <vector>
 
-// One object of the generated class Item; a member without a value is absent.
-struct item_t {
-    int num;
-    std::optional<int> grp, qty;
-    std::optional<std::string> cat, label;
-    std::optional<double> val;
-};
-
-constexpr int OBJECTS = 100000;
-
-// Item objects 1 .. 100,000 with members Num, Grp, Cat, Val, Qty and the dynamic Label; every
-// member but Num is missing from some objects.
-std::vector<item_t> generated_items();
-std::string document_of(const std::vector<item_t> &items);
 // The classes of the generated document, as the oracle loads them.
 nlohmann::json classes_of_items();
 

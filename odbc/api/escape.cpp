@@ -1,0 +1,206 @@
+#include "odbc/api/escape.h"
+
+#include "odbc/api/sqlstate.h"
+
+#include <strings.h>
+
+#include <cctype>
+#include <cstring>
+
+namespace {
+
+enum token : int { TK_OPEN = 3, TK_CLOSE = 4, TK_END = 6, TK_VENDOR_OPEN = 8, TK_VENDOR_CLOSE = 9 };
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+struct scanner_t {
+    char *text;
+    int length;
+    int pos = 0;
+    int markers = 0;
+
+    bool at(int p, const char *word) const {
+        int n = static_cast<int>(std::strlen(word));
+        return p + n <= length && std::memcmp(text + p, word, static_cast<std::size_t>(n)) == 0;
+    }
+    void skip_space(int *p) const {
+        while (*p < length && is_space(text[*p]))
+            ++*p;
+    }
+    // The word at *p, compared after lower-casing exactly its own number of characters.
+    bool take_word(int *p, const char *word) const {
+        skip_space(p);
+        int n = static_cast<int>(std::strlen(word));
+        if (*p + n > length)
+            return false;
+        for (int i = 0; i < n; ++i)
+            if (std::tolower(static_cast<unsigned char>(text[*p + i])) != word[i])
+                return false;
+        *p += n;
+        return true;
+    }
+    // Past the quote that closes the one at p; -1 when it is not closed.
+    int past_quote(int p) const {
+        const char q = text[p];
+        for (int i = p + 1; i < length; ++i)
+            if (text[i] == q)
+                return i + 1;
+        return -1;
+    }
+    // "vendor(microsoft),product(odbc)" after "--(*": the position after its ')' or -1.
+    int vendor_end(int p) const {
+        const char *parts[] = {"vendor", "(", "microsoft", ")", ",", "product", "(", "odbc", ")"};
+        for (const char *part : parts)
+            if (!take_word(&p, part))
+                return -1;
+        return p;
+    }
+
+    // The next token from pos: its kind and [*start, pos) its extent.
+    int next(int *start) {
+        while (pos < length) {
+            char c = text[pos];
+            if (c < '"' || c > '}') {
+                ++pos;
+                continue;
+            }
+            if (c == '"' || c == '\'') {
+                int end = past_quote(pos);
+                if (end < 0)
+                    return OE_ESCAPE;
+                pos = end;
+                continue;
+            }
+            *start = pos;
+            if (c == '?') {
+                ++markers, ++pos;
+            } else if (c == '{') {
+                return ++pos, TK_OPEN;
+            } else if (c == '}') {
+                return ++pos, TK_CLOSE;
+            } else if (at(pos, "*)--")) {
+                return pos += 4, TK_VENDOR_CLOSE;
+            } else if (at(pos, "--(*")) {
+                int end = vendor_end(pos + 4);
+                if (end < 0)
+                    return OE_ESCAPE;
+                return pos = end, TK_VENDOR_OPEN;
+            } else {
+                ++pos;
+            }
+        }
+        *start = pos;
+        return TK_END;
+    }
+
+    void blank(int from, int to) { std::memset(text + from, ' ', static_cast<std::size_t>(to - from)); }
+
+    // The escape keyword after an opener; blanks what the engine must not see. 0 or -21.
+    int keyword() {
+        int p = pos;
+        for (;;) {
+            skip_space(&p);
+            if (p < length && (text[p] == '\'' || text[p] == '"')) {
+                int end = past_quote(p);
+                if (end < 0)
+                    return OE_ESCAPE;
+                p = end;
+                continue;
+            }
+            break;
+        }
+        if (p >= length)
+            return OE_ESCAPE;
+        auto letter = [&](int i, char lower) {
+            return p + i < length && std::tolower(static_cast<unsigned char>(text[p + i])) == lower;
+        };
+        auto space = [&](int i) { return p + i < length && is_space(text[p + i]); };
+        int blanked = 0;      // letters of the keyword to blank
+        bool literal = false; // a quoted literal must follow
+        int kept = 0;         // letters of a keyword left in the text
+        if (take_word_at(p, "call") && space(4)) {
+            kept = 4;
+        } else if (take_word_at(p, "escape") && space(6)) {
+            kept = 6;
+        } else if (letter(0, 't') && letter(1, 's') && space(2)) {
+            blanked = 2, literal = true;
+        } else if (letter(0, 't') && space(1) && p + 2 < length) {
+            blanked = 1, literal = true;
+        } else if (letter(0, 'd') && space(1)) {
+            blanked = 1, literal = true;
+        } else if (letter(0, 'f') && letter(1, 'n') && space(2)) {
+            blanked = 2;
+        } else if (letter(0, 'o') && letter(1, 'j') && space(2)) {
+            blanked = 2;
+        } else {
+            return OE_ESCAPE;
+        }
+        blank(p, p + blanked);
+        pos = p + blanked + kept;
+        if (literal) {
+            const char *q = static_cast<const char *>(std::memchr(text + pos, '\'', static_cast<std::size_t>(length - pos)));
+            if (!q || !std::memchr(q + 1, '\'', static_cast<std::size_t>(text + length - q - 1)))
+                return OE_ESCAPE;
+        }
+        return 0;
+    }
+
+    bool take_word_at(int p, const char *word) const {
+        int n = static_cast<int>(std::strlen(word));
+        if (p + n > length)
+            return false;
+        for (int i = 0; i < n; ++i)
+            if (std::tolower(static_cast<unsigned char>(text[p + i])) != word[i])
+                return false;
+        return true;
+    }
+};
+
+} // namespace
+
+int esc_rewrite(char *text, int length, int *markers) {
+    scanner_t s{text, length};
+    int braces = 0, vendors = 0;
+    for (;;) {
+        int start = 0;
+        int tk = s.next(&start);
+        switch (tk) {
+        case TK_END:
+            if (braces || vendors)
+                return OE_ESCAPE;
+            *markers = s.markers;
+            return 0;
+        case TK_CLOSE:
+        case TK_VENDOR_CLOSE: {
+            int &open = tk == TK_CLOSE ? braces : vendors;
+            if (open == 0)
+                return OE_ESCAPE;
+            --open;
+            s.blank(start, s.pos);
+            break;
+        }
+        case TK_OPEN:
+        case TK_VENDOR_OPEN:
+            s.blank(start, s.pos);
+            if (int st = s.keyword())
+                return st;
+            ++(tk == TK_OPEN ? braces : vendors);
+            break;
+        default: return tk; // a scanner failure
+        }
+    }
+}
+
+int stmt_classify(const char *text) {
+    const char *p = text;
+    while (*p && (is_space(*p) || *p == '(' || *p == '{'))
+        ++p;
+    const struct {
+        const char *word;
+        int cls;
+    } words[] = {{"select", 1}, {"call", 2}, {"commit", 3}, {"rollback", 4}};
+    for (const auto &w : words)
+        if (strncasecmp(p, w.word, std::strlen(w.word)) == 0)
+            return w.cls;
+    return 0;
+}

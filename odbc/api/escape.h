@@ -1,0 +1,21 @@
+// The ODBC escape clauses of a statement text, and its class.
+//
+//   esc_rewrite     rewrites the escape clauses in place and counts the parameter markers
+//   stmt_classify   the statement class of a rewritten text: other, select, call, commit,
+//                   rollback
+//
+// The rewrite blanks what it removes, so the text keeps its length and every position: a date
+// escape {d '1999-12-31'} becomes the quoted literal between blanks, {fn f(x)} the bare call,
+// {oj ...} the bare join and {call p(?)} the word call and the procedure call. The vendor
+// clause "--(*vendor(Microsoft),product(ODBC) ... *)--" opens and closes like a brace.
+#pragma once
+
+// Rewrites text[0..length) in place. *markers receives the number of '?' outside quotes (escape
+// bodies included). 0, or -21 for an unbalanced brace or vendor clause, an unclosed quote, an
+// unknown escape keyword or a date or time escape without its literal.
+int esc_rewrite(char *text, int length, int *markers);
+
+// Skips blanks, line ends, '(' and '{', then compares the next word without regard to case:
+// "select" 1, "call" 2, "COMMIT" 3, "ROLLBACK" 4, anything else 0. Only the word's own number of
+// characters is compared.
+int stmt_classify(const char *text);

@@ -1,0 +1,54 @@
+// The ODBC layer's calls into the session layer. Each answers the SQLCA code the request left
+// (0 on success) and, except sess_fetch, shows the system wait cursor while it runs.
+//
+//   sess_new, sess_delete       an environment's client session
+//   sess_connect                connects a connection's slot and checks it is current
+//   sess_disconnect             disconnects a connection's slot by name
+//   sess_in_use                 whether any slot of the session holds a connection
+//   sess_setconn                makes a connection's slot current
+//   sess_setisolation           the session's isolation level
+//   sess_prepare                a new request descriptor state and the prepare request
+//   sess_execute, sess_open, sess_close     execute, open and close requests of a statement
+//   sess_describe, sess_describe_param      describe the results or parameters into an area
+//   sess_fetch                  the fetch request (no wait cursor)
+//   sess_desc_free              frees a statement's request descriptor
+//   sess_markabort, sess_endtrans   transaction requests of a connection
+//   wait_cursor_t               shows the wait cursor for its lifetime
+#pragma once
+
+#include "odbc/api/handles.h"
+
+int sess_new(sql_session_t **out);
+void sess_delete(sql_session_t *session);
+
+// With the connection's target, slot name and SQLCA; user and password as given.
+int sess_connect(odbc_dbc_t *c, const char *user, const char *password);
+int sess_disconnect(odbc_dbc_t *c);
+bool sess_in_use(sql_session_t *session);
+int sess_setconn(odbc_dbc_t *c, SQLCA *ca);
+int sess_setisolation(odbc_dbc_t *c, int level, SQLCA *ca);
+
+// The statement's Stmtuid, text and direct flag go into its request descriptor (made on first
+// use).
+int sess_prepare(odbc_stmt_t *s, bool direct);
+int sess_execute(odbc_stmt_t *s);
+int sess_open(odbc_stmt_t *s);
+int sess_close(odbc_stmt_t *s);
+int sess_describe(odbc_stmt_t *s, SQLDA *area);
+int sess_describe_param(odbc_stmt_t *s, SQLDA *area);
+int sess_fetch(odbc_stmt_t *s);
+void sess_desc_free(odbc_stmt_t *s);
+
+int sess_markabort(odbc_dbc_t *c);
+int sess_endtrans(odbc_dbc_t *c);
+
+class wait_cursor_t {
+  public:
+    wait_cursor_t();
+    ~wait_cursor_t();
+    wait_cursor_t(const wait_cursor_t &) = delete;
+    wait_cursor_t &operator=(const wait_cursor_t &) = delete;
+
+  private:
+    HCURSOR previous_;
+};

@@ -1,0 +1,506 @@
+// Queries over the sample document through the driver's exports: results of every column type,
+// parameters and data at execution, the fetch batches, pieces of SQLGetData and SQLPutData, and
+// the diagnostics of failing statements.
+#include "odbc/api/tests/fixture.h"
+#include "odbc/session/sqlda.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The column's value in the current row as text, "NULL" for NULL.
+std::string text_of(SQLHSTMT h, int col) {
+    char buf[300] = {};
+    SQLLEN len = 0;
+    SQLRETURN rc = SQLGetData(h, static_cast<SQLUSMALLINT>(col), SQL_C_CHAR, buf, sizeof buf, &len);
+    if (rc != SQL_SUCCESS)
+        return "rc " + std::to_string(rc) + " " + diag_stmt(h).state;
+    return len == SQL_NULL_DATA ? "NULL" : buf;
+}
+
+// Every row of a query, its columns as text.
+std::vector<std::vector<std::string>> rows_of(stmt_t &s, const char *text) {
+    std::vector<std::vector<std::string>> rows;
+    SQLRETURN rc = s.exec(text);
+    EXPECT_EQ(rc, SQL_SUCCESS) << text << ": " << diag_stmt(s.h).msg;
+    SQLSMALLINT n = 0;
+    SQLNumResultCols(s.h, &n);
+    while ((rc = SQLFetch(s.h)) == SQL_SUCCESS) {
+        rows.emplace_back();
+        for (int c = 1; c <= n; ++c)
+            rows.back().push_back(text_of(s.h, c));
+    }
+    EXPECT_EQ(rc, SQL_NO_DATA_FOUND) << diag_stmt(s.h).msg;
+    SQLFreeStmt(s.h, SQL_CLOSE);
+    return rows;
+}
+
+using rows_t = std::vector<std::vector<std::string>>;
+
+} // namespace
+
+TEST(Query, EveryColumnTypeIsDescribedAndFetchedIntoItsCType) {
+    conn_t c;
+    stmt_t s(c);
+    ASSERT_EQ(s.exec("select oid, tag, diameter, wallthickness, insulated, reserved from davavo.pipe "
+                     "where tag = 'CWS-0101-01'"),
+              SQL_SUCCESS)
+        << diag_stmt(s.h).msg;
+    stmt_t v(c);
+    ASSERT_EQ(v.exec("select turnstoclose, lastinspection from davavo.valve where tag = 'XV-1002'"),
+              SQL_SUCCESS)
+        << diag_stmt(v.h).msg;
+    const struct {
+        SQLHSTMT h;
+        int col;
+        const char *name;
+        SQLSMALLINT type;
+        SQLULEN col_def;
+        SQLSMALLINT scale;
+    } described[] = {{s.h, 1, "oid", SQL_INTEGER, 10, 0},       {s.h, 2, "tag", SQL_CHAR, 255, 0},
+                     {s.h, 3, "diameter", SQL_FLOAT, 15, 0},    {s.h, 4, "wallthickness", SQL_REAL, 7, 0},
+                     {s.h, 5, "insulated", SQL_SMALLINT, 5, 0}, {s.h, 6, "reserved", SQL_BINARY, 0, 0},
+                     {v.h, 1, "turnstoclose", SQL_TINYINT, 0, 0},
+                     {v.h, 2, "lastinspection", SQL_TIMESTAMP, 23, 3}};
+    for (const auto &d : described) {
+        SCOPED_TRACE(d.name);
+        SQLCHAR name[40];
+        SQLSMALLINT len = 0, type = 0, scale = -1, nullable = -1;
+        SQLULEN col_def = 0;
+        ASSERT_EQ(SQLDescribeCol(d.h, static_cast<SQLUSMALLINT>(d.col), name, sizeof name, &len,
+                                 &type, &col_def, &scale, &nullable),
+                  SQL_SUCCESS);
+        EXPECT_STREQ(reinterpret_cast<char *>(name), d.name);
+        EXPECT_EQ(type, d.type);
+        EXPECT_EQ(col_def, d.col_def);
+        EXPECT_EQ(scale, d.scale);
+        EXPECT_EQ(nullable, SQL_NULLABLE_UNKNOWN);
+    }
+    SQLINTEGER oid = 0;
+    char tag[20] = {};
+    double diameter = 0;
+    float wall = 0;
+    SQLSMALLINT insulated = -1;
+    unsigned char reserved[8];
+    SQLLEN len[6] = {};
+    SQLBindCol(s.h, 1, SQL_C_SLONG, &oid, 0, &len[0]);
+    SQLBindCol(s.h, 2, SQL_C_CHAR, tag, sizeof tag, &len[1]);
+    SQLBindCol(s.h, 3, SQL_C_DOUBLE, &diameter, 0, &len[2]);
+    SQLBindCol(s.h, 4, SQL_C_FLOAT, &wall, 0, &len[3]);
+    SQLBindCol(s.h, 5, SQL_C_SSHORT, &insulated, 0, &len[4]);
+    SQLBindCol(s.h, 6, SQL_C_BINARY, reserved, sizeof reserved, &len[5]);
+    ASSERT_EQ(SQLFetch(s.h), SQL_SUCCESS) << diag_stmt(s.h).msg;
+    EXPECT_EQ(oid, 100);
+    EXPECT_STREQ(tag, "CWS-0101-01");
+    EXPECT_EQ(len[1], 11);
+    EXPECT_DOUBLE_EQ(diameter, 0.1683);
+    EXPECT_FLOAT_EQ(wall, 0.00711f);
+    EXPECT_EQ(insulated, 0);
+    EXPECT_EQ(len[5], SQL_NULL_DATA); // the member has no value
+    EXPECT_EQ(SQLFetch(s.h), SQL_NO_DATA_FOUND);
+
+    SQLSCHAR turns = 0;
+    TIMESTAMP_STRUCT when{};
+    SQLLEN when_len = 0;
+    SQLBindCol(v.h, 1, SQL_C_STINYINT, &turns, 0, nullptr);
+    SQLBindCol(v.h, 2, SQL_C_TIMESTAMP, &when, 0, &when_len);
+    ASSERT_EQ(SQLFetch(v.h), SQL_SUCCESS) << diag_stmt(v.h).msg;
+    EXPECT_EQ(turns, 18);
+    EXPECT_EQ(when.year, 2023);
+    EXPECT_EQ(when.month, 9);
+    EXPECT_EQ(when.day, 18);
+    EXPECT_EQ(when.hour, 10);
+    EXPECT_EQ(when.minute, 15);
+    EXPECT_EQ(when_len, 16);
+}
+
+TEST(Query, ColumnsAsTextAndNulls) {
+    conn_t c;
+    stmt_t s(c);
+    rows_t rows = rows_of(s, "select tag, length, segmentcount, inspectioninterval from davavo.pipe "
+                             "where tag = 'CWR-0102-02' or tag = 'DR-0103-01' order by tag");
+    EXPECT_EQ(rows, (rows_t{{"CWR-0102-02", "NULL", "NULL", "NULL"}, {"DR-0103-01", "3.2", "1", "60"}}));
+    rows = rows_of(s, "select lastinspection from davavo.valve where tag = 'XV-1002'");
+    EXPECT_EQ(rows, (rows_t{{"2023-09-18 10:15:00:000"}}));
+}
+
+TEST(Query, ParametersOfEveryKindSelectRows) {
+    conn_t c;
+    stmt_t s(c);
+    ASSERT_EQ(s.prepare("select tag from davavo.pipe where segmentcount = ? and diameter > ? "
+                        "and schedule = ?"),
+              SQL_SUCCESS)
+        << diag_stmt(s.h).msg;
+    SQLSMALLINT markers = 0;
+    ASSERT_EQ(SQLNumParams(s.h, &markers), SQL_SUCCESS);
+    EXPECT_EQ(markers, 3); // the markers of the text, before any binding
+    SQLINTEGER count = 7;
+    double diameter = 0.1;
+    char schedule[8] = "40";
+    SQLLEN nts = SQL_NTS;
+    ASSERT_EQ(SQLBindParameter(s.h, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &count, 0, nullptr), SQL_SUCCESS);
+    ASSERT_EQ(SQLBindParameter(s.h, 2, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, &diameter, 0, nullptr), SQL_SUCCESS);
+    ASSERT_EQ(SQLBindParameter(s.h, 3, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CHAR, 8, 0, schedule, sizeof schedule, &nts), SQL_SUCCESS);
+    char tag[20];
+    SQLLEN len;
+    ASSERT_EQ(SQLBindCol(s.h, 1, SQL_C_CHAR, tag, sizeof tag, &len), SQL_SUCCESS);
+    const struct {
+        SQLINTEGER count;
+        const char *schedule;
+        const char *tag; // null: no row
+    } runs[] = {{7, "40", "CWS-0101-02"}, {3, "40", "CWS-0101-01"}, {2, "80", "CWS-0101-03"}, {2, "40", nullptr}};
+    for (const auto &r : runs) {
+        count = r.count;
+        std::strcpy(schedule, r.schedule);
+        ASSERT_EQ(SQLExecute(s.h), SQL_SUCCESS) << diag_stmt(s.h).msg;
+        if (r.tag) {
+            ASSERT_EQ(SQLFetch(s.h), SQL_SUCCESS) << diag_stmt(s.h).msg;
+            EXPECT_STREQ(tag, r.tag);
+        }
+        EXPECT_EQ(SQLFetch(s.h), SQL_NO_DATA_FOUND);
+        ASSERT_EQ(SQLFreeStmt(s.h, SQL_CLOSE), SQL_SUCCESS);
+        EXPECT_EQ(s.state(), S3); // still prepared
+    }
+}
+
+TEST(Query, ANullParameterMatchesNothing) {
+    conn_t c;
+    stmt_t s(c);
+    SQLINTEGER count = 0;
+    SQLLEN null_data = SQL_NULL_DATA;
+    ASSERT_EQ(SQLBindParameter(s.h, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &count, 0, &null_data), SQL_SUCCESS);
+    EXPECT_EQ(rows_of(s, "select tag from davavo.pipe where segmentcount = ?"), rows_t{});
+}
+
+TEST(Query, MissingParametersAreReported) {
+    conn_t c;
+    stmt_t s(c);
+    SQLINTEGER v = 1;
+    ASSERT_EQ(SQLBindParameter(s.h, 2, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &v, 0, nullptr), SQL_SUCCESS);
+    EXPECT_EQ(s.exec("select tag from davavo.pipe where segmentcount = ? and elevation = ?"), SQL_ERROR);
+    EXPECT_EQ(diag_stmt(s.h).state, "07001");
+    SQLSMALLINT highest = 0;
+    EXPECT_EQ(s.prepare("select tag from davavo.pipe where segmentcount = ?"), SQL_SUCCESS);
+    EXPECT_EQ(SQLNumParams(s.h, &highest), SQL_SUCCESS);
+    EXPECT_EQ(highest, 1);
+}
+
+TEST(Query, DataAtExecutionInPieces) {
+    conn_t c;
+    stmt_t s(c);
+    SQLLEN at_exec = SQL_DATA_AT_EXEC;
+    char token[] = "the tag";
+    ASSERT_EQ(SQLBindParameter(s.h, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CHAR, 20, 0, token, 0, &at_exec), SQL_SUCCESS);
+    ASSERT_EQ(s.exec("select segmentcount from davavo.pipe where tag = ?"), SQL_NEED_DATA);
+    SQLPOINTER which = nullptr;
+    ASSERT_EQ(SQLParamData(s.h, &which), SQL_NEED_DATA);
+    EXPECT_EQ(which, token);
+    ASSERT_EQ(SQLPutData(s.h, (SQLPOINTER) "CWS-", 4), SQL_SUCCESS);
+    ASSERT_EQ(SQLPutData(s.h, (SQLPOINTER) "0101-02", SQL_NTS), SQL_SUCCESS);
+    ASSERT_EQ(SQLParamData(s.h, &which), SQL_SUCCESS) << diag_stmt(s.h).msg;
+    EXPECT_EQ(s.state(), S5);
+    ASSERT_EQ(SQLFetch(s.h), SQL_SUCCESS);
+    EXPECT_EQ(text_of(s.h, 1), "7");
+}
+
+// The work buffer of SQLPutData holds 900 characters: pieces beyond it are refused, never
+// written past it.
+TEST(Query, PutDataBeyondItsWorkBuffer) {
+    conn_t c;
+    stmt_t s(c);
+    SQLLEN at_exec = SQL_DATA_AT_EXEC;
+    ASSERT_EQ(SQLBindParameter(s.h, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_LONGVARCHAR, 900, 0, &at_exec, 0, &at_exec), SQL_SUCCESS);
+    ASSERT_EQ(s.exec("select tag from davavo.pipe where tag = ?"), SQL_NEED_DATA);
+    SQLPOINTER which = nullptr;
+    ASSERT_EQ(SQLParamData(s.h, &which), SQL_NEED_DATA);
+    std::string piece(300, 'x');
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(SQLPutData(s.h, piece.data(), 300), SQL_SUCCESS) << i << diag_stmt(s.h).msg;
+    EXPECT_EQ(handle_stmt(s.h)->in_da->len[0], 901); // 900 characters and a terminator
+    std::string more(2000, 'y');
+    EXPECT_EQ(SQLPutData(s.h, more.data(), 2000), SQL_ERROR);
+    diag_t d = diag_stmt(s.h);
+    EXPECT_EQ(d.state, "01004");
+    EXPECT_EQ(s.state(), S1);
+
+    // Binary pieces beyond the buffer are refused as well.
+    stmt_t b(c);
+    ASSERT_EQ(SQLBindParameter(b.h, 1, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_LONGVARBINARY, 900, 0, &at_exec, 0, &at_exec), SQL_SUCCESS);
+    ASSERT_EQ(b.exec("select tag from davavo.pipe where tag = ?"), SQL_NEED_DATA);
+    ASSERT_EQ(SQLParamData(b.h, &which), SQL_NEED_DATA);
+    std::string bytes(600, '\x5a');
+    ASSERT_EQ(SQLPutData(b.h, bytes.data(), 600), SQL_SUCCESS) << diag_stmt(b.h).msg;
+    EXPECT_EQ(SQLPutData(b.h, bytes.data(), 600), SQL_ERROR);
+    EXPECT_EQ(diag_stmt(b.h).state, "01004");
+
+    // A number comes in one piece.
+    stmt_t n(c);
+    SQLINTEGER v = 7;
+    ASSERT_EQ(SQLBindParameter(n.h, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &v, 0, &at_exec), SQL_SUCCESS);
+    ASSERT_EQ(n.exec("select tag from davavo.pipe where segmentcount = ?"), SQL_NEED_DATA);
+    ASSERT_EQ(SQLParamData(n.h, &which), SQL_NEED_DATA);
+    ASSERT_EQ(SQLPutData(n.h, &v, sizeof v), SQL_SUCCESS);
+    EXPECT_EQ(SQLPutData(n.h, &v, sizeof v), SQL_ERROR);
+    EXPECT_EQ(diag_stmt(n.h).state, "22003");
+}
+
+// Rows come in batches of as many as fit 1000 bytes: 250 rows of one INTEGER column a request.
+TEST(Query, FetchBatchesOf1000Bytes) {
+    const std::string path = ::testing::TempDir() + "tanks.vtd";
+    {
+        std::ofstream out(path);
+        out << R"({"classes": [{"name": "Tank", "members": [{"name": "No", "type": "I4"}]}], "objects": [)";
+        for (int i = 1; i <= 300; ++i)
+            out << (i > 1 ? ", " : "") << R"({"id": )" << i << R"(, "class": "Tank", "values": {"No": )" << i << "}}";
+        out << "]}";
+    }
+    use_document(path.c_str());
+    {
+        conn_t c;
+        stmt_t s(c);
+        ASSERT_EQ(s.exec("select no from davavo.tank"), SQL_SUCCESS) << diag_stmt(s.h).msg;
+        SQLINTEGER no = 0;
+        ASSERT_EQ(SQLBindCol(s.h, 1, SQL_C_SLONG, &no, 0, nullptr), SQL_SUCCESS);
+        EXPECT_EQ(handle_stmt(s.h)->rows_per_fetch, 250);
+        for (int i = 1; i <= 250; ++i)
+            ASSERT_EQ(SQLFetch(s.h), SQL_SUCCESS) << i << " " << diag_stmt(s.h).msg;
+        EXPECT_EQ(handle_stmt(s.h)->fetch_requests, 1);
+        ASSERT_EQ(SQLFetch(s.h), SQL_SUCCESS);
+        EXPECT_EQ(no, 251);
+        EXPECT_EQ(handle_stmt(s.h)->fetch_requests, 2);
+        int rows = 251;
+        while (SQLFetch(s.h) == SQL_SUCCESS)
+            ++rows;
+        EXPECT_EQ(rows, 300);
+        const int sent = handle_stmt(s.h)->fetch_requests;
+        EXPECT_EQ(SQLFetch(s.h), SQL_NO_DATA_FOUND); // and no further request
+        EXPECT_EQ(handle_stmt(s.h)->fetch_requests, sent);
+    }
+    use_document(nullptr);
+    std::remove(path.c_str());
+}
+
+TEST(Query, RowsPerFetchByRowLength) {
+    conn_t c;
+    stmt_t s(c);
+    ASSERT_EQ(s.exec("select tag, tag, tag, tag from davavo.pipe"), SQL_SUCCESS); // 4 x 256 bytes
+    EXPECT_EQ(handle_stmt(s.h)->rows_per_fetch, 1);
+    stmt_t t(c);
+    ASSERT_EQ(t.exec("select oid, diameter from davavo.pipe"), SQL_SUCCESS); // 4 + 8 bytes
+    EXPECT_EQ(handle_stmt(t.h)->rows_per_fetch, 83);
+}
+
+TEST(Query, GetDataReadsTextInPieces) {
+    conn_t c;
+    stmt_t s(c);
+    ASSERT_EQ(s.exec("select description, tag from davavo.equipment where tag = 'P-101A'"), SQL_SUCCESS);
+    ASSERT_EQ(SQLFetch(s.h), SQL_SUCCESS);
+    char buf[11];
+    SQLLEN len = 0;
+    std::string whole;
+    const SQLRETURN expected[] = {SQL_SUCCESS_WITH_INFO, SQL_SUCCESS_WITH_INFO, SQL_SUCCESS, SQL_NO_DATA_FOUND};
+    const SQLLEN lengths[] = {24, 14, 4};
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(SQLGetData(s.h, 1, SQL_C_CHAR, buf, sizeof buf, &len), expected[i]) << i;
+        if (expected[i] == SQL_NO_DATA_FOUND)
+            break;
+        EXPECT_EQ(len, lengths[i]) << i;
+        whole += buf;
+    }
+    EXPECT_EQ(whole, "Cooling water pump, duty");
+    EXPECT_EQ(text_of(s.h, 2), "P-101A");
+    EXPECT_EQ(SQLGetData(s.h, 1, SQL_C_CHAR, buf, sizeof buf, &len), SQL_ERROR);
+    EXPECT_EQ(diag_stmt(s.h).state, "S1002");
+}
+
+TEST(Query, MaxLengthCutsColumnsOnTheNextFetch) {
+    conn_t c;
+    stmt_t s(c);
+    ASSERT_EQ(s.exec("select description from davavo.equipment where tag = 'P-101A'"), SQL_SUCCESS);
+    EXPECT_EQ(SQLSetStmtOption(s.h, SQL_MAX_LENGTH, 5), SQL_ERROR);
+    EXPECT_EQ(diag_stmt(s.h).state, "IM001");
+    ASSERT_EQ(SQLFetch(s.h), SQL_SUCCESS);
+    EXPECT_EQ(text_of(s.h, 1), "Cool");
+}
+
+// A value that does not fit its target answers 22003, whatever the engine's conversion said.
+TEST(Query, ValuesThatDoNotFitAre22003) {
+    conn_t c;
+    stmt_t s(c);
+    ASSERT_EQ(s.exec("select oid, weight, tag from davavo.equipment where tag = 'V-201'"), SQL_SUCCESS);
+    ASSERT_EQ(SQLFetch(s.h), SQL_SUCCESS);
+    char two[2];
+    SQLSCHAR tiny;
+    SQLLEN len;
+    const struct {
+        int col;
+        SQLSMALLINT c_type;
+        void *buf;
+        SQLLEN size;
+    } cases[] = {{1, SQL_C_BINARY, two, 2}, {2, SQL_C_STINYINT, &tiny, 1}, {3, SQL_C_BIT, &tiny, 1}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.col);
+        EXPECT_EQ(SQLGetData(s.h, static_cast<SQLUSMALLINT>(k.col), k.c_type, k.buf, k.size, &len), SQL_ERROR);
+        diag_t d = diag_stmt(s.h);
+        EXPECT_EQ(d.state, "22003");
+        EXPECT_EQ(d.native, -53);
+    }
+    stmt_t p(c);
+    double huge = 1e300;
+    ASSERT_EQ(SQLBindParameter(p.h, 1, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_REAL, 0, 0, &huge, 0, nullptr), SQL_SUCCESS);
+    EXPECT_EQ(p.exec("select tag from davavo.pipe where wallthickness = ?"), SQL_ERROR);
+    diag_t d = diag_stmt(p.h);
+    EXPECT_EQ(d.state, "22003");
+    EXPECT_EQ(d.native, -53);
+}
+
+TEST(Query, DiagnosticsOfFailingStatements) {
+    conn_t c;
+    stmt_t s(c);
+    const struct {
+        const char *text;
+        const char *state;
+        int native;
+        const char *message;
+    } cases[] = {
+        {"select tag from davavo.nowhere", "S0002", -20005,
+         "[Kavora][ODBC Kavora Driver  4.1.0 ][Kavora/SQL] -20005 Table/View/Synonym not found"},
+        {"select nothing from davavo.pipe", "S1000", -20006,
+         "[Kavora][ODBC Kavora Driver  4.1.0 ][Kavora/SQL] -20006 Column not found/specified"},
+        {"select tag from", "37000", -20003, "[Kavora][ODBC Kavora Driver  4.1.0 ][Kavora/SQL] -20003 Syntax error"},
+        {"select {fn nothing} from davavo.pipe }", "37000", -21,
+         "[Kavora][ODBC Kavora Driver  4.1.0 ] -21 Syntax error in ODBC escape sequence"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.text);
+        EXPECT_EQ(s.exec(k.text), SQL_ERROR);
+        diag_t d = diag_stmt(s.h);
+        EXPECT_EQ(d.rc, SQL_SUCCESS);
+        EXPECT_EQ(d.state, k.state);
+        EXPECT_EQ(d.native, k.native);
+        EXPECT_EQ(d.msg, k.message);
+        d = diag_stmt(s.h); // one condition a handle
+        EXPECT_EQ(d.rc, SQL_NO_DATA_FOUND);
+        EXPECT_EQ(d.state, "00000");
+    }
+    // A later successful call leaves an older condition in place.
+    EXPECT_EQ(s.exec("select tag from davavo.nowhere"), SQL_ERROR);
+    EXPECT_EQ(SQLFreeStmt(s.h, SQL_UNBIND), SQL_SUCCESS);
+    EXPECT_EQ(diag_stmt(s.h).native, -20005);
+}
+
+TEST(Query, EscapesReachTheEngineRewritten) {
+    conn_t c;
+    stmt_t s(c);
+    rows_t rows = rows_of(s, "select tag from davavo.valve where lastinspection > {ts '2023-01-01 00:00:00'} "
+                             "order by tag");
+    EXPECT_EQ(rows, (rows_t{{"XV-1001"}, {"XV-1002"}}));
+}
+
+TEST(Query, RowCountAndCursorNames) {
+    conn_t c;
+    stmt_t s(c);
+    ASSERT_EQ(s.exec("select tag from davavo.pipe"), SQL_SUCCESS);
+    SQLLEN count = 0;
+    EXPECT_EQ(SQLRowCount(s.h, &count), SQL_SUCCESS);
+    EXPECT_EQ(count, -1);
+    char name[8];
+    SQLSMALLINT len = 0;
+    ASSERT_EQ(SQLGetCursorName(s.h, (SQLCHAR *)name, sizeof name, &len), SQL_SUCCESS);
+    EXPECT_STREQ(name, "cur0");
+    stmt_t t(c);
+    ASSERT_EQ(t.prepare("select tag from davavo.pipe"), SQL_SUCCESS);
+    ASSERT_EQ(SQLGetCursorName(t.h, (SQLCHAR *)name, sizeof name, &len), SQL_SUCCESS);
+    EXPECT_STREQ(name, "cur1");
+    EXPECT_EQ(SQLSetCursorName(t.h, (SQLCHAR *)"cur0", SQL_NTS), SQL_ERROR); // s has it
+    EXPECT_EQ(diag_stmt(t.h).state, "34000");
+}
+
+// A statement handle runs one text after another: each new text is described afresh, also after
+// a prepared one, and columns bound across them convert from the new column types.
+TEST(Query, ANewTextOnTheSameHandleIsDescribedAfresh) {
+    conn_t c;
+    stmt_t s(c);
+    char text[40];
+    SQLLEN len = 0;
+    ASSERT_EQ(SQLBindCol(s.h, 1, SQL_C_CHAR, text, sizeof text, &len), SQL_SUCCESS);
+    ASSERT_EQ(s.prepare("select oid, tag, diameter, insulated from davavo.pipe where segmentcount = 7"), SQL_SUCCESS);
+    ASSERT_EQ(SQLExecute(s.h), SQL_SUCCESS);
+    ASSERT_EQ(SQLFetch(s.h), SQL_SUCCESS);
+    EXPECT_STREQ(text, "101");
+    EXPECT_EQ(SQLFetch(s.h), SQL_NO_DATA_FOUND);
+    ASSERT_EQ(SQLFreeStmt(s.h, SQL_CLOSE), SQL_SUCCESS);
+    EXPECT_EQ(s.exec("select nothing from davavo.pipe"), SQL_ERROR);
+    ASSERT_EQ(s.exec("select tag from davavo.pipe where segmentcount = 7"), SQL_SUCCESS) << diag_stmt(s.h).msg;
+    SQLSMALLINT n = 0;
+    ASSERT_EQ(SQLNumResultCols(s.h, &n), SQL_SUCCESS);
+    EXPECT_EQ(n, 1);
+    ASSERT_EQ(SQLFetch(s.h), SQL_SUCCESS);
+    EXPECT_STREQ(text, "CWS-0101-02");
+}
+
+// SQLGetTypeInfo runs its query of the catalog's type table through SQLExecDirect's work.
+TEST(Query, TypeInfoAsksTheTypeTable) {
+    conn_t c;
+    stmt_t s(c);
+    EXPECT_EQ(SQLGetTypeInfo(s.h, 99), SQL_ERROR);
+    EXPECT_EQ(diag_stmt(s.h).state, "S1004");
+    SQLGetTypeInfo(s.h, SQL_DOUBLE);
+    const std::string text = s.rec()->text;
+    EXPECT_EQ(text.rfind("select typename TYPE_NAME, datatype DATA_TYPE, \ttypeprecision 'PRECISION',", 0), 0u);
+    const std::string where = "from davavo.sysdatatypes  WHERE typename =  'float' ";
+    EXPECT_EQ(text.substr(text.size() - where.size()), where);
+}
+
+TEST(Query, ColumnAttributesByType) {
+    conn_t c;
+    stmt_t s(c);
+    ASSERT_EQ(s.exec("select oid, tag, diameter, wallthickness, insulated, reserved from davavo.pipe"), SQL_SUCCESS);
+    const struct {
+        int col;
+        int desc;
+        SQLLEN number;
+    } numbers[] = {
+        {1, SQL_COLUMN_COUNT, 6},         {1, SQL_COLUMN_TYPE, SQL_INTEGER},   {1, SQL_COLUMN_LENGTH, 4},
+        {1, SQL_COLUMN_PRECISION, 10},    {1, SQL_COLUMN_DISPLAY_SIZE, 11},    {1, SQL_COLUMN_UNSIGNED, 0},
+        {2, SQL_COLUMN_TYPE, SQL_CHAR},   {2, SQL_COLUMN_LENGTH, 256},         {2, SQL_COLUMN_PRECISION, 256},
+        {2, SQL_COLUMN_DISPLAY_SIZE, 256}, {2, SQL_COLUMN_CASE_SENSITIVE, 1}, {2, SQL_COLUMN_SEARCHABLE, SQL_SEARCHABLE},
+        {2, SQL_COLUMN_UNSIGNED, 1},      {3, SQL_COLUMN_TYPE, SQL_FLOAT},     {3, SQL_COLUMN_DISPLAY_SIZE, 22},
+        {4, SQL_COLUMN_LENGTH, 4},        {4, SQL_COLUMN_PRECISION, 7},        {5, SQL_COLUMN_LENGTH, 2},
+        {5, SQL_COLUMN_SEARCHABLE, SQL_ALL_EXCEPT_LIKE}, {6, SQL_COLUMN_TYPE, SQL_BINARY},
+        {1, SQL_COLUMN_NULLABLE, SQL_NULLABLE_UNKNOWN},  {1, SQL_COLUMN_UPDATABLE, SQL_ATTR_READWRITE_UNKNOWN},
+    };
+    for (const auto &k : numbers) {
+        SCOPED_TRACE(std::to_string(k.col) + " " + std::to_string(k.desc));
+        SQLLEN number = -99;
+        ASSERT_EQ(SQLColAttributes(s.h, static_cast<SQLUSMALLINT>(k.col), static_cast<SQLUSMALLINT>(k.desc),
+                                   nullptr, 0, nullptr, &number), SQL_SUCCESS);
+        EXPECT_EQ(number, k.number);
+    }
+    char text[8];
+    SQLSMALLINT len = 0;
+    EXPECT_EQ(SQLColAttributes(s.h, 2, SQL_COLUMN_TYPE_NAME, text, sizeof text, &len, nullptr), SQL_SUCCESS);
+    EXPECT_STREQ(text, "CHAR");
+    EXPECT_EQ(SQLColAttributes(s.h, 4, SQL_COLUMN_NAME, text, sizeof text, &len, nullptr), SQL_SUCCESS_WITH_INFO);
+    EXPECT_STREQ(text, "wallthi");
+    EXPECT_EQ(len, 7);
+    EXPECT_EQ(SQLColAttributes(s.h, 4, SQL_COLUMN_NAME, text, 0, &len, nullptr), SQL_ERROR);
+    EXPECT_EQ(diag_stmt(s.h).state, "S1090");
+    EXPECT_EQ(SQLColAttributes(s.h, 7, SQL_COLUMN_TYPE, nullptr, 0, nullptr, nullptr), SQL_ERROR);
+    EXPECT_EQ(diag_stmt(s.h).state, "S1002");
+    EXPECT_EQ(SQLColAttributes(s.h, 1, 19, nullptr, 0, nullptr, nullptr), SQL_ERROR);
+    EXPECT_EQ(diag_stmt(s.h).state, "S1091");
+
+    // A bound column is no column for SQLGetData.
+    SQLINTEGER oid;
+    ASSERT_EQ(SQLBindCol(s.h, 1, SQL_C_SLONG, &oid, 0, nullptr), SQL_SUCCESS);
+    ASSERT_EQ(SQLFetch(s.h), SQL_SUCCESS);
+    EXPECT_EQ(SQLGetData(s.h, 1, SQL_C_SLONG, &oid, 0, nullptr), SQL_ERROR);
+    EXPECT_EQ(diag_stmt(s.h).state, "S1002");
+}

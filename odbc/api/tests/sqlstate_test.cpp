@@ -1,0 +1,171 @@
+#include "odbc/api/sqlstate.h"
+
+#include "engine/runtime/conf.h"
+#include "engine/runtime/status.h"
+#include "engine/runtime/tests/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+
+namespace {
+
+std::string message_of(int code) {
+    const sqlstate_entry_t *row = sqlstate_find(code);
+    char out[256];
+    sqlstate_message(*row, out, sizeof out);
+    return out;
+}
+
+} // namespace
+
+TEST(SqlstateTable, HoldsTheRowsInSearchOrderAndEnds) {
+    EXPECT_EQ(sqlstate_table[0].code, 0);
+    EXPECT_STREQ(sqlstate_table[60].sqlstate, "S1011");
+    EXPECT_EQ(sqlstate_table[SQLSTATE_ROWS - 1].code, -15013);
+    EXPECT_EQ(sqlstate_table[SQLSTATE_ROWS].sqlstate, nullptr);
+    std::set<int> repeated;
+    for (int i = 0; i < SQLSTATE_ROWS; ++i) {
+        EXPECT_EQ(std::strlen(sqlstate_table[i].sqlstate), 5u) << i;
+        if (sqlstate_find(sqlstate_table[i].code) != &sqlstate_table[i])
+            repeated.insert(sqlstate_table[i].code);
+    }
+    EXPECT_EQ(repeated.size(), 18u); // codes whose later rows are never reported
+}
+
+TEST(SqlstateTable, TheFirstRowOfACodeWins) {
+    const struct {
+        int code;
+        const char *state, *text;
+    } cases[] = {
+        {-20005, "S0002", "Table/View/Synonym not found"},
+        {-20016, "23000", "Null value supplied for a mandatory (not null) column"},
+        {-30001, "S1000", "No Memory"},
+        {-8, "08003", "Connection not open"},
+        {-46, "08003", "Connection not open"},
+        {-20096, "01S00", "Connect String not specified/incorrect."},
+    };
+    for (const auto &c : cases) {
+        const sqlstate_entry_t *row = sqlstate_find(c.code);
+        ASSERT_NE(row, nullptr) << c.code;
+        EXPECT_STREQ(row->sqlstate, c.state) << c.code;
+        EXPECT_STREQ(row->text, c.text) << c.code;
+    }
+    EXPECT_EQ(sqlstate_find(100), nullptr);
+    EXPECT_EQ(sqlstate_find(-20228), nullptr);
+}
+
+TEST(SqlstateTable, DriverCodesTakeTheShortPrefix) {
+    EXPECT_EQ(message_of(-8), "[Kavora][ODBC Kavora Driver  4.1.0 ] -8 Connection not open");
+    EXPECT_EQ(message_of(-62), "[Kavora][ODBC Kavora Driver  4.1.0 ] -62 Operation invalid at this time ");
+    EXPECT_EQ(message_of(-75), "[Kavora][ODBC Kavora Driver  4.1.0 ][Kavora/SQL] -75 Error while freeing stmt");
+    EXPECT_EQ(message_of(-61), "[Kavora][ODBC Kavora Driver  4.1.0 ] -61 Disconnect Error");
+    EXPECT_EQ(message_of(-300), "[Kavora][ODBC Kavora Driver  4.1.0 ][Kavora/SQL] -300 User cancelled operation");
+    EXPECT_EQ(message_of(-30001), "[Kavora][ODBC Kavora Driver  4.1.0 ][Kavora/SQL] -30001 No Memory");
+}
+
+namespace {
+
+struct report_t {
+    int rc;
+    std::int32_t slot;
+    std::string state;
+    std::int32_t native = 12345;
+    std::string msg;
+    std::int16_t len = -7;
+};
+
+// Reports code with a message buffer of msg_max bytes (canaries around it stay untouched).
+report_t report(int code, int msg_max) {
+    report_t r{};
+    r.slot = code;
+    r.native = 12345;
+    r.len = -7;
+    char state[6] = "xxxxx";
+    char buf[300];
+    std::memset(buf, '#', sizeof buf);
+    char *msg = buf + 8;
+    r.rc = sqlstate_report(&r.slot, state, &r.native, msg, msg_max, &r.len);
+    r.state = state;
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(buf[i], '#') << "written before the buffer";
+    int max = msg_max > 0 ? msg_max : 0;
+    for (int i = 8 + max; i < static_cast<int>(sizeof buf); ++i)
+        EXPECT_EQ(buf[i], '#') << "written past the buffer at " << i - 8;
+    r.msg = max > 0 ? std::string(msg, strnlen(msg, static_cast<std::size_t>(max))) : "";
+    return r;
+}
+
+} // namespace
+
+TEST(SqlstateReport, FoundCodesEmptyTheSlot) {
+    report_t r = report(-8, 200);
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_EQ(r.slot, 0);
+    EXPECT_EQ(r.state, "08003");
+    EXPECT_EQ(r.native, -8);
+    EXPECT_EQ(r.msg, message_of(-8));
+    EXPECT_EQ(r.len, static_cast<int>(message_of(-8).size()));
+
+    report_t again = report(0, 200);
+    EXPECT_EQ(again.rc, 100);
+    EXPECT_EQ(again.state, "00000");
+    EXPECT_EQ(again.msg, "");
+    EXPECT_EQ(again.len, 0);
+}
+
+TEST(SqlstateReport, ShortBuffersAreCutAndAnswerWithInfo) {
+    const int full = static_cast<int>(message_of(-20005).size());
+    const struct {
+        int msg_max;
+        int rc;
+        std::size_t chars;
+    } cases[] = {{10, 1, 9}, {1, 1, 0}, {0, 1, 0}, {-5, 1, 0}, {full, 1, static_cast<std::size_t>(full - 1)},
+                 {full + 1, 0, static_cast<std::size_t>(full)}};
+    for (const auto &c : cases) {
+        report_t r = report(-20005, c.msg_max);
+        EXPECT_EQ(r.rc, c.rc) << c.msg_max;
+        EXPECT_EQ(r.state, "S0002") << c.msg_max;
+        EXPECT_EQ(r.len, full) << c.msg_max;
+        EXPECT_EQ(r.msg, message_of(-20005).substr(0, c.chars)) << c.msg_max;
+        EXPECT_EQ(r.slot, 0);
+    }
+}
+
+TEST(SqlstateReport, UnknownCodesStayAndAnEmptySlotWritesOnlyWithABuffer) {
+    report_t r = report(-20228, 100);
+    EXPECT_EQ(r.rc, -1);
+    EXPECT_EQ(r.slot, -20228);
+    report_t empty = report(0, 0);
+    EXPECT_EQ(empty.rc, 100);
+    EXPECT_EQ(empty.state, "xxxxx");
+    std::int32_t slot = -8;
+    EXPECT_EQ(sqlstate_report(&slot, nullptr, nullptr, nullptr, 10, nullptr), -1);
+    char state[6];
+    EXPECT_EQ(sqlstate_report(&slot, state, nullptr, nullptr, 10, nullptr), 0); // length only
+    EXPECT_STREQ(state, "08003");
+}
+
+TEST(SqlstateMessageFile, TheEngineFindsItsTextsUnderItsRoot) {
+    clean_env env;
+    scratch_dir root;
+    root.write("lib/qre_erro", "");
+    std::string path = (root.path() / "lib" / "qre_erro").string();
+    std::FILE *f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(sqlstate_write_erro(f), 0);
+    std::fclose(f);
+    env.set("QREROOT", root.path().string() + "/");
+    errtxt_reset();
+    errtxt_register(2, "ZIZ", errmsg_lookup);
+    char out[72];
+    ASSERT_EQ(errtxt_get(-20005, sizeof out, out), 0);
+    EXPECT_STREQ(out, "Table/View/Synonym not found");
+    ASSERT_EQ(errtxt_get(-20001, sizeof out, out), 0);
+    EXPECT_STREQ(out, "Memory allocation failure"); // the first row, not "Insufficient memory"
+    ASSERT_EQ(errtxt_get(-20231, sizeof out, out), 0);
+    EXPECT_STREQ(out, "Invalid number value "); // the text as it stands, blank included
+    errtxt_reset();
+}

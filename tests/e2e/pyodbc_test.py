@@ -1,0 +1,161 @@
+"""Python's pyodbc against libZorODBC.so over the sample plant: an ODBC 3 application with wide
+calls, which the manager maps onto the driver's ODBC 2 calls; text in UTF-8 both ways."""
+import datetime
+import os
+import tempfile
+import unittest
+
+import e2e
+
+_scratch = tempfile.TemporaryDirectory(prefix="zor-e2e-")
+os.environ.update(e2e.odbc_config(_scratch.name))  # before the manager reads its configuration
+
+import pyodbc  # noqa: E402
+
+
+def connect(text="DSN=plant;UID=%s;PWD=any" % e2e.USER, **kw):
+    c = pyodbc.connect(text, **kw)
+    c.setdecoding(pyodbc.SQL_CHAR, encoding="utf-8")
+    c.setdecoding(pyodbc.SQL_WCHAR, encoding="utf-8")
+    c.setencoding(encoding="utf-8")
+    return c
+
+
+class PyodbcTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tables = e2e.document_rows()
+        cls.cnxn = connect(autocommit=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.cnxn.close()
+
+    def query(self, sql, *params):
+        cur = self.cnxn.cursor()
+        cur.execute(sql, *params)
+        return [tuple(r) for r in cur.fetchall()]
+
+    def oracle(self, table, column, keep=lambda r: True):
+        columns, _, rows = self.tables[table]
+        return [r[columns.index(column)] for r in rows if keep(dict(zip(columns, r)))]
+
+    def test_every_column_type(self):
+        seen = set()
+        for table, (columns, types, rows) in self.tables.items():
+            with self.subTest(table=table):
+                cur = self.cnxn.cursor()
+                cur.execute("select * from " + table)
+                self.assertEqual([d[0] for d in cur.description], columns)
+                self.assertEqual([d[1] for d in cur.description], [e2e.PYTYPE[t] for t in types])
+                got = [tuple(r) for r in cur.fetchall()]
+                self.assertEqual(sorted(got, key=lambda r: r[0]), sorted(rows, key=lambda r: r[0]))
+                seen.update(types)
+        self.assertEqual(seen, set(e2e.PYTYPE))  # the sample holds every member type
+
+    def test_queries_with_parameters(self):
+        cases = [
+            ("select tag from pipe where diameter > ? and segmentcount < ?", (0.1, 6),
+             "pipe", "tag", lambda r: r["diameter"] > 0.1 and (r["segmentcount"] or 99) < 6),
+            ("select oid from valve where valvetype = ?", ("gate",),
+             "valve", "oid", lambda r: r["valvetype"] == "gate"),
+            ("select oid from equipment where vendor = ?", ("Kühltechnik Süd",),
+             "equipment", "oid", lambda r: r["vendor"] == "Kühltechnik Süd"),
+            ("select oid from valve where lastinspection = ?", (datetime.datetime(2023, 9, 18, 10, 15),),
+             "valve", "oid", lambda r: r["lastinspection"] == datetime.datetime(2023, 9, 18, 10, 15)),
+            ("select mark from nozzle where equipment = ? and rating >= ?", (3, 300),
+             "nozzle", "mark", lambda r: r["equipment"] == 3 and (r["rating"] or 0) >= 300),
+            ("select tag from pipe where insulated = ?", (-1,),
+             "pipe", "tag", lambda r: r["insulated"] == -1),
+        ]
+        for sql, params, table, column, keep in cases:
+            with self.subTest(sql=sql):
+                got = sorted(r[0] for r in self.query(sql, *params))
+                self.assertEqual(got, sorted(self.oracle(table, column, keep)))
+
+    def test_queries_without_parameters(self):
+        lengths = [v for v in self.oracle("pipe", "length") if v is not None]
+        self.assertEqual(self.query("select count(*), sum(length) from pipe"),
+                         [(len(self.tables["pipe"][2]), sum(lengths))])
+        self.assertEqual([r[0] for r in self.query("select tag from valve order by tag desc")],
+                         sorted(self.oracle("valve", "tag"), reverse=True))
+
+    def test_one_cursor_runs_prepared_and_direct_statements_in_turn(self):
+        # A parameterised statement is prepared and executed, the next one runs directly on
+        # the same statement handle: it must be described anew.
+        cur = self.cnxn.cursor()
+        cur.execute("select tag from pipe where diameter > ?", 0.1)
+        cur.fetchall()
+        cur.execute("select count(*), max(oid) from nozzle")
+        self.assertEqual([d[0] for d in cur.description], ["count(*)", "max(oid)"])
+        oids = self.oracle("nozzle", "oid")
+        self.assertEqual(tuple(cur.fetchone()), (len(oids), max(oids)))
+
+    def test_connect_strings(self):
+        cases = [
+            ("DSN=plant;UID=%s;PWD=x" % e2e.USER, None),
+            ("DSN=plant;HOST=localhost;DATABASE=plant;UID=DAVAVO;PWD=", None),
+            ("DSN=plant", None),  # the user from the data source's "User ID"
+            ("DRIVER={ZorODBC};UID=%s" % e2e.USER, "IM007"),
+            ("DSN=plant;UID=", "28000"),
+            ("DSN=plant;UID=a;UID=b;UID=c;UID=d;UID=e;UID=f;UID=g", "01S00"),
+        ]
+        for text, state in cases:
+            with self.subTest(text=text):
+                if state is None:
+                    with connect(text) as c:
+                        self.assertEqual(c.getinfo(pyodbc.SQL_USER_NAME), e2e.USER)
+                        self.assertEqual(c.getinfo(pyodbc.SQL_DATA_SOURCE_NAME), "plant")
+                        self.assertEqual(c.getinfo(pyodbc.SQL_DATABASE_NAME), "plant")
+                        self.assertEqual(c.getinfo(pyodbc.SQL_SERVER_NAME), "localhost")
+                else:
+                    with self.assertRaises(pyodbc.Error) as e:
+                        connect(text)
+                    self.assertEqual(e.exception.args[0], state)
+
+    def test_driver_information(self):
+        self.assertEqual(self.cnxn.getinfo(pyodbc.SQL_DBMS_NAME), "Kavora/SQL")
+        self.assertEqual(self.cnxn.getinfo(pyodbc.SQL_DRIVER_ODBC_VER), "02.10")
+        self.assertEqual(self.cnxn.getinfo(pyodbc.SQL_DBMS_VER), "04.01.0000")
+
+    def test_autocommit_and_transactions(self):
+        # The engine keeps one transaction for the process, and a select leaves it open even
+        # under autocommit: end the shared connection's before another connection works.
+        self.cnxn.commit()
+        with connect() as c:  # pyodbc switches autocommit off at connect
+            self.assertFalse(c.autocommit)
+            cur = c.cursor()
+            n = len(self.tables["pipe"][2])
+            self.assertEqual(cur.execute("select count(*) from pipe").fetchone()[0], n)
+            c.rollback()
+            self.assertEqual(cur.execute("select count(*) from pipe").fetchone()[0], n)
+            c.commit()
+            c.autocommit = True
+            self.assertTrue(c.autocommit)
+            self.assertEqual(cur.execute("select count(*) from pipe").fetchone()[0], n)
+            c.autocommit = False
+            c.commit()
+
+    def test_diagnostics_of_failing_statements(self):
+        # The manager gives an ODBC 3 application the ODBC 3 forms of the driver's SQLSTATEs.
+        cases = [
+            ("select nothing from pipe", "HY000", "-20006 Column not found/specified"),
+            ("select tag from nowhere", "42S02", "-20005 Table/View/Synonym not found"),
+            ("select tag from", "42000", "-20003 Syntax error"),
+            ("delete from pipe", "HY000", "-20024 Sorry, operation not implemented yet"),
+        ]
+        for sql, state, text in cases:
+            with self.subTest(sql=sql):
+                with self.assertRaises(pyodbc.Error) as e:
+                    self.query(sql)
+                self.assertEqual(e.exception.args[0], state)
+                self.assertIn("[Kavora][ODBC Kavora Driver  4.1.0 ][Kavora/SQL] " + text,
+                              e.exception.args[1])
+        self.assertEqual(len(self.query("select tag from pipe")), len(self.tables["pipe"][2]))
+
+
+if __name__ == "__main__":
+    try:
+        unittest.main()
+    finally:
+        _scratch.cleanup()

@@ -1,0 +1,103 @@
+"""isql and iusql (unixODBC's shells) against libZorODBC.so over the sample plant.
+
+Run as: shell_test.py isql|iusql. isql connects with SQLConnect, or with SQLDriverConnect and a
+connect string (-k); iusql always connects with SQLDriverConnectW and a string it builds from the
+DSN, user and password, talks to the driver through the manager's wide calls, and writes every
+character below U+0100 as one byte, so its output is read as Latin-1.
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import e2e
+
+HOST = sys.argv.pop(1) if len(sys.argv) > 1 else "isql"
+OUTPUT_ENCODING = "latin-1" if HOST == "iusql" else "utf-8"
+
+
+class ShellTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = tempfile.TemporaryDirectory(prefix="zor-e2e-")
+        cls.env = e2e.odbc_config(cls.scratch.name)
+        cls.tables = e2e.document_rows()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.scratch.cleanup()
+
+    def run_host(self, sql, *connect):
+        """The shell's output for one statement, columns separated by '|', names on the first
+        line; connect is the DSN, user and password, or "-k" and a connect string."""
+        args = [HOST, "-b", "-v", "-c", "-d|"] + list(connect or ("plant", e2e.USER, "any password"))
+        done = subprocess.run(args, input=(sql + "\n").encode("utf-8"), env=self.env,
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
+        out = done.stdout.decode(OUTPUT_ENCODING)
+        self.assertGreaterEqual(done.returncode, 0, out)  # not ended by a signal
+        self.assertNotIn("ERROR: AddressSanitizer", out)
+        self.assertNotIn("runtime error:", out)
+        return out
+
+    def rows(self, out):
+        lines = [l for l in out.splitlines() if l]
+        self.assertTrue(lines, out)
+        return lines[0].split("|"), [tuple(l.split("|")) for l in lines[1:]]
+
+    def test_every_table_by_dsn(self):
+        for table, (columns, _, rows) in self.tables.items():
+            with self.subTest(table=table):
+                names, got = self.rows(self.run_host("select * from " + table))
+                self.assertEqual(names, columns)
+                want = [tuple(e2e.as_text(v) for v in r) for r in rows]
+                self.assertEqual(sorted(got), sorted(want))
+
+    def test_restriction_and_order(self):
+        columns, _, rows = self.tables["pipe"]
+        tag, diameter = columns.index("tag"), columns.index("diameter")
+        want = sorted((r[tag], e2e.as_text(r[diameter])) for r in rows if r[diameter] > 0.1)
+        names, got = self.rows(self.run_host(
+            "select tag, diameter from pipe where diameter > 0.1 order by tag"))
+        self.assertEqual(names, ["tag", "diameter"])
+        self.assertEqual(got, want)
+
+    @unittest.skipIf(HOST == "iusql", "iusql takes no connect string of its own")
+    def test_connect_string(self):
+        columns, _, rows = self.tables["equipment"]
+        want = [(r[columns.index("vendor")] or "",) for r in rows if r[0] == 4]
+        _, got = self.rows(self.run_host("select vendor from equipment where oid = 4",
+                                         "-k", "DSN=plant;UID=%s;PWD=x" % e2e.USER))
+        self.assertEqual(got, want)
+
+    def test_diagnostics_of_failing_statements(self):
+        # isql shows the SQLSTATE as the manager answers an ODBC 2 driver's; iusql only the text.
+        cases = [
+            ("select nothing from pipe", "S1000", "-20006 Column not found/specified"),
+            ("select tag from nowhere", "S0002", "-20005 Table/View/Synonym not found"),
+            ("select tag from", "37000", "-20003 Syntax error"),
+            ("delete from pipe", "S1000", "-20024 Sorry, operation not implemented yet"),
+        ]
+        for sql, state, text in cases:
+            with self.subTest(sql=sql):
+                out = self.run_host(sql)
+                self.assertIn("[Kavora][ODBC Kavora Driver  4.1.0 ][Kavora/SQL] " + text, out)
+                if HOST == "isql":
+                    self.assertIn("[%s]" % state, out)
+
+    def test_connection_without_user_is_refused(self):
+        env = dict(self.env)
+        ini = os.path.join(self.scratch.name, "nouser.ini")
+        with open(ini, "w") as f:
+            f.write("[nouser]\nDriver = ZorODBC\nHost = localhost\nDatabase = plant\n")
+        self.env, saved = dict(env, ODBCINI=ini), self.env
+        try:
+            out = self.run_host("select tag from pipe", "nouser")
+        finally:
+            self.env = saved
+        self.assertIn("Could not SQLDriverConnect" if HOST == "iusql" else "Could not SQLConnect", out)
+        self.assertIn("Invalid authorization specification", out)
+
+
+if __name__ == "__main__":
+    unittest.main()
