@@ -125,13 +125,8 @@ void qt_union_t::psr_build_tree(status_t &st, sql_selist *keys, int flag, qtree_
         err_trace(MOD_PSR, "qt_union::psr_build_tree", "replaced");
     if ((st = psr_nest()) != ST_OK)
         return;
-    for (sql_tree_t **child : {&left, &right}) {
-        auto *c = static_cast<qtree_t *>(*child);
-        qtree_t *r = c;
-        if ((st = c->do_distinct(r)) != ST_OK)
-            return;
-        child == &left ? take_left(r) : take_right(r);
-    }
+    if ((st = rewrite_kids([](qtree_t *c, qtree_t *&r) { return c->do_distinct(r); })) != ST_OK)
+        return;
     if (flag)
         st = do_orderby(keys, root);
 }

@@ -182,62 +182,22 @@ status_t qtree_t::psr_merge_restricts() {
 
 status_t qtree_t::psr_sep_aggrs(std::uint8_t mode, qtree_t *&root) {
     root = this;
-    for (sql_tree_t **child : {&left, &right}) {
-        if (!*child)
-            continue;
-        auto *c = static_cast<qtree_t *>(*child);
-        qtree_t *r = c;
-        status_t st = c->psr_sep_aggrs(mode, r);
-        if (st != ST_OK)
-            return st;
-        child == &left ? take_left(r) : take_right(r);
-    }
-    return ST_OK;
+    return rewrite_kids([&](qtree_t *c, qtree_t *&r) { return c->psr_sep_aggrs(mode, r); });
 }
 
 status_t qtree_t::chg_logop_or(qtree_t *input, qtree_t *&root, std::uint8_t refuse) {
     root = this;
-    for (sql_tree_t **child : {&left, &right}) {
-        if (!*child)
-            continue;
-        auto *c = static_cast<qtree_t *>(*child);
-        qtree_t *r = c;
-        status_t st = c->chg_logop_or(input, r, refuse);
-        if (st != ST_OK)
-            return st;
-        child == &left ? take_left(r) : take_right(r);
-    }
-    return ST_OK;
+    return rewrite_kids([&](qtree_t *c, qtree_t *&r) { return c->chg_logop_or(input, r, refuse); });
 }
 
 status_t qtree_t::do_qtr(qtree_t *&repl) {
     repl = this;
-    for (sql_tree_t **child : {&left, &right}) {
-        if (!*child)
-            continue;
-        auto *c = static_cast<qtree_t *>(*child);
-        qtree_t *r = c;
-        status_t st = c->do_qtr(r);
-        if (st != ST_OK)
-            return st;
-        child == &left ? take_left(r) : take_right(r);
-    }
-    return ST_OK;
+    return rewrite_kids([&](qtree_t *c, qtree_t *&r) { return c->do_qtr(r); });
 }
 
 status_t qtree_t::do_distinct(qtree_t *&repl) {
     repl = this;
-    for (sql_tree_t **child : {&left, &right}) {
-        if (!*child)
-            continue;
-        auto *c = static_cast<qtree_t *>(*child);
-        qtree_t *r = c;
-        status_t st = c->do_distinct(r);
-        if (st != ST_OK)
-            return st;
-        child == &left ? take_left(r) : take_right(r);
-    }
-    return ST_OK;
+    return rewrite_kids([&](qtree_t *c, qtree_t *&r) { return c->do_distinct(r); });
 }
 
 status_t qtree_t::psr_nest() {
@@ -323,19 +283,13 @@ void qtree_t::chg_tblscan(qexpinfo_t *qe) {
 
 bool qtree_t::mv_rsts(qexpinfo_t *qe, qtree_t *&node, int &del) {
     bool changed = false;
-    for (sql_tree_t **child : {&left, &right}) {
-        if (!*child)
-            continue;
-        auto *c = static_cast<qtree_t *>(*child);
-        qtree_t *r = c;
+    rewrite_kids([&](qtree_t *c, qtree_t *&r) {
         int cdel = 0;
         changed = c->mv_rsts(qe, r, cdel) || changed;
-        if (r != c) {
-            if (cdel)
-                free_node(c);
-            child == &left ? take_left(r) : take_right(r);
-        }
-    }
+        if (r != c && cdel)
+            free_node(c);
+        return status_t(ST_OK);
+    });
     node = this;
     del = 0;
     return changed;
@@ -350,19 +304,13 @@ void qtree_t::equi_joins(qexpinfo_t *qe) {
 
 bool qtree_t::mrg_rsts(qexpinfo_t *qe, qtree_t *&node, int &del) {
     bool changed = false;
-    for (sql_tree_t **child : {&left, &right}) {
-        if (!*child)
-            continue;
-        auto *c = static_cast<qtree_t *>(*child);
-        qtree_t *r = c;
+    rewrite_kids([&](qtree_t *c, qtree_t *&r) {
         int cdel = 0;
         changed = c->mrg_rsts(qe, r, cdel) || changed;
-        if (r != c) {
-            if (cdel)
-                free_node(c);
-            child == &left ? take_left(r) : take_right(r);
-        }
-    }
+        if (r != c && cdel)
+            free_node(c);
+        return status_t(ST_OK);
+    });
     node = this;
     del = 0;
     return changed;

@@ -274,7 +274,23 @@ class qtree_t : public sql_tree_t {
     void take_right(qtree_t *repl);
     // Detaches a node from its children and returns its memory.
     static void free_node(qtree_t *node);
+    // The walk of the rewrites that may replace a child: call(child, repl) runs the rewrite on
+    // each child, which then is replaced by repl; the first failure ends the walk.
+    template <class Call> status_t rewrite_kids(Call call);
 };
+
+template <class Call> status_t qtree_t::rewrite_kids(Call call) {
+    for (sql_tree_t **child : {&left, &right}) {
+        if (!*child)
+            continue;
+        auto *c = static_cast<qtree_t *>(*child);
+        qtree_t *repl = c;
+        if (status_t st = call(c, repl); st != ST_OK)
+            return st;
+        child == &left ? take_left(repl) : take_right(repl);
+    }
+    return ST_OK;
+}
 
 class etree_t : public sql_tree_t {
   public:
