@@ -3,6 +3,7 @@
 #include "engine/runtime/status.h"
 #include "odbc/api/sqlstate.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -98,10 +99,11 @@ int conn_attr_t::browse_request(char *out, int capacity, bool *missing, int *run
 
 int conn_attr_t::append_pair(char *out, int capacity) const {
     std::size_t have = std::strlen(out);
-    std::string piece = (have ? ";" : "") + std::string(name_) + "=" + value_;
-    if (have + piece.size() > static_cast<std::size_t>(capacity))
+    char piece[1 + CONN_ATTR_NAME_MAX + 1 + CONN_ATTR_VALUE_MAX + 1];
+    auto n = static_cast<std::size_t>(std::snprintf(piece, sizeof piece, "%s%s=%s", have ? ";" : "", name_, value_));
+    if (have + n > static_cast<std::size_t>(capacity))
         return OE_TRUNCATED;
-    std::memcpy(out + have, piece.c_str(), piece.size() + 1);
+    std::memcpy(out + have, piece, n + 1);
     return 0;
 }
 

@@ -124,7 +124,8 @@ struct host_val_t {
 
 template <class T> void put(host_val_t *v, int type, T value) {
     v->type = type;
-    v->bytes.assign(reinterpret_cast<const char *>(&value), sizeof value);
+    v->bytes.resize(sizeof value);
+    std::memcpy(v->bytes.data(), &value, sizeof value);
 }
 
 // The C value (of C type c, len bytes) as the host type that matches its C type. Unsigned C
