@@ -11,6 +11,7 @@
 #include "engine/runtime/conf.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/lists.h"
+#include "engine/runtime/mem.h"
 #include "engine/runtime/values/factory.h"
 #include "odbc/conntgt.h"
 #include "odbc/sess.h"
@@ -172,11 +173,8 @@ status_t describe_remote(sql_conn_t *db, rq_desc_t *desc, int n, SQLDA **out, SQ
 } // namespace
 
 void dblink_unprotect(const char *stored, char *clear, std::size_t size) {
-    if (!clear || size == 0)
-        return;
-    std::memset(clear, 0, size);
-    if (stored)
-        std::strncpy(clear, stored, size - 1);
+    if (clear)
+        str_fill_copy(clear, stored, size);
 }
 
 status_t remt_mgrinit(const char *database) {

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 HMODULE module_handle;
@@ -48,6 +49,14 @@ void eng_obj_t::operator delete(void *block, on_heap_t) noexcept { hm_free(block
 void str_lower(char *text) {
     for (; *text; ++text)
         *text = static_cast<char>(std::tolower(static_cast<unsigned char>(*text)));
+}
+
+void str_fill_copy(char *to, const char *from, std::size_t size) {
+    if (size == 0)
+        return;
+    const std::size_t n = from ? strnlen(from, size - 1) : 0;
+    std::memcpy(to, from ? from : "", n);
+    std::memset(to + n, 0, size - n);
 }
 
 int ut_qsort(void *items, std::size_t count, std::size_t size,

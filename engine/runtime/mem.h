@@ -40,6 +40,9 @@ struct eng_obj_t {
 
 // Small wrappers over the C library.
 void str_lower(char *text);
+// Copies at most size - 1 characters of from (null: the empty text) into the size bytes of to
+// and fills the rest with zeros.
+void str_fill_copy(char *to, const char *from, std::size_t size);
 int ut_qsort(void *items, std::size_t count, std::size_t size,
              int (*compare)(const void *, const void *));
 int ut_fflush(std::FILE *stream);

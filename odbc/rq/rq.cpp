@@ -4,6 +4,7 @@
 #include "engine/dict/store/storage.h"
 #include "engine/exec/hooks.h"
 #include "engine/front/grammar/psr_lex.h"
+#include "engine/runtime/mem.h"
 #include "odbc/rq/engine.h"
 #include "odbc/session/sqlda.h"
 #include "odbc/ssm/curtbl.h"
@@ -16,12 +17,6 @@
 namespace {
 
 cm_srv_t *current_handle = nullptr;
-
-void copy_name(char *to, const char *from, std::size_t size) {
-    std::memset(to, 0, size);
-    if (from)
-        std::strncpy(to, from, size - 1);
-}
 
 // The SQLCA's message for a negative code. The session layer's own conditions have no
 // provider among the engine's error texts.
@@ -104,7 +99,7 @@ status_t sql_do_init(int request, tmhdl_t *header, const qre_uid_t &transid, cha
     }
     std::memset(user, 0, RQ_NAME);
     if (st == ST_OK && current_handle)
-        copy_name(user, current_handle->user, RQ_NAME);
+        str_fill_copy(user, current_handle->user, RQ_NAME);
     if (st == ST_OK && !user[0])
         st = 1;
     if (st == ST_OK && row.storage)
@@ -304,10 +299,10 @@ void cm_mrg_t::operator delete(void *block) noexcept { eng_delete(block); }
 cm_mrg_t::cm_mrg_t(const char *target, const char *user, const char *password,
                    const rq_epv_t *table, status_t &st)
     : epv_(table) {
-    copy_name(full_target_, target, sizeof full_target_);
-    copy_name(cm_srv_t::target, target, RQ_NAME);
+    str_fill_copy(full_target_, target, sizeof full_target_);
+    str_fill_copy(cm_srv_t::target, target, RQ_NAME);
     // The connection's own user; a connection that finds the engine started runs no attach.
-    copy_name(cm_srv_t::user, user, RQ_NAME);
+    str_fill_copy(cm_srv_t::user, user, RQ_NAME);
     pid = pid2_ = static_cast<std::uint16_t>(getpid());
     sqlca_init(&own_ca_);
     cm_srv_t *previous = cm_set_current(this);
@@ -339,8 +334,8 @@ status_t cm_mrg_t::sqlexec(int request, tmhdl_t *tmhdl, const qre_uid_t *stmtuid
     b->n1 = sqlda1 ? sqlda1->n_alloc : 0;
     b->sqlda2 = sqlda2;
     b->n2 = sqlda2 ? sqlda2->n_alloc : 0;
-    copy_name(b->text, text, sizeof b->text);
-    copy_name(b->cursor, cursor, SSM_CURSOR_NAME + 1);
+    str_fill_copy(b->text, text, sizeof b->text);
+    str_fill_copy(b->cursor, cursor, SSM_CURSOR_NAME + 1);
     b->header = *tmhdl;
     if (stmtuid)
         b->stmtuid = *stmtuid;

@@ -1,6 +1,7 @@
 // The session layer: sessions, connection slots, request descriptors and the requests.
 #include "odbc/sess.h"
 
+#include "engine/runtime/mem.h"
 #include "odbc/conntgt.h"
 #include "odbc/rq/engine.h"
 #include "odbc/rq/rq.h"
@@ -12,12 +13,6 @@
 namespace {
 
 constexpr int ST_DESC_NOMEM = -20001;
-
-void copy_text(char *to, const char *from, std::size_t size) {
-    std::memset(to, 0, size);
-    if (from)
-        std::strncpy(to, from, size - 1);
-}
 
 int no_texts(int, int, char *) { return 1; } // the codes -40000..-49999 have no texts
 
@@ -89,7 +84,7 @@ sql_conn_t *sql_session_t::attach(const char *target, const char *user, const ch
     tmhdl_t *const previous_tm = curtm;
     slot->used = 1;
     curr = slot;
-    copy_text(slot->target, target, sizeof slot->target);
+    str_fill_copy(slot->target, target, sizeof slot->target);
     slot->name[0] = '\0';
     slot->tmhdl = new_tmhdl();
     if (!slot->tmhdl) {
@@ -116,7 +111,7 @@ sql_conn_t *sql_session_t::attach(const char *target, const char *user, const ch
         return nullptr;
     }
     slot->attach = value;
-    copy_text(slot->dbname, database, sizeof slot->dbname);
+    str_fill_copy(slot->dbname, database, sizeof slot->dbname);
     return slot;
 }
 
@@ -147,7 +142,7 @@ sql_conn_t *sql_session_t::connect(const char *target, const char *name, const c
     }
     char conn_name[SESS_NAME + 1];
     if (name && *name)
-        copy_text(conn_name, name, sizeof conn_name);
+        str_fill_copy(conn_name, name, sizeof conn_name);
     else
         conn_target_dbname(target, conn_name, sizeof conn_name);
     for (const auto &s : slots)
@@ -159,7 +154,7 @@ sql_conn_t *sql_session_t::connect(const char *target, const char *name, const c
     if (!slot)
         return nullptr;
     slot->dflt = dflt ? 1 : 0;
-    copy_text(slot->name, conn_name, sizeof slot->name);
+    str_fill_copy(slot->name, conn_name, sizeof slot->name);
     return slot;
 }
 
