@@ -41,7 +41,7 @@ struct psr_lex_save_t;
 struct psr_yacc_save_t;
 
 constexpr int PSR_LEVELS = 5;   // nesting levels of parses
-constexpr int PSR_BLOCKS = 25;  // query-block stack: nesting levels of query specifications
+constexpr int PSR_BLOCKS = 25;  // query-block stack: nesting levels of SELECT blocks
 constexpr int PSR_MAXTBLS = 250;
 
 constexpr int ST_NESTING = -20024;    // a query nested 25 levels deep

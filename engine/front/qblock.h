@@ -1,4 +1,4 @@
-// Query blocks: one record per query specification of a statement, filled by the grammar and
+// Query blocks: one record per SELECT block of a statement, filled by the grammar and
 // turned into a query tree when the statement's tree is built.
 //
 //   psr_fromitem_t, psr_fromlist_t   a table of the FROM clause, with the tree of a derived
@@ -10,7 +10,7 @@
 //   psr_corr_t                       a column of an enclosing block that the block reads
 //   psr_blk                          the query block
 //     psr_blk         an empty block with its internal byte
-//     set_qspec       stores the clauses of a finished query specification
+//     set_qspec       stores the clauses of a finished SELECT block
 //     add_to_jlist    attaches a nested predicate
 //     build_tree      builds the block's query tree
 //
@@ -131,7 +131,7 @@ class psr_blk : public eng_obj_t {
     // set_qspec.
     ~psr_blk();
 
-    // Stores the clauses of a finished query specification. A null outer-join list is
+    // Stores the clauses of a finished SELECT block. A null outer-join list is
     // replaced by an empty one that the block owns.
     void set_qspec(std::uint8_t distinct, sql_pelist *select_list, psr_fromlist_t *from_list,
                    psr_ojlist_t *outer_list, std::uint8_t outer, qt_restrict_t *where,

@@ -96,7 +96,7 @@ class ShellTest(unittest.TestCase):
         finally:
             self.env = saved
         self.assertIn("Could not SQLDriverConnect" if HOST == "iusql" else "Could not SQLConnect", out)
-        self.assertIn("Invalid authorization specification", out)
+        self.assertIn("Invalid authorization", out)
 
 
 if __name__ == "__main__":

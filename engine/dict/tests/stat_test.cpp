@@ -250,9 +250,9 @@ TEST_F(Stats, ComparisonsWithoutAHistogramGetTheDefaultNotZero) {
 }
 
 TEST_F(Stats, TheHistogramOfAColumnIsLoadedOnceAndCopied) {
-    const int segs = pipe_col("segmentcount"), spec = pipe_col("specid");
+    const int segs = pipe_col("segmentcount"), spec_id = pipe_col("specid");
     int_histogram(PIPE, segs, {10, 20, 30, 40, 50, 60, 70, 80, 90, 100});
-    int_histogram(PIPE, spec, {1, 2, 3, 4, 5, 6, 7}); // fewer than ten: never read back
+    int_histogram(PIPE, spec_id, {1, 2, 3, 4, 5, 6, 7}); // fewer than ten: never read back
     status_t st;
     stat_fld_t a(0, rssid_t(PIPE), "pipe", "davavo", segs, st);
     EXPECT_NEAR(sel(a, 2, {35}), (3 + 1.0 / 3) * 0.1, 1e-12);
@@ -260,21 +260,21 @@ TEST_F(Stats, TheHistogramOfAColumnIsLoadedOnceAndCopied) {
     stat_fld_t b(0, rssid_t(PIPE), "pipe", "davavo", segs, st);
     EXPECT_DOUBLE_EQ(sel(b, 0, {40}), 0.1);
     EXPECT_NE(a.hist, b.hist) << "each record holds its own copy";
-    stat_fld_t c(0, rssid_t(PIPE), "pipe", "davavo", spec, st);
+    stat_fld_t c(0, rssid_t(PIPE), "pipe", "davavo", spec_id, st);
     EXPECT_DOUBLE_EQ(sel(c, 2, {3}), 0.8);
     EXPECT_DOUBLE_EQ(sel(c, 2, {3}), 0.8);
     EXPECT_EQ(runner->runs(2018), 2) << "one read per column; the column without one is cached";
 }
 
 TEST_F(Stats, IndexEstimatesMultiplyTheEstimatesOfEachKeyColumn) {
-    const int segs = pipe_col("segmentcount"), spec = pipe_col("specid");
-    int_histogram(PIPE, spec, {10, 20, 30, 40, 50, 60, 70, 80, 90, 100});
+    const int segs = pipe_col("segmentcount"), spec_id = pipe_col("specid");
+    int_histogram(PIPE, spec_id, {10, 20, 30, 40, 50, 60, 70, 80, 90, 100});
     idxinfo_t idx;
     status_t st;
     idx.idx_alloc(st, 2);
     idx.nkeys = 2;
     idx.keycols[0] = static_cast<std::int16_t>(segs);
-    idx.keycols[1] = static_cast<std::int16_t>(spec);
+    idx.keycols[1] = static_cast<std::int16_t>(spec_id);
     idx.idxid[1] = rssid_t(4);
     idx.scanpos = 0; // =
     idx.nused = 2;
@@ -285,13 +285,13 @@ TEST_F(Stats, IndexEstimatesMultiplyTheEstimatesOfEachKeyColumn) {
     EXPECT_EQ(r.pages, -1);
     // Two values of the first key column (an IN list), one of the second.
     values_t keys({3, 5}, segs);
-    keys.add(spec, int_value(35));
+    keys.add(spec_id, int_value(35));
     i.stat_get_idxsel(st, 0, rssid_t(PIPE), "pipe", "davavo", &idx, &keys.list, r);
     ASSERT_EQ(st, ST_OK);
     EXPECT_NEAR(r.sel, 0.5 * (1.0 / 30), 1e-12) << "each group on its own column's statistics";
     EXPECT_EQ(r.idxid.value(), 4);
     ASSERT_NE(i.fstat, nullptr);
-    EXPECT_EQ(i.fstat->colid, spec);
+    EXPECT_EQ(i.fstat->colid, spec_id);
     idx.idx_free();
 }
 

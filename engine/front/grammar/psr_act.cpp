@@ -182,8 +182,8 @@ bool resolve_target(int lock) {
     return true;
 }
 
-// The select list, FROM list and query block of a query specification (or of the level the
-// SET list opens).
+// The select list, FROM list and query block of a SELECT block (or of the level the SET
+// list opens).
 bool new_query_block() {
     ent().clause = CL_SELECT;
     return (ent().blk = psr_new_blk()) != nullptr || act_fail(ST_NOMEM);

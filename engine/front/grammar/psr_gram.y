@@ -83,7 +83,7 @@ static void name_set(char *to, const char *from) { ddm_name_copy(to, from, PSR_N
 %precedence UMINUS
 %precedence T_OUTERMARK
 
-%type <qt> query_expression query_specification query_body subquery insert_source
+%type <qt> query_expression select_block query_body subquery insert_source
 %type <rst> search_condition where_clause on_clause on_part where_part having_part having_clause
 %type <et> condition value_expression primary value_primary literal literal_value
 %type <et> signed_literal parameter column_reference aggregate_call function_call
@@ -274,7 +274,7 @@ call_argument
 /* Query expressions */
 
 query_expression
-    : query_specification
+    : select_block
     | T_LPAREN query_expression T_RPAREN { $$ = $2; }
     | query_expression set_operator set_all_part { ACT(act_setop_check()); } query_expression
         %prec T_UNION
@@ -292,7 +292,7 @@ set_all_part
     | T_ALL { $$ = 1; }
     ;
 
-query_specification
+select_block
     : T_SELECT { ACT(act_query_start()); } query_body { $$ = $3; }
     ;
 

@@ -17,11 +17,11 @@ from fractions import Fraction
 from math import floor
 
 here = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location(
+found = importlib.util.spec_from_file_location(
     'packdec', os.path.join(here, '..', '..', 'tests', 'gen_packdec_cases.py'))
-pd = importlib.util.module_from_spec(spec)
+pd = importlib.util.module_from_spec(found)
 with contextlib.redirect_stdout(io.StringIO()):  # the module writes its own table when run
-    spec.loader.exec_module(pd)
+    found.loader.exec_module(pd)
 
 CENT = Fraction(1, 100)
 
