@@ -33,6 +33,7 @@
 //   ddm_get_inschkclause, ddm_get_updchkclause   a table's check clauses as one predicate text
 //   ddm_get_insfrncnstrs, ddm_get_updfrncnstrs   foreign keys of a table with the keys they use
 //   ddm_get_updprmcnstrs, ddm_get_delprmcnstrs   keys of a table with the foreign keys using them
+//   ddm_free_cnstrlist   releases a constraint list of those four
 //   ddm_quoted           a name as a delimited identifier for a text built at run time
 //   sqlproc_ctor         the built-in catalog procedure object of a name
 //   ddm_proccol_t, ddm_get_procinfo   a procedure's parameter and result columns, in order
@@ -176,12 +177,15 @@ void ddm_chk_refrec(status_t &st, const char *owner, const char *tblname, const 
 //
 // Predicate texts: "(" clause " and " clause ... ")", the empty string when no clause applies;
 // the text may fill size - 2 bytes, more answers -20000. Constraint lists: two ptr_list_t of
-// altinfo_t records (engine heap, ownership 1), entry i of each the two sides of one
-// referential constraint; a record sets its name, its column list (fldinfo_t with only the
-// column name, in key order) and, in the second list, the owner and table of that side.
-// Updated columns: fldinfo_t whose column names are read in list order. The caller owns what
-// it is handed; after a failure nothing is handed out.
+// sql_cnstdef_t records, entry i of each the two sides of one referential constraint; a record
+// sets its name, its key-column list (fldinfo_t with only the column name, in key order) and,
+// in the second list, refowner and reftbl: the owner and table of that side. Lists, records and
+// descriptors are on the engine heap (ownership 1) and belong to the caller, who releases them
+// with ddm_free_cnstrlist; after a failure nothing is handed out. Updated columns: fldinfo_t
+// whose column names are read in list order.
 
+// Releases a constraint list of these lookups: records, their column lists, the list.
+void ddm_free_cnstrlist(ptr_list_t *list);
 // -20115 when any foreign key refers to the table, else 0.
 void ddm_chk_references(status_t &st, const char *owner, const char *tblname);
 // The check clauses of the table.
