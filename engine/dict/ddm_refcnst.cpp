@@ -4,6 +4,7 @@
 #include "engine/dict/ddm.h"
 
 #include "engine/dict/catrun.h"
+#include "engine/dict/ddm_impl.h"
 #include "engine/dict/sqllist.h"
 #include "engine/runtime/heap.h"
 
@@ -111,7 +112,7 @@ struct clause_t {
 void nomem(const char *tag) { err_trace(MOD_DDM, tag, "No mem !"); }
 
 fldinfo_t *new_col(const char *name) {
-    auto *f = static_cast<fldinfo_t *>(hm_alloc(sizeof(fldinfo_t)));
+    auto *f = static_cast<fldinfo_t *>(ddm_hm_alloc(sizeof(fldinfo_t)));
     if (f) {
         fldinfo_init(f);
         ddm_name_copy(f->colname, name, DDM_NAME);
@@ -120,14 +121,16 @@ fldinfo_t *new_col(const char *name) {
 }
 
 ptr_list_t *new_list() {
-    auto *list = new (on_heap) ptr_list_t(0);
-    if (list)
-        list->set_ownership(PL_OWN_HEAP);
+    void *block = ddm_hm_alloc(sizeof(ptr_list_t));
+    if (!block)
+        return nullptr;
+    auto *list = ::new (block) ptr_list_t(0);
+    list->set_ownership(PL_OWN_HEAP);
     return list;
 }
 
 sql_cnstdef_t *new_record(const char *name) {
-    auto *rec = static_cast<sql_cnstdef_t *>(hm_alloc(sizeof(sql_cnstdef_t)));
+    auto *rec = static_cast<sql_cnstdef_t *>(ddm_hm_alloc(sizeof(sql_cnstdef_t)));
     if (!rec)
         return nullptr;
     altinfo_init(&rec->info);
@@ -234,8 +237,10 @@ struct pairs_t {
         fldinfo_t *x = new_col(r.xcol);
         fldinfo_t *y = new_col(r.ycol);
         if (!x || !y) {
-            hm_free(x);
-            hm_free(y);
+            if (x)
+                hm_free(x);
+            if (y)
+                hm_free(y);
             nomem(tag);
             return ST_NOMEM;
         }
