@@ -76,7 +76,8 @@ class test_runner_t final : public cat_runner_t {
     std::vector<run_call_t> calls;
     // Opens and selects of a statement number (0: text runs); all of them when number < 0.
     int runs(int number = -1) const;
-    void forget() { calls.clear(); }
+    // Forgets the calls and the runs counted for fail_execute.
+    void forget() { calls.clear(), writes_done_.clear(); }
 
   private:
     using handler_t = std::function<std::vector<row_t>(const std::vector<cell_t> &in)>;
