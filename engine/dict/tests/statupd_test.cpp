@@ -5,11 +5,13 @@
 #include "engine/dict/tests/test_runner.h"
 #include "engine/runtime/tests/log_capture.h"
 #include "engine/runtime/values/factory.h"
+#include "engine/runtime/values/fldl_val.h"
 
 #include <algorithm>
 #include <cstring>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -409,6 +411,54 @@ TEST_F(StatUpdate, FiguresSampleAndHistogramsOfALargeTable) {
         << "the last column's answer";
     for (auto &l : backend->log)
         EXPECT_EQ(l.find("TEMPXXXXXX"), std::string::npos) << "the name is made unique";
+}
+
+TEST_F(StatUpdate, TheEstimatesOverABuiltHistogram) {
+    index(1, {0});
+    fill(2500);
+    status_t st;
+    {
+        log_capture_t log;
+        ddm_set_stat(st, PIPE, "pipe", "davavo");
+    }
+    // The histogram of the first integer column, read back as the cost model reads it.
+    const ddm_col_t *col = nullptr;
+    for (auto &c : cols)
+        if (!col && data_get_typeid(c.tyname) == DT_INTEGER)
+            col = &c;
+    ASSERT_NE(col, nullptr) << "the table has an integer column";
+    const auto &vals = backend->hist.at("sysintstat " + key(col->colid));
+    ASSERT_EQ(vals.size(), 10u);
+    row_t row{std::to_string(PIPE), std::to_string(col->colid)};
+    for (auto &v : vals)
+        row.push_back(v.second);
+    runner->add("sysintstat", row);
+    stat_hist_t hist;
+    ddm_get_col_statistics(st, 0, PIPE, "pipe", "davavo", col->colid, hist);
+    ASSERT_EQ(st, ST_OK);
+    ASSERT_TRUE(hist.complete());
+    auto sel = [&](int code, std::initializer_list<int> ns) {
+        fldl_val_t list(4, 1);
+        for (int n : ns) {
+            std::unique_ptr<data_t> v(data_get_obj(DT_INTEGER, 4 << 8, 1));
+            char text[16];
+            std::snprintf(text, sizeof text, "%d", n);
+            EXPECT_EQ(v->host_to_data(text, HOST_TEXT, static_cast<int>(std::strlen(text))), ST_OK);
+            EXPECT_EQ(list.fv_add_val(col->colid, v.get(), 1), ST_OK);
+        }
+        double s = -1;
+        status_t rs;
+        stat_hist_getsel(&hist, rs, code, &list, s);
+        return s;
+    };
+    const int v1 = std::stoi(vals.at(1)), v3 = std::stoi(vals.at(3)), v4 = std::stoi(vals.at(4)),
+              v7 = std::stoi(vals.at(7)), v8 = std::stoi(vals.at(8));
+    ASSERT_LT(v3 + 1, v4);
+    ASSERT_LT(v7 + 1, v8);
+    EXPECT_DOUBLE_EQ(sel(2, {v1 - 1}), 0.0) << "nothing below the first value";
+    const int x1 = v3 + 1, x2 = v7 + 1;
+    EXPECT_DOUBLE_EQ(sel(10, {x1, x2}), sel(2, {x2}) - sel(2, {x1})) << "BETWEEN as B(x2) - B(x1)";
+    EXPECT_NEAR(sel(10, {x1, x2}), 0.4, 1e-12);
 }
 
 TEST_F(StatUpdate, SmallSamplesAndARunOverOlderRows) {
