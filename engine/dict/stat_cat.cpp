@@ -337,6 +337,21 @@ status_t update_or_insert(const char *tag, int update, const cat_vars_t &uin, in
     return st;
 }
 
+// The next row id of a cursor over a template's text: false at the end of the rows and after
+// a failed fetch, which is printed and kept in failed.
+bool next_rowid(cat_cursor_t &cur, const cat_vars_t &out, const stat_run_t &order, const char *tag,
+                status_t &failed) {
+    const status_t fetched = cur.fetch(out);
+    if (fetched == ST_OK)
+        return true;
+    if (fetched != ST_NODATA) {
+        elog_errorf("%s st=%d code = %ld\n", tag, static_cast<int>(fetched), static_cast<long>(cur.ca().sqlcode));
+        elog_errorf("stmt:%s\n", order.text);
+        failed = fetched;
+    }
+    return false;
+}
+
 // The sample: the row ids of T in the order of column c, every step-th row copied into the
 // temporary table S until 1001 are taken. Answers the failure, with taken the rows copied.
 status_t take_sample(const char *owner, const char *tblname, const char *colname,
@@ -365,15 +380,8 @@ status_t take_sample(const char *owner, const char *tblname, const char *colname
     out.out_text(tid, STAT_ROWID);
     status_t failed = ST_OK;
     for (std::int32_t r = 0;; ++r) {
-        const status_t fetched = cur.fetch(out);
-        if (fetched == ST_NODATA)
+        if (!next_rowid(cur, out, order, tag, failed))
             break;
-        if (fetched != ST_OK) {
-            elog_errorf("%s st=%d code = %ld\n", tag, static_cast<int>(fetched), static_cast<long>(cur.ca().sqlcode));
-            elog_errorf("stmt:%s\n", order.text);
-            failed = fetched;
-            break;
-        }
         if (step != 0 && r % step != 0)
             continue;
         if (taken == STAT_SAMPLE)
@@ -531,15 +539,8 @@ void ddm_build_hist(status_t &st, int tblid, const char *sample, const char *own
     out.out_text(tid, STAT_ROWID);
     status_t failed = ST_OK;
     for (int k = 1, r = 0; k <= STAT_HIST_VALUES; ++r) {
-        const status_t fetched = cur.fetch(out);
-        if (fetched == ST_NODATA)
+        if (!next_rowid(cur, out, order, tag, failed))
             break;
-        if (fetched != ST_OK) {
-            elog_errorf("%s st=%d code = %ld\n", tag, static_cast<int>(fetched), static_cast<long>(cur.ca().sqlcode));
-            elog_errorf("stmt:%s\n", order.text);
-            failed = fetched;
-            break;
-        }
         if (step != 0 && (r % step != 0 || r == 0))
             continue;
         // The value goes into column val<k> of the histogram row; the first value inserts the

@@ -47,16 +47,6 @@ bool less_value(const std::string &a, const std::string &b) {
     return a < b;
 }
 
-std::string unq(const std::string &q) {
-    std::string out;
-    for (std::size_t i = 1; i + 1 < q.size(); ++i) {
-        out += q[i];
-        if (q[i] == '"')
-            ++i;
-    }
-    return out;
-}
-
 #define QN R"re(("(?:[^"]|"")*"))re"
 
 class stat_backend_t final : public cat_runner_t {
@@ -86,11 +76,11 @@ class stat_backend_t final : public cat_runner_t {
         if (std::regex_match(text, m, count)) {
             int n = 0;
             for (auto &r : table(m[2], m[3]))
-                n += r.second.count(unq(m[1])) > 0;
+                n += r.second.count(unquote(m[1])) > 0;
             rows.push_back({std::to_string(n)});
         } else if (std::regex_match(text, m, order)) {
             std::vector<std::pair<std::string, std::string>> keyed;
-            const std::string col = unq(m[3]);
+            const std::string col = unquote(m[3]);
             for (auto &r : table(m[1], m[2]))
                 keyed.emplace_back(r.second.at(col), r.first);
             std::stable_sort(keyed.begin(), keyed.end(),
@@ -157,7 +147,7 @@ class stat_backend_t final : public cat_runner_t {
         return std::string(reinterpret_cast<const char *>(id), sizeof *id);
     }
     rows_t &table(const std::string &qowner, const std::string &qtbl) {
-        return tables[unq(qowner) + "." + unq(qtbl)];
+        return tables[unquote(qowner) + "." + unquote(qtbl)];
     }
     status_t failure(const char *text, const char *op) {
         const std::string first = std::string(op) + " " + std::string(text).substr(0, std::string(text).find(' '));
@@ -181,22 +171,22 @@ class stat_backend_t final : public cat_runner_t {
                                     " from " QN R"re(\.)re" QN " where rowid = :tid");
         std::cmatch m;
         if (std::regex_match(text, m, create)) {
-            EXPECT_EQ(tables.count(unq(m[1]) + "." + unq(m[2])), 0u) << "a fresh name";
+            EXPECT_EQ(tables.count(unquote(m[1]) + "." + unquote(m[2])), 0u) << "a fresh name";
             table(m[1], m[2]);
         } else if (std::regex_match(text, m, copy)) {
             table(m[1], m[2])[*p[0]] = table(m[3], m[4]).at(*p[0]);
             ++sample_inserts;
             changed = 1;
         } else if (std::regex_match(text, m, drop)) {
-            EXPECT_EQ(tables.erase(unq(m[1]) + "." + unq(m[2])), 1u);
+            EXPECT_EQ(tables.erase(unquote(m[1]) + "." + unquote(m[2])), 1u);
         } else if (std::regex_match(text, m, set)) {
             auto h = hist.find(std::string(m[1]) + " " + *p[1] + "." + *p[2]);
             if (h != hist.end()) {
-                h->second[std::stoi(std::string(m[2]).substr(3))] = table(m[4], m[5]).at(*p[0]).at(unq(m[3]));
+                h->second[std::stoi(std::string(m[2]).substr(3))] = table(m[4], m[5]).at(*p[0]).at(unquote(m[3]));
                 changed = 1;
             }
         } else if (std::regex_match(text, m, add)) {
-            hist[std::string(m[1]) + " " + *p[0] + "." + *p[1]][1] = table(m[3], m[4]).at(*p[2]).at(unq(m[2]));
+            hist[std::string(m[1]) + " " + *p[0] + "." + *p[1]][1] = table(m[3], m[4]).at(*p[2]).at(unquote(m[2]));
             changed = 1;
         } else {
             ADD_FAILURE() << "unexpected statement " << text;

@@ -92,6 +92,8 @@ std::vector<row_t> pick(const std::vector<row_t> &rows,
     return out;
 }
 
+} // namespace
+
 std::string unquote(const std::string &q) {
     std::string out;
     for (std::size_t i = 1; i + 1 < q.size(); ++i) {
@@ -101,8 +103,6 @@ std::string unquote(const std::string &q) {
     }
     return out;
 }
-
-} // namespace
 
 std::string test_runner_t::key(const qre_uid_t *id) {
     return std::string(reinterpret_cast<const char *>(id), sizeof *id);
