@@ -347,33 +347,8 @@ int write_bspline(const WriteCall &call) {
     return made;
 }
 
-} // namespace
-
-CONV_EXPORT int GC_GLineToTELV_LINE(void *input, void *placement, int *count, void *array) {
-    WriteCall call(input, placement, count, array, GTypeKind::GLine);
-    if (!call.record)
-        return 0;
-    place(call);
-    Point3d a{}, b{};
-    int status = CL_OK;
-    cl_line_end_points(&call.geometry<GLine>(), &a, &b, &status);
-    return write_line(call, a, b, true);
-}
-
-CONV_EXPORT int GC_GPointToTELV_LINE(void *input, void *placement, int *count, void *array) {
-    WriteCall call(input, placement, count, array, GTypeKind::GPoint);
-    if (!call.record)
-        return 0;
-    place(call);
-    const Point3d &p = call.geometry<GPoint>().position;
-    return write_line(call, p, p, false);
-}
-
-CONV_EXPORT int GC_GLineStringToTELV_LINESTRING(void *input, void *placement, int *count, void *array) {
-    WriteCall call(input, placement, count, array, GTypeKind::GLineString);
-    if (!call.record)
-        return 0;
-    place(call);
+// A LINESTRING, or a SHAPE when closed; a complex string of pieces when too long for one.
+int write_line_string(const WriteCall &call) {
     const GLineString &s = call.geometry<GLineString>();
     bool closed = s.closureClass == 2;
     std::uint32_t n = s.points ? s.pointCount : 0;
@@ -387,26 +362,48 @@ CONV_EXPORT int GC_GLineStringToTELV_LINESTRING(void *input, void *placement, in
     return hand_out(call, out);
 }
 
-CONV_EXPORT int GC_GEllipseToTELV_ELLIPSE(void *input, void *placement, int *count, void *array) {
-    WriteCall call(input, placement, count, array, GTypeKind::GEllipse);
+// The common frame of the entry points: the kind check, the placement, then the writer.
+template <class Write>
+int write_record(void *input, void *placement, int *count, void *array, GTypeKind kind, Write write) {
+    WriteCall call(input, placement, count, array, kind);
     if (!call.record)
         return 0;
     place(call);
-    return write_ellipse(call, false);
+    return write(call);
+}
+
+} // namespace
+
+CONV_EXPORT int GC_GLineToTELV_LINE(void *input, void *placement, int *count, void *array) {
+    return write_record(input, placement, count, array, GTypeKind::GLine, [](const WriteCall &call) {
+        Point3d a{}, b{};
+        int status = CL_OK;
+        cl_line_end_points(&call.geometry<GLine>(), &a, &b, &status);
+        return write_line(call, a, b, true);
+    });
+}
+
+CONV_EXPORT int GC_GPointToTELV_LINE(void *input, void *placement, int *count, void *array) {
+    return write_record(input, placement, count, array, GTypeKind::GPoint, [](const WriteCall &call) {
+        const Point3d &p = call.geometry<GPoint>().position;
+        return write_line(call, p, p, false);
+    });
+}
+
+CONV_EXPORT int GC_GLineStringToTELV_LINESTRING(void *input, void *placement, int *count, void *array) {
+    return write_record(input, placement, count, array, GTypeKind::GLineString, write_line_string);
+}
+
+CONV_EXPORT int GC_GEllipseToTELV_ELLIPSE(void *input, void *placement, int *count, void *array) {
+    return write_record(input, placement, count, array, GTypeKind::GEllipse,
+                        [](const WriteCall &call) { return write_ellipse(call, false); });
 }
 
 CONV_EXPORT int GC_GArcToTELV_ELLIPSE(void *input, void *placement, int *count, void *array) {
-    WriteCall call(input, placement, count, array, GTypeKind::GArc);
-    if (!call.record)
-        return 0;
-    place(call);
-    return write_ellipse(call, true);
+    return write_record(input, placement, count, array, GTypeKind::GArc,
+                        [](const WriteCall &call) { return write_ellipse(call, true); });
 }
 
 CONV_EXPORT int GC_GBspCurveToTELV_BSPCURHDR(void *input, void *placement, int *count, void *array) {
-    WriteCall call(input, placement, count, array, GTypeKind::GBspCurve);
-    if (!call.record)
-        return 0;
-    place(call);
-    return write_bspline(call);
+    return write_record(input, placement, count, array, GTypeKind::GBspCurve, write_bspline);
 }

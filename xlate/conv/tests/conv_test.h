@@ -6,6 +6,7 @@
 #include "platform/dgnfile/tests/dgn_test.h"
 #include "xlate/conv/tests/log_pipe.h"
 #include "xlate/conv/convcore.h"
+#include "xlate/conv/convgeom.h"
 #include "xlate/conv/convheader.h"
 #include "xlate/conv/convwalk.h"
 
@@ -107,3 +108,32 @@ inline void conv_free_records(int count, GType **records) {
     delete[] records;
 }
 
+// What one read entry point made of an element; the records go at the end.
+struct ConvRead {
+    int result = -1, count = -1;
+    GType **records = nullptr;
+    ConvRead() = default;
+    ConvRead(const ConvRead &) = delete;
+    ~ConvRead() { conv_free_records(count > 0 ? count : 0, records); }
+    GType *operator[](int i) const { return records[i]; }
+};
+
+// The entry point on the next element of the input.
+inline void conv_read_next(ConverterEntry entry, ConvRead *out, const double *transform = nullptr) {
+    auto e = std::make_unique<TelvElement>();
+    ASSERT_EQ(dgn_read_element(e.get(), 0), 0);
+    out->result = entry(e.get(), const_cast<double *>(transform), &out->count, &out->records);
+}
+
+// The ends of a curve record.
+inline Point3d conv_start_of(const GType *record) {
+    Point3d s{}, e{};
+    EXPECT_EQ(GetCurveEndPoints({record->geometry, record->kind}, &s, &e), 1);
+    return s;
+}
+
+inline Point3d conv_end_of(const GType *record) {
+    Point3d s{}, e{};
+    EXPECT_EQ(GetCurveEndPoints({record->geometry, record->kind}, &s, &e), 1);
+    return e;
+}

@@ -135,35 +135,7 @@ void write(ConverterEntry entry, const Record &r, Written *out, const Transform3
     out->result = entry(r.record, const_cast<Transform3d *>(placement), &out->count, &out->elements);
 }
 
-// What one reader made of the next element of the input.
-struct Read {
-    int result = -1, count = -1;
-    GType **records = nullptr;
-    Read() = default;
-    Read(const Read &) = delete;
-    ~Read() { conv_free_records(count > 0 ? count : 0, records); }
-    GType *operator[](int i) const { return records[i]; }
-};
-
-void read_next(ConverterEntry entry, Read *out) {
-    auto e = std::make_unique<TelvElement>();
-    ASSERT_EQ(dgn_read_element(e.get(), 0), 0);
-    out->result = entry(e.get(), nullptr, &out->count, &out->records);
-}
-
 void expect_point(const Point3d &got, const Point3d &want) { expect_near(got, want, 1e-6); }
-
-Point3d start_of(const GType *record) {
-    Point3d s{}, e{};
-    EXPECT_EQ(GetCurveEndPoints({record->geometry, record->kind}, &s, &e), 1);
-    return s;
-}
-
-Point3d end_of(const GType *record) {
-    Point3d s{}, e{};
-    EXPECT_EQ(GetCurveEndPoints({record->geometry, record->kind}, &s, &e), 1);
-    return e;
-}
 
 std::int32_t range_at(const TelvElement *e, int i) { return telv_get<std::int32_t>(e, TELV_RANGE + 4 * i); }
 
@@ -242,14 +214,14 @@ TEST_F(CurveWriters, LinesAndPointsRoundTrip) {
     append(wa);
     append(wp);
     reopen();
-    Read ra, rp;
-    read_next(GC_TELV_LINEToGLine, &ra);
+    ConvRead ra, rp;
+    conv_read_next(GC_TELV_LINEToGLine, &ra);
     ASSERT_EQ(ra.count, 1);
     ASSERT_EQ(ra[0]->kind, GTypeKind::GLine);
-    expect_point(start_of(ra[0]), {0, 0, 0});
-    expect_point(end_of(ra[0]), {3, 4, 5});
+    expect_point(conv_start_of(ra[0]), {0, 0, 0});
+    expect_point(conv_end_of(ra[0]), {3, 4, 5});
     EXPECT_EQ(ra[0]->level, 5);
-    read_next(GC_TELV_LINEToGLine, &rp);
+    conv_read_next(GC_TELV_LINEToGLine, &rp);
     ASSERT_EQ(rp.count, 1);
     ASSERT_EQ(rp[0]->kind, GTypeKind::GPoint);
     expect_point(static_cast<GPoint *>(rp[0]->geometry)->position, {1, 2, 3});
@@ -284,8 +256,8 @@ TEST_F(CurveWriters, LineStringsAndShapesRoundTrip) {
     }
     reopen();
     for (Case &c : cases) {
-        Read r;
-        read_next(c.type == 6 ? GC_TELV_SHAPEToGLineString : GC_TELV_LINESTRINGToGLineString, &r);
+        ConvRead r;
+        conv_read_next(c.type == 6 ? GC_TELV_SHAPEToGLineString : GC_TELV_LINESTRINGToGLineString, &r);
         ASSERT_EQ(r.count, 1);
         ASSERT_EQ(r[0]->kind, GTypeKind::GLineString);
         auto &s = *static_cast<GLineString *>(r[0]->geometry);
@@ -324,8 +296,8 @@ TEST_F(CurveWriters, LongLineStringsAreWrittenWholeInPieces) {
     append(wc);
     reopen();
     for (const auto *want : {&points, &ring}) {
-        Read r;
-        read_next(want == &points ? GC_TELV_CPLXSTRToGComplexString : GC_TELV_CPLXSHAPEToGComplexString, &r);
+        ConvRead r;
+        conv_read_next(want == &points ? GC_TELV_CPLXSTRToGComplexString : GC_TELV_CPLXSHAPEToGComplexString, &r);
         ASSERT_EQ(r.count, 1);
         ASSERT_EQ(r[0]->kind, GTypeKind::GComplexString);
         EXPECT_EQ(r[0]->level, 9);
@@ -359,8 +331,8 @@ TEST_F(CurveWriters, EllipsesAndArcsRoundTrip) {
     append(we);
     append(wa);
     reopen();
-    Read re, ra;
-    read_next(GC_TELV_ELLIPSEToGEllipse, &re);
+    ConvRead re, ra;
+    conv_read_next(GC_TELV_ELLIPSEToGEllipse, &re);
     ASSERT_EQ(re.count, 1);
     ASSERT_EQ(re[0]->kind, GTypeKind::GEllipse);
     auto &got = *static_cast<GEllipse *>(re[0]->geometry);
@@ -369,14 +341,14 @@ TEST_F(CurveWriters, EllipsesAndArcsRoundTrip) {
     expect_point(got.majorAxis, want.majorAxis);
     expect_point(got.normal, want.normal);
     EXPECT_NEAR(got.axisRatio, want.axisRatio, 1e-9);
-    read_next(GC_TELV_ARCToGArc, &ra);
+    conv_read_next(GC_TELV_ARCToGArc, &ra);
     ASSERT_EQ(ra.count, 1);
     ASSERT_EQ(ra[0]->kind, GTypeKind::GArc);
     auto &arc_got = *static_cast<GArc *>(ra[0]->geometry);
     EXPECT_NEAR(arc_got.startAngle, 30 * degree, 1e-7);
     EXPECT_NEAR(arc_got.endAngle, 120 * degree, 1e-7);
-    expect_point(start_of(ra[0]), start_of(a.record));
-    expect_point(end_of(ra[0]), end_of(a.record));
+    expect_point(conv_start_of(ra[0]), conv_start_of(a.record));
+    expect_point(conv_end_of(ra[0]), conv_end_of(a.record));
 }
 
 TEST_F(CurveWriters, ArcAngleFields) {
@@ -454,12 +426,12 @@ TEST_F(CurveWriters, ArcsInA2DOutput) {
     append(wd);
     reopen();
     for (const Record *want : {&up, &down}) {
-        Read r;
-        read_next(GC_TELV_ARCToGArc, &r);
+        ConvRead r;
+        conv_read_next(GC_TELV_ARCToGArc, &r);
         ASSERT_EQ(r.count, 1);
         ASSERT_EQ(r[0]->kind, GTypeKind::GArc);
-        expect_point(start_of(r[0]), start_of(want->record));
-        expect_point(end_of(r[0]), end_of(want->record));
+        expect_point(conv_start_of(r[0]), conv_start_of(want->record));
+        expect_point(conv_end_of(r[0]), conv_end_of(want->record));
     }
 }
 
@@ -514,8 +486,8 @@ TEST_F(CurveWriters, BsplineCurves) {
     append(wc);
     append(wr);
     reopen();
-    Read ro, rc, rr;
-    read_next(GC_TELV_BSPCURHDRToGBspCurve, &ro);
+    ConvRead ro, rc, rr;
+    conv_read_next(GC_TELV_BSPCURHDRToGBspCurve, &ro);
     ASSERT_EQ(ro.count, 1);
     auto &go = *static_cast<GBspCurve *>(ro[0]->geometry);
     ASSERT_EQ(go.poleCount, 6u);
@@ -529,7 +501,7 @@ TEST_F(CurveWriters, BsplineCurves) {
         cl_bspcurve_point(&ok, u, &q, &status);
         expect_point(p, q);
     }
-    read_next(GC_TELV_BSPCURHDRToGBspCurve, &rc);
+    conv_read_next(GC_TELV_BSPCURHDRToGBspCurve, &rc);
     ASSERT_EQ(rc.count, 1);
     auto &gc = *static_cast<GBspCurve *>(rc[0]->geometry);
     ASSERT_EQ(gc.poleCount, ck.poleCount);
@@ -537,7 +509,7 @@ TEST_F(CurveWriters, BsplineCurves) {
         expect_point(gc.poles[i], ck.poles[i]);
     for (int i = 2; i <= 7; ++i) // the stored knots come back where they were taken from
         EXPECT_NEAR(gc.knots[i], ck.knots[i], 1e-9) << i;
-    read_next(GC_TELV_BSPCURHDRToGBspCurve, &rr);
+    conv_read_next(GC_TELV_BSPCURHDRToGBspCurve, &rr);
     ASSERT_EQ(rr.count, 1);
     auto &gr = *static_cast<GBspCurve *>(rr[0]->geometry);
     ASSERT_NE(gr.weights, nullptr);
@@ -577,13 +549,13 @@ TEST_F(CurveWriters, LevelsSymbologyAndHoles) {
     append(w);
     reopen();
     for (Case &c : levels) {
-        Read r;
-        read_next(GC_TELV_LINEToGLine, &r);
+        ConvRead r;
+        conv_read_next(GC_TELV_LINEToGLine, &r);
         ASSERT_EQ(r.count, 1);
         EXPECT_EQ(r[0]->level, c.written) << c.level;
     }
-    Read r;
-    read_next(GC_TELV_SHAPEToGLineString, &r);
+    ConvRead r;
+    conv_read_next(GC_TELV_SHAPEToGLineString, &r);
     ASSERT_EQ(r.count, 1);
     const GSymbology &got = r[0]->symbology;
     EXPECT_EQ(got.color, colour_of_index(3));

@@ -4,8 +4,10 @@ table, design files made by ogr2ogr, and the features ogrinfo lists.
 import json
 import os
 import re
+import shutil
 import struct
 import subprocess
+import tempfile
 
 failures = []
 
@@ -95,3 +97,20 @@ def ogrinfo(path):
             current["geometry"] = body[:body.index("(")].strip()  # "LINESTRING Z", say
             current["coords"] = [float(v) for v in re.findall(r"-?[\d.]+(?:e[-+]?\d+)?", body[body.index("("):])]
     return features
+
+
+def over_design_files(features, name, each):
+    """Calls each(work, path, seed, dimension) for a 2D and a 3D design file of the features made
+    by ogr2ogr in a temporary directory; the report of the checks."""
+    if shutil.which("ogr2ogr") is None:
+        print("ogr2ogr is not installed")
+        return 1
+    work = tempfile.mkdtemp(prefix="xlate_%s_" % name)
+    try:
+        for dimension in (2, 3):
+            path, seed = make_design_file(work, features, dimension, name)
+            if path:
+                each(work, path, seed, dimension)
+    finally:
+        shutil.rmtree(work)
+    return report()

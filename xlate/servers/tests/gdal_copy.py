@@ -11,11 +11,9 @@ LINE, without symbology (its writer sets none).
 usage: gdal_copy.py XLATE_HOST
 """
 import os
-import shutil
 import sys
-import tempfile
 
-from gdal_common import check, make_design_file, ogrinfo, positional_units, report, run
+from gdal_common import check, ogrinfo, over_design_files, positional_units, run
 
 FEATURES = [
     ({"Level": 5, "ColorIndex": 3, "GraphicGroup": 7, "Weight": 4, "Style": 2},
@@ -71,7 +69,7 @@ def is_point(feature):
     return int(feature["fields"]["Type"]) == 3 and c[:n] == c[n:2 * n]
 
 
-def compare_records(source, target, seed):
+def compare_records(source, target):
     theirs = [f for f in ogrinfo(source) if int(f["fields"]["Type"]) in THROUGH_RECORDS]
     ours = ogrinfo(target)
     check(len(ours) == len(theirs), "%s: %d features for %d" % (target, len(ours), len(theirs)))
@@ -93,26 +91,19 @@ def compare_records(source, target, seed):
             check(abs(x - y) <= tolerance, where + ": %r against %r" % (y, x))
 
 
+def copy_both_ways(host, work, source, seed, dimension):
+    native = os.path.join(work, "native%d.dgn" % dimension)
+    copy(host, "0x1000", seed, source, native)
+    compare_native(source, native)
+    through = os.path.join(work, "records%d.dgn" % dimension)
+    copy(host, "0x200", seed, source, through)
+    compare_records(source, through)
+
+
 def main():
     host = sys.argv[1]
-    if shutil.which("ogr2ogr") is None:
-        print("ogr2ogr is not installed")
-        return 1
-    work = tempfile.mkdtemp(prefix="xlate_copy_")
-    try:
-        for dimension in (2, 3):
-            source, seed = make_design_file(work, FEATURES, dimension, "input")
-            if not source:
-                continue
-            native = os.path.join(work, "native%d.dgn" % dimension)
-            copy(host, "0x1000", seed, source, native)
-            compare_native(source, native)
-            through = os.path.join(work, "records%d.dgn" % dimension)
-            copy(host, "0x200", seed, source, through)
-            compare_records(source, through, seed)
-    finally:
-        shutil.rmtree(work)
-    return report()
+    return over_design_files(FEATURES, "input",
+                             lambda work, path, seed, dimension: copy_both_ways(host, work, path, seed, dimension))
 
 
 if __name__ == "__main__":

@@ -9,11 +9,9 @@ graphic group ends the output as a GGroup record of its members, which come befo
 
 usage: gdal_read.py XLATE_HOST
 """
-import shutil
 import sys
-import tempfile
 
-from gdal_common import check, make_design_file, ogrinfo, report, run
+from gdal_common import check, ogrinfo, over_design_files, run
 
 FEATURES = [
     ({"Level": 5, "ColorIndex": 3, "GraphicGroup": 7}, {"type": "LineString", "coordinates": [[0, 0, 1], [10, 5, 2]]}),
@@ -106,18 +104,7 @@ def compare(host, path, dimension):
 
 def main():
     host = sys.argv[1]
-    if shutil.which("ogr2ogr") is None:
-        print("ogr2ogr is not installed")
-        return 1
-    work = tempfile.mkdtemp(prefix="xlate_gdal_")
-    try:
-        for dimension in (2, 3):
-            made, _ = make_design_file(work, FEATURES, dimension, "made")
-            if made:
-                compare(host, made, dimension)
-    finally:
-        shutil.rmtree(work)
-    return report()
+    return over_design_files(FEATURES, "made", lambda work, path, seed, dimension: compare(host, path, dimension))
 
 
 if __name__ == "__main__":

@@ -4,9 +4,10 @@
 #include "xlate/conv/tests/conv_test.h"
 #include "xlate/servers/tests/xfer_test.h"
 
-#include <cmath>
-#include <cstdio>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -81,18 +82,6 @@ std::vector<std::unique_ptr<TelvElement>> elements_after_seed(const std::string 
             out.push_back(std::move(e));
     }
     dgn_close_input();
-    return out;
-}
-
-std::string run(const std::string &command) {
-    std::string out;
-    if (FILE *p = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
-            out.append(buffer, n);
-        pclose(p);
-    }
     return out;
 }
 
@@ -418,12 +407,16 @@ TEST_F(Writer, GdalListsTheLineAfterABspline) {
     line->symbology.lineStyle = 2;
     ASSERT_EQ(writer_->PutGraphics(0x200, records.count(), records.array(), nullptr, 0), XFER_OK);
     ASSERT_EQ(writer_->CloseFile(), 1);
-    std::string listed = run("ogrinfo -ro -al -q " + out);
-    std::size_t at = listed.find("Type (Integer) = 3\n");
-    ASSERT_NE(at, std::string::npos) << listed;
-    std::string feature = listed.substr(at, listed.find("OGRFeature", at) - at);
-    EXPECT_NE(feature.find("Level (Integer) = 12\n"), std::string::npos) << feature;
-    EXPECT_NE(feature.find("Weight (Integer) = 5\n"), std::string::npos) << feature;
-    EXPECT_NE(feature.find("Style (Integer) = 1\n"), std::string::npos) << feature;
-    EXPECT_NE(feature.find("LINESTRING Z (1 2 3,4 5 6)"), std::string::npos) << feature;
+    std::map<int, DgnFeature> listed = dgn_ogrinfo(out);
+    auto line_feature = std::find_if(listed.begin(), listed.end(), [](const auto &f) {
+        auto type = f.second.fields.find("Type");
+        return type != f.second.fields.end() && type->second == "3";
+    });
+    ASSERT_NE(line_feature, listed.end());
+    const DgnFeature &f = line_feature->second;
+    EXPECT_EQ(f.fields.at("Level"), "12");
+    EXPECT_EQ(f.fields.at("Weight"), "5");
+    EXPECT_EQ(f.fields.at("Style"), "1");
+    EXPECT_EQ(f.geometry, "LINESTRING");
+    EXPECT_EQ(f.coordinates, (std::vector<double>{1, 2, 3, 4, 5, 6}));
 }
