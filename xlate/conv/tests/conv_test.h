@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A LINE between two points (design units) on the level.
@@ -67,6 +68,31 @@ class ConvEntityMap {
     }
     std::vector<EntityMapEntry> rows_;
     ConverterBinding binding_{};
+};
+
+// The module of the test program (the converter core is linked into it).
+inline HMODULE conv_test_module() {
+    static int anchor;
+    return win32_module_of(&anchor);
+}
+
+// Tests of converter entry points: the core initialised with the entity map, its log to a
+// pipe, and no design file open before or after.
+class ConvEntryTest : public ::testing::Test {
+  protected:
+    explicit ConvEntryTest(std::vector<std::pair<std::string, ConverterEntry>> rows) : map_(std::move(rows)) {}
+    void SetUp() override {
+        dgn_end_work();
+        DGNCONVInitializeGlobals(conv_test_module(), map_.binding(), nullptr);
+        DGNCONVStartLogging(log_.writer());
+    }
+    void TearDown() override {
+        DGNCONVStopLogging();
+        DGNCONVResetGlobals();
+        dgn_end_work();
+    }
+    ConvEntityMap map_;
+    LogPipe log_;
 };
 
 // Writes the elements into a new file made from the seed and opens it as the input; the

@@ -15,11 +15,6 @@ constexpr double pi = 3.14159265358979323846;
 constexpr std::int32_t one_degree = 360000;
 constexpr std::int32_t unit_quaternion[4] = {2147483647, 0, 0, 0};
 
-HMODULE this_module() {
-    static int anchor;
-    return win32_module_of(&anchor);
-}
-
 // An ellipse (type 15) or arc (16) about (cx, cy, 0) with the axes in design units.
 std::unique_ptr<TelvElement> ellipse_element(int type, double primary, double secondary, std::int32_t start,
                                              std::int32_t sweep, const std::int32_t quaternion[4] = unit_quaternion) {
@@ -111,23 +106,14 @@ Point3d master(std::int32_t x, std::int32_t y, std::int32_t z) {
 // Coordinates in master units read back from design units.
 void expect_master(const Point3d &got, const Point3d &want) { expect_near(got, want, 1e-9); }
 
-class CurveReaders : public ::testing::Test {
+class CurveReaders : public ConvEntryTest {
   protected:
-    void SetUp() override {
-        DGNCONVInitializeGlobals(this_module(), map_.binding(), nullptr);
-        DGNCONVStartLogging(log_.writer());
-    }
-    void TearDown() override {
-        DGNCONVStopLogging();
-        DGNCONVResetGlobals();
-        dgn_end_work();
-    }
-    LogPipe log_;
-    ConvEntityMap map_{{{"TELV_LINE", &GC_TELV_LINEToGLine},
-                        {"TELV_LINESTRING", &GC_TELV_LINESTRINGToGLineString},
-                        {"TELV_ARC", &GC_TELV_ARCToGArc},
-                        {"TELV_BSPCURHDR", &GC_TELV_BSPCURHDRToGBspCurve},
-                        {"TELV_CPLXSTR", &GC_TELV_CPLXSTRToGComplexString}}};
+    CurveReaders()
+        : ConvEntryTest({{"TELV_LINE", &GC_TELV_LINEToGLine},
+                         {"TELV_LINESTRING", &GC_TELV_LINESTRINGToGLineString},
+                         {"TELV_ARC", &GC_TELV_ARCToGArc},
+                         {"TELV_BSPCURHDR", &GC_TELV_BSPCURHDRToGBspCurve},
+                         {"TELV_CPLXSTR", &GC_TELV_CPLXSTRToGComplexString}}) {}
 };
 
 } // namespace

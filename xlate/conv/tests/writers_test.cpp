@@ -17,11 +17,6 @@ constexpr double degree = pi / 180;
 // An angle in degrees as radians, the way the arcs of a file are given.
 constexpr double radians(double degrees) { return degrees * pi / 180; }
 
-HMODULE this_module() {
-    static int anchor;
-    return win32_module_of(&anchor);
-}
-
 // GDAL's seed with a colour table after its control element: colour c is entry c + 1,
 // (c + 1, 254 - c, 7); colour 255 is entry 0, (0, 255, 7).
 std::string colour_seed(int dimension) {
@@ -141,17 +136,11 @@ std::int32_t range_at(const TelvElement *e, int i) { return telv_get<std::int32_
 
 // An output made from a seed, into which the tests write what the writers made; then the
 // same file as the input, its seed elements read past.
-class CurveWriters : public ::testing::Test {
+class CurveWriters : public ConvEntryTest {
   protected:
-    void SetUp() override {
-        dgn_end_work();
-        DGNCONVInitializeGlobals(this_module(), map_.binding(), nullptr);
-        DGNCONVStartLogging(log_.writer());
-    }
+    CurveWriters() : ConvEntryTest({{"TELV_LINESTRING", &GC_TELV_LINESTRINGToGLineString}}) {}
     void TearDown() override {
-        DGNCONVStopLogging();
-        DGNCONVResetGlobals();
-        dgn_end_work();
+        ConvEntryTest::TearDown();
         for (const std::string &p : {path_, seed_})
             if (!p.empty())
                 std::remove(p.c_str());
@@ -180,8 +169,6 @@ class CurveWriters : public ::testing::Test {
         for (int i = 0; i < seed_elements_; ++i)
             ASSERT_EQ(dgn_read_element(skip.get(), 0), 0);
     }
-    LogPipe log_;
-    ConvEntityMap map_{{{"TELV_LINESTRING", &GC_TELV_LINESTRINGToGLineString}}};
     DgnHeader header_;
     std::string path_, seed_;
     int dimension_ = 3, seed_elements_ = 3;
