@@ -35,6 +35,7 @@
 #include "engine/exec/xec_env.h"
 #include "engine/exec/xec_node.h"
 #include "engine/front/etree.h"
+#include "engine/runtime/elog.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/values/factory.h"
 #include "engine/runtime/values/fldl_val.h"
@@ -180,7 +181,7 @@ status_t bind_key_predicate(qt_didx_t &n, qexpinfo_t *ctx) {
         if (probe && probe->psr_nodetype() == KIND_CONST && !probe->value && !(probe->value = v->data_dup(false)))
             return Xec_err(ST_NOMEM);
         if (trace)
-            std::printf("pred on  pexpr %d, fldid %d ,data_type %s\n", p, j, f->tyname);
+            elog_tracef("pred on  pexpr %d, fldid %d ,data_type %s\n", p, j, f->tyname);
     }
     return ST_OK;
 }
@@ -410,7 +411,7 @@ status_t qt_didx_t::set_params(std::uint8_t mode, qexpinfo_t *ctx, SQLDA *in) {
         }
     describe_keys(*this, ctx);
     if (xec_tracing())
-        std::printf("DIDX[ %d ] set params\n", id);
+        elog_tracef("DIDX[ %d ] set params\n", id);
     return bind_key_predicate(*this, ctx);
 }
 
