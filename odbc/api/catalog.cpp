@@ -378,7 +378,7 @@ SQLRETURN drv_statistics(SQLHSTMT hstmt, SQLCHAR *qualifier, SQLSMALLINT cb_qual
             return int(OE_GENERAL);
         if (unique > SQL_INDEX_ALL)
             return int(OE_UNIQUE_OPTION);
-        if (accuracy > SQL_QUICK)
+        if (accuracy > SQL_ENSURE)
             return int(OE_ACCURACY_OPTION);
         name_arg_t o, t;
         if (int code = o.copy(owner, cb_owner, true))
