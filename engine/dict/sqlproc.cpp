@@ -333,6 +333,11 @@ class proclist_t : public catproc_t {
   protected:
     using catproc_t::catproc_t;
 
+    // A new call of the object reads its candidates again.
+    void open(status_t &st) override {
+        ncand_ = -1;
+        catproc_t::open(st);
+    }
     // The candidates, made on the first fetch; true while one is left at the position.
     bool candidate(const char *&owner, const char *&name);
 
@@ -410,7 +415,7 @@ class sqlprocedurecols_t final : public proclist_t {
     sqlprocedurecols_t() : proclist_t(sqlprocedurecols_cols, "Base procedure ") {}
     void open(status_t &st) override {
         colno_ = 1;
-        catproc_t::open(st);
+        proclist_t::open(st);
     }
     void fetch(status_t &st, SQLDA *out, SQLCA *ca) override;
 
@@ -513,6 +518,11 @@ class sqlcolumns_t final : public catproc_t {
   public:
     sqlcolumns_t() : catproc_t(sqlcolumns_cols, "Returns info about columns of a table") {}
     ~sqlcolumns_t() override { free_columns(); }
+    // A new call of the object reads its table's columns again.
+    void open(status_t &st) override {
+        free_columns();
+        catproc_t::open(st);
+    }
     void fetch(status_t &st, SQLDA *out, SQLCA *ca) override;
 
   private:
@@ -526,6 +536,7 @@ class sqlcolumns_t final : public catproc_t {
 void sqlcolumns_t::free_columns() {
     delete[] cols_;
     cols_ = nullptr;
+    ncols_ = -1;
 }
 
 // The dictionary's answer stays valid only until its next call: the records are copied
