@@ -6,13 +6,51 @@
 //   xfer_kept_reader   reader slots that only keep or hand back: logging, the file name, FreeData
 //   xfer_kept_writer   writer slots that only keep: the configuration path, logging
 //   xfer_placement     a writer's own copy of the placement SetView gives
+//   xfer_output        the array of record pointers a reader hands out
+//   xfer_readable      whether a path names a regular file that can be read
+//   xfer_copy_file     a whole-file copy (format 0x800)
 #pragma once
 
 #include "platform/com/comserver.h"
 #include "platform/geomlib/curvelib2d1.h"
 #include "xlate/servers/xferiface.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
 #include <string>
+
+inline bool xfer_readable(const char *path) {
+    struct stat st;
+    return path && stat(path, &st) == 0 && S_ISREG(st.st_mode) && access(path, R_OK) == 0;
+}
+
+// Copies the file `from` over `to` (made or overwritten): true when done. A file is never
+// copied onto itself, which would empty it.
+inline bool xfer_copy_file(const char *from, const char *to) {
+    struct stat source, target;
+    if (!from || !to || stat(from, &source) != 0 || !S_ISREG(source.st_mode))
+        return false;
+    if (stat(to, &target) == 0 && source.st_dev == target.st_dev && source.st_ino == target.st_ino)
+        return false;
+    std::FILE *in = std::fopen(from, "rb");
+    if (!in)
+        return false;
+    std::FILE *out = std::fopen(to, "wb");
+    if (!out) {
+        std::fclose(in);
+        return false;
+    }
+    char buffer[65536];
+    bool ok = true;
+    for (std::size_t n; ok && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+        ok = std::fwrite(buffer, 1, n, out) == n;
+    ok = ok && !std::ferror(in);
+    std::fclose(in);
+    return std::fclose(out) == 0 && ok;
+}
 
 struct xfer_descriptor {
     int fd = -1;
@@ -84,4 +122,47 @@ class xfer_placement {
 
   private:
     Transform3d *kept_ = nullptr;
+};
+
+// The record pointers a reader hands out: one c2d_alloc block, with room for `first` pointers
+// at first, then raised to the next multiple of `step` (doubled when step is 0) when full.
+class xfer_output {
+  public:
+    xfer_output(int first, int step) : first_(first), step_(step) {}
+    xfer_output(const xfer_output &) = delete;
+    xfer_output &operator=(const xfer_output &) = delete;
+    ~xfer_output() { c2d_free(items_); }
+
+    // false when the block cannot grow; the pointers kept stay.
+    bool room_for(int more) {
+        if (count_ + more <= capacity_ && items_)
+            return true;
+        int grown = capacity_ ? capacity_ : first_;
+        while (count_ + more > grown)
+            grown = step_ ? (grown / step_ + 1) * step_ : grown * 2;
+        auto *bigger = static_cast<void **>(c2d_alloc(static_cast<std::size_t>(grown) * sizeof(void *)));
+        if (!bigger)
+            return false;
+        if (items_)
+            std::memcpy(bigger, items_, static_cast<std::size_t>(count_) * sizeof(void *));
+        c2d_free(items_);
+        items_ = bigger;
+        capacity_ = grown;
+        return true;
+    }
+    void push(void *item) { items_[count_++] = item; }
+    int count() const { return count_; }
+    void **items() { return items_; }
+    // Hands the block out; the output is empty again.
+    void hand_out(int *count, void ***records) {
+        *count = count_;
+        *records = items_;
+        items_ = nullptr;
+        count_ = capacity_ = 0;
+    }
+
+  private:
+    int first_, step_;
+    void **items_ = nullptr;
+    int count_ = 0, capacity_ = 0;
 };
