@@ -2,6 +2,7 @@
 //
 //   etree_t::xec_describe_param   describes the parameter markers of a two-operand node from
 //                                 the type of their neighbouring operand
+//   xec_execute_chain             evaluates an operand list
 #include "engine/exec/expr.h"
 #include "engine/front/etree.h"
 
@@ -17,4 +18,13 @@ status_t etree_t::xec_describe_param(qexpinfo_t *ctx, SQLDA *out, qtree_t *node,
     re()->xec_describe_param(ctx, out, node, rec);
     rec->width = -1;
     return le()->xec_describe_param(ctx, out, node, rec);
+}
+
+status_t xec_execute_chain(qexpinfo_t *ctx, etree_t *first) {
+    for (etree_t *x = first; x; x = x->next) {
+        int truth = TV_TRUE;
+        if (status_t st = x->execute(ctx, truth); st != ST_OK)
+            return st;
+    }
+    return ST_OK;
 }

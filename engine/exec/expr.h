@@ -7,6 +7,7 @@
 //   xec_describe_value  a value's type name, precision and scale into a describe record
 //   xec_new_value       a new value on the current heap ("No mem !" traced)
 //   xec_release_value   deletes a node's value object and clears the pointer
+//   xec_execute_chain   evaluates an operand list for its values
 #pragma once
 
 #include "engine/dict/ddm_types.h"
@@ -17,6 +18,8 @@ constexpr int ST_TOO_MANY = -20017;       // "Too many values specified"
 constexpr int ST_TOO_FEW = -20018;        // "Too few values specified"
 constexpr int ST_ARRAY_SIZE = -20044;     // "Array size too high"
 constexpr int ST_BAD_PARAM = -20127;      // "Bad parameter specification for the statement"
+constexpr int ST_LIKE_ESCAPE = -20130;    // "Invalid escape character" (22019)
+constexpr int ST_LIKE_PATTERN = -20131;   // "Invalid escape sequence" (22025)
 
 enum : int { TV_FALSE = 0, TV_TRUE = 1, TV_UNKNOWN = 2, TV_OJ = 3 };
 
@@ -33,3 +36,9 @@ status_t xec_describe_value(const data_t *value, fldinfo_t *rec);
 // A value of the type with (length, scale), as the value factory packs them.
 data_t *xec_new_value(dtype_id type, int length, int scale, const char *tag);
 void xec_release_value(data_t *&value);
+
+class etree_t;
+class qexpinfo_t;
+// Executes every expression of the list that starts at first (its list links); the first
+// failure is answered.
+status_t xec_execute_chain(qexpinfo_t *ctx, etree_t *first);

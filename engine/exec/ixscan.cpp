@@ -24,11 +24,12 @@
 #include "engine/exec/xec_node.h"
 #include "engine/front/etree.h"
 #include "engine/front/ftrace.h"
+#include "engine/runtime/elog.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/values/factory.h"
 #include "engine/runtime/values/fldl_val.h"
 
-#include <iostream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -183,15 +184,6 @@ status_t build_slots(qt_tbl_t &n, const std::vector<pred_item_t *> &keys) {
 
 // ---- key values
 
-status_t execute_values(qexpinfo_t *ctx, etree_t *chain) {
-    for (etree_t *v = chain; v; v = v->next) {
-        int truth = TV_TRUE;
-        if (status_t st = v->execute(ctx, truth); st != ST_OK)
-            return st;
-    }
-    return ST_OK;
-}
-
 status_t assign_slot(const idxinfo_t *x, int i, const etree_t *from) {
     data_t *to = slot(x, i);
     const data_t *v = from ? from->get_data() : nullptr;
@@ -277,7 +269,7 @@ status_t fill_slots(qt_tbl_t &n, qexpinfo_t *ctx, const std::vector<pred_item_t 
     case 0: case 1: {
         int k = 0;
         for (pred_item_t *p : keys) {
-            if (status_t st = execute_values(ctx, values_of(p)); st != ST_OK)
+            if (status_t st = xec_execute_chain(ctx, values_of(p)); st != ST_OK)
                 return st;
             for (etree_t *v = values_of(p); v && k < n.nslots; v = v->next)
                 if (status_t st = assign_slot(x, k++, v); st != ST_OK)
@@ -287,7 +279,7 @@ status_t fill_slots(qt_tbl_t &n, qexpinfo_t *ctx, const std::vector<pred_item_t 
     }
     case 2: case 3: case 8: case 9: {
         for (pred_item_t *p : keys)
-            if (status_t st = execute_values(ctx, values_of(p)); st != ST_OK)
+            if (status_t st = xec_execute_chain(ctx, values_of(p)); st != ST_OK)
                 return st;
         if (n.scanmode <= 3) {
             status_t st = ST_OK;
@@ -311,7 +303,7 @@ status_t fill_slots(qt_tbl_t &n, qexpinfo_t *ctx, const std::vector<pred_item_t 
     case 4: case 5: {
         int i = 0;
         for (pred_item_t *p : keys) {
-            if (status_t st = execute_values(ctx, values_of(p)); st != ST_OK)
+            if (status_t st = xec_execute_chain(ctx, values_of(p)); st != ST_OK)
                 return st;
             if (i < n.nslots)
                 if (status_t st = assign_slot(x, i++, values_of(p)); st != ST_OK)
@@ -354,19 +346,19 @@ bool some_slot_null(const idxinfo_t *x, int count) {
 
 // The executor trace of the key values: a head line, each item, the search kind when asked.
 void trace_list(const std::string &head, const fldl_val_t *list, const idxinfo_t *x, bool kind) {
-    std::cout << head;
+    elog_trace() << head;
     for (int i = 0; list && i < list->count(); ++i) {
         const fv_item_t *it = list->item(i);
-        std::cout << "    fv_field = " << it->fv_field << ", fv_tfield = " << it->fv_tfield
-                  << " maxlen = " << it->maxlen << ", fv_negate = " << int(it->fv_negate) << " \n"
-                  << "    data = ";
+        elog_trace() << "    fv_field = " << it->fv_field << ", fv_tfield = " << it->fv_tfield
+                     << " maxlen = " << it->maxlen << ", fv_negate = " << int(it->fv_negate) << " \n"
+                     << "    data = ";
         if (it->value)
             it->value->print();
-        std::cout << ") \n";
+        elog_trace() << ") \n";
     }
     if (kind)
-        std::cout << "ixoper = " << x->scanpos << "\n";
-    std::cout.flush();
+        elog_trace() << "ixoper = " << x->scanpos << "\n";
+    elog_trace().flush();
 }
 
 std::string numbered(const char *word, int &count, const char *tail) {
@@ -465,7 +457,7 @@ loop_end fetch_loop(qt_tbl_t &n, const std::vector<pred_item_t *> &keys, status_
     const bool trace = xec_tracing();
     for (;;) {
         if (trace) {
-            std::cout << numbered("Calling ix_scan_fetch", fetch_count, "\n");
+            elog_trace() << numbered("Calling ix_scan_fetch", fetch_count, "\n");
             trace_list("ix_scan_fetch( vallist1 : \n", x->keyvals, x, true);
         }
         st = x->scanhdl->ix_scan_fetch(x->scanpos, x->keyvals, x->covvals, t->cur_tid);

@@ -12,7 +12,6 @@
 //
 // DISTINCT and GROUP BY compare each row only with the one before it: the plan delivers the
 // rows ordered on what they compare.
-#include "engine/dict/ddm.h"
 #include "engine/exec/expr.h"
 #include "engine/exec/project.h"
 #include "engine/exec/xec_env.h"
@@ -189,12 +188,9 @@ status_t open_temp_scan(tblinfo_t *d) {
 status_t read_temp(qt_project_t &p, qexpinfo_t *ctx, std::uint8_t &row) {
     tblinfo_t *d = project_ttbl_in_use(p);
     const bool first = first_fetch(p);
-    std::uint16_t tsid = 0;
-    status_t st = ST_OK;
-    ddm_get_tmp_tsid(st, tsid);
+    status_t st = xec_ttbl_space(d);
     if (st != ST_OK)
-        return Xec_err(st);
-    d->tsid = tsid;
+        return st;
     if (!d->created && (st = create_temp(p, d)) != ST_OK)
         return st;
     if ((st = temp_handles(d)) != ST_OK)

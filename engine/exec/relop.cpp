@@ -7,6 +7,9 @@
 //   et_relop_t::xec_describe_param  describes markers from the other operand's type
 //   et_relop_t::chk_terminate       whether an ordered scan may stop at the first failing row
 //
+// A NULL constant that the front end made without a value object (the null tests of its
+// subquery rewrites) stands for NULL under the NULL-comparison flag.
+//
 // Operands: left is the tested expression (or the first of a row-value list), right the
 // comparand, the first IN element, the pattern or the lower bound; the IN elements, the
 // pattern's escape and BETWEEN's upper bound follow right through the list link and are
@@ -30,9 +33,8 @@ int negate(int truth) { return truth == TV_TRUE ? TV_FALSE : truth == TV_FALSE ?
 
 bool null_or_none(const data_t *v) { return !v || v->is_null(); }
 
-// One of the six comparisons; compare's -20008 for types that do not meet reads as "less".
-int compare_truth(int op, const data_t &l, const data_t &r) {
-    int c = l.compare(r);
+// One of the six comparisons over an order (negative, zero or positive).
+int order_truth(int op, int c) {
     switch (op) {
     case OP_EQ: return truth_of(c == 0);
     case OP_NE: return truth_of(c != 0);
@@ -41,6 +43,18 @@ int compare_truth(int op, const data_t &l, const data_t &r) {
     case OP_LE: return truth_of(c <= 0);
     default: return truth_of(c >= 0);
     }
+}
+
+// compare's -20008 for types that do not meet reads as "less".
+int compare_truth(int op, const data_t &l, const data_t &r) { return order_truth(op, l.compare(r)); }
+
+// One operand is a NULL constant made without a value object, the other has a value or is
+// one too: under the NULL-comparison flag it stands for NULL.
+bool null_literal(etree_t *l, etree_t *r) {
+    auto literal = [](etree_t *e) {
+        return !e->value && e->psr_nodetype() == 6 && static_cast<et_const_t *>(e)->null;
+    };
+    return (l->value || literal(l)) && (r->value || literal(r));
 }
 
 // Evaluates a list successor for its value.
@@ -77,6 +91,21 @@ status_t in_list(qexpinfo_t *ctx, int op, bool nullcmp, const data_t &l, etree_t
     return ST_OK;
 }
 
+// LIKE's escape is one character, and the pattern does not end in it unescaped: 0, -20130 or
+// -20131.
+status_t escape_check(const data_t &pattern, const data_t &escape) {
+    char e[3] = {};
+    if (escape.get_char(e, sizeof e) != ST_OK || !e[0] || e[1])
+        return ST_LIKE_ESCAPE;
+    char text[1024] = {}; // a text value holds at most 901 characters
+    if (pattern.get_char(text, sizeof text) != ST_OK)
+        return ST_OK; // the match tells what the pattern is
+    for (const char *p = text; *p; ++p)
+        if (*p == e[0] && !*++p)
+            return ST_LIKE_PATTERN;
+    return ST_OK;
+}
+
 status_t like(qexpinfo_t *ctx, int op, const data_t &l, etree_t *pattern, int &current) {
     const data_t *escape = nullptr;
     if (etree_t *e = pattern->next) {
@@ -87,6 +116,8 @@ status_t like(qexpinfo_t *ctx, int op, const data_t &l, etree_t *pattern, int &c
             return ST_OK;
         }
         escape = e->value;
+        if (status_t st = escape_check(*pattern->value, *escape); st != ST_OK)
+            return Xec_err(st);
     }
     current = truth_of(l.match(*pattern->value, escape) == 0);
     if (op == OP_NOTLIKE)
@@ -134,9 +165,17 @@ status_t et_relop_t::execute(qexpinfo_t *ctx, int &truth) {
     bool nullcmp = marks[RM_NULLCMP] != 0;
     for (etree_t *l = le(), *r = re(); l && r; l = l->next, r = r->next) {
         running = tv_and(running, current);
-        if (!l->value || !r->value) {
+        const bool comparison = op >= OP_EQ && op <= OP_GE;
+        if ((!l->value || !r->value) && !(comparison && nullcmp && null_literal(l, r))) {
             err_trace(MOD_XEC, "relop::execute", "operand without value");
             current = TV_UNKNOWN;
+            continue;
+        }
+        if (!l->value || !r->value) { // NULL against a NULL constant that has no value object
+            const bool lnull = !l->value || l->value->is_null(), rnull = !r->value || r->value->is_null();
+            current = order_truth(op, lnull == rnull ? 0 : lnull ? -1 : 1);
+            if (current == TV_FALSE)
+                break;
             continue;
         }
         // IN and BETWEEN judge their NULL elements and bounds themselves.
@@ -148,7 +187,7 @@ status_t et_relop_t::execute(qexpinfo_t *ctx, int &truth) {
             continue;
         }
         status_t st = ST_OK;
-        if (op >= OP_EQ && op <= OP_GE) {
+        if (comparison) {
             current = compare_truth(op, *l->value, *r->value);
             if (current == TV_FALSE)
                 break;

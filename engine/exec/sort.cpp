@@ -18,7 +18,6 @@
 //
 // A record kept by the executor environment (the select's segment copy) is worked on in place
 // of the node's own; the node still opens its scan once per start.
-#include "engine/dict/ddm.h"
 #include "engine/exec/expr.h"
 #include "engine/exec/hooks.h"
 #include "engine/exec/xec_env.h"
@@ -35,50 +34,20 @@ namespace {
 // The row-id tables block: a count, then one table number (or -1) per output column.
 std::int16_t *tidtbls(qt_sort_t &s) { return static_cast<std::int16_t *>(s.attr.tidtbls); }
 
-std::vector<etree_t *> outputs(qt_sort_t &s, qexpinfo_t *ctx) {
-    std::vector<etree_t *> out;
-    if (!s.pelist)
-        return out;
-    pl_iter_t it(*s.pelist);
-    while (auto *e = static_cast<pe_item_t *>(it.next())) {
-        etree_t *x = xec_elem_expr(ctx, e);
-        if (!x)
-            err_trace(MOD_XEC, "sort::init", "no projection element");
-        out.push_back(x);
-    }
-    return out;
-}
+std::vector<etree_t *> outputs(qt_sort_t &s, qexpinfo_t *ctx) { return xec_list_exprs(ctx, s.pelist, "sort::init"); }
 
-std::vector<se_item_t *> sort_elements(qt_sort_t &s) {
-    std::vector<se_item_t *> out;
-    if (!s.attr.sortlist)
-        return out;
-    pl_iter_t it(*s.attr.sortlist);
-    while (auto *e = static_cast<se_item_t *>(it.next()))
-        out.push_back(e);
-    return out;
-}
+std::vector<se_item_t *> sort_elements(qt_sort_t &s) { return xec_items<se_item_t>(s.attr.sortlist); }
 
-// The field number of output column i: the index of the first sort element that refers to it,
-// else the next number after the keys.
+// The field number of each output column: key k is field k, the other columns follow.
 std::vector<int> field_numbers(qt_sort_t &s, int ncols) {
-    const std::vector<se_item_t *> keys = sort_elements(s);
-    std::vector<int> fields(static_cast<std::size_t>(ncols), -1);
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-        if (!keys[k]->bynum)
+    std::vector<int> keys;
+    for (se_item_t *e : sort_elements(s)) {
+        if (!e->bynum)
             err_trace(MOD_XEC, "sort::set_params", "sort element is no position");
-        const int i = keys[k]->num;
-        if (i >= 0 && i < ncols && fields[static_cast<std::size_t>(i)] < 0)
-            fields[static_cast<std::size_t>(i)] = static_cast<int>(k);
+        keys.push_back(e->num);
     }
-    int next = static_cast<int>(keys.size());
-    for (int &f : fields)
-        if (f < 0)
-            f = next++;
-    return fields;
+    return xec_ttbl_fields(keys, ncols);
 }
-
-bool text_type(const data_t *v) { return v->type() == DT_VARCHAR || v->type() == DT_CHAR; }
 
 template <class T> void drop(T *&object) {
     delete object;
@@ -115,37 +84,12 @@ status_t build_keys(qt_sort_t &s, qexpinfo_t *ctx, keys_t &keys) {
     return ST_OK;
 }
 
-status_t create_table(qt_sort_t &s, tblinfo_t *rec, keys_t &keys) {
-    if (rec->created && rec->rsshdl) { // the table of a fill that failed
-        rec->rsshdl->tpl_drop_table(rssid_t(0), rec->tblid);
-        drop(rec->tplhdl);
-        rec->created = 0;
-    }
-    xec_temp_name(rec->tblname);
-    if (status_t st = xec_temp_space(rec); st != ST_OK)
-        return st;
-    if (status_t st = xec_rss(rec); st != ST_OK)
-        return Xec_err(st);
-    status_t st = rec->rsshdl->tpl_add_table(rssid_t(rec->tsid), 0, 1, s.attr.fldlist, rec->tblname, 0,
-                                             &rec->tblid, &keys.desc, &keys.values, 0);
-    if (st != ST_OK)
-        return Xec_err(st);
-    rec->created = 1;
-    rec->rt_tblid = static_cast<std::int16_t>(rec->tblid.value());
-    drop(rec->tplhdl);
-    if ((st = xec_tpl(rec)) != ST_OK)
-        return st;
-    if ((st = xec_tid(rec->rsshdl, rec->cur_tid)) != ST_OK)
-        return st;
-    return xec_tid(rec->rsshdl, rec->null_tid);
-}
-
 status_t fill(qt_sort_t &s, qexpinfo_t *ctx, tblinfo_t *rec) {
     keys_t keys(s.attr.sortlist ? s.attr.sortlist->count() : 0);
     status_t st = build_keys(s, ctx, keys);
     if (st != ST_OK)
         return st;
-    if (!rec->filled && (st = create_table(s, rec, keys)) != ST_OK)
+    if (!rec->filled && (st = xec_ttbl_create(rec, 1, s.attr.fldlist, &keys.desc, &keys.values)) != ST_OK)
         return st;
     if ((st = xec_tpl(rec)) != ST_OK)
         return st;
@@ -191,23 +135,6 @@ status_t open_scan(qt_sort_t &s, tblinfo_t *rec) {
     return ST_OK;
 }
 
-status_t restore_rowids(qt_sort_t &s, qexpinfo_t *ctx, tblinfo_t *rec) {
-    if (!ctx || !ctx->tids)
-        return ST_OK;
-    if (std::int16_t *t = tidtbls(s))
-        for (int i = 0; i < t[0]; ++i) {
-            const int n = t[i + 1];
-            data_t *v = n >= 0 && ctx->tids[n] ? s.get_peval(ctx, i) : nullptr;
-            if (!v)
-                continue;
-            if (status_t st = v->get_tid(ctx->tids[n]); st != ST_OK)
-                return Xec_err(st);
-        }
-    if (ctx->tids[s.attr.ttblno])
-        ctx->tids[s.attr.ttblno]->copy(*rec->cur_tid);
-    return ST_OK;
-}
-
 } // namespace
 
 status_t qt_sort_t::init(qexpinfo_t *ctx) {
@@ -218,27 +145,11 @@ status_t qt_sort_t::init(qexpinfo_t *ctx) {
     if (!attr.ttbl)
         err_trace(MOD_XEC, "sort::init", "no temporary table entry");
     const std::vector<etree_t *> cols = outputs(*this, ctx);
-    hm_free(attr.tidtbls);
-    auto *block = static_cast<std::int16_t *>(hm_alloc(sizeof(std::int16_t) * (cols.size() + 1)));
-    if (!block) {
-        err_trace(MOD_XEC, "sort::init", "No mem !");
-        attr.tidtbls = nullptr;
-        return ST_OK;
-    }
-    block[0] = static_cast<std::int16_t>(cols.size());
-    bool some = false;
-    for (std::size_t i = 0; i < cols.size(); ++i) {
-        etree_t *x = cols[i];
+    for (etree_t *x : cols)
         if (x)
             x->init(ctx, lq());
-        block[i + 1] = static_cast<std::int16_t>(x ? x->tid_tblnum(ctx, lq()) : -1);
-        some = some || block[i + 1] >= 0;
-    }
-    if (!some) {
-        hm_free(block);
-        block = nullptr;
-    }
-    attr.tidtbls = block;
+    hm_free(attr.tidtbls);
+    attr.tidtbls = xec_rowid_tables(ctx, cols, lq(), "sort::init");
     return ST_OK;
 }
 
@@ -246,38 +157,8 @@ status_t qt_sort_t::set_params(std::uint8_t mode, qexpinfo_t *ctx, SQLDA *in) {
     if (status_t st = qtree_t::set_params(mode, ctx, in); st != ST_OK)
         return st;
     const std::vector<etree_t *> cols = outputs(*this, ctx);
-    const bool made = !attr.fvlist;
-    if (made && !(attr.fvlist = new (on_heap) fldl_val_t(static_cast<int>(cols.size()), 0, 2))) {
-        err_trace(MOD_XEC, "sort::set_params", "No mem !");
-        return Xec_err(ST_NOMEM);
-    }
-    const std::vector<int> fields = field_numbers(*this, static_cast<int>(cols.size()));
-    for (std::size_t i = 0; i < cols.size(); ++i) {
-        etree_t *x = cols[i];
-        if (!x)
-            continue;
-        std::uint8_t bound = 0;
-        if (status_t st = x->set_params(mode, ctx, lq(), in, bound); st != ST_OK)
-            return st;
-        if (!x->get_data())
-            err_trace(MOD_XEC, "sort::set_params", "no value");
-        else if (made)
-            attr.fvlist->fv_add_val(fields[i], x->get_data(), 0);
-    }
-    if (!attr.fldlist) {
-        attr.fldlist = new (on_heap) fld_list_t(attr.fvlist->count(), 0, 2);
-        if (!attr.fldlist) {
-            err_trace(MOD_XEC, "sort::set_params", "No mem !");
-            return Xec_err(ST_NOMEM);
-        }
-        for (int i = 0; i < attr.fvlist->count(); ++i) {
-            const fv_item_t *it = attr.fvlist->item(i);
-            const data_t *v = it->value;
-            attr.fldlist->fl_add_fld(it->fv_field, v->data_max_hostsize() - (text_type(v) ? 1 : 0),
-                                     v->type(), v->precision(), v->scale());
-        }
-    }
-    return ST_OK;
+    return xec_ttbl_bind(this, ctx, mode, in, cols, field_numbers(*this, static_cast<int>(cols.size())), attr.fvlist,
+                         attr.fldlist, "sort::set_params");
 }
 
 bool qt_sort_t::clr_params(std::uint8_t mode, qexpinfo_t *ctx) {
@@ -300,12 +181,9 @@ status_t qt_sort_t::execute(qexpinfo_t *ctx, std::uint8_t &row) {
         err_trace(MOD_XEC, "sort::execute", "parameters not set");
         return ST_OK;
     }
-    std::uint16_t tsid = 0;
-    status_t st = ST_OK;
-    ddm_get_tmp_tsid(st, tsid);
+    status_t st = xec_ttbl_space(rec);
     if (st != ST_OK)
-        return Xec_err(st);
-    rec->tsid = tsid;
+        return st;
     rec->segid = 0;
     bool filled_now = false;
     if (!rec->filled || attr.refill) {
@@ -320,7 +198,7 @@ status_t qt_sort_t::execute(qexpinfo_t *ctx, std::uint8_t &row) {
         return ST_OK;
     if (st != ST_OK)
         return Xec_err(st);
-    if ((st = restore_rowids(*this, ctx, rec)) != ST_OK)
+    if ((st = xec_restore_rowids(tidtbls(*this), ctx, this, rec, attr.ttblno)) != ST_OK)
         return st;
     row = 1;
     return ST_OK;
@@ -328,18 +206,11 @@ status_t qt_sort_t::execute(qexpinfo_t *ctx, std::uint8_t &row) {
 
 void qt_sort_t::xec_resetscans(qexpinfo_t *ctx) {
     tblinfo_t *rec = xec_in_use(attr.ttbl);
-    if (rec && rec->filled) {
-        drop(rec->scanhdl);
-        status_t st = xec_rss(rec);
-        if (st == ST_OK)
-            st = rec->rsshdl->tpl_drop_table(rssid_t(rec->segid), rec->tblid);
-        if (st != ST_OK) {
+    if (rec && rec->filled)
+        if (status_t st = xec_ttbl_drop(rec); st != ST_OK) {
             Xec_err(st);
             return;
         }
-        rec->filled = rec->created = 0;
-        drop(rec->tplhdl);
-    }
     if (rec)
         drop(rec->rsshdl);
     qtree_t::xec_resetscans(ctx);

@@ -8,10 +8,10 @@
 #include "engine/front/grammar/psr_rec.h"
 #include "engine/front/psr.h"
 #include "engine/front/qblock.h"
+#include "engine/runtime/elog.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/mem.h"
 
-#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -257,7 +257,7 @@ sql_cmd_t *psr_parse(const char *user, const char *text, std::int16_t *nparams, 
     if (!text || !*text)
         return nullptr;
     if (psr_tracing())
-        std::printf("\n\nSTART %s\n", text);
+        elog_tracef("\n\nSTART %s\n", text);
     status_t st;
     psr_env_t *saved = nullptr;
     sql_cmd_t *stmt = nullptr;
@@ -267,7 +267,7 @@ sql_cmd_t *psr_parse(const char *user, const char *text, std::int16_t *nparams, 
         psr_uenv(saved);
     }
     if (psr_tracing())
-        std::printf("END %s\n\n", text);
+        elog_tracef("END %s\n\n", text);
     return stmt;
 }
 

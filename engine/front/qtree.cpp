@@ -588,7 +588,6 @@ bool qt_didx_t::is_iscan(qexpinfo_t *qe, rssid_t tblid, idxinfo_t *&x) {
 bool qt_remtbl_t::is_iscan(qexpinfo_t *, rssid_t, idxinfo_t *&) { return false; }
 
 bool qt_tbl_t::chk_idxscan(qexpinfo_t *qe, idxinfo_t *&x) { return scan_chk_idxscan(this, qe, x); }
-bool qt_didx_t::chk_idxscan(qexpinfo_t *qe, idxinfo_t *&x) { return scan_chk_idxscan(this, qe, x); }
 bool qt_remtbl_t::chk_idxscan(qexpinfo_t *, idxinfo_t *&) { return false; }
 
 std::int16_t qt_restrict_t::get_srcid() { return left ? lq()->get_srcid() : id; }
@@ -613,7 +612,6 @@ bool qt_remtbl_t::is_singletpl() { return false; }
 bool qt_union_t::is_singletpl() { return false; }
 
 int qt_project_t::get_ttblno() { return attr.intotemp ? attr.ttblno : -1; }
-int qt_didx_t::get_ttblno() { return ttblno; }
 
 int qt_project_t::opt_get_penum(qexpinfo_t *qe, int col) {
     for (int i = 0; i < col; ++i)

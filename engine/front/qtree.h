@@ -177,7 +177,7 @@ class qt_didx_t : public qt_tbl_t {
     sql_pelist *fldids;               // per output column: a column of the temporary table
     fldl_val_t *fvlist = nullptr;
     fld_list_t *fldlist = nullptr;
-    ptr_list_t *tidtbls = nullptr;
+    void *tidtbls = nullptr;          // engine-heap block, as the sort's
     fldl_val_t *pending_vals = nullptr; // key values received before the index exists
     idxinfo_t *didx;                  // the dynamic index, owned
     std::uint8_t idxkind = 0;         // 'H' for an "=" join, 'B' otherwise
@@ -493,7 +493,7 @@ struct qt_join_rec_t {
     std::uint8_t outer = 0, outer_condn = 0, ojpred_exists = 0;
     sql_vallist *cur_vals = nullptr;
     sql_vallist *saved_vals = nullptr;
-    sql_vallist *probe_vals = nullptr;
+    fldl_val_t *probe_vals = nullptr;
 };
 
 class qt_join_t : public qtree_t {
@@ -561,7 +561,8 @@ class qt_join_t : public qtree_t {
     std::uint8_t outer, outer_condn, ojpred_exists;
     sql_vallist *cur_vals;   // engine-heap block
     sql_vallist *saved_vals; // value objects owned by the node
-    sql_vallist *probe_vals;
+    fldl_val_t *probe_vals;  // the left key values, passed to the dynamic index
+    void *group = nullptr;   // merge join: the executor's copies of the inner key group
 };
 
 class qt_union_t : public qtree_t {
@@ -608,6 +609,8 @@ class qt_union_t : public qtree_t {
 
     std::int16_t w;
     std::int16_t dupelim; // 1 UNION, 0 UNION ALL
+    std::uint8_t left_done = 0; // the left child reported its last row
+    std::uint8_t rebind = 1;    // the output expressions still read the left child
 };
 
 class qt_inter_t : public qtree_t {

@@ -10,6 +10,7 @@
 //   opt_print_tree   the captioned tree print of the optimizer trace
 //   opt_remrec_t     the remote statement record of the remote-access phase
 //   get_logop        a new logical operator node numbered from the current counter
+//   opt_get_pexpr    a new reference to an output column of a node's input
 //   opt_add_pexpr    appends an expression to the projection-element list
 //   opt_copy_expr    a copy of one expression without its following siblings
 //   opt_free_expr    frees an expression subtree, its siblings and values
@@ -78,6 +79,8 @@ struct opt_remrec_t {
 
 // Null after "No mem !" (the driver then fails with -20001).
 etree_t *get_logop(etree_t *first, int op, etree_t *second);
+// A reference to output column n, numbered from the current counter; null after "No mem !".
+etree_t *opt_get_pexpr(int n);
 // The new element's number, -1 after "No mem !".
 int opt_add_pexpr(qexpinfo_t *qe, etree_t *expr);
 // get_copy of x alone, numbered from the current environment's counter.

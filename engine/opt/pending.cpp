@@ -40,13 +40,7 @@ status_t qtree_t::opt_rep_remtbl(qexpinfo_t *qe, std::uint8_t &remote, char *lin
 }
 
 // ---------------------------------------------------------------------------------------------
-// Phases 1, 2, 5, 6: restrictions
-
-bool qt_restrict_t::brk_rsts(qexpinfo_t *qe) { return qtree_t::brk_rsts(qe); }
-
-bool qt_restrict_t::mv_rsts(qexpinfo_t *qe, qtree_t *&node, int &del) {
-    return qtree_t::mv_rsts(qe, node, del);
-}
+// Phases 5, 6: restrictions (phases 1 and 2 are rsts.cpp)
 
 bool qt_restrict_t::mrg_rsts(qexpinfo_t *qe, qtree_t *&node, int &del) {
     return qtree_t::mrg_rsts(qe, node, del);
@@ -205,11 +199,6 @@ void et_fnop_t::setidxaggr(qexpinfo_t *, int &, ptr_list_t *, qt_tbl_t *, etree_
     out = this;
 }
 
-bool et_pexpr_t::aggrfn(qexpinfo_t *, qtree_t *) {
-    err_trace(MOD_OPT, "et_pexpr_t::aggrfn", "not yet implemented");
-    return false;
-}
-
 void et_pexpr_t::get_fldid(qexpinfo_t *, qtree_t *, int &) {
     err_trace(MOD_OPT, "et_pexpr_t::get_fldid", "not yet implemented");
 }
@@ -299,10 +288,6 @@ bool qt_join_t::ismcdistinct(qexpinfo_t *, ptr_list_t *) {
     return false;
 }
 
-void qt_join_t::mvdown(qexpinfo_t *, qt_restrict_t *, int, int) {
-    err_trace(MOD_OPT, "qt_join_t::mvdown", "not yet implemented");
-}
-
 void qt_join_t::opt_updt_penum(qexpinfo_t *, ptr_list_t *) {
     err_trace(MOD_OPT, "qt_join_t::opt_updt_penum", "not yet implemented");
 }
@@ -348,10 +333,6 @@ bool qt_project_t::ismcdistinct(qexpinfo_t *, ptr_list_t *) {
     return false;
 }
 
-void qt_project_t::mvdown(qexpinfo_t *, qt_restrict_t *, int, int) {
-    err_trace(MOD_OPT, "qt_project_t::mvdown", "not yet implemented");
-}
-
 void qt_project_t::opt_updt_penum(qexpinfo_t *, ptr_list_t *) {
     err_trace(MOD_OPT, "qt_project_t::opt_updt_penum", "not yet implemented");
 }
@@ -389,10 +370,6 @@ void qt_restrict_t::get_rsts(qexpinfo_t *, ptr_list_t *, ptr_list_t *, ptr_list_
     err_trace(MOD_OPT, "qt_restrict_t::get_rsts", "not yet implemented");
 }
 
-void qt_restrict_t::mvdown(qexpinfo_t *, qt_restrict_t *, int, int) {
-    err_trace(MOD_OPT, "qt_restrict_t::mvdown", "not yet implemented");
-}
-
 void qt_restrict_t::opt_updt_penum(qexpinfo_t *, ptr_list_t *) {
     err_trace(MOD_OPT, "qt_restrict_t::opt_updt_penum", "not yet implemented");
 }
@@ -411,10 +388,6 @@ bool qt_sort_t::chkmcidx(qexpinfo_t *, ptr_list_t *, std::uint8_t &, std::uint8_
 
 void qt_sort_t::get_sortlist(qexpinfo_t *, ptr_list_t *, ptr_list_t *, ptr_list_t *, ptr_list_t *) {
     err_trace(MOD_OPT, "qt_sort_t::get_sortlist", "not yet implemented");
-}
-
-void qt_sort_t::mvdown(qexpinfo_t *, qt_restrict_t *, int, int) {
-    err_trace(MOD_OPT, "qt_sort_t::mvdown", "not yet implemented");
 }
 
 void qt_sort_t::opt_updt_penum(qexpinfo_t *, ptr_list_t *) {
@@ -476,10 +449,6 @@ bool qt_union_t::isdistinct(qexpinfo_t *, ptr_list_t *) {
 bool qt_union_t::ismcdistinct(qexpinfo_t *, ptr_list_t *) {
     err_trace(MOD_OPT, "qt_union_t::ismcdistinct", "not yet implemented");
     return false;
-}
-
-void qt_union_t::mvdown(qexpinfo_t *, qt_restrict_t *, int, int) {
-    err_trace(MOD_OPT, "qt_union_t::mvdown", "not yet implemented");
 }
 
 void qt_union_t::opt_updt_penum(qexpinfo_t *, ptr_list_t *) {

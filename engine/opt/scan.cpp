@@ -1,11 +1,11 @@
 // Index-scan state of the table nodes (set_iscan, is_singletpl) and the small builders the
-// phases share (get_logop, opt_add_pexpr).
+// phases share (get_logop, opt_get_pexpr, opt_add_pexpr).
 #include "engine/front/etree.h"
 #include "engine/front/qtree.h"
 #include "engine/opt/opt.h"
+#include "engine/runtime/elog.h"
 #include "engine/runtime/heap.h"
 
-#include <cstdio>
 
 // ---------------------------------------------------------------------------------------------
 // Builders
@@ -17,6 +17,15 @@ etree_t *get_logop(etree_t *first, int op, etree_t *second) {
     if (!n)
         opt_nomem("get_logop");
     return n;
+}
+
+etree_t *opt_get_pexpr(int n) {
+    auto *x = opt_mem_ok() ? new et_pexpr_t(tree_kids_t{nullptr, nullptr, opt_take_nodeid()}, et_value_t{},
+                                            et_pexpr_rec_t{n, nullptr, nullptr})
+                           : nullptr;
+    if (!x)
+        opt_nomem("opt_get_pexpr");
+    return x;
 }
 
 int opt_add_pexpr(qexpinfo_t *qe, etree_t *expr) {
@@ -86,7 +95,7 @@ void qt_tbl_t::set_iscan(qexpinfo_t *qe, idxinfo_t *rec, int keypred, int &oldke
     oldkey = -1;
     if (iscan == 1 && idx) {
         if (!(idx->idxid[1] == rec->idxid[1]))
-            std::printf("%s idxid mismatch tnid %d inid %d \n", "tbl::set_iscan",
+            elog_errorf("%s idxid mismatch tnid %d inid %d \n", "tbl::set_iscan",
                         idx->idxid[1].value(), rec->idxid[1].value());
         if (idx->preds && idx->preds->count() > 0) {
             if (keypred < 0)
@@ -153,5 +162,3 @@ bool qt_tbl_t::is_singletpl() {
     return row >= idx->nkeys;
 }
 
-// A dynamic index answers each probe with every matching row of its temporary table.
-bool qt_didx_t::is_singletpl() { return false; }

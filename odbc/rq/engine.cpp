@@ -13,6 +13,7 @@
 #include "engine/runtime/conf.h"
 #include "engine/runtime/conntgt.h"
 #include "engine/runtime/datepic.h"
+#include "engine/runtime/elog.h"
 #include "engine/runtime/heap.h"
 #include "odbc/rq/rq.h"
 #include "odbc/session/session.h"
@@ -52,12 +53,16 @@ status_t step_auth(const char *) {
 status_t step_ssm(const char *) { return ssm_mgrinit(); }
 status_t step_psr(const char *) { return psr_init(); }
 status_t step_cost(const char *) { return cost_init(); }
-// The connection the executor's system functions read: the current connection handle.
+// The connection the executor's system functions read: the current connection handle; the
+// positioned statements' cursors are the statement manager's.
 class conn_view_t final : public xec_conn_t {
   public:
     const char *target() const override {
         cm_srv_t *handle = cm_current();
         return handle ? handle->target : nullptr;
+    }
+    status_t cursor_rowid(const char *user, const char *cursor, char *pass, char *rowid, SQLCA *ca) const override {
+        return ssm_fetchtid_1(user, cursor, pass, rowid, ca);
     }
 };
 const conn_view_t conn_view;
@@ -168,6 +173,7 @@ status_t engine_attach(const char *target, const char *user, const char *passwor
     date_conf_init();
     char database[CONN_TARGET_MAX + 1];
     conn_target_dbname(target, database, sizeof database);
+    elog_set_database(database);
     status_t st = take_storage(database, user, password);
     if (st != ST_OK)
         return st;

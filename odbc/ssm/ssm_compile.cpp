@@ -11,11 +11,11 @@
 
 #include "engine/dict/ddm.h"
 #include "engine/front/psr_env.h"
+#include "engine/runtime/elog.h"
 #include "engine/runtime/lists.h"
 #include "odbc/rq/engine.h"
 
 #include <cctype>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -34,16 +34,16 @@ status_t parse(const char *user, const char *text, std::int16_t *nparams, SQLCA 
     *out = nullptr;
     if (dbg_trace && text) {
         for (int i = 0; i <= compile_depth; ++i)
-            std::fprintf(stderr, compile_stack[i] ? "\n%d/ %s\n" : "\n%d/ NULL\n", i,
-                         compile_stack[i] ? compile_stack[i] : "");
+            elog_tracef(compile_stack[i] ? "\n%d/ %s\n" : "\n%d/ NULL\n", i,
+                        compile_stack[i] ? compile_stack[i] : "");
         for (int i = 0; i <= compile_depth; ++i)
             if (compile_stack[i] && std::strcmp(compile_stack[i], text) == 0) {
-                std::fprintf(stderr, "\nERROR: recursion\n%s\n", text);
+                elog_tracef("\nERROR: recursion\n%s\n", text);
                 ca->sqlcode = 1;
                 return 1;
             }
         if (compile_depth + 1 >= SSM_COMPILE_DEPTH) {
-            std::fprintf(stderr, "\nERROR: too complex\n%s\n", text);
+            elog_tracef("\nERROR: too complex\n%s\n", text);
             ca->sqlcode = -1;
             return -1;
         }

@@ -2,14 +2,17 @@
 
     odbc_config(dir)       a private odbcinst.ini and odbc.ini in dir; the environment of a client
     document_rows(path)    the rows every class table must answer, read from the document file
+    sqlite_copy(tables)    an SQLite database in memory with those rows
+    JOIN_QUERIES           joins, subqueries and set operations with SQLite's spellings
     as_text(value)         a value as the driver writes it into a character buffer
 
-The expected rows come from the document's JSON, never from the driver. CTest sets ZOR_DRIVER
+The expected rows come from the document's JSON (or SQLite over it), never from the driver. CTest sets ZOR_DRIVER
 (the library), QREROOT (the build tree's engine root) and ZOR_SOURCE_DIR.
 """
 import datetime
 import json
 import os
+import sqlite3
 import struct
 
 SOURCE_DIR = os.environ.get("ZOR_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
@@ -89,6 +92,49 @@ def document_rows(path=PLANT):
             row.append(None if v is None else _VALUE[m["type"]](v))
         tables[o["class"].lower()][2].append(tuple(row))
     return tables
+
+
+def sqlite_copy(tables):
+    """An SQLite database in memory holding the rows of document_rows, one table each."""
+    db = sqlite3.connect(":memory:")
+    for table, (columns, types, rows) in tables.items():
+        db.execute("create table %s (%s)" % (table, ", ".join('"%s"' % c for c in columns)))
+        marks = ", ".join("?" for _ in columns)
+        db.executemany("insert into %s values (%s)" % (table, marks),
+                       [tuple(v.isoformat(" ") if isinstance(v, datetime.datetime) else
+                              bytes(v) if isinstance(v, bytearray) else v for v in r) for r in rows])
+    return db
+
+
+# Joins, subqueries and set operations over the sample, each with SQLite's spelling of it: the
+# engine's outer joins name the null-supplying table in FROM or mark its column with (+), SQLite
+# writes LEFT OUTER JOIN; MINUS is EXCEPT.
+JOIN_QUERIES = [
+    ("select p.tag, n.mark from pipe p, nozzle n where p.fromnozzle = n.oid", None),
+    ("select p.tag, n.mark, e.tag from pipe p, nozzle n, equipment e "
+     "where p.fromnozzle = n.oid and n.equipment = e.oid", None),
+    ("select a.tag, b.tag from pipe a, pipe b where a.length < b.length", None),
+    ("select p.tag, n.mark from pipe p, outer nozzle n where p.fromnozzle = n.oid",
+     "select p.tag, n.mark from pipe p left outer join nozzle n on p.fromnozzle = n.oid"),
+    ("select n.oid, p.tag from nozzle n left outer join pipe p on p.fromnozzle = n.oid", None),
+    ("select e.tag, count(*) from equipment e, nozzle n where n.equipment = e.oid "
+     "group by e.tag having count(*) > 1", None),
+    ("select distinct n.mark from pipe p, nozzle n where p.fromnozzle = n.oid", None),
+    ("select tag from pipe where fromnozzle in (select oid from nozzle where rating > 150)", None),
+    ("select tag from pipe where fromnozzle not in (select oid from nozzle where rating > 150)", None),
+    ("select tag from equipment e where exists (select * from nozzle n where n.equipment = e.oid "
+     "and n.rating > 150)", None),
+    ("select tag from equipment e where not exists (select * from nozzle n where n.equipment = e.oid "
+     "and n.facing = 'RF')", None),
+    ("select tag from pipe where length > all (select length from pipe where diameter < 0.15)",
+     "select tag from pipe where length > (select max(length) from pipe where diameter < 0.15)"),
+    ("select tag from pipe where length = (select max(length) from pipe)", None),
+    ("select tag from pipe union select tag from valve", None),
+    ("select mark from nozzle union all select tag from pipe", None),
+    ("select mark from nozzle intersect select mark from nozzle where rating > 150", None),
+    ("select tag from pipe minus select p.tag from pipe p, valve v where v.pipe = p.oid",
+     "select tag from pipe except select p.tag from pipe p, valve v where v.pipe = p.oid"),
+]
 
 
 def as_text(value):

@@ -92,6 +92,14 @@ class PyodbcTest(unittest.TestCase):
         oids = self.oracle("nozzle", "oid")
         self.assertEqual(tuple(cur.fetchone()), (len(oids), max(oids)))
 
+    def test_joins_subqueries_and_set_operations(self):
+        sqlite = e2e.sqlite_copy(self.tables)
+        for sql, theirs in e2e.JOIN_QUERIES:
+            with self.subTest(sql=sql):
+                want = sorted(sqlite.execute(theirs or sql).fetchall(), key=repr)
+                self.assertTrue(want)
+                self.assertEqual(sorted(self.query(sql), key=repr), want)
+
     def test_connect_strings(self):
         cases = [
             ("DSN=plant;UID=%s;PWD=x" % e2e.USER, None),

@@ -62,6 +62,15 @@ class ShellTest(unittest.TestCase):
         self.assertEqual(names, ["tag", "diameter"])
         self.assertEqual(got, want)
 
+    def test_joins_subqueries_and_set_operations(self):
+        sqlite = e2e.sqlite_copy(self.tables)
+        for sql, theirs in e2e.JOIN_QUERIES:
+            with self.subTest(sql=sql):
+                want = sorted(tuple(e2e.as_text(v) for v in r) for r in sqlite.execute(theirs or sql))
+                self.assertTrue(want)
+                _, got = self.rows(self.run_host(sql))
+                self.assertEqual(sorted(got), want)
+
     @unittest.skipIf(HOST == "iusql", "iusql takes no connect string of its own")
     def test_connect_string(self):
         columns, _, rows = self.tables["equipment"]
@@ -84,6 +93,34 @@ class ShellTest(unittest.TestCase):
                 self.assertIn("[Kavora][ODBC Kavora Driver  4.1.0 ][Kavora/SQL] " + text, out)
                 if HOST == "isql":
                     self.assertIn("[%s]" % state, out)
+
+    def test_output_holds_only_the_rows_and_the_shells_own_lines(self):
+        # Every trace switched on, a statement the parser refuses and one over a limit: the
+        # driver writes nothing of its own to the host's output, its traces go to the log.
+        columns, _, rows = self.tables["pipe"]
+        tag, diameter = columns.index("tag"), columns.index("diameter")
+        good = "select tag from pipe where diameter > 0.1 order by tag"
+        answer = ["tag"] + sorted(r[tag] for r in rows if r[diameter] > 0.1)
+        prefix = "[Kavora][ODBC Kavora Driver  4.1.0 ][Kavora/SQL] "
+        refused = [("select tag from", "[37000]", "-20003 Syntax error"),
+                   ("select '%s' from pipe" % ("x" * 911), "[S1000]",
+                    "-20132 Input string too long, limit 910")]
+        sql = "\n".join([good] + [s for s, _, _ in refused] + [good])
+        want = list(answer)
+        for _, state, text in refused:
+            want += [(state if HOST == "isql" else "") + prefix + text,
+                     "[ISQL]ERROR: Could not SQLPrepare"]
+        want += answer
+        env = dict(self.env, VOZEVEZIZ="YYYYYYYYYY", QRESQLOUT=self.scratch.name,
+                   QRESQLERR=self.scratch.name)
+        self.env, saved = env, self.env
+        try:
+            out = self.run_host(sql)
+        finally:
+            self.env = saved
+        self.assertEqual([l for l in out.splitlines() if l], want)
+        with open(os.path.join(self.scratch.name, "sql.log"), encoding="utf-8", errors="replace") as log:
+            self.assertIn("SQL PARSER OUTPUT", log.read())
 
     def test_connection_without_user_is_refused(self):
         env = dict(self.env)

@@ -1,13 +1,17 @@
-// The compiled-statement fixture of the executor's tests.
+// The compiled-statement fixtures of the executor's tests.
 #include "compiled.h"
 
 #include "engine/dict/store/metadata.h"
+#include "engine/dict/store/temp.h"
 #include "engine/dict/tests/test_runner.h"
 #include "engine/front/grammar/psr_lex.h"
 #include "engine/front/psr.h"
 #include "platform/framework/tests/fw_test.h"
 
 #include <cstdlib>
+#include <fstream>
+
+using json = nlohmann::json;
 
 void compiled_test::TearDown() {
     if (manager_)
@@ -79,11 +83,20 @@ fetched_t compiled_test::attempt(const std::string &text, const char *user) {
     return run_select(static_cast<sql_select_t *>(stmt), ca_, nullptr, user);
 }
 
-void compiled_test::check(oracle_t &oracle, const std::string &text, bool ordered) {
+void compiled_test::check(oracle_t &oracle, const std::string &text, bool ordered, const std::string &sqlite) {
+    const int before = temp_tables();
     fetched_t f = run(text);
     EXPECT_GT(f.rows.size(), 0u) << text;
-    expect_same(f, oracle.query(text), ordered, text);
+    expect_same(f, oracle.query(sqlite.empty() ? text : sqlite), ordered, text);
+    EXPECT_EQ(temp_tables(), before) << text;
 }
+
+void compiled_test::check(oracle_t &oracle, const std::vector<sql_t> &queries) {
+    for (const sql_t &q : queries)
+        check(oracle, q.text, q.ordered, q.sqlite ? q.sqlite : "");
+}
+
+int compiled_test::temp_tables() const { return manager_ ? manager_->sm_temp_store()->count() : -1; }
 
 void compiled_test::reset() {
     if (manager_)
@@ -102,4 +115,56 @@ void compiled_test::start() {
 void compiled_test::stop() {
     sm_set_current(nullptr);
     dict_stop(manager_, rss_, runner_);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The sample document
+
+oracle_t *CompiledSample::oracle_ = nullptr;
+
+void CompiledSample::SetUpTestSuite() {
+    std::ifstream in(sample_path());
+    oracle_ = new oracle_t(json::parse(in));
+}
+
+void CompiledSample::TearDownTestSuite() {
+    delete oracle_;
+    oracle_ = nullptr;
+}
+
+void CompiledSample::SetUp() {
+    compiled_test::SetUp();
+    attach_sample();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The generated document
+
+com_ptr<IUnknown> *CompiledLarge::document_ = nullptr;
+oracle_t *CompiledLarge::oracle_ = nullptr;
+
+void load_generated(com_ptr<IUnknown> *&document, oracle_t *&oracle) {
+    const std::vector<item_t> items = generated_items();
+    document = new com_ptr<IUnknown>;
+    std::string message;
+    ASSERT_EQ(zfw_parse_document(document_of(items), "generated.vtd", document->put(), &message), S_OK)
+        << message;
+    oracle = new oracle_t(classes_of_items());
+    oracle->load_items(items);
+}
+
+void free_generated(com_ptr<IUnknown> *&document, oracle_t *&oracle) {
+    delete oracle;
+    delete document;
+    oracle = nullptr;
+    document = nullptr;
+}
+
+void CompiledLarge::SetUpTestSuite() { load_generated(document_, oracle_); }
+
+void CompiledLarge::TearDownTestSuite() { free_generated(document_, oracle_); }
+
+void CompiledLarge::SetUp() {
+    compiled_test::SetUp();
+    attach_document(document_->get());
 }

@@ -5,39 +5,8 @@
 // test, with LIKE case-sensitive. No compared text ends in a blank.
 #include "compiled.h"
 
-#include "platform/framework/tests/fw_test.h"
-
-#include <fstream>
-
-using json = nlohmann::json;
-
-namespace {
-
-struct sql_t {
-    const char *text;
-    bool ordered;
-};
-
-} // namespace
-
 // ---------------------------------------------------------------------------------------------
 // The sample document
-
-class CompiledSample : public compiled_test {
-  protected:
-    static void SetUpTestSuite() {
-        std::ifstream in(sample_path());
-        oracle_ = new oracle_t(json::parse(in));
-    }
-    static void TearDownTestSuite() { delete oracle_; }
-    void SetUp() override {
-        compiled_test::SetUp();
-        attach_sample();
-    }
-    static oracle_t *oracle_;
-};
-
-oracle_t *CompiledSample::oracle_ = nullptr;
 
 TEST_F(CompiledSample, SelectStatements) {
     const sql_t queries[] = {
@@ -103,32 +72,6 @@ TEST_F(CompiledSample, ScalarFunctionsAgainstSqlite) {
 // ---------------------------------------------------------------------------------------------
 // A generated document of 100,000 objects
 
-class CompiledLarge : public compiled_test {
-  protected:
-    static void SetUpTestSuite() {
-        const std::vector<item_t> items = generated_items();
-        document_ = new com_ptr<IUnknown>;
-        std::string message;
-        ASSERT_EQ(zfw_parse_document(document_of(items), "generated.vtd", document_->put(), &message), S_OK)
-            << message;
-        oracle_ = new oracle_t(classes_of_items());
-        oracle_->load_items(items);
-    }
-    static void TearDownTestSuite() {
-        delete oracle_;
-        delete document_;
-    }
-    void SetUp() override {
-        compiled_test::SetUp();
-        attach_document(document_->get());
-    }
-    static com_ptr<IUnknown> *document_;
-    static oracle_t *oracle_;
-};
-
-com_ptr<IUnknown> *CompiledLarge::document_ = nullptr;
-oracle_t *CompiledLarge::oracle_ = nullptr;
-
 // One test, so that the document is made once: every query reads all 100,000 rows.
 TEST_F(CompiledLarge, SelectStatements) {
     const sql_t queries[] = {
@@ -163,54 +106,13 @@ TEST_F(CompiledLarge, ScalarFunctionsAgainstSqlite) {
     expect_same(run(engine), oracle_->query(sqlite), true, engine);
 }
 
-namespace {
-
-// The projection that the parser makes of a scalar subquery: at most one row (ERR-ON-MULTI).
-qt_project_t *single_row_subquery(qtree_t *node) {
-    if (!node)
-        return nullptr;
-    if (node->nodetype() == 4 && static_cast<qt_project_t *>(node)->attr.errmulti)
-        return static_cast<qt_project_t *>(node);
-    qt_project_t *found = single_row_subquery(node->lq());
-    return found ? found : single_row_subquery(node->rq());
-}
-
-} // namespace
-
 // The parser joins a scalar subquery to its outer query through a projection that allows one
-// row, which fills a temporary table. The join node would initialise and run it; here the
-// subquery's projection runs alone, inside the compiled statement: a second row is -20015.
+// row; a second row fails the statement with -20015 and leaves no temporary table behind.
 TEST_F(CompiledSample, AScalarSubquerysSecondRowFails) {
-    struct { const char *text; status_t status; } cases[] = {
-        {"select tag from pipe where diameter = (select diameter from pipe)", -20015},
-        {"select tag from pipe where diameter = (select max(diameter) from pipe)", ST_OK},
-    };
-    for (auto &c : cases) {
-        sql_select_t *s = compile(c.text);
-        ASSERT_NE(s, nullptr);
-        qt_project_t *sub = single_row_subquery(s->qe.root);
-        ASSERT_NE(sub, nullptr) << c.text;
-        status_t st = ST_OK;
-        qre_uid_t id{};
-        s->init(st, &id, &ca_);
-        ASSERT_EQ(st, ST_NOTIMPL); // the join node that would pass these on is not built
-        st = ST_OK;
-        s->set_params(st, 0, nullptr, &ca_);
-        ASSERT_EQ(sub->init(&s->qe), ST_OK);
-        ASSERT_EQ(sub->set_params(0, &s->qe, nullptr), ST_OK);
-        s->alloc(st, &ca_);
-        s->xec_init_rsshdls(st);
-        ASSERT_EQ(st, ST_OK);
-        sqlca_init(&ca_);
-        std::uint8_t row = 0;
-        EXPECT_EQ(sub->execute(&s->qe, row), c.status) << c.text;
-        EXPECT_EQ(ca_.sqlcode, c.status) << c.text;
-        if (c.status == ST_OK) {
-            EXPECT_EQ(row, 1);
-            EXPECT_EQ(sub->execute(&s->qe, row), ST_OK); // the one row, then no more
-            EXPECT_EQ(row, 0);
-        }
-        s->xec_clear_rsshdls(st);
-        s->free(st, &ca_);
-    }
+    const int before = temp_tables();
+    fetched_t f = run("select tag from pipe where diameter = (select diameter from pipe)");
+    EXPECT_EQ(f.status, -20015);
+    EXPECT_EQ(f.rows.size(), 0u);
+    EXPECT_EQ(temp_tables(), before);
+    check(*oracle_, "select tag from pipe where diameter = (select max(diameter) from pipe)", false);
 }

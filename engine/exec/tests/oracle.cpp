@@ -125,8 +125,16 @@ std::vector<out_row_t> sorted(std::vector<out_row_t> rows) {
             out << c << "|";
         return out.str();
     };
-    std::sort(rows.begin(), rows.end(), [&](const out_row_t &a, const out_row_t &b) { return text(a) < text(b); });
-    return rows;
+    std::vector<std::pair<std::string, std::size_t>> keys;
+    keys.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        keys.emplace_back(text(rows[i]), i);
+    std::sort(keys.begin(), keys.end());
+    std::vector<out_row_t> out;
+    out.reserve(rows.size());
+    for (const auto &k : keys)
+        out.push_back(std::move(rows[k.second]));
+    return out;
 }
 
 void expect_same(const fetched_t &engine, const std::vector<out_row_t> &oracle, bool ordered,

@@ -2,8 +2,10 @@
 #include "plan_build.h"
 
 #include "engine/dict/store/metadata.h"
+#include "engine/exec/didx.h"
 #include "engine/exec/xec_node.h"
 #include "engine/dict/store/store_impl.h"
+#include "engine/dict/store/temp.h"
 #include "platform/framework/tests/fw_test.h"
 
 #include <cmath>
@@ -187,6 +189,36 @@ status_t rows_node_t::execute(qexpinfo_t *, std::uint8_t &row) {
     return ST_OK;
 }
 
+void rows_test::SetUp() {
+    doc_test::SetUp();
+    attach_text(R"({ "classes": [], "objects": [] })");
+    p_.emplace(); // on the test's heap
+}
+
+rows_node_t *rows_test::source(std::vector<std::vector<std::optional<std::string>>> rows) {
+    return new rows_node_t({DT_INTEGER, DT_VARCHAR}, std::move(rows));
+}
+
+int rows_test::temp_tables() { return manager_->sm_temp_store()->count(); }
+
+std::vector<std::string> node_rows(qtree_t *n, qexpinfo_t *qe, int limit) {
+    std::vector<std::string> out;
+    for (int guard = 0; guard < limit; ++guard) {
+        std::uint8_t row = 0;
+        if (status_t st = n->execute(qe, row); st != ST_OK) {
+            out.push_back("status " + std::to_string(st));
+            break;
+        }
+        if (!row)
+            break;
+        std::string r;
+        for (int i = 0; i < n->get_nexprs(qe); ++i)
+            r += (i ? "|" : "") + text_of(n->get_peval(qe, i));
+        out.push_back(r);
+    }
+    return out;
+}
+
 void rows_node_t::get_sortlist(qexpinfo_t *, ptr_list_t *cols, ptr_list_t *dirs, ptr_list_t *,
                                ptr_list_t *) {
     if (sortcol < 0)
@@ -341,6 +373,88 @@ qt_project_t *plan_t::all(qtree_t *child, int n, const qt_project_attr_t &attr) 
     for (int i = 0; i < n; ++i)
         exprs.push_back(pex(i));
     return project(child, exprs, attr);
+}
+
+qt_join_t *plan_t::join(qtree_t *l, qtree_t *r, const join_spec_t &spec) {
+    qt_join_rec_t rec;
+    rec.jtype = spec.jtype;
+    rec.outer = spec.outer;
+    rec.outer_condn = spec.outer_condn;
+    auto key_chain = [&](const std::vector<int> &cols) {
+        etree_t *first = nullptr, *last = nullptr;
+        for (int c : cols) {
+            etree_t *x = pex(c);
+            (last ? last->next : first) = x;
+            last = x;
+        }
+        return first ? expr(first) : -1;
+    };
+    rec.lkey_penum = key_chain(spec.lkeys);
+    rec.rkey_penum = key_chain(spec.rkeys);
+    if (!spec.preds.empty()) {
+        std::vector<int> penums;
+        for (etree_t *p : spec.preds)
+            penums.push_back(expr(p));
+        rec.jpreds = element_list(penums);
+    }
+    auto *j = new qt_join_t(kids(l, r), qt_base_t{}, rec);
+    j->method = spec.method;
+    j->lhs_sorted = spec.lsorted, j->rhs_sorted = spec.rsorted;
+    j->lhs_desc = j->rhs_desc = spec.desc;
+    j->lhs_distinct = spec.ldistinct, j->rhs_distinct = spec.rdistinct;
+    return j;
+}
+
+qt_didx_t *plan_t::didx(qtree_t *child, int n, const std::vector<int> &keys, int op) {
+    const int ttblno = temp_table();
+    std::vector<int> targets;
+    for (int i = 0; i < n; ++i)
+        targets.push_back(expr(pex(i)));
+    const std::vector<int> fields = xec_ttbl_fields(keys, n);
+    std::vector<int> refs;
+    for (int i = 0; i < n; ++i) {
+        const data_t *v = child->get_peval(&qe, i);
+        EXPECT_NE(v, nullptr) << "column " << i;
+        char type[DDM_NAME] = "integer";
+        if (v)
+            data_get_typename(v->type(), type, sizeof type);
+        col_def_t def;
+        def.name = "c";
+        def.type = type;
+        def.colid = fields[static_cast<std::size_t>(i)];
+        def.tblno = ttblno;
+        refs.push_back(expr(fref(def)));
+    }
+    auto *keylist = new (on_heap) sql_keylist(0);
+    for (int p : keys) {
+        auto *e = static_cast<ke_item_t *>(hm_alloc(sizeof(ke_item_t)));
+        e->bypos = 1;
+        e->pos = static_cast<std::int16_t>(p);
+        e->order = 0;
+        keylist->add(e);
+    }
+    auto *d = new qt_didx_t(kids(child), qt_base_t{nullptr, element_list(targets), nullptr}, ttblno, keylist,
+                            element_list(refs), nullptr);
+    d->idxkind = op == 0 ? 'H' : 'B';
+    d->didx = xec_didx_desc(*d);
+    etree_t *probes = nullptr, *last = nullptr;
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        etree_t *c = new et_const_t(kids(), et_value_t{}, et_const_rec_t{nullptr, 0});
+        (last ? last->next : probes) = c;
+        last = c;
+    }
+    const int keypred = expr(rel(op, nullptr, probes));
+    ptr_list_t *cols = numlist_new();
+    for (int p : keys)
+        numlist_add(cols, static_cast<std::int16_t>(p));
+    auto *desc = new (on_heap) idxinfo_t(on_heap);
+    std::uint8_t descending = 0, unique = 0, noorder = 0;
+    int dtype = 0, width = 0;
+    EXPECT_TRUE(d->chkmcidx(&qe, cols, descending, unique, noorder, dtype, width, desc));
+    qtree_t *node = nullptr;
+    d->setmcidx(&qe, cols, keypred, desc, static_cast<int>(keys.size()), node);
+    EXPECT_EQ(node, d);
+    return d;
 }
 
 sql_select_t *plan_t::select(qtree_t *root) {

@@ -89,6 +89,10 @@ class rows_node_t : public qtree_t {
     int kind_;
 };
 
+// Executes n until it ends, at most limit rows: each row as the texts of its columns joined by
+// '|', and a failing status as "status N" after the rows before it.
+std::vector<std::string> node_rows(qtree_t *n, qexpinfo_t *qe, int limit = 100);
+
 // A plan under construction: the statement's table and expression lists and the node
 // builders. Column references get value objects as the front end's checks give them.
 struct plan_t {
@@ -115,9 +119,39 @@ struct plan_t {
     qt_sort_t *sort(qtree_t *child, int n, const std::vector<std::pair<int, bool>> &keys);
     // A projection of every output column of child (n of them).
     qt_project_t *all(qtree_t *child, int n, const qt_project_attr_t &attr = {});
+    // A join of l and r (see join_spec_t).
+    qt_join_t *join(qtree_t *l, qtree_t *r, const struct join_spec_t &spec);
+    // A dynamic index over child's n columns keyed on the child positions keys, its index scan
+    // keyed by the probe comparison op (table column op probe), set up as the optimizer does:
+    // chkmcidx, then setmcidx with a key predicate of one probe constant per key.
+    qt_didx_t *didx(qtree_t *child, int n, const std::vector<int> &keys, int op);
     sql_select_t *select(qtree_t *root);
 
     qexpinfo_t qe;
+};
+
+// The fixture of tests over rows they give: an empty document and a plan to build into.
+class rows_test : public doc_test {
+  protected:
+    void SetUp() override;
+    // A row source of an integer and a text column.
+    static rows_node_t *source(std::vector<std::vector<std::optional<std::string>>> rows);
+    // The storage manager's temporary tables.
+    int temp_tables();
+
+    std::optional<plan_t> p_;
+};
+
+// What a hand-built join compares: key chains of references to the join's own columns (left
+// input's columns first), predicates over the join's columns, the join method and the order
+// and outer-join bytes as the optimizer leaves them.
+struct join_spec_t {
+    int jtype = 8;
+    int method = 0;
+    std::vector<int> lkeys, rkeys;
+    std::vector<etree_t *> preds;
+    bool outer = false, outer_condn = false;
+    bool lsorted = false, rsorted = false, desc = false, ldistinct = false, rdistinct = false;
 };
 
 // An aggregate node: 0 MAX, 1 MIN, 2 COUNT, 3 SUM, 4 AVG; arg null for COUNT(*).

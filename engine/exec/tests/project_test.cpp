@@ -3,7 +3,6 @@
 // temporary tables.
 #include "plan_build.h"
 
-#include "engine/dict/store/temp.h"
 #include "engine/front/ftrace.h"
 
 #include <cstring>
@@ -12,13 +11,8 @@ namespace {
 
 using cells = std::vector<std::optional<std::string>>;
 
-class Project : public doc_test {
+class Project : public rows_test {
   protected:
-    void SetUp() override {
-        doc_test::SetUp();
-        attach_text(R"({ "classes": [], "objects": [] })");
-        p_.emplace(); // on the test's heap
-    }
     qt_project_t *node(qtree_t *child, std::vector<etree_t *> exprs, qt_project_attr_t a = {},
                        std::vector<etree_t *> grp = {}) {
         return p_->project(child, exprs, a, grp);
@@ -29,27 +23,11 @@ class Project : public doc_test {
             EXPECT_EQ(n->init(&p_->qe), ST_OK);
             EXPECT_EQ(n->set_params(0, &p_->qe, nullptr), ST_OK);
         }
-        std::vector<std::string> out;
-        for (int guard = 0; guard < 100; ++guard) {
-            std::uint8_t row = 0;
-            status_t st = n->execute(&p_->qe, row);
-            if (st != ST_OK) {
-                out.push_back("status " + std::to_string(st));
-                break;
-            }
-            if (!row)
-                break;
-            std::string r;
-            for (int i = 0; i < n->get_nexprs(&p_->qe); ++i)
-                r += (i ? "|" : "") + text_of(n->get_peval(&p_->qe, i));
-            out.push_back(r);
-        }
-        return out;
+        return node_rows(n, &p_->qe);
     }
     static rows_node_t *ints(std::vector<cells> rows, int columns = 1) {
         return new rows_node_t(std::vector<dtype_id>(static_cast<std::size_t>(columns), DT_INTEGER), rows);
     }
-    std::optional<plan_t> p_;
 };
 
 using texts = std::vector<std::string>;
@@ -177,7 +155,6 @@ class IntoTemp : public Project {
         a.ttblno = p_->temp_table();
         return node(src, exprs, a, grp);
     }
-    int temp_tables() { return manager_->sm_temp_store()->count(); }
 };
 
 } // namespace

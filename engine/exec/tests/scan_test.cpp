@@ -6,6 +6,7 @@
 #include "engine/dict/store/metadata.h"
 #include "engine/dict/store/temp.h"
 #include "engine/exec/xec_node.h"
+#include "engine/runtime/tests/log_capture.h"
 #include "engine/runtime/values/rowid.h"
 
 #include <cmath>
@@ -29,22 +30,7 @@ texts_t drive(qtree_t *root, qexpinfo_t *ctx, bool init = true, SQLDA *in = null
         EXPECT_EQ(root->init(ctx), ST_OK);
         EXPECT_EQ(root->set_params(0, ctx, in), ST_OK);
     }
-    texts_t rows;
-    for (int guard = 0; guard < 1000; ++guard) {
-        std::uint8_t row = 0;
-        status_t st = root->execute(ctx, row);
-        if (st != ST_OK) {
-            rows.push_back("status " + std::to_string(st));
-            break;
-        }
-        if (!row)
-            break;
-        std::string r;
-        for (int i = 0; i < root->get_nexprs(ctx); ++i)
-            r += (i ? "|" : "") + text_of(root->get_peval(ctx, i));
-        rows.push_back(r);
-    }
-    return rows;
+    return node_rows(root, ctx, 1000);
 }
 
 // An index record with one key column and the given key predicates.
@@ -488,9 +474,9 @@ TEST_F(Scans, AColumnNamedTwiceOverAScanHasItsValueTwice) {
 
 TEST_F(CatalogIndexScans, TheExecutorTraceShowsOpeningsAndFetches) {
     setenv("VOZEVEZIZ", "NNNY", 1);
-    testing::internal::CaptureStdout();
+    log_capture_t log;
     EXPECT_EQ(names(0, 0, {k_text("pipe")}), texts_t{"pipe"});
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = log.trace();
     unsetenv("VOZEVEZIZ");
     EXPECT_NE(out.find("ix_scan_open "), std::string::npos) << out;
     EXPECT_NE(out.find(" ( vallist1 : \n    fv_field = 0, fv_tfield = 1 maxlen = 255, fv_negate = 0 \n"

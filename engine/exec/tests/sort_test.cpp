@@ -3,7 +3,6 @@
 // refill, row ids carried by output columns, and a table record kept by the environment.
 #include "plan_build.h"
 
-#include "engine/dict/store/temp.h"
 #include "engine/runtime/values/rowid.h"
 
 namespace {
@@ -11,40 +10,15 @@ namespace {
 using cells = std::vector<std::optional<std::string>>;
 using texts = std::vector<std::string>;
 
-class Sort : public doc_test {
+class Sort : public rows_test {
   protected:
-    void SetUp() override {
-        doc_test::SetUp();
-        attach_text(R"({ "classes": [], "objects": [] })");
-        p_.emplace();
-    }
     texts run(qtree_t *n, bool init = true) {
         if (init) {
             EXPECT_EQ(n->init(&p_->qe), ST_OK);
             EXPECT_EQ(n->set_params(0, &p_->qe, nullptr), ST_OK);
         }
-        texts out;
-        for (int guard = 0; guard < 100; ++guard) {
-            std::uint8_t row = 0;
-            status_t st = n->execute(&p_->qe, row);
-            if (st != ST_OK) {
-                out.push_back("status " + std::to_string(st));
-                break;
-            }
-            if (!row)
-                break;
-            std::string r;
-            for (int i = 0; i < n->get_nexprs(&p_->qe); ++i)
-                r += (i ? "|" : "") + text_of(n->get_peval(&p_->qe, i));
-            out.push_back(r);
-        }
-        return out;
+        return node_rows(n, &p_->qe);
     }
-    rows_node_t *source(std::vector<cells> rows) {
-        return new rows_node_t({DT_INTEGER, DT_VARCHAR}, std::move(rows));
-    }
-    int temp_tables() { return manager_->sm_temp_store()->count(); }
-    std::optional<plan_t> p_;
 };
 
 const std::vector<cells> sample = {{"2", "b"}, {"1", "z"}, {"2", "a"}, {std::nullopt, "n"}, {"1", "y"}};

@@ -7,10 +7,11 @@
 #include "engine/front/print.h"
 #include "engine/front/qexp.h"
 
+#include "engine/runtime/elog.h"
 #include "psr_gram.hh"
 
 #include <cstring>
-#include <iostream>
+#include <ostream>
 #include <sstream>
 
 void (*psr_catalog_hook)() = nullptr;
@@ -189,7 +190,7 @@ void print_tree(std::ostream &out, qtree_t *root, qexpinfo_t *qe) {
     if (root)
         root->print(0, qe);
     else
-        std::cout << "(no tree)";
+        elog_trace() << "(no tree)";
     out << cap.text() << "\n";
 }
 
@@ -198,7 +199,7 @@ void print_expr(std::ostream &out, etree_t *e, qexpinfo_t *qe) {
     if (e)
         print_chain(e, 0, qe, ", ");
     else
-        std::cout << "NULL";
+        elog_trace() << "NULL";
     out << cap.text();
 }
 
@@ -230,7 +231,7 @@ void print_exprs(std::ostream &out, qexpinfo_t *qe) {
 
 void print_tables(std::ostream &out, qexpinfo_t *qe) {
     capture_out cap;
-    sql_print_tbllist(std::cout, qe->tables);
+    sql_print_tbllist(elog_trace(), qe->tables);
     out << cap.text();
 }
 

@@ -241,16 +241,6 @@ cost_qt_t *opt_test::treecost(qtree_t *root, int mode, idxinfo_t *idx, sql_predl
     return c;
 }
 
-capture_t::capture_t() { testing::internal::CaptureStdout(); }
-
-std::string capture_t::text() {
-    if (!done_) {
-        text_ = testing::internal::GetCapturedStdout();
-        done_ = true;
-    }
-    return text_;
-}
-
 vz_switch::vz_switch(const char *letters) { setenv("VOZEVEZIZ", letters, 1); }
 vz_switch::~vz_switch() { unsetenv("VOZEVEZIZ"); }
 

@@ -78,30 +78,39 @@ TEST_F(Parsed, ARestrictionByAConstant) {
     EXPECT_EQ(stmt->cost.card, 100);
 }
 
-// The parser joins the two tables without a condition and restricts the product:
+// The parser joins the two tables without a condition and restricts the product; moving the
+// restrictions down makes the restriction the join's predicate:
 //   each input: CPU 20100, I/O 6060, 200 rows;
 //   the product: 40000 rows, CPU (20100 + 200 x 5) x 200 - 20100 + both inputs = 4240100,
 //     I/O 6060 x 199 + both inputs = 1218060;
-//   a projection (+100), the restriction of two columns: 0.33 of the rows, +100 CPU;
-//   the top projection (+100): CPU 4240400, total 1218060 + 424040.
+//   a projection (+100) and the top projection (+100): CPU 4240300, total 1218060 + 424030.
+// With the restriction left above the product (phase 2 off): the restriction of two columns
+// passes 0.33 of the rows, +100 CPU.
 TEST_F(Parsed, AJoinOfTwoTables) {
     sql_cmd_t *stmt = parse("select pipe.tag, valve.tag from pipe, valve where pipe.tag = valve.tag");
     ASSERT_NE(stmt, nullptr);
     vz_switch sw("NNNNY");
     std::string trace;
     EXPECT_EQ(optimize(stmt, &trace), ST_OK);
-    EXPECT_EQ(stmt->cost.card, 13200);
-    EXPECT_EQ(stmt->cost.cost, 1218060 + 424040);
-    EXPECT_EQ(count(trace, "\n["), 10);
+    EXPECT_EQ(stmt->cost.card, 40000);
+    EXPECT_EQ(stmt->cost.cost, 1218060 + 424030);
+    EXPECT_EQ(count(trace, "\n["), 11);
+    EXPECT_NE(trace.find("[After moving the restrictions down]\n"), std::string::npos);
     EXPECT_NE(trace.find("[After optimizing the equi-joins]\n"), std::string::npos);
     EXPECT_NE(trace.find("[After converting loop joins to merge joins]\n"), std::string::npos);
-    // With every phase passing through, each single phase off leaves the same plan.
+    // Every other phase passes through here: each single one off leaves the same plan.
     const std::string all_on = plan(stmt);
     for (int phase = 1; phase <= 12; ++phase) {
         sql_cmd_t *again = parse("select pipe.tag, valve.tag from pipe, valve where pipe.tag = valve.tag");
         unsigned old = opt_skip_phases(1u << phase);
         EXPECT_EQ(optimize(again), ST_OK);
         opt_skip_phases(old);
+        if (phase == 2) {
+            EXPECT_EQ(count(plan(again), "RESTRICT"), 1);
+            EXPECT_EQ(again->cost.card, 13200);
+            EXPECT_EQ(again->cost.cost, 1218060 + 424040);
+            continue;
+        }
         EXPECT_EQ(ids_out_plan(plan(again)), ids_out_plan(all_on)) << "phase " << phase;
         EXPECT_EQ(again->cost.cost, stmt->cost.cost);
     }

@@ -2,6 +2,7 @@
 #include "ssm_fixture.h"
 
 #include "engine/runtime/status.h"
+#include "engine/runtime/tests/log_capture.h"
 #include "odbc/rq/engine.h"
 
 #include <cstring>
@@ -247,7 +248,7 @@ TEST_F(ssm_cache, NestedCompilationGuard) {
     EXPECT_EQ(rec_nested, (std::vector<status_t>{ST_OK, ST_OK}));
     EXPECT_EQ(ssm_records_in_use(), 3);
     dbg_trace = true;
-    testing::internal::CaptureStderr();
+    log_capture_t log;
     rec_nested.clear();
     EXPECT_EQ(compile(fresh(), "select self"), ST_OK);
     EXPECT_EQ(rec_nested, std::vector<status_t>{1});
@@ -256,7 +257,7 @@ TEST_F(ssm_cache, NestedCompilationGuard) {
     for (int i = 0; i < 100; ++i)
         deep = "select nest " + deep;
     EXPECT_EQ(compile(fresh(), deep.c_str()), ST_OK);
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = log.trace();
     dbg_trace = false;
     ASSERT_EQ(rec_nested.size(), 100u);
     EXPECT_EQ(rec_nested.front(), -1); // the innermost, the 101st compilation, is refused

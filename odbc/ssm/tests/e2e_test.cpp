@@ -4,6 +4,7 @@
 #include "ssm_fixture.h"
 
 #include "engine/dict/store/storage.h"
+#include "engine/dict/store/temp.h"
 #include "engine/exec/xec_env.h"
 #include "engine/runtime/hostconv.h"
 #include "odbc/rq/engine.h"
@@ -94,8 +95,9 @@ class e2e_test : public engine_test {
         return out;
     }
 
-    // Prepare, describe, open, fetch in batches, close: the rows as text. status receives the
-    // first failure (0 when none); batches the sizes of the batches fetched.
+    // Prepare, describe, open, fetch in batches, close (also after a failed fetch): the rows as
+    // text. status receives the first failure (0 when none); batches the sizes of the batches
+    // fetched.
     table_t run(const std::string &text, std::uint8_t dynamic = 1, int batch = 4,
                 std::vector<int> *batches = nullptr, status_t *status = nullptr) {
         table_t rows;
@@ -115,8 +117,12 @@ class e2e_test : public engine_test {
             return rows;
         for (;;) {
             st = sess->fetch(conn, d, out.area(), &ca);
-            if (st != ST_OK && st != ST_NODATA)
+            if (st != ST_OK && st != ST_NODATA) {
+                const status_t failed = st;
+                sess->close(conn, d, &ca);
+                st = failed;
                 return rows;
+            }
             const int n = d->rows[SQLCA_ROWS_CALL];
             if (batches && (n > 0 || st == ST_OK))
                 batches->push_back(n);
@@ -195,11 +201,40 @@ TEST_F(e2e_test, FailuresAreReported) {
     ASSERT_EQ(sess->prepare(conn, ins, &ca), ST_OK) << ca.sqlcode;
     EXPECT_EQ(sess->execute(conn, ins, nullptr, &ca), ST_NOTIMPL);
     EXPECT_EQ(ca.sqlcode, ST_NOTIMPL);
-    // So is a query whose join is not built.
-    for (const char *join : {"select p.tag from pipe p, nozzle n",
-                             "select tag from pipe where length = (select max(length) from pipe)"}) {
-        run(join, 1, 4, nullptr, &st);
-        EXPECT_EQ(st, ST_NOTIMPL) << join;
+    // A scalar subquery of more than one row fails its statement; its tables go with the close.
+    run("select tag from pipe where length = (select length from pipe)", 1, 4, nullptr, &st);
+    EXPECT_EQ(st, -20015);
+    EXPECT_EQ(sm_current()->sm_temp_store()->count(), 0);
+}
+
+// Joins through the statement manager, opened twice: the temporary tables of the subqueries are
+// made again at the second open and none is left after a close.
+TEST_F(e2e_test, JoinsAndSubqueries) {
+    table_t pairs;
+    std::map<double, std::string> marks;
+    for (const auto &o : doc["objects"])
+        if (o["class"] == "Nozzle")
+            marks[o["id"].get<double>()] = cell(o["values"], "Mark");
+    for (const auto &p : objects("Pipe"))
+        if (p.contains("FromNozzle") && marks.count(p["FromNozzle"].get<double>()))
+            pairs.push_back({cell(p, "Tag"), marks[p["FromNozzle"].get<double>()]});
+    double longest = 0;
+    for (const auto &p : objects("Pipe"))
+        longest = std::max(longest, p.value("Length", 0.0));
+    table_t longest_tags;
+    for (const auto &p : objects("Pipe"))
+        if (p.value("Length", -1.0) == longest)
+            longest_tags.push_back({cell(p, "Tag")});
+    for (int round = 0; round < 2; ++round) {
+        status_t st = -1;
+        EXPECT_EQ(sorted(run("select p.tag, n.mark from pipe p, nozzle n where p.fromnozzle = n.oid", 1, 4, nullptr,
+                             &st)),
+                  sorted(pairs));
+        EXPECT_EQ(st, ST_OK);
+        EXPECT_EQ(sorted(run("select tag from pipe where length = (select max(length) from pipe)", 0, 4, nullptr, &st)),
+                  sorted(longest_tags));
+        EXPECT_EQ(st, ST_OK);
+        EXPECT_EQ(sm_current()->sm_temp_store()->count(), 0);
     }
 }
 

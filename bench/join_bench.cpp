@@ -1,0 +1,133 @@
+// A two-table equi-join through unixODBC with bound columns: 20,000 pipes, each naming one of
+// 10,000 nozzles, joined on the nozzle's object id, from libZorODBC.so over a document of the
+// two classes and from the SQLite ODBC driver over an SQLite copy, in one run under one driver
+// manager (odbc_pair.h). The main prints the ratio of the two times after the runs.
+//
+//   bm_join_zorodbc   the join from our driver (a nested loop over the two tables until the
+//                     optimizer chooses join methods)
+//   bm_join_sqlite    the same join from the SQLite ODBC driver
+#include "odbc_pair.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace {
+
+constexpr int PIPES = 20000, NOZZLES = 10000;
+constexpr int FIRST_NOZZLE = 1, FIRST_PIPE = NOZZLES + 1;
+constexpr const char *QUERY = "select p.tag, n.mark from pipe p, nozzle n where p.fromnozzle = n.oid";
+
+// Pipe i names nozzle (7 i) mod 10,000, so that neither input is ordered on the key.
+int nozzle_of(int pipe) { return FIRST_NOZZLE + (7 * pipe) % NOZZLES; }
+
+std::string document() {
+    std::ostringstream out;
+    out << R"({ "classes": [ { "name": "Nozzle", "members": [ { "name": "Mark", "type": "BSTR" } ] },)"
+        << R"( { "name": "Pipe", "members": [ { "name": "Tag", "type": "BSTR" }, { "name": "FromNozzle", "type": "I4" } ] } ],)"
+        << R"( "objects": [)";
+    for (int i = 0; i < NOZZLES; ++i)
+        out << (i ? "," : "") << R"({ "id": )" << FIRST_NOZZLE + i << R"(, "class": "Nozzle", "values": { "Mark": "N)" << i
+            << R"(" } })";
+    for (int i = 0; i < PIPES; ++i)
+        out << R"(,{ "id": )" << FIRST_PIPE + i << R"(, "class": "Pipe", "values": { "Tag": "P)" << i
+            << R"(", "FromNozzle": )" << nozzle_of(i) << " } }";
+    out << "] }";
+    return out.str();
+}
+
+// A letter and a number ("N7"), without operator+ (which g++ 12 at -O3 warns about wrongly).
+std::string tagged(char letter, int number) { return std::string(1, letter).append(std::to_string(number)); }
+
+bool fill(sqlite3 *db) {
+    if (sqlite3_exec(db, "CREATE TABLE nozzle (oid INTEGER, mark TEXT); CREATE TABLE pipe (oid INTEGER, tag TEXT, fromnozzle INTEGER)",
+                     nullptr, nullptr, nullptr) != SQLITE_OK)
+        return false;
+    sqlite3_stmt *n = nullptr, *p = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO nozzle VALUES (?, ?)", -1, &n, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO pipe VALUES (?, ?, ?)", -1, &p, nullptr);
+    for (int i = 0; i < NOZZLES; ++i) {
+        const std::string mark = tagged('N', i);
+        sqlite3_reset(n);
+        sqlite3_bind_int(n, 1, FIRST_NOZZLE + i);
+        sqlite3_bind_text(n, 2, mark.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_step(n);
+    }
+    for (int i = 0; i < PIPES; ++i) {
+        const std::string tag = tagged('P', i);
+        sqlite3_reset(p);
+        sqlite3_bind_int(p, 1, FIRST_PIPE + i);
+        sqlite3_bind_text(p, 2, tag.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(p, 3, nozzle_of(i));
+        sqlite3_step(p);
+    }
+    sqlite3_finalize(n);
+    sqlite3_finalize(p);
+    return true;
+}
+
+odbc_pair_t &sources() {
+    static odbc_pair_t s(document(), fill);
+    return s;
+}
+
+long join_all(SQLHDBC dbc) {
+    SQLCHAR tag[33], mark[33];
+    SQLLEN ind[2];
+    return odbc_pair_t::run(
+        dbc, QUERY,
+        [&](SQLHSTMT st) {
+            SQLBindCol(st, 1, SQL_C_CHAR, tag, sizeof tag, &ind[0]);
+            SQLBindCol(st, 2, SQL_C_CHAR, mark, sizeof mark, &ind[1]);
+        },
+        [&] { benchmark::DoNotOptimize(tag[0] + mark[0]); });
+}
+
+std::map<std::string, double> seconds; // per benchmark function, the time of one join
+
+void bm_join(benchmark::State &state, SQLHDBC dbc) {
+    if (!dbc) {
+        state.SkipWithError("no connection");
+        return;
+    }
+    for (auto _ : state) {
+        if (join_all(dbc) != PIPES) {
+            state.SkipWithError("the join did not deliver a row per pipe");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * PIPES);
+}
+
+class ratio_reporter_t : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run> &runs) override {
+        for (const Run &r : runs)
+            if (!r.error_occurred && r.iterations > 0)
+                seconds[r.run_name.function_name] = r.GetAdjustedRealTime() / 1e3;
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+void bm_join_zorodbc(benchmark::State &state) { bm_join(state, sources().ours); }
+void bm_join_sqlite(benchmark::State &state) { bm_join(state, sources().sqlite); }
+
+} // namespace
+
+BENCHMARK(bm_join_zorodbc)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(bm_join_sqlite)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+int main(int argc, char **argv) {
+    benchmark::Initialize(&argc, argv);
+    ratio_reporter_t reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto ours = seconds.find("bm_join_zorodbc"), theirs = seconds.find("bm_join_sqlite");
+    if (ours != seconds.end() && theirs != seconds.end() && theirs->second > 0)
+        std::printf("join of %d by %d rows: ZorODBC %.3f s, SQLite ODBC %.6f s, ratio %.0f\n", PIPES, NOZZLES, ours->second,
+                    theirs->second, ours->second / theirs->second);
+    benchmark::Shutdown();
+    return 0;
+}

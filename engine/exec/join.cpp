@@ -1,0 +1,760 @@
+// Join node: combines each row of its left child (the outer side) with the rows of its right
+// child (the inner side) that meet the join's key comparison and predicates, and hands the
+// combined row to its parent. An outer join hands an outer row that met nothing out once, with
+// the inner columns NULL.
+//
+//   qt_join_t::init                children, column counts, predicates and key chains
+//   qt_join_t::set_params          the combined-row value lists, then predicates and keys
+//   qt_join_t::clr_params          predicates and keys, then the value lists are released
+//   qt_join_t::execute             nested loop (methods 0 and 2) or merge join (method 1)
+//   qt_join_t::xec_describe_param  the predicates' parameters, then the children's
+//   qt_join_t::xec_init_rsshdls, xec_clear_rsshdls   children, predicates, keys, values
+//
+// The combined row is never copied: its columns stay in the children's own value objects, which
+// cur_vals lists (left columns first); marking the inner columns NULL marks those objects, and
+// saved_vals keeps the inner values to put back on the next call. The key chains and the
+// predicates are expressions over the join's own columns.
+//
+// Beyond the plain reading of the rules: an outer row is NULL-extended once, when no combined
+// row was handed out for it, never once per inner row whose outer-join predicate fails; after
+// that row the next call moves on to the next outer row without scanning the inner side again;
+// a merge join buffers the inner rows of one key value, so that duplicates on both sides give
+// every pair; a merge join of another comparison or quantifier runs as a nested loop.
+#include "engine/exec/expr.h"
+#include "engine/exec/xec_env.h"
+#include "engine/exec/xec_node.h"
+#include "engine/front/etree.h"
+#include "engine/front/qtree.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/values/fldl_val.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// The start flag's states.
+enum : std::uint8_t {
+    J_ROWS = 0,       // delivering: the next call goes on where this one stopped
+    J_START = 1,      // the next call opens the outer side
+    J_NEXT_OUTER = 2, // the current outer row went out NULL-extended: the next call advances
+    J_DONE = 3,       // the outer side is exhausted
+};
+
+constexpr int JT_EQ = 0;
+constexpr int JT_EXISTS = 6;
+constexpr int JT_PLAIN = 8;
+constexpr int Q_NONE = 2;
+constexpr int M_NESTED = 0, M_MERGE = 1, M_AUGMENTED = 2;
+
+etree_t *chain(const pe_entry_t *e) { return e ? e->expr : nullptr; }
+
+data_t *value_at(const sql_vallist *list, int i) {
+    return list && i < list->count() ? static_cast<data_t *>(list->at(i)) : nullptr;
+}
+
+std::vector<pe_item_t *> predicates(const qt_join_t &j) { return xec_items<pe_item_t>(j.jpreds); }
+
+etree_t *predicate(qexpinfo_t *ctx, pe_item_t *e, const char *tag) {
+    etree_t *x = xec_elem_expr(ctx, e);
+    if (!x)
+        err_trace(MOD_XEC, tag, "no projection element");
+    return x;
+}
+
+// The AND of the predicates in list order; a false one ends the walk.
+status_t eval_jpreds(qt_join_t &j, qexpinfo_t *ctx, int &truth) {
+    truth = TV_TRUE;
+    for (pe_item_t *e : predicates(j)) {
+        etree_t *x = predicate(ctx, e, "join::eval_jpreds");
+        if (!x)
+            continue;
+        int t = TV_UNKNOWN;
+        if (status_t st = x->execute(ctx, t); st != ST_OK)
+            return st;
+        if (t == TV_FALSE) {
+            truth = TV_FALSE;
+            return ST_OK;
+        }
+        truth = tv_and(truth, t);
+    }
+    return ST_OK;
+}
+
+// The key chains compared pair by pair up to the first pair that differs.
+struct keycmp_t {
+    int cmp = 0;       // -1, 0 or 1
+    bool null = false; // a NULL took part: the match is unknown
+};
+
+keycmp_t compare_keys(const etree_t *l, const etree_t *r) {
+    keycmp_t k;
+    for (; l && r; l = l->next, r = r->next) {
+        const data_t *a = l->get_data(), *b = r->get_data();
+        if (!a || !b) {
+            err_trace(MOD_XEC, "join::compare", "key without value");
+            k.null = true;
+            continue;
+        }
+        k.null = k.null || a->is_null() || b->is_null();
+        const int c = a->compare(*b);
+        if (c != 0) {
+            k.cmp = c < 0 ? -1 : 1;
+            break;
+        }
+    }
+    return k;
+}
+
+bool key_match(int jtype, int cmp) {
+    switch (jtype) {
+    case 0: return cmp == 0;
+    case 1: return cmp != 0;
+    case 2: return cmp < 0;
+    case 3: return cmp > 0;
+    case 4: return cmp <= 0;
+    case 5: return cmp >= 0;
+    default: return false;
+    }
+}
+
+// Whether no later row of an inner side sorted on its key can match either.
+bool key_stop(const qt_join_t &j, int cmp) {
+    if (!j.rhs_sorted)
+        return false;
+    const bool desc = j.rhs_desc != 0;
+    switch (j.jtype) {
+    case 0: return desc ? cmp > 0 : cmp < 0;
+    case 2: case 4: return desc;
+    case 3: case 5: return !desc;
+    default: return false;
+    }
+}
+
+// ---- the combined row
+
+int nlflds(const qt_join_t &j) { return j.nlflds; }
+int ncols(const qt_join_t &j) { return j.nlflds + j.nrflds; }
+
+status_t copy_inner(qt_join_t &j, sql_vallist *to, sql_vallist *from) {
+    for (int i = nlflds(j); i < ncols(j); ++i) {
+        data_t *t = value_at(to, i);
+        const data_t *f = value_at(from, i);
+        if (!t || !f)
+            continue;
+        if (status_t st = t->data_assign(*f); st != ST_OK)
+            return Xec_err(st);
+    }
+    return ST_OK;
+}
+
+status_t save_inner(qt_join_t &j) { return copy_inner(j, j.saved_vals, j.cur_vals); }
+status_t restore_inner(qt_join_t &j) { return copy_inner(j, j.cur_vals, j.saved_vals); }
+
+void null_inner(qt_join_t &j) {
+    for (int i = nlflds(j); i < ncols(j); ++i)
+        if (data_t *v = value_at(j.cur_vals, i))
+            v->set_null();
+}
+
+// Saves the inner values, then hands the outer row out with its inner columns NULL.
+status_t null_extended(qt_join_t &j, std::uint8_t &row) {
+    if (status_t st = save_inner(j); st != ST_OK)
+        return st;
+    null_inner(j);
+    row = 1;
+    return ST_OK;
+}
+
+// A child's next row, printed under the row trace.
+status_t child_row(qexpinfo_t *ctx, qtree_t *child, std::uint8_t &row) {
+    row = 0;
+    status_t st = child->execute(ctx, row);
+    if (st == ST_OK && row && xec_tracing())
+        child->print_tuple(ctx);
+    return st;
+}
+
+// Positions a dynamic-index inner side on the outer key values.
+void position_inner(qt_join_t &j, qexpinfo_t *ctx) {
+    if (j.method == M_AUGMENTED)
+        j.rq()->xec_setidxvals(ctx, j.probe_vals);
+}
+
+// ---- nested loop
+
+struct scan_end_t {
+    bool matched = false; // a combined row is ready
+    int truth = TV_TRUE;  // otherwise: the final truth of the outer row's scan
+};
+
+// Plain join: the inner rows up to the first one whose predicates are true. An outer-join
+// predicate that fails (truth 3) is no match; it makes the final truth 3.
+status_t scan_plain(qt_join_t &j, qexpinfo_t *ctx, scan_end_t &end) {
+    for (;;) {
+        std::uint8_t row = 0;
+        if (status_t st = child_row(ctx, j.rq(), row); st != ST_OK || !row)
+            return st;
+        int truth = TV_TRUE;
+        if (status_t st = eval_jpreds(j, ctx, truth); st != ST_OK)
+            return st;
+        if (truth == TV_TRUE) {
+            end.matched = true;
+            return j.outer ? save_inner(j) : status_t(ST_OK);
+        }
+        if (truth == TV_OJ)
+            end.truth = TV_OJ;
+    }
+}
+
+// Comparison join: the inner rows up to the first one whose key matches with true predicates,
+// or up to the first one past which a sorted inner side cannot match.
+status_t scan_keyed(qt_join_t &j, qexpinfo_t *ctx, scan_end_t &end) {
+    etree_t *lkeys = chain(j.lkey), *rkeys = chain(j.rkey);
+    bool matched = false;
+    int preds = TV_TRUE;
+    for (;;) {
+        std::uint8_t row = 0;
+        if (status_t st = child_row(ctx, j.rq(), row); st != ST_OK)
+            return st;
+        if (!row)
+            break;
+        if (status_t st = xec_execute_chain(ctx, rkeys); st != ST_OK)
+            return st;
+        const keycmp_t k = compare_keys(lkeys, rkeys);
+        if (j.jtype >= JT_EXISTS)
+            err_trace(MOD_XEC, "join::nljoin", "1");
+        bool m = key_match(j.jtype, k.cmp);
+        if (!m && key_stop(j, k.cmp)) {
+            matched = false, preds = TV_TRUE;
+            break;
+        }
+        m = m && !k.null;
+        if (j.quant != Q_NONE) {
+            err_trace(MOD_XEC, "join::nljoin", "2");
+            matched = false, preds = TV_TRUE;
+            continue;
+        }
+        if (status_t st = eval_jpreds(j, ctx, preds); st != ST_OK)
+            return st;
+        matched = m;
+        if (m && preds == TV_TRUE) {
+            end.matched = true;
+            return j.outer ? save_inner(j) : status_t(ST_OK);
+        }
+    }
+    end.truth = tv_and(!matched && j.outer_condn ? TV_OJ : TV_TRUE, preds);
+    return ST_OK;
+}
+
+status_t next_outer(qt_join_t &j, qexpinfo_t *ctx, bool &got) {
+    std::uint8_t row = 0;
+    status_t st = child_row(ctx, j.lq(), row);
+    got = st == ST_OK && row;
+    if (st == ST_OK && !row)
+        *j.flag = J_DONE;
+    return st;
+}
+
+status_t nljoin(qt_join_t &j, qexpinfo_t *ctx, std::uint8_t &row) {
+    std::uint8_t &state = *j.flag;
+    bool fresh = false;    // the outer row came in this call: nothing went out for it yet
+    bool advanced = false; // ... and it is not the first one
+    bool got = false;
+    if (state == J_START) {
+        if (status_t st = next_outer(j, ctx, got); st != ST_OK || !got)
+            return st;
+        fresh = true;
+    } else {
+        if (j.outer)
+            if (status_t st = restore_inner(j); st != ST_OK)
+                return st;
+        if (state == J_NEXT_OUTER) {
+            if (status_t st = next_outer(j, ctx, got); st != ST_OK || !got)
+                return st;
+            fresh = advanced = true;
+        }
+    }
+    state = J_ROWS;
+    for (;;) {
+        if (j.jtype != JT_PLAIN)
+            if (status_t st = xec_execute_chain(ctx, chain(j.lkey)); st != ST_OK)
+                return st;
+        if (advanced)
+            j.rq()->xec_resetscans(ctx);
+        if (fresh)
+            position_inner(j, ctx);
+        scan_end_t end;
+        status_t st = j.jtype == JT_PLAIN ? scan_plain(j, ctx, end) : scan_keyed(j, ctx, end);
+        if (st != ST_OK)
+            return st;
+        if (end.matched) {
+            row = 1;
+            return ST_OK;
+        }
+        if (fresh && (j.outer || end.truth == TV_OJ)) {
+            state = J_NEXT_OUTER;
+            return null_extended(j, row);
+        }
+        if ((st = next_outer(j, ctx, got)) != ST_OK || !got)
+            return st;
+        fresh = advanced = true;
+    }
+}
+
+// ---- merge join
+
+// The merge join's buffers on the engine heap: the inner rows of the current key value (each a
+// list of nrflds copies, kept in chunks of ROWS_PER_CHUNK rows and reused from one group to the
+// next), and the first inner row after them.
+constexpr int ROWS_PER_CHUNK = 1024;
+
+struct merge_t {
+    sql_vallist *chunks; // lists of ROWS_PER_CHUNK row lists
+    int slots;           // rows the buffer holds copies for
+    int count;           // rows of the current group
+    int next;            // the group row the current outer row meets next
+    sql_vallist *ahead;  // the inner row read past the group
+    bool have_ahead;
+    bool inner_end;
+    bool emitting;       // the current outer row is meeting the group
+    bool handed;         // a combined row went out for the current outer row
+    bool key_met;        // the current outer row's key met the group's
+    bool oj_failed;      // an outer-join predicate failed for the current outer row
+};
+
+merge_t *merge_state(qt_join_t &j) {
+    auto *m = static_cast<merge_t *>(j.group);
+    if (!m && (m = static_cast<merge_t *>(hm_alloc(sizeof(merge_t))))) {
+        *m = merge_t{};
+        j.group = m;
+    }
+    if (!m)
+        err_trace(MOD_XEC, "join::mjoin", "No mem !");
+    return m;
+}
+
+void free_copies(sql_vallist *&list) {
+    if (!list)
+        return;
+    for (int i = 0; i < list->count(); ++i)
+        delete static_cast<data_t *>(list->at(i));
+    vl_delete(list);
+    list = nullptr;
+}
+
+void release_merge(qt_join_t &j) {
+    auto *m = static_cast<merge_t *>(j.group);
+    if (!m)
+        return;
+    for (int c = 0; m->chunks && c < m->chunks->count(); ++c) {
+        auto *chunk = static_cast<sql_vallist *>(m->chunks->at(c));
+        for (int r = 0; r < chunk->count(); ++r) {
+            auto *row = static_cast<sql_vallist *>(chunk->at(r));
+            free_copies(row);
+        }
+        vl_delete(chunk);
+    }
+    vl_delete(m->chunks);
+    free_copies(m->ahead);
+    hm_free(m);
+    j.group = nullptr;
+}
+
+// A new list with a copy of each inner column's current value.
+sql_vallist *copy_inner_row(qt_join_t &j) {
+    auto *list = new (on_heap) sql_vallist(j.nrflds > 0 ? j.nrflds : 1, 0);
+    for (int i = nlflds(j); list && i < ncols(j); ++i) {
+        const data_t *v = value_at(j.cur_vals, i);
+        data_t *copy = v ? v->data_dup(false) : nullptr;
+        if ((v && !copy) || list->add(copy) != ST_OK) {
+            delete copy;
+            free_copies(list);
+        }
+    }
+    if (!list)
+        Xec_err(ST_NOMEM);
+    return list;
+}
+
+// Writes the current inner values over a buffered row, or back from it.
+status_t transfer(qt_join_t &j, sql_vallist *row, bool into_buffer) {
+    for (int i = 0; i < j.nrflds; ++i) {
+        data_t *cur = value_at(j.cur_vals, j.nlflds + i);
+        data_t *kept = value_at(row, i);
+        if (!cur || !kept)
+            continue;
+        status_t st = into_buffer ? kept->data_assign(*cur) : cur->data_assign(*kept);
+        if (st != ST_OK)
+            return Xec_err(st);
+    }
+    return ST_OK;
+}
+
+sql_vallist *group_row(const merge_t &m, int r) {
+    auto *chunk = static_cast<sql_vallist *>(m.chunks->at(r / ROWS_PER_CHUNK));
+    return static_cast<sql_vallist *>(chunk->at(r % ROWS_PER_CHUNK));
+}
+
+// A list of twice the capacity holding the same items, when list is full.
+status_t make_room(sql_vallist *&list, int first_capacity) {
+    if (list && list->count() < list->capacity())
+        return ST_OK;
+    const int capacity = list ? std::min(2 * list->capacity(), 0xFFFF) : first_capacity;
+    if (list && capacity <= list->capacity())
+        return Xec_err(ST_NOMEM);
+    auto *bigger = new (on_heap) sql_vallist(capacity, 0);
+    if (!bigger)
+        return Xec_err(ST_NOMEM);
+    for (int i = 0; list && i < list->count(); ++i)
+        bigger->add(list->at(i));
+    vl_delete(list);
+    list = bigger;
+    return ST_OK;
+}
+
+status_t buffer_row(qt_join_t &j, merge_t &m) {
+    if (m.count < m.slots) {
+        if (status_t st = transfer(j, group_row(m, m.count), true); st != ST_OK)
+            return st;
+        ++m.count;
+        return ST_OK;
+    }
+    if (m.slots % ROWS_PER_CHUNK == 0) {
+        if (status_t st = make_room(m.chunks, 16); st != ST_OK)
+            return st;
+        auto *chunk = new (on_heap) sql_vallist(ROWS_PER_CHUNK, 0);
+        if (!chunk)
+            return Xec_err(ST_NOMEM);
+        m.chunks->add(chunk);
+    }
+    sql_vallist *row = copy_inner_row(j);
+    if (!row)
+        return ST_NOMEM;
+    static_cast<sql_vallist *>(m.chunks->at(m.slots / ROWS_PER_CHUNK))->add(row);
+    ++m.slots;
+    ++m.count;
+    return ST_OK;
+}
+
+status_t keep_ahead(qt_join_t &j, merge_t &m) {
+    if (!m.ahead && !(m.ahead = copy_inner_row(j)))
+        return ST_NOMEM;
+    status_t st = transfer(j, m.ahead, true);
+    m.have_ahead = st == ST_OK;
+    return st;
+}
+
+// The inner row to look at next in the inner child's values: the kept one, else a new one.
+status_t inner_row(qt_join_t &j, qexpinfo_t *ctx, merge_t &m, bool &got) {
+    got = false;
+    if (m.have_ahead) {
+        m.have_ahead = false;
+        got = true;
+        return transfer(j, m.ahead, false);
+    }
+    if (m.inner_end)
+        return ST_OK;
+    std::uint8_t row = 0;
+    status_t st = child_row(ctx, j.rq(), row);
+    m.inner_end = st == ST_OK && !row;
+    got = st == ST_OK && row;
+    return st;
+}
+
+// Order of the outer key against the inner key in the inputs' direction.
+int in_order(const qt_join_t &j, int cmp) { return j.lhs_desc ? -cmp : cmp; }
+
+bool has_null(const etree_t *keys) {
+    for (; keys; keys = keys->next)
+        if (!keys->get_data() || keys->get_data()->is_null())
+            return true;
+    return false;
+}
+
+// Collects the inner rows whose key equals the current outer row's, passing over the inner
+// rows before it and those with a NULL key; the first inner row past the group is kept for the
+// next outer row. An outer key with a NULL meets nothing and reads no inner row.
+status_t find_group(qt_join_t &j, qexpinfo_t *ctx, merge_t &m) {
+    etree_t *lkeys = chain(j.lkey), *rkeys = chain(j.rkey);
+    m.count = 0;
+    if (has_null(lkeys))
+        return ST_OK;
+    for (;;) {
+        bool got = false;
+        if (status_t st = inner_row(j, ctx, m, got); st != ST_OK || !got)
+            return st;
+        if (status_t st = xec_execute_chain(ctx, rkeys); st != ST_OK)
+            return st;
+        const keycmp_t k = compare_keys(lkeys, rkeys);
+        const int order = in_order(j, k.cmp);
+        if (k.null || (order > 0 && m.count == 0)) {
+            if (m.count > 0)
+                return keep_ahead(j, m);
+            continue;
+        }
+        if (order != 0)
+            return keep_ahead(j, m);
+        if (status_t st = buffer_row(j, m); st != ST_OK)
+            return st;
+    }
+}
+
+// A new outer row: it meets the buffered group again when its key is the group's.
+status_t start_outer(qt_join_t &j, qexpinfo_t *ctx, merge_t &m) {
+    m.next = 0;
+    m.handed = m.oj_failed = false;
+    m.emitting = true;
+    etree_t *lkeys = chain(j.lkey), *rkeys = chain(j.rkey);
+    if (status_t st = xec_execute_chain(ctx, lkeys); st != ST_OK)
+        return st;
+    if (m.count > 0 && !has_null(lkeys)) {
+        if (status_t st = transfer(j, group_row(m, 0), false); st != ST_OK)
+            return st;
+        if (status_t st = xec_execute_chain(ctx, rkeys); st != ST_OK)
+            return st;
+        const keycmp_t k = compare_keys(lkeys, rkeys);
+        if (!k.null && k.cmp == 0) {
+            m.key_met = true;
+            return ST_OK;
+        }
+    }
+    status_t st = find_group(j, ctx, m);
+    m.key_met = m.count > 0;
+    return st;
+}
+
+// Both inputs arrive ordered on their keys in the direction lhs_desc gives; every outer row
+// meets the buffered inner rows of its key value.
+status_t mjoin(qt_join_t &j, qexpinfo_t *ctx, std::uint8_t &row) {
+    merge_t *m = merge_state(j);
+    if (!m)
+        return Xec_err(ST_NOMEM);
+    std::uint8_t &state = *j.flag;
+    bool got = false;
+    if (state == J_START) {
+        m->count = 0;
+        m->have_ahead = m->inner_end = false;
+        if (status_t st = next_outer(j, ctx, got); st != ST_OK || !got)
+            return st;
+        state = J_ROWS;
+        if (status_t st = start_outer(j, ctx, *m); st != ST_OK)
+            return st;
+    }
+    for (;;) {
+        while (m->emitting && m->next < m->count) {
+            if (status_t st = transfer(j, group_row(*m, m->next++), false); st != ST_OK)
+                return st;
+            int truth = TV_TRUE;
+            if (status_t st = eval_jpreds(j, ctx, truth); st != ST_OK)
+                return st;
+            if (truth == TV_TRUE) {
+                m->handed = true;
+                row = 1;
+                return ST_OK;
+            }
+            m->oj_failed = m->oj_failed || truth == TV_OJ;
+        }
+        if (m->emitting) {
+            m->emitting = false;
+            if (!m->handed && (j.outer || (j.outer_condn && !m->key_met) || m->oj_failed)) {
+                null_inner(j);
+                row = 1;
+                return ST_OK;
+            }
+        }
+        if (status_t st = next_outer(j, ctx, got); st != ST_OK || !got)
+            return st;
+        if (status_t st = start_outer(j, ctx, *m); st != ST_OK)
+            return st;
+    }
+}
+
+// ---- value lists
+
+void release_lists(qt_join_t &j) {
+    vl_delete(j.cur_vals);
+    j.cur_vals = nullptr;
+    free_copies(j.saved_vals);
+    vl_delete(j.probe_vals);
+    j.probe_vals = nullptr;
+    release_merge(j);
+}
+
+// cur_vals: the children's value objects; saved_vals: a copy of each.
+status_t make_lists(qt_join_t &j, qexpinfo_t *ctx) {
+    const int n = ncols(j);
+    if (n <= 0 || (j.cur_vals && j.saved_vals))
+        return ST_OK;
+    vl_delete(j.cur_vals);
+    free_copies(j.saved_vals);
+    j.cur_vals = new (on_heap) sql_vallist(n, 0);
+    j.saved_vals = new (on_heap) sql_vallist(n, 0);
+    if (!j.cur_vals || !j.saved_vals) {
+        err_trace(MOD_XEC, "join::set_params", "No mem !");
+        return Xec_err(ST_NOMEM);
+    }
+    for (int i = 0; i < n; ++i) {
+        qtree_t *child = i < j.nlflds ? j.lq() : j.rq();
+        data_t *v = child->get_peval(ctx, i < j.nlflds ? i : i - j.nlflds);
+        if (!v)
+            err_trace(MOD_XEC, "join::set_params", "3");
+        data_t *copy = v ? v->data_dup(false) : nullptr;
+        if (v && !copy)
+            return Xec_err(ST_NOMEM);
+        j.cur_vals->add(v);
+        j.saved_vals->add(copy);
+    }
+    return ST_OK;
+}
+
+// The value objects of the left key chain, in chain order.
+status_t make_probe(qt_join_t &j) {
+    if (j.method != M_AUGMENTED || j.probe_vals)
+        return ST_OK;
+    int n = 0;
+    for (etree_t *x = chain(j.lkey); x; x = x->next)
+        ++n;
+    if (!(j.probe_vals = new (on_heap) fldl_val_t(n > 0 ? n : 1, 0, 2))) {
+        err_trace(MOD_XEC, "join::set_params", "No mem !");
+        return Xec_err(ST_NOMEM);
+    }
+    int k = 0;
+    for (etree_t *x = chain(j.lkey); x; x = x->next, ++k)
+        if (status_t st = j.probe_vals->fv_add_val(k, x->get_data(), 0); st != ST_OK)
+            return Xec_err(st);
+    return ST_OK;
+}
+
+pe_entry_t *key_entry(qexpinfo_t *ctx, int penum) {
+    pe_entry_t *e = ctx ? ctx->entry(penum) : nullptr;
+    if (!e || !e->expr)
+        err_trace(MOD_XEC, "join::init", "4");
+    return e;
+}
+
+// The record-store handles of the predicates, then of the key chains, then of the values of
+// saved_vals, cur_vals and probe_vals, opened or released by op and value_op.
+status_t handles(qt_join_t &j, qexpinfo_t *ctx, status_t (etree_t::*op)(qexpinfo_t *),
+                 status_t (data_t::*value_op)()) {
+    for (pe_item_t *e : predicates(j))
+        if (etree_t *x = predicate(ctx, e, "join::handles"))
+            if (status_t st = (x->*op)(ctx); st != ST_OK)
+                return st;
+    for (etree_t *x : {chain(j.lkey), chain(j.rkey)})
+        if (x)
+            if (status_t st = (x->*op)(ctx); st != ST_OK)
+                return st;
+    for (sql_vallist *list : {j.saved_vals, j.cur_vals})
+        for (int i = 0; list && i < list->count(); ++i)
+            if (data_t *v = value_at(list, i))
+                if (status_t st = (v->*value_op)(); st != ST_OK)
+                    return st;
+    for (int i = 0; j.probe_vals && i < j.probe_vals->count(); ++i)
+        if (data_t *v = j.probe_vals->item(i)->value)
+            if (status_t st = (v->*value_op)(); st != ST_OK)
+                return st;
+    return ST_OK;
+}
+
+} // namespace
+
+status_t qt_join_t::init(qexpinfo_t *ctx) {
+    if (status_t st = qtree_t::init(ctx); st != ST_OK)
+        return st;
+    if (!left || !right)
+        err_trace(MOD_XEC, "join::init", "missing child");
+    nlflds = left ? lq()->get_nexprs(ctx) : 0;
+    nrflds = right ? rq()->get_nexprs(ctx) : 0;
+    for (pe_item_t *e : predicates(*this))
+        if (etree_t *x = predicate(ctx, e, "join::init"))
+            if (status_t st = x->init(ctx, this); st != ST_OK)
+                return st;
+    vl_delete(probe_vals);
+    probe_vals = nullptr;
+    if (jtype == JT_PLAIN)
+        return ST_OK;
+    lkey = key_entry(ctx, lkey_penum);
+    rkey = key_entry(ctx, rkey_penum);
+    for (etree_t *x : {chain(lkey), chain(rkey)})
+        if (x && x->init(ctx, this) != ST_OK)
+            err_trace(MOD_XEC, "join::init", "5");
+    return ST_OK;
+}
+
+status_t qt_join_t::set_params(std::uint8_t mode, qexpinfo_t *ctx, SQLDA *in) {
+    if (status_t st = qtree_t::set_params(mode, ctx, in); st != ST_OK)
+        return st;
+    if (left && right)
+        if (status_t st = make_lists(*this, ctx); st != ST_OK)
+            return st;
+    for (pe_item_t *e : predicates(*this))
+        if (etree_t *x = predicate(ctx, e, "join::set_params")) {
+            std::uint8_t bound = 0;
+            if (status_t st = x->set_params(mode, ctx, this, in, bound); st != ST_OK)
+                return st;
+        }
+    if (jtype == JT_PLAIN)
+        return ST_OK;
+    for (etree_t *x : {chain(lkey), chain(rkey)})
+        if (x) {
+            std::uint8_t bound = 0;
+            if (status_t st = x->set_params(mode, ctx, this, in, bound); st != ST_OK)
+                return st;
+        }
+    return make_probe(*this);
+}
+
+bool qt_join_t::clr_params(std::uint8_t mode, qexpinfo_t *ctx) {
+    qtree_t::clr_params(mode, ctx);
+    if (jtype == JT_PLAIN)
+        return false;
+    for (pe_item_t *e : predicates(*this))
+        if (etree_t *x = predicate(ctx, e, "join::clr_params"))
+            x->clr_params(mode, ctx, this);
+    for (etree_t *x : {chain(lkey), chain(rkey)})
+        if (x)
+            x->clr_params(mode, ctx, this);
+    release_lists(*this);
+    return true;
+}
+
+status_t qt_join_t::execute(qexpinfo_t *ctx, std::uint8_t &row) {
+    row = 0;
+    if (!left || !right || !flag) {
+        err_trace(MOD_XEC, "join::execute", "missing child");
+        return ST_OK;
+    }
+    if (*flag == J_DONE)
+        return ST_OK;
+    switch (method) {
+    case M_NESTED:
+    case M_AUGMENTED: return nljoin(*this, ctx, row);
+    case M_MERGE:
+        if (jtype == JT_EQ && quant == Q_NONE && chain(lkey) && chain(rkey))
+            return mjoin(*this, ctx, row);
+        err_trace(MOD_XEC, "join::execute", "merge of another comparison");
+        return nljoin(*this, ctx, row);
+    default:
+        err_trace(MOD_XEC, "join::execute", "unknown join method");
+        return ST_OK;
+    }
+}
+
+status_t qt_join_t::xec_describe_param(qexpinfo_t *ctx, SQLDA *out, fldinfo_t *rec) {
+    for (pe_item_t *e : predicates(*this))
+        if (etree_t *x = predicate(ctx, e, "join::xec_describe_param"))
+            if (status_t st = x->xec_describe_param(ctx, out, this, rec); st != ST_OK)
+                return st;
+    return qtree_t::xec_describe_param(ctx, out, rec);
+}
+
+status_t qt_join_t::xec_init_rsshdls(qexpinfo_t *ctx) {
+    status_t st = qtree_t::xec_init_rsshdls(ctx);
+    return st == ST_OK ? handles(*this, ctx, &etree_t::xec_init_rsshdls, &data_t::xec_init_rsshdls) : st;
+}
+
+status_t qt_join_t::xec_clear_rsshdls(qexpinfo_t *ctx) {
+    status_t st = qtree_t::xec_clear_rsshdls(ctx);
+    return st == ST_OK ? handles(*this, ctx, &etree_t::xec_clear_rsshdls, &data_t::xec_clear_rsshdls) : st;
+}

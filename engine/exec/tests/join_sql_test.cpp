@@ -1,0 +1,141 @@
+// Compiled statements with joins, subqueries and set operations against SQLite on the same
+// data (compiled.h), row for row; where SQLite spells a query differently (OUTER in FROM,
+// ANY and ALL, MINUS) the test gives its spelling. No temporary table is left behind.
+#include "compiled.h"
+
+class JoinsOverTheSample : public CompiledSample {
+  protected:
+    void run_all(const std::vector<sql_t> &queries) { check(*oracle_, queries); }
+};
+
+TEST_F(JoinsOverTheSample, InnerJoins) {
+    run_all({
+        {"select p.tag, n.mark from pipe p, nozzle n where p.fromnozzle = n.oid", false},
+        {"select p.tag, n.mark, e.tag from pipe p, nozzle n, equipment e "
+         "where p.fromnozzle = n.oid and n.equipment = e.oid",
+         false},
+        {"select v.tag, p.tag, p.length from valve v, pipe p where v.pipe = p.oid and p.length > 5", false},
+        {"select n.mark, e.tag from nozzle n, equipment e where n.nominalsize > e.nozzlecount", false},
+        {"select n.mark, e.tag from nozzle n, equipment e where n.rating between e.nozzlecount * 100 and 300 "
+         "and n.equipment <> e.oid",
+         false},
+        {"select p.tag, l.linenumber, v.tag from line l, pipe p, valve v where p.line = l.oid and v.pipe = p.oid "
+         "and l.pipecount >= 2",
+         false},
+        {"select p.tag, e.tag from pipe p, equipment e", false},
+    });
+}
+
+TEST_F(JoinsOverTheSample, SelfJoinsWithAliases) {
+    run_all({
+        {"select a.tag, b.tag from pipe a, pipe b where a.length < b.length", false},
+        {"select a.tag, b.tag from pipe a, pipe b where a.diameter = b.diameter and a.oid < b.oid", false},
+        {"select x.mark, y.mark from nozzle x, nozzle y where x.equipment = y.equipment and x.nominalsize > y.nominalsize",
+         false},
+    });
+}
+
+TEST_F(JoinsOverTheSample, OuterJoinsKeepTheRowsWithoutMatch) {
+    run_all({
+        {"select p.tag, n.mark from pipe p, outer nozzle n where p.fromnozzle = n.oid", false,
+         "select p.tag, n.mark from pipe p left outer join nozzle n on p.fromnozzle = n.oid"},
+        {"select p.tag, n.mark from pipe p left outer join nozzle n on p.fromnozzle = n.oid", false},
+        {"select n.oid, n.mark, p.tag from nozzle n left outer join pipe p on p.fromnozzle = n.oid order by n.oid",
+         true},
+        {"select p.tag, n.mark from pipe p, outer nozzle n where p.fromnozzle = n.oid and p.length > 10", false,
+         "select p.tag, n.mark from pipe p left outer join nozzle n on p.fromnozzle = n.oid where p.length > 10"},
+        {"select p.tag, n.mark from pipe p, nozzle n where n.oid (+) = p.fromnozzle", false,
+         "select p.tag, n.mark from pipe p left outer join nozzle n on p.fromnozzle = n.oid"},
+        {"select v.tag, p.tag, n.mark from valve v, pipe p, outer nozzle n where v.pipe = p.oid "
+         "and p.fromnozzle = n.oid",
+         false,
+         "select v.tag, p.tag, n.mark from valve v join pipe p on v.pipe = p.oid "
+         "left outer join nozzle n on p.fromnozzle = n.oid"},
+    });
+}
+
+TEST_F(JoinsOverTheSample, GroupingOrderingAndDistinctOverJoins) {
+    run_all({
+        {"select e.tag, count(*) from equipment e, nozzle n where n.equipment = e.oid group by e.tag order by e.tag",
+         true},
+        {"select e.kind, count(*), max(n.rating), sum(n.nominalsize) from equipment e, nozzle n "
+         "where n.equipment = e.oid group by e.kind having count(*) > 2",
+         false},
+        {"select distinct n.mark from pipe p, nozzle n where p.fromnozzle = n.oid order by n.mark", true},
+        {"select p.tag, n.mark from pipe p, nozzle n where p.fromnozzle = n.oid order by n.mark desc, p.tag", true},
+        {"select l.linenumber, avg(p.length), count(p.length) from line l, pipe p where p.line = l.oid "
+         "group by l.linenumber order by 2 desc",
+         true},
+    });
+}
+
+TEST_F(JoinsOverTheSample, Subqueries) {
+    run_all({
+        {"select tag from pipe where fromnozzle in (select oid from nozzle where rating > 150)", false},
+        {"select tag from pipe where fromnozzle not in (select oid from nozzle where rating > 150)", false},
+        {"select count(*) from nozzle where orientation not in (select orientation from nozzle where rating = 150)",
+         false},
+        {"select mark, oid from nozzle where orientation in (select orientation from nozzle where rating = 300)", false},
+        {"select tag from equipment e where exists (select * from nozzle n where n.equipment = e.oid and n.rating > 150)",
+         false},
+        {"select tag from equipment e where not exists (select * from nozzle n where n.equipment = e.oid "
+         "and n.facing = 'RF')",
+         false},
+        {"select tag from pipe p where exists (select * from valve v where v.pipe = p.oid)", false},
+        {"select tag, length from pipe where length > all (select length from pipe where diameter < 0.15)", false,
+         "select tag, length from pipe where length > (select max(length) from pipe where diameter < 0.15)"},
+        {"select tag, length from pipe where length < any (select length from pipe where diameter < 0.15)", false,
+         "select tag, length from pipe p where exists (select 1 from pipe q where q.diameter < 0.15 "
+         "and p.length < q.length)"},
+        {"select mark, rating from nozzle where rating = any (select rating from nozzle where facing = 'RTJ')", false,
+         "select mark, rating from nozzle where rating in (select rating from nozzle where facing = 'RTJ')"},
+        {"select e.tag from equipment e where e.nozzlecount = (select count(*) from nozzle n where n.equipment = e.oid)",
+         false},
+        {"select tag from pipe where length = (select max(length) from pipe)", false},
+        {"select tag, length from pipe where length > (select avg(length) from pipe) order by length", true},
+    });
+}
+
+// ALL over rows that hold a NULL is never true, and ALL over no rows always is.
+TEST_F(JoinsOverTheSample, AllAndNotInWithNulls) {
+    run_all({
+        {"select count(*) from pipe where length > all (select length from pipe where line = 11)", false,
+         "select 0"},
+        {"select tag from pipe where length > all (select length from pipe where line = 99)", false,
+         "select tag from pipe"},
+        {"select count(*) from nozzle where rating not in (select rating from nozzle where equipment = 4)", false,
+         "select 0"},
+    });
+}
+
+TEST_F(JoinsOverTheSample, SetOperations) {
+    run_all({
+        {"select tag from pipe union select tag from valve order by 1", true},
+        {"select mark from nozzle union all select tag from pipe order by 1", true},
+        {"select mark from nozzle union select mark from nozzle where rating > 150", false},
+        {"select mark from nozzle intersect select mark from nozzle where rating > 150 order by 1", true},
+        {"select tag from pipe minus select p.tag from pipe p, valve v where v.pipe = p.oid order by 1", true,
+         "select tag from pipe except select p.tag from pipe p, valve v where v.pipe = p.oid order by 1"},
+        {"select equipment, mark from nozzle intersect select equipment, mark from nozzle where facing = 'RF'",
+         false},
+    });
+}
+
+// The generated document of 100,000 objects: subqueries whose inner side is small after its
+// restriction, and set operations. (Until the optimizer picks join methods, a join of two large
+// inputs is a nested loop over them; the hand-built plans of join_plan_test.cpp join the whole
+// document by merge join and dynamic index.)
+class JoinsOverItems : public CompiledLarge {
+  protected:
+    void run_all(const std::vector<sql_t> &queries) { check(*oracle_, queries); }
+};
+
+TEST_F(JoinsOverItems, SubqueriesAndSetOperations) {
+    run_all({
+        {"select count(*), max(num) from item where val = (select max(val) from item)", false},
+        {"select num, val from item where val > (select avg(val) from item) and num < 200 order by num", true},
+        {"select num, cat from item where qty in (select qty from item where num < 5)", false},
+        {"select cat from item where num < 100 union select label from item where num < 200 order by 1", true},
+        {"select num from item where num < 50 union all select qty from item where num < 50 order by 1", true},
+    });
+}

@@ -1,0 +1,144 @@
+// Phases 1 and 2 over statements the parser builds from SQL text over the sample document: a
+// compound restriction breaks up into a chain, and each restriction moves into the join input
+// that supplies its columns, into the join's predicate list when it reads both, or stays where
+// it is; over a union it goes into both branches.
+#include "opt_build.h"
+
+#include "engine/front/grammar/psr_lex.h"
+#include "engine/front/psr.h"
+
+#include <regex>
+
+namespace {
+
+class Restrictions : public opt_test {
+  protected:
+    void SetUp() override {
+        opt_test::SetUp();
+        psr_reset_strgtab();
+    }
+
+  public:
+    // The plan of text optimized with the phases of mask off, without node ids and costs.
+    std::string plan(const char *text, unsigned off = 0) {
+        std::int16_t nparams = -1;
+        SQLCA pca;
+        sqlca_init(&pca);
+        sql_cmd_t *stmt = psr_parse("davavo", text, &nparams, &pca);
+        EXPECT_NE(stmt, nullptr) << text << ": " << pca.sqlcode;
+        if (!stmt)
+            return "";
+        unsigned old = opt_skip_phases(off);
+        status_t st;
+        {
+            capture_t quiet;
+            stmt->optimize(st, &ca);
+        }
+        opt_skip_phases(old);
+        EXPECT_EQ(st, ST_OK) << text;
+        capture_t out;
+        qexpinfo_t *qe = stmt->vm_get_qexpinfo();
+        qe->root->print(0, qe);
+        return std::regex_replace(out.text(), std::regex(R"(\[[0-9]+\])"), "[]");
+    }
+    static int count(const std::string &text, const std::string &piece) {
+        int n = 0;
+        for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+            ++n;
+        return n;
+    }
+    // The lines of a plan print that hold a node word, without the indentation bars: its shape.
+    static std::string shape(const std::string &plan) {
+        std::string out;
+        std::regex node(R"(^[|\s]*((?:OUTER )?(?:OJPRED EXISTS )?JOIN|RESTRICT|PROJECT|SORT|UNION|davavo\.\w+))");
+        std::size_t start = 0;
+        while (start < plan.size()) {
+            std::size_t end = plan.find('\n', start);
+            const std::string line = plan.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            std::smatch m;
+            if (std::regex_search(line, m, node)) {
+                const std::size_t depth = line.find_first_not_of("| ") / 4;
+                out += std::string(depth, ' ') + m[1].str() + "\n";
+            }
+            if (end == std::string::npos)
+                break;
+            start = end + 1;
+        }
+        return out;
+    }
+};
+
+constexpr unsigned PHASE1 = 1u << 1, PHASE2 = 1u << 2;
+
+} // namespace
+
+TEST_F(Restrictions, ACompoundRestrictionBreaksUpIntoAChain) {
+    const char *q = "select tag from pipe where tag = 'x' and segmentcount = 2 and length > 1";
+    EXPECT_EQ(count(plan(q), "RESTRICT"), 3);
+    EXPECT_EQ(count(plan(q, PHASE1), "RESTRICT"), 1);
+}
+
+// Over one table nothing moves: the restrictions stay over the table's projections.
+TEST_F(Restrictions, OverOneTableNothingMoves) {
+    const char *q = "select tag from pipe where length > 1";
+    EXPECT_EQ(plan(q), plan(q, PHASE2));
+}
+
+TEST_F(Restrictions, IntoTheJoinInputThatSuppliesTheColumns) {
+    struct { const char *text; const char *shape; } cases[] = {
+        {"select p.tag from pipe p, valve v where p.length > 5",
+         "PROJECT\n PROJECT\n  JOIN\n   RESTRICT\n    PROJECT\n     davavo.p\n   PROJECT\n    davavo.v\n"},
+        {"select p.tag from pipe p, valve v where v.cv > 50",
+         "PROJECT\n PROJECT\n  JOIN\n   PROJECT\n    davavo.p\n   RESTRICT\n    PROJECT\n     davavo.v\n"},
+        {"select p.tag from pipe p, valve v where v.pipe = p.oid",
+         "PROJECT\n PROJECT\n  JOIN\n   PROJECT\n    davavo.p\n   PROJECT\n    davavo.v\n"},
+        {"select p.tag from pipe p, valve v where v.pipe = p.oid and p.length > 5 and v.cv > 50",
+         "PROJECT\n PROJECT\n  JOIN\n   RESTRICT\n    PROJECT\n     davavo.p\n   RESTRICT\n    PROJECT\n     davavo.v\n"},
+    };
+    for (auto &c : cases)
+        EXPECT_EQ(shape(plan(c.text)), c.shape) << c.text;
+}
+
+// The right input's restriction reads the right input's columns from 0.
+TEST_F(Restrictions, ARestrictionOnTheRightInputIsRenumbered) {
+    const std::string p = plan("select p.tag, v.tag from pipe p, valve v where v.cv > 50");
+    EXPECT_NE(p.find("(PEXPR2) > (50)"), std::string::npos) << p;
+}
+
+// A restriction that reads only the null-supplying input of an outer join stays above it; the
+// join condition becomes the join's predicate.
+TEST_F(Restrictions, TheNullSupplyingSideOfAnOuterJoinIsNotRestrictedBelowTheJoin) {
+    const std::string p = plan("select p.tag from pipe p, outer nozzle n where p.fromnozzle = n.oid and n.rating > 100");
+    EXPECT_EQ(shape(p), "PROJECT\n RESTRICT\n  PROJECT\n   OUTER JOIN\n    PROJECT\n     davavo.p\n    PROJECT\n     davavo.n\n");
+    EXPECT_EQ(count(p, "> (100)"), 1);
+}
+
+// A condition on an aggregate stays above the aggregating projection.
+TEST_F(Restrictions, AConditionOnAnAggregateStays) {
+    const char *q = "select e.kind, count(*) from equipment e, nozzle n where n.equipment = e.oid group by e.kind "
+                    "having count(*) > 1";
+    const std::string p = plan(q);
+    EXPECT_EQ(count(p, "RESTRICT"), 1);
+    EXPECT_NE(p.find("RESTRICT"), std::string::npos);
+    EXPECT_LT(p.find("RESTRICT"), p.find("JOIN"));
+}
+
+// Over a union the restriction goes into both branches, the right one over a copy.
+TEST_F(Restrictions, OverAUnionIntoBothBranches) {
+    opt_env_t *saved = nullptr;
+    opt_senv(saved, &ca);
+    table("pipe");
+    table("valve");
+    qt_project_t *l = proj_scan(0, {"tag"}), *r = proj_scan(1, {"tag"});
+    const int pred = add_expr(rel(0, pexpr(0), text("x")));
+    qt_restrict_t *top = restrict_(union_(proj(l, {add_expr(pexpr(0))}), proj(r, {add_expr(pexpr(0))})), pred);
+    qtree_t *node = top;
+    int del = 0;
+    EXPECT_TRUE(top->mv_rsts(&qe, node, del));
+    EXPECT_EQ(del, 0);
+    ASSERT_EQ(node->nodetype(), 7);
+    ASSERT_EQ(node->lq()->nodetype(), 3);
+    ASSERT_EQ(node->rq()->nodetype(), 3);
+    EXPECT_NE(static_cast<qt_restrict_t *>(node->lq())->predno, static_cast<qt_restrict_t *>(node->rq())->predno);
+    opt_uenv(saved);
+}
