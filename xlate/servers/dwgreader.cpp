@@ -29,10 +29,23 @@ int file_kind(const std::string &path) {
     return ACAD_KIND_OTHER;
 }
 
-void free_records(int format, int count, void **records) {
-    for (int i = 0; i < count; ++i)
-        if (records[i])
-            (format == XFER_FORMAT_GT2D ? GType2dFree : GTypeFree)(static_cast<GType *>(records[i]));
+// Appends the records an entity or a block gave to the output and deletes their array; when
+// the output has no room the records go again: false.
+bool append_made(xfer_output &output, int format, int n, GType **made) {
+    if (n <= 0 || !made) {
+        delete[] made;
+        return true;
+    }
+    bool room = output.room_for(n);
+    if (room) {
+        for (int i = 0; i < n; ++i)
+            if (made[i])
+                output.push(made[i]);
+    } else {
+        xfer_free_records(format, n, reinterpret_cast<void **>(made));
+    }
+    delete[] made;
+    return room;
 }
 
 // A native record: an entity or a block, each with its lists.
@@ -380,27 +393,14 @@ int ZReadAcad::GetGlobalData(DWORD format, void **data) {
     ad_rdGetHdrVar(file_, &header);
     Point3d low{header.extmin.x, header.extmin.y, header.extmin.z};
     Point3d high{header.extmax.x, header.extmax.y, header.extmax.z};
-    // A drawing without extents keeps its empty range: it has no corners to map.
-    if (low.x <= high.x && low.y <= high.y && low.z <= high.z) {
-        Point3d box[8];
-        la_box_corners(low, high, box);
-        low = {INFINITY, INFINITY, INFINITY};
-        high = {-INFINITY, -INFINITY, -INFINITY};
-        for (Point3d &p : box) {
-            if (view_)
-                la_transform_point_4x4(*view_, p);
-            if (scale_ != 0)
-                p = {p.x * scale_, p.y * scale_, p.z * scale_};
-            low = {std::fmin(low.x, p.x), std::fmin(low.y, p.y), std::fmin(low.z, p.z)};
-            high = {std::fmax(high.x, p.x), std::fmax(high.y, p.y), std::fmax(high.z, p.z)};
-        }
-    }
-    auto *global = static_cast<GlobalDataRecord *>(c2d_alloc(sizeof(GlobalDataRecord)));
+    GlobalDataRecord *global = xfer_global_data(low, high, view_.get(), scale_, unitCode_);
     if (!global)
         return XFER_NO_MEMORY;
-    const double values[6] = {low.x, low.y, low.z, high.x, high.y, high.z};
-    std::memcpy(global->range, values, sizeof values);
-    global->unitCode = unitCode_;
+    // A drawing without extents keeps its empty range: it has no corners to map.
+    if (low.x > high.x || low.y > high.y || low.z > high.z) {
+        const double values[6] = {low.x, low.y, low.z, high.x, high.y, high.z};
+        std::memcpy(global->range, values, sizeof values);
+    }
     *data = global;
     return XFER_OK;
 }
@@ -471,16 +471,8 @@ int ZReadAcad::GetAllGraphics(DWORD format, int *count, void ***records) {
     for (int number = 1; ad_rdGetNext(file_, &e) == 0; ++number) {
         int n = 0;
         GType **made = nullptr;
-        if (convert(c, &e, number, &n, &made) > 0) {
-            if (output.room_for(n)) {
-                for (int i = 0; i < n; ++i)
-                    if (made[i])
-                        output.push(made[i]);
-            } else {
-                free_records(fmt, n, reinterpret_cast<void **>(made)); // no room to hand them out
-            }
-            delete[] made;
-        }
+        convert(c, &e, number, &n, &made);
+        append_made(output, fmt, n, made); // without room the entity's records go again
         ad_genFreeEntLst(&e);
     }
     output.hand_out(count, records);
@@ -546,15 +538,8 @@ int ZReadAcad::GetNextGraphics(DWORD format, int *count, void ***records) {
         if (n == 0)
             continue;
         xfer_output output(n, 0);
-        if (!output.room_for(n)) {
-            free_records(fmt, n, reinterpret_cast<void **>(made));
-            delete[] made;
+        if (!append_made(output, fmt, n, made))
             return XFER_NO_MEMORY;
-        }
-        for (int i = 0; i < n; ++i)
-            if (made[i])
-                output.push(made[i]);
-        delete[] made;
         output.hand_out(count, records);
         return XFER_OK;
     }
@@ -593,15 +578,8 @@ int ZReadAcad::GetGraphicsByNumber(DWORD format, int number, int *count, void **
         if (n == 0)
             continue;
         xfer_output output(n, 0);
-        if (!output.room_for(n)) {
-            free_records(fmt, n, reinterpret_cast<void **>(made));
-            delete[] made;
+        if (!append_made(output, fmt, n, made))
             return XFER_NO_MEMORY;
-        }
-        for (int i = 0; i < n; ++i)
-            if (made[i])
-                output.push(made[i]);
-        delete[] made;
         output.hand_out(count, records);
         return XFER_OK;
     }
@@ -633,14 +611,7 @@ int ZReadAcad::GetAllSymbolDefinitions(DWORD format, int *count, void ***records
             if (define)
                 define(&block, index, &n, &made);
             ad_genFreeBlock(&block);
-            if (n > 0 && made && output.room_for(n)) {
-                for (int i = 0; i < n; ++i)
-                    if (made[i])
-                        output.push(made[i]);
-            } else if (n > 0 && made) {
-                free_records(fmt, n, reinterpret_cast<void **>(made));
-            }
-            delete[] made;
+            append_made(output, fmt, n, made);
         }
     } else if (fmt == XFER_FORMAT_COPY || fmt == XFER_FORMAT_NATIVE) {
         ad_rdInitGetNextBlock(file_);
@@ -718,7 +689,7 @@ int ZReadAcad::FreeGraphics(DWORD format, int count, void **records) {
         return 1;
     int fmt = xfer_format_of(format);
     if (is_records(fmt))
-        free_records(fmt, count, records);
+        xfer_free_records(fmt, count, records);
     else if (fmt == XFER_FORMAT_NATIVE || fmt == XFER_FORMAT_COPY)
         for (int i = 0; i < count; ++i)
             free_native(records[i]);

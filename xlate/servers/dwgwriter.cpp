@@ -416,17 +416,25 @@ int ZWriteAcad::PutGraphics(DWORD format, int count, void **records, IZReadData 
     return convert_records(fmt, count, records);
 }
 
-// The listed entities (1-based numbers) of the source, their references translated; a
-// polyline is followed by its sequence end, made of its first bytes.
-int ZWriteAcad::copy_native(IZReadData *source, int count, void **numbers) {
+// How the source's references become this output's: the source's kind by its file name, and
+// its native tables, a block the caller returns with the source's FreeData.
+ZWriteAcad::Translation ZWriteAcad::translation_from(IZReadData *source, void **tables) const {
     const char *name = nullptr;
     source->GetFileName(&name);
     Translation t;
     t.indexed_source = has_extension(name ? name : "", ".dwg");
     t.dxf = !dwg_output();
+    *tables = nullptr;
+    source->GetGlobalData(XFER_FORMAT_NATIVE, tables);
+    t.tables = static_cast<const AcadGlobalData *>(*tables);
+    return t;
+}
+
+// The listed entities (1-based numbers) of the source, their references translated; a
+// polyline is followed by its sequence end, made of its first bytes.
+int ZWriteAcad::copy_native(IZReadData *source, int count, void **numbers) {
     void *tables = nullptr;
-    source->GetGlobalData(XFER_FORMAT_NATIVE, &tables);
-    t.tables = static_cast<const AcadGlobalData *>(tables);
+    Translation t = translation_from(source, &tables);
     if (t.indexed_source || !t.dxf) {
         int n = 0;
         void **blocks = nullptr;
@@ -503,14 +511,8 @@ int ZWriteAcad::PutSymbolDefinitions(DWORD format, int, void **, IZReadData *rea
     // Only the blocks themselves (formats 0x800 and 0x1000) can go into a drawing.
     if (!source || !out_ || (fmt != XFER_FORMAT_COPY && fmt != XFER_FORMAT_NATIVE))
         return XFER_OK;
-    const char *name = nullptr;
-    source->GetFileName(&name);
-    Translation t;
-    t.indexed_source = has_extension(name ? name : "", ".dwg");
-    t.dxf = !dwg_output();
     void *tables = nullptr;
-    source->GetGlobalData(XFER_FORMAT_NATIVE, &tables);
-    t.tables = static_cast<const AcadGlobalData *>(tables);
+    Translation t = translation_from(source, &tables);
     Fetched fetched{source, static_cast<DWORD>(fmt), 0, nullptr};
     source->GetAllSymbolDefinitions(static_cast<DWORD>(fmt), &fetched.count, &fetched.records);
     for (int i = 0; i < fetched.count; ++i)

@@ -115,6 +115,7 @@ class ZWriteAcad final : public xfer_kept_writer {
     bool dwg_output() const { return version_ >= 10 && version_ <= 12; }
     void write_tables();
     void start_entities();
+    Translation translation_from(IZReadData *source, void **tables) const;
     int copy_native(IZReadData *source, int count, void **numbers);
     int convert_records(int format, int count, void **records);
     void release_converter();

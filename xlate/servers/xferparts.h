@@ -7,17 +7,22 @@
 //   xfer_kept_writer   writer slots that only keep: the configuration path, logging
 //   xfer_placement     a writer's own copy of the placement SetView gives
 //   xfer_output        the array of record pointers a reader hands out
+//   xfer_free_records  releases the geometry records of an array (2D or 3D)
+//   xfer_global_data   a reader's GlobalDataRecord of a range through its view and unit scale
 //   xfer_readable      whether a path names a regular file that can be read
 //   xfer_copy_file     a whole-file copy (format 0x800)
 #pragma once
 
+#include "geom/gtypefree/gtypefree.h"
 #include "platform/com/comserver.h"
 #include "platform/geomlib/curvelib2d1.h"
+#include "platform/geomlib/linalg1.h"
 #include "xlate/servers/xferiface.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -166,3 +171,35 @@ class xfer_output {
     void **items_ = nullptr;
     int count_ = 0, capacity_ = 0;
 };
+
+// Releases the records of the array with the free routine of the format's kind (2D or 3D).
+inline void xfer_free_records(int format, int count, void **records) {
+    for (int i = 0; i < count; ++i)
+        if (records[i])
+            (format == XFER_FORMAT_GT2D ? GType2dFree : GTypeFree)(static_cast<GType *>(records[i]));
+}
+
+// A new GlobalDataRecord (c2d_alloc) of the box from low to high, its corners transformed by
+// the view (when given) and scaled by the unit scale (when not 0); null out of memory.
+inline GlobalDataRecord *xfer_global_data(Point3d low, Point3d high, const Matrix4d *view, double scale,
+                                          std::uint32_t unit_code) {
+    Point3d box[8];
+    la_box_corners(low, high, box);
+    low = {INFINITY, INFINITY, INFINITY};
+    high = {-INFINITY, -INFINITY, -INFINITY};
+    for (Point3d &p : box) {
+        if (view)
+            la_transform_point_4x4(*view, p);
+        if (scale != 0)
+            p = {p.x * scale, p.y * scale, p.z * scale};
+        low = {std::fmin(low.x, p.x), std::fmin(low.y, p.y), std::fmin(low.z, p.z)};
+        high = {std::fmax(high.x, p.x), std::fmax(high.y, p.y), std::fmax(high.z, p.z)};
+    }
+    auto *global = static_cast<GlobalDataRecord *>(c2d_alloc(sizeof(GlobalDataRecord)));
+    if (!global)
+        return nullptr;
+    const double values[6] = {low.x, low.y, low.z, high.x, high.y, high.z};
+    std::memcpy(global->range, values, sizeof values);
+    global->unitCode = unit_code;
+    return global;
+}
