@@ -374,6 +374,25 @@ struct RECT {
 };
 using LPRECT = RECT *;
 
+// Window messages that commands handle, and the answers of WM_MOUSEACTIVATE.
+constexpr UINT WM_SIZE = 0x0005;
+constexpr UINT WM_SETFOCUS = 0x0007;
+constexpr UINT WM_KILLFOCUS = 0x0008;
+constexpr UINT WM_SETCURSOR = 0x0020;
+constexpr UINT WM_MOUSEACTIVATE = 0x0021;
+constexpr UINT WM_KEYDOWN = 0x0100;
+constexpr UINT WM_CHAR = 0x0102;
+constexpr UINT WM_MOUSEMOVE = 0x0200;
+constexpr UINT WM_LBUTTONDOWN = 0x0201;
+constexpr UINT WM_LBUTTONUP = 0x0202;
+constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
+constexpr UINT WM_RBUTTONDOWN = 0x0204;
+constexpr UINT WM_RBUTTONUP = 0x0205;
+constexpr UINT WM_RBUTTONDBLCLK = 0x0206;
+constexpr UINT HTCLIENT = 1;
+constexpr LONG MA_ACTIVATE = 1;
+constexpr LONG MA_NOACTIVATE = 3;
+
 // A window's rectangle on the screen is the place and size given to CreateWindowExA; its
 // client area starts at (0, 0) with the same size. FALSE for an unknown window or a null rect.
 BOOL GetWindowRect(HWND window, RECT *rect);
