@@ -47,6 +47,8 @@ void print_definition(sql_fdeflist_t *cols, ptr_list_t *cnstrs) {
             elog_tracef("%s\t%s (%d, %d)", d->name, d->tyname, d->size >> 8, d->size & 0xff);
             if (d->notnull)
                 elog_tracef(" not null");
+            if (d->unique)
+                elog_tracef(" unique");
             switch (d->dkind) {
             case 0: break;
             case 1: elog_tracef(" default \"%s\"", d->dflt ? d->dflt : ""); break;
@@ -167,6 +169,9 @@ void psr_get_crtbl_cmd(status_t &st, const char *name, sql_fdeflist_t *cols, std
             st = ST_TOOLONG;
             return;
         }
+        // The keyword of a clause after the query, saved with it.
+        len = len > env->save_drop ? len - env->save_drop : 0;
+        text[len] = '\0';
     }
     qexpinfo_t qe = query_record(tree);
     stmt = new sql_crtbl_t(env->owner, env->stmt_owner, name, cols, v1, v2, len, text, qe,

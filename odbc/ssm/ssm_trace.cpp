@@ -8,6 +8,7 @@
 //                                        statistics of the compiled statements (dbg_ssm_mem)
 #include "odbc/ssm/ssm_impl.h"
 
+#include "engine/front/grammar/psr_mask.h"
 #include "engine/runtime/elog.h"
 #include "odbc/rq/engine.h"
 
@@ -69,7 +70,7 @@ void ssm_trace_text(const char *format, const char *text) {
     if (!ssm_tracing())
         return;
     char line[256];
-    std::snprintf(line, sizeof line, format, text ? text : "");
+    std::snprintf(line, sizeof line, format, psr_mask_secret(text).c_str());
     trace_out(3, line);
 }
 

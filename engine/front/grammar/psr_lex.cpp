@@ -656,3 +656,8 @@ void psr_lex_uenv(int level) {
 }
 
 psr_lex_save_t *psr_lex_current() { return lex_cur; }
+
+void psr_lex_forget_token() {
+    explicit_bzero(lex.text, sizeof lex.text);
+    lex.leng = 0;
+}

@@ -92,3 +92,5 @@ psr_lex_save_t *psr_lex_current();
 const char *psr_lex_text();
 const char *psr_lex_input();
 bool psr_lex_delimited();
+// Wipes the text of the last token (a password) from the scanner's buffers.
+void psr_lex_forget_token();
