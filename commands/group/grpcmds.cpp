@@ -52,6 +52,20 @@ HRESULT fetch_selection(IZSelectSet *select_set, member_buffer &members) {
     return FAILED(hr) ? hr : S_OK;
 }
 
+// All members of an owner in their order, fetched with one enumerator call.
+HRESULT fetch_owner_members(IZOwner *owner, member_buffer &members) {
+    LONG count = 0;
+    com_ptr<IEnumUnknown> items;
+    HRESULT hr = owner->GetMemberCount(&count);
+    if (FAILED(hr) || FAILED(hr = owner->EnumMembers(items.put())))
+        return hr;
+    if (!members.reserve(static_cast<std::size_t>(std::max<LONG>(count, 0))))
+        return E_OUTOFMEMORY;
+    if (count > 0 && FAILED(hr = members.fetch(items.get(), static_cast<ULONG>(count))))
+        return hr;
+    return S_OK;
+}
+
 // Removes each member from its owner; an owner left empty is reported removed.
 HRESULT DetachFromOwners(LONG count, IUnknown **members) {
     HRESULT hr = S_OK;
@@ -245,16 +259,8 @@ HRESULT ZUngroupCommand::WakeUp(ULONG) {
         }
         if (group->IsGroup() != S_OK)
             continue;
-        LONG count = 0;
-        if (FAILED(hr = group->GetMemberCount(&count)))
-            return hr;
         member_buffer inner;
-        com_ptr<IEnumUnknown> items;
-        if (FAILED(hr = group->EnumMembers(items.put())))
-            return hr;
-        if (!inner.reserve(static_cast<std::size_t>(std::max<LONG>(count, 0))))
-            return E_OUTOFMEMORY;
-        if (count > 0 && FAILED(hr = inner.fetch(items.get(), static_cast<ULONG>(count))))
+        if (FAILED(hr = fetch_owner_members(group.get(), inner)))
             return hr;
         for (LONG k = 0; k < inner.size(); ++k)
             result.push(inner[k]);
@@ -377,13 +383,7 @@ HRESULT ReorderSelection(IZSelectSet *select_set, int type) {
     }
     // The owner's members in order, with each selected member's position there.
     member_buffer order;
-    LONG count = 0;
-    com_ptr<IEnumUnknown> items;
-    if (FAILED(hr = owner->GetMemberCount(&count)) || FAILED(hr = owner->EnumMembers(items.put())))
-        return hr;
-    if (!order.reserve(static_cast<std::size_t>(std::max<LONG>(count, 0))))
-        return E_OUTOFMEMORY;
-    if (count > 0 && FAILED(hr = order.fetch(items.get(), static_cast<ULONG>(count))))
+    if (FAILED(hr = fetch_owner_members(owner.get(), order)))
         return hr;
     auto position_of = [&](IUnknown *object) {
         IUnknown *wanted = identity(object);
@@ -419,13 +419,7 @@ HRESULT ReorderSelection(IZSelectSet *select_set, int type) {
         if (type == 0 || type == 2) {
             // The owner's order as it is now (earlier moves changed it).
             member_buffer now;
-            com_ptr<IEnumUnknown> walk;
-            LONG now_count = 0;
-            if (FAILED(hr = owner->GetMemberCount(&now_count)) || FAILED(hr = owner->EnumMembers(walk.put())))
-                return hr;
-            if (!now.reserve(static_cast<std::size_t>(std::max<LONG>(now_count, 0))))
-                return E_OUTOFMEMORY;
-            if (now_count > 0 && FAILED(hr = now.fetch(walk.get(), static_cast<ULONG>(now_count))))
+            if (FAILED(hr = fetch_owner_members(owner.get(), now)))
                 return hr;
             LONG self = 0;
             while (self < now.size() && identity(now[self]) != identity(member))
