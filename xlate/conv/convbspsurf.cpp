@@ -247,18 +247,10 @@ CONV_EXPORT int GC_TELV_BSPSURHDRToGBspSurface(void *input, void *transform, int
     ConvReadCall call(input, transform, count, array);
     if (!call.begin())
         return 0;
-    auto work = std::unique_ptr<TelvElement>(new (std::nothrow) TelvElement);
-    if (!work) {
-        conv_write_message(14, call.type);
-        return 0;
-    }
-    std::memcpy(static_cast<void *>(work.get()), call.element, sizeof(TelvElement));
-    work->lib.components = TelvComponents{};
+    ConvLoadedCopy copy(call.element);
     GeomRef geometry = no_geometry;
-    bool built = dgn_load_components(work.get()) == 0 && UnpackBspSurface(work.get(), &geometry);
-    dgn_release_components(work.get());
-    if (!built) {
-        conv_write_message(8, call.type);
+    if (!copy.loaded() || !UnpackBspSurface(copy.work.get(), &geometry)) {
+        conv_write_message(copy.work ? 8 : 14, call.type);
         return 0;
     }
     if (geometry.kind != GTypeKind::GBspSurface)

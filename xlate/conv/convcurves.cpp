@@ -242,6 +242,19 @@ int conv_hand_out_converted(ConvReadCall &call, const GeomRef &geometry) {
     return conv_hand_out(call, record);
 }
 
+ConvLoadedCopy::ConvLoadedCopy(const TelvElement *element) : work(new (std::nothrow) TelvElement) {
+    if (!work)
+        return;
+    std::memcpy(static_cast<void *>(work.get()), element, sizeof(TelvElement));
+    work->lib.components = TelvComponents{};
+    status = dgn_load_components(work.get());
+}
+
+ConvLoadedCopy::~ConvLoadedCopy() {
+    if (work)
+        dgn_release_components(work.get());
+}
+
 double conv_master_scale() {
     double uors = dgn_input_uors();
     return uors > 0 ? 1.0 / uors : 1.0;
@@ -357,17 +370,10 @@ CONV_EXPORT int GC_TELV_BSPCURHDRToGBspCurve(void *input, void *transform, int *
     ConvReadCall call(input, transform, count, array);
     if (!call.begin())
         return 0;
-    auto work = std::unique_ptr<TelvElement>(new (std::nothrow) TelvElement);
-    if (!work) {
-        conv_write_message(14, call.type);
-        return 0;
-    }
-    std::memcpy(static_cast<void *>(work.get()), call.element, sizeof(TelvElement));
+    ConvLoadedCopy copy(call.element);
     GeomRef geometry = no_geometry;
-    bool built = dgn_load_components(work.get()) == 0 && BspCurveElementToGeometry(work.get(), nullptr, &geometry);
-    dgn_release_components(work.get());
-    if (!built) {
-        conv_write_message(8, call.type);
+    if (!copy.loaded() || !BspCurveElementToGeometry(copy.work.get(), nullptr, &geometry)) {
+        conv_write_message(copy.work ? 8 : 14, call.type);
         return 0;
     }
     return conv_hand_out_converted(call, geometry);

@@ -9,6 +9,7 @@
 //   GetRecordGeometry           a record's geometry and its code
 //   MakeGroupRecord             a named group record over member records
 //   ConvReadCall, conv_hand_out, conv_hand_out_converted, conv_master_scale   the readers' frame
+//   ConvLoadedCopy              a header's working copy with its components loaded
 //
 // Every entry point has the shape of ConverterEntry (convcore.h): the element buffer, the
 // reader's row-order 4x4 transformation or null, out count, out array (new[]) of new GType
@@ -19,6 +20,8 @@
 #include "geom/types/gtype.h"
 #include "platform/dgnfile/dgnfile.h"
 #include "xlate/conv/convcore.h"
+
+#include <memory>
 
 CONV_EXPORT int GC_TELV_LINEToGLine(void *input, void *transform, int *count, void *array);
 CONV_EXPORT int GC_TELV_LINESTRINGToGLineString(void *input, void *transform, int *count, void *array);
@@ -72,3 +75,14 @@ int conv_hand_out(ConvReadCall &call, GType *record);
 int conv_hand_out_converted(ConvReadCall &call, const GeomRef &geometry);
 // Master units per design unit of the input (1 without input).
 double conv_master_scale();
+
+// A working copy of a header with its components loaded by dgnfile (the original's stay as
+// they are); the components are released with the copy.
+struct ConvLoadedCopy {
+    std::unique_ptr<TelvElement> work;
+    int status = 4;
+    explicit ConvLoadedCopy(const TelvElement *element);
+    ConvLoadedCopy(const ConvLoadedCopy &) = delete;
+    ~ConvLoadedCopy();
+    bool loaded() const { return work && status == 0; }
+};

@@ -18,22 +18,9 @@ namespace {
 
 constexpr GeomRef no_geometry{nullptr, GTypeKind(0)};
 
-// A working copy of the header with its components loaded; released at the end.
-struct LoadedSurface {
-    std::unique_ptr<TelvElement> work;
-    int status = 4;
-    explicit LoadedSurface(const TelvElement *element) : work(new (std::nothrow) TelvElement) {
-        if (!work)
-            return;
-        std::memcpy(static_cast<void *>(work.get()), element, sizeof(TelvElement));
-        work->lib.components = TelvComponents{};
-        status = dgn_load_components(work.get());
-    }
-    ~LoadedSurface() {
-        if (work)
-            dgn_release_components(work.get());
-    }
-    bool loaded() const { return work && status == 0; }
+// The surface header's working copy, and its fields and poles.
+struct LoadedSurface : ConvLoadedCopy {
+    explicit LoadedSurface(const TelvElement *element) : ConvLoadedCopy(element) {}
     int field(std::size_t at) const { return telv_get<std::int16_t>(work.get(), at); }
     bool closed(std::size_t flags) const { return telv_get<std::uint16_t>(work.get(), flags) & 0x80; }
     // Pole (i, j) of the net in master units.

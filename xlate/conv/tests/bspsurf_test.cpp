@@ -54,21 +54,6 @@ GType *surface_record(bool rational, std::vector<std::vector<Point2d>> boundarie
     return r;
 }
 
-// What one writer made; its elements and their components go at the end.
-struct Written {
-    int result = -1, count = -1;
-    TelvElement **elements = nullptr;
-    Written() = default;
-    Written(const Written &) = delete;
-    ~Written() {
-        for (int i = 0; i < count; ++i) {
-            dgn_release_components(elements[i]);
-            delete elements[i];
-        }
-        delete[] elements;
-    }
-};
-
 // An output made from GDAL's 3D seed into which the tests write, then the same file as the
 // input with its seed elements read past.
 class BspSurfaces : public ConvEntryTest {
@@ -146,7 +131,7 @@ TEST_F(BspSurfaces, WriterAndReaderRoundTrip) {
     GBspSurface original;
     int st = CL_OK;
     cl_copy(static_cast<GBspSurface *>(record->geometry), &original, &st);
-    Written w;
+    ConvWritten w;
     w.result = GC_GBspSurfaceToTELV_BSPSURHDR(record, nullptr, &w.count, &w.elements);
     ASSERT_EQ(w.result, 1);
     ASSERT_EQ(w.count, 1);
@@ -211,7 +196,7 @@ TEST_F(BspSurfaces, WriterAndReaderRoundTrip) {
 TEST_F(BspSurfaces, HoleBitKeepsTheStoredBoundariesAlone) {
     GType *record = surface_record(false, {square_hole(0.1, 0.3), square_hole(0.6, 0.8)});
     record->flags = GTYPE_FLAG_HOLE;
-    Written w;
+    ConvWritten w;
     w.result = GC_GBspSurfaceToTELV_BSPSURHDR(record, nullptr, &w.count, &w.elements);
     ASSERT_EQ(w.result, 1);
     write(w.elements[0]);
@@ -230,7 +215,7 @@ TEST_F(BspSurfaces, LongBoundariesAreWrittenWhole) {
     for (int k = 0; k < 1499; ++k)
         circle.push_back({0.5 + 0.4 * std::cos(2 * 3.141592653589793 * k / 1499), 0.5 + 0.4 * std::sin(2 * 3.141592653589793 * k / 1499)});
     GType *record = surface_record(false, {circle});
-    Written w;
+    ConvWritten w;
     w.result = GC_GBspSurfaceToTELV_BSPSURHDR(record, nullptr, &w.count, &w.elements);
     ASSERT_EQ(w.result, 1);
     TelvBoundary *b = w.elements[0]->lib.components.boundaries[0];
