@@ -320,7 +320,7 @@ status_t qt_didx_t::set_idxscan(qexpinfo_t *qe, ptr_list_t *cols, idxinfo_t *x, 
     }
     delete former;
     oldkeys = nullptr;
-    const int predno = all ? opt_add_pexpr(qe, all) : -1;
+    const int predno = all ? addexpr(qe, all) : -1;
     if (predno < 0)
         return ST_OK;
     if (qtree_t *above = restrict_over(*this, predno, tag))

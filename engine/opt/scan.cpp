@@ -1,45 +1,10 @@
-// Index-scan state of the table nodes (set_iscan, is_singletpl) and the small builders the
-// phases share (get_logop, opt_get_pexpr, opt_add_pexpr).
+// Index-scan state of the table nodes: set_iscan and the single-row question is_singletpl.
 #include "engine/front/etree.h"
 #include "engine/front/qtree.h"
 #include "engine/opt/opt.h"
 #include "engine/runtime/heap.h"
 
 #include <cstdio>
-
-// ---------------------------------------------------------------------------------------------
-// Builders
-
-etree_t *get_logop(etree_t *first, int op, etree_t *second) {
-    auto *n = opt_mem_ok() ? new sql_et_logop_t(tree_kids_t{first, second, opt_take_nodeid()},
-                                                et_value_t{}, op)
-                           : nullptr;
-    if (!n)
-        opt_nomem("get_logop");
-    return n;
-}
-
-etree_t *opt_get_pexpr(int n) {
-    auto *x = opt_mem_ok() ? new et_pexpr_t(tree_kids_t{nullptr, nullptr, opt_take_nodeid()}, et_value_t{},
-                                            et_pexpr_rec_t{n, nullptr, nullptr})
-                           : nullptr;
-    if (!x)
-        opt_nomem("opt_get_pexpr");
-    return x;
-}
-
-int opt_add_pexpr(qexpinfo_t *qe, etree_t *expr) {
-    auto *e = opt_mem_ok() ? static_cast<pe_entry_t *>(hm_alloc(sizeof(pe_entry_t))) : nullptr;
-    if (!e || !qe || !qe->pelist) {
-        hm_free(e);
-        opt_nomem("opt_add_pexpr");
-        return -1;
-    }
-    e->expr = expr;
-    e->shared = 0;
-    qe->pelist->add(e);
-    return qe->pelist->count() - 1;
-}
 
 // ---------------------------------------------------------------------------------------------
 // set_iscan
@@ -82,7 +47,7 @@ int keypreds_element(qexpinfo_t *qe, sql_predlist *preds) {
         if (!all)
             return -1;
     }
-    return all ? opt_add_pexpr(qe, all) : -1;
+    return all ? addexpr(qe, all) : -1;
 }
 
 } // namespace

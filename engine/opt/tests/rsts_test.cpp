@@ -68,14 +68,16 @@ class Restrictions : public opt_test {
     }
 };
 
-constexpr unsigned PHASE1 = 1u << 1, PHASE2 = 1u << 2;
+constexpr unsigned PHASE1 = 1u << 1, PHASE2 = 1u << 2, PHASE5 = 1u << 5;
 
 } // namespace
 
 TEST_F(Restrictions, ACompoundRestrictionBreaksUpIntoAChain) {
     const char *q = "select tag from pipe where tag = 'x' and segmentcount = 2 and length > 1";
-    EXPECT_EQ(count(plan(q), "RESTRICT"), 3);
-    EXPECT_EQ(count(plan(q, PHASE1), "RESTRICT"), 1);
+    EXPECT_EQ(count(plan(q, PHASE5), "RESTRICT"), 3);
+    EXPECT_EQ(count(plan(q, PHASE1 | PHASE5), "RESTRICT"), 1);
+    // Over one table nothing moves between the chain's links: merging makes them one again.
+    EXPECT_EQ(count(plan(q), "RESTRICT"), 1);
 }
 
 // Over one table nothing moves: the restrictions stay over the table's projections.
