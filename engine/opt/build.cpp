@@ -145,6 +145,8 @@ et_const_t *opt_get_numconst(int number) {
 et_fldref_t *get_fref(int ttblno, int colid) {
     static const char tag[] = "get_fref";
     auto *f = opt_mem_ok() ? static_cast<fldinfo_t *>(hm_alloc(sizeof(fldinfo_t))) : nullptr;
+    if (f)
+        fldinfo_init(f); // before the list links it
     auto *list = f ? new (on_heap) sql_fldlist(f, 0) : nullptr;
     auto *n = list ? new et_fldref_t(kids(), et_value_t{}, list) : nullptr;
     if (!n) {
@@ -154,7 +156,6 @@ et_fldref_t *get_fref(int ttblno, int colid) {
         opt_nomem(tag);
         return nullptr;
     }
-    fldinfo_init(f);
     default_owner(f->owner);
     std::snprintf(f->tblname, sizeof f->tblname, "TEMP%d", ttblno);
     std::snprintf(f->colname, sizeof f->colname, "%d", colid);

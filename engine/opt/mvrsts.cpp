@@ -17,7 +17,8 @@
 //
 // Beyond the plain reading of the rules: a restriction that reads only the null-supplying input
 // of an outer join stays above the join, since below it would remove rows that the join must
-// NULL-extend; a restriction inside one branch of a union does not hold for the union's rows,
+// NULL-extend, and a restriction on an AND is broken up before it moves over an outer join, so
+// that such a conjunct does not go into the join's predicates with the others; a restriction inside one branch of a union does not hold for the union's rows,
 // so a union gives no copies.
 #include "engine/front/etree.h"
 #include "engine/front/qtree.h"
@@ -158,9 +159,25 @@ void place_copies(qt_join_t *j, qexpinfo_t *qe, ptr_list_t *copies, bool right) 
     }
 }
 
+// The outer join the restriction would reach, or null.
+qt_join_t *outer_join_below(qt_restrict_t *r, bool has_aggr) {
+    qtree_t *n = r->lq();
+    while (n && n->accepts_rsts(has_aggr ? 1 : 0))
+        n = n->lq();
+    if (!n || n->nodetype() != NODE_JOIN || !static_cast<qt_join_t *>(n)->outer)
+        return nullptr;
+    return static_cast<qt_join_t *>(n);
+}
+
 } // namespace
 
 bool qt_restrict_t::mv_rsts(qexpinfo_t *qe, qtree_t *&node, int &del) {
+    // Over an outer join each conjunct finds its own place: one that reads the null-supplying
+    // input alone stays above the join, while the others go into the join or below it.
+    etree_t *whole = predicate_of(qe, this);
+    if (whole && whole->is_and() && left && outer_join_below(this, whole->aggrfn(qe, lq())))
+        while (brk_rsts(qe)) {
+        }
     bool changed = qtree_t::mv_rsts(qe, node, del);
     node = this;
     del = 0;
