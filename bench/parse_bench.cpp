@@ -1,7 +1,9 @@
-// Timing of the SQL front end: the parse of a 10-table join with 30 predicates, from text to
-// statement object, on a fresh engine heap each time (microseconds per statement). The tables
-// are the catalog table systables under ten aliases, which the dictionary resolves from its
-// built-in descriptors.
+// Timing of the SQL front end: the parse of a 10-table join with 30 predicates, and of a CREATE
+// TABLE of 50 columns with constraints, from text to statement object, on a fresh engine heap
+// each time (microseconds per statement). The tables are the catalog table systables under ten
+// aliases, which the dictionary resolves from its built-in descriptors; the new table is named
+// like a catalog table of the system schema, whose definition asks no catalog (the benchmark
+// runs without one).
 #include "engine/dict/ddm.h"
 #include "engine/front/grammar/psr_lex.h"
 #include "engine/front/psr.h"
@@ -40,12 +42,32 @@ std::string join_text() {
     return sql;
 }
 
-void bm_parse_join10(benchmark::State &state) {
-    hm_set_split(false);
-    psr_init();
-    status_t st;
-    ddm_mgrinit(st);
-    const std::string sql = join_text();
+// 50 columns of every kind of type, defaults, NOT NULL, a primary key, two unique keys, check
+// clauses and a foreign key to the table's own key.
+std::string create_text() {
+    static const char *const types[] = {"integer", "varchar(20)", "numeric(10, 2)", "date",
+                                        "char(8)", "smallint", "float", "timestamp"};
+    char buf[160];
+    std::string sql = "create table systest (c1 integer not null primary key";
+    for (int i = 2; i <= 50; ++i) {
+        const char *type = types[i % 8];
+        std::snprintf(buf, sizeof buf, ", c%d %s", i, type);
+        sql += buf;
+        const bool number = i % 8 == 0 || i % 8 == 2 || i % 8 == 5 || i % 8 == 6;
+        if (i % 5 == 0)
+            sql += " not null";
+        if (i % 3 == 0 && number)
+            sql += " default 7";
+        if (i % 8 == 1)
+            sql += (std::snprintf(buf, sizeof buf, " check (c%d <> 'x')", i), buf);
+    }
+    sql += ", unique (c5, c10), constraint u2 unique (c15), foreign key (c40, c10) references "
+           "systest (c5, c10), check (c2 > 0 or c6 between 1 and 9))";
+    return sql;
+}
+
+// Parses a text on a fresh heap per iteration.
+void parse_loop(benchmark::State &state, const std::string &sql) {
     for (auto _ : state) {
         hm_hdl_t heap(1);
         hm_hdl_t *prev = hm_set_hdl(&heap);
@@ -61,6 +83,24 @@ void bm_parse_join10(benchmark::State &state) {
     }
     state.SetLabel(std::to_string(sql.size()) + " characters");
 }
+
+void start() {
+    hm_set_split(false);
+    psr_init();
+    status_t st;
+    ddm_mgrinit(st);
+}
+
+void bm_parse_join10(benchmark::State &state) {
+    start();
+    parse_loop(state, join_text());
+}
 BENCHMARK(bm_parse_join10)->Unit(benchmark::kMicrosecond);
+
+void bm_parse_create50(benchmark::State &state) {
+    start();
+    parse_loop(state, create_text());
+}
+BENCHMARK(bm_parse_create50)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -26,6 +26,10 @@
 //   ddm_get_userlink, ddm_get_publink, ddm_get_dblink       database links
 //   ddm_chk_constraint   the kind and index of a named constraint
 //   ddm_chk_dropidxperms whether a constraint uses an index that is to be dropped
+//   psr_get_keycols      the key columns of a constraint, in key order
+//   ddm_updt_tblstatus   the status of the tables that waited for a table now created
+//   ddm_chk_refrec       whether a foreign key refers to a key of a table
+//   ddm_quoted           a name as a delimited identifier for a text built at run time
 //   sqlproc_ctor         the built-in catalog procedure object of a name
 //   ddm_proccol_t, ddm_get_procinfo   a procedure's parameter and result columns, in order
 //
@@ -51,6 +55,7 @@ constexpr int ST_LINK_NOTFOUND = -20095; // "Database link not found"
 constexpr int ST_LINK_TARGET = -20096;   // "Connect String not specified/incorrect."
 constexpr int ST_NOPRIV = -20121;        // the table is visible, the privilege is missing
 constexpr int ST_PROC_NOTFOUND = -20122; // "procedure not found"
+constexpr int ST_KEY_REFERENCED = -20115; // a foreign key refers to the key
 
 constexpr int DDM_MAXCOLS = 500;   // columns of one table
 constexpr int DDM_MAXIDXCOLS = 100; // index-column records of one table
@@ -154,6 +159,18 @@ void ddm_chk_constraint(status_t &st, const char *owner, const char *tblname, co
                         altinfo_t *item, std::uint8_t &found);
 // -20121 when a constraint uses the index, 0 when it may be dropped.
 void ddm_chk_dropidxperms(status_t &st, const char *owner, const char *idxname);
+
+// The column names of the constraint's key, in key order: a new list (operator new, ownership
+// 2) whose nodes and column descriptors come from operator new too.
+void psr_get_keycols(status_t &st, const char *owner, const char *tblname, const char *cnstname,
+                     ptr_list_t **cols);
+void ddm_updt_tblstatus(status_t &st, const char *owner, const char *tblname);
+// -20115 when a foreign key refers to that key of the table, else 0.
+void ddm_chk_refrec(status_t &st, const char *owner, const char *tblname, const char *keyname);
+
+// name between double quotes, an inner quote doubled, into out; false when it does not fit or
+// the name is empty.
+bool ddm_quoted(char *out, std::size_t size, const char *name);
 
 // 0 with a new procedure object for a built-in procedure name, else a failing status.
 status_t sqlproc_ctor(const char *owner, const char *name, bproc_t **out);

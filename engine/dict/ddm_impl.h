@@ -10,7 +10,6 @@
 //   ddm_work_col             a record of the column work array (allocated on first use)
 //   ddm_idx_cache_new, ddm_idx_cache, ddm_idx_work_free   IDX_CACHE and the index work array
 //   ddm_trace                a formatted trace line
-//   ddm_quoted               a name as a delimited identifier for a text built at run time
 #pragma once
 
 #include "engine/dict/ddm.h"
@@ -68,6 +67,3 @@ void ddm_idx_work_free();
 
 void ddm_trace(const char *format, ...);
 
-// name between double quotes, an inner quote doubled, into out; false when it does not fit or
-// the name is empty.
-bool ddm_quoted(char *out, std::size_t size, const char *name);

@@ -607,28 +607,22 @@ void ddm_get_rssid(status_t &st, std::uint16_t tblid, std::int32_t &rssid) {
     rssid = value;
 }
 
-// The record of storage administration request 9: the table space "temp" of the schema.
-struct ddm_tsreq_t {
-    char schema[DDM_NAME];
-    char names[2][DDM_NAME];
-    std::int32_t id;
-};
-
 void ddm_get_tmp_tsid(status_t &st, std::uint16_t &tsid) {
     st = ST_OK;
     if (tmp_tsid == 65535) {
+        // Request 9 for the table space "temp" of the schema.
         ddm_tsreq_t req{};
-        ddm_name_copy(req.schema, sys_schema(), DDM_NAME);
-        ddm_name_copy(req.names[0], sys_schema(), DDM_NAME);
-        ddm_name_copy(req.names[1], "temp", DDM_NAME);
-        req.id = -1;
+        ddm_name_copy(req.user, sys_schema(), DDM_NAME);
+        ddm_name_copy(req.ts.owner, sys_schema(), DDM_NAME);
+        ddm_name_copy(req.ts.name, "temp", DDM_NAME);
+        req.ts.id = -1;
         status_t answer = cat_admin(9, &req);
         if (answer != ST_OK && answer != -20033 && answer != ST_NOTIMPL) {
             st = answer;
             tsid = 65535;
             return;
         }
-        tmp_tsid = static_cast<std::uint16_t>(req.id == -1 ? 0 : req.id);
+        tmp_tsid = static_cast<std::uint16_t>(req.ts.id == -1 ? 0 : req.ts.id);
     }
     tsid = tmp_tsid;
 }

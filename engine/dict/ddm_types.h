@@ -3,6 +3,7 @@
 //   tblinfo_t      table descriptor: one entry of a statement's table list
 //   fldinfo_t      column descriptor: one element of a field list (column references)
 //   idxdesc_t      index request record of CREATE INDEX and DROP INDEX
+//   tsinfo_t       table-space record; ddm_tsreq_t the block of the storage's table-space requests
 //   altinfo_t      one table constraint of CREATE TABLE or ALTER TABLE
 //   dblink_t       database-link record
 //   tblinfo_init, tblinfo_copy, tblinfo_free     clear, assign, release a table descriptor
@@ -35,6 +36,24 @@ struct dblink_t {
     char target[101];       // connect target engine:protocol:host:database
     std::int32_t dbtype;    // engine kind of the target (conn_target_dbtype)
     char dbname[DDM_NAME];
+};
+
+constexpr int DDM_PATH = 200; // a file name of 199 characters and its terminator
+
+// A table-space record: its owner and name, a file of it with a size, and its id.
+struct tsinfo_t {
+    char owner[DDM_NAME];
+    char name[DDM_NAME];
+    char file[DDM_PATH];
+    std::uint8_t nofile; // no file name was written
+    std::int32_t size;
+    std::int32_t id;     // -1 while unknown
+};
+
+// The block of storage administration requests 9 and 10: the user and a table-space record.
+struct ddm_tsreq_t {
+    char user[DDM_NAME];
+    tsinfo_t ts;
 };
 
 struct tblinfo_t {
@@ -106,10 +125,16 @@ struct idxdesc_t {
     char tblname[DDM_NAME];
     char tblowner[DDM_NAME];
     std::int16_t idxid;
-    std::int16_t v2;
-    std::int32_t v3;
-    std::uint8_t b1, b2, b3;
-    std::int32_t w[5];
+    rssid_t tblid;         // storage id of the indexed table
+    std::int32_t segid;    // the table's second id word
+    std::uint8_t unique;   // 1: no duplicate keys
+    std::uint8_t compress; // 1: NOCOMPRESS was written
+    char method;           // "B" or "H" (HASH)
+    std::int16_t pctfree;
+    std::int16_t nkeys;
+    ptr_list_t *keycols;   // fldinfo_t in key order
+    ptr_list_t *order;     // num_item_t per key column: 1 descending
+    tsinfo_t *tsinfo;      // the table-space link
 };
 
 struct altinfo_t {

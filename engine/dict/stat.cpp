@@ -3,11 +3,11 @@
 
 #include "engine/dict/ddm.h"
 #include "engine/dict/sqllist.h"
+#include "engine/runtime/elog.h"
 #include "engine/runtime/values/data.h"
 #include "engine/runtime/values/fldl_val.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -126,7 +126,7 @@ std::uint16_t stat_hashidx(const void *record) {
 
 int tblstat_compare(const stat_tbl_t *cached, const stat_tbl_t *probe) {
     if (!cached || !probe) {
-        std::printf("%s:stat_tbl_t:NULL:\n", "::tblstat_compare");
+        elog_errorf("%s:stat_tbl_t:NULL:\n", "::tblstat_compare");
         return ST_STAT_NULLKEY;
     }
     return cached->tblid == probe->tblid;

@@ -4,6 +4,7 @@
 
 #include "engine/dict/catrun.h"
 #include "engine/dict/ddm_impl.h"
+#include "engine/runtime/elog.h"
 #include "engine/runtime/values/factory.h"
 
 #include <cstdio>
@@ -16,9 +17,8 @@ namespace {
 void reader_failed(const char *tag, status_t st, const catstmt_t &stmt) {
     if (st == ST_NODATA || st == ST_TBL_NOTFOUND)
         return;
-    std::printf("%s st=%d code = %ld\n", tag, static_cast<int>(st), static_cast<long>(st));
-    std::printf("stmt:%s\n", stmt.text ? stmt.text : "");
-    std::fflush(stdout);
+    elog_errorf("%s st=%d code = %ld\n", tag, static_cast<int>(st), static_cast<long>(st));
+    elog_errorf("stmt:%s\n", stmt.text ? stmt.text : "");
 }
 
 // The read statement of a column type's histogram table, 0 for a type without one.
@@ -92,8 +92,7 @@ void ddm_get_col_statistics(status_t &st, int, int tblid, const char *tblname, c
     int n = 0;
     ddm_get_flds(st, owner, tblname, nullptr, cols, n);
     if (st != ST_OK) {
-        std::printf("%s::ddm_get_flds:st=%ld\n", "ddm_get_col_statistics", static_cast<long>(st));
-        std::fflush(stdout);
+        elog_errorf("%s::ddm_get_flds:st=%ld\n", "ddm_get_col_statistics", static_cast<long>(st));
         return;
     }
     const ddm_col_t *col = nullptr;
@@ -127,8 +126,7 @@ void ddm_get_col_statistics(status_t &st, int, int tblid, const char *tblname, c
     }
     status_t fetched = cur.fetch(out);
     if (cur.close("ddm_get_col_statistics") != ST_OK) {
-        std::printf("%s: ssm_close1 \n", "ddm_get_col_statistics");
-        std::fflush(stdout);
+        elog_errorf("%s: ssm_close1 \n", "ddm_get_col_statistics");
         st = -1;
         return;
     }
@@ -171,7 +169,6 @@ void stat_updt_all(status_t &st) {
         }
         status_t one;
         stat_updt_tbl(one, segid, id);
-        std::fflush(stdout);
         if (one != ST_OK && one != ST_IDX_NOTFOUND) {
             cur.close("stat_updt_all");
             st = one;
@@ -210,18 +207,18 @@ status_t count_rows(const char *colname, const char *owner, const char *tblname,
     cat_cursor_t cur(&id, text);
     status_t st = cur.open(nullptr);
     if (st != ST_OK) {
-        std::printf("%s st_prep=%d code = %ld\n", tag, static_cast<int>(st), static_cast<long>(cur.ca().sqlcode));
-        std::printf("stmt:%s\n", text);
+        elog_errorf("%s st_prep=%d code = %ld\n", tag, static_cast<int>(st), static_cast<long>(cur.ca().sqlcode));
+        elog_errorf("stmt:%s\n", text);
         return st;
     }
     cat_vars_t out;
     out.out_int(&card);
     status_t fetched = cur.fetch(out);
     if (fetched != ST_OK)
-        std::printf("%s st=%d code = %ld\n" "stmt:%s\n", tag, static_cast<int>(fetched),
+        elog_errorf("%s st=%d code = %ld\n" "stmt:%s\n", tag, static_cast<int>(fetched),
                     static_cast<long>(cur.ca().sqlcode), text);
     if (cur.close(tag) != ST_OK) {
-        std::printf("Error %s %s\n", tag, "ssm_close");
+        elog_errorf("Error %s %s\n", tag, "ssm_close");
         return -1;
     }
     return fetched;
@@ -235,8 +232,7 @@ void ddm_set_stat(status_t &st, int tblid, const char *tblname, const char *owne
     int n = 0;
     ddm_rtrv_idx(st, owner, tblname, nullptr, recs, n);
     if (st != ST_OK) {
-        std::printf("Error:%s:ddm_rtrv_idx:st = %ld\n", tag, static_cast<long>(st));
-        std::fflush(stdout);
+        elog_errorf("Error:%s:ddm_rtrv_idx:st = %ld\n", tag, static_cast<long>(st));
         return;
     }
     // The first key column of the table's last index orders the sample.
@@ -245,23 +241,20 @@ void ddm_set_stat(status_t &st, int tblid, const char *tblname, const char *owne
         if (recs[i]->keypos == 0)
             ddm_name_copy(colname, recs[i]->colname, DDM_NAME);
     if (!colname[0]) {
-        std::printf("No index on %s\n", tblname);
-        std::printf("Please create index on %s run again\n", tblname);
-        std::fflush(stdout);
+        elog_errorf("No index on %s\n", tblname);
+        elog_errorf("Please create index on %s run again\n", tblname);
         st = ST_IDX_NOTFOUND;
         return;
     }
     std::int32_t card = 0;
     st = count_rows(colname, owner, tblname, card);
-    std::fflush(stdout);
     if (st != ST_OK)
         return;
     ddm_col_t **cols = nullptr;
     int ncols = 0;
     ddm_get_flds(st, owner, tblname, nullptr, cols, ncols);
     if (st != ST_OK) {
-        std::printf("%s::ddm_get_flds:st=%ld\n", tag, static_cast<long>(st));
-        std::fflush(stdout);
+        elog_errorf("%s::ddm_get_flds:st=%ld\n", tag, static_cast<long>(st));
         return;
     }
     std::int32_t widths = 0;
@@ -270,8 +263,7 @@ void ddm_set_stat(status_t &st, int tblid, const char *tblname, const char *owne
     stat_tblfig_t fig = stat_tbl_figures(card, widths);
     ddm_updt_tblstat(st, tblid, card, fig.npages, fig.recsz, STAT_DFLT_PAGESZ, 1);
     if (st != ST_OK) {
-        std::printf("%s:d_updt_tblstat:st=%d\n", tag, static_cast<int>(st));
-        std::fflush(stdout);
+        elog_errorf("%s:d_updt_tblstat:st=%d\n", tag, static_cast<int>(st));
         return;
     }
     // The index rows, the sample and the histograms follow the table row; the read-only

@@ -35,6 +35,7 @@
 #include "engine/exec/xec_env.h"
 #include "engine/exec/xec_node.h"
 #include "engine/front/etree.h"
+#include "engine/runtime/elog.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/values/factory.h"
 #include "engine/runtime/values/fldl_val.h"
@@ -180,7 +181,7 @@ status_t bind_key_predicate(qt_didx_t &n, qexpinfo_t *ctx) {
         if (probe && probe->psr_nodetype() == KIND_CONST && !probe->value && !(probe->value = v->data_dup(false)))
             return Xec_err(ST_NOMEM);
         if (trace)
-            std::printf("pred on  pexpr %d, fldid %d ,data_type %s\n", p, j, f->tyname);
+            elog_tracef("pred on  pexpr %d, fldid %d ,data_type %s\n", p, j, f->tyname);
     }
     return ST_OK;
 }
@@ -232,16 +233,15 @@ status_t build_keys(qt_didx_t &n, qexpinfo_t *ctx, keys_t &keys) {
 }
 
 void describe_index(const qt_didx_t &n, const tblinfo_t *rec, idxdesc_t &d) {
-    std::memset(&d, 0, sizeof d);
+    d = idxdesc_t{};
     copy_name(d.idxowner, rec->owner);
     std::snprintf(d.idxname, sizeof d.idxname, "DIDX%s", rec->tblname + 4);
     copy_name(d.tblname, rec->tblname);
     copy_name(d.tblowner, rec->owner);
     d.idxid = static_cast<std::int16_t>(rec->tblid.value());
-    d.v2 = n.didx ? n.didx->nkeys : 0;
-    d.b1 = n.didx && (n.didx->type[0] == 'U' || n.didx->type[0] == 'u') ? 1 : 0;
-    d.b2 = n.idxkind;
-    d.b3 = n.didx && n.didx->order[0] == 'D' ? 1 : 0;
+    d.nkeys = static_cast<std::int16_t>(n.didx ? n.didx->nkeys : 0);
+    d.unique = n.didx && (n.didx->type[0] == 'U' || n.didx->type[0] == 'u') ? 1 : 0;
+    d.method = static_cast<char>(n.idxkind);
 }
 
 // Runs the child to its end into the table; the index follows each row when it exists.
@@ -285,7 +285,7 @@ status_t open_scan_part(qt_didx_t &n, qexpinfo_t *ctx, tblinfo_t *rec, const idx
         x->idxid[0] = rec->tblid;
         x->idxid[1] = rssid_t(index_id);
     }
-    n.idx->type[0] = d.b1 ? 'U' : 'D';
+    n.idx->type[0] = d.unique ? 'U' : 'D';
     n.idx->type[1] = '\0';
     status_t st = n.qt_tbl_t::init(ctx);
     if (st == ST_OK) {
@@ -410,7 +410,7 @@ status_t qt_didx_t::set_params(std::uint8_t mode, qexpinfo_t *ctx, SQLDA *in) {
         }
     describe_keys(*this, ctx);
     if (xec_tracing())
-        std::printf("DIDX[ %d ] set params\n", id);
+        elog_tracef("DIDX[ %d ] set params\n", id);
     return bind_key_predicate(*this, ctx);
 }
 

@@ -24,11 +24,12 @@
 #include "engine/exec/xec_node.h"
 #include "engine/front/etree.h"
 #include "engine/front/ftrace.h"
+#include "engine/runtime/elog.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/values/factory.h"
 #include "engine/runtime/values/fldl_val.h"
 
-#include <iostream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -345,19 +346,19 @@ bool some_slot_null(const idxinfo_t *x, int count) {
 
 // The executor trace of the key values: a head line, each item, the search kind when asked.
 void trace_list(const std::string &head, const fldl_val_t *list, const idxinfo_t *x, bool kind) {
-    std::cout << head;
+    elog_trace() << head;
     for (int i = 0; list && i < list->count(); ++i) {
         const fv_item_t *it = list->item(i);
-        std::cout << "    fv_field = " << it->fv_field << ", fv_tfield = " << it->fv_tfield
-                  << " maxlen = " << it->maxlen << ", fv_negate = " << int(it->fv_negate) << " \n"
-                  << "    data = ";
+        elog_trace() << "    fv_field = " << it->fv_field << ", fv_tfield = " << it->fv_tfield
+                     << " maxlen = " << it->maxlen << ", fv_negate = " << int(it->fv_negate) << " \n"
+                     << "    data = ";
         if (it->value)
             it->value->print();
-        std::cout << ") \n";
+        elog_trace() << ") \n";
     }
     if (kind)
-        std::cout << "ixoper = " << x->scanpos << "\n";
-    std::cout.flush();
+        elog_trace() << "ixoper = " << x->scanpos << "\n";
+    elog_trace().flush();
 }
 
 std::string numbered(const char *word, int &count, const char *tail) {
@@ -456,7 +457,7 @@ loop_end fetch_loop(qt_tbl_t &n, const std::vector<pred_item_t *> &keys, status_
     const bool trace = xec_tracing();
     for (;;) {
         if (trace) {
-            std::cout << numbered("Calling ix_scan_fetch", fetch_count, "\n");
+            elog_trace() << numbered("Calling ix_scan_fetch", fetch_count, "\n");
             trace_list("ix_scan_fetch( vallist1 : \n", x->keyvals, x, true);
         }
         st = x->scanhdl->ix_scan_fetch(x->scanpos, x->keyvals, x->covvals, t->cur_tid);

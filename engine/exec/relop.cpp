@@ -91,6 +91,21 @@ status_t in_list(qexpinfo_t *ctx, int op, bool nullcmp, const data_t &l, etree_t
     return ST_OK;
 }
 
+// LIKE's escape is one character, and the pattern does not end in it unescaped: 0, -20130 or
+// -20131.
+status_t escape_check(const data_t &pattern, const data_t &escape) {
+    char e[3] = {};
+    if (escape.get_char(e, sizeof e) != ST_OK || !e[0] || e[1])
+        return ST_LIKE_ESCAPE;
+    char text[1024] = {}; // a text value holds at most 901 characters
+    if (pattern.get_char(text, sizeof text) != ST_OK)
+        return ST_OK; // the match tells what the pattern is
+    for (const char *p = text; *p; ++p)
+        if (*p == e[0] && !*++p)
+            return ST_LIKE_PATTERN;
+    return ST_OK;
+}
+
 status_t like(qexpinfo_t *ctx, int op, const data_t &l, etree_t *pattern, int &current) {
     const data_t *escape = nullptr;
     if (etree_t *e = pattern->next) {
@@ -101,6 +116,8 @@ status_t like(qexpinfo_t *ctx, int op, const data_t &l, etree_t *pattern, int &c
             return ST_OK;
         }
         escape = e->value;
+        if (status_t st = escape_check(*pattern->value, *escape); st != ST_OK)
+            return Xec_err(st);
     }
     current = truth_of(l.match(*pattern->value, escape) == 0);
     if (op == OP_NOTLIKE)

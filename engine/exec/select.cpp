@@ -17,13 +17,14 @@
 #include "engine/exec/xec_node.h"
 #include "engine/front/cmd.h"
 #include "engine/front/ftrace.h"
+#include "engine/runtime/elog.h"
 #include "engine/runtime/sqlda.h"
 #include "engine/runtime/values/factory.h"
 #include "engine/txn/tm.h"
 
 #include <cctype>
 #include <cstring>
-#include <iostream>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -361,10 +362,10 @@ void sql_select_t::xec_fetchtid(status_t &st, const char *u, SQLDA *in, SQLDA *o
     const bool trace = xec_tracing();
     if (trace) {
         const std::string rule(79, '-');
-        std::cout << rule << "\nSQL_FETCHTID Output: \n"
-                  << "Username = " << owner << "\nTablename = " << name << "\nTblnum = " << tblno
-                  << "\nRowid = " << static_cast<const char *>(out->data[0]) << "\n"
-                  << rule << "\n";
+        elog_trace() << rule << "\nSQL_FETCHTID Output: \n"
+                     << "Username = " << owner << "\nTablename = " << name << "\nTblnum = " << tblno
+                     << "\nRowid = " << static_cast<const char *>(out->data[0]) << "\n"
+                     << rule << "\n";
     }
     delete rowid;
     if (ca)
@@ -377,7 +378,7 @@ void sql_select_t::print_body() {
         char text[18] = {};
         if (qe.tids[i])
             qe.tids[i]->tid_to_char(text, sizeof text);
-        std::cout << text << " ";
+        elog_trace() << text << " ";
     }
-    std::cout << "\n";
+    elog_trace() << "\n";
 }

@@ -30,7 +30,6 @@ constexpr int SFN_MAX_ARGS = 100;
 constexpr int SFN_BUF = 901; // 900 characters and the terminator: the longest character value
 constexpr int SFN_TEXT_MAX = 900;
 
-constexpr int ST_USER_NOTFOUND = -20004; // "User not found"
 constexpr int ST_NO_CLOCK = -20089;      // "System date retrieval failed"
 
 extern const sfn_entry_t sfn_table[SFN_COUNT];

@@ -13,6 +13,10 @@
 // Locks are taken through the table handle's lock_table (0, 0); -20024 counts as success. A
 // handle or row id that cannot be made ends the operation with its status. The check option's
 // own locks, handles and tables belong to the check-option object and are not taken here.
+//
+// Everything a run opens is released when the run's handles are cleared, the row-id arrays and
+// the target's row id included: a compiled statement is released (or evicted from the cache)
+// without a word to its statement object, so nothing made outside its heaps may outlive a run.
 #include "engine/exec/xec_env.h"
 #include "engine/exec/xec_node.h"
 #include "engine/front/cmd.h"
@@ -82,7 +86,7 @@ status_t table_handles(qexpinfo_t &qe, bool temp) {
     });
 }
 
-void clear_table_handles(qexpinfo_t &qe, bool rowid_array) {
+void clear_table_handles(qexpinfo_t &qe) {
     int i = 0;
     for_each_table(qe, [&](tblinfo_t *t) {
         drop(t->rsshdl);
@@ -95,10 +99,8 @@ void clear_table_handles(qexpinfo_t &qe, bool rowid_array) {
         drop(t->cur_tid);
         return status_t(ST_OK);
     });
-    if (rowid_array && qe.tids) {
-        eng_delete(qe.tids);
-        qe.tids = nullptr;
-    }
+    eng_delete(qe.tids);
+    qe.tids = nullptr;
 }
 
 // Drops the temporary tables a run made; an entry that uses another entry's table leaves it.
@@ -167,7 +169,7 @@ void sql_select_t::xec_init_rsshdls(status_t &st) {
 void sql_select_t::xec_clear_rsshdls(status_t &st) {
     if (qe.root && (st = qe.root->xec_clear_rsshdls(&qe)) != ST_OK)
         return;
-    clear_table_handles(qe, false);
+    clear_table_handles(qe);
     st = ST_OK;
 }
 
@@ -213,12 +215,13 @@ void sql_insert_t::xec_init_rsshdls(status_t &st) {
 void sql_insert_t::xec_clear_rsshdls(status_t &st) {
     drop(tbl.tplhdl);
     drop(tbl.rsshdl);
+    drop(tbl.cur_tid);
     st = ST_OK;
     if (!qe.root)
         return;
     if ((st = qe.root->xec_clear_rsshdls(&qe)) != ST_OK)
         return;
-    clear_table_handles(qe, false);
+    clear_table_handles(qe);
 }
 
 void sql_insert_t::droporflush_ttbls(status_t &st, SQLCA *ca) {
@@ -287,17 +290,11 @@ void sql_update_t::xec_clear_rsshdls(status_t &st) {
     }
     if (main.root && (st = main.root->xec_clear_rsshdls(&main)) != ST_OK)
         return;
-    // The target's row id and the main row-id array are kept for the next run.
-    tid_hdl_t *kept = target ? target->cur_tid : nullptr;
-    if (target)
-        target->cur_tid = nullptr;
-    clear_table_handles(main, false);
-    if (target)
-        target->cur_tid = kept;
+    clear_table_handles(main);
     if (subqs) {
         pl_iter_t it(*subqs);
         while (auto *q = static_cast<subq_item_t *>(it.next()))
-            clear_table_handles(q->qe, true);
+            clear_table_handles(q->qe);
     }
 }
 

@@ -5,12 +5,13 @@
 #include "engine/dict/ddm.h"
 #include "engine/front/ftrace.h"
 #include "engine/front/print.h"
+#include "engine/runtime/elog.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/values/data.h"
 #include "engine/runtime/values/fldl_val.h"
 
 #include <cstring>
-#include <iostream>
+#include <ostream>
 
 namespace {
 
@@ -78,8 +79,8 @@ std::uint8_t sql_cmd_t::get_flag_b() { return flag_b; }
 std::uint8_t sql_cmd_t::set_flag_b(std::uint8_t f) { return flag_b = f; }
 
 void sql_cmd_t::print() {
-    std::cout << "SQL COMMAND.\n";
-    std::cout.flush();
+    elog_trace() << "SQL COMMAND.\n";
+    elog_trace().flush();
 }
 
 void sql_cmd_t::print_body() {}
@@ -164,11 +165,11 @@ sql_select_t::sql_select_t(const char *u, const qexpinfo_t &q) : qe(q) {
 sql_select_t::~sql_select_t() { free_qexp_parts(qe); }
 
 void sql_select_t::print() {
-    std::cout << "SELECT COMMAND.\n";
+    elog_trace() << "SELECT COMMAND.\n";
     if (qe.root)
         qe.root->print(0, &qe);
-    std::cout << "\n";
-    sql_print_tbllist(std::cout, qe.tables);
+    elog_trace() << "\n";
+    sql_print_tbllist(elog_trace(), qe.tables);
 }
 
 void sql_select_t::sz(std::int32_t &total) {
@@ -429,11 +430,11 @@ void sql_chkopt_t::sz(std::int32_t &total) {
 }
 
 void sql_chkopt_t::print() {
-    std::cout << "CHKOPT TREE.\n";
+    elog_trace() << "CHKOPT TREE.\n";
     if (qe.root)
         qe.root->print(0, &qe);
-    std::cout << "\n";
-    sql_print_tbllist(std::cout, qe.tables);
+    elog_trace() << "\n";
+    sql_print_tbllist(elog_trace(), qe.tables);
 }
 
 bool sql_chkopt_t::xec_isauth(const char *) { return true; }

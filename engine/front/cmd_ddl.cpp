@@ -158,9 +158,9 @@ sql_crview_t::~sql_crview_t() {
 
 qexpinfo_t *sql_crview_t::vm_get_qexpinfo() { return &qe; }
 
-sql_alttbl_t::sql_alttbl_t(const char *n, const tblinfo_t &t, std::int32_t v1, std::int32_t v2,
-                           const altinfo_t &it)
-    : v1(v1), v2(v2) {
+sql_alttbl_t::sql_alttbl_t(const char *n, const tblinfo_t &t, std::int32_t kind,
+                           sql_fdeflist_t *cols, const altinfo_t &it)
+    : kind(kind), cols(cols) {
     name_copy(name, n);
     tblinfo_copy(&tbl, &t);
     altinfo_copy(&item, &it);
@@ -202,18 +202,20 @@ sql_crdblink_t::sql_crdblink_t(const char *n1, const char *n2, const char *n3, c
     ddm_name_copy(conn, c, sizeof conn);
 }
 
+sql_crdblink_t::~sql_crdblink_t() { explicit_bzero(names[3], sizeof names[3]); }
+
 sql_drdblink_t::sql_drdblink_t(const char *n1, const char *n2, std::uint8_t pub) : pub(pub) {
     name_copy(names[0], n1);
     name_copy(names[1], n2);
 }
 
-sql_stgreq6_t::sql_stgreq6_t(const char *n, const sql_stgattr_t &a) : attr(a) { name_copy(name, n); }
-sql_stgreq7_t::sql_stgreq7_t(const char *n, const sql_stgattr_t &a) : attr(a) { name_copy(name, n); }
+sql_stgreq6_t::sql_stgreq6_t(const char *n, const tsinfo_t &t) : ts(t) { name_copy(name, n); }
+sql_stgreq7_t::sql_stgreq7_t(const char *n, const tsinfo_t &t) : ts(t) { name_copy(name, n); }
 bool sql_stgreq7_t::is_ddl() { return true; }
 
 sql_stgreq8_t::sql_stgreq8_t(const char *n, const char *p) {
     name_copy(name, n);
-    name_copy(path, p);
+    ddm_name_copy(path, p, sizeof path);
 }
 
 bool sql_stgreq8_t::is_ddl() { return true; }
@@ -227,6 +229,5 @@ sql_revokedb_t::~sql_revokedb_t() = default;
 sql_lktbl_t::~sql_lktbl_t() = default;
 sql_crsyn_t::~sql_crsyn_t() = default;
 sql_drsyn_t::~sql_drsyn_t() = default;
-sql_crdblink_t::~sql_crdblink_t() = default;
 sql_drdblink_t::~sql_drdblink_t() = default;
 sql_stgreq6_t::~sql_stgreq6_t() = default;

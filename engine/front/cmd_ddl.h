@@ -28,6 +28,7 @@ struct sql_fdef_t {
     char tyname[DDM_NAME];
     std::int32_t size;    // length x 256, or precision x 256 + scale
     std::uint8_t notnull;
+    std::uint8_t unique;
     std::int32_t dkind;   // 0 none, 1 literal, 2 current user, 3 NULL, 4 date, 5 time,
                           // 6 timestamp, 7 user id
     char *dflt;           // engine-heap block
@@ -45,10 +46,13 @@ struct sql_cnstdef_t {
     altinfo_t info;
 };
 
-// An element of CREATE TABLE's second definition list; it owns one list.
+// An element of CREATE TABLE's second definition list: a PRIMARY KEY or UNIQUE constraint of
+// the first list and the names of the foreign keys of other tables that refer to it (an
+// sql_idlist it owns, null while there are none).
 struct sql_def2_t {
     pl_node_t link;
     ptr_list_t *list;
+    sql_cnstdef_t *key;
 };
 
 class sql_crtbl_t : public sql_cmd_t {
@@ -177,9 +181,11 @@ class sql_crview_t : public sql_cmd_t {
     qexpinfo_t qe;
 };
 
+// ALTER TABLE: the action (0 ADD, 1 MODIFY columns, 2 ADD, 3 DROP a constraint), the columns
+// of ADD and MODIFY, the constraint item of the others.
 class sql_alttbl_t : public sql_cmd_t {
   public:
-    sql_alttbl_t(const char *name, const tblinfo_t &tbl, std::int32_t v1, std::int32_t v2,
+    sql_alttbl_t(const char *name, const tblinfo_t &tbl, std::int32_t kind, sql_fdeflist_t *cols,
                  const altinfo_t &item);
     ~sql_alttbl_t() override;
     bool is_ddl() override;
@@ -188,7 +194,8 @@ class sql_alttbl_t : public sql_cmd_t {
 
     char name[DDM_NAME];
     tblinfo_t tbl;
-    std::int32_t v1, v2;
+    std::int32_t kind;
+    sql_fdeflist_t *cols;
     altinfo_t item;
 };
 
@@ -199,15 +206,16 @@ enum sql_priv : int {
 };
 
 // The grammar's privilege request: the grantor, the privileges named, the column lists of
-// UPDATE (a, ...) and REFERENCES (a, ...) or null, and the table.
+// UPDATE (a, ...) and REFERENCES (a, ...) or null, the table, the grantees ("public" for
+// PUBLIC) and WITH GRANT OPTION.
 struct sql_privreq_t {
     char name[DDM_NAME];
     std::uint8_t privs[8];
     sql_idlist *updcols;
     sql_idlist *refcols;
     tblinfo_t tbl;
-    std::int32_t v3;
-    std::uint8_t b;
+    sql_idlist *grantees;
+    std::uint8_t grantopt;
 };
 
 class sql_grant_t : public sql_cmd_t {
@@ -230,9 +238,12 @@ class sql_revoke_t : public sql_cmd_t {
     sql_privreq_t req;
 };
 
-// The grammar's database-authority request: eleven words.
+// The grammar's database-authority request: the grantor, DBA and RESOURCE as named, the users.
 struct sql_dbauthreq_t {
-    std::int32_t w[11];
+    char grantor[DDM_NAME];
+    std::uint8_t dba;
+    std::uint8_t resource;
+    sql_idlist *users;
 };
 
 class sql_grantdb_t : public sql_cmd_t {
@@ -300,6 +311,8 @@ class sql_drsyn_t : public sql_cmd_t {
     std::uint8_t b;
 };
 
+// CREATE DATABASE LINK: the link's name, its owner, the remote user and the remote password,
+// whose copy the destructor wipes; nothing prints it.
 class sql_crdblink_t : public sql_cmd_t {
   public:
     sql_crdblink_t(const char *n1, const char *n2, const char *n3, const char *n4,
@@ -324,32 +337,31 @@ class sql_drdblink_t : public sql_cmd_t {
     std::uint8_t pub;
 };
 
-// The storage attribute block of a storage request.
-struct sql_stgattr_t {
-    std::int32_t w[8];
-};
-
+// Storage requests 6 (CREATE TABLE SPACE) and 7 (ALTER TABLE SPACE ... ADD FILE): the owner and
+// the table-space record.
 class sql_stgreq6_t : public sql_cmd_t {
   public:
-    sql_stgreq6_t(const char *name, const sql_stgattr_t &attr);
+    sql_stgreq6_t(const char *name, const tsinfo_t &ts);
     ~sql_stgreq6_t() override;
     void execute(status_t &st, const char *user, SQLCA *ca) override;
     bool xec_isauth(const char *user, SQLCA *ca) override;
 
     char name[DDM_NAME];
-    sql_stgattr_t attr;
+    tsinfo_t ts;
 };
 
 class sql_stgreq7_t : public sql_cmd_t {
   public:
-    sql_stgreq7_t(const char *name, const sql_stgattr_t &attr);
+    sql_stgreq7_t(const char *name, const tsinfo_t &ts);
     bool is_ddl() override;
     void execute(status_t &st, const char *user, SQLCA *ca) override;
     bool xec_isauth(const char *user, SQLCA *ca) override;
 
     char name[DDM_NAME];
-    sql_stgattr_t attr;
+    tsinfo_t ts;
 };
+
+// Storage request 8 (ALTER LOG SPACE ADD FILE): the user and the log file.
 
 class sql_stgreq8_t : public sql_cmd_t {
   public:
@@ -359,5 +371,5 @@ class sql_stgreq8_t : public sql_cmd_t {
     bool xec_isauth(const char *user, SQLCA *ca) override;
 
     char name[DDM_NAME];
-    char path[DDM_NAME];
+    char path[DDM_PATH];
 };

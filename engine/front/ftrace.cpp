@@ -4,9 +4,10 @@
 
 #include "engine/front/psr_env.h"
 #include "engine/runtime/conf.h"
+#include "engine/runtime/elog.h"
 
 #include <cstring>
-#include <iostream>
+#include <ostream>
 
 namespace {
 int sz_depth = 0;
@@ -41,6 +42,6 @@ void sz_leave(const char *tag, std::int32_t total, std::int32_t own) {
     --sz_depth;
     if (!vz_tracing(2))
         return;
-    indent(std::cout, sz_depth);
-    std::cout << tag << total << " (" << own << ")\n";
+    indent(elog_trace(), sz_depth);
+    elog_trace() << tag << total << " (" << own << ")\n";
 }

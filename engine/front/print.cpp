@@ -5,15 +5,16 @@
 #include "engine/front/etree.h"
 #include "engine/front/ftrace.h"
 #include "engine/front/qtree.h"
+#include "engine/runtime/elog.h"
 #include "engine/runtime/values/data.h"
 
 #include <cstdio>
 #include <cstring>
-#include <iostream>
+#include <ostream>
 
 namespace {
 
-std::ostream &out() { return std::cout; }
+std::ostream &out() { return elog_trace(); }
 
 void INDENT(int n) { indent(out(), n); }
 

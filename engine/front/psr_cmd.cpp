@@ -5,9 +5,9 @@
 #include "engine/front/grammar/psr_rec.h"
 #include "engine/front/psr.h"
 #include "engine/front/psr_types.h"
+#include "engine/runtime/elog.h"
 #include "engine/runtime/heap.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -34,7 +34,7 @@ void print_names(const ptr_list_t *list, bool cols) {
     pl_iter_t it(*list);
     bool first = true;
     while (void *item = it.next()) {
-        std::printf("%s%s", first ? "" : ", ",
+        elog_tracef("%s%s", first ? "" : ", ",
                     cols ? static_cast<fldinfo_t *>(item)->colname : "");
         first = false;
     }
@@ -44,52 +44,54 @@ void print_definition(sql_fdeflist_t *cols, ptr_list_t *cnstrs) {
     if (cols) {
         pl_iter_t it(*cols);
         while (auto *d = static_cast<sql_fdef_t *>(it.next())) {
-            std::printf("%s\t%s (%d, %d)", d->name, d->tyname, d->size >> 8, d->size & 0xff);
+            elog_tracef("%s\t%s (%d, %d)", d->name, d->tyname, d->size >> 8, d->size & 0xff);
             if (d->notnull)
-                std::printf(" not null");
+                elog_tracef(" not null");
+            if (d->unique)
+                elog_tracef(" unique");
             switch (d->dkind) {
             case 0: break;
-            case 1: std::printf(" default \"%s\"", d->dflt ? d->dflt : ""); break;
-            case 2: std::printf(" default user"); break;
-            case 3: std::printf(" default null"); break;
-            default: std::printf(" default ???"); break;
+            case 1: elog_tracef(" default \"%s\"", d->dflt ? d->dflt : ""); break;
+            case 2: elog_tracef(" default user"); break;
+            case 3: elog_tracef(" default null"); break;
+            default: elog_tracef(" default ???"); break;
             }
-            std::printf("\n");
+            elog_tracef("\n");
         }
     }
     if (cnstrs) {
         pl_iter_t it(*cnstrs);
         while (auto *c = static_cast<sql_cnstdef_t *>(it.next())) {
             const altinfo_t &a = c->info;
-            std::printf("%s ", a.cnstname);
+            elog_tracef("%s ", a.cnstname);
             switch (a.kind) {
             case 0:
             case 1:
-                std::printf(" %s (", a.kind == 0 ? "PRIMARY KEY" : "UNIQUE");
+                elog_tracef(" %s (", a.kind == 0 ? "PRIMARY KEY" : "UNIQUE");
                 print_names(a.keycols, true);
-                std::printf("),\n\n");
+                elog_tracef("),\n\n");
                 break;
             case 2:
-                std::printf("FOREIGN KEY (");
+                elog_tracef("FOREIGN KEY (");
                 print_names(a.keycols, true);
-                std::printf(") \nreferences %s.%s", a.refowner, a.reftbl);
+                elog_tracef(") \nreferences %s.%s", a.refowner, a.reftbl);
                 if (a.refcols && a.refcols->count()) {
-                    std::printf("( ");
+                    elog_tracef("( ");
                     print_names(a.refcols, true);
-                    std::printf(") ");
+                    elog_tracef(") ");
                 }
-                std::printf("\n\n");
+                elog_tracef("\n\n");
                 break;
             case 3:
-                std::printf("check (%s),\n\n", a.chktext ? a.chktext : "");
+                elog_tracef("check (%s),\n\n", a.chktext ? a.chktext : "");
                 break;
             default:
-                std::printf("\n");
+                elog_tracef("\n");
                 break;
             }
         }
     }
-    std::printf(")\n");
+    elog_tracef(")\n");
 }
 
 } // namespace
@@ -167,6 +169,9 @@ void psr_get_crtbl_cmd(status_t &st, const char *name, sql_fdeflist_t *cols, std
             st = ST_TOOLONG;
             return;
         }
+        // The keyword of a clause after the query, saved with it.
+        len = len > env->save_drop ? len - env->save_drop : 0;
+        text[len] = '\0';
     }
     qexpinfo_t qe = query_record(tree);
     stmt = new sql_crtbl_t(env->owner, env->stmt_owner, name, cols, v1, v2, len, text, qe,
@@ -273,7 +278,7 @@ void psr_chk_procedure(status_t &st, const char *name, const char *user, ptr_lis
         if (!arg) {
             if (p->nullable)
                 continue;
-            std::printf("Returning inval proc 1 \n");
+            elog_errorf("Returning inval proc 1 \n");
             st = ST_BAD_PROC_ARGS;
             return;
         }
@@ -283,7 +288,7 @@ void psr_chk_procedure(status_t &st, const char *name, const char *user, ptr_lis
         if (kind != 6)
             err_trace(MOD_PSR, "psr_chk_procedure", "argument kind");
         if (mode == 3) {
-            std::printf("Inval proc 2\n");
+            elog_errorf("Inval proc 2\n");
             st = ST_BAD_PROC_ARGS;
             return;
         }

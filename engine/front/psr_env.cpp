@@ -5,13 +5,14 @@
 #include "engine/front/cmd.h"
 #include "engine/front/ftrace.h"
 #include "engine/front/grammar/psr_lex.h"
+#include "engine/front/grammar/psr_mask.h"
 #include "engine/front/grammar/psr_rec.h"
 #include "engine/front/psr.h"
 #include "engine/front/qblock.h"
+#include "engine/runtime/elog.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/mem.h"
 
-#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -53,6 +54,7 @@ psr_env_t::psr_env_t() {
     std::memset(static_cast<void *>(this), 0, sizeof *this);
     tblinfo_init(&tbl);
     tblinfo_init(&target);
+    tblinfo_init(&priv.tbl);
     fldinfo_init(&fld);
     cnst_seq = -1;
 }
@@ -63,6 +65,7 @@ psr_env_t &psr_env_t::operator=(const psr_env_t &other) {
     std::memcpy(static_cast<void *>(this), &other, sizeof *this);
     tblinfo_copy(&tbl, &other.tbl);
     tblinfo_copy(&target, &other.target);
+    tblinfo_copy(&priv.tbl, &other.priv.tbl);
     fldinfo_copy(&fld, &other.fld);
     return *this;
 }
@@ -70,7 +73,9 @@ psr_env_t &psr_env_t::operator=(const psr_env_t &other) {
 psr_env_t::~psr_env_t() {
     tblinfo_free(&tbl);
     tblinfo_free(&target);
+    tblinfo_free(&priv.tbl);
     fldinfo_free(&fld);
+    explicit_bzero(link.rpasswd, sizeof link.rpasswd);
 }
 
 bool psr_tracing() { return vz_tracing(1); }
@@ -222,6 +227,21 @@ void psr_reset_env() {
     tblinfo_init(&env->tbl);
     tblinfo_init(&env->target);
     fldinfo_init(&env->fld);
+    env->new_owner[0] = env->new_table[0] = '\0';
+    env->coldef = sql_fdef_t{};
+    env->coldefs = nullptr;
+    env->colflag = env->systbl = 0;
+    env->save_drop = 0;
+    env->cnstname[0] = env->other_owner[0] = env->other_tbl[0] = '\0';
+    env->idx = idxdesc_t{};
+    env->ts = tsinfo_t{};
+    env->ts.id = -1;
+    env->priv = sql_privreq_t{};
+    tblinfo_init(&env->priv.tbl);
+    env->privcols[0] = env->privcols[1] = nullptr;
+    env->dbauth = sql_dbauthreq_t{};
+    dblink_init(&env->link);
+    env->identified = 0;
     psr_clr_blk();
     env->blks[0].blkno = 0;
 }
@@ -242,6 +262,8 @@ sql_cmd_t *psr_do_parse(const char *user, const char *text, std::int16_t *nparam
     psr_env_t *env = psr_cur_env;
     int rc = env->tables ? parse() : 1;
     release_free_blocks(env);
+    // A link's password lives no longer than its statement object.
+    explicit_bzero(env->link.rpasswd, sizeof env->link.rpasswd);
     if (rc == 0 && env->stmt) {
         if (nparams)
             *nparams = env->nparams;
@@ -257,7 +279,7 @@ sql_cmd_t *psr_parse(const char *user, const char *text, std::int16_t *nparams, 
     if (!text || !*text)
         return nullptr;
     if (psr_tracing())
-        std::printf("\n\nSTART %s\n", text);
+        elog_tracef("\n\nSTART %s\n", psr_mask_secret(text).c_str());
     status_t st;
     psr_env_t *saved = nullptr;
     sql_cmd_t *stmt = nullptr;
@@ -267,7 +289,7 @@ sql_cmd_t *psr_parse(const char *user, const char *text, std::int16_t *nparams, 
         psr_uenv(saved);
     }
     if (psr_tracing())
-        std::printf("END %s\n\n", text);
+        elog_tracef("END %s\n\n", psr_mask_secret(text).c_str());
     return stmt;
 }
 
@@ -295,33 +317,34 @@ void psr_parse_chk(status_t &st, const char *user, const char *text, std::int16_
 // ---------------------------------------------------------------------------------------------
 // Operations allowed on a view
 
+namespace {
+
+// A base table of the outermost block.
+bool outer_base_table(const void *owner) {
+    auto *t = static_cast<const tblinfo_t *>(owner);
+    return t->level == 0 && t->blkno == 0 && !t->temp;
+}
+
+// The only base table of the outermost block.
+tblinfo_t *view_base_table(qexpinfo_t *qe) {
+    dls_iter_t it(qe->tables);
+    while (auto *t = static_cast<tblinfo_t *>(it.next()))
+        if (outer_base_table(t))
+            return t;
+    return nullptr;
+}
+
+} // namespace
+
 status_t psr_view_delflag(qexpinfo_t *qe) {
     psr_env_t *env = psr_cur_env;
     psr_blkent_t &ent = psr_cur_blk();
     env->del_ok = 0;
     if (ent.distinct || ent.grplist || ent.aggr || !qe || !qe->tables)
         return ST_OK;
-    int base = 0;
-    dls_iter_t it(qe->tables);
-    while (auto *t = static_cast<tblinfo_t *>(it.next()))
-        if (t->level == 0 && t->blkno == 0 && !t->temp)
-            ++base;
-    env->del_ok = base == 1 ? 1 : 0;
+    env->del_ok = dls_count_open(qe->tables, outer_base_table) == 1 ? 1 : 0;
     return ST_OK;
 }
-
-namespace {
-
-// The only base table of the outermost block.
-tblinfo_t *view_base_table(qexpinfo_t *qe) {
-    dls_iter_t it(qe->tables);
-    while (auto *t = static_cast<tblinfo_t *>(it.next()))
-        if (t->level == 0 && t->blkno == 0 && !t->temp)
-            return t;
-    return nullptr;
-}
-
-} // namespace
 
 status_t psr_view_opflags(qexpinfo_t *qe) {
     psr_env_t *env = psr_cur_env;

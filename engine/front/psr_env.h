@@ -20,6 +20,7 @@
 #pragma once
 
 #include "engine/dict/ddm_types.h"
+#include "engine/front/cmd_ddl.h"
 #include "engine/front/grammar/psr_value.h"
 #include "engine/runtime/lists.h"
 #include "engine/runtime/status.h"
@@ -126,6 +127,25 @@ struct psr_env_t {
     psr_dtype_t dtype;         // the data type just read
     ptr_list_t *set_list;      // the SET list of UPDATE (upd_item_t)
     char pending_link[PSR_NAME]; // the link name of the table being named
+
+    // Definition statements.
+    char new_owner[PSR_NAME];  // the table being created
+    char new_table[PSR_NAME];
+    sql_fdef_t coldef;         // the column being defined
+    sql_fdeflist_t *coldefs;   // the columns defined so far (CREATE TABLE, ALTER TABLE)
+    std::uint8_t colflag;      // the constraints of a column are being read
+    std::uint8_t systbl;       // the table being created is a catalog table
+    std::uint16_t save_drop;   // characters of the saved query text that belong to the clause after it
+    char cnstname[PSR_NAME];   // the name of the CONSTRAINT clause before a constraint
+    char other_owner[PSR_NAME]; // the owner written with a second table of the statement
+    char other_tbl[PSR_NAME];  // that table (the table a foreign key references)
+    idxdesc_t idx;             // CREATE and DROP INDEX
+    tsinfo_t ts;               // the table-space statements
+    sql_privreq_t priv;        // GRANT and REVOKE of table privileges
+    ptr_list_t *privcols[2];   // their UPDATE and REFERENCES column lists as written
+    sql_dbauthreq_t dbauth;    // GRANT and REVOKE of DBA and RESOURCE
+    dblink_t link;             // CREATE DATABASE LINK: remote user and password (wiped after)
+    std::uint8_t identified;   // IDENTIFIED BY was written
 };
 
 extern psr_env_t *psr_cur_env;

@@ -94,7 +94,14 @@ data_t *const_value(const char *text, int type, status_t &st) {
     case 2: return data_new<varbinary_t>(2, text, static_cast<int>(std::strlen(text)));
     case 6: return data_new<integer_t>(2, text, &st);
     case 7: return data_new<real_t>(2, text);
-    case 9: return data_new<number_t>(2, text);
+    case 9: {
+        // The scanner hands over only well-formed numbers: one the packed decimal cannot hold
+        // is out of its range.
+        data_t *number = data_new<number_t>(2, text);
+        if (number && number->is_null())
+            st = ST_OVERFLOW;
+        return number;
+    }
     case 11: return data_new<date_t>(2, text);
     case 12: return data_new<tim_t>(2, text);
     case 13: return data_new<timestamp_t>(2, text);

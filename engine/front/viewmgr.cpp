@@ -11,10 +11,11 @@
 #include "engine/front/grammar/psr_rec.h"
 #include "engine/front/psr.h"
 #include "engine/runtime/conf.h"
+#include "engine/runtime/elog.h"
 #include "engine/runtime/heap.h"
 
 #include <cstring>
-#include <iostream>
+#include <ostream>
 
 namespace {
 
@@ -34,14 +35,14 @@ bool tracing() { return ssm_internal_depth == 0 ? vz_letter(1) : vz_letter(3); }
 void vm_dump(sql_cmd_t *stmt) {
     if (!tracing())
         return;
-    std::cout << std::string(79, '-') << "\nSQL VIEW MANAGER OUTPUT :\n";
+    elog_trace() << std::string(79, '-') << "\nSQL VIEW MANAGER OUTPUT :\n";
     stmt->print();
     if (vz_letter(2)) {
         std::int32_t size = 0;
         stmt->sz(size);
-        std::cout << "\n TREE SIZE " << size << "\n";
+        elog_trace() << "\n TREE SIZE " << size << "\n";
     }
-    std::cout.flush();
+    elog_trace().flush();
 }
 
 // The owner of the parser's temporary tables: the system schema (configuration item 32).

@@ -5,8 +5,9 @@
 #include "engine/front/ftrace.h"
 #include "engine/front/qtree.h"
 #include "engine/opt/opt.h"
+#include "engine/runtime/elog.h"
 
-#include <iostream>
+#include <ostream>
 
 namespace {
 
@@ -217,9 +218,9 @@ void opt_fail_allocs_after(int n) { allocs_left = n; }
 void opt_print_tree(qexpinfo_t *qe, const char *caption) {
     if (!vz_tracing(5) || !qe || !qe->root)
         return;
-    std::cout << "[" << caption << "]" << '\n';
+    elog_trace() << "[" << caption << "]" << '\n';
     qe->root->print(0, qe);
-    std::cout << '\n';
+    elog_trace() << '\n';
 }
 
 void opt_driver(qexpinfo_t *qe, status_t &st, SQLCA *ca, int kind) {
@@ -279,7 +280,7 @@ status_t optimize_chkopt(sql_chkopt_t *chk, SQLCA *ca) {
     if (st != ST_OK)
         return st;
     if (traced) {
-        std::cout << "After Optimization:\n";
+        elog_trace() << "After Optimization:\n";
         chk->print();
     }
     return ST_OK;

@@ -16,9 +16,10 @@
 #include "engine/front/ftrace.h"
 #include "engine/front/qtree.h"
 #include "engine/opt/opt.h"
+#include "engine/runtime/elog.h"
 #include "engine/runtime/values/data.h"
 
-#include <iostream>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -144,9 +145,9 @@ etree_t *in_lists(const std::vector<tuple_column_t> &cols) {
 void print_predicate(qexpinfo_t *qe, etree_t *pred, const char *caption) {
     if (!vz_tracing(5))
         return;
-    std::cout << "[" << caption << "]" << '\n';
+    elog_trace() << "[" << caption << "]" << '\n';
     pred->print(0, qe);
-    std::cout << '\n';
+    elog_trace() << '\n';
 }
 
 // The OR conversion: the restriction's predicate becomes the AND of the IN lists and the OR.

@@ -2,9 +2,9 @@
 #include "engine/front/etree.h"
 #include "engine/front/qtree.h"
 #include "engine/opt/opt.h"
+#include "engine/runtime/elog.h"
 #include "engine/runtime/heap.h"
 
-#include <cstdio>
 
 // ---------------------------------------------------------------------------------------------
 // set_iscan
@@ -60,7 +60,7 @@ void qt_tbl_t::set_iscan(qexpinfo_t *qe, idxinfo_t *rec, int keypred, int &oldke
     oldkey = -1;
     if (iscan == 1 && idx) {
         if (!(idx->idxid[1] == rec->idxid[1]))
-            std::printf("%s idxid mismatch tnid %d inid %d \n", "tbl::set_iscan",
+            elog_errorf("%s idxid mismatch tnid %d inid %d \n", "tbl::set_iscan",
                         idx->idxid[1].value(), rec->idxid[1].value());
         if (idx->preds && idx->preds->count() > 0) {
             if (keypred < 0)

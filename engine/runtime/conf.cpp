@@ -2,6 +2,7 @@
 // defaults.
 #include "engine/runtime/conf.h"
 
+#include "engine/runtime/elog.h"
 #include "engine/runtime/numtext.h"
 #include "engine/runtime/status.h"
 
@@ -206,8 +207,8 @@ const char *conf_db_name(const char *name) {
         return seg;
     if (const char *db = env("DB_NAME"))
         return db;
-    std::printf("Please specify database name\n");
-    std::printf("Exit Called\n");
+    elog_errorf("Please specify database name\n");
+    elog_errorf("Exit Called\n");
     return nullptr;
 }
 

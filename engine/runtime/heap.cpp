@@ -2,6 +2,7 @@
 #include "engine/runtime/heap.h"
 
 #include "engine/runtime/conf.h"
+#include "engine/runtime/elog.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -83,17 +84,17 @@ struct phm_state_t {
 
 void phm_print(const char *block, std::size_t size) {
     phm_stat_t s = phm_stat();
-    std::printf("\n\n");
-    std::printf("P r i m i t i v e   H e a p  M a n a g e r   S t a t s\n\n");
-    std::printf("High Mark  Single merges    Double merges   No:Of Big Chunks \n");
-    std::printf("--------- ---------------  ---------------  ----------------- \n");
-    std::printf("%7d   %11d   %11d   %10d \n", s.entries, s.single_merges, s.double_merges,
+    elog_tracef("\n\n");
+    elog_tracef("P r i m i t i v e   H e a p  M a n a g e r   S t a t s\n\n");
+    elog_tracef("High Mark  Single merges    Double merges   No:Of Big Chunks \n");
+    elog_tracef("--------- ---------------  ---------------  ----------------- \n");
+    elog_tracef("%7d   %11d   %11d   %10d \n", s.entries, s.single_merges, s.double_merges,
                 s.os_blocks);
-    std::printf(" Chunk Start Addr.  Chunk End Addr. Total free_mem  No:Of Free entries \n");
-    std::printf(" -----------------  --------------- -------------- ------------------- \n");
-    std::printf("%10p     %10p    %10zu      %10d\n", static_cast<const void *>(block),
+    elog_tracef(" Chunk Start Addr.  Chunk End Addr. Total free_mem  No:Of Free entries \n");
+    elog_tracef(" -----------------  --------------- -------------- ------------------- \n");
+    elog_tracef("%10p     %10p    %10zu      %10d\n", static_cast<const void *>(block),
                 static_cast<const void *>(block + size), s.free_total, s.empty_entries);
-    std::fflush(stdout);
+    elog_trace().flush();
 }
 
 char *os_block(std::size_t size) {
@@ -395,20 +396,20 @@ void hm_print_items(const hm_hdl_t *heap) {
     if (!heap || !heap->data())
         return;
     hm_data_t *d = heap->data();
-    std::printf("=================== Item stats==================\n\n");
-    std::printf("Item id   Start Pointer    End pointer   Item Size  Free Sp\n\n");
-    std::printf("-------   -------------    -----------   ---------  -------\n\n");
+    elog_tracef("=================== Item stats==================\n\n");
+    elog_tracef("Item id   Start Pointer    End pointer   Item Size  Free Sp\n\n");
+    elog_tracef("-------   -------------    -----------   ---------  -------\n\n");
     int n = 0;
     dls_iter_t iter(&d->items);
     while (auto *it = static_cast<heap_item_t *>(iter.next())) {
         d->print_item = it;
         d->print_size = it->total;
         d->print_end = reinterpret_cast<char *>(it) + it->total;
-        std::printf("%7d   %11p   %11p   %10u  %10u\n", ++n, static_cast<void *>(it),
+        elog_tracef("%7d   %11p   %11p   %10u  %10u\n", ++n, static_cast<void *>(it),
                     static_cast<void *>(d->print_end), it->total, it->free_bytes);
     }
-    std::printf("\n");
-    std::fflush(stdout);
+    elog_tracef("\n");
+    elog_trace().flush();
 }
 
 void *hm_alloc(std::size_t size) {

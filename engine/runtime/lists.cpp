@@ -127,6 +127,15 @@ void ptr_list_t::free_items_deep() {
     }
 }
 
+void ptr_list_t::free_items_obj(void (*release)(void *item)) {
+    pl_iter_t it(*this);
+    while (void *item = it.next()) {
+        if (owner_ == PL_OWN_NEW && release)
+            release(item);
+        free_item(item);
+    }
+}
+
 void ptr_list_t::free_items_hm() {
     pl_iter_t it(*this);
     while (void *item = it.next())
@@ -195,6 +204,14 @@ int dls_count(const dls_head_t *head) {
     int n = 0;
     for (const dls_node_t *p = head->next; p != head; p = p->next)
         ++n;
+    return n;
+}
+
+int dls_count_open(const dls_head_t *head, bool (*open)(const void *owner)) {
+    int n = 0;
+    for (const dls_node_t *p = head->next; p != head; p = p->next)
+        if (open(p->owner))
+            ++n;
     return n;
 }
 

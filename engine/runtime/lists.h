@@ -41,6 +41,10 @@ class ptr_list_t : public eng_obj_t {
     void free_nodes_hm();
     void free_items();
     void free_items_deep();
+    // A list of descriptions that may own a block: with ownership 2 release lets each item
+    // give its block back before the item is deleted; with ownership 1 the item goes with
+    // hm_free; otherwise nothing.
+    void free_items_obj(void (*release)(void *item));
     void free_items_hm();
 
     std::int16_t ownership() const { return owner_; }
@@ -94,6 +98,9 @@ bool dls_empty(const dls_head_t *head);
 int dls_count(const dls_head_t *head);
 void *dls_last(const dls_head_t *head);
 void *dls_nth(const dls_head_t *head, int index);
+// The number of items whose owner passes the caller's test of being open (for a statement's
+// table list: a table of the outermost block that is no temporary table).
+int dls_count_open(const dls_head_t *head, bool (*open)(const void *owner));
 
 class dls_iter_t {
   public:

@@ -1,9 +1,9 @@
 // The SQL descriptor area: its layout, allocation, checks and scope owners.
 #include "engine/runtime/sqlda.h"
 
+#include "engine/runtime/elog.h"
 #include "engine/runtime/mem.h"
 
-#include <cstdio>
 
 namespace {
 
@@ -101,7 +101,7 @@ int sqlda_check(const SQLDA *area) {
 sqlda_holder_t::sqlda_holder_t(int n, bool free_buffers)
     : area_(sqlda_alloc(n, SQLDA_NAME_SLOT)), free_buffers_(free_buffers) {
     if (n > 0 && !area_)
-        std::printf("No memory for allocating SQLDA\n");
+        elog_errorf("No memory for allocating SQLDA\n");
 }
 
 sqlda_holder_t::~sqlda_holder_t() {
@@ -112,14 +112,14 @@ sqlda_holder_t::~sqlda_holder_t() {
 
 SQLDA *sqlda_holder_t::take() {
     if (!untaken_)
-        std::printf("Already used\n");
+        elog_errorf("Already used\n");
     untaken_ = false;
     return area_;
 }
 
 stmt_buf_t::stmt_buf_t(std::size_t size) : buf_(static_cast<char *>(eng_new(size))) {
     if (size != 0 && !buf_)
-        std::printf("No memory for allocating stmt\n");
+        elog_errorf("No memory for allocating stmt\n");
 }
 
 stmt_buf_t::~stmt_buf_t() { eng_delete(buf_); }

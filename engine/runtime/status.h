@@ -20,6 +20,7 @@ constexpr int ST_NODATA = 100;
 constexpr int ST_INTERNAL = -20000;    // "SQL internal error"
 constexpr int ST_NOMEM = -20001;       // "Memory allocation failure"
 constexpr int ST_SYNTAX = -20003;      // "Syntax error"
+constexpr int ST_USER_NOTFOUND = -20004; // "User not found"
 constexpr int ST_INCONSISTENT = -20008; // "Inconsistent types"
 constexpr int ST_NOTIMPL = -20024;     // "Sorry, operation not implemented yet"
 constexpr int ST_OVERFLOW = -20052;    // "Overflow error"

@@ -1,11 +1,11 @@
 // Unique ids: strictly increasing tick counts with the process id.
 #include "engine/runtime/uid.h"
 
+#include "engine/runtime/elog.h"
 #include "platform/win32/win32.h"
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -32,9 +32,9 @@ void proc_uid2_renew() { gen_uid(&process_ids[1]); }
 
 void uid_print(const qre_uid_t *id, const char *caption) {
     if (caption)
-        std::printf("%s", caption);
+        elog_tracef("%s", caption);
     std::uint32_t word;
     std::memcpy(&word, id->rest + 6, sizeof word);
-    std::printf("[%08x.%04x,%x:%08x]\n", id->tick, id->pid,
+    elog_tracef("[%08x.%04x,%x:%08x]\n", id->tick, id->pid,
                 static_cast<int>(static_cast<signed char>(id->rest[2])), word);
 }

@@ -8,8 +8,10 @@
 //   IZ<Kind>GraphicExtension   a kind's graphic extension
 //   IZGraphic3dAuto            what every 3D graphic answers: name, place, transforms, copy,
 //                              selection, insertion and deletion
-//   IZ<Kind>GeometryAuto       a kind's geometry, read and changed (point, line, line string,
-//                              ellipse, arc, b-spline curve, complex string, polymesh)
+//   IZ<Kind>GeometryAuto       a kind's geometry, read and changed (points, curves, surfaces
+//                              and polymeshes)
+//   IZGraphicOpsAuto           a graphic's handles (in geom/autokit/autoops.h, which every
+//                              server of ZGraphicOpsExtension compiles in)
 //
 // Every operation returns an HRESULT; interfaces handed out carry one reference. The
 // value-based Add methods end with the optional NoInsert flag (a VARIANT, VT_ERROR when absent)
@@ -404,6 +406,236 @@ struct IZComplexStringGeometryAuto : IUnknown {
 };
 
 #undef AUTO_CURVE_CLASSES
+
+// What the bounded surfaces (plane, cone, sphere, torus, b-spline surface) answer alike about
+// the boundaries their records keep: closed complex strings, taken from any object that
+// answers IZComplexStringGeometry, handed out as new complex string graphics of their own that
+// belong to no document. Only Boundary reads without announcing a change.
+#define AUTO_BOUNDARIES                                                          \
+    virtual HRESULT AddBoundary(IUnknown *curve) = 0;                            \
+    virtual HRESULT InsertBoundary(LONG index, IUnknown *curve) = 0; /* before index */ \
+    virtual HRESULT Boundary(LONG index, IDispatch **out) = 0;                   \
+    virtual HRESULT ReplaceBoundary(LONG index, IUnknown *curve) = 0;            \
+    virtual HRESULT RemoveBoundary(LONG index) = 0;
+
+// The range type is the record's bounds mode (0 to 3): 2 bounds the surface by its boundaries,
+// and needs one; 2 and 3 need a range of at least the tolerance in u and v. SetRange logs.
+#define AUTO_RANGE(Get, Set)                                                                 \
+    virtual HRESULT Get(LONG *type, double *u_low, double *v_low, double *u_high, double *v_high) = 0; \
+    virtual HRESULT Set(LONG type, double u_low, double v_low, double u_high, double v_high) = 0;
+
+// The boundary count and the surface flag of the plane, the cone, the sphere and the torus;
+// the put logs.
+#define AUTO_SURFACE_FLAG                                    \
+    virtual HRESULT get_BoundaryCount(LONG *count) = 0;      \
+    virtual HRESULT put_SurfaceFlag(SHORT flag) = 0;         \
+    virtual HRESULT get_SurfaceFlag(SHORT *flag) = 0;
+// The boundary flag of the cone, the sphere and the torus: set only while the bounds mode is 2;
+// the put logs.
+#define AUTO_BOUNDARY_FLAG                                   \
+    virtual HRESULT put_BoundaryFlag(SHORT flag) = 0;        \
+    virtual HRESULT get_BoundaryFlag(SHORT *flag) = 0;
+// What follows them: the validity test with the boundaries checked, the range, the boundaries.
+#define AUTO_SURFACE_TAIL                                    \
+    virtual HRESULT get_IsValid(SHORT *valid) = 0;           \
+    AUTO_RANGE(GetRange, SetRange)                           \
+    AUTO_BOUNDARIES
+
+// A frame's point or direction: read as stored; a set moves the whole surface, boundaries
+// included, by the rigid transform that carries the old frame onto the new one.
+#define AUTO_FRAME_PART(Name)                                               \
+    virtual HRESULT Get##Name(double *x, double *y, double *z) = 0;         \
+    virtual HRESULT Set##Name(double x, double y, double z) = 0;
+
+struct IZPlaneGeometryAuto : IUnknown {
+    AUTO_SURFACE_FLAG          // 3 to 5
+    AUTO_SURFACE_TAIL          // 6 to 13
+    AUTO_FRAME_PART(Origin)    // 14
+    AUTO_FRAME_PART(Normal)    // 16: perpendicular to the reference direction; turns about it
+    AUTO_FRAME_PART(RefDirection) // 18: perpendicular to the normal; turns about it
+    virtual HRESULT GetGeometry(GPlane **record) = 0; // 20
+    virtual HRESULT SetGeometry(const GPlane *record) = 0;
+
+  protected:
+    ~IZPlaneGeometryAuto() = default;
+};
+
+// The half angle is the record's pair s sin, s cos; s is the sense (1: cos not negative).
+struct IZConeGeometryAuto : IUnknown {
+    virtual HRESULT put_HalfAngle(double angle) = 0; // 3: inside (-pi/2, pi/2), keeps the sense; logs
+    virtual HRESULT get_HalfAngle(double *angle) = 0;
+    AUTO_SURFACE_FLAG                                // 5 to 7
+    AUTO_BOUNDARY_FLAG                               // 8, 9
+    virtual HRESULT put_Sense(SHORT sense) = 0;      // 10: keeps the half angle; logs
+    virtual HRESULT get_Sense(SHORT *sense) = 0;
+    AUTO_SURFACE_TAIL                                // 12 to 19
+    // 20: a new ellipse graphic of its own holding a copy of the base.
+    virtual HRESULT get_BaseEllipse(IDispatch **out) = 0;
+    virtual HRESULT put_BaseEllipse(IUnknown *ellipse) = 0; // 21: the base becomes its ellipse
+    virtual HRESULT GetGeometry(GCone **record) = 0;        // 22
+    virtual HRESULT SetGeometry(const GCone *record) = 0;
+
+  protected:
+    ~IZConeGeometryAuto() = default;
+};
+
+// The radius puts scale the whole surface about the coordinate origin; they log.
+struct IZSphereGeometryAuto : IUnknown {
+    virtual HRESULT put_Radius(double radius) = 0; // 3: not zero
+    virtual HRESULT get_Radius(double *radius) = 0;
+    AUTO_SURFACE_FLAG             // 5 to 7
+    AUTO_BOUNDARY_FLAG            // 8, 9
+    AUTO_SURFACE_TAIL             // 10 to 17
+    AUTO_FRAME_PART(Center)       // 18
+    AUTO_FRAME_PART(RefDirection) // 20: perpendicular to the axis; turns about it
+    AUTO_FRAME_PART(Axis)         // 22: perpendicular to the reference direction; turns about it
+    virtual HRESULT GetGeometry(GSphere **record) = 0; // 24
+    virtual HRESULT SetGeometry(const GSphere *record) = 0;
+
+  protected:
+    ~IZSphereGeometryAuto() = default;
+};
+
+struct IZTorusGeometryAuto : IUnknown {
+    virtual HRESULT put_Radius1(double radius) = 0; // 3: above the tolerance
+    virtual HRESULT get_Radius1(double *radius) = 0;
+    virtual HRESULT put_Radius2(double radius) = 0; // 5: above the tolerance
+    virtual HRESULT get_Radius2(double *radius) = 0;
+    AUTO_SURFACE_FLAG             // 7 to 9
+    AUTO_BOUNDARY_FLAG            // 10, 11
+    AUTO_SURFACE_TAIL             // 12 to 19
+    AUTO_FRAME_PART(Center)       // 20
+    // 22: any direction; the torus turns about the reference direction until its axis points
+    // along the part of the direction perpendicular to it.
+    AUTO_FRAME_PART(Axis)
+    AUTO_FRAME_PART(RefDirection) // 24: perpendicular to the axis; turns about it
+    virtual HRESULT GetGeometry(GTorus **record) = 0; // 26
+    virtual HRESULT SetGeometry(const GTorus *record) = 0;
+
+  protected:
+    ~IZTorusGeometryAuto() = default;
+};
+
+// Poles are counted as one list of u x v, u fastest.
+struct IZBspSurfaceGeometryAuto : IUnknown {
+    virtual HRESULT get_PoleCount(LONG *count) = 0; // 3: u x v
+    virtual HRESULT get_UPoleCount(LONG *count) = 0;
+    virtual HRESULT get_VPoleCount(LONG *count) = 0;
+    virtual HRESULT put_UOrder(LONG order) = 0; // 6: E_NOTIMPL
+    virtual HRESULT get_UOrder(LONG *order) = 0;
+    virtual HRESULT put_VOrder(LONG order) = 0; // 8: E_NOTIMPL
+    virtual HRESULT get_VOrder(LONG *order) = 0;
+    virtual HRESULT get_UKnotCount(LONG *count) = 0; // 10
+    virtual HRESULT get_VKnotCount(LONG *count) = 0;
+    virtual HRESULT get_IsPlanar(SHORT *planar) = 0;       // 12: the library's planarity test
+    virtual HRESULT get_UClosureClass(LONG *value) = 0;    // 13: 1 to 6, else 0
+    virtual HRESULT get_VClosureClass(LONG *value) = 0;
+    virtual HRESULT get_UClosureCode(LONG *value) = 0;     // 15: 1 to 4, else 0
+    virtual HRESULT get_VClosureCode(LONG *value) = 0;
+    virtual HRESULT get_PlanarityClass(SHORT *value) = 0;  // 17: the stored byte
+    virtual HRESULT get_ParamBoundaryCount(LONG *count) = 0;
+    virtual HRESULT get_BoundaryCount(LONG *count) = 0;    // 19
+    virtual HRESULT get_Tolerance(double *tolerance) = 0;
+    virtual HRESULT get_IsValid(SHORT *valid) = 0;         // 21
+    AUTO_RANGE(GetBounds, SetBounds)                       // 22, 23
+    virtual HRESULT AddParamBoundary(LONG a) = 0;          // 24 to 28: E_NOTIMPL
+    virtual HRESULT InsertParamBoundary(LONG a, LONG b) = 0;
+    virtual HRESULT ParamBoundary(LONG a, LONG b) = 0;
+    virtual HRESULT ReplaceParamBoundary(LONG a, LONG b) = 0;
+    virtual HRESULT RemoveParamBoundary(LONG a) = 0;
+    AUTO_BOUNDARIES                                        // 29 to 33
+    // 34: weight 0.0 for a surface without weights.
+    virtual HRESULT GetPole(LONG index, double *x, double *y, double *z, double *weight) = 0;
+    // 35: weight 0 for a surface without weights, any other weight for one with them.
+    virtual HRESULT SetPole(LONG index, double x, double y, double z, double weight) = 0;
+    virtual HRESULT InsertPole(LONG index, double x, double y, double z, double weight) = 0; // E_NOTIMPL
+    virtual HRESULT AddPole(double x, double y, double z, double weight) = 0;                // E_NOTIMPL
+    virtual HRESULT RemovePole(LONG index) = 0;                                              // E_NOTIMPL
+    virtual HRESULT GetUKnot(LONG index, double *value) = 0; // 39
+    virtual HRESULT AddUKnot(double value) = 0;              // E_NOTIMPL
+    virtual HRESULT InsertUKnot(LONG index, double value) = 0; // E_NOTIMPL
+    virtual HRESULT RemoveUKnot(LONG index) = 0;             // E_NOTIMPL
+    virtual HRESULT GetVKnot(LONG index, double *value) = 0; // 43
+    virtual HRESULT AddVKnot(double value) = 0;              // E_NOTIMPL
+    virtual HRESULT InsertVKnot(LONG index, double value) = 0; // E_NOTIMPL
+    virtual HRESULT RemoveVKnot(LONG index) = 0;             // 46: E_NOTIMPL
+    virtual HRESULT GetGeometry(GBspSurface **record) = 0;   // 47
+    virtual HRESULT SetGeometry(const GBspSurface *record) = 0;
+
+  protected:
+    ~IZBspSurfaceGeometryAuto() = default;
+};
+
+#undef AUTO_BOUNDARIES
+#undef AUTO_RANGE
+#undef AUTO_SURFACE_FLAG
+#undef AUTO_BOUNDARY_FLAG
+#undef AUTO_SURFACE_TAIL
+#undef AUTO_FRAME_PART
+
+// The swept surfaces' curves (the rails of a ruled surface, the profile of the others) are
+// handed out as new curve graphics of their own with their kind code (S_FALSE, 0 and null for
+// a record without one) and replaced by the curve of any graphic (its IZGeometryProvider):
+// lines, line strings, complex strings, ellipses, arcs and b-spline curves. The surface flag's
+// put, Length and SweepAngle log; the stored bytes are handed out as they are.
+#define AUTO_SWEPT_CURVE(Name)                                         \
+    virtual HRESULT Get##Name(LONG *kind, IDispatch **out) = 0;        \
+    virtual HRESULT Set##Name(IUnknown *graphic) = 0;
+#define AUTO_SWEPT_FLAGS                                               \
+    virtual HRESULT put_SurfaceFlag(SHORT flag) = 0;                   \
+    virtual HRESULT get_SurfaceFlag(SHORT *flag) = 0;                  \
+    virtual HRESULT get_IsValid(SHORT *valid) = 0;
+
+struct IZRuledGeometryAuto : IUnknown {
+    virtual HRESULT get_SurfaceCode(SHORT *code) = 0; // 3
+    AUTO_SWEPT_FLAGS                                  // 4 to 6
+    AUTO_SWEPT_CURVE(Curve1)                          // 7
+    AUTO_SWEPT_CURVE(Curve2)                          // 9
+    virtual HRESULT GetGeometry(GRuled **record) = 0; // 11
+    virtual HRESULT SetGeometry(const GRuled *record) = 0;
+
+  protected:
+    ~IZRuledGeometryAuto() = default;
+};
+
+// ProfileNormalFlag: 1 when the direction was last set parallel to the normal of the
+// profile's plane (a revolution: the axis perpendicular to it).
+struct IZProjectionGeometryAuto : IUnknown {
+    virtual HRESULT get_SurfaceCode(SHORT *code) = 0; // 3
+    virtual HRESULT get_ProfileNormalFlag(SHORT *flag) = 0;
+    virtual HRESULT put_Length(double length) = 0;    // 5: not zero; a negative one reverses
+    virtual HRESULT get_Length(double *length) = 0;
+    AUTO_SWEPT_FLAGS                                  // 7 to 9
+    AUTO_SWEPT_CURVE(Profile)                         // 10
+    virtual HRESULT GetDirection(double *x, double *y, double *z) = 0; // 12
+    virtual HRESULT SetDirection(double x, double y, double z) = 0;    // not zero
+    virtual HRESULT GetGeometry(GProjection **record) = 0;             // 14
+    virtual HRESULT SetGeometry(const GProjection *record) = 0;
+
+  protected:
+    ~IZProjectionGeometryAuto() = default;
+};
+
+struct IZRevolutionGeometryAuto : IUnknown {
+    virtual HRESULT get_SurfaceCode(SHORT *code) = 0; // 3
+    virtual HRESULT get_ProfileNormalFlag(SHORT *flag) = 0;
+    virtual HRESULT put_SweepAngle(double angle) = 0; // 5: any angle
+    virtual HRESULT get_SweepAngle(double *angle) = 0;
+    AUTO_SWEPT_FLAGS                                  // 7 to 9
+    AUTO_SWEPT_CURVE(Profile)                         // 10
+    virtual HRESULT GetAxisDirection(double *x, double *y, double *z) = 0; // 12
+    virtual HRESULT SetAxisDirection(double x, double y, double z) = 0;    // not zero
+    virtual HRESULT GetAxisOrigin(double *x, double *y, double *z) = 0;    // 14
+    virtual HRESULT SetAxisOrigin(double x, double y, double z) = 0;
+    virtual HRESULT GetGeometry(GRevolution **record) = 0;                 // 16
+    virtual HRESULT SetGeometry(const GRevolution *record) = 0;
+
+  protected:
+    ~IZRevolutionGeometryAuto() = default;
+};
+
+#undef AUTO_SWEPT_CURVE
+#undef AUTO_SWEPT_FLAGS
 
 struct IZPolymeshGeometryAuto : IUnknown {
     virtual HRESULT get_IsValid(SHORT *valid) = 0;            // 3

@@ -28,44 +28,27 @@ HRESULT bspcurve_face::GetPole(LONG index, double *x, double *y, double *z, doub
         return E_INVALIDARG;
     return read(
         [&](const GBspCurve &curve) {
-            if (!road_below(index, curve.poleCount))
-                return E_INVALIDARG;
-            const Point3d &pole = curve.poles[index];
-            *x = pole.x;
-            *y = pole.y;
-            *z = pole.z;
-            *weight = curve.weights ? curve.weights[index] : 0.0;
-            return S_OK;
+            return road_get_pole(curve.poles, curve.weights, curve.poleCount, index, x, y, z, weight);
         },
         x, y, z, weight);
 }
 
-// A curve without weights takes weight 0, one with weights any other weight; the classes are
-// computed again for the changed curve.
+// The classes are computed again for the changed curve.
 HRESULT bspcurve_face::SetPole(LONG index, double x, double y, double z, double weight) {
     return change(index < 0 ? E_INVALIDARG : S_OK, {}, [&](curve_copy &copy) {
         GBspCurve &curve = copy.get();
-        if (!road_below(index, curve.poleCount) || (curve.weights ? weight == 0.0 : weight != 0.0))
-            return E_INVALIDARG;
-        curve.poles[index] = la_point(x, y, z);
-        if (weight != 0.0)
-            curve.weights[index] = weight;
-        HRESULT classified = road_classify(curve, GTypeKind::GBspCurve);
-        return FAILED(classified) ? classified : copy.set();
+        HRESULT hr = road_set_pole(curve.poles, curve.weights, curve.poleCount, index, la_point(x, y, z), weight);
+        if (SUCCEEDED(hr))
+            hr = road_classify(curve, GTypeKind::GBspCurve);
+        return FAILED(hr) ? hr : copy.set();
     });
 }
 
 HRESULT bspcurve_face::GetKnot(LONG index, double *value) {
     if (index < 0)
         return E_INVALIDARG;
-    return read(
-        [&](const GBspCurve &curve) {
-            if (!road_below(index, curve.knotCount))
-                return E_INVALIDARG;
-            *value = curve.knots[index];
-            return S_OK;
-        },
-        value);
+    return read([&](const GBspCurve &curve) { return road_get_knot(curve.knots, curve.knotCount, index, value); },
+                value);
 }
 
 HRESULT bspcurve_face::GetGeometry(GBspCurve **record) { return get_geometry(record); }

@@ -5,7 +5,7 @@
 #include "geom/auto/shapeauto3d.h"
 #include "geom/autokit/autokit.h"
 #include "geom/types/ginterfaces.h"
-#include "platform/framework/objfactory.h"
+#include "platform/framework/objcore.h"
 
 namespace {
 
@@ -46,29 +46,13 @@ HRESULT place_graphic(IUnknown *container, IUnknown *graphic, IDispatch *dispatc
     return HAddToStyle3d(graphic);
 }
 
-// Steps 2 to 8 of the road for the created graphic; *dispatch receives the extension's
-// IDispatch as soon as there is one.
-HRESULT build_graphic(IUnknown *container, int kind, IUnknown *graphic, const void *record,
-                      const VARIANT *no_insert, com_ptr<IDispatch> *dispatch) {
-    const gtype_kind_ids &ids = *auto_kinds[kind].types;
-    void *face = nullptr;
-    HRESULT hr = graphic->QueryInterface(ids.geometry, &face);
-    if (FAILED(hr))
-        return hr;
-    com_ptr<IUnknown> geometry = com_ptr<IUnknown>::adopt(static_cast<IUnknown *>(face));
-    if (FAILED(hr = gtype_set_record(ids.kind, face, record)))
-        return hr;
-    com_ptr<IUnknown> extension;
-    if (FAILED(hr = ZHelperGetExtension(ids.extension, graphic, extension.put())))
-        return hr;
-    if (FAILED(hr = extension.query(IID_IDispatch, dispatch)))
-        return hr;
+// Places the new graphic unless no_insert is true, and announces it with recompute.
+HRESULT place_new_graphic(IUnknown *container, IUnknown *graphic, IDispatch *dispatch, const VARIANT *no_insert) {
     bool stay_out = false;
-    if (FAILED(hr = no_insert_flag(no_insert, &stay_out)))
+    HRESULT hr = no_insert_flag(no_insert, &stay_out);
+    if (FAILED(hr) || stay_out)
         return hr;
-    if (stay_out)
-        return S_OK;
-    if (FAILED(hr = place_graphic(container, graphic, dispatch->get())))
+    if (FAILED(hr = place_graphic(container, graphic, dispatch)))
         return hr;
     return NotifyObjectAdded(graphic, 1);
 }
@@ -101,15 +85,12 @@ HRESULT collection_add(IUnknown *container, int kind, const void *record, const 
     if (!out)
         return E_POINTER;
     *out = nullptr;
-    const CLSID &type_class = auto_kinds[kind].types->type_class;
     com_ptr<IUnknown> graphic;
-    HRESULT hr = ZCoCreateInstance(type_class, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, graphic.put_void(), 1);
-    if (FAILED(hr)) {
-        auto_report_failed_creation(type_class, hr, collection_modules[kind], line);
-        return hr;
-    }
     com_ptr<IDispatch> dispatch;
-    hr = build_graphic(container, kind, graphic.get(), record, no_insert, &dispatch);
+    HRESULT hr = auto_new_graphic(auto_kinds[kind].types->kind, record, collection_modules[kind], line, &graphic,
+                                  &dispatch);
+    if (SUCCEEDED(hr))
+        hr = place_new_graphic(container, graphic.get(), dispatch.get(), no_insert);
     if (SUCCEEDED(hr))
         *out = dispatch.detach();
     return hr;

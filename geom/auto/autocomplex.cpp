@@ -1,7 +1,6 @@
 // The complex string's geometry automation (autogeometry.h).
 #include "geom/auto/autogeometry.h"
 
-#include "geom/types/gtype_exports.h"
 #include "platform/geomlib/curvelib2d1.h"
 
 #include <utility>
@@ -22,9 +21,6 @@ bool member_kind(GTypeKind kind) {
     default: return false;
     }
 }
-
-// The kinds GetMember hands out, each wrapped in its graphic extension.
-bool handed_out_kind(GTypeKind kind) { return member_kind(kind) || kind == GTypeKind::GEllipse; }
 
 // Translates member onto the end of before.
 int join(const GeomRef &before, GeomRef &member) {
@@ -150,25 +146,7 @@ HRESULT face::GetMember(LONG index, LONG *kind, IDispatch **out) {
     HRESULT hr = read([&](const GComplexString &string) {
         if (!road_below(index, string.memberCount))
             return E_INVALIDARG;
-        const GeomRef &source = string.members[index];
-        if (!handed_out_kind(source.kind))
-            return E_INVALIDARG;
-        GeomRef copied{};
-        int status = CL_OK;
-        cl_copy_geom(&source, &copied, &status);
-        if (status != CL_OK)
-            return E_FAIL;
-        IID ignored{};
-        com_ptr<IUnknown> made, extension;
-        HRESULT created = ZCreateGTypeCOM(nullptr, DWORD(copied.kind), copied.geometry, &ignored, made.put());
-        if (SUCCEEDED(created)) {
-            *kind = LONG(copied.kind);
-            created = ZHelperGetExtension(gtype_ids_of(copied.kind)->extension, made.get(), extension.put());
-        }
-        if (SUCCEEDED(created))
-            created = extension.query(IID_IDispatch, &handed);
-        cl_free_geom(&copied, &status);
-        return auto_released(created, status);
+        return auto_hand_out(string.members[index], kind, &handed);
     });
     if (SUCCEEDED(hr))
         *out = handed.detach();

@@ -8,6 +8,7 @@
 //   road_get_geometry, road_set_geometry   the whole record, out and in
 //   road_answer, road_class   a library test's answer, a class byte, as scripts see them
 //   road_below, road_classify an index among a count; the classes of a changed curve
+//   road_get_pole, road_set_pole, road_get_knot   the b-splines' poles and knots
 //   kind_geometry<K>   the geometry interface of kind K (the index of auto_kinds)
 //   ZGeometryAuto<K>   the geometry automation object of kind K, over the kind's face
 //   geometry_face      what the faces share: the roads over their object's graphic
@@ -161,7 +162,38 @@ inline HRESULT road_answer(int answer, int status, SHORT *out) {
 // A class byte as scripts see it: 1 to highest, else 0 (not yet classified or unknown).
 inline LONG road_class(std::uint8_t value, int highest) { return value >= 1 && value <= highest ? value : 0; }
 // Whether index is one of count positions counted from 0.
-inline bool road_below(LONG index, std::uint32_t count) { return index >= 0 && std::uint32_t(index) < count; }
+inline bool road_below(LONG index, std::uint64_t count) { return index >= 0 && std::uint64_t(index) < count; }
+// Pole index of count poles into x, y, z and weight (0.0 when weights is null); E_INVALIDARG,
+// nothing written, for an index not below count.
+inline HRESULT road_get_pole(const Point3d *poles, const double *weights, std::uint64_t count, LONG index, double *x,
+                             double *y, double *z, double *weight) {
+    if (!road_below(index, count))
+        return E_INVALIDARG;
+    *x = poles[index].x;
+    *y = poles[index].y;
+    *z = poles[index].z;
+    *weight = weights ? weights[index] : 0.0;
+    return S_OK;
+}
+// Pole index becomes point, and a non-zero weight replaces its weight: without weights only
+// weight 0 is taken, with them any other. E_INVALIDARG, nothing changed, for another weight or
+// an index not below count.
+inline HRESULT road_set_pole(Point3d *poles, double *weights, std::uint64_t count, LONG index, const Point3d &point,
+                             double weight) {
+    if (!road_below(index, count) || (weights ? weight == 0.0 : weight != 0.0))
+        return E_INVALIDARG;
+    poles[index] = point;
+    if (weight != 0.0)
+        weights[index] = weight;
+    return S_OK;
+}
+// Knot index of count into *value; E_INVALIDARG, nothing written, for an index not below count.
+inline HRESULT road_get_knot(const double *knots, std::uint64_t count, LONG index, double *value) {
+    if (!road_below(index, count))
+        return E_INVALIDARG;
+    *value = knots[index];
+    return S_OK;
+}
 // The closure and planarity classes of a changed curve record of the kind, as the geometry
 // library classifies a one-member curve list of it; E_FAIL, and the record unchanged, for a
 // status.
@@ -274,6 +306,17 @@ struct geometry_face : auto_face<Own, ZGeometryAuto<K>> {
     template <class Edit>
     HRESULT change(HRESULT checked, road_options options, Edit &&edit) const {
         return road_change<geometry>(target(), iid, checked, options, std::forward<Edit>(edit));
+    }
+    // A yes/no put that logs: the byte becomes 1 or 0, any non-zero value being yes.
+    HRESULT put_yes_no(std::uint8_t record::*field, SHORT value) const {
+        return change(S_OK, {.logs = true}, [&](record_copy<geometry> &copy) {
+            copy.get().*field = value ? 1 : 0;
+            return copy.set();
+        });
+    }
+    // A stored byte as it is, zero-extended.
+    HRESULT read_byte(SHORT *out, std::uint8_t record::*field) const {
+        return read_value(out, [&](const record &r) { return SHORT(r.*field); });
     }
     HRESULT get_geometry(typename geometry::record_out out) const {
         return road_get_geometry<geometry>(target().graphic, iid, out);

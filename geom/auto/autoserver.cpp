@@ -7,6 +7,8 @@
 #include "geom/auto/autogeometry.h"
 #include "geom/auto/autographic.h"
 #include "geom/auto/autoroot.h"
+#include "geom/auto/autosurface.h"
+#include "geom/autokit/autoops.h"
 #include "geom/autokit/autoserver.h"
 #include "platform/framework/basekit.h"
 
@@ -259,17 +261,168 @@ constexpr zauto_member polymesh_members[] = {
     zauto_get<PM, &PM::get_IsValid>(u"IsValid", 3),
 };
 
+// The bounded surfaces' boundary members, from DISPID First on.
+template <class I, DISPID First>
+constexpr std::array<zauto_member, 5> boundary_members() {
+    return {zauto_method<I, &I::AddBoundary>(u"AddBoundary", First),
+            zauto_method<I, &I::InsertBoundary>(u"InsertBoundary", First + 1),
+            zauto_method<I, &I::Boundary>(u"Boundary", First + 2),
+            zauto_method<I, &I::ReplaceBoundary>(u"ReplaceBoundary", First + 3),
+            zauto_method<I, &I::RemoveBoundary>(u"RemoveBoundary", First + 4)};
+}
+
+// The boundary count and the surface flag of the plane, cone, sphere and torus, from First on.
+template <class I, DISPID First>
+constexpr std::array<zauto_member, 3> surface_flag_members() {
+    return {zauto_get<I, &I::get_BoundaryCount>(u"BoundaryCount", First),
+            zauto_put<I, &I::put_SurfaceFlag>(u"SurfaceFlag", First + 1),
+            zauto_get<I, &I::get_SurfaceFlag>(u"SurfaceFlag", First + 1)};
+}
+
+template <class I, DISPID First>
+constexpr std::array<zauto_member, 2> boundary_flag_members() {
+    return {zauto_put<I, &I::put_BoundaryFlag>(u"BoundaryFlag", First),
+            zauto_get<I, &I::get_BoundaryFlag>(u"BoundaryFlag", First)};
+}
+
+// IsValid, the range and the boundaries, from First on.
+template <class I, DISPID First>
+constexpr auto surface_tail_members() {
+    return joined_members(std::array{zauto_get<I, &I::get_IsValid>(u"IsValid", First),
+                                     zauto_method<I, &I::GetRange>(u"GetRange", First + 1),
+                                     zauto_method<I, &I::SetRange>(u"SetRange", First + 2)},
+                          boundary_members<I, First + 3>());
+}
+
+using PL = IZPlaneGeometryAuto;
+constexpr auto plane_members = joined_members(
+    surface_flag_members<PL, 3>(), surface_tail_members<PL, 6>(),
+    std::array{zauto_method<PL, &PL::GetOrigin>(u"GetOrigin", 14), zauto_method<PL, &PL::SetOrigin>(u"SetOrigin", 15),
+               zauto_method<PL, &PL::GetNormal>(u"GetNormal", 16), zauto_method<PL, &PL::SetNormal>(u"SetNormal", 17),
+               zauto_method<PL, &PL::GetRefDirection>(u"GetRefDirection", 18),
+               zauto_method<PL, &PL::SetRefDirection>(u"SetRefDirection", 19)});
+
+using CN = IZConeGeometryAuto;
+constexpr auto cone_members = joined_members(
+    std::array{zauto_put<CN, &CN::put_HalfAngle>(u"HalfAngle", 3), zauto_get<CN, &CN::get_HalfAngle>(u"HalfAngle", 3)},
+    surface_flag_members<CN, 5>(), boundary_flag_members<CN, 8>(),
+    std::array{zauto_put<CN, &CN::put_Sense>(u"Sense", 10), zauto_get<CN, &CN::get_Sense>(u"Sense", 10)},
+    surface_tail_members<CN, 12>(),
+    std::array{zauto_get<CN, &CN::get_BaseEllipse>(u"BaseEllipse", 20),
+               zauto_put<CN, &CN::put_BaseEllipse>(u"BaseEllipse", 20)});
+
+using SP = IZSphereGeometryAuto;
+constexpr auto sphere_members = joined_members(
+    std::array{zauto_put<SP, &SP::put_Radius>(u"Radius", 3), zauto_get<SP, &SP::get_Radius>(u"Radius", 3)},
+    surface_flag_members<SP, 5>(), boundary_flag_members<SP, 8>(), surface_tail_members<SP, 10>(),
+    std::array{zauto_method<SP, &SP::GetCenter>(u"GetCenter", 18), zauto_method<SP, &SP::SetCenter>(u"SetCenter", 19),
+               zauto_method<SP, &SP::GetRefDirection>(u"GetRefDirection", 20),
+               zauto_method<SP, &SP::SetRefDirection>(u"SetRefDirection", 21),
+               zauto_method<SP, &SP::GetAxis>(u"GetAxis", 22), zauto_method<SP, &SP::SetAxis>(u"SetAxis", 23)});
+
+using TR = IZTorusGeometryAuto;
+constexpr auto torus_members = joined_members(
+    std::array{zauto_put<TR, &TR::put_Radius1>(u"Radius1", 3), zauto_get<TR, &TR::get_Radius1>(u"Radius1", 3),
+               zauto_put<TR, &TR::put_Radius2>(u"Radius2", 5), zauto_get<TR, &TR::get_Radius2>(u"Radius2", 5)},
+    surface_flag_members<TR, 7>(), boundary_flag_members<TR, 10>(), surface_tail_members<TR, 12>(),
+    std::array{zauto_method<TR, &TR::GetCenter>(u"GetCenter", 20), zauto_method<TR, &TR::SetCenter>(u"SetCenter", 21),
+               zauto_method<TR, &TR::GetAxis>(u"GetAxis", 22), zauto_method<TR, &TR::SetAxis>(u"SetAxis", 23),
+               zauto_method<TR, &TR::GetRefDirection>(u"GetRefDirection", 24),
+               zauto_method<TR, &TR::SetRefDirection>(u"SetRefDirection", 25)});
+
+using BS = IZBspSurfaceGeometryAuto;
+constexpr auto bspsurface_members = joined_members(
+    std::array{zauto_get<BS, &BS::get_PoleCount>(u"PoleCount", 3), zauto_get<BS, &BS::get_UPoleCount>(u"UPoleCount", 4),
+               zauto_get<BS, &BS::get_VPoleCount>(u"VPoleCount", 5), zauto_put<BS, &BS::put_UOrder>(u"UOrder", 6),
+               zauto_get<BS, &BS::get_UOrder>(u"UOrder", 6), zauto_put<BS, &BS::put_VOrder>(u"VOrder", 8),
+               zauto_get<BS, &BS::get_VOrder>(u"VOrder", 8), zauto_get<BS, &BS::get_UKnotCount>(u"UKnotCount", 10),
+               zauto_get<BS, &BS::get_VKnotCount>(u"VKnotCount", 11), zauto_get<BS, &BS::get_IsPlanar>(u"IsPlanar", 12),
+               zauto_get<BS, &BS::get_UClosureClass>(u"UClosureClass", 13),
+               zauto_get<BS, &BS::get_VClosureClass>(u"VClosureClass", 14),
+               zauto_get<BS, &BS::get_UClosureCode>(u"UClosureCode", 15),
+               zauto_get<BS, &BS::get_VClosureCode>(u"VClosureCode", 16),
+               zauto_get<BS, &BS::get_PlanarityClass>(u"PlanarityClass", 17),
+               zauto_get<BS, &BS::get_ParamBoundaryCount>(u"ParamBoundaryCount", 18),
+               zauto_get<BS, &BS::get_BoundaryCount>(u"BoundaryCount", 19),
+               zauto_get<BS, &BS::get_Tolerance>(u"Tolerance", 20), zauto_get<BS, &BS::get_IsValid>(u"IsValid", 21),
+               zauto_method<BS, &BS::GetBounds>(u"GetBounds", 22), zauto_method<BS, &BS::SetBounds>(u"SetBounds", 23),
+               zauto_method<BS, &BS::AddParamBoundary>(u"AddParamBoundary", 24),
+               zauto_method<BS, &BS::InsertParamBoundary>(u"InsertParamBoundary", 25),
+               zauto_method<BS, &BS::ParamBoundary>(u"ParamBoundary", 26),
+               zauto_method<BS, &BS::ReplaceParamBoundary>(u"ReplaceParamBoundary", 27),
+               zauto_method<BS, &BS::RemoveParamBoundary>(u"RemoveParamBoundary", 28)},
+    boundary_members<BS, 29>(),
+    std::array{zauto_method<BS, &BS::GetPole>(u"GetPole", 34), zauto_method<BS, &BS::SetPole>(u"SetPole", 35),
+               zauto_method<BS, &BS::InsertPole>(u"InsertPole", 36), zauto_method<BS, &BS::AddPole>(u"AddPole", 37),
+               zauto_method<BS, &BS::RemovePole>(u"RemovePole", 38), zauto_method<BS, &BS::GetUKnot>(u"GetUKnot", 39),
+               zauto_method<BS, &BS::AddUKnot>(u"AddUKnot", 40), zauto_method<BS, &BS::InsertUKnot>(u"InsertUKnot", 41),
+               zauto_method<BS, &BS::RemoveUKnot>(u"RemoveUKnot", 42), zauto_method<BS, &BS::GetVKnot>(u"GetVKnot", 43),
+               zauto_method<BS, &BS::AddVKnot>(u"AddVKnot", 44), zauto_method<BS, &BS::InsertVKnot>(u"InsertVKnot", 45),
+               zauto_method<BS, &BS::RemoveVKnot>(u"RemoveVKnot", 46)});
+
+// The swept surfaces' surface flag and validity, from First on.
+template <class I, DISPID First>
+constexpr std::array<zauto_member, 3> swept_flag_members() {
+    return {zauto_put<I, &I::put_SurfaceFlag>(u"SurfaceFlag", First),
+            zauto_get<I, &I::get_SurfaceFlag>(u"SurfaceFlag", First),
+            zauto_get<I, &I::get_IsValid>(u"IsValid", First + 2)};
+}
+
+using RU = IZRuledGeometryAuto;
+constexpr auto ruled_members = joined_members(
+    std::array{zauto_get<RU, &RU::get_SurfaceCode>(u"SurfaceCode", 3)}, swept_flag_members<RU, 4>(),
+    std::array{zauto_method<RU, &RU::GetCurve1>(u"GetCurve1", 7), zauto_method<RU, &RU::SetCurve1>(u"SetCurve1", 8),
+               zauto_method<RU, &RU::GetCurve2>(u"GetCurve2", 9), zauto_method<RU, &RU::SetCurve2>(u"SetCurve2", 10)});
+
+using PJ = IZProjectionGeometryAuto;
+constexpr auto projection_members = joined_members(
+    std::array{zauto_get<PJ, &PJ::get_SurfaceCode>(u"SurfaceCode", 3),
+               zauto_get<PJ, &PJ::get_ProfileNormalFlag>(u"ProfileNormalFlag", 4),
+               zauto_put<PJ, &PJ::put_Length>(u"Length", 5), zauto_get<PJ, &PJ::get_Length>(u"Length", 5)},
+    swept_flag_members<PJ, 7>(),
+    std::array{zauto_method<PJ, &PJ::GetProfile>(u"GetProfile", 10),
+               zauto_method<PJ, &PJ::SetProfile>(u"SetProfile", 11),
+               zauto_method<PJ, &PJ::GetDirection>(u"GetDirection", 12),
+               zauto_method<PJ, &PJ::SetDirection>(u"SetDirection", 13)});
+
+using RV = IZRevolutionGeometryAuto;
+constexpr auto revolution_members = joined_members(
+    std::array{zauto_get<RV, &RV::get_SurfaceCode>(u"SurfaceCode", 3),
+               zauto_get<RV, &RV::get_ProfileNormalFlag>(u"ProfileNormalFlag", 4),
+               zauto_put<RV, &RV::put_SweepAngle>(u"SweepAngle", 5),
+               zauto_get<RV, &RV::get_SweepAngle>(u"SweepAngle", 5)},
+    swept_flag_members<RV, 7>(),
+    std::array{zauto_method<RV, &RV::GetProfile>(u"GetProfile", 10),
+               zauto_method<RV, &RV::SetProfile>(u"SetProfile", 11),
+               zauto_method<RV, &RV::GetAxisDirection>(u"GetAxisDirection", 12),
+               zauto_method<RV, &RV::SetAxisDirection>(u"SetAxisDirection", 13),
+               zauto_method<RV, &RV::GetAxisOrigin>(u"GetAxisOrigin", 14),
+               zauto_method<RV, &RV::SetAxisOrigin>(u"SetAxisOrigin", 15)});
+
+template <class Members>
+constexpr zauto_type component_type(REFIID iid, const char16_t *name, const Members &members) {
+    return {iid, name, std::data(members), std::size(members)};
+}
+
 constexpr zauto_type component_types[] = {
-    {IID_IZGraphic3dAuto, u"Graphic3dAuto", graphic_members, std::size(graphic_members)},
-    {IID_IZPointGeometryAuto, u"PointGeometryAuto", point_members, std::size(point_members)},
-    {IID_IZLineGeometryAuto, u"LineGeometryAuto", line_members, std::size(line_members)},
-    {IID_IZLineStringGeometryAuto, u"LineStringGeometryAuto", line_string_members.data(), line_string_members.size()},
-    {IID_IZEllipseGeometryAuto, u"EllipseGeometryAuto", ellipse_members.data(), ellipse_members.size()},
-    {IID_IZArcGeometryAuto, u"ArcGeometryAuto", arc_members.data(), arc_members.size()},
-    {IID_IZBspCurveGeometryAuto, u"BspCurveGeometryAuto", bspcurve_members.data(), bspcurve_members.size()},
-    {IID_IZComplexStringGeometryAuto, u"ComplexStringGeometryAuto", complex_string_members.data(),
-     complex_string_members.size()},
-    {IID_IZPolymeshGeometryAuto, u"PolymeshGeometryAuto", polymesh_members, std::size(polymesh_members)},
+    component_type(IID_IZGraphic3dAuto, u"Graphic3dAuto", graphic_members),
+    component_type(IID_IZGraphicOpsAuto, u"GraphicOpsAuto", graphic_ops_members),
+    component_type(IID_IZPointGeometryAuto, u"PointGeometryAuto", point_members),
+    component_type(IID_IZLineGeometryAuto, u"LineGeometryAuto", line_members),
+    component_type(IID_IZLineStringGeometryAuto, u"LineStringGeometryAuto", line_string_members),
+    component_type(IID_IZEllipseGeometryAuto, u"EllipseGeometryAuto", ellipse_members),
+    component_type(IID_IZArcGeometryAuto, u"ArcGeometryAuto", arc_members),
+    component_type(IID_IZBspCurveGeometryAuto, u"BspCurveGeometryAuto", bspcurve_members),
+    component_type(IID_IZComplexStringGeometryAuto, u"ComplexStringGeometryAuto", complex_string_members),
+    component_type(IID_IZPlaneGeometryAuto, u"PlaneGeometryAuto", plane_members),
+    component_type(IID_IZConeGeometryAuto, u"ConeGeometryAuto", cone_members),
+    component_type(IID_IZBspSurfaceGeometryAuto, u"BspSurfaceGeometryAuto", bspsurface_members),
+    component_type(IID_IZSphereGeometryAuto, u"SphereGeometryAuto", sphere_members),
+    component_type(IID_IZTorusGeometryAuto, u"TorusGeometryAuto", torus_members),
+    component_type(IID_IZProjectionGeometryAuto, u"ProjectionGeometryAuto", projection_members),
+    component_type(IID_IZRevolutionGeometryAuto, u"RevolutionGeometryAuto", revolution_members),
+    component_type(IID_IZRuledGeometryAuto, u"RuledGeometryAuto", ruled_members),
+    component_type(IID_IZPolymeshGeometryAuto, u"PolymeshGeometryAuto", polymesh_members),
 };
 
 template <int K>
@@ -296,23 +449,14 @@ constexpr std::array<zauto_type, type_count> types = make_types(std::make_intege
 
 // ---- The classes ----
 
-template <std::size_t... I>
-constexpr auto geometry_auto_classes(std::index_sequence<I...>) {
-    return std::array{com_class_entry{auto_kinds[geometry_auto_kinds[I]].geometry_auto,
-                                      com_factory_of<ZGeometryAuto<geometry_auto_kinds[I]>>}...};
-}
-
+// The 50 classes of the table; ZGraphicOpsExtension has a class-object routine of its own.
 template <int... K>
 constexpr auto make_classes(std::integer_sequence<int, K...>) {
-    constexpr auto geometry = geometry_auto_classes(std::make_index_sequence<std::size(geometry_auto_kinds)>{});
-    std::array<com_class_entry, 34 + geometry.size()> all = {
-        com_class_entry{CLSID_ZGeometry3dRoot, com_factory_of<ZGeometry3dRoot>},
-        com_class_entry{CLSID_ZGraphic3dAuto, com_factory_of<ZGraphic3dAuto>},
-        com_class_entry{auto_kinds[K].collection, com_factory_of<ZCollection<K>>}...,
-        com_class_entry{gtype_kinds[K].extension, com_factory_of<ZGraphicExtension<K>>}...};
-    for (std::size_t i = 0; i < geometry.size(); ++i)
-        all[34 + i] = geometry[i];
-    return all;
+    return std::array{com_class_entry{CLSID_ZGeometry3dRoot, com_factory_of<ZGeometry3dRoot>},
+                      com_class_entry{CLSID_ZGraphic3dAuto, com_factory_of<ZGraphic3dAuto>},
+                      com_class_entry{auto_kinds[K].collection, com_factory_of<ZCollection<K>>}...,
+                      com_class_entry{gtype_kinds[K].extension, com_factory_of<ZGraphicExtension<K>>}...,
+                      com_class_entry{auto_kinds[K].geometry_auto, com_factory_of<ZGeometryAuto<K>>}...};
 }
 
 constexpr auto classes = make_classes(std::make_integer_sequence<int, 16>{});
@@ -329,9 +473,14 @@ __attribute__((destructor)) void module_detach() { DllMain(this_module(), DLL_PR
 
 } // namespace
 
-// ZGraphicOpsExtension is not served yet: an identifier of no class here answers E_FAIL.
+// An identifier that is not in the table goes to ZGraphicOpsExtension's class-object routine,
+// whose failures all answer E_FAIL.
 COM_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void **out) {
-    return com_get_class_object(classes, clsid, iid, out);
+    HRESULT hr = com_get_class_object(classes, clsid, iid, out);
+    if (hr != E_FAIL)
+        return hr;
+    hr = ZGraphicOpsExtensionClassObject<&auto_module>(clsid, iid, out);
+    return SUCCEEDED(hr) ? hr : E_FAIL;
 }
 
 COM_EXPORT HRESULT DllCanUnloadNow() { return com_can_unload(auto_module()); }

@@ -19,40 +19,6 @@ std::uint8_t yes_no(LONG flag) { return flag ? 1 : 0; }
 
 Vector3d times(const Vector3d &v, double factor) { return {v.x * factor, v.y * factor, v.z * factor}; }
 
-// A record's curve from a graphic: a GeomRef block of its own holding a deep copy of the
-// graphic's curve; provided keeps the record the graphic handed out.
-HRESULT take_curve(IUnknown *graphic, provided_geometry *provided, GeomRef **curve) {
-    if (!graphic)
-        return E_INVALIDARG;
-    HRESULT hr = provided->take(graphic);
-    if (FAILED(hr))
-        return hr;
-    if (!cl_is_curve_kind(provided->ref().kind))
-        return E_INVALIDARG;
-    auto *block = static_cast<GeomRef *>(c2d_alloc(sizeof(GeomRef)));
-    if (!block)
-        return E_OUTOFMEMORY;
-    int status = CL_OK;
-    cl_copy_geom(&provided->ref(), block, &status);
-    if (status != CL_OK) {
-        c2d_free(block);
-        return E_FAIL;
-    }
-    *curve = block;
-    return S_OK;
-}
-
-// Whether the profile lies in a plane whose unit normal passes the test with the direction;
-// 0 when it lies in no plane.
-template <class Test>
-std::uint8_t profile_normal_flag(GeomRef *profile, const Vector3d &direction, Test test) {
-    GComplexString alone{profile, 1, 0, 0};
-    Vector3d normal{};
-    int status = CL_OK;
-    cl_plane_normal(&alone, &normal, &status);
-    return status == CL_OK && test(direction, la_unit(normal)) ? 1 : 0;
-}
-
 // The in-place free of a record the Add filled, when fill is set.
 template <class R, class P>
 int free_filled(R &record, const P *fill) {
@@ -233,11 +199,11 @@ HRESULT add_ruled(IUnknown *container, IUnknown *first, IUnknown *second, LONG s
     *out = nullptr;
     GRuled ruled{};
     provided_geometry first_provided, second_provided;
-    HRESULT hr = take_curve(first, &first_provided, &ruled.curve1);
+    HRESULT hr = auto_take_curve(first, &first_provided, &ruled.curve1);
     if (SUCCEEDED(hr))
         hr = auto_library(first_provided.release()); // the first curve's at once
     if (SUCCEEDED(hr))
-        hr = take_curve(second, &second_provided, &ruled.curve2);
+        hr = auto_take_curve(second, &second_provided, &ruled.curve2);
     if (SUCCEEDED(hr)) {
         ruled.surfaceCode = 1;
         ruled.surfaceFlag = yes_no(surface);
@@ -258,7 +224,7 @@ HRESULT add_projection(IUnknown *container, IUnknown *profile, const Vector3d &d
         return E_INVALIDARG;
     GProjection projection{};
     provided_geometry provided;
-    HRESULT hr = take_curve(profile, &provided, &projection.profile);
+    HRESULT hr = auto_take_curve(profile, &provided, &projection.profile);
     Vector3d along = times(la_unit(direction), length);
     if (SUCCEEDED(hr) && la_is_zero(along))
         hr = E_INVALIDARG;
@@ -266,8 +232,7 @@ HRESULT add_projection(IUnknown *container, IUnknown *profile, const Vector3d &d
         projection.direction = la_as_point(along);
         projection.surfaceCode = 1;
         projection.surfaceFlag = yes_no(surface);
-        projection.profileNormalFlag = profile_normal_flag(
-            projection.profile, along, [](const Vector3d &a, const Vector3d &b) { return la_is_parallel(a, b); });
+        projection.profileNormalFlag = auto_profile_normal_flag(projection.profile, along, true);
         hr = collection_add(container, projections, &projection, no_insert, 304, out);
     }
     int freed = provided.release();
@@ -283,7 +248,7 @@ HRESULT add_revolution(IUnknown *container, IUnknown *profile, const Point3d &ax
     *out = nullptr;
     GRevolution revolution{};
     provided_geometry provided;
-    HRESULT hr = take_curve(profile, &provided, &revolution.profile);
+    HRESULT hr = auto_take_curve(profile, &provided, &revolution.profile);
     if (SUCCEEDED(hr) && la_is_zero(la_as_vector(axis)))
         hr = E_INVALIDARG;
     if (SUCCEEDED(hr)) {
@@ -292,9 +257,7 @@ HRESULT add_revolution(IUnknown *container, IUnknown *profile, const Point3d &ax
         revolution.sweepAngle = sweep;
         revolution.surfaceCode = 1;
         revolution.surfaceFlag = yes_no(surface);
-        revolution.profileNormalFlag =
-            profile_normal_flag(revolution.profile, la_as_vector(axis),
-                                [](const Vector3d &a, const Vector3d &b) { return la_is_perpendicular(a, b); });
+        revolution.profileNormalFlag = auto_profile_normal_flag(revolution.profile, la_as_vector(axis), false);
         hr = collection_add(container, revolutions, &revolution, no_insert, 312, out);
     }
     int freed = provided.release();

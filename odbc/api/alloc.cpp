@@ -118,6 +118,8 @@ SQLRETURN stmt_close(odbc_stmt_t *s, bool dropping) {
             rc = set_error(s, code);
         else
             s->cursor_open = false;
+        if (rc == SQL_SUCCESS && autocommit_end(s->dbc, SQL_COMMIT) == SQL_ERROR)
+            rc = set_error(s, s->dbc->err);
     }
     if (!dropping && s->last_exec == EXEC_PREPARED) {
         s->current_row = 0; // the prepared statement and its areas stay
@@ -223,12 +225,15 @@ SQLRETURN drv_free_env(SQLHENV henv) {
 SQLRETURN drv_error(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt, SQLCHAR *state,
                     SQLINTEGER *native, SQLCHAR *msg, SQLSMALLINT msg_max, SQLSMALLINT *msg_len) {
     std::int32_t *slot = nullptr;
+    std::string *detail = nullptr;
     if (hstmt) {
         if (odbc_stmt_t *s = handle_stmt(hstmt))
             slot = &s->err;
     } else if (hdbc) {
-        if (odbc_dbc_t *c = handle_dbc(hdbc))
+        if (odbc_dbc_t *c = handle_dbc(hdbc)) {
             slot = &c->err;
+            detail = c->err == c->detail_code ? &c->detail : nullptr;
+        }
     } else if (henv) {
         if (odbc_env_t *env = handle_env(henv))
             slot = &env->err;
@@ -236,5 +241,6 @@ SQLRETURN drv_error(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt, SQLCHAR *state,
     if (!slot)
         return SQL_INVALID_HANDLE;
     return static_cast<SQLRETURN>(sqlstate_report(slot, reinterpret_cast<char *>(state), native,
-                                                  reinterpret_cast<char *>(msg), msg_max, msg_len));
+                                                  reinterpret_cast<char *>(msg), msg_max, msg_len,
+                                                  detail));
 }

@@ -4,6 +4,7 @@
 //
 // The driver checks no password (there is no credential store); the password goes to the
 // session layer once and is then wiped from the connection's attributes.
+#include "engine/dict/store/storage.h"
 #include "odbc/api/connattr.h"
 #include "odbc/api/ctype.h"
 #include "odbc/api/drv.h"
@@ -105,6 +106,10 @@ int connect_core(odbc_dbc_t *c) {
     if (code != 0) {
         if (!sess_in_use(c->env->session))
             ctype_registry_clear();
+        if (code == SM_E_ATTACH) {
+            c->detail_code = code;
+            c->detail = sm_attach_failure();
+        }
         return set_error(c, code);
     }
     dbc_after(c, DC_CONNECT, SQL_SUCCESS);

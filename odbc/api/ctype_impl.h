@@ -124,6 +124,7 @@ class number_conv_t : public ctype_conv_t {
 
   private:
     bool is_native(int c) const;
+    bool fits_description(const ctype_host_t &in) const;
 
     // Bytes of a host value of a numeric type.
     static int value_bytes(int host);

@@ -4,6 +4,7 @@
 
 #include "engine/runtime/int64.h"
 #include "engine/runtime/numtext.h"
+#include "engine/runtime/packdec.h"
 
 #include <string>
 
@@ -205,6 +206,8 @@ int number_conv_t::host_to_c(const ctype_host_t &in, const ctype_out_t &out, SQL
     *next = out.offset;
     if (in.indicator < 0)
         return *len_out = SQL_NULL_DATA, 0;
+    if (!fits_description(in))
+        return OE_RANGE;
     int c = effective_c(out.c_type, sql_);
     if (is_datetime_c(c))
         return OE_RESTRICTED;
@@ -217,6 +220,18 @@ int number_conv_t::host_to_c(const ctype_host_t &in, const ctype_out_t &out, SQL
     if (c == SQL_C_BINARY)
         return put_bytes(in.data, value_bytes(in.host_type), out, len_out);
     return put_number(in.host_type, in.length, in.data, c, out.buf, len_out);
+}
+
+// A column of exact numbers is described with the precision and scale of ctype_col_def and
+// ctype_col_scale: a value with more integer digits than they leave is refused, never sent.
+bool number_conv_t::fits_description(const ctype_host_t &in) const {
+    if ((sql_ != SQL_NUMERIC && sql_ != SQL_DECIMAL) ||
+        (in.host_type != HOST_NUMERIC && in.host_type != HOST_MONEY))
+        return true;
+    std::int16_t int_digits = 0, frac_digits = 0;
+    if (num_digits(static_cast<const packdec_t *>(in.data), &int_digits, &frac_digits) != 0)
+        return true; // not a record the digits can be read from: the conversion says what it is
+    return int_digits <= ctype_col_def(sql_, 0) - ctype_col_scale(sql_);
 }
 
 int number_conv_t::value_bytes(int host) {

@@ -19,6 +19,7 @@
 //   exec_core                        runs a prepared statement: execute or open
 //   describe_results                 the output area of a select or call
 //   dbc_transact                     the connection's transaction worker
+//   autocommit_end                   the end of a statement's transaction under autocommit
 #pragma once
 
 #include "odbc/api/handles.h"
@@ -108,3 +109,6 @@ int exec_core(odbc_stmt_t *s);
 int describe_results(odbc_stmt_t *s);
 // SQL_COMMIT or SQL_ROLLBACK of the connection's transaction; answers like SQLTransact.
 SQLRETURN dbc_transact(odbc_dbc_t *c, int type);
+// With autocommit on and no cursor of the connection open any more: the transaction ends
+// (type SQL_COMMIT or SQL_ROLLBACK) as by dbc_transact. Otherwise nothing; SQL_SUCCESS.
+SQLRETURN autocommit_end(odbc_dbc_t *c, int type);

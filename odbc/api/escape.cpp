@@ -14,6 +14,56 @@ enum token : int { TK_OPEN = 3, TK_CLOSE = 4, TK_END = 6, TK_VENDOR_OPEN = 8, TK
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// The kinds of date and time escape, by the literal their body must hold.
+enum literal_kind : int { LIT_DATE, LIT_TIME, LIT_TIMESTAMP };
+
+// Reads n digits at *p into *value.
+bool digits(const char *&p, const char *end, int n, int *value) {
+    *value = 0;
+    for (int i = 0; i < n; ++i, ++p) {
+        if (p >= end || *p < '0' || *p > '9')
+            return false;
+        *value = *value * 10 + (*p - '0');
+    }
+    return true;
+}
+
+bool separator(const char *&p, const char *end, char c) { return p < end && *p++ == c; }
+
+// "yyyy-mm-dd" of a day that exists.
+bool date_ok(const char *&p, const char *end) {
+    int y, m, d;
+    if (!digits(p, end, 4, &y) || !separator(p, end, '-') || !digits(p, end, 2, &m) ||
+        !separator(p, end, '-') || !digits(p, end, 2, &d))
+        return false;
+    static const int month_days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return y >= 1 && m >= 1 && m <= 12 && d >= 1 && d <= month_days[m - 1] + (m == 2 && leap);
+}
+
+// "hh:mm:ss" of a time of day.
+bool time_ok(const char *&p, const char *end) {
+    int h, m, s;
+    return digits(p, end, 2, &h) && separator(p, end, ':') && digits(p, end, 2, &m) &&
+           separator(p, end, ':') && digits(p, end, 2, &s) && h <= 23 && m <= 59 && s <= 59;
+}
+
+// The body of a {d}, {t} or {ts} literal holds a date, a time, or a date, a blank, a time and
+// an optional fraction of up to nine digits.
+bool literal_ok(literal_kind kind, const char *p, const char *end) {
+    bool ok = kind == LIT_TIME ? time_ok(p, end) : date_ok(p, end);
+    if (ok && kind == LIT_TIMESTAMP) {
+        ok = separator(p, end, ' ') && time_ok(p, end);
+        if (ok && p < end && *p == '.') {
+            const char *fraction = ++p;
+            while (p < end && *p >= '0' && *p <= '9')
+                ++p;
+            ok = p > fraction && p - fraction <= 9;
+        }
+    }
+    return ok && p == end;
+}
+
 struct scanner_t {
     char *text;
     int length;
@@ -96,7 +146,8 @@ struct scanner_t {
 
     void blank(int from, int to) { std::memset(text + from, ' ', static_cast<std::size_t>(to - from)); }
 
-    // The escape keyword after an opener; blanks what the engine must not see. 0 or -21.
+    // The escape keyword after an opener; blanks what the engine must not see. 0, -21, or
+    // -55 for a date or time literal of an impossible or malformed value.
     int keyword() {
         int p = pos;
         for (;;) {
@@ -118,15 +169,16 @@ struct scanner_t {
         auto space = [&](int i) { return p + i < length && is_space(text[p + i]); };
         int blanked = 0;      // letters of the keyword to blank
         bool literal = false; // a quoted literal must follow
+        literal_kind kind = LIT_DATE;
         int kept = 0;         // letters of a keyword left in the text
         if (take_word_at(p, "call") && space(4)) {
             kept = 4;
         } else if (take_word_at(p, "escape") && space(6)) {
             kept = 6;
         } else if (letter(0, 't') && letter(1, 's') && space(2)) {
-            blanked = 2, literal = true;
+            blanked = 2, literal = true, kind = LIT_TIMESTAMP;
         } else if (letter(0, 't') && space(1) && p + 2 < length) {
-            blanked = 1, literal = true;
+            blanked = 1, literal = true, kind = LIT_TIME;
         } else if (letter(0, 'd') && space(1)) {
             blanked = 1, literal = true;
         } else if (letter(0, 'f') && letter(1, 'n') && space(2)) {
@@ -140,8 +192,12 @@ struct scanner_t {
         pos = p + blanked + kept;
         if (literal) {
             const char *q = static_cast<const char *>(std::memchr(text + pos, '\'', static_cast<std::size_t>(length - pos)));
-            if (!q || !std::memchr(q + 1, '\'', static_cast<std::size_t>(text + length - q - 1)))
+            const char *close = q ? static_cast<const char *>(std::memchr(q + 1, '\'', static_cast<std::size_t>(text + length - q - 1)))
+                                  : nullptr;
+            if (!close)
                 return OE_ESCAPE;
+            if (!literal_ok(kind, q + 1, close))
+                return OE_DATETIME;
         }
         return 0;
     }

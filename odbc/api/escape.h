@@ -12,7 +12,9 @@
 
 // Rewrites text[0..length) in place. *markers receives the number of '?' outside quotes (escape
 // bodies included). 0, or -21 for an unbalanced brace or vendor clause, an unclosed quote, an
-// unknown escape keyword or a date or time escape without its literal.
+// unknown escape keyword or a date or time escape without its literal, or -55 (22008) for a
+// date, time or timestamp literal that is no "yyyy-mm-dd", "hh:mm:ss" or
+// "yyyy-mm-dd hh:mm:ss[.fffffffff]" of a day and time that exist.
 int esc_rewrite(char *text, int length, int *markers);
 
 // Skips blanks, line ends, '(' and '{', then compares the next word without regard to case:

@@ -13,8 +13,22 @@ namespace {
 
 constexpr int FETCH_BATCH_BYTES = 1000;
 
-// The application's text into the statement's buffer, rewritten; 0 or -21.
+// A text whose given length runs past a zero character would lose what follows it: refused as
+// a syntax error (zeros only up to the end are the terminator counted in).
+bool zero_inside(const char *text, int length) {
+    const char *zero = static_cast<const char *>(std::memchr(text, 0, static_cast<std::size_t>(length)));
+    if (!zero)
+        return false;
+    for (const char *p = zero; p < text + length; ++p)
+        if (*p)
+            return true;
+    return false;
+}
+
+// The application's text into the statement's buffer, rewritten; 0, -20003, -21 or -55.
 int take_text(odbc_stmt_t *s, const char *text, int length) {
+    if (zero_inside(text, length))
+        return OE_SYNTAX;
     std::memmove(s->text, text, static_cast<std::size_t>(length));
     s->text[length] = 0;
     return esc_rewrite(s->text, length, &s->markers);
@@ -71,7 +85,27 @@ SQLRETURN after_work(odbc_stmt_t *s, stmt_call call, SQLRETURN rc) {
     return rc;
 }
 
+// A statement that failed before its cursor opened leaves no transaction behind under
+// autocommit, as a failed statement without a cursor does (a call excepted). Answers -1.
+SQLRETURN rolled_back(odbc_stmt_t *s) {
+    if (s->cls != CLS_CALL)
+        autocommit_end(s->dbc, SQL_ROLLBACK);
+    return SQL_ERROR;
+}
+
 } // namespace
+
+// A cursor's statement ends when its cursor closes, or when it fails to open: only then, and
+// only when no other cursor of the connection is still open (a commit closes every cursor),
+// may its transaction end, which lets the other connections of the process go on.
+SQLRETURN autocommit_end(odbc_dbc_t *c, int type) {
+    if (!autocommit(c))
+        return SQL_SUCCESS;
+    for (const odbc_stmt_t *o = c->head; o; o = o->next)
+        if (o->cursor_open)
+            return SQL_SUCCESS;
+    return dbc_transact(c, type);
+}
 
 int exec_core(odbc_stmt_t *s) {
     odbc_dbc_t *c = s->dbc;
@@ -89,6 +123,8 @@ int exec_core(odbc_stmt_t *s) {
         if (int code = sess_close(s))
             return set_error(s, code);
         s->cursor_open = false;
+        if (autocommit_end(c, SQL_COMMIT) == SQL_ERROR)
+            return set_error(s, c->err);
     }
     if (s->cls != CLS_SELECT) {
         int code = sess_execute(s);
@@ -143,6 +179,7 @@ SQLRETURN drv_prepare(SQLHSTMT hstmt, SQLCHAR *text, SQLINTEGER cb) {
         code = prepare_core(s, false);
     if (code != 0) {
         s->err = code;
+        rolled_back(s);
         return after_work(s, SC_PREPARE, SQL_ERROR);
     }
     return after_work(s, SC_PREPARE, SQL_SUCCESS);
@@ -154,11 +191,13 @@ SQLRETURN exec_direct_work(odbc_stmt_t *s, const char *text, SQLINTEGER cb, stmt
     if (cb == SQL_NTS)
         cb = static_cast<SQLINTEGER>(std::strlen(text));
     if (cb > STMT_TEXT_MAX)
-        return set_error(s, OE_GENERAL);
+        return set_error(s, OE_TEXT_TOO_LONG);
     if (int code = take_text(s, text, cb))
         return set_error(s, code);
-    if (int code = prepare_core(s, true))
-        return set_error(s, code);
+    if (int code = prepare_core(s, true)) {
+        set_error(s, code);
+        return rolled_back(s);
+    }
     int walk = param_walk(s);
     if (walk == SQL_ERROR)
         return after_work(s, post, SQL_ERROR);
@@ -170,6 +209,8 @@ SQLRETURN exec_direct_work(odbc_stmt_t *s, const char *text, SQLINTEGER cb, stmt
     param_reset(s);
     if (rc == SQL_ERROR) {
         da_free(&s->in_da);
+        if (s->cls == CLS_SELECT)
+            rolled_back(s);
         return after_work(s, post, SQL_ERROR);
     }
     if (param_copy_out(s) == SQL_ERROR)
@@ -207,7 +248,7 @@ SQLRETURN drv_execute(SQLHSTMT hstmt) {
         int rc = exec_core(s);
         param_reset(s);
         if (rc == SQL_ERROR)
-            return SQL_ERROR;
+            return s->cls == CLS_SELECT ? rolled_back(s) : SQL_ERROR;
         if (param_copy_out(s) == SQL_ERROR)
             return SQL_ERROR;
     }

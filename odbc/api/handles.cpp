@@ -8,8 +8,8 @@ namespace {
 
 enum handle_kind : int { KIND_ENV = 1, KIND_DBC, KIND_STMT };
 
-// Every live record by address. Records are made and freed on the caller's thread (the driver
-// has no threads of its own).
+// Every live record by address. Read and changed only under the driver's lock, which every
+// export takes (exports.cpp).
 std::unordered_map<const void *, int> &live() {
     static auto *records = new std::unordered_map<const void *, int>; // never destroyed
     return *records;

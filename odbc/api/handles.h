@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct sql_session_t;
@@ -66,6 +67,10 @@ struct odbc_dbc_t : eng_obj_t {
     odbc_stmt_t *head = nullptr, *iter = nullptr, *tail = nullptr;
     std::int32_t options[CONN_OPTIONS] = {};
     std::int32_t err = 0;
+    // What a failed connect tells of itself (the loader's message of a document that cannot be
+    // opened); SQLError adds it to the message of err while err is still detail_code.
+    std::int32_t detail_code = 0;
+    std::string detail;
     SQLCA ca{};
     odbc_env_t *env = nullptr;
     sql_conn_t *slot = nullptr; // the session slot while connected

@@ -1,6 +1,7 @@
 // The SQLSTATE table, its lookup and message prefixes, SQLError's report and the message file.
 #include "odbc/api/sqlstate.h"
 
+#include <algorithm>
 #include <cstring>
 
 const sqlstate_entry_t sqlstate_table[SQLSTATE_ROWS + 1] = {
@@ -167,7 +168,7 @@ const sqlstate_entry_t sqlstate_table[SQLSTATE_ROWS + 1] = {
     {-20049, "S1000", "Keyword used for a name"},
     {-20050, "S1000", "Too many fields specified"},
     {-20051, "S1000", "Too many indexes on this table"},
-    {-20052, "S1000", "Overflow error"},
+    {-20052, "22003", "Overflow error"},
     {-20057, "S1000", "No RESOURCE privileges"},
     {-20058, "S1000", "Executing SQL statement for an aborted transaction"},
     {-20059, "S1000", "No files in the table space"},
@@ -251,6 +252,11 @@ const sqlstate_entry_t sqlstate_table[SQLSTATE_ROWS + 1] = {
     {-20300, "22003", "Column group column doesn't exist"},
     {-20301, "01004", "Column group column already specified"},
     {-20302, "S1000", "Transaction rolled back because of an earlier failure"},
+    {-20125, "S1000", "Too many open cursors"},
+    {-20130, "22019", "Invalid escape character"},
+    {-20131, "22025", "Invalid escape sequence"},
+    {-20132, "S1000", "Input string too long, limit 910"},
+    {-20133, "S1000", "Identifier too long, limit 32"},
     {-11004, "S1000", "Entry not found in Hosts/Services file"},
     {-15001, "S1000", "FF: File IO error"},
     {-15002, "S1000", "FF: No more records"},
@@ -301,7 +307,7 @@ int sqlstate_message(const sqlstate_entry_t &row, char *out, int size) {
 }
 
 int sqlstate_report(std::int32_t *slot, char *state, std::int32_t *native, char *msg,
-                    int msg_max, std::int16_t *msg_len) {
+                    int msg_max, std::int16_t *msg_len, std::string *detail) {
     if (!state)
         return -1;
     if (*slot == 0) {
@@ -321,9 +327,20 @@ int sqlstate_report(std::int32_t *slot, char *state, std::int32_t *native, char 
     if (native)
         *native = row->code;
     std::memcpy(state, row->sqlstate, 6);
-    int full = sqlstate_message(*row, msg_max > 0 ? msg : nullptr, msg_max);
+    std::string text(static_cast<std::size_t>(sqlstate_message(*row, nullptr, 0)), '\0');
+    sqlstate_message(*row, text.data(), static_cast<int>(text.size()) + 1);
+    if (detail && !detail->empty()) {
+        text += ": " + *detail;
+        detail->clear();
+    }
+    const int full = static_cast<int>(std::min<std::size_t>(text.size(), INT16_MAX));
     if (msg_len)
         *msg_len = static_cast<std::int16_t>(full);
+    if (msg && msg_max > 0) {
+        const int n = full < msg_max ? full : msg_max - 1;
+        std::memcpy(msg, text.data(), static_cast<std::size_t>(n));
+        msg[n] = 0;
+    }
     if (!msg)
         return 0; // only the length was asked for
     return full < msg_max ? 0 : 1;

@@ -3,7 +3,7 @@
 //
 //   odbc_code            the driver's own native codes
 //   sqlstate_entry_t     one row of the table: native code, SQLSTATE, message text
-//   sqlstate_table       the 261 rows in search order, ended by a row whose SQLSTATE is null
+//   sqlstate_table       the 266 rows in search order, ended by a row whose SQLSTATE is null
 //   sqlstate_find        the first row of a code, or null
 //   sqlstate_message     the full message of a row: its prefix, then its text
 //   sqlstate_report      reports and empties one error slot (the work of SQLError)
@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 // The driver's own conditions; the engine's and the session layer's codes arrive as they are.
 enum odbc_code : int {
@@ -43,6 +44,7 @@ enum odbc_code : int {
     OE_COMPLETION = -48,    // S1110
     OE_TXN_STATE = -50,     // 25000
     OE_RANGE = -53,         // 22003
+    OE_DATETIME = -55,      // 22008
     OE_AUTHORIZATION = -54, // 28000
     OE_C_TYPE = -56,        // S1003
     OE_NO_DSN = -58,        // IM007
@@ -52,6 +54,9 @@ enum odbc_code : int {
     OE_INVALID_NOW = -62,   // S1011
     OE_CANCELLED = -300,    // S1000 "User cancelled operation"
     OE_HOST_DATABASE = -301, // S1000 "Host and Database must be specified"
+    // The engine's codes for texts the driver refuses before the engine sees them.
+    OE_SYNTAX = -20003,     // 37000 "Syntax error"
+    OE_TEXT_TOO_LONG = -20091, // S1000 "Query statement too long."
 };
 
 struct sqlstate_entry_t {
@@ -60,7 +65,7 @@ struct sqlstate_entry_t {
     const char *text;
 };
 
-constexpr int SQLSTATE_ROWS = 261;
+constexpr int SQLSTATE_ROWS = 266;
 extern const sqlstate_entry_t sqlstate_table[SQLSTATE_ROWS + 1];
 
 // A linear search from the top: the first row of the code wins.
@@ -77,9 +82,11 @@ int sqlstate_message(const sqlstate_entry_t &row, char *out, int size);
 // (state must hold six characters), msg as much of the message as fits msg_max with a
 // terminator (nothing at all for a null msg or a msg_max of 0 or below), msg_len the full
 // length; answers 1 when the message was cut (or none of it fitted), else 0. Null native,
-// msg and msg_len are skipped.
+// msg and msg_len are skipped. A detail that is not empty (the reason the condition gives of
+// itself, such as the loader's message for a document that cannot be opened) follows the
+// message after ": " and is emptied with the slot.
 int sqlstate_report(std::int32_t *slot, char *state, std::int32_t *native, char *msg,
-                    int msg_max, std::int16_t *msg_len);
+                    int msg_max, std::int16_t *msg_len, std::string *detail = nullptr);
 
 // The engine's message file: a comment line, then "code text" for the first row of every code
 // from -10000 down, in table order. Answers 0, or -1 when the file cannot be written.

@@ -13,6 +13,7 @@
 #include "engine/runtime/conf.h"
 #include "engine/runtime/conntgt.h"
 #include "engine/runtime/datepic.h"
+#include "engine/runtime/elog.h"
 #include "engine/runtime/heap.h"
 #include "odbc/rq/rq.h"
 #include "odbc/session/session.h"
@@ -172,6 +173,7 @@ status_t engine_attach(const char *target, const char *user, const char *passwor
     date_conf_init();
     char database[CONN_TARGET_MAX + 1];
     conn_target_dbname(target, database, sizeof database);
+    elog_set_database(database);
     status_t st = take_storage(database, user, password);
     if (st != ST_OK)
         return st;

@@ -4,6 +4,7 @@
 #include "engine/dict/store/storage.h"
 #include "engine/exec/hooks.h"
 #include "engine/front/grammar/psr_lex.h"
+#include "engine/runtime/elog.h"
 #include "engine/runtime/mem.h"
 #include "engine/runtime/sqlda.h"
 #include "odbc/rq/engine.h"
@@ -113,7 +114,7 @@ status_t sql_fn(int request, void *block, SQLCA *ca) {
         return hook;
     auto *b = static_cast<rq_block_t *>(block);
     if (request == RQ_GETDATA)
-        std::printf("called epv for getdata\n");
+        elog_tracef("called epv for getdata\n");
     sqlca_init(ca);
     status_t st = sql_do_init(request, &b->header, b->header.transid, b->user);
     if (st != ST_OK) {

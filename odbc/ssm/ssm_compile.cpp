@@ -10,12 +10,13 @@
 #include "odbc/ssm/ssm_impl.h"
 
 #include "engine/dict/ddm.h"
+#include "engine/front/grammar/psr_mask.h"
 #include "engine/front/psr_env.h"
+#include "engine/runtime/elog.h"
 #include "engine/runtime/lists.h"
 #include "odbc/rq/engine.h"
 
 #include <cctype>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -34,16 +35,16 @@ status_t parse(const char *user, const char *text, std::int16_t *nparams, SQLCA 
     *out = nullptr;
     if (dbg_trace && text) {
         for (int i = 0; i <= compile_depth; ++i)
-            std::fprintf(stderr, compile_stack[i] ? "\n%d/ %s\n" : "\n%d/ NULL\n", i,
-                         compile_stack[i] ? compile_stack[i] : "");
+            elog_tracef(compile_stack[i] ? "\n%d/ %s\n" : "\n%d/ NULL\n", i,
+                        psr_mask_secret(compile_stack[i]).c_str());
         for (int i = 0; i <= compile_depth; ++i)
             if (compile_stack[i] && std::strcmp(compile_stack[i], text) == 0) {
-                std::fprintf(stderr, "\nERROR: recursion\n%s\n", text);
+                elog_tracef("\nERROR: recursion\n%s\n", psr_mask_secret(text).c_str());
                 ca->sqlcode = 1;
                 return 1;
             }
         if (compile_depth + 1 >= SSM_COMPILE_DEPTH) {
-            std::fprintf(stderr, "\nERROR: too complex\n%s\n", text);
+            elog_tracef("\nERROR: too complex\n%s\n", psr_mask_secret(text).c_str());
             ca->sqlcode = -1;
             return -1;
         }
@@ -196,7 +197,9 @@ status_t ssm_prepare(const char *user, const qre_uid_t *U, std::uint8_t D, const
 
     const bool internal = ssm_internal();
     const std::size_t length = text ? std::strlen(text) : 0;
-    const bool keep = length + 61 < 512;
+    // A text that holds a password is not kept: it is compiled from the caller's text only.
+    const bool secret = psr_has_secret(text);
+    const bool keep = length + 61 < 512 && !secret;
     qre_uid_t key = *U;
     ssm_seg_t curseg(U, SSM_CURSEG);
     if (!internal) {
@@ -242,7 +245,7 @@ status_t ssm_prepare(const char *user, const qre_uid_t *U, std::uint8_t D, const
         seg->textlen = static_cast<std::int16_t>(length + 1);
         if (keep)
             std::memcpy(ssm_stmtseg_text(seg), text ? text : "", length + 1);
-        else
+        else if (!secret)
             ssm_save_stmt(text, seg->locator);
         static_cast<ssm_curseg_t *>(curseg.data())->state = SSM_PREPARED;
     }

@@ -365,18 +365,18 @@ status_t ssm_select(const char *user, const qre_uid_t *U, const char *text, SQLD
 
 namespace {
 
-// The segment checks and the key of the describe requests.
+// The segment checks and the key of the describe requests. A prepared statement (D = 0) needs
+// no segment: the request carries its text, so it describes after a commit that ended the
+// transaction of its prepare (and took its segments) as well as before.
 status_t describe_key(const qre_uid_t *U, std::uint8_t D, SQLCA *ca, qre_uid_t *key,
                       ssm_stmtseg_t **seg, ssm_seg_t &stmtseg) {
     *key = *U;
     *seg = nullptr;
-    if (ssm_internal())
+    if (ssm_internal() || !D)
         return ST_OK;
     const std::int32_t state = curseg_state(U);
     if (state < 0)
         return Ssm_err(ca, ST_CURSOR_CLOSED);
-    if (!D)
-        return ST_OK;
     if (state == SSM_PREPARING || !stmtseg.bind())
         return Ssm_err(ca, ST_NOT_PREPARED);
     *seg = static_cast<ssm_stmtseg_t *>(stmtseg.data());

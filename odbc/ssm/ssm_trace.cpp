@@ -8,6 +8,8 @@
 //                                        statistics of the compiled statements (dbg_ssm_mem)
 #include "odbc/ssm/ssm_impl.h"
 
+#include "engine/front/grammar/psr_mask.h"
+#include "engine/runtime/elog.h"
 #include "odbc/rq/engine.h"
 
 #include <cstdio>
@@ -21,20 +23,20 @@ stmtinfo **tracked = nullptr; // dbg_ssm_mem: the records compiled so far
 int tracked_size = 0;
 
 void print_mem_stats(const stmtinfo *rec) {
-    std::printf("Memory Stats for Generic Caches  Heap Manager Handle\n");
-    std::printf("====================================================\n");
+    elog_tracef("Memory Stats for Generic Caches  Heap Manager Handle\n");
+    elog_tracef("====================================================\n");
     const hm_hdl_t *heaps[2] = {rec->tree_heap, rec->param_heap};
     for (const hm_hdl_t *h : heaps) {
         hm_stat_t s{};
         if (h)
             hm_hdl_t_stat(h, &s);
-        std::printf("[%08x.%04x] %s chunks %u total %u wasted %u frees %u freed %u\n",
+        elog_tracef("[%08x.%04x] %s chunks %u total %u wasted %u frees %u freed %u\n",
                     rec->key.tick, rec->key.pid, rec->dynamic ? "Dynamic" : "Static", s.items,
                     s.total, s.free_bytes, s.frees, s.freed);
     }
 }
 
-void rule(char c, int n) { std::printf("%s\n", std::string(static_cast<std::size_t>(n), c).c_str()); }
+void rule(char c, int n) { elog_tracef("%s\n", std::string(static_cast<std::size_t>(n), c).c_str()); }
 
 } // namespace
 
@@ -68,17 +70,17 @@ void ssm_trace_text(const char *format, const char *text) {
     if (!ssm_tracing())
         return;
     char line[256];
-    std::snprintf(line, sizeof line, format, text ? text : "");
+    std::snprintf(line, sizeof line, format, psr_mask_secret(text).c_str());
     trace_out(3, line);
 }
 
 // The captioned print of a statement after the parse or the optimization.
 void ssm_print_stage(const char *user, sql_cmd_t *stmt, const char *caption) {
-    std::printf("Query node for %s (pid = %d)%s\n", user ? user : "", static_cast<int>(getpid()),
+    elog_tracef("Query node for %s (pid = %d)%s\n", user ? user : "", static_cast<int>(getpid()),
                 ctime_text(std::time(nullptr)));
     rule('-', 79);
-    std::printf("%s", caption);
-    std::fflush(stdout);
+    elog_tracef("%s", caption);
+    elog_trace().flush();
     const bool detail = dbg_print_detail;
     dbg_print_detail = false;
     stmt->print();
@@ -86,9 +88,9 @@ void ssm_print_stage(const char *user, sql_cmd_t *stmt, const char *caption) {
     if (dbg_treesize) {
         std::int32_t size = 0;
         stmt->sz(size);
-        std::printf("\n TREE SIZE %ld\n", static_cast<long>(size));
+        elog_tracef("\n TREE SIZE %ld\n", static_cast<long>(size));
     }
-    std::fflush(stdout);
+    elog_trace().flush();
 }
 
 void ssm_print_built(sql_cmd_t *stmt) {
@@ -97,8 +99,8 @@ void ssm_print_built(sql_cmd_t *stmt) {
     rule('-', 79);
     stmt->print();
     rule('-', 40);
-    std::printf("\n TREE SIZE %ld\n", static_cast<long>(size));
-    std::fflush(stdout);
+    elog_tracef("\n TREE SIZE %ld\n", static_cast<long>(size));
+    elog_trace().flush();
     ssm_trace("SSM: Built tree ; size = %ld", size);
 }
 
@@ -109,7 +111,7 @@ void ssm_print_tracked() {
 }
 
 void ssm_track(stmtinfo *rec) {
-    std::printf("In Ssm_get_tree\n\n\n");
+    elog_tracef("In Ssm_get_tree\n\n\n");
     for (int i = 0; tracked && i < tracked_size; ++i)
         if (!tracked[i]) {
             tracked[i] = rec;

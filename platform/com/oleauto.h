@@ -13,6 +13,8 @@
 //   IDispatch                   GetTypeInfoCount, GetTypeInfo, GetIDsOfNames, Invoke
 //   ITypeInfo ...               type libraries and their type information (typelib.h)
 //   IEnumVARIANT                Next, Skip, Reset, Clone over VARIANTs
+//   IErrorInfo, ICreateErrorInfo, CreateErrorInfo, SetErrorInfo, GetErrorInfo
+//                               the error object that tells why the last call on a thread failed
 //
 // A BSTR is a pointer to 16-bit characters preceded by a 32-bit byte count and followed by a
 // zero character; it may hold zero characters inside. A null BSTR is the empty text.
@@ -283,6 +285,45 @@ struct IEnumVARIANT : IUnknown {
   protected:
     ~IEnumVARIANT() = default;
 };
+
+// ---- Error objects ----
+
+// {1CF2B120-547D-101B-8E65-08002B2BD119}
+inline constexpr IID IID_IErrorInfo{0x1cf2b120, 0x547d, 0x101b,
+                                    {0x8e, 0x65, 0x08, 0x00, 0x2b, 0x2b, 0xd1, 0x19}};
+// {22F03340-547D-101B-8E65-08002B2BD119}
+inline constexpr IID IID_ICreateErrorInfo{0x22f03340, 0x547d, 0x101b,
+                                          {0x8e, 0x65, 0x08, 0x00, 0x2b, 0x2b, 0xd1, 0x19}};
+
+// What an error object was given; each text is handed out as a new BSTR.
+struct IErrorInfo : IUnknown {
+    virtual HRESULT GetGUID(GUID *guid) = 0;
+    virtual HRESULT GetSource(BSTR *source) = 0;
+    virtual HRESULT GetDescription(BSTR *description) = 0;
+    virtual HRESULT GetHelpFile(BSTR *file) = 0;
+    virtual HRESULT GetHelpContext(DWORD *context) = 0;
+
+  protected:
+    ~IErrorInfo() = default;
+};
+
+struct ICreateErrorInfo : IUnknown {
+    virtual HRESULT SetGUID(REFGUID guid) = 0;
+    virtual HRESULT SetSource(LPOLESTR source) = 0;
+    virtual HRESULT SetDescription(LPOLESTR description) = 0;
+    virtual HRESULT SetHelpFile(LPOLESTR file) = 0;
+    virtual HRESULT SetHelpContext(DWORD context) = 0;
+
+  protected:
+    ~ICreateErrorInfo() = default;
+};
+
+// A new, empty error object; it also answers IErrorInfo.
+HRESULT CreateErrorInfo(ICreateErrorInfo **out);
+// The calling thread's error object from now on (null: none), with a reference of its own.
+HRESULT SetErrorInfo(ULONG reserved, IErrorInfo *info);
+// Hands out the calling thread's error object and clears it; S_FALSE and null when it has none.
+HRESULT GetErrorInfo(ULONG reserved, IErrorInfo **out);
 
 // Type information, which IDispatch hands out, and the type libraries it comes from.
 #include "platform/com/typelib.h"

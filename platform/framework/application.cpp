@@ -7,13 +7,27 @@
 #include "platform/framework/vtd.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
+
+// Tells the caller why its call fails, as COM servers do: the thread's error object gets the
+// text (the real application shows it in a message box).
+void report_failure(const std::string &message) {
+    std::u16string text;
+    com_ptr<ICreateErrorInfo> create;
+    com_ptr<IErrorInfo> info;
+    if (!ole_widen(message.data(), message.size(), &text) || FAILED(CreateErrorInfo(create.put())) ||
+        FAILED(create->SetSource(const_cast<LPOLESTR>(u"vtd"))) ||
+        FAILED(create->SetDescription(text.data())) || FAILED(create.query(IID_IErrorInfo, &info)))
+        return;
+    SetErrorInfo(0, info.get());
+}
 
 class application final : public zfw_plain_dispatch<com_object<IZApplication, IDispatch>> {
   public:
@@ -85,19 +99,23 @@ class application final : public zfw_plain_dispatch<com_object<IZApplication, ID
 
     application() : opener_(static_cast<IZApplication *>(this), *this), selection_(static_cast<IZApplication *>(this)) {}
 
-    // Starts with document open (null: none); failure is what GetActiveDocument answers
-    // while no document is open.
-    void start(IUnknown *document, HRESULT failure) {
+    // Starts with document open (null: none); failure and its message are what
+    // GetActiveDocument answers while no document is open.
+    void start(IUnknown *document, HRESULT failure, std::string message = {}) {
         active_ = com_ptr<IUnknown>(document);
         failure_ = failure;
+        failure_message_ = std::move(message);
     }
 
     HRESULT GetActiveDocument(IUnknown **document) override {
         if (!document)
             return E_POINTER;
         *document = nullptr;
-        if (!active_)
+        if (!active_) {
+            if (!failure_message_.empty())
+                report_failure(failure_message_);
             return failure_;
+        }
         *document = com_ptr<IUnknown>(active_).detach();
         return S_OK;
     }
@@ -146,7 +164,7 @@ class application final : public zfw_plain_dispatch<com_object<IZApplication, ID
         std::string message;
         HRESULT hr = zfw_load_document(narrow.c_str(), opened.put(), &message);
         if (FAILED(hr)) {
-            std::fprintf(stderr, "vtd: %s\n", message.c_str());
+            report_failure(message);
             return hr;
         }
         active_ = opened;
@@ -167,6 +185,7 @@ class application final : public zfw_plain_dispatch<com_object<IZApplication, ID
     com_ptr<IUnknown> active_;
     com_ptr<IUnknown> active_view_;
     HRESULT failure_ = ZFW_E_NODOCUMENT;
+    std::string failure_message_;
 };
 
 // What runs, and what decides it. Never destroyed: the application may outlive every static
@@ -183,16 +202,14 @@ running_state &state() {
     return *s;
 }
 
-// Starts an application with the document at path open; a document that does not load is
-// reported and leaves the application without one. Called with the state locked.
+// Starts an application with the document at path open; a document that does not load leaves
+// the application without one, whose GetActiveDocument tells why. Called with the state locked.
 void start_with_file(running_state &s, const std::string &path) {
     com_ptr<IUnknown> document;
     std::string message;
     HRESULT hr = zfw_load_document(path.c_str(), document.put(), &message);
-    if (FAILED(hr))
-        std::fprintf(stderr, "vtd: %s\n", message.c_str());
     s.running = com_ptr<application>::adopt(new application);
-    s.running->start(document.get(), hr);
+    s.running->start(document.get(), hr, std::move(message));
 }
 
 // Choosing a document in the open-file dialog launches the application that opens it.

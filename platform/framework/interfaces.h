@@ -151,7 +151,8 @@ inline constexpr GUID ZSTYLE_RELATION{0x0f794fea, 0xa3b3, 0x42ba, {0x9b, 0xc6, 0
 
 struct IZApplication : IUnknown {
     // 5: the active document (its IUnknown); ZFW_E_NODOCUMENT when none is open, or the
-    // failure of the document the application was started with.
+    // failure of the document the application was started with, whose reason is then the
+    // thread's error object (GetErrorInfo).
     virtual HRESULT GetActiveDocument(IUnknown **document) = 0;
     // 8: the holder of the current selection (its IUnknown; it answers IZSelectSet).
     virtual HRESULT GetSelectSet(IUnknown **holder) = 0;
@@ -185,8 +186,9 @@ struct IZSelectSet : IUnknown {
 struct IZDocumentOpener : IUnknown {
     // 3: opens the document file at path, which becomes the application's active document,
     // and hands it out when document is not null. On failure the active document stays, the
-    // application reports the reason on standard error (where the real one shows a message
-    // box) and the answer is ZFW_E_CANTOPEN, ZFW_E_BADDOCUMENT or E_INVALIDARG (no path).
+    // reason is the thread's error object (GetErrorInfo; the real application shows it in a
+    // message box) and the answer is ZFW_E_CANTOPEN, ZFW_E_BADDOCUMENT, E_OUTOFMEMORY or
+    // E_INVALIDARG (no path).
     virtual HRESULT OpenDocument(BSTR path, IUnknown **document) = 0;
 
   protected:

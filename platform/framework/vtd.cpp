@@ -7,10 +7,13 @@
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <set>
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using json = nlohmann::json;
 
@@ -499,6 +502,45 @@ HRESULT finish(HRESULT hr, const std::string &text, std::string *message) {
     return hr;
 }
 
+// Whether a file of size bytes can be read at all: not when it is larger than the machine's
+// memory (its document would be larger still).
+bool fits_memory(off_t size) {
+    long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGE_SIZE);
+    return pages <= 0 || page <= 0 || size / page < pages;
+}
+
+// Reads the whole regular file at path into *text: 0, or the errno of the failure (ENODEV for a
+// file that is not a regular one: a FIFO, a device or a directory would block or never end;
+// ENOMEM for one larger than memory). Opening does not wait for a FIFO's writer.
+int read_regular_file(const char *path, std::string *text) {
+    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    struct stat st {};
+    int error = ::fstat(fd, &st) != 0  ? errno
+                : !S_ISREG(st.st_mode) ? ENODEV
+                : !fits_memory(st.st_size) ? ENOMEM
+                                           : 0;
+    if (!error) {
+        text->reserve(static_cast<std::size_t>(st.st_size)); // may throw std::bad_alloc
+        char buffer[65536];
+        for (;;) {
+            ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n > 0) {
+                text->append(buffer, static_cast<std::size_t>(n));
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                error = errno;
+            break;
+        }
+    }
+    ::close(fd);
+    return error;
+}
+
 } // namespace
 
 HRESULT zfw_parse_document(std::string_view text, const char *name, IUnknown **document,
@@ -530,6 +572,10 @@ HRESULT zfw_parse_document(std::string_view text, const char *name, IUnknown **d
         if (doc)
             doc->Release();
         return finish(E_OUTOFMEMORY, std::string(name) + ": out of memory", message);
+    } catch (const std::exception &e) { // nothing leaves the loader as an exception
+        if (doc)
+            doc->Release();
+        return finish(E_FAIL, std::string(name) + ": " + e.what(), message);
     }
     *document = doc->unknown();
     if (message)
@@ -543,20 +589,17 @@ HRESULT zfw_load_document(const char *path, IUnknown **document, std::string *me
     *document = nullptr;
     if (!path || !*path)
         return finish(E_INVALIDARG, "no document file named", message);
-    std::FILE *file = std::fopen(path, "rb");
     std::string text;
     int error = 0;
-    if (!file) {
-        error = errno;
-    } else {
-        char buffer[65536];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-            text.append(buffer, n);
-        if (std::ferror(file))
-            error = errno ? errno : EIO;
-        std::fclose(file);
+    try {
+        error = read_regular_file(path, &text);
+    } catch (const std::bad_alloc &) {
+        return finish(E_OUTOFMEMORY, std::string(path) + ": out of memory", message);
     }
+    if (error == ENODEV)
+        return finish(ZFW_E_CANTOPEN, std::string(path) + ": not a regular file", message);
+    if (error == ENOMEM)
+        return finish(E_OUTOFMEMORY, std::string(path) + ": out of memory", message);
     if (error)
         return finish(ZFW_E_CANTOPEN, std::string(path) + ": cannot read the file: " + std::strerror(error),
                       message);

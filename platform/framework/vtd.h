@@ -19,8 +19,8 @@
 //
 // The running application: while none runs, asking objcore for it (ZGetApplicationObject)
 // starts one when the active-document setting names a file, with that document open (a file
-// that does not load leaves it without a document: the reason is reported on standard error
-// and GetActiveDocument answers the failure). Otherwise none runs, until the open-file dialog
+// that does not load leaves it without a document: GetActiveDocument answers the failure, with
+// the loader's message as the thread's error object). Otherwise none runs, until the open-file dialog
 // (platform/win32, answering VTD_OPEN_DOCUMENT) chooses a document: that launches an
 // application with no document open, which the caller then has open the chosen file. No UI is
 // ever shown.
@@ -49,10 +49,11 @@
 #include <vector>
 
 // Loads the document at path. S_OK with *document (its IUnknown; it answers
-// IZPersistManager); ZFW_E_CANTOPEN when the file cannot be read, ZFW_E_BADDOCUMENT when it
-// breaks a rule, E_OUTOFMEMORY. message (when given) then holds the reason, starting with the
-// file's name and the place: "line L, column C" for JSON syntax, else the JSON pointer of the
-// offending value.
+// IZPersistManager); ZFW_E_CANTOPEN when the file cannot be read or is no regular file (a
+// FIFO, a device or a directory is refused at once), ZFW_E_BADDOCUMENT when it breaks a rule,
+// E_OUTOFMEMORY when it does not fit in memory. message (when given) then holds the reason,
+// starting with the file's name and the place: "line L, column C" for JSON syntax, else the
+// JSON pointer of the offending value. No exception leaves the loader.
 HRESULT zfw_load_document(const char *path, IUnknown **document, std::string *message);
 // The same for text in memory; name stands for the file in messages.
 HRESULT zfw_parse_document(std::string_view text, const char *name, IUnknown **document,

@@ -10,6 +10,7 @@
 //   LoadLibraryExA, LoadStringA     a resource library (a text file of strings) and reading it
 //   GetPrivateProfileSectionA, GetPrivateProfileStringA, GetPrivateProfileIntA   INI files
 //   _write                          the C runtime's write to a file descriptor
+//   CopyFileA                       a file copied to another
 //   RegOpenKeyExA, RegCreateKeyExA, RegQueryValueExA, RegSetValueExA, RegCloseKey   the registry
 //   win32_registry_file             the file that holds the registry
 //   lstrcpyA, lstrcatA, lstrlenA, lstrcmpA   text helpers
@@ -242,6 +243,18 @@ UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, int default_value, LPCSTR
 // The C runtime's _write: writes count bytes to the descriptor and answers the bytes written,
 // or -1 on an error (a bad descriptor, a closed pipe).
 int _write(int fd, const void *buffer, unsigned int count);
+
+// Copies the file's bytes to the target, replacing it unless fail_if_exists (a new target gets
+// the source's permission bits). FALSE with the last error: ERROR_INVALID_PARAMETER for a null
+// path, ERROR_FILE_NOT_FOUND for a missing source, ERROR_FILE_EXISTS, ERROR_SHARING_VIOLATION
+// for a target that is the source itself (the same file under any name), ERROR_ACCESS_DENIED
+// when the source is no regular file or either cannot be opened, ERROR_READ_FAULT or
+// ERROR_WRITE_FAULT.
+constexpr DWORD ERROR_SHARING_VIOLATION = 32;
+constexpr DWORD ERROR_FILE_EXISTS = 80;
+constexpr DWORD ERROR_WRITE_FAULT = 29;
+constexpr DWORD ERROR_READ_FAULT = 30;
+BOOL CopyFileA(LPCSTR existing, LPCSTR target, BOOL fail_if_exists);
 
 // The open-file dialog.
 constexpr DWORD OFN_READONLY = 0x00000001;

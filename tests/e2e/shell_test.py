@@ -94,6 +94,56 @@ class ShellTest(unittest.TestCase):
                 if HOST == "isql":
                     self.assertIn("[%s]" % state, out)
 
+    def test_definition_statements_are_checked_before_they_run(self):
+        # Definition statements execute nothing yet: a valid one answers -20024 at its execute,
+        # after every check of the prepare, and the catalog stays as it was.
+        count = "select count(*) from systables"
+        before = self.rows(self.run_host(count))[1]
+        cases = [
+            ("create table pipe (a integer)", "S0001", "-20041 Table/View/Synonym already exists", "Prepare"),
+            ("create table t9 (k integr)", "37000", "-20003 Syntax error", "Prepare"),
+            ("create table t9 (k char(901))", "S1000", "-20011 Invalid length", "Prepare"),
+            ("create table t9 (a integer)", "S1000", "-20049 Keyword used for a name", "Prepare"),
+            ("create table t9 (k integer)", "S1000", "-20024 Sorry, operation not implemented yet", "Execute"),
+        ]
+        for sql, state, text, step in cases:
+            with self.subTest(sql=sql):
+                out = self.run_host(sql)
+                self.assertIn("[Kavora][ODBC Kavora Driver  4.1.0 ][Kavora/SQL] " + text, out)
+                if HOST == "isql":
+                    self.assertIn("[%s]" % state, out)
+                    self.assertIn("Could not SQL" + step, out)
+        self.assertEqual(self.rows(self.run_host(count))[1], before)
+        self.assertNotIn("t9", self.run_host("select tbl from systables"))
+
+    def test_output_holds_only_the_rows_and_the_shells_own_lines(self):
+        # Every trace switched on, a statement the parser refuses and one over a limit: the
+        # driver writes nothing of its own to the host's output, its traces go to the log.
+        columns, _, rows = self.tables["pipe"]
+        tag, diameter = columns.index("tag"), columns.index("diameter")
+        good = "select tag from pipe where diameter > 0.1 order by tag"
+        answer = ["tag"] + sorted(r[tag] for r in rows if r[diameter] > 0.1)
+        prefix = "[Kavora][ODBC Kavora Driver  4.1.0 ][Kavora/SQL] "
+        refused = [("select tag from", "[37000]", "-20003 Syntax error"),
+                   ("select '%s' from pipe" % ("x" * 911), "[S1000]",
+                    "-20132 Input string too long, limit 910")]
+        sql = "\n".join([good] + [s for s, _, _ in refused] + [good])
+        want = list(answer)
+        for _, state, text in refused:
+            want += [(state if HOST == "isql" else "") + prefix + text,
+                     "[ISQL]ERROR: Could not SQLPrepare"]
+        want += answer
+        env = dict(self.env, VOZEVEZIZ="YYYYYYYYYY", QRESQLOUT=self.scratch.name,
+                   QRESQLERR=self.scratch.name)
+        self.env, saved = env, self.env
+        try:
+            out = self.run_host(sql)
+        finally:
+            self.env = saved
+        self.assertEqual([l for l in out.splitlines() if l], want)
+        with open(os.path.join(self.scratch.name, "sql.log"), encoding="utf-8", errors="replace") as log:
+            self.assertIn("SQL PARSER OUTPUT", log.read())
+
     def test_connection_without_user_is_refused(self):
         env = dict(self.env)
         ini = os.path.join(self.scratch.name, "nouser.ini")

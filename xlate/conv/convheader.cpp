@@ -91,6 +91,10 @@ void conv_element_symbology(const GSymbology *symbology, TelvElement *element) {
     telv_put(element, TELV_SYMBOLOGY, word);
 }
 
+std::uint8_t conv_write_level(std::uint32_t level) {
+    return static_cast<std::uint8_t>(level <= 63 ? level : level % 63);
+}
+
 int conv_rotation_transform(const std::int32_t words[4], Transform3d *out) {
     double matrix[3][3];
     if (dgn_input_dimension() == 2) {

@@ -5,6 +5,7 @@
 //   conv_fill_symbology       the record's symbology from the element
 //   conv_color_of_index       a colour index through the input's colour table
 //   conv_element_symbology    the record's symbology into an element being written
+//   conv_write_level          the level bits a record's level is written as
 //   conv_rotation_transform   the transform of an element's four rotation words
 //   conv_transform_from_matrix   a rotation transform from a 3x3 matrix
 #pragma once
@@ -28,6 +29,9 @@ void conv_color_of_index(int index, std::uint32_t *color);
 // Colour, weight and style into the element's symbology word (the nearest colours of the
 // output's table), and a fill-colour linkage when the record has a fill colour.
 void conv_element_symbology(const GSymbology *symbology, TelvElement *element);
+// The six level bits of an element written from a record: levels 0 to 63 as they are, higher
+// ones modulo 63 (64 gives 1), so a level read from a file is written back unchanged.
+std::uint8_t conv_write_level(std::uint32_t level);
 
 // In a 2D input the first word is an angle in 1/360,000 degree; in a 3D input the four are a
 // quaternion. 1 and the transform, or 0 for the zero quaternion (no rotation).

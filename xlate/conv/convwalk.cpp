@@ -3,13 +3,13 @@
 
 #include "geom/gtypefree/gtypefree.h"
 #include "xlate/conv/convcore.h"
+#include "xlate/conv/xlatenames.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <new>
-#include <span>
 #include <vector>
 
 int conv_next_element(TelvElement *buffer, void *transform, int *count, GType ***records) {
@@ -304,30 +304,5 @@ int conv_close_pole_net(int u_order, int v_order, int weights, int u_count, int 
 }
 
 std::string conv_kind_class_name(int format, const GType *record) {
-    if (!record || (format != CONV_FORMAT_2D && format != CONV_FORMAT_3D))
-        return "";
-    bool flat = format == CONV_FORMAT_2D;
-    switch (static_cast<int>(record->kind)) {
-    case 2: return "GGroup";
-    case 117: return "GText";
-    case 199: return "GSatSolid";
-    case 233: return "GDimension";
-    }
-    struct Name {
-        int kind;
-        const char *name;
-    };
-    static const Name names_3d[] = {
-        {3, "GLine"}, {4, "GLineString"}, {12, "GComplexString"}, {14, "GPlane"}, {15, "GEllipse"},
-        {16, "GArc"}, {23, "GCone"}, {24, "GBspSurface"}, {25, "GBoundaries"}, {27, "GBspCurve"},
-        {29, "GSphere"}, {30, "GTorus"}, {31, "GProjection"}, {32, "GRevolution"}, {33, "GRuled"},
-        {34, "GSymbolDefinition"}, {35, "GSymbolInstance"}, {40, "GPoint"}};
-    static const Name names_2d[] = {
-        {103, "GLine2d"}, {104, "GLineString2d"}, {105, "GRectangle2d"}, {112, "GComplexString2d"},
-        {115, "GEllipse2d"}, {116, "GArc2d"}, {125, "GBoundaries2d"}, {127, "GBspCurve2d"},
-        {134, "GSymbolDefinition2d"}, {135, "GSymbolInstance2d"}, {140, "GPoint2d"}};
-    for (const Name &n : flat ? std::span<const Name>(names_2d) : std::span<const Name>(names_3d))
-        if (n.kind == static_cast<int>(record->kind))
-            return n.name;
-    return "";
+    return record ? xlate_kind_class_name(format, record->kind) : "";
 }

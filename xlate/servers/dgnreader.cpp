@@ -28,15 +28,6 @@ constexpr const char *OP_ALL = "ZReadDgn::ImpIZReadData::GetAllGraphics";
 constexpr const char *OP_ESTIMATE = "ZReadDgn::ImpIZReadData::GetEstimatedProcessingTimeOfGetAllGraphics";
 
 using ProcessYourselfFn = int (*)(void *, void *, const char *, int *, void *);
-using InitializeGlobalsFn = int (*)(HMODULE, ConverterBinding *, const char *);
-using ResetGlobalsFn = void (*)();
-using StartLoggingFn = int (*)(int);
-using StopLoggingFn = int (*)();
-
-bool readable(const char *path) {
-    struct stat st;
-    return path && stat(path, &st) == 0 && S_ISREG(st.st_mode) && access(path, R_OK) == 0;
-}
 
 // The pointers handed out: one c2d_alloc block, 1,000 pointers at first, doubled while full.
 class Output {
@@ -117,9 +108,14 @@ HRESULT ZReadDgn::post_create() {
     return S_OK;
 }
 
+bool dgn_readable(const char *path) {
+    struct stat st;
+    return path && stat(path, &st) == 0 && S_ISREG(st.st_mode) && access(path, R_OK) == 0;
+}
+
 int dgn_keep_configuration(const char *path, const xfer_log &log, std::string *kept) {
     const char *shown = path ? path : "";
-    if (!readable(path)) {
+    if (!dgn_readable(path)) {
         log.write(3, shown);
     } else if (std::strlen(path) >= DGN_PATH_CHARS) {
         log.write(4, shown, static_cast<int>(DGN_PATH_CHARS));
@@ -146,38 +142,9 @@ int dgn_estimate(double amount, DWORD format, double flat, double solid, double 
 
 int ZReadDgn::SetConfigurationFile(const char *path) { return dgn_keep_configuration(path, log_, &config_); }
 
-std::string ZReadDgn::converter_file_name() const {
-    char name[1024] = "";
-    if (converter_)
-        GetModuleFileNameA(converter_, name, sizeof name);
-    return name;
-}
-
-void ZReadDgn::release_converters() {
-    if (converter_)
-        if (auto reset = reinterpret_cast<ResetGlobalsFn>(GetProcAddress(converter_, "DGNCONVResetGlobals")))
-            reset();
-    converter_ = nullptr;
-    ZTranslatorConfig::free_binding(&binding_);
-}
-
-int ZReadDgn::start_converter_logging() {
-    auto start = reinterpret_cast<StartLoggingFn>(GetProcAddress(converter_, "DGNCONVStartLogging"));
-    std::string module = converter_file_name();
-    if (!start) {
-        log_.write(10, "DGNCONVStartLogging", module.c_str());
-    } else if (start(log_.fd()) != 1) {
-        log_.write(35, module.c_str());
-    } else {
-        return XFER_OK;
-    }
-    log_.write(11, module.c_str());
-    return XFER_FAILED;
-}
-
 int ZReadDgn::OpenFile(const char *path) {
     const char *shown = path ? path : "";
-    if (!readable(path)) {
+    if (!dgn_readable(path)) {
         log_.write(3, shown);
         return XFER_NO_FILE;
     }
@@ -186,7 +153,7 @@ int ZReadDgn::OpenFile(const char *path) {
         return XFER_NO_FILE;
     }
     input_ = path;
-    release_converters(); // what an earlier open loaded
+    converters_.release(); // what an earlier open loaded
     if (config_.empty() && !ZTranslatorConfig::configuration_path(CLSID_ZReadDgn, "DGN", "GT2D", &config_)) {
         log_.write(13);
         input_.clear();
@@ -199,16 +166,12 @@ int ZReadDgn::OpenFile(const char *path) {
         input_.clear();
         return XFER_FAILED;
     }
-    if (!ZTranslatorConfig::load_entity_map(config_.c_str(), directory, &binding_)) {
+    if (!converters_.load(config_, directory)) {
         log_.write(6, OP_OPEN);
         input_.clear();
         return XFER_NO_CONFIG;
     }
-    HMODULE first = binding_.libraryCount > 0 ? binding_.libraries[0] : nullptr;
-    if (first)
-        if (auto init = reinterpret_cast<InitializeGlobalsFn>(GetProcAddress(first, "DGNCONVInitializeGlobals")))
-            init(first, &binding_, config_.c_str());
-    converter_ = first;
+    converters_.initialize(config_);
     dgn_set_directory(directory.c_str());
     char resources[2560] = "";
     GetPrivateProfileStringA("Options", "MS Resource Files", "", resources, sizeof resources, config_.c_str());
@@ -229,8 +192,8 @@ int ZReadDgn::OpenFile(const char *path) {
     if (code != 0 && FAILED(ConvertUnitToDbu(UNITSYS_LENGTH, code, 1.0, &scale_)))
         scale_ = 1.0;
     unitCode_ = static_cast<std::uint32_t>(code);
-    if (log_.enabled() && converter_)
-        start_converter_logging(); // a failure is reported; the file is open all the same
+    if (log_.enabled() && converters_.loaded())
+        converters_.start_logging(log_.fd(), &log_); // a failure is reported; the file is open all the same
     return XFER_OK;
 }
 
@@ -240,7 +203,7 @@ int ZReadDgn::CloseFile() {
         dgn_end_work();
         input_.clear();
     }
-    release_converters();
+    converters_.release();
     viewSet_ = false;
     view_ = la_identity_4x4();
     scale_ = 1.0;
@@ -420,10 +383,9 @@ int ZReadDgn::read_records(int format, int *count, void ***records) {
 
     long position = dgn_read_position();
     dgn_rewind();
-    auto process = reinterpret_cast<ProcessYourselfFn>(
-        converter_ ? GetProcAddress(converter_, "DGNCONVProcessYourself") : nullptr);
+    auto process = converters_.lifecycle<ProcessYourselfFn>("DGNCONVProcessYourself");
     if (!process) {
-        log_.write(10, "DGNCONVProcessYourself", converter_file_name().c_str());
+        log_.write(10, "DGNCONVProcessYourself", converters_.file_name().c_str());
         log_.write(17, OP_ALL);
         dgn_restore_position(position);
         return XFER_NO_ENTRY;
@@ -577,15 +539,12 @@ int ZReadDgn::GetEstimatedProcessingTimeOfGetAllGraphics(DWORD format, const cha
 
 int ZReadDgn::StartLogging(int fd) {
     log_.start(fd);
-    return converter_ ? start_converter_logging() : XFER_OK;
+    return converters_.loaded() ? converters_.start_logging(fd, &log_) : XFER_OK;
 }
 
 int ZReadDgn::StopLogging() {
     log_.stop();
-    if (!converter_)
-        return XFER_OK;
-    auto stop = reinterpret_cast<StopLoggingFn>(GetProcAddress(converter_, "DGNCONVStopLogging"));
-    return stop && stop() == 1 ? XFER_OK : XFER_FAILED;
+    return converters_.loaded() ? converters_.stop_logging() : XFER_OK;
 }
 
 int ZReadDgn::GetFileName(const char **name) {

@@ -5,12 +5,13 @@
 #include "engine/dict/catrun.h"
 #include "engine/dict/remt.h"
 #include "engine/front/qtree.h"
+#include "engine/runtime/elog.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/sqlda.h"
 #include "engine/runtime/values/factory.h"
 #include "engine/txn/tm.h"
 
-#include <iostream>
+#include <ostream>
 
 namespace {
 
@@ -151,16 +152,16 @@ void qt_remtbl_t::xec_resetscans(qexpinfo_t *) {
 
 void qt_remtbl_t::print_tuple(qexpinfo_t *) {
     auto *w = static_cast<remt_work_t *>(rwork);
-    std::cout << "REMTBL  " << id << " : <";
+    elog_trace() << "REMTBL  " << id << " : <";
     for (int i = 0; w && i < w->nvals; ++i) {
         data_t *v = w->values[i];
         if (!v || v->is_null()) {
-            std::cout << "NULL ";
+            elog_trace() << "NULL ";
             continue;
         }
-        std::cout.flush();
+        elog_trace().flush();
         v->print();
-        std::cout << " ";
+        elog_trace() << " ";
     }
-    std::cout << ">\n";
+    elog_trace() << ">\n";
 }

@@ -11,8 +11,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -30,6 +32,41 @@ constexpr win32_string_resource driver_strings[] = {
     {SYS_INDEXES, u"sysindexes"},     {SYS_DBAUTH, u"sysdbauth"}, {SYS_TABAUTH, u"systabauth"},
     {SYS_COLAUTH, u"syscolauth"},     {SYS_SYNONYMS, u"syssynonyms"},
 };
+
+// The tables of the engine's catalog, which the dictionary reads and writes under these names:
+// no class may take one of them.
+constexpr const char16_t *catalog_names[] = {
+    u"sysclustercol", u"sysclusters", u"syscolauth", u"syscolstat", u"syscolumns",
+    u"sysdatatypes", u"sysdatestat", u"sysdbauth", u"sysdbbackup", u"sysdblinks", u"sysdbsyncpt",
+    u"sysfloatstat", u"sysidxstat", u"sysindexes", u"sysintstat", u"syslogfiles", u"sysmoneystat",
+    u"sysnumstat", u"sysprocedures", u"sysprocolumns", u"sysrealstat", u"syssmintstat",
+    u"syssynonyms", u"systabauth", u"systables", u"systblspaces", u"systblstat", u"systimestat",
+    u"systinyintstat", u"systsfiles", u"sysusers", u"sysvarcharstat", u"sysviews",
+};
+
+// A BSTR in the process code page for messages.
+std::string narrow_text(BSTR text) {
+    std::string out;
+    ole_narrow(text, SysStringLen(text), &out);
+    return out;
+}
+
+std::string hresult_text(HRESULT hr) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
+    return text;
+}
+
+// Why the call that just answered hr failed: its error object's description, else the code.
+std::string reason_of(HRESULT hr) {
+    com_ptr<IErrorInfo> info;
+    BSTR description = nullptr;
+    std::string reason;
+    if (GetErrorInfo(0, info.put()) == S_OK && SUCCEEDED(info->GetDescription(&description)))
+        reason = narrow_text(description);
+    SysFreeString(description);
+    return reason.empty() ? "the document cannot be opened (" + hresult_text(hr) + ")" : reason;
+}
 
 std::u16string lower_case(const OLECHAR *text, std::size_t length) {
     std::u16string out(text ? text : u"", text ? length : 0);
@@ -128,17 +165,59 @@ void MetadataManager::shutdown() {
 // ---- Attach ----
 
 HRESULT MetadataManager::attach() {
+    failure.clear();
+    SetErrorInfo(0, nullptr); // what the document's failure tells is its own
     com_ptr<IUnknown> document;
     HRESULT hr = find_document(&document);
-    if (FAILED(hr))
+    if (FAILED(hr)) {
+        failure = reason_of(hr);
         return hr;
+    }
     hr = bind_members(document.get());
-    if (FAILED(hr))
-        return hr;
-    hr = build_tables();
     if (SUCCEEDED(hr))
-        build_indexes();
+        hr = build_tables();
+    if (FAILED(hr)) {
+        if (failure.empty())
+            failure = "the document's classes cannot be read (" + hresult_text(hr) + ")";
+        return hr;
+    }
+    build_indexes();
     return hr;
+}
+
+HRESULT MetadataManager::refuse(const std::string &reason) {
+    failure = reason;
+    return MM_E_BADCLASS;
+}
+
+// The rules of the header: every class gives a table of its own that the engine can reach.
+HRESULT MetadataManager::check_class(const mm_table_t &entry, const std::string &spelled) {
+    const std::string cls = "class \"" + spelled + "\"";
+    for (const char16_t *name : catalog_names)
+        if (entry.name == name)
+            return refuse(cls + ": \"" + entry.text + "\" is the name of a table of the catalog");
+    for (const mm_table_t &other : tables)
+        if (other.name == entry.name) {
+            BSTR name = nullptr;
+            std::string first = other.cls && SUCCEEDED(other.cls->GetName(&name)) ? narrow_text(name) : other.text;
+            SysFreeString(name);
+            return refuse(cls + ": its table name \"" + entry.text + "\" is the one of class \"" + first + "\"");
+        }
+    const int members = static_cast<int>(entry.columns.size()) - 1;
+    if (members > MM_MAX_MEMBERS)
+        return refuse(cls + " has " + std::to_string(members) + " members: a table holds at most " +
+                      std::to_string(MM_MAX_MEMBERS) + " besides \"oid\"");
+    for (std::size_t k = 1; k < entry.columns.size(); ++k) {
+        BSTR name = nullptr;
+        if (FAILED(entry.columns[k].member->GetName(&name)))
+            continue;
+        std::u16string lower = lower_case(name, SysStringLen(name));
+        std::string member = narrow_text(name);
+        SysFreeString(name);
+        if (lower == u"oid")
+            return refuse(cls + ": its member \"" + member + "\" would be a second column \"oid\"");
+    }
+    return S_OK;
 }
 
 // The running application's active document; without an application, the document chosen in
@@ -248,6 +327,7 @@ HRESULT MetadataManager::add_class(IZMetaClass *cls, int n) {
     if (FAILED(hr))
         return hr;
     entry.name = lower_case(name, SysStringLen(name));
+    const std::string spelled = narrow_text(name);
     SysFreeString(name);
     entry.text = name_text(entry.name);
 
@@ -278,6 +358,8 @@ HRESULT MetadataManager::add_class(IZMetaClass *cls, int n) {
         entry.columns.push_back(std::move(column));
     }
     entry.column_count = static_cast<int>(entry.columns.size());
+    if (FAILED(hr = check_class(entry, spelled)))
+        return hr;
     insert_table(std::move(entry));
     return S_OK;
 }

@@ -14,8 +14,13 @@
 //
 // The catalog holds one entry per document class (table id 100 + n for the n-th class in the
 // metadata's order, named in lower case) and the six system tables, sorted by name ignoring
-// case; equal names keep the order in which they were entered. Entries never change after the
-// attach; a failed attach leaves what was built (nothing before the catalog build).
+// case. Entries never change after the attach; a failed attach leaves what was built (nothing
+// before the catalog build) and says why in failure.
+//
+// Every class must give a table the engine can reach, or the attach fails (MM_E_BADCLASS): its
+// lower-case name is no other class's and no table of the engine's catalog, it has at most 499
+// members (with "oid" at most 500 columns: column number 501 is the engine's row id), and no
+// member is named "oid" in any case.
 #pragma once
 
 #include "engine/dict/store/storage.h"
@@ -32,6 +37,9 @@ enum : int { SYS_TBLSPACES = 0, SYS_TABLES = 1, SYS_COLUMNS = 2, SYS_INDEXES = 3
 
 // A missing system table name in the driver's string table.
 constexpr HRESULT MM_E_NOSTRING = com_code(0xC0000715);
+// A class that would give no reachable table (the rules above).
+constexpr HRESULT MM_E_BADCLASS = com_code(0x80040210);
+constexpr int MM_MAX_MEMBERS = 499;
 
 struct mm_column_t {
     com_ptr<IZMetaMember> member; // null for column 0, the object id "oid"
@@ -79,6 +87,7 @@ class MetadataManager {
     com_ptr<IZApplication> application; // held only when the dialog chose the document
     std::vector<mm_table_t> tables;
     std::vector<mm_index_t> indexes;
+    std::string failure; // why the last attach failed
 
   private:
     MetadataManager();
@@ -88,6 +97,8 @@ class MetadataManager {
     HRESULT bind_members(IUnknown *document);
     HRESULT build_tables();
     HRESULT add_class(IZMetaClass *cls, int n);
+    HRESULT check_class(const mm_table_t &entry, const std::string &spelled);
+    HRESULT refuse(const std::string &reason);
     HRESULT add_system_tables();
     void build_indexes();
     void insert_table(mm_table_t entry);

@@ -2,14 +2,22 @@
 //
 //   sm_hdl_ctor    the storage manager; the first one attaches the document back end; every one
 //                  installs the handle factories of the value classes (data_set_storage)
+//   sm_attach_failure  why the last attach failed
 //   sm_trans_ctor  the storage transaction (every operation succeeds and changes nothing)
 //   sm_current, sm_set_current   the process global that holds the storage manager
 #include "engine/dict/store/temp.h"
 #include "engine/runtime/values/vstore.h"
 
+#include <string>
+
 namespace {
 
 sm_hdl_t *current_manager = nullptr;
+
+std::string &attach_failure() {
+    static auto *text = new std::string; // never destroyed: read by the driver at any time
+    return *text;
+}
 
 class sm_impl_t final : public sm_hdl_t {
   public:
@@ -65,11 +73,21 @@ status_t sm_hdl_ctor(const char *, const char *, const char *, sm_hdl_t **out) {
         return SM_E_OUTOFMEMORY;
     if (!MetadataManager::get()) {
         mm_register_strings();
-        if (MetadataManager *mm = MetadataManager::make())
-            mm->attach(); // a failed attach leaves the catalogs empty; the connection goes on
+        MetadataManager *mm = MetadataManager::make();
+        if (!mm)
+            return SM_E_OUTOFMEMORY;
+        attach_failure().clear();
+        HRESULT hr = mm->attach();
+        // Without a document the catalogs stay empty and the connection goes on.
+        if (FAILED(hr) && hr != E_ABORT && hr != CO_E_APPNOTFOUND && hr != ZFW_E_NODOCUMENT) {
+            attach_failure() = mm->failure;
+            return SM_E_ATTACH;
+        }
     }
     return ST_OK;
 }
+
+const char *sm_attach_failure() { return attach_failure().c_str(); }
 
 status_t sm_trans_ctor(sm_hdl_t *, sm_trans_t **out) {
     *out = new sm_trans_impl_t;

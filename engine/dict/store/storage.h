@@ -35,6 +35,7 @@ constexpr int SM_END_OF_SCAN = -10002;  // a table scan is exhausted; a lookup f
 constexpr int SM_END_OF_INDEX = -10101; // an index scan is exhausted
 constexpr int SM_NO_TABLE = -20005;     // "Table/View/Synonym not found"
 constexpr int SM_NO_TEXT = 1113;        // a text that the process code page cannot carry
+constexpr int SM_E_ATTACH = -20002;     // "Open database failed": the document cannot be opened
 
 // Storage id ranges.
 constexpr int SM_FIRST_CLASS_ID = 100;
@@ -66,9 +67,15 @@ struct tpl_tblinfo_t {
 // ---- Factories ----
 
 // Makes the storage manager with one user. The first one of the process creates the document
-// back end and attaches it (a failed attach is not reported: the catalogs stay empty). The
-// three texts are not read. E_OUTOFMEMORY (and *out null) when it cannot be allocated.
+// back end and attaches it. When no document is to be had (no application runs and the open
+// dialog was cancelled, or the application has none open) the catalogs stay empty and the
+// manager is made; a document that cannot be opened or presented answers -20002, with the
+// reason in sm_attach_failure (the caller deletes *out). The three texts are not read.
+// E_OUTOFMEMORY (and *out null) when it cannot be allocated.
 status_t sm_hdl_ctor(const char *database, const char *user, const char *password, sm_hdl_t **out);
+// Why the last attach answered -20002: the loader's message (file and place) or the rule of
+// the storage that the document breaks; empty after an attach that succeeded.
+const char *sm_attach_failure();
 // The transaction object; always 0 (a failed allocation leaves *out null).
 status_t sm_trans_ctor(sm_hdl_t *manager, sm_trans_t **out);
 // A record storage handle over the manager (its temporary tables); the context word is not

@@ -3,6 +3,7 @@
 #include "engine/dict/sqllist.h"
 #include "engine/dict/stat.h"
 #include "engine/dict/tests/test_runner.h"
+#include "engine/runtime/tests/log_capture.h"
 #include "engine/runtime/values/factory.h"
 #include "engine/runtime/values/fldl_val.h"
 #include "engine/runtime/values/integer.h"
@@ -314,21 +315,22 @@ TEST_F(Stats, ASystemTableIndexEstimateTakesTheDefaults) {
 
 TEST_F(Stats, UpdateStatisticsOfOneTable) {
     status_t st;
-    testing::internal::CaptureStdout();
-    stat_updt_tbl(st, 0, 2); // syscolumns
-    EXPECT_EQ(st, ST_OK) << "system tables are skipped";
-    stat_updt_tbl(st, 0, PIPE);
-    EXPECT_EQ(st, ST_IDX_NOTFOUND);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "No index on pipe\nPlease create index on pipe run again\n");
+    {
+        log_capture_t log;
+        stat_updt_tbl(st, 0, 2); // syscolumns
+        EXPECT_EQ(st, ST_OK) << "system tables are skipped";
+        stat_updt_tbl(st, 0, PIPE);
+        EXPECT_EQ(st, ST_IDX_NOTFOUND);
+        EXPECT_EQ(log.errors(), "No index on pipe\nPlease create index on pipe run again\n");
+    }
 
     runner->add("sysindexes", {"1", "0", "pipe_tag", "davavo", "pipe", "davavo", "tag", "U", "A",
                                "N", "B", "0"});
     ddm_reset_caches();
-    testing::internal::CaptureStdout();
+    log_capture_t log;
     stat_updt_tbl(st, 0, PIPE);
     EXPECT_EQ(st, ST_NOTIMPL) << "the catalog cannot take the table's figures";
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ddm_set_stat:d_updt_tblstat:st=-20024\n");
+    EXPECT_EQ(log.errors(), "ddm_set_stat:d_updt_tblstat:st=-20024\n");
     bool counted = false;
     for (const auto &c : runner->calls)
         counted = counted || c.text == "select count(\"tag\") from \"davavo\".\"pipe\" ";
@@ -339,9 +341,12 @@ TEST_F(Stats, UpdateStatisticsOfOneTable) {
 
 TEST_F(Stats, UpdateStatisticsOfAllTablesStopsAtTheFirstRefusedWrite) {
     status_t st;
-    testing::internal::CaptureStdout();
-    stat_updt_all(st);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out;
+    {
+        log_capture_t log;
+        stat_updt_all(st);
+        out = log.errors();
+    }
     EXPECT_EQ(st, ST_OK) << "no table has an index: every one only warns";
     EXPECT_NE(out.find("No index on pipe\n"), std::string::npos);
     EXPECT_EQ(out.find("No index on sys"), std::string::npos);
@@ -349,9 +354,9 @@ TEST_F(Stats, UpdateStatisticsOfAllTablesStopsAtTheFirstRefusedWrite) {
     runner->add("sysindexes", {"1", "0", "valve_tag", "davavo", "valve", "davavo", "tag", "U", "A",
                                "N", "B", "0"});
     ddm_reset_caches();
-    testing::internal::CaptureStdout();
+    log_capture_t log;
     stat_updt_all(st);
-    out = testing::internal::GetCapturedStdout();
+    out = log.errors();
     EXPECT_EQ(st, ST_NOTIMPL);
     EXPECT_NE(out.find("ddm_set_stat:d_updt_tblstat:st=-20024\n"), std::string::npos);
     int opens = 0, closes = 0;

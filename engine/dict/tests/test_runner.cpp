@@ -301,6 +301,47 @@ bool test_runner_t::answer(int number, const char *text, const cat_vars_t *in,
         rows = number == 1064 ? pick(table("sysdblinks"), {{0, p[0]}, {1, p[1]}}, {2, 3, 4})
                               : pick(table("sysdblinks"), {{1, p[0]}, {0, "public"}}, {2, 3, 4});
         return true;
+    case 1072: {
+        // The keys of a table, primary only for flag "Y", by key name and position.
+        if (!need("sys_tbl_constrs") || !need("sys_keycol_usage"))
+            return false;
+        for (auto &k : pick(table("sys_tbl_constrs"), {{0, p[0]}, {1, p[1]}}, {2, 3}))
+            if (k[1] == cell_t("P") || (p[4] == cell_t("N") && k[1] == cell_t("U")))
+                for (auto &c : pick(table("sys_keycol_usage"), {{0, p[0]}, {1, p[1]}, {2, k[0]}},
+                                    {2, 3, 4}))
+                    rows.push_back(c);
+        std::sort(rows.begin(), rows.end(), [](const row_t &a, const row_t &b) {
+            return std::make_pair(*a[0], std::stoi(*a[2])) < std::make_pair(*b[0], std::stoi(*b[2]));
+        });
+        return true;
+    }
+    case 1074: {
+        if (!need("sys_tbl_constrs"))
+            return false;
+        int n = 0;
+        for (std::size_t i = pick(table("sys_tbl_constrs"), {{0, p[0]}, {1, p[1]}}, {2}).size();
+             i > 0; --i)
+            rows.push_back({"0,0,0," + std::to_string(++n)});
+        return true;
+    }
+    case 1075: {
+        // The keys of the table that foreign keys refer to, with the referencing constraint.
+        if (!need("sys_tbl_constrs") || !need("sys_ref_constrs") || !need("sys_keycol_usage"))
+            return false;
+        for (auto &k : pick(table("sys_tbl_constrs"), {{0, p[0]}, {1, p[1]}}, {2, 3}))
+            for (auto &r : pick(table("sys_ref_constrs"), {{3, p[4]}, {4, p[5]}, {5, k[0]}}, {0, 1, 2})) {
+                auto cols = pick(table("sys_keycol_usage"), {{0, p[2]}, {1, p[3]}, {2, k[0]}}, {3, 4});
+                if (cols.empty())
+                    cols.push_back({std::nullopt, std::nullopt});
+                for (auto &c : cols)
+                    rows.push_back({k[0], k[1], c[0], c[1], r[0], r[1], r[2]});
+            }
+        std::sort(rows.begin(), rows.end(), [](const row_t &a, const row_t &b) {
+            return std::make_pair(*a[0], a[3] ? std::stoi(*a[3]) : 0) <
+                   std::make_pair(*b[0], b[3] ? std::stoi(*b[3]) : 0);
+        });
+        return true;
+    }
     case 1092:
         if (!need("sys_tbl_constrs"))
             return false;

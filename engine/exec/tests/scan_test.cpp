@@ -6,6 +6,7 @@
 #include "engine/dict/store/metadata.h"
 #include "engine/dict/store/temp.h"
 #include "engine/exec/xec_node.h"
+#include "engine/runtime/tests/log_capture.h"
 #include "engine/runtime/values/rowid.h"
 
 #include <cmath>
@@ -473,9 +474,9 @@ TEST_F(Scans, AColumnNamedTwiceOverAScanHasItsValueTwice) {
 
 TEST_F(CatalogIndexScans, TheExecutorTraceShowsOpeningsAndFetches) {
     setenv("VOZEVEZIZ", "NNNY", 1);
-    testing::internal::CaptureStdout();
+    log_capture_t log;
     EXPECT_EQ(names(0, 0, {k_text("pipe")}), texts_t{"pipe"});
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = log.trace();
     unsetenv("VOZEVEZIZ");
     EXPECT_NE(out.find("ix_scan_open "), std::string::npos) << out;
     EXPECT_NE(out.find(" ( vallist1 : \n    fv_field = 0, fv_tfield = 1 maxlen = 255, fv_negate = 0 \n"

@@ -4,6 +4,7 @@
 #include "plan_build.h"
 
 #include "engine/dict/store/temp.h"
+#include "engine/runtime/tests/log_capture.h"
 #include "engine/txn/tm.h"
 
 #include <cstring>
@@ -322,8 +323,8 @@ TEST_F(Statement, PrintBodyShowsTheCurrentRowIds) {
     status_t st = ST_OK;
     s->xec_init_rsshdls(st);
     s->qe.tids[0]->set(1, 2, 3, 4);
-    testing::internal::CaptureStdout();
+    log_capture_t log;
     s->print_body();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "1,2,3,4 0,0,0,0 \n");
+    EXPECT_EQ(log.trace(), "1,2,3,4 0,0,0,0 \n");
     s->xec_clear_rsshdls(st);
 }

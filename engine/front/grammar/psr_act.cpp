@@ -280,7 +280,7 @@ bool act_insert_columns(ptr_list_t *&cols) {
     return st == ST_OK || act_fail(st);
 }
 
-bool act_insert_query(qtree_t *q, qtree_t *&tree) {
+bool act_query_tree(qtree_t *q, qtree_t *&tree) {
     if (!q || q->get_exprtype() != 2)
         return act_fail(ST_SYNTAX);
     status_t st = ST_OK;
@@ -1131,8 +1131,14 @@ bool act_column_reference(const char *o1, const char *o2, const char *o3, const 
     if (table)
         name_copy(f.tblname, table);
     name_copy(f.colname, column);
-    std::uint8_t resolve = b.clause == CL_SELECT ? 0 : 1;
     status_t st;
+    if (b.clause == CL_CHECK) {
+        // A column of the table being created.
+        psr_get_chkcolref(st, f.owner, f.tblname, e.new_owner, e.new_table, f.colname,
+                          e.coldefs, e.colflag ? &e.coldef : nullptr, node);
+        return ok(st);
+    }
+    std::uint8_t resolve = b.clause == CL_SELECT ? 0 : 1;
     et_fldref_t *ref = nullptr;
     psr_get_fref(st, &f, b.blkno, e.level, resolve, 0, ref);
     if (st != ST_OK)

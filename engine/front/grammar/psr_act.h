@@ -1,5 +1,6 @@
 // The grammar's actions. Each answers true to go on; false when it has recorded a failure
-// with Psr_err, and the parse stops there. The names follow the grammar's rules.
+// with Psr_err, and the parse stops there. The names follow the grammar's rules; those of the
+// definition and administrative statements are in psr_act_ddl.cpp.
 #pragma once
 
 #include "engine/front/grammar/psr_value.h"
@@ -18,7 +19,8 @@ bool act_sort_key(etree_t *e, int desc, void *&key);
 bool act_for_update();
 bool act_insert_table();
 bool act_insert_columns(ptr_list_t *&cols);
-bool act_insert_query(qtree_t *q, qtree_t *&tree);
+// The tree of a query expression, which must be one.
+bool act_query_tree(qtree_t *q, qtree_t *&tree);
 bool act_insert_stmt(ptr_list_t *cols, bool unnamed, qtree_t *tree);
 bool act_null_value(etree_t *&node);
 bool act_name_list(ptr_list_t *&list, const char *name);
@@ -103,3 +105,93 @@ bool act_const(const char *text, int type, etree_t *&node);
 bool act_dtype(const char *name, int n, int is_length, psr_dtype_t &out);
 bool act_money(int n, psr_dtype_t &out);
 bool act_precision(int precision, int scale);
+
+// CREATE TABLE (psr_act_ddl.cpp)
+void act_new_table_name(const char *owner);
+bool act_create_table_check(const char *name);
+bool act_column_name(const char *name);
+void act_column_defined(const char *name, const psr_dtype_t &type);
+bool act_column_end();
+void act_constraint_name(const char *name);
+// form 0 NOT NULL, 1 NOT NULL UNIQUE, 2 NOT NULL PRIMARY KEY
+bool act_not_null(int form);
+bool act_column_references(ptr_list_t *refcols);
+bool act_default_literal(etree_t *literal);
+bool act_default_kind(int kind);
+void act_referenced_table(const char *owner, const char *name);
+bool act_table_key(int kind, ptr_list_t *cols);
+bool act_table_foreign_key(ptr_list_t *cols, ptr_list_t *refcols);
+bool act_check_start();
+bool act_check(qt_restrict_t *cond);
+bool act_column_group(const char *name, ptr_list_t *cols);
+bool act_column_types_check(int written);
+bool act_tablespace(const char *name, int &id);
+bool act_pctfree(int value, int &out);
+bool act_as_start();
+// lookahead: the token the parser holds after the query (its yychar).
+void act_as_end(int lookahead);
+bool act_create_table(const char *name, int tsid, int pctfree, int storein, qtree_t *q,
+                      const char *manager, const char *attributes);
+
+// CREATE VIEW
+bool act_view_name(const char *name);
+bool act_view_column(ptr_list_t *&list, const char *name);
+void act_view_save_start();
+bool act_view_query(qtree_t *q, ptr_list_t *cols);
+bool act_create_view(const char *name, ptr_list_t *cols, qtree_t *q, int chkopt);
+
+// GRANT and REVOKE
+void act_privilege(int priv, ptr_list_t *cols);
+bool act_grant_table(int revoke);
+// A user named as identifier, as three identifiers joined by "@" (b and c), or as a string.
+bool act_user_name(const char *a, const char *b, const char *c, char *out);
+bool act_grantee(const char *name);
+bool act_grant_stmt(int grantopt, int revoke);
+void act_authority(int dba);
+bool act_authority_user(const char *name);
+bool act_grant_authority(int revoke);
+
+// DROP
+bool act_drop_table(int view);
+bool act_drop_synonym(int pub, const char *name);
+bool act_drop_link(int pub, const char *name);
+
+// Indexes
+void act_index_name(const char *owner, const char *name);
+bool act_drop_index_check();
+bool act_drop_index(int named);
+void act_index_start(int unique, int hash);
+bool act_index_name_check(const char *name);
+bool act_index_table_check();
+bool act_index_column(const char *name, int desc);
+bool act_index_columns_check();
+bool act_create_index(int nocompress, int pctfree);
+
+// Synonyms and database links
+void act_object_owner(const char *owner);
+bool act_synonym_check(int pub, const char *name);
+bool act_synonym_target();
+bool act_create_synonym(int pub, const char *name);
+bool act_link_check(int pub, const char *name);
+// The remote user and, after IDENTIFIED BY, the password (null when none was written).
+void act_connect(const char *user, const char *password);
+bool act_create_link(int pub, const char *name, const char *connect);
+
+// ALTER TABLE, table spaces and the log
+bool act_alter_table_check();
+// nullable: -1 none written, 0 NULL, 1 NOT NULL
+bool act_alter_column(const char *name, const psr_dtype_t &type, int nullable);
+bool act_alter_columns(int kind);
+bool act_alter_constraint(int kind, const char *name);
+bool act_create_tablespace(const char *name);
+// size -1 when none was written, file null
+bool act_alter_tablespace(const char *name, const char *file, int size);
+bool act_alter_log_space(const char *file, int size);
+
+// LOCK TABLE, RENAME, UPDATE STATISTICS
+bool act_lock_add();
+bool act_lock_table(int mode, int nowait);
+void act_statement_owner(const char *owner);
+void act_other_owner(const char *owner);
+bool act_rename(const char *oldname, const char *newname);
+bool act_update_statistics(const char *name);

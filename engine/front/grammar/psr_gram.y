@@ -1,6 +1,7 @@
 /* SQL grammar of the engine: the statement level, the data statements SELECT, INSERT,
- * DELETE, UPDATE and CALL, query expressions and table references, conditions and value
- * expressions, and the data types of CAST.
+ * DELETE, UPDATE and CALL, the schema statements CREATE TABLE, CREATE VIEW and GRANT, the
+ * administrative statements, query expressions and table references, conditions and value
+ * expressions, and the data types of CAST and of column definitions.
  *
  * A pure parser: its stacks, lookahead and semantic values live in the frame of one run, so a
  * parse started from inside an action (the dictionary's own statements) is a plain recursive
@@ -25,6 +26,8 @@
 #include "engine/front/grammar/psr_lex.h"
 #include "engine/front/grammar/psr_rec.h"
 #include "engine/dict/ddm_types.h"
+
+#include <cstring>
 
 #define YYINITDEPTH 500
 #define YYMAXDEPTH 100000
@@ -99,12 +102,50 @@ static void name_set(char *to, const char *from) { ddm_name_copy(to, from, PSR_N
 %type <sel> sort_key_list order_by_part order_by_clause
 %type <list> set_clause_list set_clause set_column_list set_value_list column_list_part
 %type <list> column_name_list
-%type <dtype> data_type
+%type <dtype> data_type data_type_part alter_type
+%type <name> new_table_name referenced_table_name user_spec synonym_name old_object_name
+%type <name> new_object_name statistics_target_part
+%type <num> table_element_part tablespace_part pctfree_part store_in_part check_option_part
+%type <num> grant_option_part unique_part hash_part compress_part public_part on_table_part
+%type <num> nullability_part add_or_modify add_or_drop size_part lock_mode nowait_part
+%type <num> privilege_word
+%type <qt> as_query_part
+%type <str> storage_manager_part storage_attributes_part file_name_part
+%type <list> view_column_part view_column_list
 
 %%
 
 statement
     : data_statement
+    | schema_statement
+    | admin_statement
+    ;
+
+schema_statement
+    : create_table_statement
+    | create_view_statement
+    | grant_statement
+    ;
+
+admin_statement
+    : drop_table_statement
+    | drop_index_statement
+    | drop_view_statement
+    | drop_synonym_statement
+    | create_tablespace_statement
+    | create_index_statement
+    | create_synonym_statement
+    | alter_table_statement
+    | alter_tablespace_statement
+    | alter_log_space_statement
+    | lock_table_statement
+    | grant_authority_statement
+    | revoke_statement
+    | revoke_authority_statement
+    | rename_statement
+    | create_link_statement
+    | drop_link_statement
+    | update_statistics_statement
     ;
 
 data_statement
@@ -154,8 +195,8 @@ for_update_part
     ;
 
 nowait_part
-    : %empty
-    | T_NOWAIT
+    : %empty { $$ = 0; }
+    | T_NOWAIT { $$ = 1; }
     ;
 
 /* ---------------------------------------------------------------------------------------- */
@@ -169,7 +210,7 @@ insert_statement
 
 insert_source
     : T_VALUES T_LPAREN insert_value_list T_RPAREN { $$ = nullptr; }
-    | query_expression { ACT(act_insert_query($1, $$)); }
+    | query_expression { ACT(act_query_tree($1, $$)); }
     ;
 
 insert_value_list
@@ -268,6 +309,462 @@ call_argument
     : signed_literal { psr_addexpr($1); $$ = $1; }
     | parameter { psr_addexpr($1); $$ = $1; }
     | T_NULL { ACT(act_null_value($$)); psr_addexpr($$); }
+    ;
+
+/* ---------------------------------------------------------------------------------------- */
+/* CREATE TABLE */
+
+create_table_statement
+    : T_CREATE T_TABLE new_table_name { ACT(act_create_table_check($3)); }
+      table_element_part { ACT(act_column_types_check($5)); }
+      tablespace_part pctfree_part store_in_part as_query_part storage_manager_part
+      storage_attributes_part
+        { ACT(act_create_table($3, $7, $8, $9, $10, $11, $12)); }
+    ;
+
+new_table_name
+    : name T_DOT name { act_new_table_name($1); name_set($$, $3); }
+    | name { act_new_table_name(nullptr); name_set($$, $1); }
+    ;
+
+table_element_part
+    : %empty { $$ = 0; }
+    | T_LPAREN table_element_list T_RPAREN { $$ = 1; }
+    ;
+
+table_element_list
+    : table_element
+    | table_element_list T_COMMA table_element
+    ;
+
+table_element
+    : column_definition
+    | T_COLGROUP name T_LPAREN column_name_list T_RPAREN { ACT(act_column_group($2, $4)); }
+    | constraint_name_part table_constraint
+    ;
+
+column_definition
+    : name { ACT(act_column_name($1)); } data_type_part { act_column_defined($1, $3); }
+      column_constraint_part { ACT(act_column_end()); }
+    ;
+
+data_type_part
+    : %empty { $$.name[0] = '\0'; $$.size = 0; }
+    | data_type
+    ;
+
+column_constraint_part
+    : %empty
+    | column_constraint_list
+    ;
+
+column_constraint_list
+    : constraint_name_part column_constraint
+    | column_constraint_list constraint_name_part column_constraint
+    ;
+
+column_constraint
+    : T_NOT T_NULL { ACT(act_not_null(0)); }
+    | T_NOT T_NULL T_UNIQUE { ACT(act_not_null(1)); }
+    | T_NOT T_NULL T_PRIMARY T_KEY { ACT(act_not_null(2)); }
+    | T_REFERENCES referenced_table_name column_list_part { ACT(act_column_references($3)); }
+    | T_DEFAULT default_value
+    | check_constraint
+    ;
+
+default_value
+    : signed_literal { ACT(act_default_literal($1)); }
+    | T_USER { ACT(act_default_kind(2)); }
+    | T_NULL { ACT(act_default_kind(3)); }
+    | T_SYSDATE { ACT(act_default_kind(4)); }
+    | T_UID { ACT(act_default_kind(7)); }
+    | T_SYSTIME { ACT(act_default_kind(5)); }
+    | T_SYSTIMESTAMP { ACT(act_default_kind(6)); }
+    ;
+
+constraint_name_part
+    : %empty { act_constraint_name(nullptr); }
+    | T_CONSTRAINT name { act_constraint_name($2); }
+    ;
+
+table_constraint
+    : T_UNIQUE T_LPAREN column_name_list T_RPAREN { ACT(act_table_key(1, $3)); }
+    | T_PRIMARY T_KEY T_LPAREN column_name_list T_RPAREN { ACT(act_table_key(0, $4)); }
+    | T_FOREIGN T_KEY T_LPAREN column_name_list T_RPAREN T_REFERENCES referenced_table_name
+      column_list_part { ACT(act_table_foreign_key($4, $8)); }
+    | check_constraint
+    ;
+
+check_constraint
+    : T_CHECK { ACT(act_check_start()); } T_LPAREN search_condition T_RPAREN
+        { ACT(act_check($4)); }
+    ;
+
+referenced_table_name
+    : name T_DOT name { act_referenced_table($1, $3); name_set($$, $3); }
+    | name { act_referenced_table(nullptr, $1); name_set($$, $1); }
+    ;
+
+tablespace_part
+    : %empty { ACT(act_tablespace(nullptr, $$)); }
+    | T_TABLE T_SPACE name { ACT(act_tablespace($3, $$)); }
+    ;
+
+pctfree_part
+    : %empty { $$ = 20; }
+    | T_PCTFREE T_INTEGER { ACT(act_pctfree($2, $$)); }
+    ;
+
+store_in_part
+    : %empty { $$ = 0; }
+    | T_STORE_IN_KAVORA { $$ = 1; }
+    ;
+
+as_query_part
+    : %empty { $$ = nullptr; }
+    | T_AS { ACT(act_as_start()); } query_expression { act_as_end(yychar); $$ = $3; }
+    ;
+
+storage_manager_part
+    : %empty { $$ = nullptr; }
+    | T_STORAGE_MANAGER T_STRING { $$ = $2; }
+    ;
+
+storage_attributes_part
+    : %empty { $$ = nullptr; }
+    | T_STORAGE_ATTRIBUTES T_STRING { $$ = $2; }
+    ;
+
+/* ---------------------------------------------------------------------------------------- */
+/* CREATE VIEW */
+
+create_view_statement
+    : T_CREATE T_VIEW new_table_name { ACT(act_view_name($3)); } view_column_part T_AS
+      { act_view_save_start(); } query_expression { ACT(act_view_query($8, $5)); }
+      check_option_part { ACT(act_create_view($3, $5, $8, $10)); }
+    ;
+
+view_column_part
+    : %empty { $$ = nullptr; }
+    | T_LPAREN view_column_list T_RPAREN { $$ = $2; }
+    ;
+
+view_column_list
+    : name { $$ = nullptr; ACT(act_view_column($$, $1)); }
+    | view_column_list T_COMMA name { $$ = $1; ACT(act_view_column($$, $3)); }
+    ;
+
+check_option_part
+    : %empty { $$ = 0; }
+    | T_WITH T_CHECK T_OPTION { $$ = 1; }
+    ;
+
+/* ---------------------------------------------------------------------------------------- */
+/* GRANT and REVOKE */
+
+grant_statement
+    : T_GRANT privileges T_ON table_name { ACT(act_grant_table(0)); } T_TO grantee_list
+      grant_option_part { ACT(act_grant_stmt($8, 0)); }
+    ;
+
+revoke_statement
+    : T_REVOKE privileges T_ON table_name { ACT(act_grant_table(1)); } T_FROM grantee_list
+        { ACT(act_grant_stmt(0, 1)); }
+    ;
+
+privileges
+    : T_ALL privileges_word_part { act_privilege(PRIV_ALL, nullptr); }
+    | privilege_list
+    ;
+
+privileges_word_part
+    : %empty
+    | T_PRIVILEGES
+    ;
+
+privilege_list
+    : privilege
+    | privilege_list T_COMMA privilege
+    ;
+
+privilege
+    : privilege_word { act_privilege($1, nullptr); }
+    | T_UPDATE column_list_part { act_privilege(PRIV_UPDATE, $2); }
+    | T_REFERENCES column_list_part { act_privilege(PRIV_REFERENCES, $2); }
+    ;
+
+privilege_word
+    : T_ALTER { $$ = PRIV_ALTER; }
+    | T_INDEX { $$ = PRIV_INDEX; }
+    | T_SELECT { $$ = PRIV_SELECT; }
+    | T_INSERT { $$ = PRIV_INSERT; }
+    | T_DELETE { $$ = PRIV_DELETE; }
+    ;
+
+grantee_list
+    : grantee
+    | grantee_list T_COMMA grantee
+    ;
+
+grantee
+    : T_PUBLIC { ACT(act_grantee("public")); }
+    | user_spec { ACT(act_grantee($1)); }
+    ;
+
+user_spec
+    : T_IDENT { ACT(act_user_name($1, nullptr, nullptr, $$)); }
+    | T_IDENT T_AT T_IDENT T_AT T_IDENT { ACT(act_user_name($1, $3, $5, $$)); }
+    | T_STRING { ACT(act_user_name($1, nullptr, nullptr, $$)); }
+    ;
+
+grant_option_part
+    : %empty { $$ = 0; }
+    | T_WITH T_GRANT T_OPTION { $$ = 1; }
+    ;
+
+grant_authority_statement
+    : T_GRANT authority_list T_TO authority_user_list { ACT(act_grant_authority(0)); }
+    ;
+
+revoke_authority_statement
+    : T_REVOKE authority_list T_FROM authority_user_list { ACT(act_grant_authority(1)); }
+    ;
+
+authority_list
+    : authority
+    | authority_list T_COMMA authority
+    ;
+
+authority
+    : T_DBA { act_authority(1); }
+    | T_RESOURCE { act_authority(0); }
+    ;
+
+authority_user_list
+    : user_spec { ACT(act_authority_user($1)); }
+    | authority_user_list T_COMMA user_spec { ACT(act_authority_user($3)); }
+    ;
+
+/* ---------------------------------------------------------------------------------------- */
+/* DROP */
+
+drop_table_statement
+    : T_DROP T_TABLE table_name { ACT(act_drop_table(0)); }
+    ;
+
+drop_view_statement
+    : T_DROP T_VIEW table_name { ACT(act_drop_table(1)); }
+    ;
+
+drop_index_statement
+    : T_DROP T_INDEX index_name { ACT(act_drop_index_check()); } on_table_part
+        { ACT(act_drop_index($5)); }
+    ;
+
+index_name
+    : name { act_index_name(nullptr, $1); }
+    | name T_DOT name { act_index_name($1, $3); }
+    ;
+
+on_table_part
+    : %empty { $$ = 0; }
+    | T_ON table_name { $$ = 1; }
+    ;
+
+drop_synonym_statement
+    : T_DROP public_part T_SYNONYM synonym_name { ACT(act_drop_synonym($2, $4)); }
+    ;
+
+drop_link_statement
+    : T_DROP public_part T_DATABASE T_LINK name { ACT(act_drop_link($2, $5)); }
+    ;
+
+public_part
+    : %empty { $$ = 0; }
+    | T_PUBLIC { $$ = 1; }
+    ;
+
+synonym_name
+    : name T_DOT name { act_object_owner($1); name_set($$, $3); }
+    | name { act_object_owner(nullptr); name_set($$, $1); }
+    ;
+
+/* ---------------------------------------------------------------------------------------- */
+/* CREATE INDEX, SYNONYM, DATABASE LINK, TABLE SPACE */
+
+create_index_statement
+    : T_CREATE unique_part hash_part T_INDEX { act_index_start($2, $3); } name
+      { ACT(act_index_name_check($6)); } T_ON table_name { ACT(act_index_table_check()); }
+      T_LPAREN index_column_list T_RPAREN { ACT(act_index_columns_check()); }
+      compress_part pctfree_part { ACT(act_create_index($15, $16)); }
+    ;
+
+unique_part
+    : %empty { $$ = 0; }
+    | T_UNIQUE { $$ = 1; }
+    ;
+
+hash_part
+    : %empty { $$ = 0; }
+    | T_HASH { $$ = 1; }
+    ;
+
+index_column_list
+    : index_column
+    | index_column_list T_COMMA index_column
+    ;
+
+index_column
+    : name direction_part { ACT(act_index_column($1, $2)); }
+    ;
+
+compress_part
+    : %empty { $$ = 0; }
+    | T_COMPRESS { $$ = 0; }
+    | T_NOCOMPRESS { $$ = 1; }
+    ;
+
+create_synonym_statement
+    : T_CREATE public_part T_SYNONYM synonym_name { ACT(act_synonym_check($2, $4)); }
+      T_FOR synonym_target { ACT(act_create_synonym($2, $4)); }
+    ;
+
+synonym_target
+    : object_name link_part { ACT(act_synonym_target()); }
+    ;
+
+object_name
+    : name { act_table_name(nullptr, nullptr, nullptr, $1); }
+    | name T_DOT name { act_table_name($1, nullptr, nullptr, $3); }
+    ;
+
+create_link_statement
+    : T_CREATE public_part T_DATABASE T_LINK name { ACT(act_link_check($2, $5)); }
+      connect_part T_USING T_STRING { ACT(act_create_link($2, $5, $9)); }
+    ;
+
+/* The password goes into the link record; its copies in the parser's values go at once. */
+connect_part
+    : %empty { act_connect("", nullptr); }
+    | T_CONNECT T_TO name { act_connect($3, nullptr); }
+    | T_CONNECT T_TO name T_IDENTIFIED T_BY name
+        {
+          act_connect($3, $6);
+          explicit_bzero($6, sizeof $6);
+          if (yychar == PSR_YYEMPTY)
+              explicit_bzero(&yylval, sizeof yylval);
+        }
+    ;
+
+create_tablespace_statement
+    : T_CREATE T_TABLE T_SPACE name { ACT(act_create_tablespace($4)); }
+    ;
+
+/* ---------------------------------------------------------------------------------------- */
+/* ALTER TABLE, ALTER TABLE SPACE, ALTER LOG SPACE */
+
+alter_table_statement
+    : T_ALTER T_TABLE table_name { ACT(act_alter_table_check()); } alter_action
+    ;
+
+alter_action
+    : add_or_modify alter_column { ACT(act_alter_columns($1)); }
+    | add_or_modify T_LPAREN alter_column_list T_RPAREN { ACT(act_alter_columns($1)); }
+    | add_or_drop T_CONSTRAINT name { ACT(act_alter_constraint($1, $3)); }
+    ;
+
+add_or_modify
+    : T_ADD { $$ = 0; }
+    | T_MODIFY { $$ = 1; }
+    ;
+
+add_or_drop
+    : T_ADD { $$ = 2; }
+    | T_DROP { $$ = 3; }
+    ;
+
+alter_column_list
+    : alter_column
+    | alter_column_list T_COMMA alter_column
+    ;
+
+alter_column
+    : name alter_type nullability_part { ACT(act_alter_column($1, $2, $3)); }
+    ;
+
+/* A column of MODIFY may change its nullability alone. */
+alter_type
+    : %empty { $$.name[0] = '\0'; $$.size = 0; }
+    | data_type
+    ;
+
+nullability_part
+    : %empty { $$ = -1; }
+    | T_NULL { $$ = 0; }
+    | T_NOT T_NULL { $$ = 1; }
+    ;
+
+alter_tablespace_statement
+    : T_ALTER T_TABLE T_SPACE name T_ADD T_FILE file_name_part size_part
+        { ACT(act_alter_tablespace($4, $7, $8)); }
+    ;
+
+alter_log_space_statement
+    : T_ALTER T_LOG T_SPACE T_ADD T_FILE file_name_part size_part
+        { ACT(act_alter_log_space($6, $7)); }
+    ;
+
+file_name_part
+    : %empty { $$ = nullptr; }
+    | T_STRING
+    ;
+
+size_part
+    : %empty { $$ = -1; }
+    | T_SIZE T_INTEGER { $$ = $2; }
+    ;
+
+/* ---------------------------------------------------------------------------------------- */
+/* LOCK TABLE, RENAME, UPDATE STATISTICS */
+
+lock_table_statement
+    : T_LOCK T_TABLE lock_table_list T_IN lock_mode T_MODE nowait_part
+        { ACT(act_lock_table($5, $7)); }
+    ;
+
+lock_table_list
+    : table_name { ACT(act_lock_add()); }
+    | lock_table_list T_COMMA table_name { ACT(act_lock_add()); }
+    ;
+
+lock_mode
+    : T_SHARE { $$ = 0; }
+    | T_EXCLUSIVE { $$ = 2; }
+    ;
+
+rename_statement
+    : T_RENAME old_object_name T_TO new_object_name { ACT(act_rename($2, $4)); }
+    ;
+
+old_object_name
+    : name { act_statement_owner(nullptr); name_set($$, $1); }
+    | name T_DOT name { act_statement_owner($1); name_set($$, $3); }
+    ;
+
+new_object_name
+    : name { act_other_owner(nullptr); name_set($$, $1); }
+    | name T_DOT name { act_other_owner($1); name_set($$, $3); }
+    ;
+
+update_statistics_statement
+    : T_UPDATE T_STATISTICS statistics_target_part
+        { ACT(act_update_statistics($3[0] ? $3 : nullptr)); }
+    ;
+
+statistics_target_part
+    : %empty { $$[0] = '\0'; }
+    | T_FOR name { act_statement_owner(nullptr); name_set($$, $2); }
+    | T_FOR name T_DOT name { act_statement_owner($2); name_set($$, $4); }
     ;
 
 /* ---------------------------------------------------------------------------------------- */

@@ -4,7 +4,7 @@
 // ZIZ_lex runs the rule's action. The rules, in order:
 //   1 white space   2 "--" comment   3-21 the operators   22 b'bits'   23 x'hex'
 //   24 integer   25 numeric   26 identifier   27 string literal   28 delimited identifier
-//   29 "/*" comment   30 any other character
+//   29 "/*" comment   30 any other character (a byte of 0x80 and above fails the token)
 #include "engine/front/grammar/psr_lex.h"
 
 #include "engine/front/grammar/psr_kwtab.h"
@@ -15,7 +15,6 @@
 #include "psr_gram.hh"
 
 #include <cctype>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -234,9 +233,7 @@ int look_token(int c) {
 }
 
 // Fails the token: the code is recorded and the parse stops at it.
-int lex_fail(status_t code, const char *message, int limit) {
-    if (message)
-        std::printf(message, limit);
+int lex_fail(status_t code) {
     Psr_err(code);
     return PSR_YYerror;
 }
@@ -245,7 +242,7 @@ int lex_fail(status_t code, const char *message, int limit) {
 bool save(const char *text, int length) {
     if (psr_do_saveinput(text, length) == ST_OK)
         return true;
-    lex_fail(ST_TOOLONG, nullptr, 0);
+    lex_fail(ST_TOOLONG);
     return false;
 }
 
@@ -293,9 +290,9 @@ int act_string(psr_value_t *lval) {
     // The token text holds the opening quote, the characters and the closing quote.
     int n = read_quoted('\'', body, PSR_TOKMAX - 2);
     if (n == -2)
-        return lex_fail(ST_SYNTAX, "Input string too long, limit %d\n", PSR_TOKMAX);
+        return lex_fail(ST_TOKEN_LONG);
     if (n < 0)
-        return lex_fail(ST_SYNTAX, nullptr, 0);
+        return lex_fail(ST_SYNTAX);
     lex.text[0] = '\'';
     std::memcpy(lex.text + 1, body, n);
     lex.text[n + 1] = '\'';
@@ -305,7 +302,7 @@ int act_string(psr_value_t *lval) {
         return PSR_YYerror;
     body[n] = '\0';
     if (!(lval->str = add_to_strgtab(body, n + 1)))
-        return lex_fail(ST_TOOLONG, nullptr, 0);
+        return lex_fail(ST_TOOLONG);
     return T_STRING;
 }
 
@@ -313,9 +310,9 @@ int act_delimited(psr_value_t *lval) {
     char body[PSR_TOKMAX];
     int n = read_quoted('"', body, PSR_IDMAX);
     if (n == -2)
-        return lex_fail(ST_SYNTAX, "Identifier too long, limit %d\n", PSR_IDMAX);
+        return lex_fail(ST_IDENT_LONG);
     if (n < 0)
-        return lex_fail(ST_SYNTAX, nullptr, 0);
+        return lex_fail(ST_SYNTAX);
     std::memcpy(lex.text, body, n);
     lex.leng = n;
     tok_end();
@@ -333,7 +330,7 @@ int act_ident(psr_value_t *lval) {
     if (int code = psr_get_keyword(lex.text, lex.leng))
         return save_tok() ? code : PSR_YYerror;
     if (lex.leng > PSR_IDMAX)
-        return lex_fail(ST_SYNTAX, nullptr, 0);
+        return lex_fail(ST_IDENT_LONG);
     std::memcpy(lval->name, lex.text, lex.leng + 1);
     if (!save_tok())
         return PSR_YYerror;
@@ -349,7 +346,7 @@ int act_integer(psr_value_t *lval) {
         return PSR_YYerror;
     if (lex.leng > 9) {
         if (!(lval->str = add_to_strgtab(lex.text, lex.leng + 1)))
-            return lex_fail(ST_TOOLONG, nullptr, 0);
+            return lex_fail(ST_TOOLONG);
         return T_NUMLIT;
     }
     lval->num = str_to_long(lex.text);
@@ -360,7 +357,7 @@ int act_literal(psr_value_t *lval, int code, const char *value, int n) {
     if (!save_tok())
         return PSR_YYerror;
     if (!(lval->str = add_to_strgtab(value, n + 1)))
-        return lex_fail(ST_TOOLONG, nullptr, 0);
+        return lex_fail(ST_TOOLONG);
     return code;
 }
 
@@ -454,7 +451,8 @@ int ZIZ_look() {
         if (c == 0) {
             rule = R_END;
         } else if (c & 0x80) {
-            continue; // starts no rule: skipped without a token
+            tok_add(c);
+            rule = R_OTHER; // starts no rule: a byte no token may hold
         } else if (is_blank(c)) {
             rule = skip_while(is_blank);
         } else {
@@ -466,23 +464,24 @@ int ZIZ_look() {
     }
 }
 
-void psr_skip_comment() {
+bool psr_skip_comment() {
     int c;
     while ((c = psr_input()) != 0) {
         if (c != '*')
             continue;
         int d = psr_input();
         if (d == '/')
-            return;
+            return true;
         psr_unput(d);
     }
+    return false;
 }
 
 int ZIZ_lex(psr_value_t *lval) {
     for (;;) {
         int rule = ZIZ_look();
         if (lex.overlong)
-            return lex_fail(ST_SYNTAX, "Input string too long, limit %d\n", PSR_TOKMAX);
+            return lex_fail(ST_TOKEN_LONG);
         switch (rule) {
         case R_END:
             return 0;
@@ -490,7 +489,8 @@ int ZIZ_lex(psr_value_t *lval) {
         case R_DASHCOMMENT:
             continue;
         case R_SLASHCOMMENT:
-            psr_skip_comment();
+            if (!psr_skip_comment())
+                return lex_fail(ST_SYNTAX); // like a literal without its closing quote
             continue;
         case R_BITS:
         case R_HEX:
@@ -506,6 +506,8 @@ int ZIZ_lex(psr_value_t *lval) {
         case R_DELIM:
             return act_delimited(lval);
         case R_OTHER:
+            if (lex.text[0] & 0x80)
+                return lex_fail(ST_SYNTAX);
             return save_tok() ? static_cast<int>(static_cast<unsigned char>(lex.text[0])) : PSR_YYerror;
         default:
             return save_tok() ? op_codes[rule - R_COMMA] : PSR_YYerror;
@@ -654,3 +656,8 @@ void psr_lex_uenv(int level) {
 }
 
 psr_lex_save_t *psr_lex_current() { return lex_cur; }
+
+void psr_lex_forget_token() {
+    explicit_bzero(lex.text, sizeof lex.text);
+    lex.leng = 0;
+}

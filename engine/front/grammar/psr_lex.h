@@ -7,7 +7,7 @@
 //   psr_get_keyword      token code of a lower-case keyword, 0 for none
 //   ZIZ_look             matches the next token, answering its rule number (0 at the end)
 //   ZIZ_lex              the parser's scanner: token code and semantic value
-//   psr_skip_comment     consumes the rest of a "/*" comment
+//   psr_skip_comment     consumes the rest of a "/*" comment; false when it is not closed
 //   add_to_strgtab, psr_reset_strgtab   the string table of literal texts
 //   psr_setsave_input, psr_stopsave_input, psr_do_saveinput, psr_norm_saveinput,
 //   psr_get_saveinput    the saved statement text of a view or check clause
@@ -15,10 +15,10 @@
 //   psr_lex_text, psr_lex_delimited, psr_lex_input   the last token, whether it was a
 //                        delimited identifier, the statement text
 //
-// Failures of a token (an unquoted identifier of more than 32 characters, a literal or a
-// delimited identifier over its limit or without its closing quote, a full string table or
-// saved text) record their code with Psr_err, and the scanner answers the error token, which
-// stops the parse there.
+// Failures of a token (an identifier of more than 32 characters, a literal over its limit or
+// without its closing quote, a "/*" comment without its end, a byte of 0x80 and above outside
+// literals and delimited identifiers, a full string table or saved text) record their code with
+// Psr_err, and the scanner answers the error token, which stops the parse there.
 #pragma once
 
 #include "engine/front/grammar/psr_value.h"
@@ -32,6 +32,8 @@ constexpr int PSR_STRGTAB = 15000;   // string table bytes
 constexpr int PSR_SAVEMAX = 10000;   // saved statement text
 
 constexpr int ST_TOOLONG = -20091;   // "Query statement too long."
+constexpr int ST_TOKEN_LONG = -20132; // "Input string too long, limit 910"
+constexpr int ST_IDENT_LONG = -20133; // "Identifier too long, limit 32"
 
 // Scanner state of the parse in progress; copied into a save slot by a nested parse.
 struct psr_lex_state_t {
@@ -64,7 +66,7 @@ int psr_get_inpos();
 int psr_get_keyword(const char *word, int length);
 int ZIZ_look();
 int ZIZ_lex(psr_value_t *lval);
-void psr_skip_comment();
+bool psr_skip_comment();
 
 // The copy's address, or null when the table is full ("Stringtable overflow." to err_trace).
 char *add_to_strgtab(const char *text, int size);
@@ -90,3 +92,5 @@ psr_lex_save_t *psr_lex_current();
 const char *psr_lex_text();
 const char *psr_lex_input();
 bool psr_lex_delimited();
+// Wipes the text of the last token (a password) from the scanner's buffers.
+void psr_lex_forget_token();

@@ -2,11 +2,12 @@
 #include "engine/front/grammar/psr_rec.h"
 
 #include "engine/front/grammar/psr_lex.h"
+#include "engine/front/grammar/psr_mask.h"
 #include "engine/front/psr_env.h"
+#include "engine/runtime/elog.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/mem.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -19,7 +20,10 @@ void Psr_err(status_t code) {
     psr_env_t *env = psr_cur_env;
     if (psr_tracing()) {
         err_trace(MOD_PSR, "Psr_err", "%d", static_cast<int>(code));
-        std::printf("Syntax error: <%s>\n%s\n", psr_lex_text(), psr_lex_input());
+        // A text that holds a password shows neither it nor a token that may be it.
+        const bool secret = psr_has_secret(psr_lex_input());
+        elog_errorf("Syntax error: <%s>\n%s\n", secret ? "*****" : psr_lex_text(),
+                    psr_mask_secret(psr_lex_input()).c_str());
     }
     if (!env || !env->ca)
         return;

@@ -175,14 +175,14 @@ TEST_F(Cmd, StatementKinds) {
         {new sql_update_t("u", c.qe, nullptr, std::uint8_t(1), nullptr), false, false, true, false},
         {new sql_delete_t("u", c.qe, std::uint8_t(1)), false, false, true, false},
         {new sql_proc_t("u", "sqltables", "", nullptr, nullptr, 2), false, true, true, false},
-        {new sql_alttbl_t("t", t, 0, 0, altinfo_t{}), false, false, false, true},
+        {new sql_alttbl_t("t", t, 0, nullptr, altinfo_t{}), false, false, false, true},
         {new sql_crindex_t(idx), false, false, false, true},
         {new sql_drindex_t(idx), false, false, false, true},
         {new sql_drtbl_t("t", t), false, false, false, true},
         {new sql_drview_t("v", t), false, false, false, true},
-        {new sql_stgreq7_t("s", sql_stgattr_t{}), false, false, false, true},
+        {new sql_stgreq7_t("s", tsinfo_t{}), false, false, false, true},
         {new sql_stgreq8_t("s", "/log"), false, false, false, true},
-        {new sql_stgreq6_t("s", sql_stgattr_t{}), false, false, false, false},
+        {new sql_stgreq6_t("s", tsinfo_t{}), false, false, false, false},
         {new sql_grant_t(priv), false, false, false, false},
         {new sql_rename_t("a", "b", "c", "d", 0), false, false, false, false},
         {new sql_updtstat_t(), false, false, false, false},
@@ -520,6 +520,15 @@ TEST_F(Cmd, SynonymsLinksAndNames) {
     sql_crdblink_t cl("a", "b", "c", "d", conn.c_str(), 1);
     EXPECT_EQ(std::strlen(cl.conn), 100u);
     EXPECT_EQ(cl.pub, 1);
+}
+
+TEST_F(Cmd, LinkPasswordIsWipedWithItsStatement) {
+    alignas(sql_crdblink_t) unsigned char place[sizeof(sql_crdblink_t)];
+    auto *link = ::new (place) sql_crdblink_t("l", "u", "scott", "tiger", "kavora:a:b:c", 0);
+    const char *password = link->names[3];
+    EXPECT_STREQ(password, "tiger");
+    link->~sql_crdblink_t();
+    EXPECT_EQ(std::string(password, sizeof link->names[3]), std::string(sizeof link->names[3], '\0'));
 }
 
 TEST_F(Cmd, CatalogStatementsReleaseTheirTableDescriptors) {

@@ -4,9 +4,10 @@
 #include "engine/front/ftrace.h"
 #include "engine/front/print.h"
 #include "engine/opt/cost.h"
+#include "engine/runtime/elog.h"
 
 #include <cstring>
-#include <iostream>
+#include <ostream>
 
 namespace {
 
@@ -396,11 +397,11 @@ TEST_F(Print, TableListAndShortList) {
     c->qe.table(0)->level = 1;
     c->qe.table(0)->blkno = 2;
     capture_out cap;
-    sql_print_tbllist(std::cout, c->qe.tables);
+    sql_print_tbllist(elog_trace(), c->qe.tables);
     ptr_list_t *list = nullptr;
     for (int n : {3, 1, 2})
         numlist_add(list, static_cast<std::int16_t>(n));
-    sql_print_shortlist(std::cout, list);
+    sql_print_shortlist(elog_trace(), list);
     EXPECT_EQ(cap.text(), "Table list :\n"
                           "[1,2] u.emp [alias = e]  (tblno = 0)   not remtbl ,\n"
                           "[0,0] USER.dept [alias = ]  (tblno = 1)   remtbl\n"

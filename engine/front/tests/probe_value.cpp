@@ -1,17 +1,18 @@
 // Test support: the stand-in value classes and the trace recorder.
 #include "probe_value.h"
 
+#include "engine/runtime/elog.h"
 #include "engine/runtime/status.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <iostream>
+#include <ostream>
 
 void probe_int_t::print() const {
     if (is_null())
-        std::cout << "NULL";
+        elog_trace() << "NULL";
     else
-        std::cout << v_;
+        elog_trace() << v_;
 }
 
 status_t probe_int_t::get_char(void *buf, int len) const {

@@ -210,6 +210,31 @@ TEST_F(Coldefs, ColumnNameFromAnExpression) {
     EXPECT_STREQ(e.name, "");
 }
 
+// An expression without a value gives no column definition, and no list is no list: both are
+// errors the callers stop at, the definition untouched.
+TEST_F(Coldefs, AnExpressionWithoutAValueOrNoListIsAnError) {
+    fldinfo_t f;
+    fldinfo_init(&f);
+    std::strcpy(f.colname, "x");
+    et_fldref_t *node = nullptr;
+    psr_get_fref(st, &f, 0, 0, 0, 0, node); // not resolved: no value
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(node->get_data(), nullptr);
+    pe_entry_t entry{};
+    entry.expr = node;
+    sql_fdef_t d{};
+    std::strcpy(d.tyname, "kept");
+    d.size = 7;
+    EXPECT_EQ(psr_get_coln_name(&entry, &d, 1), ST_INTERNAL);
+    EXPECT_EQ(sql_get_coln_name(&entry, &d, 1), ST_INTERNAL);
+    EXPECT_STREQ(d.tyname, "kept");
+    EXPECT_EQ(d.size, 7);
+    psr_set_flds(st, nullptr);
+    EXPECT_EQ(st, ST_INTERNAL);
+    sql_set_flds(st, nullptr, nullptr, 1);
+    EXPECT_EQ(st, ST_INTERNAL);
+}
+
 TEST_F(Coldefs, FieldListsCompareOverTheCommonPrefix) {
     auto list = [](std::initializer_list<const char *> names) {
         auto *l = new (on_heap) sql_fldlist(0);

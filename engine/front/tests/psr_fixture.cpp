@@ -1,4 +1,5 @@
 // Test support for the parse-time operations: parser environments, tables and query blocks.
+#include "engine/runtime/elog.h"
 #include "psr_fixture.h"
 
 #include <cctype>
@@ -158,7 +159,7 @@ std::string psr_test::plan(qtree_t *root) {
     if (root)
         root->print(0, ctx());
     else
-        std::cout << "(null)";
+        elog_trace() << "(null)";
     return out.text();
 }
 
@@ -169,7 +170,7 @@ std::string psr_test::expr(etree_t *x) {
     if (x)
         x->print(0, ctx());
     else
-        std::cout << "(null)";
+        elog_trace() << "(null)";
     return out.text();
 }
 

@@ -7,13 +7,15 @@
 #include "engine/front/print.h"
 #include "engine/front/qexp.h"
 
+#include "engine/runtime/elog.h"
 #include "psr_gram.hh"
 
 #include <cstring>
-#include <iostream>
+#include <ostream>
 #include <sstream>
 
 void (*psr_catalog_hook)() = nullptr;
+int psr_tblstatus_calls = 0;
 
 namespace {
 
@@ -84,6 +86,22 @@ void add_table(test_runner_t *r, int id, const char *owner, const char *name, co
                               c.notnull ? "N" : "Y", std::nullopt});
 }
 
+// The constraint catalog: keys, placeholder keys and the foreign keys that wait for them.
+void add_constraints(test_runner_t *run) {
+    for (row_t r : std::initializer_list<row_t>{
+             {"u1", "dept", "dept_pk", "P", "dept_pk"}, {"u1", "emp", "emp_pk", "P", "emp_pk"},
+             {"u1", "emp", "emp_uk", "U", "emp_uk"}, {"u1", "newt", "dummycnstr001", "D", ""},
+             {"u1", "newp", "dummycnstr001", "P", ""}})
+        run->add("sys_tbl_constrs", r);
+    for (row_t r : std::initializer_list<row_t>{
+             {"u1", "dept", "dept_pk", "deptno", "1"}, {"u1", "emp", "emp_pk", "empno", "1"},
+             {"u1", "emp", "emp_uk", "ename", "1"}, {"u1", "emp", "emp_uk", "mgr", "2"},
+             {"u1", "newt", "dummycnstr001", "k", "1"}})
+        run->add("sys_keycol_usage", r);
+    run->add("sys_ref_constrs", {"u1", "w", "w_fk", "u1", "newt", "dummycnstr001", "R"});
+    run->add("sys_ref_constrs", {"u1", "w", "w_fk2", "u1", "newp", "dummycnstr001", "R"});
+}
+
 } // namespace
 
 void psr_test::SetUp() {
@@ -113,6 +131,10 @@ void psr_test::SetUp() {
     runner->add("syssynonyms", {"syn", "u1", "u1", "t", "u1", "0", std::nullopt});
     runner->add("syssynonyms", {"rsyn", "u1", "u1", "r", "scott", "0", "lnk"});
     runner->add("sysdblinks", {"u1", "lnk", "scott", "tiger", "oracle:tcp:dbhost:sales"});
+    runner->add("sysindexes", {"7", "0", "t_idx", "u1", "t", "u1", "a", "U", "A", "N", "B", "0"});
+    if (constraint_catalog)
+        add_constraints(runner);
+    psr_tblstatus_calls = 0;
     hook_runner = new hook_runner_t(runner);
     cat_set_runner(hook_runner);
     split_ = hm_split();
@@ -182,6 +204,36 @@ void ddm_get_procinfo(status_t &st, const char *name, char *, ptr_list_t **cols,
     st = ST_OK;
 }
 
+// The constraint metadata of the dictionary comes later; the tests know the foreign keys w_fk
+// and w_fk2 of u1.w (over its column a) and the key emp_uk of u1.emp, which a foreign key
+// refers to.
+void psr_get_keycols(status_t &st, const char *owner, const char *tblname, const char *cnstname,
+                     ptr_list_t **cols) {
+    *cols = nullptr;
+    st = ST_OK;
+    if (std::strcmp(owner, "u1") != 0 || std::strcmp(tblname, "w") != 0 ||
+        (std::strcmp(cnstname, "w_fk") != 0 && std::strcmp(cnstname, "w_fk2") != 0))
+        return;
+    auto *list = new ptr_list_t(1);
+    auto *f = static_cast<fldinfo_t *>(eng_new(sizeof(fldinfo_t)));
+    fldinfo_init(f);
+    ddm_name_copy(f->colname, "a", DDM_NAME);
+    list->append(new pl_node_t, f);
+    *cols = list;
+}
+
+void ddm_updt_tblstatus(status_t &st, const char *, const char *) {
+    ++psr_tblstatus_calls;
+    st = ST_OK;
+}
+
+void ddm_chk_refrec(status_t &st, const char *owner, const char *tblname, const char *keyname) {
+    st = std::strcmp(owner, "u1") == 0 && std::strcmp(tblname, "emp") == 0 &&
+                 std::strcmp(keyname, "emp_uk") == 0
+             ? ST_KEY_REFERENCED
+             : ST_OK;
+}
+
 namespace {
 
 void print_tree(std::ostream &out, qtree_t *root, qexpinfo_t *qe) {
@@ -189,7 +241,7 @@ void print_tree(std::ostream &out, qtree_t *root, qexpinfo_t *qe) {
     if (root)
         root->print(0, qe);
     else
-        std::cout << "(no tree)";
+        elog_trace() << "(no tree)";
     out << cap.text() << "\n";
 }
 
@@ -198,7 +250,7 @@ void print_expr(std::ostream &out, etree_t *e, qexpinfo_t *qe) {
     if (e)
         print_chain(e, 0, qe, ", ");
     else
-        std::cout << "NULL";
+        elog_trace() << "NULL";
     out << cap.text();
 }
 
@@ -230,21 +282,221 @@ void print_exprs(std::ostream &out, qexpinfo_t *qe) {
 
 void print_tables(std::ostream &out, qexpinfo_t *qe) {
     capture_out cap;
-    sql_print_tbllist(std::cout, qe->tables);
+    sql_print_tbllist(elog_trace(), qe->tables);
     out << cap.text();
 }
 
-void print_fields(std::ostream &out, ptr_list_t *list) {
+// The elements of a list between parentheses, separated by ", ", each as write puts it.
+template <class T, class Write>
+void print_list(std::ostream &out, const ptr_list_t *list, Write write) {
     out << "(";
     if (list) {
         pl_iter_t it(*list);
         bool first = true;
-        while (auto *f = static_cast<fldinfo_t *>(it.next())) {
-            out << (first ? "" : ", ") << f->colname << ":" << f->tyname;
+        while (auto *e = static_cast<const T *>(it.next())) {
+            out << (first ? "" : ", ");
+            write(*e);
             first = false;
         }
     }
     out << ")";
+}
+
+void print_fields(std::ostream &out, ptr_list_t *list) {
+    print_list<fldinfo_t>(out, list, [&](const fldinfo_t &f) { out << f.colname << ":" << f.tyname; });
+}
+
+std::string q(const char *text) { return text ? std::string("\"") + text + "\"" : "null"; }
+
+void print_ids(std::ostream &out, const ptr_list_t *list) {
+    print_list<id_item_t>(out, list, [&](const id_item_t &id) { out << id.name; });
+}
+
+// Column descriptors with their types and widths.
+void print_cols(std::ostream &out, const ptr_list_t *list) {
+    print_list<fldinfo_t>(out, list, [&](const fldinfo_t &f) {
+        out << f.colname << ":" << f.tyname << ":" << f.width;
+    });
+}
+
+void print_defs(std::ostream &out, const ptr_list_t *defs) {
+    if (!defs)
+        return;
+    pl_iter_t it(*defs);
+    while (auto *d = static_cast<const sql_fdef_t *>(it.next())) {
+        out << "COLUMN " << d->name << " " << (d->tyname[0] ? d->tyname : "-") << " ("
+            << (d->size >> 8) << ", " << (d->size & 0xff) << ")" << (d->notnull ? " not null" : "")
+            << (d->unique ? " unique" : "");
+        if (d->dkind)
+            out << " default " << d->dkind << (d->dflt ? " " + q(d->dflt) : "");
+        out << "\n";
+    }
+}
+
+void print_constraints(std::ostream &out, const ptr_list_t *cnstrs) {
+    if (!cnstrs)
+        return;
+    static const char *const kinds[] = {"PRIMARY KEY", "UNIQUE", "FOREIGN KEY", "CHECK"};
+    pl_iter_t it(*cnstrs);
+    while (auto *c = static_cast<const sql_cnstdef_t *>(it.next())) {
+        const altinfo_t &a = c->info;
+        out << "CONSTRAINT " << a.cnstname << " " << a.seq << " "
+            << (a.kind >= 0 && a.kind < 4 ? kinds[a.kind] : "?") << " ";
+        print_cols(out, a.keycols);
+        if (a.kind == 2) {
+            out << " REFERENCES " << a.refowner << "." << a.reftbl << " ";
+            print_cols(out, a.refcols);
+            out << " key " << a.refkey << " " << a.refseq << " table " << a.reftblid;
+        }
+        if (a.chktext)
+            out << " " << q(a.chktext);
+        out << "\n";
+    }
+}
+
+void print_keys(std::ostream &out, const ptr_list_t *keys) {
+    if (!keys)
+        return;
+    pl_iter_t it(*keys);
+    while (auto *k = static_cast<const sql_def2_t *>(it.next())) {
+        out << "KEY " << k->key->info.cnstname << " referenced by ";
+        print_ids(out, k->list);
+        out << "\n";
+    }
+}
+
+const char *const priv_names[] = {"alter", "delete", "index", "insert", "select", "update", "all",
+                                  "references"};
+
+void print_privileges(std::ostream &out, const sql_privreq_t &r) {
+    bool first = true;
+    for (int i = 0; i < 8; ++i) {
+        if (!r.privs[i])
+            continue;
+        out << (first ? "" : ", ") << priv_names[i];
+        first = false;
+        if (i == PRIV_UPDATE && r.updcols)
+            print_ids(out << " ", r.updcols);
+        if (i == PRIV_REFERENCES && r.refcols)
+            print_ids(out << " ", r.refcols);
+    }
+    out << " ON " << r.tbl.owner << "." << r.tbl.tblname << " TO ";
+    print_ids(out, r.grantees);
+    out << " BY " << r.name << (r.grantopt ? " WITH GRANT OPTION" : "") << "\n";
+}
+
+void print_tablespace(std::ostream &out, const tsinfo_t &ts) {
+    out << ts.owner << "." << ts.name << " file " << q(ts.file) << (ts.nofile ? " named" : "")
+        << " size " << ts.size << " id " << ts.id << "\n";
+}
+
+// The definition and administrative statements; false for any other.
+bool print_ddl(std::ostream &out, sql_cmd_t *stmt) {
+    if (auto *s = dynamic_cast<sql_crtbl_t *>(stmt)) {
+        out << "CREATE TABLE " << s->names[0] << "." << s->names[2] << " BY " << s->names[1]
+            << " tablespace " << s->v1 << " pctfree " << s->v2 << " store " << int(s->b1)
+            << " manager " << q(s->segname) << " attributes " << q(s->name5) << "\n";
+        print_defs(out, s->cols);
+        print_constraints(out, s->cnstrs);
+        print_keys(out, s->defs2);
+        if (s->textlen)
+            out << "TEXT " << q(s->text) << "\n";
+        if (s->qe.root) {
+            print_tree(out, s->qe.root, &s->qe);
+            print_tables(out, &s->qe);
+        }
+    } else if (auto *s = dynamic_cast<sql_crview_t *>(stmt)) {
+        out << "CREATE VIEW " << s->names[0] << "." << s->names[2] << " BY " << s->names[1]
+            << (s->chk ? " WITH CHECK OPTION" : "") << " COLUMNS ";
+        print_ids(out, s->cols);
+        out << "\nTEXT " << q(s->text) << " (" << s->textlen << ")\n";
+        print_tree(out, s->qe.root, &s->qe);
+        print_tables(out, &s->qe);
+    } else if (auto *s = dynamic_cast<sql_grant_t *>(stmt)) {
+        print_privileges(out << "GRANT ", s->req);
+    } else if (auto *s = dynamic_cast<sql_revoke_t *>(stmt)) {
+        print_privileges(out << "REVOKE ", s->req);
+    } else if (auto *g = dynamic_cast<sql_grantdb_t *>(stmt)) {
+        out << "GRANT" << (g->req.dba ? " DBA" : "") << (g->req.resource ? " RESOURCE" : "")
+            << " TO ";
+        print_ids(out, g->req.users);
+        out << " BY " << g->req.grantor << "\n";
+    } else if (auto *r = dynamic_cast<sql_revokedb_t *>(stmt)) {
+        out << "REVOKE" << (r->req.dba ? " DBA" : "") << (r->req.resource ? " RESOURCE" : "")
+            << " FROM ";
+        print_ids(out, r->req.users);
+        out << " BY " << r->req.grantor << "\n";
+    } else if (auto *s = dynamic_cast<sql_drtbl_t *>(stmt)) {
+        out << "DROP TABLE " << s->tbl.owner << "." << s->tbl.tblname << " id "
+            << s->tbl.tblid.value() << " BY " << s->name << "\n";
+    } else if (auto *s = dynamic_cast<sql_drview_t *>(stmt)) {
+        out << "DROP VIEW " << s->tbl.owner << "." << s->tbl.tblname << " view "
+            << int(s->tbl.view) << " BY " << s->name << "\n";
+    } else if (auto *s = dynamic_cast<sql_crindex_t *>(stmt)) {
+        const idxdesc_t &i = s->req;
+        out << "CREATE" << (i.unique ? " UNIQUE" : "") << " INDEX " << i.idxowner << "."
+            << i.idxname << " ON " << i.tblowner << "." << i.tblname << " id " << i.tblid.value()
+            << " method " << i.method << " compress " << int(i.compress) << " pctfree "
+            << i.pctfree << " keys " << i.nkeys << " ";
+        print_cols(out, i.keycols);
+        out << " order (";
+        for (int k = 0; k < (i.order ? i.order->count() : 0); ++k)
+            out << (k ? ", " : "") << numlist_at(i.order, k);
+        out << ")\n";
+    } else if (auto *s = dynamic_cast<sql_drindex_t *>(stmt)) {
+        const idxdesc_t &i = s->req;
+        out << "DROP INDEX " << i.idxowner << "." << i.idxname << " ON " << i.tblowner << "."
+            << i.tblname << " id " << i.tblid.value() << "\n";
+    } else if (auto *s = dynamic_cast<sql_crsyn_t *>(stmt)) {
+        out << "CREATE" << (s->b ? " PUBLIC" : "") << " SYNONYM " << s->names[2] << "."
+            << s->names[0] << " FOR " << s->name5 << "." << s->names[3];
+        if (s->count)
+            out << "@" << s->name6;
+        out << " BY " << s->names[1] << "\n";
+    } else if (auto *s = dynamic_cast<sql_drsyn_t *>(stmt)) {
+        out << "DROP" << (s->b ? " PUBLIC" : "") << " SYNONYM " << s->names[0] << " BY "
+            << s->names[1] << "\n";
+    } else if (auto *s = dynamic_cast<sql_crdblink_t *>(stmt)) {
+        // The password is never shown: only whether one is held.
+        out << "CREATE" << (s->pub ? " PUBLIC" : "") << " DATABASE LINK " << s->names[1] << "."
+            << s->names[0] << " CONNECT TO " << q(s->names[2])
+            << (s->names[3][0] ? " with password" : "") << " USING " << q(s->conn) << "\n";
+    } else if (auto *s = dynamic_cast<sql_drdblink_t *>(stmt)) {
+        out << "DROP" << (s->pub ? " PUBLIC" : "") << " DATABASE LINK " << s->names[1] << "."
+            << s->names[0] << "\n";
+    } else if (auto *s = dynamic_cast<sql_alttbl_t *>(stmt)) {
+        static const char *const actions[] = {"ADD", "MODIFY", "ADD CONSTRAINT", "DROP CONSTRAINT"};
+        out << "ALTER TABLE " << s->tbl.owner << "." << s->tbl.tblname << " "
+            << (s->kind >= 0 && s->kind < 4 ? actions[s->kind] : "?") << " BY " << s->name;
+        if (s->kind >= 2)
+            out << " " << s->item.cnstname << " kind " << s->item.kind;
+        out << "\n";
+        print_defs(out, s->cols);
+    } else if (auto *s = dynamic_cast<sql_stgreq6_t *>(stmt)) {
+        print_tablespace(out << "CREATE TABLE SPACE BY " << s->name << " ", s->ts);
+    } else if (auto *s = dynamic_cast<sql_stgreq7_t *>(stmt)) {
+        print_tablespace(out << "ALTER TABLE SPACE BY " << s->name << " ", s->ts);
+    } else if (auto *s = dynamic_cast<sql_stgreq8_t *>(stmt)) {
+        out << "ALTER LOG SPACE BY " << s->name << " file " << q(s->path) << "\n";
+    } else if (auto *s = dynamic_cast<sql_lktbl_t *>(stmt)) {
+        out << "LOCK TABLE mode " << s->req.mode << (s->req.nowait ? " nowait" : "") << " BY "
+            << s->req.user << "\n";
+        qexpinfo_t none;
+        none.tables = s->req.tables;
+        print_tables(out, &none);
+    } else if (auto *s = dynamic_cast<sql_rename_t *>(stmt)) {
+        out << "RENAME " << s->names[1] << "." << s->names[2] << " TO " << s->names[3]
+            << " view " << s->v << " BY " << s->names[0] << "\n";
+    } else if (auto *s = dynamic_cast<sql_updtstat_t *>(stmt)) {
+        out << "UPDATE STATISTICS form " << int(s->form);
+        for (const auto &n : s->names)
+            out << " " << q(n);
+        out << " value " << s->v << " ids " << static_cast<std::int16_t>(s->ids[0].value()) << " "
+            << static_cast<std::int16_t>(s->ids[1].value()) << "\n";
+    } else {
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -319,6 +571,8 @@ std::string psr_dump(sql_cmd_t *stmt) {
             }
         }
         out << ")\n";
+        return out.str();
+    } else if (print_ddl(out, stmt)) {
         return out.str();
     } else {
         return "unknown statement\n";

@@ -13,6 +13,9 @@
 //   bad: a table of status "N" (z integer)                u2.o (x integer)
 //   synonyms syn -> t, rsyn -> scott.r@lnk; the database link lnk
 //   procedure p1 (an integer, an optional varchar(5))
+//   keys dept_pk (dept: deptno), emp_pk (emp: empno), emp_uk (emp: ename, mgr); foreign keys
+//   w_fk and w_fk2 of w (a) wait for the tables newt (its key over k) and newp (its primary
+//   key); a foreign key refers to emp_uk; the index t_idx of t (a)
 #pragma once
 
 #include "tree_build.h"
@@ -35,6 +38,8 @@ class psr_test : public dict_fixture {
 
     SQLCA ca{};
     std::int16_t nparams = -1;
+    // The catalog's constraint tables and their rows (a fixture may go without them).
+    bool constraint_catalog = true;
     hm_hdl_t *heap_ = nullptr;
     hm_hdl_t *prev_ = nullptr;
     bool split_ = false;
@@ -42,6 +47,8 @@ class psr_test : public dict_fixture {
 
 // Runs on every catalog statement while set: a nested parse started from inside an action.
 extern void (*psr_catalog_hook)();
+// The catalog updates of the tables that waited for a created table, since the test began.
+extern int psr_tblstatus_calls;
 
 // The dump of a parsed statement.
 std::string psr_dump(sql_cmd_t *stmt);

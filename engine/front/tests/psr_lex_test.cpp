@@ -118,7 +118,6 @@ INSTANTIATE_TEST_SUITE_P(
         lex_case{"a -- a trailing comment", {{T_IDENT, "a"}}},
         lex_case{"a /* one ** two */ b /*/ c */", {{T_IDENT, "a"}, {T_IDENT, "b"}}},
         lex_case{"a||b|c", {{T_IDENT, "a"}, {T_CONCAT, ""}, {T_IDENT, "b"}, {'|', ""}, {T_IDENT, "c"}}},
-        lex_case{"a\xe9z", {{T_IDENT, "a"}, {T_IDENT, "z"}}},
         lex_case{"? :p @ , . * / + -",
                  {{T_QMARK, ""}, {T_COLON, ""}, {T_IDENT, "p"}, {T_AT, ""}, {T_COMMA, ""},
                   {T_DOT, ""}, {T_STAR, ""}, {T_DIVIDE, ""}, {T_PLUS, ""}, {T_SUB, ""}}},
@@ -139,7 +138,8 @@ TEST_F(Lex, DelimitedIdentifierIsNeverAKeywordAndSetsTheFlag) {
     psr_uenv(prev);
 }
 
-// Tokens over their limits fail the statement at the token.
+// Tokens over their limits, texts that end inside a token or a comment, and bytes of 0x80 and
+// above outside quotes fail the statement at the token.
 struct limit_case {
     std::string text;
     int code;   // 0: scans without failure
@@ -163,16 +163,21 @@ INSTANTIATE_TEST_SUITE_P(
     Scanner, LexLimits,
     ::testing::Values(
         limit_case{"a " + std::string(32, 'x'), 0, 0},
-        limit_case{"a " + std::string(33, 'x') + " = 1", -20003, 2},
+        limit_case{"a " + std::string(33, 'x') + " = 1", -20133, 2},
         limit_case{"\"" + std::string(32, 'X') + "\"", 0, 0},
-        limit_case{"a \"" + std::string(33, 'X') + "\" b", -20003, 2},
+        limit_case{"a \"" + std::string(33, 'X') + "\" b", -20133, 2},
         limit_case{"'" + std::string(908, 's') + "'", 0, 0},
-        limit_case{"x '" + std::string(909, 's') + "' y", -20003, 2},
+        limit_case{"x '" + std::string(909, 's') + "' y", -20132, 2},
         limit_case{"a = 'unterminated", -20003, 4},
         limit_case{"a = \"unterminated", -20003, 4},
         limit_case{std::string(909, '7'), 0, 0},
-        limit_case{"1 " + std::string(910, '7'), -20003, 2},
-        limit_case{"a -- " + std::string(5000, 'c') + "\nb", 0, 0}));
+        limit_case{"1 " + std::string(910, '7'), -20132, 2},
+        limit_case{"a -- " + std::string(5000, 'c') + "\nb", 0, 0},
+        limit_case{"a /* unterminated", -20003, 2},
+        limit_case{"a /* unterminated *", -20003, 2},
+        limit_case{"a\xe9z", -20003, 1},
+        limit_case{"select tag from \xffpipe", -20003, 16},
+        limit_case{"'caf\xc3\xa9' \"\xc3\xa9t\xc3\xa9\"", 0, 0}));
 
 TEST_F(Lex, StringTableHoldsAtMost14999Bytes) {
     std::string big(14998, 'q');

@@ -6,7 +6,7 @@
 #include "engine/runtime/values/fldl_val.h"
 
 #include <cstring>
-#include <iostream>
+#include <ostream>
 
 namespace {
 

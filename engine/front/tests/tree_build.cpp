@@ -1,9 +1,10 @@
 // Test support: heaps, statement contexts, node builders and output capture.
+#include "engine/runtime/elog.h"
 #include "tree_build.h"
 
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
+#include <ostream>
 
 void heap_test::SetUp() {
     split_ = hm_split();
@@ -142,8 +143,8 @@ et_fnop_t *fnop(stmt_ctx &c, int fn, etree_t *arg, int distinct) {
     return new et_fnop_t(kids(c, arg), et_value_t{}, a);
 }
 
-capture_out::capture_out() : old_(std::cout.rdbuf(buf_.rdbuf())) {}
-capture_out::~capture_out() { std::cout.rdbuf(old_); }
+capture_out::capture_out() : old_(elog_trace().rdbuf(buf_.rdbuf())) {}
+capture_out::~capture_out() { elog_trace().rdbuf(old_); }
 
 trace_switch::trace_switch(const char *letters) { setenv("VOZEVEZIZ", letters, 1); }
 trace_switch::~trace_switch() { unsetenv("VOZEVEZIZ"); }

@@ -58,7 +58,7 @@ sql_et_logop_t *logop(stmt_ctx &c, int op, etree_t *l, etree_t *r);
 et_arithop_t *arith(stmt_ctx &c, int op, etree_t *l, etree_t *r);
 et_fnop_t *fnop(stmt_ctx &c, int fn, etree_t *arg, int distinct = 0);
 
-// Collects what is written to standard output while it lives.
+// Collects what is written to the engine's trace log while it lives.
 class capture_out {
   public:
     capture_out();

@@ -297,16 +297,6 @@ std::string plan_test::shape(const std::string &plan) {
     return out;
 }
 
-capture_t::capture_t() { testing::internal::CaptureStdout(); }
-
-std::string capture_t::text() {
-    if (!done_) {
-        text_ = testing::internal::GetCapturedStdout();
-        done_ = true;
-    }
-    return text_;
-}
-
 vz_switch::vz_switch(const char *letters) { setenv("VOZEVEZIZ", letters, 1); }
 vz_switch::~vz_switch() { unsetenv("VOZEVEZIZ"); }
 

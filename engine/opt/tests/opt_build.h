@@ -11,6 +11,7 @@
 #include "engine/front/qtree.h"
 #include "engine/opt/opt.h"
 #include "engine/runtime/heap.h"
+#include "engine/runtime/tests/log_capture.h"
 
 #include <initializer_list>
 #include <string>
@@ -81,16 +82,14 @@ class plan_test : public opt_test {
     static std::string shape(const std::string &plan);
 };
 
-// Collects standard output while it lives.
+// Collects the engine's trace and error logs while it lives.
 class capture_t {
   public:
-    capture_t();
-    ~capture_t() { text(); }
-    std::string text();
+    std::string text() const { return log_.trace(); }
+    std::string errors() const { return log_.errors(); }
 
   private:
-    bool done_ = false;
-    std::string text_;
+    log_capture_t log_;
 };
 
 // Sets VOZEVEZIZ while it lives.

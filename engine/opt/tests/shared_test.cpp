@@ -196,7 +196,7 @@ TEST_F(Shared, TheOldKeyPredicatesComeBackAsOneElement) {
     const int before = opt_env()->nodecnt;
     capture_t out;
     t->set_iscan(&qe, index(0, "segmentcount", 2), k2, old);
-    EXPECT_EQ(out.text(), "tbl::set_iscan idxid mismatch tnid 1 inid 2 \n");
+    EXPECT_EQ(out.errors(), "tbl::set_iscan idxid mismatch tnid 1 inid 2 \n");
     EXPECT_EQ(old, count);
     EXPECT_EQ(qe.expr(old), qe.expr(k1)) << "one predicate needs no AND";
     EXPECT_EQ(opt_env()->nodecnt, before);

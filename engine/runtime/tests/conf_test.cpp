@@ -2,6 +2,7 @@
 #include "engine/runtime/conf.h"
 
 #include "engine/runtime/status.h"
+#include "engine/runtime/tests/log_capture.h"
 #include "test_env.h"
 
 #include <gtest/gtest.h>
@@ -87,9 +88,11 @@ TEST(Configuration, LogsAndDataDirectories) {
 TEST(Configuration, DatabaseNameLookup) {
     clean_env env;
     EXPECT_STREQ(conf_db_name("given"), "given");
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(conf_db_name(""), nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Please specify database name\nExit Called\n");
+    {
+        log_capture_t log;
+        EXPECT_EQ(conf_db_name(""), nullptr);
+        EXPECT_EQ(log.errors(), "Please specify database name\nExit Called\n");
+    }
     env.set("DB_NAME", "fromdb");
     EXPECT_STREQ(conf_db_name(nullptr), "fromdb");
     env.set("QREDBSEG", "fromseg");
@@ -100,9 +103,7 @@ TEST(Configuration, DatabaseNameLookup) {
 TEST(Configuration, PointerItems) {
     clean_env env;
     const char *p = nullptr;
-    testing::internal::CaptureStdout();
     EXPECT_EQ(conf_get_item("", 15, sizeof p, &p), -1);
-    testing::internal::GetCapturedStdout();
     ASSERT_EQ(conf_get_item("plant", 15, sizeof p, &p), 0);
     EXPECT_STREQ(p, "/VOVE/plant.dbs/");
     const char *context = "ctx";

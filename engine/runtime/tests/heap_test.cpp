@@ -1,5 +1,6 @@
 // Engine heaps: carved blocks, large requests, parameter heaps and split heaps.
 #include "engine/runtime/heap.h"
+#include "engine/runtime/tests/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -171,9 +172,9 @@ TEST_F(CarvedHeap, NullHandlesAreRefused) {
 
 TEST_F(CarvedHeap, ItemTablePrint) {
     hm_hdl_t heap(hm_hdl_t::HM_TREE);
-    testing::internal::CaptureStdout();
+    log_capture_t log;
     hm_print_items(&heap);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = log.trace();
     EXPECT_EQ(out.rfind("=================== Item stats==================\n\n", 0), 0u);
     EXPECT_NE(out.find("      1   "), std::string::npos);
     EXPECT_NE(out.find("1024"), std::string::npos);

@@ -128,6 +128,57 @@ TEST(PtrList, ItemOwnership) {
     ptr_list_delete_global(new ptr_list_t(1));
 }
 
+// Descriptions that own a block give it back before they go; by ownership 1 only the item
+// goes, by ownership 0 nothing.
+TEST(PtrList, ObjectItemsReleaseTheirBlockFirst) {
+    struct desc_t {
+        int id;
+        void *block;
+    };
+    static std::vector<int> released;
+    released.clear();
+    auto release = [](void *item) {
+        auto *d = static_cast<desc_t *>(item);
+        released.push_back(d->id);
+        eng_delete(d->block);
+        d->block = nullptr;
+    };
+    ptr_list_t owned(1);
+    for (int i = 1; i <= 3; ++i) {
+        auto *d = static_cast<desc_t *>(eng_new(sizeof(desc_t)));
+        d->id = i;
+        d->block = i == 2 ? nullptr : eng_new(16);
+        owned.append(node(), d);
+    }
+    owned.free_items_obj(release);
+    owned.free_nodes();
+    EXPECT_EQ(released, (std::vector<int>{1, 2, 3}));
+
+    released.clear();
+    bool split = hm_split();
+    hm_set_split(true);
+    hm_hdl_t heap(hm_hdl_t::HM_TREE);
+    hm_set_hdl(&heap);
+    ptr_list_t on_heap_items(1);
+    on_heap_items.set_ownership(PL_OWN_HEAP);
+    on_heap_items.append(node(), hm_alloc(sizeof(desc_t)));
+    on_heap_items.free_items_obj(release);
+    on_heap_items.free_nodes();
+    EXPECT_TRUE(released.empty());
+    hm_stat_t s{};
+    hm_hdl_t_stat(&heap, &s);
+    EXPECT_EQ(s.frees, 1u);
+    hm_set_hdl(nullptr);
+    hm_set_split(split);
+
+    desc_t kept{7, nullptr};
+    ptr_list_t borrowed(3);
+    borrowed.append(node(), &kept);
+    borrowed.free_items_obj(release);
+    borrowed.free_nodes();
+    EXPECT_TRUE(released.empty());
+}
+
 namespace {
 struct owner_t {
     dls_node_t node{nullptr, nullptr, this};
@@ -172,6 +223,18 @@ TEST(DlsList, InsertAppendPopUnlink) {
     EXPECT_EQ(dls_pop(&head), &c);
     EXPECT_EQ(dls_pop_last(&head), &b);
     EXPECT_EQ(forward(&head), std::vector<int>{1});
+}
+
+TEST(DlsList, CountOpenAsksTheCallersTest) {
+    dls_head_t head;
+    dls_init(&head);
+    auto even = [](const void *o) { return static_cast<const owner_t *>(o)->value % 2 == 0; };
+    EXPECT_EQ(dls_count_open(&head, even), 0);
+    owner_t a(1), b(2), c(4), d(5);
+    for (owner_t *o : {&a, &b, &c, &d})
+        dls_append(&head, &o->node);
+    EXPECT_EQ(dls_count_open(&head, even), 2);
+    EXPECT_EQ(dls_count(&head), 4);
 }
 
 TEST(DlsList, IteratorRemove) {

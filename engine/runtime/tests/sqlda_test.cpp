@@ -2,6 +2,7 @@
 #include "engine/runtime/sqlda.h"
 
 #include "engine/runtime/mem.h"
+#include "engine/runtime/tests/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -125,23 +126,22 @@ TEST(Sqlda, FreeBuffersReleasesDataAndIndicators) {
 
 TEST(SqldaHolder, TakeTwiceWarnsAndFreesBuffersAtTheEnd) {
     sqlda_holder_t h(2, true);
-    testing::internal::CaptureStdout();
+    log_capture_t log;
     SQLDA *a = h.take();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(log.errors(), "");
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->name_len, SQLDA_NAME_SLOT);
     a->len[0] = 4;
     a->data[0] = global_alloc(4); // released by the holder
-    testing::internal::CaptureStdout();
     EXPECT_EQ(h.take(), a);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Already used\n");
+    EXPECT_EQ(log.errors(), "Already used\n");
 }
 
 TEST(SqldaHolder, NoEntriesHoldsNothingQuietly) {
-    testing::internal::CaptureStdout();
+    log_capture_t log;
     sqlda_holder_t h(0, false);
     EXPECT_EQ(h.take(), nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(log.errors(), "");
 }
 
 TEST(StmtBuf, ZeroFilled) {

@@ -1,4 +1,5 @@
 // Unique ids.
+#include "engine/runtime/tests/log_capture.h"
 #include "engine/runtime/uid.h"
 
 #include <gtest/gtest.h>
@@ -38,9 +39,9 @@ TEST(UniqueIds, Print) {
     qre_uid_t id{};
     id.tick = 0xabc;
     id.pid = 0x12;
-    testing::internal::CaptureStdout();
+    log_capture_t log;
     uid_print(&id, "stmt ");
     uid_print(&id, nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(log.trace(),
               "stmt [00000abc.0012,0:00000000]\n[00000abc.0012,0:00000000]\n");
 }

@@ -1,10 +1,10 @@
 // The binary value classes BINARY and VARBINARY.
 #include "engine/runtime/values/binary.h"
 
+#include "engine/runtime/elog.h"
 #include "engine/runtime/values/char.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -181,11 +181,11 @@ data_t *binary_t::data_dup(bool use_new) const {
 
 void varbinary_t::print() const {
     if (is_null()) {
-        std::fputs("NULL", stdout);
+        elog_trace() << ("NULL");
         return;
     }
     for (int i = 0; i < length_; ++i)
-        std::printf(i ? " %u" : "%u", static_cast<unsigned>(bytes_[i]));
+        elog_tracef(i ? " %u" : "%u", static_cast<unsigned>(bytes_[i]));
 }
 
 // ----- assignments

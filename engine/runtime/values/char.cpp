@@ -1,10 +1,10 @@
 // The character value classes CHAR and VARCHAR, and the buffer helpers of the values that own one.
 #include "engine/runtime/values/char.h"
 
+#include "engine/runtime/elog.h"
 #include "engine/runtime/heap.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -387,7 +387,7 @@ data_t *char_t::data_dup(bool use_new) const {
     return copy;
 }
 
-void char_t::print() const { std::fputs(is_null() ? "NULL" : text_ ? text_ : "", stdout); }
+void char_t::print() const { elog_trace() << (is_null() ? "NULL" : text_ ? text_ : ""); }
 
 // ----- assignments
 

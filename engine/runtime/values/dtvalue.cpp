@@ -2,9 +2,9 @@
 #include "engine/runtime/values/dtvalue.h"
 
 #include "engine/runtime/datetime.h"
+#include "engine/runtime/elog.h"
 #include "engine/runtime/numtext.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -137,9 +137,9 @@ template <int N> status_t assign_text(data_t &self, const data_t &src) {
 void print_text(const data_t &value, int size, const char *bad) {
     char text[32];
     if (value.is_null())
-        std::fputs("NULL", stdout);
+        elog_trace() << ("NULL");
     else
-        std::fputs(value.get_char(text, size) == ST_OK ? text : bad, stdout);
+        elog_trace() << (value.get_char(text, size) == ST_OK ? text : bad);
 }
 
 } // namespace
@@ -505,7 +505,7 @@ data_t *timestamp_t::data_dup(bool use_new) const {
 
 void timestamp_t::print() const {
     print_text(*this, 30, "BAD-TIMESTAMP");
-    std::fputc('\n', stdout);
+    elog_trace() << '\n';
 }
 
 // set_char ends by following the date part.

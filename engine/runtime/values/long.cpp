@@ -1,11 +1,11 @@
 // The long value classes LONG VARCHAR and LONG VARBINARY over a field handle.
 #include "engine/runtime/values/long.h"
 
+#include "engine/runtime/elog.h"
 #include "engine/runtime/values/char.h"
 #include "engine/runtime/values/vstore.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -91,9 +91,9 @@ bool lv_data_t::data_attr(int attribute) const {
 void lv_data_t::print() const {
     char locator[TEXT_WORK];
     if (is_null() || !fld_ || get_long(locator, sizeof locator) != ST_OK)
-        std::fputs("NULL", stdout);
+        elog_trace() << ("NULL");
     else
-        std::fputs(locator, stdout);
+        elog_trace() << (locator);
 }
 
 status_t lv_data_t::write_piece(const void *bytes, int n, int offset) {

@@ -1,10 +1,11 @@
 // The exact number value classes NUMERIC and MONEY.
 #include "engine/runtime/values/number.h"
 
+#include "engine/runtime/elog.h"
 #include "engine/runtime/values/numval.h"
 
 #include <cstring>
-#include <iostream>
+#include <ostream>
 
 namespace {
 
@@ -192,12 +193,12 @@ data_t *number_t::data_dup(bool use_new) const {
 
 void number_t::print() const {
     if (is_null()) {
-        std::cout << "NULL";
+        elog_trace() << "NULL";
         return;
     }
     char text[64];
     if (get_char(text, sizeof text) == ST_OK)
-        std::cout << text;
+        elog_trace() << text;
 }
 
 // Fitted on a copy, so that a number that does not fit leaves the value as it was. A MONEY

@@ -12,11 +12,12 @@
 //   FP_LIMIT       the magnitude limit of floating arithmetic and decimal-to-REAL assignment
 #pragma once
 
+#include "engine/runtime/elog.h"
 #include "engine/runtime/hostconv.h"
 #include "engine/runtime/values/data.h"
 
 #include <cstring>
-#include <iostream>
+#include <ostream>
 
 constexpr double FP_LIMIT = 1e37;
 
@@ -62,7 +63,7 @@ data_t *dup_value(const data_t &self, bool use_new, Args &&...args) {
 // The number as operator<< writes it, or "NULL", to standard output.
 template <class T> void print_value(const data_t &self, const T &number) {
     if (self.is_null())
-        std::cout << "NULL";
+        elog_trace() << "NULL";
     else
-        std::cout << number;
+        elog_trace() << number;
 }

@@ -1,10 +1,10 @@
 // The row-id value class.
 #include "engine/runtime/values/rowid.h"
 
+#include "engine/runtime/elog.h"
 #include "engine/runtime/values/vstore.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -155,13 +155,13 @@ data_t *data_tid_t::data_dup(bool use_new) const {
 
 void data_tid_t::print() const {
     if (is_null()) {
-        std::fputs("NULL", stdout);
+        elog_trace() << ("NULL");
         return;
     }
     char text[18];
-    std::printf("%d.", table_);
+    elog_tracef("%d.", table_);
     if (tid_ && tid_->tid_to_char(text, sizeof text) == ST_OK)
-        std::fputs(text, stdout);
+        elog_trace() << (text);
 }
 
 // ----- assignments

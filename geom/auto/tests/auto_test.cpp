@@ -15,6 +15,22 @@
 
 // ---- the server module ----
 
+namespace {
+
+// The module's classes: the root, the common graphic object, the graphic operations extension
+// and the three classes of each kind.
+std::vector<CLSID> served_classes() {
+    std::vector<CLSID> classes{CLSID_ZGeometry3dRoot, CLSID_ZGraphic3dAuto, CLSID_ZGraphicOpsExtension};
+    for (const auto_kind_ids &ids : auto_kinds) {
+        classes.push_back(ids.collection);
+        classes.push_back(ids.types->extension);
+        classes.push_back(ids.geometry_auto);
+    }
+    return classes;
+}
+
+} // namespace
+
 TEST_F(Automation, TheModuleServesItsClassesAndNoOthers) {
     root_.reset();
     auto get_class = reinterpret_cast<DllGetClassObjectFn>(server_export(CLSID_ZGeometry3dRoot, "DllGetClassObject"));
@@ -25,14 +41,11 @@ TEST_F(Automation, TheModuleServesItsClassesAndNoOthers) {
     EXPECT_EQ(get_class(CLSID_ZGTypeLine, IID_IClassFactory, &out), E_FAIL); // shapecore3d's
     EXPECT_EQ(out, nullptr);
 
-    std::vector<CLSID> classes{CLSID_ZGeometry3dRoot, CLSID_ZGraphic3dAuto};
-    for (const auto_kind_ids &ids : auto_kinds) {
-        classes.push_back(ids.collection);
-        classes.push_back(ids.types->extension);
-    }
-    for (int kind : geometry_auto_kinds)
-        classes.push_back(auto_kinds[kind].geometry_auto);
-    for (const CLSID &cls : classes) {
+    // The graphic operations extension's routine answers for it: its failures are E_FAIL.
+    EXPECT_EQ(get_class(CLSID_ZGraphicOpsExtension, IID_IDispatch, &out), E_NOINTERFACE);
+    EXPECT_EQ(out, nullptr);
+
+    for (const CLSID &cls : served_classes()) {
         com_ptr<IClassFactory> factory;
         ASSERT_EQ(get_class(cls, IID_IClassFactory, factory.put_void()), S_OK) << com_guid_text(cls);
         com_ptr<IUnknown> object;
@@ -40,6 +53,21 @@ TEST_F(Automation, TheModuleServesItsClassesAndNoOthers) {
         EXPECT_EQ(extension_class(object.get()), cls); // IZExtension slot 6: the class's own
         EXPECT_EQ(auto_can_unload(), S_FALSE);
     }
+    EXPECT_EQ(auto_can_unload(), S_OK);
+}
+
+// Every one of the 51 classes is reached by class identifier through the registry.
+TEST_F(Automation, EveryClassIsCreatedThroughTheRegistry) {
+    root_.reset();
+    std::vector<com_ptr<IUnknown>> alive;
+    for (const CLSID &cls : served_classes()) {
+        alive.push_back(create(cls));
+        ASSERT_TRUE(alive.back()) << com_guid_text(cls);
+        EXPECT_EQ(extension_class(alive.back().get()), cls);
+    }
+    EXPECT_EQ(alive.size(), 51u);
+    EXPECT_EQ(auto_can_unload(), S_FALSE);
+    alive.clear();
     EXPECT_EQ(auto_can_unload(), S_OK);
 }
 
@@ -467,9 +495,10 @@ DISPID id_of(IDispatch *object, const char16_t *name) {
 
 } // namespace
 
-// The test component is registered for lines, after the common graphic object and the line's
-// geometry automation: a line's dispatcher finds its members after its own, attaches it to the
-// line at the first call, and the line answers its interface.
+// The test component is registered for lines, after the common graphic object, the line's
+// geometry automation and the graphic operations extension: a line's dispatcher finds its
+// members after its own, attaches it to the line at the first call, and the line answers its
+// interface.
 TEST_F(Automation, AComponentAnswersThroughItsGraphicsDispatcher) {
     com_ptr<IZLineCollection> lines = collection_as<IZLineCollection>(1);
     GLine record{{1, 2, 3}, {1, 0, 0}, 0, 4};
@@ -478,8 +507,8 @@ TEST_F(Automation, AComponentAnswersThroughItsGraphicsDispatcher) {
 
     EXPECT_EQ(id_of(line.get(), u"Style"), 1); // the extension's own member keeps its id
     DISPID probe = id_of(line.get(), u"probe");
-    // Three components beside the own type: the code takes bits 14 and 13, the test's is 3.
-    constexpr DISPID test_code = 3 << 13;
+    // Four components beside the own type: the code takes bits 14 to 12, the test's is 4.
+    constexpr DISPID test_code = 4 << 12;
     EXPECT_EQ(probe, test_code + 1);
     double x = 0, y = 0, z = 0;
     std::vector<VARIANT> args = {by_ref(VT_R8, &x), by_ref(VT_R8, &y), by_ref(VT_R8, &z)};

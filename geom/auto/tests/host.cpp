@@ -152,6 +152,20 @@ VARIANT missing() {
     return v;
 }
 
+VARIANT object_value(IDispatch *object) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_DISPATCH;
+    v.pdispVal = object;
+    return v;
+}
+
+VARIANT nothing() {
+    VARIANT v;
+    VariantInit(&v);
+    return v;
+}
+
 std::vector<VARIANT> joined(std::initializer_list<std::vector<VARIANT>> parts) {
     std::vector<VARIANT> out;
     for (const auto &p : parts)
@@ -200,6 +214,23 @@ LONG long_of(IDispatch *object, const char16_t *name, std::vector<VARIANT> args)
     return result.v.lVal;
 }
 
+SHORT short_of(IDispatch *object, const char16_t *name) {
+    variant result;
+    if (FAILED(call(object, name, {}, &result.v)) || result.v.vt != VT_I2)
+        return -99;
+    return result.v.iVal;
+}
+
+HRESULT put_value(IDispatch *object, const char16_t *name, VARIANT value) {
+    return call(object, name, {value}, nullptr, true);
+}
+
+Point3d triple_of(IDispatch *object, const char16_t *name) {
+    Point3d p{-9, -9, -9};
+    call_triple(object, name, &p);
+    return p;
+}
+
 void expect_point(const Point3d &p, double x, double y, double z, const char *what) {
     EXPECT_NEAR(p.x, x, 1e-9) << what;
     EXPECT_NEAR(p.y, y, 1e-9) << what;
@@ -235,6 +266,16 @@ test_host::~test_host() {
 sample_record::~sample_record() {
     int ignored;
     cl_free_geom(&g_, &ignored);
+}
+
+com_ptr<IDispatch> sample_graphic(GTypeKind kind) {
+    static auto make = reinterpret_cast<ZCreateGTypeCOMFn>(server_export(CLSID_ZGTypeLine, "ZCreateGTypeCOM"));
+    sample_record record(kind);
+    IID ignored{};
+    com_ptr<IUnknown> graphic;
+    if (!make || FAILED(make(nullptr, DWORD(kind), record.get(), &ignored, graphic.put())))
+        return nullptr;
+    return query<IDispatch>(graphic.get(), IID_IDispatch);
 }
 
 HRESULT Adds::add(int kind, std::vector<VARIANT> args, com_ptr<IDispatch> *graphic, const char16_t *method) {

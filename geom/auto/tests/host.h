@@ -100,6 +100,9 @@ std::vector<VARIANT> reals(std::initializer_list<double> values);
 VARIANT long_value(LONG n);
 VARIANT yes(bool set);
 VARIANT missing();
+// An object argument (borrowed: call releases none of its arguments), and a null one (VT_EMPTY).
+VARIANT object_value(IDispatch *object);
+VARIANT nothing();
 std::vector<VARIANT> joined(std::initializer_list<std::vector<VARIANT>> parts);
 
 // Calls a member by name with the arguments in the script's order (DISPATCH_METHOD |
@@ -114,6 +117,11 @@ HRESULT call_triple(IDispatch *object, const char16_t *name, Point3d *out, std::
 // A property get's VT_R8 or VT_I4 result (NaN or -999 when the call fails or gives another type).
 double real_of(IDispatch *object, const char16_t *name, std::vector<VARIANT> args = {});
 LONG long_of(IDispatch *object, const char16_t *name, std::vector<VARIANT> args = {});
+SHORT short_of(IDispatch *object, const char16_t *name); // VT_I2; -99 otherwise
+// A property put of one value.
+HRESULT put_value(IDispatch *object, const char16_t *name, VARIANT value);
+// The three out doubles of a member without arguments ((-9, -9, -9) where it wrote nothing).
+Point3d triple_of(IDispatch *object, const char16_t *name);
 
 // ---- objects a framework supplies ----
 
@@ -151,6 +159,10 @@ class sample_record {
   private:
     GeomRef g_;
 };
+
+// A new graphic of a kind holding the kind's sample record, made by shapecore3d's
+// ZCreateGTypeCOM; it belongs to no document. Its IDispatch (its kind's extension), or null.
+com_ptr<IDispatch> sample_graphic(GTypeKind kind);
 
 // A graphic's record of a kind with heap parts (a deep copy, released at the end).
 template <class R>

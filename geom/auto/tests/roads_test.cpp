@@ -1,4 +1,4 @@
-// The read and change roads of the eight geometry automation objects, one table: the read-only
+// The read and change roads of the sixteen geometry automation objects, one table: the read-only
 // refusal, argument checks before the announcement, the announcement before set record before
 // the recompute, and the log that only the operations that log write after a later failure.
 #include "geom/auto/tests/host.h"
@@ -12,8 +12,8 @@
 
 namespace {
 
-// Answers a graphic's geometry interface G in its place, and notes at each set record what the
-// relationship library had queued then.
+// Answers a graphic's geometry interface G in its place, and notes at each set record and each
+// transform what the relationship library had queued then.
 template <class G>
 class geometry_spy final : public G {
   public:
@@ -34,7 +34,10 @@ class geometry_spy final : public G {
         }
         return refs_;
     }
-    HRESULT Transform(const Transform3d *t) override { return real_->Transform(t); }
+    HRESULT Transform(const Transform3d *t) override {
+        pending_at_set.push_back(zrel_pending());
+        return real_->Transform(t);
+    }
     HRESULT GetGeometries(ULONG *count, GeomRef **refs, DWORD flags, IZStyle **styles) override {
         return real_->GetGeometries(count, refs, flags, styles);
     }
@@ -84,6 +87,22 @@ const road_case cases[] = {
      [](void *o) { return as<IZBspCurveGeometryAuto>(o)->SetPole(-1, 1, 2, 3, 0); }, false},
     {6, [](void *o) { return as<IZComplexStringGeometryAuto>(o)->RemoveMember(1); },
      [](void *o) { return as<IZComplexStringGeometryAuto>(o)->RemoveMember(-1); }, false},
+    {7, [](void *o) { return as<IZPlaneGeometryAuto>(o)->put_SurfaceFlag(1); },
+     [](void *o) { return as<IZPlaneGeometryAuto>(o)->SetRange(3, 0, 0, 0, 1); }, true},
+    {8, [](void *o) { return as<IZConeGeometryAuto>(o)->put_HalfAngle(0.2); },
+     [](void *o) { return as<IZConeGeometryAuto>(o)->put_HalfAngle(2.0); }, true},
+    {9, [](void *o) { return as<IZBspSurfaceGeometryAuto>(o)->SetPole(0, 1, 2, 3, 0); },
+     [](void *o) { return as<IZBspSurfaceGeometryAuto>(o)->SetPole(-1, 1, 2, 3, 0); }, false},
+    {10, [](void *o) { return as<IZSphereGeometryAuto>(o)->put_Radius(3); },
+     [](void *o) { return as<IZSphereGeometryAuto>(o)->put_Radius(0); }, true},
+    {11, [](void *o) { return as<IZTorusGeometryAuto>(o)->SetCenter(1, 2, 3); },
+     [](void *o) { return as<IZTorusGeometryAuto>(o)->put_Radius1(-1); }, false},
+    {12, [](void *o) { return as<IZProjectionGeometryAuto>(o)->put_Length(2); },
+     [](void *o) { return as<IZProjectionGeometryAuto>(o)->put_Length(0); }, true},
+    {13, [](void *o) { return as<IZRevolutionGeometryAuto>(o)->put_SweepAngle(1); },
+     [](void *o) { return as<IZRevolutionGeometryAuto>(o)->SetProfile(nullptr); }, true},
+    {14, [](void *o) { return as<IZRuledGeometryAuto>(o)->put_SurfaceFlag(1); },
+     [](void *o) { return as<IZRuledGeometryAuto>(o)->SetCurve1(nullptr); }, true},
     {15,
      [](void *o) {
          return as<IZPolymeshGeometryAuto>(o)->SetGeometry(static_cast<const GPolymesh *>(polymesh_sample.get()));
@@ -116,6 +135,14 @@ class Roads : public Adds {
             EXPECT_EQ(add(6, {long_value(2), members.v}, &made), S_OK);
             break;
         }
+        case 7:
+        case 8:
+        case 9:
+        case 10:
+        case 11:
+        case 12:
+        case 13:
+        case 14: made = sample_graphic(gtype_kinds[kind].kind); break;
         case 15: {
             com_ptr<IZPolymeshCollection> meshes = collection_as<IZPolymeshCollection>(15);
             EXPECT_EQ(meshes->AddFromRecord(static_cast<const GPolymesh *>(polymesh_sample.get()), made.put()), S_OK);

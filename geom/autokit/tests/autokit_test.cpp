@@ -2,6 +2,7 @@
 // own classes.
 #include "geom/autokit/autokit.h"
 #include "geom/autokit/autoobject.h"
+#include "geom/autokit/autoops.h"
 
 #include "platform/framework/objcore.h"
 #include "platform/framework/persist.h"
@@ -510,4 +511,150 @@ TEST(AutoObject, LeavingTheHostGivesBackTheReferencesTheFacesHoldOnIt) {
         EXPECT_EQ(count_of(host.get()), before);
     }
     EXPECT_EQ(test_module().objects, 0);
+}
+
+// ---- the graphic operations extension ----
+
+namespace {
+
+// A graphic's handle part that notes what it is asked.
+class handle_graphic final : public com_object<IZGraphicOps> {
+  public:
+    HRESULT GetHandleCount(LONG *count) override {
+        *count = 4;
+        return S_OK;
+    }
+    HRESULT GetHandle(LONG index, Point3d *point, DWORD *flags, DWORD *type) override {
+        *point = {double(index), 2, 3};
+        if (flags)
+            *flags = ZHANDLE_END;
+        if (type)
+            *type = 9;
+        return answer;
+    }
+    HRESULT MoveHandle(LONG index, const Point3d *point) override {
+        moved_index = index;
+        moved = *point;
+        return S_OK;
+    }
+    HRESULT SetNextHandleProvider(IZGraphicOps *provider) override {
+        ++chained;
+        next = provider;
+        return S_OK;
+    }
+
+    HRESULT answer = S_OK;
+    LONG moved_index = -1;
+    Point3d moved{};
+    int chained = 0;
+    IZGraphicOps *next = nullptr;
+
+  private:
+    void *com_interface(REFIID iid) override {
+        return iid == IID_IUnknown || iid == IID_IZGraphicOps ? static_cast<IZGraphicOps *>(this) : nullptr;
+    }
+};
+
+using test_ops = ZGraphicOpsExtension<&test_module>;
+
+com_ptr<IUnknown> make_ops() {
+    com_ptr<IClassFactory> factory;
+    EXPECT_EQ(ZGraphicOpsExtensionClassObject<&test_module>(CLSID_ZGraphicOpsExtension, IID_IClassFactory,
+                                                            factory.put_void()),
+              S_OK);
+    com_ptr<IUnknown> made;
+    if (factory)
+        EXPECT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, made.put_void()), S_OK);
+    return made;
+}
+
+} // namespace
+
+TEST(GraphicOps, TheClassObjectRoutineAnswersForItsOwnClassOnly) {
+    void *out = reinterpret_cast<void *>(1);
+    EXPECT_EQ(ZGraphicOpsExtensionClassObject<&test_module>(CLSID_ZGraphic3dAuto, IID_IClassFactory, &out), E_FAIL);
+    EXPECT_EQ(out, nullptr);
+    out = reinterpret_cast<void *>(1);
+    EXPECT_EQ(ZGraphicOpsExtensionClassObject<&test_module>(CLSID_ZGraphicOpsExtension, IID_IDispatch, &out),
+              E_NOINTERFACE);
+    EXPECT_EQ(out, nullptr);
+    ASSERT_EQ(ZGraphicOpsExtensionClassObject<&test_module>(CLSID_ZGraphicOpsExtension, IID_IUnknown, &out), S_OK);
+    static_cast<IUnknown *>(out)->Release();
+    {
+        com_ptr<IUnknown> ops = make_ops();
+        EXPECT_EQ(test_module().objects, 1);
+        com_ptr<IDispatch> none;
+        EXPECT_EQ(ops.query(IID_IDispatch, &none), E_NOINTERFACE);
+        EXPECT_FALSE(none);
+        com_ptr<IZExtension> extension;
+        ASSERT_EQ(ops.query(IID_IZExtension, &extension), S_OK);
+        CLSID cls{};
+        ASSERT_EQ(extension->GetClassId(&cls), S_OK);
+        EXPECT_EQ(cls, CLSID_ZGraphicOpsExtension);
+    }
+    EXPECT_EQ(test_module().objects, 0);
+}
+
+TEST(GraphicOps, EachSlotMakesOneCallOnTheGraphicsHandlePart) {
+    com_ptr<handle_graphic> graphic = com_ptr<handle_graphic>::adopt(new handle_graphic);
+    com_ptr<handle_graphic> other = com_ptr<handle_graphic>::adopt(new handle_graphic);
+    com_ptr<IUnknown> ops = make_ops();
+    ASSERT_EQ(attach(ops.get(), graphic.get()), S_OK);
+    com_ptr<IZGraphicOpsAuto> own;
+    ASSERT_EQ(ops.query(IID_IZGraphicOpsAuto, &own), S_OK);
+
+    LONG count = 0;
+    ASSERT_EQ(own->HandleCount(&count), S_OK);
+    EXPECT_EQ(count, 4);
+    double x = 0, y = 0, z = -1;
+    LONG flags = 0, type = 0;
+    ASSERT_EQ(own->GetHandle(1, &x, &y, nullptr, &flags, &type), S_OK);
+    EXPECT_EQ(x, 1.0);
+    EXPECT_EQ(y, 2.0);
+    EXPECT_EQ(flags, LONG(ZHANDLE_END));
+    EXPECT_EQ(type, 9);
+    ASSERT_EQ(own->GetHandle(2, &x, &y, &z, nullptr, nullptr), S_OK);
+    EXPECT_EQ(z, 3.0);
+    // The point is copied out whatever the graphic answered.
+    graphic->answer = E_INVALIDARG;
+    EXPECT_EQ(own->GetHandle(5, &x, &y, &z, nullptr, nullptr), E_INVALIDARG);
+    EXPECT_EQ(x, 5.0);
+
+    ASSERT_EQ(own->MoveHandle(2, 4, 5, 6), S_OK);
+    EXPECT_EQ(graphic->moved_index, 2);
+    EXPECT_EQ(graphic->moved.z, 6.0);
+
+    ASSERT_EQ(own->SetNextProvider(other.get()), S_OK);
+    EXPECT_EQ(graphic->next, static_cast<IZGraphicOps *>(other.get()));
+    EXPECT_EQ(own->SetNextProvider(nullptr), E_INVALIDARG);
+    com_ptr<plain_host> no_handles = com_ptr<plain_host>::adopt(new plain_host);
+    EXPECT_EQ(own->SetNextProviderOrNone(no_handles.get()), E_NOINTERFACE);
+    EXPECT_EQ(graphic->chained, 1); // neither reached the graphic
+    ASSERT_EQ(own->SetNextProviderOrNone(nullptr), S_OK);
+    EXPECT_EQ(graphic->chained, 2);
+    EXPECT_EQ(graphic->next, nullptr);
+}
+
+TEST(GraphicOps, StandingAloneTheExtensionHasNoHandlePartToAsk) {
+    com_ptr<handle_graphic> graphic = com_ptr<handle_graphic>::adopt(new handle_graphic);
+    com_ptr<IUnknown> ops = make_ops();
+    com_ptr<IZGraphicOpsAuto> own;
+    ASSERT_EQ(ops.query(IID_IZGraphicOpsAuto, &own), S_OK);
+    LONG count = -5;
+    EXPECT_EQ(own->HandleCount(&count), E_NOINTERFACE);
+    EXPECT_EQ(count, -5);
+    double x = 7, y = 7;
+    EXPECT_EQ(own->GetHandle(0, &x, &y, nullptr, nullptr, nullptr), E_NOINTERFACE);
+    EXPECT_EQ(x, 7.0);
+    own.reset();
+
+    // Attached and held twice, it stands alone again when its count falls to 1.
+    ASSERT_EQ(attach(ops.get(), graphic.get()), S_OK);
+    ops->AddRef();
+    ASSERT_EQ(ops.query(IID_IZGraphicOpsAuto, &own), S_OK);
+    EXPECT_EQ(own->HandleCount(&count), S_OK);
+    own.reset();
+    EXPECT_EQ(ops->Release(), 1u);
+    ASSERT_EQ(ops.query(IID_IZGraphicOpsAuto, &own), S_OK);
+    EXPECT_EQ(own->HandleCount(&count), E_NOINTERFACE);
 }

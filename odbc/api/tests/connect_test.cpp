@@ -9,7 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -297,6 +301,71 @@ TEST(Connect, OptionsAndTransactions) {
     EXPECT_EQ(t.rec()->options[SQL_MAX_LENGTH], 7);
 }
 
+// Under autocommit a query's transaction ends when its cursor closes, once no other cursor of
+// the connection is open; until then another connection meets the open transaction (25000).
+TEST(Connect, AutocommitEndsAQueryWhenItsLastCursorCloses) {
+    conn_t a, b;
+    stmt_t a1(a), a2(a), other(b);
+    const char *query = "select tag from davavo.pipe";
+    auto other_runs = [&] {
+        SQLRETURN rc = other.exec(query);
+        std::string state = rc == SQL_SUCCESS ? "" : diag_stmt(other.h).state;
+        SQLFreeStmt(other.h, SQL_CLOSE);
+        return state;
+    };
+
+    ASSERT_EQ(a1.exec(query), SQL_SUCCESS);
+    ASSERT_EQ(a2.exec(query), SQL_SUCCESS);
+    EXPECT_EQ(other_runs(), "25000");
+    ASSERT_EQ(SQLFreeStmt(a2.h, SQL_CLOSE), SQL_SUCCESS);
+    EXPECT_EQ(SQLFetch(a1.h), SQL_SUCCESS); // the other cursor of the connection stays open
+    EXPECT_EQ(other_runs(), "25000");
+    ASSERT_EQ(SQLFreeStmt(a1.h, SQL_CLOSE), SQL_SUCCESS);
+    EXPECT_EQ(other_runs(), ""); // the last close committed
+
+    // SQL_DROP closes it too; a prepared query stays prepared after its commit.
+    {
+        stmt_t dropped(a);
+        ASSERT_EQ(dropped.exec(query), SQL_SUCCESS);
+        EXPECT_EQ(other_runs(), "25000");
+    }
+    EXPECT_EQ(other_runs(), "");
+    ASSERT_EQ(a1.prepare(query), SQL_SUCCESS);
+    ASSERT_EQ(SQLExecute(a1.h), SQL_SUCCESS);
+    ASSERT_EQ(SQLFetch(a1.h), SQL_SUCCESS);
+    EXPECT_EQ(SQLExecute(a1.h), SQL_ERROR); // 24000: the cursor is still open
+    ASSERT_EQ(SQLFreeStmt(a1.h, SQL_CLOSE), SQL_SUCCESS);
+    EXPECT_EQ(a1.state(), S3);
+    EXPECT_EQ(other_runs(), "");
+    ASSERT_EQ(SQLExecute(a1.h), SQL_SUCCESS) << diag_stmt(a1.h).msg; // still prepared
+    EXPECT_EQ(SQLFetch(a1.h), SQL_SUCCESS);
+    ASSERT_EQ(SQLFreeStmt(a1.h, SQL_CLOSE), SQL_SUCCESS);
+
+    // A statement prepared before another one's commit is described and run after it.
+    stmt_t prepared(a);
+    ASSERT_EQ(prepared.prepare(query), SQL_SUCCESS);
+    ASSERT_EQ(a1.exec(query), SQL_SUCCESS);
+    ASSERT_EQ(SQLFreeStmt(a1.h, SQL_CLOSE), SQL_SUCCESS);
+    SQLSMALLINT columns = 0;
+    EXPECT_EQ(SQLNumResultCols(prepared.h, &columns), SQL_SUCCESS) << diag_stmt(prepared.h).msg;
+    EXPECT_EQ(columns, 1);
+    ASSERT_EQ(SQLExecute(prepared.h), SQL_SUCCESS) << diag_stmt(prepared.h).msg;
+    EXPECT_EQ(SQLFetch(prepared.h), SQL_SUCCESS);
+    ASSERT_EQ(SQLFreeStmt(prepared.h, SQL_CLOSE), SQL_SUCCESS);
+
+    // A query that fails leaves no transaction behind.
+    EXPECT_EQ(a1.exec("select tag from davavo.nosuchtable"), SQL_ERROR);
+    EXPECT_EQ(other_runs(), "");
+
+    // With autocommit off the transaction stays open until SQLTransact.
+    ASSERT_EQ(SQLSetConnectOption(a.dbc, SQL_AUTOCOMMIT, 0), SQL_SUCCESS);
+    ASSERT_EQ(a1.exec(query), SQL_SUCCESS);
+    ASSERT_EQ(SQLFreeStmt(a1.h, SQL_CLOSE), SQL_SUCCESS);
+    EXPECT_EQ(other_runs(), "25000");
+    ASSERT_EQ(SQLTransact(nullptr, a.dbc, SQL_COMMIT), SQL_SUCCESS);
+    EXPECT_EQ(other_runs(), "");
+}
+
 // Buffers of zero or negative length are never written.
 TEST(Connect, ZeroAndNegativeBufferLengths) {
     conn_t c;
@@ -345,4 +414,55 @@ TEST(Connect, ZeroAndNegativeBufferLengths) {
             EXPECT_EQ(len, 4);
         }
     }
+}
+
+// A document that cannot be loaded fails the connection, and the diagnostic carries the
+// loader's message: the file, and the line and column or the JSON pointer of the fault.
+TEST(Connect, ADocumentThatCannotBeLoadedFailsTheConnection) {
+    const std::string dir = ::testing::TempDir();
+    auto document = [&](const std::string &name, const std::string &text) {
+        std::ofstream(dir + name) << text;
+        return dir + name;
+    };
+    const std::string fifo = dir + "connect_test.fifo";
+    ::unlink(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        std::string reason; // empty: connects
+    } cases[] = {
+        {dir + "no-such.vtd", dir + "no-such.vtd: cannot read the file: No such file or directory"},
+        {dir, dir + ": not a regular file"},
+        {fifo, fifo + ": not a regular file"},
+        {"/dev/zero", "/dev/zero: not a regular file"},
+        {document("syntax.vtd", "{\n  \"classes\": [ }\n"), dir + "syntax.vtd: line 2, column 16: syntax error while parsing value - unexpected '}'; expected '[', '{', or a literal"},
+        {document("rule.vtd", R"({"classes": [{"name": "Pipe", "members": [{"name": "D", "type": "R16"}]}]})"),
+         dir + "rule.vtd: /classes/0/members/0/type: unknown member type \"R16\""},
+        {document("case.vtd", R"({"classes": [{"name": "Pipe"}, {"name": "PIPE"}]})"),
+         "class \"PIPE\": its table name \"pipe\" is the one of class \"Pipe\""},
+        {document("catalog.vtd", R"({"classes": [{"name": "systables"}]})"),
+         "class \"systables\": \"systables\" is the name of a table of the catalog"},
+        {document("oid.vtd", R"({"classes": [{"name": "Pipe", "members": [{"name": "Oid", "type": "I4"}]}]})"),
+         "class \"Pipe\": its member \"Oid\" would be a second column \"oid\""},
+        {document("fine.vtd", R"({"classes": [{"name": "Pipe"}]})"), ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        use_document(c.path.c_str());
+        conn_t conn(nullptr);
+        SQLRETURN rc = SQLConnect(conn.dbc, (SQLCHAR *)"ZorTest", SQL_NTS, nullptr, 0, nullptr, 0);
+        if (c.reason.empty()) {
+            EXPECT_EQ(rc, SQL_SUCCESS) << diag_dbc(conn.dbc).msg;
+            continue;
+        }
+        EXPECT_EQ(rc, SQL_ERROR);
+        EXPECT_EQ(conn.state(), C2);
+        diag_t d = diag_dbc(conn.dbc);
+        EXPECT_EQ(d.state, "S1000");
+        EXPECT_EQ(d.native, -20002);
+        EXPECT_EQ(d.msg, "[Kavora][ODBC Kavora Driver  4.1.0 ][Kavora/SQL] -20002 Open database failed: " + c.reason);
+        EXPECT_EQ(diag_dbc(conn.dbc).rc, SQL_NO_DATA_FOUND); // reported once
+    }
+    use_document(nullptr);
+    ::unlink(fifo.c_str());
 }

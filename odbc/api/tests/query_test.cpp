@@ -2,13 +2,16 @@
 // parameters and data at execution, the fetch batches, pieces of SQLGetData and SQLPutData, and
 // the diagnostics of failing statements.
 #include "engine/runtime/sqlda.h"
+#include "engine/runtime/tests/log_capture.h"
 #include "odbc/api/tests/fixture.h"
+#include "odbc/rq/engine.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -503,4 +506,126 @@ TEST(Query, ColumnAttributesByType) {
     ASSERT_EQ(SQLFetch(s.h), SQL_SUCCESS);
     EXPECT_EQ(SQLGetData(s.h, 1, SQL_C_SLONG, &oid, 0, nullptr), SQL_ERROR);
     EXPECT_EQ(diag_stmt(s.h).state, "S1002");
+}
+
+// The driver writes nothing to the host's standard output or error, with every trace switched
+// on and statements failing in the scanner and the parser: the traces go to the trace log, the
+// failures reach the application as diagnostics.
+TEST(Query, TheHostsStandardStreamsStayQuiet) {
+    log_capture_t log;
+    conn_t c;
+    stmt_t s(c);
+    bool *const switches[] = {&dbg_trace, &dbg_treesize, &dbg_internal, &dbg_exec, &dbg_opt,
+                              &dbg_print_detail, &dbg_ssm_mem, &dbg_heap_items};
+    for (bool *on : switches)
+        *on = true;
+    std::fflush(stdout);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const std::string too_long(1000, 'x');
+    std::vector<std::string> diagnostics;
+    for (const std::string &text : {std::string("select tag from davavo.pipe where oid = 1"),
+                                    std::string("select from where"),
+                                    "select '" + too_long + "' from davavo.pipe",
+                                    std::string("select tag from davavo.nosuchtable")}) {
+        if (s.exec(text.c_str()) == SQL_SUCCESS)
+            while (SQLFetch(s.h) == SQL_SUCCESS) {
+            }
+        else
+            diagnostics.push_back(diag_stmt(s.h).msg);
+        SQLFreeStmt(s.h, SQL_CLOSE);
+    }
+    std::fflush(stdout);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    for (bool *on : switches)
+        *on = false;
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "");
+    EXPECT_NE(log.trace().find("SQL PARSER OUTPUT"), std::string::npos);
+    ASSERT_EQ(diagnostics.size(), 3u);
+    EXPECT_NE(diagnostics[0].find("-20003 Syntax error"), std::string::npos) << diagnostics[0];
+    EXPECT_NE(diagnostics[1].find("-20132 Input string too long, limit 910"), std::string::npos) << diagnostics[1];
+    EXPECT_NE(diagnostics[2].find("-20005 Table/View/Synonym not found"), std::string::npos) << diagnostics[2];
+}
+
+// Statement texts the driver or the engine must refuse, and their neighbours that run: the
+// answer is the first failure of SQLExecDirect and the fetches, or the rows read.
+TEST(Query, StatementTextsAndTheirAnswers) {
+    conn_t c;
+    stmt_t s(c);
+    const std::string pipe = "select tag from davavo.pipe";
+    const struct {
+        std::string text;
+        const char *state; // null: runs, and reads rows rows
+        int native;
+        int rows;
+    } cases[] = {
+        {pipe + std::string("\0 where 1 = 0", 13), "37000", -20003, 0},
+        {pipe + std::string("\0\0", 2), nullptr, 0, 6}, // zeros up to the end: the terminator
+        {"select tag from \xff" "davavo.pipe", "37000", -20003, 0},
+        {pipe + " where tag = 'caf\xc3\xa9'", nullptr, 0, 0},
+        {pipe + " /* unclosed", "37000", -20003, 0},
+        {pipe + " /* closed */", nullptr, 0, 6},
+        {"select {d '2020-13-45'} from davavo.pipe", "22008", -55, 0},
+        {"select {d '2023-02-29'} from davavo.pipe", "22008", -55, 0},
+        {"select {d '2024-02-29'} from davavo.pipe", nullptr, 0, 6},
+        {"select {t '25:61:61'} from davavo.pipe", "22008", -55, 0},
+        {"select {t '23:59:59'} from davavo.pipe", nullptr, 0, 6},
+        {"select {ts '2024-01-02 10:00:00.123'} from davavo.pipe", nullptr, 0, 6},
+        {"select {ts '2024-01-02 10:00'} from davavo.pipe", "22008", -55, 0},
+        {pipe + " where tag like 'C%' escape 'ab'", "22019", -20130, 0},
+        {pipe + " where tag like 'C%!' escape '!'", "22025", -20131, 0},
+        {pipe + " where tag like 'CW!%' escape '!'", nullptr, 0, 0},
+        {pipe + " where tag like 'CW%' escape '!'", nullptr, 0, 5},
+        {"select 1e200 from davavo.pipe", "22003", -20052, 0},
+        {pipe + " where diameter * 1e300 > 1", "22003", -20052, 0},
+        {"select 1e64 from davavo.pipe", "22003", -53, 0},
+        {"select 1e27 from davavo.pipe", nullptr, 0, 6},
+        {pipe + " where tag = '" + std::string(908, 'x') + "'", nullptr, 0, 0},
+        {pipe + " where tag = '" + std::string(909, 'x') + "'", "S1000", -20132, 0},
+        {pipe + " where " + std::string(33, 'x') + " = 1", "S1000", -20133, 0},
+        {pipe + std::string(10001 - pipe.size(), ' '), "S1000", -20091, 0},
+        {pipe + std::string(10000 - pipe.size(), ' '), nullptr, 0, 6},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.text.substr(0, 80));
+        SQLRETURN rc = SQLExecDirect(s.h, (SQLCHAR *)k.text.data(), static_cast<SQLINTEGER>(k.text.size()));
+        int rows = 0;
+        char value[64];
+        SQLLEN len = 0;
+        while (rc == SQL_SUCCESS && (rc = SQLFetch(s.h)) == SQL_SUCCESS &&
+               (rc = SQLGetData(s.h, 1, SQL_C_CHAR, value, sizeof value, &len)) == SQL_SUCCESS)
+            ++rows;
+        if (!k.state) {
+            EXPECT_EQ(rc, SQL_NO_DATA_FOUND) << diag_stmt(s.h).msg;
+            EXPECT_EQ(rows, k.rows);
+        } else {
+            EXPECT_EQ(rc, SQL_ERROR);
+            diag_t d = diag_stmt(s.h);
+            EXPECT_EQ(d.state, k.state) << d.msg;
+            EXPECT_EQ(d.native, k.native) << d.msg;
+        }
+        SQLFreeStmt(s.h, SQL_CLOSE);
+    }
+}
+
+// The cursors of a process are at most ten: the eleventh open answers its diagnostic.
+TEST(Query, TheEleventhCursorIsRefusedWithItsDiagnostic) {
+    conn_t c(nullptr);
+    ASSERT_EQ(SQLConnect(c.dbc, (SQLCHAR *)"ZorTest", SQL_NTS, (SQLCHAR *)"davavo", SQL_NTS, nullptr, 0), SQL_SUCCESS);
+    std::vector<std::unique_ptr<stmt_t>> open;
+    for (int i = 0; i < 10; ++i) {
+        open.push_back(std::make_unique<stmt_t>(c));
+        ASSERT_EQ(open.back()->exec("select tag from davavo.pipe"), SQL_SUCCESS) << i;
+    }
+    stmt_t eleventh(c);
+    EXPECT_EQ(eleventh.exec("select tag from davavo.pipe"), SQL_ERROR);
+    diag_t d = diag_stmt(eleventh.h);
+    EXPECT_EQ(d.rc, SQL_SUCCESS);
+    EXPECT_EQ(d.state, "S1000");
+    EXPECT_EQ(d.native, -20125);
+    EXPECT_EQ(d.msg, "[Kavora][ODBC Kavora Driver  4.1.0 ][Kavora/SQL] -20125 Too many open cursors");
+    ASSERT_EQ(SQLFreeStmt(open.front()->h, SQL_CLOSE), SQL_SUCCESS);
+    EXPECT_EQ(eleventh.exec("select tag from davavo.pipe"), SQL_SUCCESS) << diag_stmt(eleventh.h).msg;
 }

@@ -2,6 +2,7 @@
 #include "ssm_fixture.h"
 
 #include "engine/runtime/status.h"
+#include "engine/runtime/tests/log_capture.h"
 #include "odbc/rq/engine.h"
 
 #include <cstring>
@@ -181,6 +182,13 @@ TEST_F(ssm_cache, PrepareCallOrder) {
     EXPECT_EQ(ca.sqlcode, -20121);
 }
 
+// The statement segment of a request in the current transaction, or null.
+ssm_stmtseg_t *stmtseg(const qre_uid_t &U) {
+    tds_hdl_t seg(tm_current(), U);
+    void *data = nullptr;
+    return seg.tds_bind(SSM_STMTSEG, &data) == ST_OK ? static_cast<ssm_stmtseg_t *>(data) : nullptr;
+}
+
 // The statement segment keeps texts of up to 450 characters.
 TEST_F(ssm_cache, KeptTextsUpTo450Characters) {
     for (int length : {450, 451}) {
@@ -188,10 +196,8 @@ TEST_F(ssm_cache, KeptTextsUpTo450Characters) {
         std::string text = "select " + std::string(static_cast<std::size_t>(length - 7), 'x');
         const qre_uid_t U = fresh();
         ASSERT_EQ(prepare(U, 1, text.c_str()), ST_OK);
-        tds_hdl_t seg(tm_current(), U);
-        void *data = nullptr;
-        ASSERT_EQ(seg.tds_bind(SSM_STMTSEG, &data), ST_OK);
-        auto *s = static_cast<ssm_stmtseg_t *>(data);
+        ssm_stmtseg_t *s = stmtseg(U);
+        ASSERT_NE(s, nullptr);
         EXPECT_EQ(s->kept, length == 450 ? 1 : 0);
         EXPECT_EQ(s->textlen, length + 1);
         if (s->kept) {
@@ -201,6 +207,20 @@ TEST_F(ssm_cache, KeptTextsUpTo450Characters) {
         ssm_free_tree(const_cast<stmtinfo *>(ssm_pool_record(&s->key)));
         EXPECT_EQ(execute(U, 1, nullptr), length == 450 ? ST_EXEC_SELECT : -1);
     }
+}
+
+// A text that holds a password stays the caller's: the statement segment keeps none of it.
+TEST_F(ssm_cache, TextWithAPasswordIsNotKept) {
+    const std::string text =
+        "create database link l9 connect to scott identified by tiger using 'kavora:a:b:c'";
+    const qre_uid_t U = fresh();
+    ASSERT_EQ(prepare(U, 1, text.c_str()), ST_OK);
+    ssm_stmtseg_t *s = stmtseg(U);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->kept, 0);
+    EXPECT_STREQ(s->locator, "");
+    ssm_free_tree(const_cast<stmtinfo *>(ssm_pool_record(&s->key)));
+    EXPECT_EQ(execute(U, 1, nullptr), -1); // nothing to compile it from again
 }
 
 TEST(ssm_words, FirstWordIs) {
@@ -247,7 +267,7 @@ TEST_F(ssm_cache, NestedCompilationGuard) {
     EXPECT_EQ(rec_nested, (std::vector<status_t>{ST_OK, ST_OK}));
     EXPECT_EQ(ssm_records_in_use(), 3);
     dbg_trace = true;
-    testing::internal::CaptureStderr();
+    log_capture_t log;
     rec_nested.clear();
     EXPECT_EQ(compile(fresh(), "select self"), ST_OK);
     EXPECT_EQ(rec_nested, std::vector<status_t>{1});
@@ -256,7 +276,7 @@ TEST_F(ssm_cache, NestedCompilationGuard) {
     for (int i = 0; i < 100; ++i)
         deep = "select nest " + deep;
     EXPECT_EQ(compile(fresh(), deep.c_str()), ST_OK);
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = log.trace();
     dbg_trace = false;
     ASSERT_EQ(rec_nested.size(), 100u);
     EXPECT_EQ(rec_nested.front(), -1); // the innermost, the 101st compilation, is refused

@@ -132,11 +132,17 @@ TEST_F(ssm_request, SelectCallOrderAndRefusals) {
 TEST_F(ssm_request, Describe) {
     int_area_t out(1);
     const qre_uid_t U = fresh();
-    EXPECT_EQ(ssm_describe(user, &U, 0, "select", out.area, &ca), ST_CURSOR_CLOSED);
     ASSERT_EQ(prepare(U, 0, "select"), ST_OK);
     rec_log.clear();
     EXPECT_EQ(ssm_describe(user, &U, 0, "select", out.area, &ca), ST_OK);
     EXPECT_EQ(rec_ops(), "is_query describe");
+    // A prepared statement describes from the text it is sent with, also after the end of the
+    // transaction of its prepare; a directly executed one needs its segments.
+    const qre_uid_t P = fresh();
+    rec_log.clear();
+    EXPECT_EQ(ssm_describe(user, &P, 0, "select", out.area, &ca), ST_OK);
+    EXPECT_EQ(rec_ops(), "parse vm_view_substn optimize init is_query describe");
+    EXPECT_EQ(ssm_describe(user, &P, 1, "select", out.area, &ca), ST_CURSOR_CLOSED);
     const qre_uid_t V = fresh();
     ASSERT_EQ(prepare(V, 1, "insert"), ST_OK);
     EXPECT_EQ(ssm_describe(user, &V, 1, nullptr, out.area, &ca), ST_NOT_SELECT);

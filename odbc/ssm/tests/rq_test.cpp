@@ -1,6 +1,7 @@
 // The request layer: the entry-point table, the handlers and their preparation.
 #include "ssm_fixture.h"
 
+#include "engine/runtime/tests/log_capture.h"
 #include "odbc/rq/engine.h"
 #include "odbc/rq/rq.h"
 #include "odbc/session/session.h"
@@ -148,10 +149,9 @@ TEST_F(rq_test, GetDataRequest) {
     char buffer[16];
     std::int16_t length = sizeof buffer;
     rq_getdata_t g{0, &length, buffer, sizeof buffer, "integer:1"};
-    std::fflush(stdout);
-    testing::internal::CaptureStdout();
+    log_capture_t log;
     EXPECT_EQ(sql(RQ_GETDATA, d, nullptr, nullptr, &g), ST_OK); // not a long value: nothing read
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "called epv for getdata\n");
+    EXPECT_EQ(log.trace(), "called epv for getdata\n");
     rq_getdata_t lv{0, &length, buffer, sizeof buffer, "lvarchar:7"};
     EXPECT_EQ(sql(RQ_GETDATA, d, nullptr, nullptr, &lv), ST_NOTIMPL); // no long-data handles here
 }

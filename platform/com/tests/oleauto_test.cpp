@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -286,4 +288,34 @@ TEST(Bstr, BlocksOfBytes) {
     EXPECT_EQ(SysStringByteLen(zeros), 4u);
     SysFreeString(zeros);
     EXPECT_EQ(SysStringByteLen(nullptr), 0u);
+}
+
+// An error object belongs to the thread that set it, and GetErrorInfo hands it out once.
+TEST(ErrorInfo, SetThenGetOnceOnTheSameThread) {
+    com_ptr<ICreateErrorInfo> create;
+    ASSERT_EQ(CreateErrorInfo(create.put()), S_OK);
+    std::u16string text = u"doc.vtd: line 1, column 2: syntax error";
+    ASSERT_EQ(create->SetSource(const_cast<LPOLESTR>(u"vtd")), S_OK);
+    ASSERT_EQ(create->SetDescription(text.data()), S_OK);
+    com_ptr<IErrorInfo> info;
+    ASSERT_EQ(create.query(IID_IErrorInfo, &info), S_OK);
+    ASSERT_EQ(SetErrorInfo(0, info.get()), S_OK);
+
+    IErrorInfo *elsewhere = reinterpret_cast<IErrorInfo *>(1);
+    std::thread([&] { EXPECT_EQ(GetErrorInfo(0, &elsewhere), S_FALSE); }).join();
+    EXPECT_EQ(elsewhere, nullptr);
+
+    IErrorInfo *got = nullptr;
+    ASSERT_EQ(GetErrorInfo(0, &got), S_OK);
+    ASSERT_EQ(got, info.get());
+    BSTR description = nullptr, source = nullptr;
+    EXPECT_EQ(got->GetDescription(&description), S_OK);
+    EXPECT_EQ(std::u16string(description, SysStringLen(description)), text);
+    EXPECT_EQ(got->GetSource(&source), S_OK);
+    EXPECT_EQ(std::u16string(source, SysStringLen(source)), u"vtd");
+    SysFreeString(description);
+    SysFreeString(source);
+    got->Release();
+    EXPECT_EQ(GetErrorInfo(0, &got), S_FALSE); // cleared by the first
+    EXPECT_EQ(got, nullptr);
 }

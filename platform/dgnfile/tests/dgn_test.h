@@ -1,4 +1,5 @@
-// Helpers of the design-file library's tests: seeds, temporary files, element buffers.
+// Helpers of the design-file library's tests: seeds, temporary files, element buffers, what GDAL
+// lists of a file.
 #pragma once
 
 #include "platform/dgnfile/dgncodec.h"
@@ -10,9 +11,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -126,3 +130,63 @@ inline std::vector<std::uint8_t> dgn_through_end_word(std::vector<std::uint8_t> 
     bytes.push_back(0xFF);
     return bytes;
 }
+
+// GDAL, the checker: one feature as `ogrinfo -ro -al` lists it.
+struct DgnFeature {
+    std::map<std::string, std::string> fields;
+    std::string geometry;           // "LINESTRING", "POLYGON", "POINT", ...
+    std::vector<double> coordinates; // every number of the geometry in order
+    bool z = false;
+};
+
+// What the shell command writes to its standard output.
+inline std::string dgn_run(const std::string &command) {
+    std::string out;
+    std::FILE *pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return out;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+// Features by their id, which is the element's place in the file.
+inline std::map<int, DgnFeature> dgn_ogrinfo(const std::string &path) {
+    std::map<int, DgnFeature> features;
+    std::istringstream lines(dgn_run("ogrinfo -ro -al -q '" + path + "' 2>/dev/null"));
+    std::string line;
+    DgnFeature *current = nullptr;
+    while (std::getline(lines, line)) {
+        if (line.rfind("OGRFeature(", 0) == 0) {
+            current = &features[std::stoi(line.substr(line.find("):") + 2))];
+            continue;
+        }
+        if (!current || line.size() < 3 || line.substr(0, 2) != "  ")
+            continue;
+        std::string body = line.substr(2);
+        std::size_t typed = body.find(") = ");
+        if (typed != std::string::npos && body.find(" (") < typed) {
+            current->fields[body.substr(0, body.find(" ("))] = body.substr(typed + 4);
+            continue;
+        }
+        std::size_t open = body.find('(');
+        if (open == std::string::npos || body.rfind("Style", 0) == 0)
+            continue;
+        current->geometry = body.substr(0, body.find(' '));
+        current->z = body.find(" Z ") != std::string::npos;
+        std::string numbers = body.substr(open);
+        for (char &c : numbers)
+            if (c == '(' || c == ')' || c == ',')
+                c = ' ';
+        std::istringstream in(numbers);
+        double v;
+        while (in >> v)
+            current->coordinates.push_back(v);
+    }
+    return features;
+}
+
+inline bool dgn_gdal_present() { return std::system("ogrinfo --version >/dev/null 2>&1") == 0; }

@@ -9,64 +9,6 @@
 
 namespace {
 
-// One feature as `ogrinfo -ro -al` lists it.
-struct Feature {
-    std::map<std::string, std::string> fields;
-    std::string geometry;           // "LINESTRING", "POLYGON", "POINT", ...
-    std::vector<double> coordinates; // every number of the geometry in order
-    bool z = false;
-};
-
-std::string run(const std::string &command) {
-    std::string out;
-    std::FILE *pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
-
-// Features by their id, which is the element's place in the file.
-std::map<int, Feature> ogrinfo(const std::string &path) {
-    std::map<int, Feature> features;
-    std::istringstream lines(run("ogrinfo -ro -al -q '" + path + "' 2>/dev/null"));
-    std::string line;
-    Feature *current = nullptr;
-    while (std::getline(lines, line)) {
-        if (line.rfind("OGRFeature(", 0) == 0) {
-            current = &features[std::stoi(line.substr(line.find("):") + 2))];
-            continue;
-        }
-        if (!current || line.size() < 3 || line.substr(0, 2) != "  ")
-            continue;
-        std::string body = line.substr(2);
-        std::size_t typed = body.find(") = ");
-        if (typed != std::string::npos && body.find(" (") < typed) {
-            current->fields[body.substr(0, body.find(" ("))] = body.substr(typed + 4);
-            continue;
-        }
-        std::size_t open = body.find('(');
-        if (open == std::string::npos || body.rfind("Style", 0) == 0)
-            continue;
-        current->geometry = body.substr(0, body.find(' '));
-        current->z = body.find(" Z ") != std::string::npos;
-        std::string numbers = body.substr(open);
-        for (char &c : numbers)
-            if (c == '(' || c == ')' || c == ',')
-                c = ' ';
-        std::istringstream in(numbers);
-        double v;
-        while (in >> v)
-            current->coordinates.push_back(v);
-    }
-    return features;
-}
-
-bool tools_present() { return std::system("ogrinfo --version >/dev/null 2>&1") == 0; }
 
 // The design file's elements in file order, decoded.
 std::vector<std::unique_ptr<TelvElement>> read_all(const std::string &path) {
@@ -116,13 +58,13 @@ void expect_near_all(const std::vector<double> &got, const std::vector<double> &
         EXPECT_NEAR(got[i], want[i], 1e-9 * std::max(1.0, std::fabs(want[i]))) << i;
 }
 
-int field(const Feature &f, const char *name) { return std::stoi(f.fields.at(name)); }
+int field(const DgnFeature &f, const char *name) { return std::stoi(f.fields.at(name)); }
 
 class GdalCheck : public DgnTest {
   protected:
     void SetUp() override {
         DgnTest::SetUp();
-        ASSERT_TRUE(tools_present()) << "ogrinfo is missing: run scripts/setup";
+        ASSERT_TRUE(dgn_gdal_present()) << "ogrinfo is missing: run scripts/setup";
     }
 };
 
@@ -202,13 +144,13 @@ TEST_F(GdalCheck, ElementsWrittenIntoBothSeedsShowInOgrinfo) {
         dgn_release_components(head.get());
         ASSERT_EQ(dgn_write_header_and_finish(&header), 0);
 
-        std::map<int, Feature> features = ogrinfo(path);
+        std::map<int, DgnFeature> features = dgn_ogrinfo(path);
         int first = dimension == 2 ? 12 : 3; // the seed's own elements come first
         for (std::size_t i = 0; i < simple.size(); ++i) {
             const Written &w = simple[i];
             SCOPED_TRACE("element type " + std::to_string(w.type));
             ASSERT_TRUE(features.count(first + static_cast<int>(i)));
-            const Feature &f = features[first + static_cast<int>(i)];
+            const DgnFeature &f = features[first + static_cast<int>(i)];
             EXPECT_EQ(field(f, "Type"), w.type);
             EXPECT_EQ(field(f, "Level"), w.level);
             EXPECT_EQ(field(f, "GraphicGroup"), w.group);
@@ -224,7 +166,7 @@ TEST_F(GdalCheck, ElementsWrittenIntoBothSeedsShowInOgrinfo) {
         // other.
         int at = first + static_cast<int>(simple.size());
         ASSERT_TRUE(features.count(at));
-        const Feature &f = features[at];
+        const DgnFeature &f = features[at];
         EXPECT_EQ(field(f, "Type"), 12);
         EXPECT_EQ(field(f, "Level"), 2);
         EXPECT_EQ(field(f, "GraphicGroup"), 8);
@@ -265,7 +207,7 @@ TEST_F(GdalCheck, FilesMadeByOgr2ogrReadWithTheValuesOgrinfoReports) {
     for (int dimension : {2, 3}) {
         SCOPED_TRACE(std::to_string(dimension) + "D");
         std::string path = made_by_gdal(files_, dimension);
-        std::map<int, Feature> features = ogrinfo(path);
+        std::map<int, DgnFeature> features = dgn_ogrinfo(path);
         ASSERT_EQ(features.size(), 8u); // lines, the polygon, the two rings of the holed one, texts, the point
         auto elements = read_all(path);
         EXPECT_EQ(dgn_input_dimension(), dimension);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cfloat>
@@ -176,9 +177,42 @@ TEST(DocumentFiles, AMissingOrUnreadableFileIsNamed) {
     EXPECT_EQ(message, "/nonexistent/plant.vtd: cannot read the file: No such file or directory");
     auto dir = std::filesystem::temp_directory_path();
     EXPECT_EQ(zfw_load_document(dir.c_str(), document.put(), &message), ZFW_E_CANTOPEN);
-    EXPECT_EQ(message, dir.string() + ": cannot read the file: Is a directory");
+    EXPECT_EQ(message, dir.string() + ": not a regular file");
     EXPECT_EQ(zfw_load_document("", document.put(), &message), E_INVALIDARG);
     EXPECT_EQ(zfw_load_document("x", nullptr, &message), E_POINTER);
+}
+
+// Only a regular file is read: a FIFO without a writer, a device that never ends and a file
+// larger than memory are refused at once, each with its reason.
+TEST(DocumentFiles, OnlyARegularFileThatFitsInMemoryIsRead) {
+    const auto dir = std::filesystem::temp_directory_path();
+    const auto fifo = dir / ("vtd_test_fifo_" + std::to_string(getpid()));
+    const auto huge = dir / ("vtd_test_huge_" + std::to_string(getpid()) + ".vtd");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    {
+        std::ofstream sparse(huge); // larger than memory, yet hardly a block on the disk
+    }
+    const off_t memory = static_cast<off_t>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGE_SIZE);
+    ASSERT_EQ(truncate(huge.c_str(), memory + (off_t(1) << 30)), 0);
+    const struct {
+        std::string path;
+        HRESULT hr;
+        std::string message;
+    } cases[] = {
+        {fifo.string(), ZFW_E_CANTOPEN, fifo.string() + ": not a regular file"},
+        {"/dev/zero", ZFW_E_CANTOPEN, "/dev/zero: not a regular file"},
+        {"/dev/urandom", ZFW_E_CANTOPEN, "/dev/urandom: not a regular file"},
+        {huge.string(), E_OUTOFMEMORY, huge.string() + ": out of memory"},
+    };
+    for (const auto &c : cases) {
+        com_ptr<IUnknown> document;
+        std::string message;
+        EXPECT_EQ(zfw_load_document(c.path.c_str(), document.put(), &message), c.hr) << c.path;
+        EXPECT_EQ(message, c.message);
+        EXPECT_EQ(document.get(), nullptr);
+    }
+    std::filesystem::remove(fifo);
+    std::filesystem::remove(huge);
 }
 
 TEST(DocumentFiles, ABadFileIsNamedByItsPath) {

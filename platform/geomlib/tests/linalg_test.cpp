@@ -138,6 +138,9 @@ TEST(Linalg, FrameToFrame) {
 
     EXPECT_EQ(la_frame_to_frame({0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, &t), CL_DEGENERATE);
     EXPECT_EQ(la_frame_to_frame({0, 0, 0}, {0, 0, 0}, {0, 1, 0}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, &t), CL_DEGENERATE);
+    // The target frame too: a second direction that is zero or along the first.
+    EXPECT_EQ(la_frame_to_frame({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, {1, 0, 0}, {0, 0, 0}, &t), CL_DEGENERATE);
+    EXPECT_EQ(la_frame_to_frame({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, {1, 0, 0}, {-3, 0, 0}, &t), CL_DEGENERATE);
 }
 
 TEST(Linalg, MatrixAndOrigin) {

@@ -6,6 +6,7 @@
 #include "platform/dgnfile/tests/dgn_test.h"
 #include "xlate/conv/tests/log_pipe.h"
 #include "xlate/conv/convcore.h"
+#include "xlate/conv/convgeom.h"
 #include "xlate/conv/convheader.h"
 #include "xlate/conv/convwalk.h"
 
@@ -18,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A LINE between two points (design units) on the level.
@@ -68,6 +70,31 @@ class ConvEntityMap {
     ConverterBinding binding_{};
 };
 
+// The module of the test program (the converter core is linked into it).
+inline HMODULE conv_test_module() {
+    static int anchor;
+    return win32_module_of(&anchor);
+}
+
+// Tests of converter entry points: the core initialised with the entity map, its log to a
+// pipe, and no design file open before or after.
+class ConvEntryTest : public ::testing::Test {
+  protected:
+    explicit ConvEntryTest(std::vector<std::pair<std::string, ConverterEntry>> rows) : map_(std::move(rows)) {}
+    void SetUp() override {
+        dgn_end_work();
+        DGNCONVInitializeGlobals(conv_test_module(), map_.binding(), nullptr);
+        DGNCONVStartLogging(log_.writer());
+    }
+    void TearDown() override {
+        DGNCONVStopLogging();
+        DGNCONVResetGlobals();
+        dgn_end_work();
+    }
+    ConvEntityMap map_;
+    LogPipe log_;
+};
+
 // Writes the elements into a new file made from the seed and opens it as the input; the
 // header elements of the seed are read past, so the next element is the first written.
 class ConvInput {
@@ -107,3 +134,32 @@ inline void conv_free_records(int count, GType **records) {
     delete[] records;
 }
 
+// What one read entry point made of an element; the records go at the end.
+struct ConvRead {
+    int result = -1, count = -1;
+    GType **records = nullptr;
+    ConvRead() = default;
+    ConvRead(const ConvRead &) = delete;
+    ~ConvRead() { conv_free_records(count > 0 ? count : 0, records); }
+    GType *operator[](int i) const { return records[i]; }
+};
+
+// The entry point on the next element of the input.
+inline void conv_read_next(ConverterEntry entry, ConvRead *out, const double *transform = nullptr) {
+    auto e = std::make_unique<TelvElement>();
+    ASSERT_EQ(dgn_read_element(e.get(), 0), 0);
+    out->result = entry(e.get(), const_cast<double *>(transform), &out->count, &out->records);
+}
+
+// The ends of a curve record.
+inline Point3d conv_start_of(const GType *record) {
+    Point3d s{}, e{};
+    EXPECT_EQ(GetCurveEndPoints({record->geometry, record->kind}, &s, &e), 1);
+    return s;
+}
+
+inline Point3d conv_end_of(const GType *record) {
+    Point3d s{}, e{};
+    EXPECT_EQ(GetCurveEndPoints({record->geometry, record->kind}, &s, &e), 1);
+    return e;
+}

@@ -15,11 +15,6 @@ constexpr double pi = 3.14159265358979323846;
 constexpr std::int32_t one_degree = 360000;
 constexpr std::int32_t unit_quaternion[4] = {2147483647, 0, 0, 0};
 
-HMODULE this_module() {
-    static int anchor;
-    return win32_module_of(&anchor);
-}
-
 // An ellipse (type 15) or arc (16) about (cx, cy, 0) with the axes in design units.
 std::unique_ptr<TelvElement> ellipse_element(int type, double primary, double secondary, std::int32_t start,
                                              std::int32_t sweep, const std::int32_t quaternion[4] = unit_quaternion) {
@@ -111,51 +106,14 @@ Point3d master(std::int32_t x, std::int32_t y, std::int32_t z) {
 // Coordinates in master units read back from design units.
 void expect_master(const Point3d &got, const Point3d &want) { expect_near(got, want, 1e-9); }
 
-Point3d start_of(const GType *record) {
-    Point3d s{}, e{};
-    EXPECT_EQ(GetCurveEndPoints({record->geometry, record->kind}, &s, &e), 1);
-    return s;
-}
-
-Point3d end_of(const GType *record) {
-    Point3d s{}, e{};
-    EXPECT_EQ(GetCurveEndPoints({record->geometry, record->kind}, &s, &e), 1);
-    return e;
-}
-
-// What one entry point made from the next element of the input.
-struct Read {
-    int result = -1, count = -1;
-    GType **records = nullptr;
-    Read() = default;
-    Read(const Read &) = delete;
-    ~Read() { conv_free_records(count > 0 ? count : 0, records); }
-    GType *operator[](int i) const { return records[i]; }
-};
-
-void read_next(ConverterEntry entry, Read *out, const double *transform = nullptr) {
-    auto e = std::make_unique<TelvElement>();
-    ASSERT_EQ(dgn_read_element(e.get(), 0), 0);
-    out->result = entry(e.get(), const_cast<double *>(transform), &out->count, &out->records);
-}
-
-class CurveReaders : public ::testing::Test {
+class CurveReaders : public ConvEntryTest {
   protected:
-    void SetUp() override {
-        DGNCONVInitializeGlobals(this_module(), map_.binding(), nullptr);
-        DGNCONVStartLogging(log_.writer());
-    }
-    void TearDown() override {
-        DGNCONVStopLogging();
-        DGNCONVResetGlobals();
-        dgn_end_work();
-    }
-    LogPipe log_;
-    ConvEntityMap map_{{{"TELV_LINE", &GC_TELV_LINEToGLine},
-                        {"TELV_LINESTRING", &GC_TELV_LINESTRINGToGLineString},
-                        {"TELV_ARC", &GC_TELV_ARCToGArc},
-                        {"TELV_BSPCURHDR", &GC_TELV_BSPCURHDRToGBspCurve},
-                        {"TELV_CPLXSTR", &GC_TELV_CPLXSTRToGComplexString}}};
+    CurveReaders()
+        : ConvEntryTest({{"TELV_LINE", &GC_TELV_LINEToGLine},
+                         {"TELV_LINESTRING", &GC_TELV_LINESTRINGToGLineString},
+                         {"TELV_ARC", &GC_TELV_ARCToGArc},
+                         {"TELV_BSPCURHDR", &GC_TELV_BSPCURHDRToGBspCurve},
+                         {"TELV_CPLXSTR", &GC_TELV_CPLXSTRToGComplexString}}) {}
 };
 
 } // namespace
@@ -164,23 +122,23 @@ TEST_F(CurveReaders, LinesAndZeroLengthLines) {
     auto line = conv_line_element({0, 0, 0, 3000, 4000, 0});
     auto dot = conv_line_element({500, 500, 500, 500, 500, 500});
     CurveInput input({line.get(), dot.get(), line.get()});
-    Read a, b, c;
-    read_next(GC_TELV_LINEToGLine, &a);
+    ConvRead a, b, c;
+    conv_read_next(GC_TELV_LINEToGLine, &a);
     ASSERT_EQ(a.result, 1);
     ASSERT_EQ(a.count, 1);
     ASSERT_EQ(a[0]->kind, GTypeKind::GLine);
-    expect_master(start_of(a[0]), master(0, 0, 0));
-    expect_master(end_of(a[0]), master(3000, 4000, 0));
-    read_next(GC_TELV_LINEToGLine, &b);
+    expect_master(conv_start_of(a[0]), master(0, 0, 0));
+    expect_master(conv_end_of(a[0]), master(3000, 4000, 0));
+    conv_read_next(GC_TELV_LINEToGLine, &b);
     ASSERT_EQ(b.count, 1);
     EXPECT_EQ(b[0]->kind, GTypeKind::GPoint);
     // The transformation maps both points before the geometry is built.
     const double shift[16] = {1, 0, 0, 5, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    read_next(GC_TELV_LINEToGLine, &c, shift);
+    conv_read_next(GC_TELV_LINEToGLine, &c, shift);
     ASSERT_EQ(c.count, 1);
     Point3d want = master(0, 0, 0);
     want.x += 5;
-    expect_master(start_of(c[0]), want);
+    expect_master(conv_start_of(c[0]), want);
     EXPECT_NE(log_.drain().find("Converted TELV_LINE to 1 GPoint\n"), std::string::npos);
 }
 
@@ -206,8 +164,8 @@ TEST_F(CurveReaders, LineStringsAndShapes) {
     }
     CurveInput input(raw);
     for (Case &c : cases) {
-        Read r;
-        read_next(c.type == 6 ? GC_TELV_SHAPEToGLineString : GC_TELV_LINESTRINGToGLineString, &r);
+        ConvRead r;
+        conv_read_next(c.type == 6 ? GC_TELV_SHAPEToGLineString : GC_TELV_LINESTRINGToGLineString, &r);
         ASSERT_EQ(r.result, 1);
         ASSERT_EQ(r.count, 1);
         ASSERT_EQ(r[0]->kind, c.kind);
@@ -224,17 +182,17 @@ TEST_F(CurveReaders, LineStringSegments) {
     auto with_zero = conv_points_element(4, {0, 0, 0, 100, 0, 0, 100, 0, 0, 100, 100, 0});
     auto shape = conv_points_element(6, {0, 0, 0, 100, 0, 0, 100, 100, 0, 0, 0, 0});
     CurveInput input({single.get(), with_zero.get(), shape.get()});
-    Read one, segments, sides;
-    read_next(GC_TELV_LINESTRINGToGLine, &one);
+    ConvRead one, segments, sides;
+    conv_read_next(GC_TELV_LINESTRINGToGLine, &one);
     EXPECT_EQ(one.result, 1);
     EXPECT_EQ(one.count, 0);
     EXPECT_EQ(one.records, nullptr);
-    read_next(GC_TELV_LINESTRINGToGLine, &segments);
+    conv_read_next(GC_TELV_LINESTRINGToGLine, &segments);
     ASSERT_EQ(segments.count, 3); // the zero-length segment gives a line too
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(segments[i]->kind, GTypeKind::GLine);
-    expect_master(start_of(segments[1]), end_of(segments[1]));
-    read_next(GC_TELV_SHAPEToGLine, &sides);
+    expect_master(conv_start_of(segments[1]), conv_end_of(segments[1]));
+    conv_read_next(GC_TELV_SHAPEToGLine, &sides);
     EXPECT_EQ(sides.count, 3);
     std::string logged = log_.drain();
     EXPECT_NE(logged.find("Converted TELV_LINESTRING to 0 GType\n"), std::string::npos);
@@ -294,8 +252,8 @@ TEST_F(CurveReaders, EllipsesAndArcs) {
     }
     CurveInput input(raw);
     for (Case &c : cases) {
-        Read r;
-        read_next(c.type == 15 ? GC_TELV_ELLIPSEToGEllipse : GC_TELV_ARCToGArc, &r);
+        ConvRead r;
+        conv_read_next(c.type == 15 ? GC_TELV_ELLIPSEToGEllipse : GC_TELV_ARCToGArc, &r);
         ASSERT_EQ(r.result, c.result) << c.sweep;
         if (!c.result) {
             EXPECT_EQ(r.count, 0);
@@ -326,21 +284,21 @@ TEST_F(CurveReaders, BsplineCurves) {
     auto few = bspline_element(4, false, {0, 0, 0, 1000, 0, 0});
     auto after = conv_line_element({0, 0, 0, 1, 1, 1});
     CurveInput input({open.get(), closed.get(), closed_with_knots.get(), few.get(), after.get()});
-    Read a, b, c, d;
-    read_next(GC_TELV_BSPCURHDRToGBspCurve, &a);
+    ConvRead a, b, c, d;
+    conv_read_next(GC_TELV_BSPCURHDRToGBspCurve, &a);
     ASSERT_EQ(a.count, 1);
     ASSERT_EQ(a[0]->kind, GTypeKind::GBspCurve);
-    expect_master(start_of(a[0]), master(0, 0, 0));
-    expect_master(end_of(a[0]), master(0, 1000, 0));
-    read_next(GC_TELV_BSPCURHDRToGBspCurve, &b);
+    expect_master(conv_start_of(a[0]), master(0, 0, 0));
+    expect_master(conv_end_of(a[0]), master(0, 1000, 0));
+    conv_read_next(GC_TELV_BSPCURHDRToGBspCurve, &b);
     ASSERT_EQ(b.count, 1);
     auto *periodic = static_cast<GBspCurve *>(b[0]->geometry);
     EXPECT_EQ(periodic->periodicFlag, 1);
-    expect_master(start_of(b[0]), end_of(b[0]));
-    read_next(GC_TELV_BSPCURHDRToGBspCurve, &c);
+    expect_master(conv_start_of(b[0]), conv_end_of(b[0]));
+    conv_read_next(GC_TELV_BSPCURHDRToGBspCurve, &c);
     ASSERT_EQ(c.count, 1);
     EXPECT_EQ(static_cast<GBspCurve *>(c[0]->geometry)->periodicFlag, 0);
-    read_next(GC_TELV_BSPCURHDRToGBspCurve, &d);
+    conv_read_next(GC_TELV_BSPCURHDRToGBspCurve, &d);
     EXPECT_EQ(d.result, 0);
     EXPECT_EQ(conv_next_type(), 3); // the components were read past
     EXPECT_NE(log_.drain().find("Error: Could not build the geometry of element TELV_BSPCURHDR\n"), std::string::npos);
@@ -351,17 +309,17 @@ TEST_F(CurveReaders, Curves) {
     auto curve = conv_points_element(11, {-200, 0, 0, -100, 0, 0, 0, 0, 0, 100, 100, 0, 200, 0, 0, 300, 0, 0, 400, 0, 0});
     auto too_short = conv_points_element(11, {0, 0, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0});
     CurveInput input({curve.get(), curve.get(), too_short.get()});
-    Read spline, string, none;
-    read_next(GC_TELV_CURVEToGBspCurve, &spline);
+    ConvRead spline, string, none;
+    conv_read_next(GC_TELV_CURVEToGBspCurve, &spline);
     ASSERT_EQ(spline.count, 1);
     ASSERT_EQ(spline[0]->kind, GTypeKind::GBspCurve);
-    expect_master(start_of(spline[0]), master(0, 0, 0));
-    expect_master(end_of(spline[0]), master(200, 0, 0));
-    read_next(GC_TELV_CURVEToGLineString, &string);
+    expect_master(conv_start_of(spline[0]), master(0, 0, 0));
+    expect_master(conv_end_of(spline[0]), master(200, 0, 0));
+    conv_read_next(GC_TELV_CURVEToGLineString, &string);
     ASSERT_EQ(string.count, 1);
     ASSERT_EQ(string[0]->kind, GTypeKind::GLineString);
     EXPECT_EQ(static_cast<GLineString *>(string[0]->geometry)->pointCount, 3u);
-    read_next(GC_TELV_CURVEToGBspCurve, &none);
+    conv_read_next(GC_TELV_CURVEToGBspCurve, &none);
     EXPECT_EQ(none.result, 0);
     EXPECT_NE(log_.drain().find("Error: Could not build the geometry of element TELV_CURVE\n"), std::string::npos);
 }
@@ -377,17 +335,17 @@ TEST_F(CurveReaders, ComplexStrings) {
     auto gapped = complex_element(12, {far1.get(), far2.get()});
     auto after = conv_line_element({7, 7, 7, 8, 8, 8});
     CurveInput input({chain.get(), gapped.get(), after.get()});
-    Read made, split;
-    read_next(GC_TELV_CPLXSTRToGComplexString, &made);
+    ConvRead made, split;
+    conv_read_next(GC_TELV_CPLXSTRToGComplexString, &made);
     ASSERT_EQ(made.result, 1);
     ASSERT_EQ(made.count, 1);
     ASSERT_EQ(made[0]->kind, GTypeKind::GComplexString);
     auto *cs = static_cast<GComplexString *>(made[0]->geometry);
     EXPECT_EQ(cs->memberCount, 3u);
-    expect_master(start_of(made[0]), master(0, 0, 0));
-    expect_master(end_of(made[0]), master(0, 1000, 0));
+    expect_master(conv_start_of(made[0]), master(0, 0, 0));
+    expect_master(conv_end_of(made[0]), master(0, 1000, 0));
     // Members too far apart for a chain are bridged by lines: a chain of three.
-    read_next(GC_TELV_CPLXSTRToGComplexString, &split);
+    conv_read_next(GC_TELV_CPLXSTRToGComplexString, &split);
     ASSERT_EQ(split.result, 1);
     ASSERT_EQ(split.count, 1);
     EXPECT_EQ(static_cast<GComplexString *>(split[0]->geometry)->memberCount, 3u);
@@ -403,13 +361,13 @@ TEST_F(CurveReaders, UnchainableComplexStringsHandOutTheirMembers) {
     auto shape = complex_element(12, {l1.get(), l2.get()});
     auto after = conv_line_element({7, 7, 7, 8, 8, 8});
     CurveInput input({shape.get(), after.get()});
-    Read r;
-    read_next(GC_TELV_CPLXSTRToGComplexString, &r);
+    ConvRead r;
+    conv_read_next(GC_TELV_CPLXSTRToGComplexString, &r);
     ASSERT_EQ(r.result, 1);
     ASSERT_EQ(r.count, 2);
     EXPECT_EQ(r[0]->kind, GTypeKind::GLine);
     EXPECT_EQ(r[1]->kind, GTypeKind::GLine);
-    expect_master(start_of(r[1]), master(1005, 0, 0));
+    expect_master(conv_start_of(r[1]), master(1005, 0, 0));
     EXPECT_EQ(conv_next_type(), 3);
     EXPECT_NE(log_.drain().find("Warning: The members do not form a complex string"), std::string::npos);
 }

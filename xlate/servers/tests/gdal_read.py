@@ -9,14 +9,9 @@ graphic group ends the output as a GGroup record of its members, which come befo
 
 usage: gdal_read.py XLATE_HOST
 """
-import json
-import os
-import re
-import shutil
-import struct
-import subprocess
 import sys
-import tempfile
+
+from gdal_common import check, ogrinfo, over_design_files, run
 
 FEATURES = [
     ({"Level": 5, "ColorIndex": 3, "GraphicGroup": 7}, {"type": "LineString", "coordinates": [[0, 0, 1], [10, 5, 2]]}),
@@ -36,54 +31,6 @@ RECORD_OF_TYPE = {3: ("GLine", "GPoint"), 4: ("GLineString", "GLine"), 6: ("GLin
 TYPE_NAMES = {3: "TELV_LINE", 4: "TELV_LINESTRING", 6: "TELV_SHAPE", 17: "TELV_TEXT", 2: "TELV_CELL"}
 # Metres per unit of the unitsys codes a seed may name (the records are in metres).
 METRES = {0: 1.0, 59: 1.0, 61: 0.001, 62: 0.01, 63: 1000.0, 64: 0.0254, 65: 0.3048, 66: 0.9144, 67: 1609.344}
-
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-
-
-def run(args):
-    done = subprocess.run(args, capture_output=True, text=True)
-    return done.returncode, done.stdout, done.stderr
-
-
-def colour_seed(seed, path):
-    """The seed with a colour table after its control element: entry k is (k, 255 - k, 7)."""
-    data = open(seed, "rb").read()
-    control = (struct.unpack_from("<H", data, 2)[0] + 2) * 2
-    table = bytearray(38 + 768)
-    table[0], table[1] = 1, 5  # level 1, type 5
-    struct.pack_into("<H", table, 2, (len(table) - 4) // 2)
-    for k in range(256):
-        table[38 + 3 * k:41 + 3 * k] = bytes((k, 255 - k, 7))
-    open(path, "wb").write(data[:control] + bytes(table) + data[control:])
-
-
-def ogrinfo(path):
-    """Features in file order: their fields, style colour and coordinates."""
-    _, out, _ = run(["ogrinfo", "-ro", "-al", "-q", path])
-    features, current = [], None
-    for line in out.splitlines():
-        if line.startswith("OGRFeature("):
-            current = {"id": int(line.split("):")[1]), "fields": {}, "coords": [], "colour": None}
-            features.append(current)
-            continue
-        if current is None or not line.startswith("  "):
-            continue
-        body = line[2:]
-        field = re.match(r"(\w+) \((\w+)[^)]*\) = (.*)", body)
-        if field:
-            current["fields"][field.group(1)] = field.group(3)
-        elif body.startswith("Style = "):
-            colour = re.search(r"c:#([0-9a-fA-F]{6})", body)
-            current["colour"] = colour.group(1).lower() if colour else None
-        elif "(" in body:
-            current["geometry"] = body.split(" ")[0]
-            current["coords"] = [float(v) for v in re.findall(r"-?[\d.]+(?:e[-+]?\d+)?", body[body.index("("):])]
-    return features
 
 
 def records(host, path, fmt):
@@ -157,32 +104,7 @@ def compare(host, path, dimension):
 
 def main():
     host = sys.argv[1]
-    if shutil.which("ogr2ogr") is None:
-        print("ogr2ogr is not installed")
-        return 1
-    work = tempfile.mkdtemp(prefix="xlate_gdal_")
-    try:
-        source = os.path.join(work, "features.geojson")
-        json.dump({"type": "FeatureCollection",
-                   "features": [{"type": "Feature", "properties": p, "geometry": g} for p, g in FEATURES]},
-                  open(source, "w"))
-        for dimension in (2, 3):
-            seed = os.path.join(work, "seed%d.dgn" % dimension)
-            colour_seed("/usr/share/gdal/seed_%dd.dgn" % dimension, seed)
-            out = os.path.join(work, "made%d.dgn" % dimension)
-            args = ["ogr2ogr", "-f", "DGN", "-dsco", "SEED=" + seed]
-            if dimension == 3:
-                args += ["-dsco", "3D=YES"]
-            code, _, err = run(args + [out, source])
-            check(code == 0 and os.path.exists(out), "ogr2ogr failed: " + err)
-            if os.path.exists(out):
-                compare(host, out, dimension)
-    finally:
-        shutil.rmtree(work)
-    for f in failures:
-        print("FAIL:", f)
-    print("%d failures" % len(failures))
-    return 1 if failures else 0
+    return over_design_files(FEATURES, "made", lambda work, path, seed, dimension: compare(host, path, dimension))
 
 
 if __name__ == "__main__":

@@ -13,21 +13,6 @@ namespace {
 
 constexpr const char *TEST_CONVERTER = "libxfer_testconv.so";
 
-// A design file of the elements made from the seed, its master unit renamed when asked.
-std::string design_file(DgnTempFiles &files, const std::vector<const TelvElement *> &elements, int dimension = 3,
-                        const char *master = nullptr) {
-    static int made = 0;
-    std::string path = files.make("reader" + std::to_string(++made) + ".dgn");
-    DgnHeader header;
-    EXPECT_EQ(dgn_create_output(dgn_seed(dimension).c_str(), path.c_str(), &header), 0);
-    for (const TelvElement *e : elements)
-        EXPECT_EQ(dgn_write_element(e, 0), 0);
-    if (master)
-        std::memcpy(header.bytes + DGN_HDR_MASTER_NAME, master, 2);
-    EXPECT_EQ(dgn_write_header_and_finish(&header), 0);
-    return path;
-}
-
 std::string config_3d() { return xfer_directory() + "DGNGT3D.INI"; }
 
 std::unique_ptr<TelvElement> grouped(std::unique_ptr<TelvElement> e, std::uint16_t group) {
@@ -108,7 +93,7 @@ TEST_F(Reader, OpeningRefusesWhatItCannotRead) {
     // A configuration without an entity map.
     TempFile bare("bare.ini", "[Options]\nDlls=libdgnconv3.so\n");
     auto line = conv_line_element({0, 0, 0, 10, 10, 10});
-    std::string path = design_file(files_, {line.get()});
+    std::string path = xfer_design_file(files_, {line.get()});
     EXPECT_EQ(open(path, bare.path()), XFER_NO_CONFIG);
     EXPECT_NE(log_.drain().find("Configuration file not loaded"), std::string::npos);
 }
@@ -117,7 +102,7 @@ TEST_F(Reader, ReadsThroughTheDefaultConfigurationWhenNoneIsSet) {
     // DGNGT2D.INI beside the server names the 2D library, which converts nothing here yet: the
     // records are not there, but the file is read.
     auto line = conv_line_element({0, 0, 0, 10, 10, 10});
-    std::string path = design_file(files_, {line.get()});
+    std::string path = xfer_design_file(files_, {line.get()});
     ASSERT_EQ(reader_->OpenFile(path.c_str()), XFER_OK);
     XferRecords r(reader_.get(), 0x100);
     EXPECT_EQ(r.status, XFER_OK);
@@ -132,7 +117,7 @@ TEST_F(Reader, GraphicGroupsEndTheOutput) {
     auto text = dgn_fresh(17, 6); // no entity-map row
     dgn_set_range(text.get(), {0, 0, 0, 1, 1, 1});
     auto d = grouped(conv_line_element({5, 5, 5, 6, 6, 6}), 9);
-    std::string path = design_file(files_, {a.get(), b.get(), c.get(), text.get(), d.get()});
+    std::string path = xfer_design_file(files_, {a.get(), b.get(), c.get(), text.get(), d.get()});
     ASSERT_EQ(open(path), XFER_OK);
     int elements = 0;
     ASSERT_EQ(reader_->GetTotalNumberOfElements(&elements), XFER_OK);
@@ -164,7 +149,7 @@ TEST_F(Reader, GraphicGroupsEndTheOutput) {
 
 TEST_F(Reader, NativeElementsAndTheSeedsOwn) {
     auto line = conv_line_element({0, 0, 0, 1000, 0, 0});
-    std::string path = design_file(files_, {line.get()});
+    std::string path = xfer_design_file(files_, {line.get()});
     ASSERT_EQ(open(path), XFER_OK);
     XferRecords native(reader_.get(), 0x1000);
     ASSERT_EQ(native.status, XFER_OK);
@@ -182,7 +167,7 @@ TEST_F(Reader, NativeElementsAndTheSeedsOwn) {
 
 TEST_F(Reader, OtherFormatsAreRefused) {
     auto line = conv_line_element({0, 0, 0, 1000, 0, 0});
-    std::string path = design_file(files_, {line.get()});
+    std::string path = xfer_design_file(files_, {line.get()});
     ASSERT_EQ(open(path), XFER_OK);
     for (DWORD format : {0x400u, 0x800u, 0x4000u, 0x300u}) {
         XferRecords r(reader_.get(), format);
@@ -212,7 +197,7 @@ TEST_F(Reader, OtherFormatsAreRefused) {
 
 TEST_F(Reader, UnitsScaleRecordsAndGlobalData) {
     auto line = conv_line_element({0, 0, 0, 1000, 2000, 0});
-    std::string feet = design_file(files_, {line.get()}, 3, "FT");
+    std::string feet = xfer_design_file(files_, {line.get()}, 3, "FT");
     ASSERT_EQ(open(feet), XFER_OK);
     void *data = nullptr;
     ASSERT_EQ(reader_->GetGlobalData(0x200, &data), XFER_OK);
@@ -233,7 +218,7 @@ TEST_F(Reader, UnitsScaleRecordsAndGlobalData) {
     EXPECT_NEAR(b.x, master.x * 0.3048, 1e-9);
     reader_->CloseFile();
     // An unknown unit name takes "Read Default Units".
-    std::string odd = design_file(files_, {line.get()}, 3, "QQ");
+    std::string odd = xfer_design_file(files_, {line.get()}, 3, "QQ");
     TempFile ini("units.ini", "[Options]\nDlls=libdgnconv3.so\nRead Default Units=61\n[Entity Map]\n"
                               "TELV_LINE=GLine:0\n");
     ASSERT_EQ(open(odd, ini.path()), XFER_OK);
@@ -244,7 +229,7 @@ TEST_F(Reader, UnitsScaleRecordsAndGlobalData) {
 
 TEST_F(Reader, ViewsMapTheRecords) {
     auto line = conv_line_element({0, 0, 0, 0, 0, 1000});
-    std::string path = design_file(files_, {line.get()});
+    std::string path = xfer_design_file(files_, {line.get()});
     ASSERT_EQ(open(path), XFER_OK);
     ViewRecord front{};
     front.type = XFER_VIEW_NAMED;
@@ -301,7 +286,7 @@ TEST_F(Reader, FiltersAndEstimates) {
 TEST_F(Reader, ReadErrorsHandOutWhatWasRead) {
     auto a = conv_line_element({0, 0, 0, 1000, 0, 0});
     auto b = conv_points_element(4, {0, 0, 0, 10, 0, 0, 10, 10, 0});
-    std::string path = design_file(files_, {a.get(), b.get()});
+    std::string path = xfer_design_file(files_, {a.get(), b.get()});
     // Claim more vertices than the line string's words hold: the library cannot read it.
     std::vector<std::uint8_t> bytes = dgn_file_bytes(path);
     std::size_t at = 0, size;
@@ -330,7 +315,7 @@ TEST_F(Reader, ConvertersFaultsAreContained) {
     calls(before);
     auto line = conv_line_element({0, 0, 0, 1000, 0, 0}, 2);
     auto shape = conv_points_element(6, {0, 0, 0, 10, 0, 0, 10, 10, 0, 0, 0, 0});
-    std::string path = design_file(files_, {line.get(), shape.get(), line.get()});
+    std::string path = xfer_design_file(files_, {line.get(), shape.get(), line.get()});
     ASSERT_EQ(open(path, ini.path()), XFER_OK);
     calls(after);
     EXPECT_EQ(after[0], before[0] + 1); // initialised

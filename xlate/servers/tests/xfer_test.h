@@ -10,11 +10,28 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 // The directory of the converter libraries and the servers, with its final "/".
 inline std::string xfer_directory() { return XLATE_DIR "/"; }
+
+// A design file of the elements made from the seed, its master unit renamed when asked.
+inline std::string xfer_design_file(DgnTempFiles &files, const std::vector<const TelvElement *> &elements,
+                                    int dimension = 3, const char *master = nullptr) {
+    static int made = 0;
+    std::string path = files.make("design" + std::to_string(++made) + ".dgn");
+    DgnHeader header;
+    EXPECT_EQ(dgn_create_output(dgn_seed(dimension).c_str(), path.c_str(), &header), 0);
+    for (const TelvElement *e : elements)
+        EXPECT_EQ(dgn_write_element(e, 0), 0);
+    if (master)
+        std::memcpy(header.bytes + DGN_HDR_MASTER_NAME, master, 2);
+    EXPECT_EQ(dgn_write_header_and_finish(&header), 0);
+    return path;
+}
 
 // A new object of the class answering the interface, or null.
 template <class I> com_ptr<I> xfer_create(REFCLSID clsid, REFIID iid) {

@@ -1,14 +1,23 @@
 // xlate_host: a host of the translator servers for users and tests. It creates the design-file
-// reader by class identifier and drives IZReadData as a host does.
+// reader and writer by class identifier and drives IZReadData and IZWriteData as a host does.
 //
 //   xlate_host read [--fmt 0x100|0x200|0x1000] [--config INI] FILE
 //
 // prints the global data (native: the dimension and the units per master unit) and a line per
 // record: its number, class, element id, level, colour and coordinates (a group: its name and
 // the numbers of its members; a native element: its type name, level, colour index and graphic
-// group), then the count and the status. The reader's messages go to standard
-// error. Without --config the 3D and native formats use DGNGT3D.INI beside the server, the 2D
-// format the reader's own default.
+// group), then the count and the status. Without --config the 3D and native formats use
+// DGNGT3D.INI beside the server, the 2D format the reader's own default.
+//
+//   xlate_host copy [--fmt 0x200|0x100|0x1000] [--seed SEED] IN OUT
+//
+// reads IN with the reader and writes OUT with the writer from the seed (a name without a
+// directory is one in the current directory; without --seed, the one the writer's
+// configuration names): the global data, then the records (native: the
+// elements, but for the file's own setup elements of types 8, 9, 10 and 66, which the seed
+// brings). The readers use DGNGT3D.INI (2D records: the reader's default), the writer
+// GT3DDGN.INI or GT2DDGN.INI beside the server. It prints the records read, what PutGraphics
+// answered and whether the output was finished. The servers' messages go to standard error.
 #include "platform/dgnfile/dgnfile.h"
 #include "xlate/servers/xferiface.h"
 
@@ -20,11 +29,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: xlate_host read [--fmt 0x100|0x200|0x1000] [--config INI] FILE\n");
+    std::fprintf(stderr, "usage: xlate_host read [--fmt 0x100|0x200|0x1000] [--config INI] FILE\n"
+                         "       xlate_host copy [--fmt 0x200|0x100|0x1000] [--seed SEED] IN OUT\n");
     return 2;
 }
 
@@ -178,27 +189,44 @@ std::string beside_server(const char *file) {
     return library.substr(0, library.rfind('/') + 1) + file;
 }
 
-int read(DWORD format, const char *config, const char *file) {
-    com_ptr<IUnknown> object;
-    HRESULT hr = CoCreateInstance(CLSID_ZReadDgn, nullptr, CLSCTX_INPROC_SERVER, IID_IZReadData, object.put_void());
+// A server object of the class answering the interface, logging to standard error and
+// configured by the file when one is named; null after a message when it cannot be.
+template <class I> com_ptr<I> server(REFCLSID clsid, REFIID iid, const char *what, const std::string &configuration) {
+    com_ptr<I> made;
+    HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, made.put_void());
     if (FAILED(hr)) {
-        std::fprintf(stderr, "xlate_host: cannot create the design-file reader (0x%08x)\n", unsigned(hr));
-        return 1;
+        std::fprintf(stderr, "xlate_host: cannot create the design-file %s (0x%08x)\n", what, unsigned(hr));
+        return nullptr;
     }
-    auto *reader = static_cast<IZReadData *>(object.get());
-    reader->StartLogging(STDERR_FILENO);
-    std::string configuration = config ? config : format != XFER_FORMAT_GT2D ? beside_server("DGNGT3D.INI") : "";
-    if (!configuration.empty() && reader->SetConfigurationFile(configuration.c_str()) != 1) {
+    made->StartLogging(STDERR_FILENO);
+    if (!configuration.empty() && made->SetConfigurationFile(configuration.c_str()) != 1) {
         std::fprintf(stderr, "xlate_host: configuration %s refused\n", configuration.c_str());
-        return 1;
+        return nullptr;
     }
+    return made;
+}
+
+// The reader of the file; null after a message when it cannot be opened.
+com_ptr<IZReadData> open_reader(DWORD format, const char *config, const char *file) {
+    std::string configuration = config ? config : format != XFER_FORMAT_GT2D ? beside_server("DGNGT3D.INI") : "";
+    com_ptr<IZReadData> reader = server<IZReadData>(CLSID_ZReadDgn, IID_IZReadData, "reader", configuration);
+    if (!reader)
+        return nullptr;
     int status = reader->OpenFile(file);
     if (status != XFER_OK) {
         std::fprintf(stderr, "xlate_host: OpenFile answered %d\n", status);
-        return 1;
+        return nullptr;
     }
+    return reader;
+}
+
+int read(DWORD format, const char *config, const char *file) {
+    com_ptr<IZReadData> opened = open_reader(format, config, file);
+    if (!opened)
+        return 1;
+    IZReadData *reader = opened.get();
     void *global = nullptr;
-    status = reader->GetGlobalData(format, &global);
+    int status = reader->GetGlobalData(format, &global);
     if (status == XFER_OK && format == XFER_FORMAT_NATIVE) {
         auto *header = static_cast<const DgnHeader *>(global);
         std::printf("global native dimension %u subunits %d positional %d\n",
@@ -227,25 +255,84 @@ int read(DWORD format, const char *config, const char *file) {
     return status == XFER_OK ? 0 : 1;
 }
 
+// Elements a copy leaves to the seed: the file's setup, which the reader passes over for records.
+bool setup_element(const TelvElement *e) {
+    int type = telv_type(e);
+    return type == 8 || type == 9 || type == 10 || type == 66;
+}
+
+int copy(DWORD format, const char *seed, const char *in, const char *out) {
+    com_ptr<IZReadData> opened = open_reader(format, nullptr, in);
+    if (!opened)
+        return 1;
+    IZReadData *reader = opened.get();
+    // Everything is read before the writer opens: the converter libraries, which reader and
+    // writer share in one process, serve the server that initialised them last. For the native
+    // format the writer takes the reader's header block and elements from the reader itself;
+    // the global data handed over with it are the 3D records'.
+    DWORD global_format = format == XFER_FORMAT_NATIVE ? DWORD{XFER_FORMAT_GT3D} : format;
+    void *global = nullptr;
+    int global_status = reader->GetGlobalData(global_format, &global);
+    int count = 0;
+    void **records = nullptr;
+    int read_status = reader->GetAllGraphics(format, &count, &records);
+    std::vector<void *> numbers;
+    if (format == XFER_FORMAT_NATIVE)
+        for (int i = 0; i < count; ++i)
+            if (!setup_element(static_cast<const TelvElement *>(records[i])))
+                numbers.push_back(reinterpret_cast<void *>(static_cast<std::intptr_t>(i + 1)));
+
+    com_ptr<IZWriteData> writer = server<IZWriteData>(CLSID_ZWriteDgn, IID_IZWriteData, "writer",
+                                                      beside_server(format == XFER_FORMAT_GT2D ? "GT2DDGN.INI" : "GT3DDGN.INI"));
+    // A seed named without a directory is the one here, not the one beside the server.
+    std::string seed_path = seed && !std::strchr(seed, '/') ? std::string("./") + seed : seed ? seed : "";
+    int status = writer ? writer->OpenFile(out, 0, seed ? seed_path.c_str() : nullptr) : XFER_FAILED;
+    if (status == XFER_OK && global_status == XFER_OK)
+        status = writer->PutGlobalData(format, static_cast<const GlobalDataRecord *>(global), reader);
+    int put = XFER_FAILED;
+    if (status == XFER_OK)
+        put = format == XFER_FORMAT_NATIVE
+                  ? writer->PutGraphics(format, static_cast<int>(numbers.size()), numbers.data(), reader, 0)
+                  : writer->PutGraphics(format, count, records, reader, 0);
+    else
+        std::fprintf(stderr, "xlate_host: the writer answered %d\n", status);
+    reader->FreeData(global);
+    reader->FreeGraphics(format, count, records);
+    reader->FreeData(records);
+    // The writer closes first: closing either ends the design-file library's work.
+    int finished = writer ? writer->CloseFile() : 0;
+    if (writer)
+        writer->StopLogging();
+    reader->StopLogging();
+    reader->CloseFile();
+    std::printf("records %d read %d put %d finished %d\n", count, read_status, put, finished);
+    return read_status == XFER_OK && put == XFER_OK && finished == 1 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc < 3 || std::strcmp(argv[1], "read") != 0)
+    bool copying = argc >= 2 && std::strcmp(argv[1], "copy") == 0;
+    if (argc < 3 || (!copying && std::strcmp(argv[1], "read") != 0))
         return usage();
     DWORD format = XFER_FORMAT_GT3D;
-    const char *config = nullptr, *file = nullptr;
+    const char *config = nullptr, *seed = nullptr;
+    std::vector<const char *> files;
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--fmt") == 0 && i + 1 < argc) {
             format = static_cast<DWORD>(std::strtoul(argv[++i], nullptr, 0));
-        } else if (std::strcmp(argv[i], "--config") == 0 && i + 1 < argc) {
+        } else if (!copying && std::strcmp(argv[i], "--config") == 0 && i + 1 < argc) {
             config = argv[++i];
-        } else if (!file && argv[i][0] != '-') {
-            file = argv[i];
+        } else if (copying && std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
+            seed = argv[++i];
+        } else if (argv[i][0] != '-') {
+            files.push_back(argv[i]);
         } else {
             return usage();
         }
     }
-    if (!file || (format != XFER_FORMAT_GT2D && format != XFER_FORMAT_GT3D && format != XFER_FORMAT_NATIVE))
+    if (files.size() != (copying ? 2u : 1u) ||
+        (format != XFER_FORMAT_GT2D && format != XFER_FORMAT_GT3D && format != XFER_FORMAT_NATIVE))
         return usage();
-    return read(format, config, file);
+    return copying ? copy(format, seed, files[0], files[1]) : read(format, config, files[0]);
 }

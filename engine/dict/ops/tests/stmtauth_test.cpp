@@ -217,8 +217,8 @@ TEST_F(Statements, EachStatementsDecisionAndRefusalCode) {
         {"drop others link", "alice", [] { return new sql_drdblink_t("l", "bob", 0); }, false, ST_NEED_DBA},
         {"drop public link dba", "dba1", [] { return new sql_drdblink_t("l", "public", 1); }, true, 0},
         // Storage administration
-        {"storage 6", "alice", [] { return new sql_stgreq6_t("ts", sql_stgattr_t{}); }, false, ST_NEED_DBA},
-        {"storage 7 dba", "dba1", [] { return new sql_stgreq7_t("ts", sql_stgattr_t{}); }, true, 0},
+        {"storage 6", "alice", [] { return new sql_stgreq6_t("ts", tsinfo_t{}); }, false, ST_NEED_DBA},
+        {"storage 7 dba", "dba1", [] { return new sql_stgreq7_t("ts", tsinfo_t{}); }, true, 0},
         {"storage 8", "bob", [] { return new sql_stgreq8_t("ts", "/p"); }, false, ST_NEED_DBA},
     };
     for (const auto &c : cases) {

@@ -60,18 +60,48 @@ TEST_F(Catalog, TheSampleHasItsFiveClassesInLowerCase) {
         EXPECT_EQ(mm().tables[pos].columns[k].number, k);
 }
 
-TEST_F(Catalog, NamesDifferingOnlyInCaseKeepTheirOrder) {
-    attach_text(R"({ "classes": [ { "name": "PIPE", "members": [] },
-                                 { "name": "Pipe", "members": [ { "name": "A", "type": "I4" } ] },
-                                 { "name": "pipe", "members": [] } ], "objects": [] })");
-    std::vector<int> ids;
-    for (const auto &t : mm().tables)
-        if (t.cls)
-            ids.push_back(t.id);
-    EXPECT_EQ(ids, (std::vector<int>{100, 101, 102}));
-    int pos = -1;
-    ASSERT_EQ(mm().lookup(MM_TABLES, u"PiPe", &pos), ST_OK);
-    EXPECT_EQ(mm().tables[pos].id, 100); // the first of the equal names
+// A class whose table the engine could not reach fails the attach, and the connection with it:
+// names equal in lower case, a catalog table's name, too many members, a member named oid.
+TEST_F(Catalog, ClassesWithoutAReachableTableFailTheAttach) {
+    auto members = [](int n, const char *first) {
+        std::string list = "[";
+        for (int i = 0; i < n; ++i)
+            list += std::string(i ? ", " : "") + "{ \"name\": \"" + (i ? "m" + std::to_string(i) : first) +
+                    "\", \"type\": \"I4\" }";
+        return list + "]";
+    };
+    auto one_class = [](const std::string &name, const std::string &list) {
+        return "{ \"classes\": [ { \"name\": \"" + name + "\", \"members\": " + list + " } ] }";
+    };
+    const struct {
+        std::string text;
+        const char *failure; // null: attaches
+    } cases[] = {
+        {R"({ "classes": [ { "name": "Pipe", "members": [] }, { "name": "PIPE", "members": [] } ] })",
+         "class \"PIPE\": its table name \"pipe\" is the one of class \"Pipe\""},
+        {one_class("SysTables", "[]"), "class \"SysTables\": \"systables\" is the name of a table of the catalog"},
+        {one_class("sysviews", "[]"), "class \"sysviews\": \"sysviews\" is the name of a table of the catalog"},
+        {one_class("Wide", members(500, "m0")), "class \"Wide\" has 500 members: a table holds at most 499 besides \"oid\""},
+        {one_class("Wide", members(499, "m0")), nullptr},
+        {one_class("Pipe", members(2, "OID")), "class \"Pipe\": its member \"OID\" would be a second column \"oid\""},
+        {one_class("Pipe", members(2, "oids")), nullptr},
+        {one_class("system", "[]"), nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 80));
+        zfw_run_application(parse_document(c.text).get());
+        sm_hdl_t *made = nullptr;
+        status_t st = sm_hdl_ctor(nullptr, nullptr, nullptr, &made);
+        if (c.failure) {
+            EXPECT_EQ(st, SM_E_ATTACH);
+            EXPECT_STREQ(sm_attach_failure(), c.failure);
+        } else {
+            EXPECT_EQ(st, ST_OK);
+            EXPECT_STREQ(sm_attach_failure(), "");
+        }
+        delete made;
+        EXPECT_EQ(MetadataManager::get(), nullptr);
+    }
 }
 
 TEST_F(Catalog, LookupIgnoresCaseAndAnswersTheInsertionPoint) {
@@ -133,10 +163,23 @@ TEST_F(Catalog, ACancelledDialogLeavesAnEmptyCatalogAndTheConnectionSucceeds) {
     EXPECT_EQ(mm().attach(), CO_E_APPNOTFOUND);
 }
 
-TEST_F(Catalog, ADocumentThatDoesNotLoadLeavesAnEmptyCatalog) {
+// The loader's message goes with the failure, as the reason of the attach.
+TEST_F(Catalog, ADocumentThatDoesNotLoadFailsTheAttachWithTheLoadersMessage) {
     zfw_set_active_document("/nonexistent/plant.vtd");
-    connect();
-    EXPECT_EQ(mm().table_count(), 0);
+    EXPECT_EQ(sm_hdl_ctor(nullptr, nullptr, nullptr, &manager), SM_E_ATTACH);
+    EXPECT_STREQ(sm_attach_failure(), "/nonexistent/plant.vtd: cannot read the file: No such file or directory");
+    delete manager;
+    manager = nullptr;
+    EXPECT_EQ(MetadataManager::get(), nullptr);
+
+    // Without an application the open dialog's document is opened the same way.
+    zfw_set_active_document(nullptr);
+    unsetenv("VTD_ACTIVE_DOCUMENT");
+    win32_set_open_file_answer("/dev/null");
+    EXPECT_EQ(sm_hdl_ctor(nullptr, nullptr, nullptr, &manager), SM_E_ATTACH);
+    EXPECT_STREQ(sm_attach_failure(), "/dev/null: not a regular file");
+    delete manager;
+    manager = nullptr;
 }
 
 TEST_F(Catalog, AMissingSystemTableNameEndsTheBuild) {

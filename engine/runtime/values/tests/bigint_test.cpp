@@ -2,6 +2,7 @@
 #include "engine/runtime/values/tests/value_cases.h"
 
 #include "engine/runtime/heap.h"
+#include "engine/runtime/tests/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -205,8 +206,8 @@ TEST(BigintValue, DupAndPrint) {
             EXPECT_EQ(text_of(*copy), text_of(*v));
         }
     hm_set_hdl(nullptr);
-    testing::internal::CaptureStdout();
+    log_capture_t log;
     BI(5000000000)->print();
     null_of(DT_BIGINT)->print();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "5000000000NULL");
+    EXPECT_EQ(log.trace(), "5000000000NULL");
 }

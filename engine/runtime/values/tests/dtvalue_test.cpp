@@ -3,6 +3,7 @@
 
 #include "engine/runtime/datepic.h"
 #include "engine/runtime/datetime.h"
+#include "engine/runtime/tests/log_capture.h"
 #include "engine/runtime/tests/test_env.h"
 #include "engine/runtime/values/bigint.h"
 #include "engine/runtime/values/char.h"
@@ -198,11 +199,11 @@ TEST(Date, CopiesPrintSizes) {
     std::unique_ptr<data_t> c1(v.data_dup(true)), c2(null_v.data_dup(true));
     EXPECT_EQ(c1->compare(v), 0);
     EXPECT_TRUE(c2->is_null());
-    testing::internal::CaptureStdout();
+    log_capture_t log;
     v.print();
     bad.print();
     null_v.print();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "03/01/1996BAD-DATENULL");
+    EXPECT_EQ(log.trace(), "03/01/1996BAD-DATENULL");
     EXPECT_EQ(v.data_hostsize(), 4);
     EXPECT_EQ(v.data_max_hostsize(), 4);
     EXPECT_EQ(v.precision(), 10);
@@ -299,10 +300,10 @@ TEST(Time, AssignmentsCopiesSizes) {
     tim_t t(ms_of(1, 2, 3, 4), 0), bad_t(-1, 0);
     std::unique_ptr<data_t> copy(t.data_dup(true));
     EXPECT_EQ(copy->compare(t), 0);
-    testing::internal::CaptureStdout();
+    log_capture_t log;
     t.print();
     bad_t.print();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "01:02:03:004BAD-TIME");
+    EXPECT_EQ(log.trace(), "01:02:03:004BAD-TIME");
     EXPECT_EQ(t.data_hostsize(), 6);
     EXPECT_EQ(t.data_max_hostsize(), 6);
     EXPECT_EQ(t.precision(), 8);
@@ -461,10 +462,10 @@ TEST(Timestamp, AssignmentsCopiesPrint) {
     EXPECT_EQ(c1->compare(src), 0);
     EXPECT_TRUE(c2->is_null());
     timestamp_t bad_ts(DAYNUM_MAX + 3, 0, 0);
-    testing::internal::CaptureStdout();
+    log_capture_t log;
     src.print();
     bad_ts.print();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "03/01/1996 13:00:00:000\nBAD-TIMESTAMP\n");
+    EXPECT_EQ(log.trace(), "03/01/1996 13:00:00:000\nBAD-TIMESTAMP\n");
     EXPECT_EQ(src.precision(), 19);
     EXPECT_EQ(src.scale(), 0);
     EXPECT_FALSE(src.data_attr(0));

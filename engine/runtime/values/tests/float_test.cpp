@@ -3,6 +3,7 @@
 
 #include "engine/runtime/heap.h"
 #include "engine/runtime/int64.h"
+#include "engine/runtime/tests/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -280,11 +281,11 @@ TEST(FloatValue, DupAndPrint) {
             EXPECT_EQ(text_of(*copy), text_of(*v));
         }
     hm_set_hdl(nullptr);
-    testing::internal::CaptureStdout();
+    log_capture_t log;
     R(2.5f)->print();
-    std::cout << "|";
+    elog_trace() << "|";
     F(-0.125)->print();
-    std::cout << "|";
+    elog_trace() << "|";
     null_of(DT_FLOAT)->print();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "2.5|-0.125|NULL");
+    EXPECT_EQ(log.trace(), "2.5|-0.125|NULL");
 }

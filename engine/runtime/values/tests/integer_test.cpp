@@ -3,6 +3,7 @@
 
 #include "engine/runtime/heap.h"
 #include "engine/runtime/int64.h"
+#include "engine/runtime/tests/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -438,11 +439,11 @@ TEST(IntegerValue, DupAndPrint) {
     }
     hm_set_hdl(nullptr);
 
-    testing::internal::CaptureStdout();
+    log_capture_t log;
     TI(65)->print();
-    std::cout << "|";
+    elog_trace() << "|";
     null_of(DT_SMALLINT)->print();
-    std::cout << "|";
+    elog_trace() << "|";
     I(-7)->print();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "65|NULL|-7");
+    EXPECT_EQ(log.trace(), "65|NULL|-7");
 }

@@ -2,6 +2,7 @@
 #include "engine/runtime/values/long.h"
 
 #include "engine/runtime/datetime.h"
+#include "engine/runtime/tests/log_capture.h"
 #include "engine/runtime/values/binary.h"
 #include "engine/runtime/values/char.h"
 #include "engine/runtime/values/dtvalue.h"
@@ -45,9 +46,9 @@ TEST(LongValue, WithoutHandles) {
     EXPECT_EQ(b.data_assign(text), ST_NOTIMPL);
     EXPECT_TRUE(c.is_null());
 
-    testing::internal::CaptureStdout();
+    log_capture_t log;
     c.print();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "NULL");
+    EXPECT_EQ(log.trace(), "NULL");
 
     lvc_t bound(static_cast<const fld_hdl_t *>(nullptr), 0); // made from a source: not NULL
     EXPECT_FALSE(bound.is_null());
@@ -107,10 +108,10 @@ TEST(LongValue, Locators) {
     EXPECT_EQ(b.set_long("lvarbinary:B", 13), 0);
     EXPECT_EQ(store.last_host, HOST_LVARBINARY);
 
-    testing::internal::CaptureStdout();
+    log_capture_t log;
     b.clear_null();
     b.print();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "lvarbinary:B");
+    EXPECT_EQ(log.trace(), "lvarbinary:B");
 }
 
 // ----- long character data

@@ -2,6 +2,7 @@
 #include "engine/runtime/values/tests/value_cases.h"
 
 #include "engine/runtime/heap.h"
+#include "engine/runtime/tests/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -295,11 +296,11 @@ TEST(NumberValue, DupAndPrint) {
             EXPECT_EQ(text_of(*copy), text_of(*v));
         }
     hm_set_hdl(nullptr);
-    testing::internal::CaptureStdout();
+    log_capture_t log;
     N("12345678901234567890.123456789012")->print();
-    std::cout << "|";
+    elog_trace() << "|";
     null_of(DT_MONEY)->print();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "12345678901234567890.123456789012|NULL");
+    EXPECT_EQ(log.trace(), "12345678901234567890.123456789012|NULL");
 }
 
 // No get operation of a number value writes past the length it is given.

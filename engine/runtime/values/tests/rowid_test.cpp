@@ -2,6 +2,7 @@
 #include "engine/runtime/values/rowid.h"
 
 #include "engine/dict/store/storage.h"
+#include "engine/runtime/tests/log_capture.h"
 #include "engine/runtime/values/char.h"
 #include "engine/runtime/values/integer.h"
 #include "engine/runtime/values/tests/test_values.h"
@@ -129,10 +130,10 @@ TEST(RowId, CopiesPrintSizes) {
     EXPECT_TRUE(null_copy->is_null());
     EXPECT_EQ(static_cast<data_tid_t &>(*null_copy).tid(), nullptr);
 
-    testing::internal::CaptureStdout();
+    log_capture_t log;
     v->print();
     null_value.print();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "7.1,2,3,4NULL");
+    EXPECT_EQ(log.trace(), "7.1,2,3,4NULL");
 
     EXPECT_EQ(v->data_hostsize(), 19);
     EXPECT_EQ(v->data_max_hostsize(), 19);

@@ -1,0 +1,110 @@
+#!/usr/bin/env python3
+"""xlate_host copy of design files made by ogr2ogr (2D and 3D) against what ogrinfo lists.
+
+A native copy (format 0x1000) lists as its input does, feature for feature and field for field.
+A copy through 3D records (format 0x200) lists the elements that the 3D converters read and
+write (lines, line strings, shapes; a cell's shapes, not the cell) with their types, levels,
+graphic groups, colours, weights, styles and coordinates (to a design unit); a line string of
+two vertices comes back as a LINE (the readers make a line of it), and a point, a zero-length
+LINE, without symbology (its writer sets none).
+
+usage: gdal_copy.py XLATE_HOST
+"""
+import os
+import sys
+
+from gdal_common import check, ogrinfo, over_design_files, positional_units, run
+
+FEATURES = [
+    ({"Level": 5, "ColorIndex": 3, "GraphicGroup": 7, "Weight": 4, "Style": 2},
+     {"type": "LineString", "coordinates": [[0, 0, 1], [10, 5, 2], [11.5, 6, 3]]}),
+    ({"Level": 63, "ColorIndex": 4, "GraphicGroup": 7, "Weight": 1, "Style": 1},
+     {"type": "LineString", "coordinates": [[0, 0, 0], [10, 5, 0], [20, 0, 3], [25.5, -4.25, 1]]}),
+    ({"Level": 7, "ColorIndex": 9, "Weight": 31, "Style": 4},
+     {"type": "Polygon", "coordinates": [[[0, 0, 0], [10, 0, 0], [10, 10, 0], [0, 0, 0]]]}),
+    ({"Level": 9, "ColorIndex": 200, "Weight": 3, "Style": 6}, {"type": "Point", "coordinates": [-5, -6, 7]}),
+    ({"Level": 11, "ColorIndex": 250, "GraphicGroup": 3},
+     {"type": "LineString", "coordinates": [[1000.125, 2000.5, 3], [-3000.75, 4.5, 6]]}),
+    ({"Level": 8, "ColorIndex": 1, "OGR_STYLE": "LABEL(t:\"Hello\",s:2g)"}, {"type": "Point", "coordinates": [3, 4, 5]}),
+    ({"Level": 10, "ColorIndex": 17},
+     {"type": "Polygon", "coordinates": [[[0, 0, 0], [10, 0, 0], [10, 10, 0], [0, 10, 0], [0, 0, 0]],
+                                         [[2, 2, 0], [4, 2, 0], [4, 4, 0], [2, 2, 0]]]}),
+    ({"Level": 12, "ColorIndex": 5, "Weight": 2},
+     {"type": "LineString", "coordinates": [[i * 0.5, i % 5, i % 3] for i in range(150)]}),
+]
+
+# Element types that the 3D converters read into records and write back.
+THROUGH_RECORDS = (3, 4, 6)
+SYMBOLOGY = ("ColorIndex", "Weight", "Style")
+
+
+def copy(host, fmt, seed, source, target):
+    code, out, err = run([host, "copy", "--fmt", fmt, "--seed", seed, source, target])
+    check(code == 0 and out.strip().endswith("finished 1"),
+          "copy %s %s: xlate_host answered %d: %s %s" % (fmt, source, code, out.strip(), err[-300:]))
+
+
+def compare_native(source, target):
+    theirs, ours = ogrinfo(source), ogrinfo(target)
+    check(len(theirs) == len(FEATURES) + 1, "%s: ogrinfo listed %d features" % (source, len(theirs)))
+    check(len(ours) == len(theirs), "%s: %d features for %d" % (target, len(ours), len(theirs)))
+    for a, b in zip(theirs, ours):
+        where = "%s feature %d" % (target, a["id"])
+        check(b["fields"] == a["fields"], where + ": fields %s, input %s" % (b["fields"], a["fields"]))
+        check(b.get("style") == a.get("style"), where + ": style %s" % b.get("style"))
+        check(b["geometry"] == a["geometry"] and b["coords"] == a["coords"], where + ": geometry")
+
+
+def expected_type(feature):
+    kind = int(feature["fields"]["Type"])
+    return 3 if kind == 4 and len(feature["coords"]) == 2 * dimension_of(feature) else kind
+
+
+def dimension_of(feature):
+    return 3 if feature["geometry"].endswith(" Z") else 2
+
+
+def is_point(feature):
+    c, n = feature["coords"], dimension_of(feature)
+    return int(feature["fields"]["Type"]) == 3 and c[:n] == c[n:2 * n]
+
+
+def compare_records(source, target):
+    theirs = [f for f in ogrinfo(source) if int(f["fields"]["Type"]) in THROUGH_RECORDS]
+    ours = ogrinfo(target)
+    check(len(ours) == len(theirs), "%s: %d features for %d" % (target, len(ours), len(theirs)))
+    tolerance = 1.0 / positional_units(source) + 1e-9  # a design unit in master units
+    for a, b in zip(theirs, ours):
+        where = "%s feature %d (input %d)" % (target, b["id"], a["id"])
+        fa, fb = a["fields"], b["fields"]
+        check(int(fb["Type"]) == expected_type(a), where + ": type %s for %s" % (fb["Type"], fa["Type"]))
+        for name in ("Level", "GraphicGroup"):
+            check(fb[name] == fa[name], where + ": %s %s, input %s" % (name, fb[name], fa[name]))
+        if is_point(a):
+            check(all(fb[name] == "0" for name in SYMBOLOGY), where + ": a point with symbology")
+        else:
+            for name in SYMBOLOGY:
+                check(fb[name] == fa[name], where + ": %s %s, input %s" % (name, fb[name], fa[name]))
+            check(b["colour"] == a["colour"], where + ": colour %s, input %s" % (b["colour"], a["colour"]))
+        check(len(b["coords"]) == len(a["coords"]), where + ": %d coordinates" % len(b["coords"]))
+        for x, y in zip(a["coords"], b["coords"]):
+            check(abs(x - y) <= tolerance, where + ": %r against %r" % (y, x))
+
+
+def copy_both_ways(host, work, source, seed, dimension):
+    native = os.path.join(work, "native%d.dgn" % dimension)
+    copy(host, "0x1000", seed, source, native)
+    compare_native(source, native)
+    through = os.path.join(work, "records%d.dgn" % dimension)
+    copy(host, "0x200", seed, source, through)
+    compare_records(source, through)
+
+
+def main():
+    host = sys.argv[1]
+    return over_design_files(FEATURES, "input",
+                             lambda work, path, seed, dimension: copy_both_ways(host, work, path, seed, dimension))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
