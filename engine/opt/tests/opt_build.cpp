@@ -244,6 +244,17 @@ cost_qt_t *opt_test::treecost(qtree_t *root, int mode, idxinfo_t *idx, sql_predl
     return c;
 }
 
+void env_test::SetUp() {
+    opt_test::SetUp();
+    opt_senv(saved_, &ca);
+    table("pipe");
+}
+
+void env_test::TearDown() {
+    opt_uenv(saved_);
+    opt_test::TearDown();
+}
+
 void plan_test::SetUp() {
     opt_test::SetUp();
     psr_reset_strgtab();

@@ -69,6 +69,14 @@ class opt_test : public dict_fixture {
     bool split_ = false;
 };
 
+// An optimizer environment current while the test runs, over the table entry of pipe.
+class env_test : public opt_test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+    opt_env_t *saved_ = nullptr;
+};
+
 // Statements parsed from SQL text over the sample document, optimized and printed.
 class plan_test : public opt_test {
   protected:

@@ -7,6 +7,7 @@
 #include "engine/front/grammar/psr_lex.h"
 #include "engine/front/psr.h"
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -159,24 +160,14 @@ TEST_F(Phases, AnIndexScanOfAnotherIndexIsKept) {
 // ---------------------------------------------------------------------------------------------
 // Node builders
 
-class Builders : public opt_test {
+class Builders : public env_test {
   protected:
-    void SetUp() override {
-        opt_test::SetUp();
-        opt_senv(saved_, &ca);
-        table("pipe");
-    }
-    void TearDown() override {
-        opt_uenv(saved_);
-        opt_test::TearDown();
-    }
     static std::vector<int> keys_of(sql_selist *keys) {
         std::vector<int> out;
         for (int i = 0; keys && i < keys->count(); ++i)
             out.push_back(keys->at(i)->num);
         return out;
     }
-    opt_env_t *saved_ = nullptr;
 };
 
 TEST_F(Builders, ElementsAddedInARowGetConsecutiveNumbers) {
@@ -226,4 +217,75 @@ TEST_F(Builders, AFullTableListIsAnError) {
     EXPECT_EQ(opt_env()->st, ST_OK);
     EXPECT_EQ(opt_add_ttbl(&qe), -1);
     EXPECT_NE(opt_env()->st, ST_OK);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Failures
+
+// Every allocation of the optimizer failing in turn: the statement either optimizes or fails
+// with -20001, never with status 0 over a half-built tree.
+TEST_F(Phases, EachFailedAllocationFailsTheOptimization) {
+    const char *const texts[] = {
+        "select p.tag from pipe p, valve v where v.pipe = p.oid and p.oid = 3 and v.cv > 5",
+        "select tag from pipe where (tag = 'a' and segmentcount = 1) or (tag = 'b' and segmentcount = 2)",
+        "select tbl from davavo.systables where tbl in ('pipe', 'valve') and 'a' < tbl",
+        "select p.tag from pipe p, outer nozzle n where p.fromnozzle = n.oid and n.rating > 1 and p.length < 9",
+    };
+    for (const char *text : texts) {
+        bool succeeded = false;
+        for (int n = 0; n < 400 && !succeeded; ++n) {
+            psr_reset_strgtab();
+            std::int16_t nparams = -1;
+            SQLCA pca;
+            sqlca_init(&pca);
+            sql_cmd_t *stmt = psr_parse("davavo", text, &nparams, &pca);
+            ASSERT_NE(stmt, nullptr) << text;
+            status_t st;
+            opt_fail_allocs_after(n);
+            {
+                capture_t quiet;
+                stmt->optimize(st, &ca);
+            }
+            opt_fail_allocs_after(-1);
+            ASSERT_TRUE(st == ST_OK || st == ST_NOMEM) << text << " failing from allocation " << n << ": " << st;
+            succeeded = st == ST_OK;
+        }
+        EXPECT_TRUE(succeeded) << text;
+    }
+}
+
+class Failures : public env_test {};
+
+// More key predicates than the table node's 30 slots fail the optimization.
+TEST_F(Failures, MoreThanThirtyKeyPredicatesAreAnError) {
+    qt_tbl_t *t = scan(0);
+    idxinfo_t *idx = index(0, "length", 1);
+    idx->preds = new (on_heap) sql_predlist(0);
+    idx->preds->set_ownership(PL_OWN_HEAP);
+    for (int i = 0; i < 31; ++i) {
+        auto *p = static_cast<pred_item_t *>(hm_alloc(sizeof(pred_item_t)));
+        p->op = 0;
+        p->colid = idx->keycols[0];
+        p->pred = rel(0, col(0, "length"), num(i));
+        idx->preds->add(p);
+    }
+    qtree_t *node = t;
+    sql_predlist *old = nullptr;
+    EXPECT_EQ(t->set_idxscan(&qe, nullptr, idx, node, old), ST_INTERNAL);
+    EXPECT_EQ(opt_env()->st, ST_INTERNAL);
+}
+
+// The covering-scan phase's dictionary failure is the optimization's failure, not only a code
+// in the SQLCA.
+TEST_F(Failures, AFailedIndexLookupOfTheCoveringScanFailsTheDriver) {
+    tblinfo_t *t = qe.table(0);
+    qe.root = proj_scan(0, {"tag"});
+    std::strcpy(t->tblname, "nosuchtable");
+    status_t st = ST_OK;
+    {
+        capture_t quiet;
+        opt_driver(&qe, st, &ca, 1);
+    }
+    EXPECT_NE(st, ST_OK);
+    EXPECT_EQ(ca.sqlcode, st);
 }
