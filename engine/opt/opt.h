@@ -10,9 +10,10 @@
 //   opt_driver       the twelve rewrite phases over a query expression
 //   opt_print_tree   the captioned tree print of the optimizer trace
 //   opt_remrec_t     the remote statement record of the remote-access phase
-//   get_logop        a new logical operator node numbered from the current counter
-//   opt_get_pexpr    a new reference to an output column of a node's input
-//   addexpr    appends an expression to the projection-element list
+//   node builders    references, logical operators, comparisons, constants, projection
+//                    elements, table entries and the nodes of the rewritten trees
+//   join support     switch_lr, opt_get_jpreds, push_down_jexpr, comp_ncomps_used,
+//                    choose_cost_pair and opt_free_jcand for the join phase
 //   opt_copy_expr    a copy of one expression without its following siblings
 //   opt_free_expr    frees an expression subtree, its siblings and values
 //   is_fldref        whether an expression evaluated at a node is in the end a column
@@ -139,6 +140,71 @@ qt_didx_t *get_didxnode(qexpinfo_t *qe, qtree_t *child, ptr_list_t *cols, int n,
 // A remote-table node that sends text over link and delivers out.
 qt_remtbl_t *psr_get_remtnode(const dblink_t *link, const char *text, sql_pelist *out);
 
+// ---- Join rewriting support ----
+
+constexpr int OPT_JPREDS = 25; // join predicate records of one chain
+
+// A comparison of the join phase between a column of each input.
+struct opt_jpred_t {
+    int code;         // comparison code
+    int lcol, rcol;   // left column; right column (relative to the right input, or in the
+                      // chain's numbering)
+    pe_item_t *elem;  // the predicate-list element it came from
+    std::uint8_t oj;  // an outer-join predicate
+    int v1, v2;       // the caller's values
+};
+
+// An input of a chain of joins: its tree, its columns in the chain's numbering, its cost and
+// its place in the chain.
+struct opt_subtree_t {
+    qtree_t *tree = nullptr;
+    int first = 0, last = 0;
+    cost_qt_t *cost = nullptr;
+    int index = 0;
+};
+
+// Two inputs joined through predicates (lower index first) and the cost of the join.
+struct opt_pair_t {
+    int lo, hi;
+    cost_qt_t *cost;
+};
+
+// A way to join two inputs through some of their predicates.
+struct opt_jcand_t {
+    std::int32_t code = 0;
+    ptr_list_t *lcols = nullptr, *rcols = nullptr, *preds = nullptr; // 16-bit numbers
+    std::uint8_t lsingle = 0, lsorted = 0, lindexed = 0, lusable = 0, ldesc = 0, ldistinct = 0;
+    std::uint8_t rsingle = 0, rsorted = 0, rdesc = 0, rdistinct = 0;
+    std::int32_t dtype = 0, width = 0;
+    std::uint8_t rindexed = 0, rusable = 0;
+    std::int16_t lncomps = 1, rncomps = 1;
+    std::uint8_t oj = 0;
+    std::int32_t rank = 100;
+    idxinfo_t *lidx = nullptr, *ridx = nullptr;
+    std::int32_t method = 0;
+    cost_qt_join_t *cost = nullptr;
+};
+
+// Exchanges the join's inputs; out is a projection over the join that delivers the columns in
+// their old order (or the join itself when it has no two inputs).
+void switch_lr(qt_join_t *j, qexpinfo_t *qe, qtree_t *&out);
+// Records, in list order and at most OPT_JPREDS, the join's comparisons (codes 0 to 6) of a
+// plain column of each input, each turned so that the left input's column comes first.
+int opt_get_jpreds(qt_join_t *j, qexpinfo_t *qe, opt_jpred_t *recs, int v1, int v2);
+// The computed operands of the first comparison kind ("=", "<", ">", "<=", ">=") that has any
+// become columns of projections over the inputs; out is the join or a projection over it that
+// keeps its old columns. Answers the number of predicates of that kind between the inputs.
+int push_down_jexpr(qt_join_t *j, qexpinfo_t *qe, qtree_t *&out);
+// The number of leading key components of idx that the predicates' columns on one side of sub
+// reach: 1, and one more for each following key column they name, up to the first they do not.
+status_t comp_ncomps_used(qexpinfo_t *qe, int nrecs, const opt_jpred_t *recs, const opt_subtree_t *sub,
+                          const idxinfo_t *idx, int right_side, int &used);
+// The cheapest pair whose cardinality stays below five times cartesian (the first of equally
+// cheap ones), or -1; every other pair's cost is released.
+status_t choose_cost_pair(opt_pair_t *pairs, int count, std::int32_t cartesian, int &chosen);
+// Releases the candidate's three column lists.
+void opt_free_jcand(opt_jcand_t *cand);
+
 // ---- Expression helpers ----
 
 // get_copy of x alone, numbered from the current environment's counter.
@@ -148,6 +214,8 @@ bool is_fldref(etree_t *expr, qexpinfo_t *qe, qtree_t *node, fldinfo_t *&fld);
 // The column x stands for as an output column of node at (a column reference itself, or a
 // reference to an output column that leads to one), or null.
 fldinfo_t *opt_column_at(etree_t *x, qexpinfo_t *qe, qtree_t *at);
+// The column output column n of at stands for, or null.
+fldinfo_t *opt_column_of(qexpinfo_t *qe, qtree_t *at, int n);
 // Releases the items that eval_fldcost appended to a charged-table list (16-bit table ids from
 // the engine's allocator) and empties it.
 void opt_charged_free(ptr_list_t &charged);

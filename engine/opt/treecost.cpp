@@ -612,7 +612,12 @@ bool is_fldref(etree_t *expr, qexpinfo_t *qe, qtree_t *node, fldinfo_t *&fld) {
 
 fldinfo_t *opt_column_at(etree_t *x, qexpinfo_t *qe, qtree_t *at) {
     if (x && x->get_penum() >= 0)
-        x = at ? producer(qe, at, x->get_penum()) : nullptr;
+        return opt_column_of(qe, at, x->get_penum());
+    return x && x->is_col_ref() ? x->get_fld() : nullptr;
+}
+
+fldinfo_t *opt_column_of(qexpinfo_t *qe, qtree_t *at, int n) {
+    etree_t *x = at ? producer(qe, at, n) : nullptr;
     return x && x->is_col_ref() ? x->get_fld() : nullptr;
 }
 
