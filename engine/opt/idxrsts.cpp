@@ -468,6 +468,23 @@ void opt_setfixedlen(idxinfo_t *x, const tblinfo_t *t) {
     x->fixedkey = 1;
 }
 
+// Runs op(child, replacement) on the left and the right child of x; a child answered
+// different is replaced; the first failure ends the walk.
+template <class Op> status_t rewrite_children(etree_t *x, Op op) {
+    for (bool right : {false, true}) {
+        sql_tree_t *slot = right ? x->right : x->left;
+        if (!slot)
+            continue;
+        auto *c = static_cast<etree_t *>(slot);
+        etree_t *r = c;
+        if (status_t st = op(c, r); st != ST_OK)
+            return st;
+        if (r != c)
+            right ? x->set_rchild(r) : x->set_lchild(r);
+    }
+    return ST_OK;
+}
+
 // Whether the access path answers the key predicates exactly: only the row id's equality does.
 bool exact_keys(const idxinfo_t *x) { return x->nkeys > 0 && x->keycols[0] == ROWID; }
 
@@ -561,16 +578,9 @@ status_t qt_restrict_t::opt_idx_for_restricts(qexpinfo_t *qe, qtree_t *&node) {
 
 status_t etree_t::transform_pred(qexpinfo_t *qe, qtree_t *node, qt_restrict_t *rst, etree_t *&out) {
     out = this;
-    for (sql_tree_t **slot : {&left, &right}) {
-        if (!*slot)
-            continue;
-        auto *c = static_cast<etree_t *>(*slot);
-        etree_t *r = c;
-        if (status_t st = c->transform_pred(qe, node, rst, r); st != ST_OK)
-            return st;
-        if (r != c)
-            slot == &left ? take_left(r) : take_right(r);
-    }
+    if (status_t st = rewrite_children(this, [&](etree_t *c, etree_t *&r) { return c->transform_pred(qe, node, rst, r); });
+        st != ST_OK)
+        return st;
     if (next) {
         etree_t *r = next;
         if (status_t st = next->transform_pred(qe, node, rst, r); st != ST_OK)
@@ -666,17 +676,7 @@ status_t sql_et_logop_t::get_predlist(qexpinfo_t *qe, qtree_t *node, qt_restrict
 
 status_t etree_t::rm_pred(idxinfo_t *x, etree_t *&out) {
     out = this;
-    for (sql_tree_t **slot : {&left, &right}) {
-        if (!*slot)
-            continue;
-        auto *c = static_cast<etree_t *>(*slot);
-        etree_t *r = c;
-        if (status_t st = c->rm_pred(x, r); st != ST_OK)
-            return st;
-        if (r != c)
-            slot == &left ? take_left(r) : take_right(r);
-    }
-    return ST_OK;
+    return rewrite_children(this, [&](etree_t *c, etree_t *&r) { return c->rm_pred(x, r); });
 }
 
 status_t et_relop_t::rm_pred(idxinfo_t *x, etree_t *&out) {
@@ -779,16 +779,9 @@ status_t qt_tbl_t::set_idxscan(qexpinfo_t *qe, ptr_list_t *, idxinfo_t *x, qtree
                 k = -1;
         }
     } else {
-        auto *copy = opt_mem_ok() ? new (on_heap) idxinfo_t(on_heap) : nullptr;
-        if (!copy || idxinfo_copy(copy, x) != ST_OK) {
-            delete copy;
-            opt_nomem(tag);
+        idxinfo_t *copy = opt_scan_record(x, tag);
+        if (!copy)
             return ST_NOMEM;
-        }
-        copy->preds = nullptr;
-        copy->keyvals = copy->covvals = copy->colvals = nullptr;
-        copy->keyblock = nullptr;
-        copy->scanhdl = nullptr;
         idx = copy;
         iscan = 1;
     }

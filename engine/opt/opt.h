@@ -137,6 +137,9 @@ qt_didx_t *create_didxnode(qexpinfo_t *qe, qtree_t *child, sql_keylist *keys, in
 // columns 0 to n-1.
 qt_didx_t *get_didxnode(qexpinfo_t *qe, qtree_t *child, ptr_list_t *cols, int n, int desc,
                         int ordered);
+// A heap copy of rec for a table node's index scan, without key predicates, key values and
+// scan handle.
+idxinfo_t *opt_scan_record(const idxinfo_t *rec, const char *tag);
 // A remote-table node that sends text over link and delivers out.
 qt_remtbl_t *psr_get_remtnode(const dblink_t *link, const char *text, sql_pelist *out);
 
