@@ -184,6 +184,13 @@ int addexpr(qexpinfo_t *qe, etree_t *expr) {
     return qe->pelist->count() - 1;
 }
 
+void opt_free_numbers(ptr_list_t *list) {
+    if (!list)
+        return;
+    list->free_nodes_hm();
+    hm_free(list);
+}
+
 bool opt_add_item(sql_pelist *list, int n, const char *tag) {
     if (!list || n < 0)
         return false;

@@ -712,22 +712,6 @@ status_t sql_et_logop_t::rm_pred(idxinfo_t *x, etree_t *&out) {
 // ---------------------------------------------------------------------------------------------
 // set_idxscan
 
-namespace {
-
-// Rewrites each key predicate of x through a node's output list; the comparison stays the root.
-void keys_through(qexpinfo_t *qe, idxinfo_t *x, sql_pelist *out, const char *tag) {
-    for (pred_item_t *p : records(x ? x->preds : nullptr)) {
-        if (!p->pred)
-            continue;
-        etree_t *root = p->pred;
-        p->pred->subst_pexprs(qe, out, root);
-        if (root != p->pred)
-            err_trace(MOD_OPT, tag, "key predicate replaced");
-    }
-}
-
-} // namespace
-
 status_t qt_project_t::set_idxscan(qexpinfo_t *qe, ptr_list_t *cols, idxinfo_t *x, qtree_t *&node,
                                    sql_predlist *&oldkeys) {
     node = this;
@@ -744,21 +728,17 @@ status_t qt_project_t::set_idxscan(qexpinfo_t *qe, ptr_list_t *cols, idxinfo_t *
             etree_t *e = get_expr(qe, numlist_at(cols, i), owner);
             const int c = e ? e->get_penum() : -1;
             if (c < 0 || numlist_add(inner, static_cast<std::int16_t>(c)) != ST_OK) {
-                inner->free_nodes_hm();
-                hm_free(inner);
+                opt_free_numbers(inner);
                 return c < 0 ? status_t(ST_OK) : status_t(ST_NOMEM);
             }
         }
     }
-    keys_through(qe, x, pelist, "project::set_idxscan");
+    opt_keys_through(qe, x, pelist, "project::set_idxscan");
     qtree_t *below = lq();
     status_t st = lq()->set_idxscan(qe, inner ? inner : cols, x, below, oldkeys);
     if (st == ST_OK && below != lq())
         set_lchild(below);
-    if (inner) {
-        inner->free_nodes_hm();
-        hm_free(inner);
-    }
+    opt_free_numbers(inner);
     return st;
 }
 

@@ -33,19 +33,12 @@ int mirrored(int op) {
     }
 }
 
-void free_numbers(ptr_list_t *list) {
-    if (!list)
-        return;
-    list->free_nodes_hm();
-    hm_free(list);
-}
-
 // A list of numbers; null after "No mem !".
 ptr_list_t *numbers(const std::vector<int> &values, const char *tag) {
     ptr_list_t *list = numlist_new();
     for (int v : values)
         if (!list || numlist_add(list, static_cast<std::int16_t>(v)) != ST_OK) {
-            free_numbers(list);
+            opt_free_numbers(list);
             opt_nomem(tag);
             return nullptr;
         }
@@ -118,7 +111,7 @@ void switch_lr(qt_join_t *j, qexpinfo_t *qe, qtree_t *&out) {
         return;
     qt_project_t *above = projection_of(qe, j, to, tag);
     if (!above) {
-        free_numbers(map);
+        opt_free_numbers(map);
         return;
     }
     map_element(qe, j->lkey_penum, map);
@@ -133,7 +126,7 @@ void switch_lr(qt_join_t *j, qexpinfo_t *qe, qtree_t *&out) {
         if (x->psr_nodetype() == RELOP && x->left && x->right)
             exchange_operands(static_cast<et_relop_t *>(x), static_cast<et_relop_t *>(x)->quant);
     }
-    free_numbers(map);
+    opt_free_numbers(map);
     sql_tree_t *left = j->left, *right = j->right;
     j->left = j->right = nullptr;
     j->set_lchild(right);
@@ -199,7 +192,7 @@ side_t side_of(etree_t *x, int l, bool &plain) {
         all_left = all_left && c < l;
         all_right = all_right && c >= l;
     }
-    free_numbers(cols);
+    opt_free_numbers(cols);
     return all_left ? LEFT : all_right ? RIGHT : NEITHER;
 }
 
@@ -253,8 +246,8 @@ int push_down_jexpr(qt_join_t *j, qexpinfo_t *qe, qtree_t *&out) {
         qt_project_t *lp = nl && shift ? projection_of(qe, j->lq(), lcols, tag) : nullptr;
         qt_project_t *rp = nr && shift ? projection_of(qe, j->rq(), rcols, tag) : nullptr;
         if (!shift || !to_right || (nl && !lp) || (nr && !rp)) {
-            free_numbers(shift);
-            free_numbers(to_right);
+            opt_free_numbers(shift);
+            opt_free_numbers(to_right);
             return counted;
         }
         // The operands move into the projections in their inputs' numbering.
@@ -284,8 +277,8 @@ int push_down_jexpr(qt_join_t *j, qexpinfo_t *qe, qtree_t *&out) {
             if (ref)
                 p.right_operand ? p.cmp->set_rchild(ref) : p.cmp->set_lchild(ref);
         }
-        free_numbers(shift);
-        free_numbers(to_right);
+        opt_free_numbers(shift);
+        opt_free_numbers(to_right);
         if (rp) {
             j->right = nullptr;
             j->set_rchild(rp);
@@ -368,7 +361,7 @@ void opt_free_jcand(opt_jcand_t *cand) {
     if (!cand)
         return;
     for (ptr_list_t **list : {&cand->lcols, &cand->rcols, &cand->preds}) {
-        free_numbers(*list);
+        opt_free_numbers(*list);
         *list = nullptr;
     }
 }

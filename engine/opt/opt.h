@@ -107,6 +107,8 @@ et_fldref_t *get_fref(int ttblno, int colid);
 // Appends a projection element (shared flag 0) holding expr; its number, -1 for a null expr
 // (its builder reported the failure) or after "No mem !".
 int addexpr(qexpinfo_t *qe, etree_t *expr);
+// Frees a list of numbers and its items (engine heap); null is nothing.
+void opt_free_numbers(ptr_list_t *list);
 // Appends an item naming element n to list; false for a null list, a negative n or no memory.
 bool opt_add_item(sql_pelist *list, int n, const char *tag);
 // Appends a copy of entry to the table list and answers its table number (stored in entry); a
@@ -137,6 +139,9 @@ qt_didx_t *create_didxnode(qexpinfo_t *qe, qtree_t *child, sql_keylist *keys, in
 // columns 0 to n-1.
 qt_didx_t *get_didxnode(qexpinfo_t *qe, qtree_t *child, ptr_list_t *cols, int n, int desc,
                         int ordered);
+// Rewrites each key predicate of x through a node's output list out; the comparison must stay
+// the root (reported under tag when it does not).
+void opt_keys_through(qexpinfo_t *qe, idxinfo_t *x, sql_pelist *out, const char *tag);
 // A heap copy of rec for a table node's index scan, without key predicates, key values and
 // scan handle.
 idxinfo_t *opt_scan_record(const idxinfo_t *rec, const char *tag);
