@@ -251,7 +251,6 @@ int push_down_jexpr(qt_join_t *j, qexpinfo_t *qe, qtree_t *&out) {
             return counted;
         }
         // The operands move into the projections in their inputs' numbering.
-        std::vector<etree_t *> moved;
         for (push_t &p : pushes) {
             etree_t *x = p.right_operand ? p.cmp->re() : p.cmp->le();
             (p.right_operand ? p.cmp->right : p.cmp->left) = nullptr;
@@ -259,11 +258,11 @@ int push_down_jexpr(qt_join_t *j, qexpinfo_t *qe, qtree_t *&out) {
             if (p.side == RIGHT)
                 x->map_penum(to_right);
             qt_project_t *into = p.side == LEFT ? lp : rp;
-            if (!opt_add_item(into->pelist, addexpr(qe, x), tag)) {
+            const int elem = addexpr(qe, x);
+            if (elem < 0)
                 opt_free_expr(x);
-                x = nullptr;
-            }
-            moved.push_back(x);
+            else
+                opt_add_item(into->pelist, elem, tag); // reports its own failure
         }
         // Then every predicate in the new numbering, the moved operands as references.
         for (pe_item_t *e : jpred_items(j))
