@@ -289,17 +289,7 @@ status_t qt_didx_t::set_idxscan(qexpinfo_t *qe, ptr_list_t *cols, idxinfo_t *x, 
     node = this;
     if (!left)
         err_trace(MOD_OPT, tag, "1");
-    if (x && x->preds) {
-        pl_iter_t it(*x->preds);
-        while (auto *p = static_cast<pred_item_t *>(it.next())) {
-            if (!p->pred)
-                continue;
-            etree_t *root = p->pred;
-            p->pred->subst_pexprs(qe, fldids, root);
-            if (root != p->pred)
-                err_trace(MOD_OPT, tag, "1");
-        }
-    }
+    opt_keys_through(qe, x, fldids, tag);
     qtree_t *unused = nullptr;
     sql_predlist *former = nullptr;
     if (status_t st = qt_tbl_t::set_idxscan(qe, cols, x, unused, former); st != ST_OK)
@@ -320,7 +310,7 @@ status_t qt_didx_t::set_idxscan(qexpinfo_t *qe, ptr_list_t *cols, idxinfo_t *x, 
     }
     delete former;
     oldkeys = nullptr;
-    const int predno = all ? opt_add_pexpr(qe, all) : -1;
+    const int predno = all ? addexpr(qe, all) : -1;
     if (predno < 0)
         return ST_OK;
     if (qtree_t *above = restrict_over(*this, predno, tag))

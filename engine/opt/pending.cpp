@@ -40,20 +40,10 @@ status_t qtree_t::opt_rep_remtbl(qexpinfo_t *qe, std::uint8_t &remote, char *lin
 }
 
 // ---------------------------------------------------------------------------------------------
-// Phases 5, 6: restrictions (phases 1 and 2 are rsts.cpp)
-
-bool qt_restrict_t::mrg_rsts(qexpinfo_t *qe, qtree_t *&node, int &del) {
-    return qtree_t::mrg_rsts(qe, node, del);
-}
-
-status_t qt_restrict_t::opt_idx_for_restricts(qexpinfo_t *qe, qtree_t *&node) {
-    return qtree_t::opt_idx_for_restricts(qe, node);
-}
+// Phase 6: restrictions
 
 // ---------------------------------------------------------------------------------------------
-// Phases 3 and 7: joins
-
-void qt_join_t::equi_joins(qexpinfo_t *qe) { qtree_t::equi_joins(qe); }
+// Phase 7: joins
 
 status_t qt_join_t::opt_joins(qexpinfo_t *qe, qtree_t *&node) {
     return qtree_t::opt_joins(qe, node);
@@ -98,16 +88,13 @@ status_t qt_union_t::opt_rep_remtbl(qexpinfo_t *qe, std::uint8_t &remote, char *
 }
 
 // ---------------------------------------------------------------------------------------------
-// Phases 8 to 12: sorts, aggregations, temporary tables, projections, covering indexes
+// Phases 8, 9 and 11: sorts, aggregations, projections
 
 status_t qt_sort_t::opt_sorts(qexpinfo_t *qe, qtree_t *&node) {
     return qtree_t::opt_sorts(qe, node);
 }
 
 void qt_project_t::idxaggr(qexpinfo_t *qe) { qtree_t::idxaggr(qe); }
-
-// Keeps every temporary table: the answer "at most one row" is never given.
-std::uint8_t qt_project_t::rm_ttbl(qexpinfo_t *, int) { return 0; }
 
 void qt_project_t::rm_proj(qexpinfo_t *qe, qtree_t *&node, ptr_list_t *&map, int allowed) {
     qtree_t::rm_proj(qe, node, map, allowed);
@@ -125,22 +112,8 @@ void qt_union_t::rm_proj(qexpinfo_t *qe, qtree_t *&node, ptr_list_t *&map, int a
     qtree_t::rm_proj(qe, node, map, allowed);
 }
 
-void qt_project_t::chg_tblscan(qexpinfo_t *qe) { qtree_t::chg_tblscan(qe); }
-
 // ---------------------------------------------------------------------------------------------
 // Base forms of the expression interface
-
-status_t etree_t::transform_pred(qexpinfo_t *, qtree_t *, qt_restrict_t *, etree_t *&out) {
-    err_trace(MOD_PSR, "etree::transform_pred", "not yet implemented");
-    out = this;
-    return ST_OK;
-}
-
-status_t etree_t::rm_pred(idxinfo_t *, etree_t *&out) {
-    err_trace(MOD_PSR, "etree::rm_pred", "not yet implemented");
-    out = this;
-    return ST_OK;
-}
 
 void etree_t::rm_subpred(idxinfo_t *, etree_t *&out) {
     err_trace(MOD_PSR, "etree::rm_subpred", "not yet implemented");
@@ -163,10 +136,6 @@ status_t et_arithop_t::opt_form_token(ptr_list_t *, char *, int &) {
 status_t et_const_t::opt_form_token(ptr_list_t *, char *, int &) {
     err_trace(MOD_OPT, "et_const_t::opt_form_token", "not yet implemented");
     return ST_OK;
-}
-
-void et_fldref_t::get_fldid(qexpinfo_t *, qtree_t *, int &) {
-    err_trace(MOD_OPT, "et_fldref_t::get_fldid", "not yet implemented");
 }
 
 bool et_fldref_t::isidxfld(qexpinfo_t *, qtree_t *, idxinfo_t *) {
@@ -199,10 +168,6 @@ void et_fnop_t::setidxaggr(qexpinfo_t *, int &, ptr_list_t *, qt_tbl_t *, etree_
     out = this;
 }
 
-void et_pexpr_t::get_fldid(qexpinfo_t *, qtree_t *, int &) {
-    err_trace(MOD_OPT, "et_pexpr_t::get_fldid", "not yet implemented");
-}
-
 void et_pexpr_t::getidxflds(qexpinfo_t *, qtree_t *, sql_idxlist *&) {
     err_trace(MOD_OPT, "et_pexpr_t::getidxflds", "not yet implemented");
 }
@@ -222,11 +187,6 @@ status_t et_pexpr_t::opt_form_token(ptr_list_t *, char *, int &) {
     return ST_OK;
 }
 
-status_t et_relop_t::get_predlist(qexpinfo_t *, qtree_t *, qt_restrict_t *, sql_predlist *&) {
-    err_trace(MOD_OPT, "et_relop_t::get_predlist", "not yet implemented");
-    return ST_OK;
-}
-
 void et_relop_t::getidxflds(qexpinfo_t *, qtree_t *, sql_idxlist *&) {
     err_trace(MOD_OPT, "et_relop_t::getidxflds", "not yet implemented");
 }
@@ -236,21 +196,9 @@ status_t et_relop_t::opt_form_token(ptr_list_t *, char *, int &) {
     return ST_OK;
 }
 
-status_t et_relop_t::rm_pred(idxinfo_t *, etree_t *&out) {
-    err_trace(MOD_OPT, "et_relop_t::rm_pred", "not yet implemented");
-    out = this;
-    return ST_OK;
-}
-
 void et_relop_t::rm_subpred(idxinfo_t *, etree_t *&out) {
     err_trace(MOD_OPT, "et_relop_t::rm_subpred", "not yet implemented");
     out = this;
-}
-
-status_t et_relop_t::transform_pred(qexpinfo_t *, qtree_t *, qt_restrict_t *, etree_t *&out) {
-    err_trace(MOD_OPT, "et_relop_t::transform_pred", "not yet implemented");
-    out = this;
-    return ST_OK;
 }
 
 status_t et_sfn_todate_t::opt_form_token(ptr_list_t *, char *, int &) {
@@ -272,10 +220,6 @@ bool qt_join_t::chkmcidx(qexpinfo_t *, ptr_list_t *, std::uint8_t &, std::uint8_
                          int &, int &, idxinfo_t *) {
     err_trace(MOD_OPT, "qt_join_t::chkmcidx", "not yet implemented");
     return false;
-}
-
-void qt_join_t::get_rsts(qexpinfo_t *, ptr_list_t *, ptr_list_t *, ptr_list_t *&) {
-    err_trace(MOD_OPT, "qt_join_t::get_rsts", "not yet implemented");
 }
 
 bool qt_join_t::isdistinct(qexpinfo_t *, ptr_list_t *) {
@@ -314,10 +258,6 @@ bool qt_project_t::chkmcidx(qexpinfo_t *, ptr_list_t *, std::uint8_t &, std::uin
     return false;
 }
 
-void qt_project_t::get_rsts(qexpinfo_t *, ptr_list_t *, ptr_list_t *, ptr_list_t *&) {
-    err_trace(MOD_OPT, "qt_project_t::get_rsts", "not yet implemented");
-}
-
 void qt_project_t::get_sortlist(qexpinfo_t *, ptr_list_t *, ptr_list_t *, ptr_list_t *,
                                 ptr_list_t *) {
     err_trace(MOD_OPT, "qt_project_t::get_sortlist", "not yet implemented");
@@ -337,13 +277,6 @@ void qt_project_t::opt_updt_penum(qexpinfo_t *, ptr_list_t *) {
     err_trace(MOD_OPT, "qt_project_t::opt_updt_penum", "not yet implemented");
 }
 
-status_t qt_project_t::set_idxscan(qexpinfo_t *, ptr_list_t *, idxinfo_t *, qtree_t *&node,
-                                   sql_predlist *&) {
-    err_trace(MOD_OPT, "qt_project_t::set_idxscan", "not yet implemented");
-    node = this;
-    return ST_OK;
-}
-
 void qt_project_t::setidx(qexpinfo_t *, ptr_list_t *, int, qtree_t *&node) {
     err_trace(MOD_OPT, "qt_project_t::setidx", "not yet implemented");
     node = this;
@@ -357,17 +290,6 @@ void qt_project_t::setmcidx(qexpinfo_t *, ptr_list_t *, int, idxinfo_t *, int, q
 void qt_remtbl_t::get_sortlist(qexpinfo_t *, ptr_list_t *, ptr_list_t *, ptr_list_t *,
                                ptr_list_t *) {
     err_trace(MOD_OPT, "qt_remtbl_t::get_sortlist", "not yet implemented");
-}
-
-status_t qt_remtbl_t::set_idxscan(qexpinfo_t *, ptr_list_t *, idxinfo_t *, qtree_t *&node,
-                                  sql_predlist *&) {
-    err_trace(MOD_OPT, "qt_remtbl_t::set_idxscan", "not yet implemented");
-    node = this;
-    return ST_OK;
-}
-
-void qt_restrict_t::get_rsts(qexpinfo_t *, ptr_list_t *, ptr_list_t *, ptr_list_t *&) {
-    err_trace(MOD_OPT, "qt_restrict_t::get_rsts", "not yet implemented");
 }
 
 void qt_restrict_t::opt_updt_penum(qexpinfo_t *, ptr_list_t *) {
@@ -404,24 +326,12 @@ void qt_sort_t::setmcidx(qexpinfo_t *, ptr_list_t *, int, idxinfo_t *, int, qtre
     node = this;
 }
 
-bool qt_tbl_t::get_cursor_stab(qexpinfo_t *) {
-    err_trace(MOD_XEC, "qt_tbl_t::get_cursor_stab", "not yet implemented");
-    return false;
-}
-
 void qt_tbl_t::get_sortlist(qexpinfo_t *, ptr_list_t *, ptr_list_t *, ptr_list_t *, ptr_list_t *) {
     err_trace(MOD_OPT, "qt_tbl_t::get_sortlist", "not yet implemented");
 }
 
 void qt_tbl_t::opt_updt_penum(qexpinfo_t *, ptr_list_t *) {
     err_trace(MOD_OPT, "qt_tbl_t::opt_updt_penum", "not yet implemented");
-}
-
-status_t qt_tbl_t::set_idxscan(qexpinfo_t *, ptr_list_t *, idxinfo_t *, qtree_t *&node,
-                               sql_predlist *&) {
-    err_trace(MOD_OPT, "qt_tbl_t::set_idxscan", "not yet implemented");
-    node = this;
-    return ST_OK;
 }
 
 bool qt_union_t::chkidx(qexpinfo_t *, ptr_list_t *, std::uint8_t &, std::uint8_t &, std::uint8_t &,
@@ -455,11 +365,6 @@ void qt_union_t::opt_updt_penum(qexpinfo_t *, ptr_list_t *) {
     err_trace(MOD_OPT, "qt_union_t::opt_updt_penum", "not yet implemented");
 }
 
-status_t sql_et_logop_t::get_predlist(qexpinfo_t *, qtree_t *, qt_restrict_t *, sql_predlist *&) {
-    err_trace(MOD_OPT, "sql_et_logop_t::get_predlist", "not yet implemented");
-    return ST_OK;
-}
-
 void sql_et_logop_t::getidxflds(qexpinfo_t *, qtree_t *, sql_idxlist *&) {
     err_trace(MOD_OPT, "sql_et_logop_t::getidxflds", "not yet implemented");
 }
@@ -469,19 +374,9 @@ status_t sql_et_logop_t::opt_form_token(ptr_list_t *, char *, int &) {
     return ST_OK;
 }
 
-status_t sql_et_logop_t::rm_pred(idxinfo_t *, etree_t *&out) {
-    err_trace(MOD_OPT, "sql_et_logop_t::rm_pred", "not yet implemented");
-    out = this;
-    return ST_OK;
-}
-
 void sql_et_logop_t::rm_subpred(idxinfo_t *, etree_t *&out) {
     err_trace(MOD_OPT, "sql_et_logop_t::rm_subpred", "not yet implemented");
     out = this;
 }
 
-status_t sql_et_logop_t::transform_pred(qexpinfo_t *, qtree_t *, qt_restrict_t *, etree_t *&out) {
-    err_trace(MOD_OPT, "sql_et_logop_t::transform_pred", "not yet implemented");
-    out = this;
-    return ST_OK;
-}
+

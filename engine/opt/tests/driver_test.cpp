@@ -191,6 +191,14 @@ TEST_F(Driver, OneTableSkipsTheJoinPhasesAndNoRemoteTableTheRemotePhase) {
     EXPECT_EQ(phases_of("root"), without(all_phases, {"equi_joins", "opt_rep_remtbl", "opt_joins"}));
 }
 
+// The one-table rule counts the entries of the table list, temporary ones too.
+TEST_F(Driver, ATemporaryEntryCountsAsATable) {
+    qe.root = new probe_t(proj_scan(0, {"tag"}), ids++, "root");
+    qe.table(1)->temp = 1;
+    EXPECT_EQ(run(), ST_OK);
+    EXPECT_EQ(phases_of("root"), without(all_phases, {"opt_rep_remtbl"}));
+}
+
 TEST_F(Driver, CaptionedTreesUnderTheFifthTraceLetter) {
     probe_t *p = probe_root();
     p->mv_changes = true;

@@ -69,6 +69,27 @@ class opt_test : public dict_fixture {
     bool split_ = false;
 };
 
+// An optimizer environment current while the test runs, over the table entry of pipe.
+class env_test : public opt_test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+    opt_env_t *saved_ = nullptr;
+};
+
+// Statements parsed from SQL text over the sample document, optimized and printed.
+class plan_test : public opt_test {
+  protected:
+    void SetUp() override;
+
+  public:
+    // The plan of text optimized with the phases of mask off, without node ids and costs.
+    std::string plan(const char *text, unsigned off = 0);
+    static int count(const std::string &text, const std::string &piece);
+    // The lines of a plan print that hold a node word, without the indentation bars: its shape.
+    static std::string shape(const std::string &plan);
+};
+
 // Collects the engine's trace and error logs while it lives.
 class capture_t {
   public:
