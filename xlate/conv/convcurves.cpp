@@ -242,6 +242,26 @@ int conv_hand_out_converted(ConvReadCall &call, const GeomRef &geometry) {
     return conv_hand_out(call, record);
 }
 
+int conv_hand_out_records(ConvReadCall &call, std::vector<GType *> &made, const char *class_name, const char *who) {
+    GType **array = nullptr;
+    if (!made.empty()) {
+        array = new (std::nothrow) GType *[made.size()];
+        if (!array) {
+            for (GType *r : made)
+                GTypeFree(r);
+            made.clear();
+            conv_write_message(14, who ? who : call.type);
+            return 0;
+        }
+        std::copy(made.begin(), made.end(), array);
+    }
+    *call.count = static_cast<int>(made.size());
+    *call.array = array;
+    std::string name = class_name ? class_name : made.empty() ? "GType" : conv_kind_class_name(CONV_FORMAT_3D, made[0]);
+    conv_write_message(4, call.type, *call.count, name.c_str());
+    return 1;
+}
+
 ConvLoadedCopy::ConvLoadedCopy(const TelvElement *element) : work(new (std::nothrow) TelvElement) {
     if (!work)
         return;
