@@ -9,7 +9,7 @@
 //   GetRecordGeometry           a record's geometry and its code
 //   MakeGroupRecord             a named group record over member records
 //   ConvReadCall, conv_hand_out, conv_hand_out_converted, conv_hand_out_records,
-//   conv_master_scale           the readers' frame
+//   conv_element_points, conv_master_scale   the readers' frame
 //   ConvLoadedCopy              a header's working copy with its components loaded
 //
 // Every entry point has the shape of ConverterEntry (convcore.h): the element buffer, the
@@ -80,6 +80,10 @@ int conv_hand_out_converted(ConvReadCall &call, const GeomRef &geometry);
 // message 14 names `who` (the element's type without it): 0.
 int conv_hand_out_records(ConvReadCall &call, std::vector<GType *> &made, const char *class_name,
                           const char *who = nullptr);
+// The count points (int32 triples) of the element from byte `at` in master units, through
+// the transformation when one is given.
+std::vector<Point3d> conv_element_points(const TelvElement *e, std::size_t at, int count,
+                                         const double *transform = nullptr);
 // Master units per design unit of the input (1 without input).
 double conv_master_scale();
 

@@ -303,11 +303,7 @@ bool rules_are_projection(const LoadedSurf &s, Vector3d *vector, Chains *profile
         const TelvElement *e = s.rule(i);
         if (telv_type(e) != 3)
             return false;
-        std::int32_t design[6];
-        for (int k = 0; k < 6; ++k)
-            design[k] = telv_get<std::int32_t>(e, TELV_LINE_START + 4 * k);
-        Point3d ends[2];
-        dgn_points_to_master(2, design, nullptr, &ends[0].x);
+        std::vector<Point3d> ends = conv_element_points(e, TELV_LINE_START, 2);
         Vector3d v = la_vector_between(ends[0], ends[1]);
         if (i == 0)
             *vector = v;
@@ -709,23 +705,28 @@ void DecomposeForAssembly(const TelvElement *element, std::vector<GType *> *reco
     records->swap(made);
 }
 
-CONV_EXPORT int GC_TELV_SURFToGType(void *input, void *transform, int *count, void *array) {
+namespace {
+
+// Both entry points: the surfaces read, decomposed for assembly when asked, handed out.
+int read_entry(void *input, void *transform, int *count, void *array, bool assembly) {
     ConvReadCall call(input, transform, count, array);
     if (!call.begin())
         return 0;
     std::vector<GType *> made;
     if (!read_surf(call, &made))
         return 0;
-    return conv_hand_out_records(call, made, made.size() == 1 ? nullptr : "GType");
+    if (assembly)
+        DecomposeForAssembly(call.element, &made);
+    return conv_hand_out_records(call, made, made.size() == 1 ? nullptr : "GType",
+                                 assembly ? "GC_TELV_SURFToGTypeForAssembly" : nullptr);
+}
+
+} // namespace
+
+CONV_EXPORT int GC_TELV_SURFToGType(void *input, void *transform, int *count, void *array) {
+    return read_entry(input, transform, count, array, false);
 }
 
 CONV_EXPORT int GC_TELV_SURFToGTypeForAssembly(void *input, void *transform, int *count, void *array) {
-    ConvReadCall call(input, transform, count, array);
-    if (!call.begin())
-        return 0;
-    std::vector<GType *> read;
-    if (!read_surf(call, &read))
-        return 0;
-    DecomposeForAssembly(call.element, &read);
-    return conv_hand_out_records(call, read, read.size() == 1 ? nullptr : "GType", "GC_TELV_SURFToGTypeForAssembly");
+    return read_entry(input, transform, count, array, true);
 }

@@ -88,20 +88,10 @@ struct SurfRead : ConvRead {
     template <class K> const K &geometry(int i) const { return *static_cast<const K *>(records[i]->geometry); }
 };
 
-// An output made from GDAL's 3D seed, into which a test writes its SURF elements; then the
-// same file as the input with the seed's elements read past.
-class Surfaces : public ConvEntryTest {
+// The SURF tests' output and input (ConvOutputTest).
+class Surfaces : public ConvOutputTest {
   protected:
-    Surfaces() : ConvEntryTest({}) {}
-    void SetUp() override {
-        ConvEntryTest::SetUp();
-        path_ = dgn_temp("surf.dgn");
-        ASSERT_EQ(dgn_create_output(dgn_seed(3).c_str(), path_.c_str(), &header_), 0);
-    }
-    void TearDown() override {
-        ConvEntryTest::TearDown();
-        std::remove(path_.c_str());
-    }
+    Surfaces() : ConvOutputTest({}, "surf.dgn") {}
     // A SURF (type 18) or solid (19) of the surface type, with boundaries of `per` elements
     // and its members in file order (B-spline curve headers write their pole element too).
     void surf(int type, int surface_type, int per, const std::vector<const TelvElement *> &members) {
@@ -127,15 +117,6 @@ class Surfaces : public ConvEntryTest {
         for (const TelvElement *m : members)
             EXPECT_EQ(telv_type(m) == 27 ? dgn_write_complex_element(const_cast<TelvElement *>(m), 0) : dgn_write_element(m, 0), 0);
     }
-    void reopen() {
-        ASSERT_EQ(dgn_write_header_and_finish(&header_), 0);
-        ASSERT_EQ(dgn_open_input(path_.c_str()), 0);
-        auto skip = std::make_unique<TelvElement>();
-        for (int i = 0; i < 3; ++i)
-            ASSERT_EQ(dgn_read_element(skip.get(), 0), 0);
-    }
-    DgnHeader header_;
-    std::string path_;
 };
 
 // ---- Chaining ----
@@ -176,18 +157,6 @@ class Chaining : public ConvEntryTest {
     std::unique_ptr<ConvInput> input_;
 };
 
-Point3d start_of(const GeomRef &g) {
-    Point3d s{}, e{};
-    EXPECT_EQ(GetCurveEndPoints(g, &s, &e), 1);
-    return s;
-}
-
-Point3d end_of(const GeomRef &g) {
-    Point3d s{}, e{};
-    EXPECT_EQ(GetCurveEndPoints(g, &s, &e), 1);
-    return e;
-}
-
 TEST_F(Chaining, TouchingCurvesChainAndDistantOnesDoNot) {
     // The chain tolerance is 100 design units; the second line is given backwards.
     std::vector<Element> touching;
@@ -197,8 +166,8 @@ TEST_F(Chaining, TouchingCurvesChainAndDistantOnesDoNot) {
     ASSERT_EQ(one.result, 1);
     ASSERT_EQ(one.count, 1);
     ASSERT_EQ(one.string(0).memberCount, 2u);
-    expect_point(start_of(one.string(0).members[1]), master(1000, 0, 0));
-    expect_point(end_of(one.string(0).members[1]), master(1000, 1000, 0));
+    expect_point(conv_start_of(one.string(0).members[1]), master(1000, 0, 0));
+    expect_point(conv_end_of(one.string(0).members[1]), master(1000, 1000, 0));
 
     std::vector<Element> apart;
     apart.push_back(line({0, 0, 0, 1000, 0, 0}));
@@ -207,7 +176,7 @@ TEST_F(Chaining, TouchingCurvesChainAndDistantOnesDoNot) {
     ASSERT_EQ(two.count, 2);
     EXPECT_EQ(two.string(0).memberCount, 1u);
     EXPECT_EQ(two.string(1).memberCount, 1u);
-    expect_point(start_of(two.string(1).members[0]), master(1150, 0, 0));
+    expect_point(conv_start_of(two.string(1).members[0]), master(1150, 0, 0));
 
     std::vector<Element> single;
     single.push_back(line({0, 0, 0, 1000, 0, 0}));
@@ -227,8 +196,8 @@ TEST_F(Chaining, ASquareShortOfItsStartIsClosedByItsLastLine) {
     const GComplexString &s = c.string(0);
     ASSERT_EQ(s.memberCount, 4u);
     EXPECT_EQ(s.members[3].kind, GTypeKind::GLine);
-    expect_point(start_of(s.members[3]), master(0, 1000, 0));
-    expect_point(end_of(s.members[3]), master(0, 0, 0));
+    expect_point(conv_start_of(s.members[3]), master(0, 1000, 0));
+    expect_point(conv_end_of(s.members[3]), master(0, 0, 0));
     EXPECT_EQ(IsClosedCurve(c.items[0]), 1);
 }
 
@@ -256,8 +225,8 @@ TEST_F(Chaining, AGapWithinTheToleranceIsSnappedByMovingTheMember) {
     ASSERT_EQ(c.count, 1);
     const GComplexString &s = c.string(0);
     ASSERT_EQ(s.memberCount, 2u); // no line inserted
-    expect_point(start_of(s.members[1]), master(1000, 0, 0));
-    expect_point(end_of(s.members[1]), master(1000, 1000, 0));
+    expect_point(conv_start_of(s.members[1]), master(1000, 0, 0));
+    expect_point(conv_end_of(s.members[1]), master(1000, 1000, 0));
 }
 
 TEST_F(Chaining, AnElementWithoutCurveFailsTheBoundary) {
@@ -327,10 +296,10 @@ TEST_F(Surfaces, AProfileCrossingTheAxisIsCutThere) {
     ASSERT_EQ(cut.count, 2);
     ASSERT_EQ(cut.at(0)->kind, GTypeKind::GRevolution);
     ASSERT_EQ(cut.at(1)->kind, GTypeKind::GRevolution);
-    expect_point(end_of(*cut.geometry<GRevolution>(0).profile), master(0, 0, 500));
-    expect_point(start_of(*cut.geometry<GRevolution>(1).profile), master(0, 0, 500));
-    expect_point(start_of(*cut.geometry<GRevolution>(0).profile), master(-1000, 0, 500));
-    expect_point(end_of(*cut.geometry<GRevolution>(1).profile), master(1000, 0, 500));
+    expect_point(conv_end_of(*cut.geometry<GRevolution>(0).profile), master(0, 0, 500));
+    expect_point(conv_start_of(*cut.geometry<GRevolution>(1).profile), master(0, 0, 500));
+    expect_point(conv_start_of(*cut.geometry<GRevolution>(0).profile), master(-1000, 0, 500));
+    expect_point(conv_end_of(*cut.geometry<GRevolution>(1).profile), master(1000, 0, 500));
     EXPECT_NE(log_.drain().find("Converted TELV_SURF to 2 GType\n"), std::string::npos);
     conv_read_next(GC_TELV_SURFToGType, &whole);
     ASSERT_EQ(whole.count, 1);
@@ -379,8 +348,8 @@ TEST_F(Surfaces, ParallelRulesProjectNonParallelOnesRule) {
     ASSERT_EQ(r.count, 1);
     ASSERT_EQ(r.at(0)->kind, GTypeKind::GRuled);
     const auto &ruled = r.geometry<GRuled>(0);
-    expect_point(start_of(*ruled.curve1), master(0, 0, 0));
-    expect_point(end_of(*ruled.curve2), master(1000, 1000, 500));
+    expect_point(conv_start_of(*ruled.curve1), master(0, 0, 0));
+    expect_point(conv_end_of(*ruled.curve2), master(1000, 1000, 500));
     EXPECT_EQ(ruled.surface, nullptr);
 }
 
@@ -445,7 +414,7 @@ TEST_F(Surfaces, RuledBetweenBsplineBoundaries) {
     ASSERT_EQ(r.at(0)->kind, GTypeKind::GRuled);
     EXPECT_EQ(r.geometry<GRuled>(0).curve1->kind, GTypeKind::GBspCurve);
     EXPECT_EQ(r.geometry<GRuled>(0).curve2->kind, GTypeKind::GBspCurve);
-    expect_near(end_of(*r.geometry<GRuled>(0).curve2), shifted(1, 0.5)[3], 1e-6);
+    expect_near(conv_end_of(*r.geometry<GRuled>(0).curve2), shifted(1, 0.5)[3], 1e-6);
 }
 
 TEST_F(Surfaces, ACircleIsRuledToAPointOnlyGivenAsABspline) {
@@ -491,10 +460,12 @@ TEST_F(Surfaces, AssemblyDecomposesProjectionsAndRevolutions) {
     auto side = line({1000, 0, 0, 1000, 0, 1000});
     auto arc = rule_arc(360);
     auto end = line({0, 1000, 0, 0, 1000, 1000});
+    auto circle = ellipse(15, 500, 0, {0, 0, 0});
     surf(18, 0, 1, {profile.get(), up.get(), top.get()});
     surf(18, 8, 1, {side.get(), arc.get(), end.get()});
+    surf(18, 0, 1, {circle.get(), up.get(), top.get()});
     reopen();
-    SurfRead plane, cylinder;
+    SurfRead plane, cylinder, tube;
     conv_read_next(GC_TELV_SURFToGTypeForAssembly, &plane);
     ASSERT_EQ(plane.count, 1);
     EXPECT_EQ(plane.at(0)->kind, GTypeKind::GPlane);
@@ -502,6 +473,11 @@ TEST_F(Surfaces, AssemblyDecomposesProjectionsAndRevolutions) {
     ASSERT_EQ(cylinder.count, 1);
     ASSERT_EQ(cylinder.at(0)->kind, GTypeKind::GCone);
     EXPECT_NEAR(cylinder.geometry<GCone>(0).sinHalfAngle, 0, 1e-12);
+    // A circle (ELLIPSE) reads as an arc of sweep 0, which is the whole circle.
+    conv_read_next(GC_TELV_SURFToGTypeForAssembly, &tube);
+    ASSERT_EQ(tube.count, 1);
+    ASSERT_EQ(tube.at(0)->kind, GTypeKind::GCone);
+    EXPECT_NEAR(tube.geometry<GCone>(0).vMax, la_length(master_vector(0, 0, 1000)), 1e-9);
 }
 
 TEST_F(Surfaces, AssemblyKeepsWhatDoesNotDecompose) {
