@@ -118,23 +118,6 @@ status_t drop_temp_tables(qexpinfo_t &qe) {
     });
 }
 
-// Pushes a level for an operation that takes an SQLCA.
-class level_t {
-  public:
-    explicit level_t(SQLCA *ca) : st_(xec_senv(&previous_, ca)) {}
-    ~level_t() {
-        if (st_ == ST_OK)
-            xec_uenv(previous_);
-    }
-    level_t(const level_t &) = delete;
-    level_t &operator=(const level_t &) = delete;
-    status_t status() const { return st_; }
-
-  private:
-    xec_env_t *previous_ = nullptr;
-    status_t st_;
-};
-
 status_t target_handles(tblinfo_t &t, bool rowid) {
     if (status_t st = xec_rss(&t); st != ST_OK)
         err_trace(MOD_XEC, "xec_init_rsshdls", "rss_hdl_ctor");
@@ -153,7 +136,7 @@ tblinfo_t *last_table(qexpinfo_t &qe) {
 // ---- select
 
 void sql_select_t::xec_getlocks(status_t &st, SQLCA *ca) {
-    level_t level(ca);
+    xec_level_t level(ca);
     if ((st = level.status()) != ST_OK)
         return;
     if ((st = lock_query(qe)) != ST_OK && ca)
@@ -182,7 +165,7 @@ void sql_insert_t::xec_getlocks(status_t &st, SQLCA *ca) {
         err_trace(MOD_XEC, "sql_insert_t::xec_getlcks", "rss_hdl_ctor");
     if ((st = xec_tpl(&tbl)) != ST_OK)
         return;
-    level_t level(ca);
+    xec_level_t level(ca);
     if ((st = level.status()) != ST_OK)
         return;
     st = tbl.tplhdl->lock_table(0, 0);
@@ -225,7 +208,7 @@ void sql_insert_t::xec_clear_rsshdls(status_t &st) {
 }
 
 void sql_insert_t::droporflush_ttbls(status_t &st, SQLCA *ca) {
-    level_t level(ca);
+    xec_level_t level(ca);
     if ((st = level.status()) != ST_OK)
         return;
     st = vals ? status_t(ST_OK) : drop_temp_tables(qe);
@@ -234,7 +217,7 @@ void sql_insert_t::droporflush_ttbls(status_t &st, SQLCA *ca) {
 // ---- update
 
 void sql_update_t::xec_getlocks(status_t &st, SQLCA *ca) {
-    level_t level(ca);
+    xec_level_t level(ca);
     if ((st = level.status()) != ST_OK)
         return;
     if (qexp && (st = lock_query(qexp->rec)) != ST_OK && ca)
@@ -299,7 +282,7 @@ void sql_update_t::xec_clear_rsshdls(status_t &st) {
 }
 
 void sql_update_t::droporflush_ttbls(status_t &st, SQLCA *ca) {
-    level_t level(ca);
+    xec_level_t level(ca);
     if ((st = level.status()) != ST_OK)
         return;
     st = qexp ? drop_temp_tables(qexp->rec) : status_t(ST_OK);
@@ -308,7 +291,7 @@ void sql_update_t::droporflush_ttbls(status_t &st, SQLCA *ca) {
 // ---- delete
 
 void sql_delete_t::xec_getlocks(status_t &st, SQLCA *ca) {
-    level_t level(ca);
+    xec_level_t level(ca);
     if ((st = level.status()) != ST_OK)
         return;
     if (qexp && (st = lock_query(qexp->rec)) != ST_OK)
@@ -316,7 +299,7 @@ void sql_delete_t::xec_getlocks(status_t &st, SQLCA *ca) {
 }
 
 void sql_delete_t::droporflush_ttbls(status_t &st, SQLCA *ca) {
-    level_t level(ca);
+    xec_level_t level(ca);
     if ((st = level.status()) != ST_OK)
         return;
     st = qexp ? drop_temp_tables(qexp->rec) : status_t(ST_OK);

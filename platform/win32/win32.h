@@ -261,6 +261,14 @@ constexpr DWORD ERROR_WRITE_FAULT = 29;
 constexpr DWORD ERROR_READ_FAULT = 30;
 BOOL CopyFileA(LPCSTR existing, LPCSTR target, BOOL fail_if_exists);
 
+// The C runtime's _wremove: removes the file the UTF-16 path names; 0, or -1.
+int _wremove(LPCWSTR path);
+
+// The debugger's output: the text goes to the hook a test set, else to standard error.
+void OutputDebugStringA(LPCSTR text);
+using win32_debug_output_hook = void (*)(LPCSTR text);
+void win32_set_debug_output_hook(win32_debug_output_hook hook);
+
 // The open-file dialog.
 constexpr DWORD OFN_READONLY = 0x00000001;
 constexpr DWORD OFN_HIDEREADONLY = 0x00000004;
