@@ -138,16 +138,6 @@ class ZObjectArrayEnum final : public IEnumUnknown {
     ULONG position_;
 };
 
-template <class I>
-com_ptr<I> query(IUnknown *object, REFIID iid) {
-    com_ptr<I> out;
-    if (object)
-        object->QueryInterface(iid, out.put_void());
-    return out;
-}
-
-com_ptr<IUnknown> identity_of(IUnknown *object) { return query<IUnknown>(object, IID_IUnknown); }
-
 // A VARIANT argument that may be left out (VT_ERROR) as the type vt: S_FALSE when left out.
 HRESULT optional_argument(const VARIANT &given, VARTYPE vt, VARIANT *out) {
     if (given.vt == VT_ERROR)

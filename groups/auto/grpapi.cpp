@@ -47,12 +47,7 @@ HRESULT move_selection(IZSelectSet *selection, IZOwner *into, IUnknown *skip) {
     return S_OK;
 }
 
-com_ptr<IZOwner> owner_of(IUnknown *object) {
-    com_ptr<IZOwner> out;
-    if (object)
-        object->QueryInterface(IID_IZOwner, out.put_void());
-    return out;
-}
+com_ptr<IZOwner> owner_of(IUnknown *object) { return query<IZOwner>(object, IID_IZOwner); }
 
 } // namespace
 

@@ -13,16 +13,6 @@
 
 namespace {
 
-template <class I>
-com_ptr<I> query(IUnknown *object, REFIID iid) {
-    com_ptr<I> out;
-    if (object)
-        object->QueryInterface(iid, out.put_void());
-    return out;
-}
-
-com_ptr<IUnknown> identity_of(IUnknown *object) { return query<IUnknown>(object, IID_IUnknown); }
-
 // The next object of an enumeration, null at its end.
 HRESULT next_object(IEnumUnknown *items, com_ptr<IUnknown> *out) {
     ULONG fetched = 0;

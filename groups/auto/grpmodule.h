@@ -3,6 +3,7 @@
 //
 //   group_module              the module's two counters (objects and locks)
 //   group_object<Derived, V>  ZAutoObject (geom/autokit/autoobject.h) counted in this module
+//   query, identity_of        an object's interface, its identity (null when it has none)
 //   app_interface             an interface of the running application
 //   app_selection             the application's current selection
 //   dissolve_group            a group's members into its owner, the group removed
@@ -20,6 +21,15 @@ com_module_counters &group_module();
 
 template <class Derived, auto_variant V>
 using group_object = ZAutoObject<Derived, V, &group_module>;
+
+template <class I>
+com_ptr<I> query(IUnknown *object, REFIID iid) {
+    com_ptr<I> out;
+    if (object)
+        object->QueryInterface(iid, out.put_void());
+    return out;
+}
+inline com_ptr<IUnknown> identity_of(IUnknown *object) { return query<IUnknown>(object, IID_IUnknown); }
 
 // The running application as interface iid (IZApplication, IDispatch) with a reference in
 // *out; E_POINTER (and null) when none runs.

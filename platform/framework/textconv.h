@@ -5,7 +5,7 @@
 
 #include "platform/com/oleauto.h"
 
-// A null text gives a null BSTR; otherwise a BSTR of n characters for a text of n bytes, filled
-// by MultiByteToWideChar from the ANSI code page (UTF-8 here; a byte sequence that is no
-// character leaves its places zero). E_POINTER for a null out, E_OUTOFMEMORY.
+// A null text gives a null BSTR; otherwise a BSTR of the text's characters, converted by
+// MultiByteToWideChar from the ANSI code page (UTF-8 here). E_POINTER for a null out,
+// E_OUTOFMEMORY.
 HRESULT TCAllocBstrFromAnsi(const char *text, BSTR *out);
