@@ -20,7 +20,7 @@
 //   opt_charged_free releases a charged-table list of eval_fldcost
 //   eval_tblcost, eval_projcost, eval_rescost, eval_sortcost, eval_joincost, eval_didxcost,
 //   eval_jpredcost   the node evaluators of the plan cost
-//   opt_skip_phases, opt_fail_allocs_after   test support
+//   opt_skip_phases, opt_fail_allocs_after, opt_set_ends_query   test support
 //
 // Phases, by number: 1 brk_rsts, 2 mv_rsts, 3 equi_joins, 4 opt_rep_remtbl, 5 mrg_rsts,
 // 6 opt_idx_for_restricts, 7 opt_joins, 8 opt_sorts, 9 idxaggr, 10 rm_ttbl, 11 rm_proj,
@@ -32,6 +32,7 @@
 #include "engine/opt/cost.h"
 
 #include <cstdint>
+#include <vector>
 
 class sql_selist;
 class sql_keylist;
@@ -39,6 +40,7 @@ class et_relop_t;
 class et_const_t;
 class et_fldref_t;
 class qt_tbl_t;
+class qt_restrict_t;
 class qt_project_t;
 class qt_sort_t;
 class qt_join_t;
@@ -46,6 +48,7 @@ class qt_didx_t;
 class qt_remtbl_t;
 struct fldinfo_t;
 struct dblink_t;
+class rss_hdl_t;
 
 constexpr int OPT_IDXSUMS = 100;
 
@@ -137,6 +140,11 @@ qt_didx_t *create_didxnode(qexpinfo_t *qe, qtree_t *child, sql_keylist *keys, in
 // columns 0 to n-1.
 qt_didx_t *get_didxnode(qexpinfo_t *qe, qtree_t *child, ptr_list_t *cols, int n, int desc,
                         int ordered);
+// A restriction over input on predicate element predno.
+qt_restrict_t *opt_get_rnode(qtree_t *input, int predno);
+// A list of the numbers (engine heap); null after "No mem !".
+ptr_list_t *opt_numbers(const std::vector<int> &values, const char *tag);
+void opt_free_numbers(ptr_list_t *list);
 // A remote-table node that sends text over link and delivers out.
 qt_remtbl_t *psr_get_remtnode(const dblink_t *link, const char *text, sql_pelist *out);
 
@@ -263,6 +271,10 @@ void eval_jpredcost(status_t &st, et_relop_t *pred, qexpinfo_t *qe, qtree_t *nod
 // Phases whose bit (1 << phase number) is set are not run (nor printed); answers the previous
 // mask. Never a user setting: only tests turn phases off.
 unsigned opt_skip_phases(unsigned mask);
+// The storage's answer whether an index method delivers its first and last entry, as the
+// aggregate phase asks it; null restores the storage's own. Answers the previous one.
+using opt_ends_query_t = bool (*)(rss_hdl_t *rss, char method);
+opt_ends_query_t opt_set_ends_query(opt_ends_query_t query);
 // The optimizer's allocations fail from the n-th one on (counted from 0 at this call); a
 // negative n lets them all succeed again.
 void opt_fail_allocs_after(int n);

@@ -14,8 +14,9 @@
 namespace {
 
 // The phases that rewrite the tree: breaking up, moving, equi-joins, merging, indexes for
-// restrictions, temporary tables, covering indexes.
-const int rewriting[] = {1, 2, 3, 5, 6, 10, 12};
+// restrictions, join order and methods, sorts, aggregates, temporary tables, projections,
+// covering indexes.
+const int rewriting[] = {1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12};
 
 // One table alias of the generated statements and what may be compared with its columns.
 struct column_t {

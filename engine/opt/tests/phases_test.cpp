@@ -16,6 +16,9 @@ using Phases = plan_test;
 
 constexpr unsigned off(int phase) { return 1u << phase; }
 
+// The join, sort, aggregate and projection phases, which reshape the plans these cases pin.
+constexpr unsigned later = off(7) | off(8) | off(9) | off(11);
+
 // Whether the pieces stand in plan in this order.
 bool in_order(const std::string &plan, const std::vector<std::string> &pieces) {
     std::size_t at = 0;
@@ -69,9 +72,9 @@ TEST_F(Phases, EachRewriteShowsInThePlan) {
         {"a covering scan", "select tbl from davavo.systables", {"INDEX SCAN OF (", "systblidx,FIRST"}, 12},
     };
     for (const plan_case_t &c : cases) {
-        const std::string on = plan(c.text);
+        const std::string on = plan(c.text, later);
         EXPECT_TRUE(in_order(on, c.pieces)) << c.what << "\n" << on;
-        EXPECT_FALSE(in_order(plan(c.text, off(c.phase)), c.pieces)) << c.what << " without phase " << c.phase;
+        EXPECT_FALSE(in_order(plan(c.text, off(c.phase) | later), c.pieces)) << c.what << " without phase " << c.phase;
     }
 }
 
@@ -140,7 +143,7 @@ TEST_F(Phases, AnOrThatIsNoListOfTuplesStaysAsItWas) {
 // it would move over the join, so that the join takes only its condition.
 TEST_F(Phases, TheNullSupplyingInputKeepsItsRestrictionsAbove) {
     const char *q = "select p.tag from pipe p, outer nozzle n where p.fromnozzle = n.oid and n.oid = 20";
-    for (unsigned mask : {0u, off(1)}) {
+    for (unsigned mask : {later, off(1) | later}) {
         const std::string p = plan(q, mask);
         EXPECT_EQ(shape(p), "PROJECT\n RESTRICT\n  PROJECT\n   OUTER JOIN\n    PROJECT\n     davavo.p\n    PROJECT\n"
                             "     davavo.n\n")
