@@ -83,6 +83,8 @@ class plan_test : public opt_test {
     void SetUp() override;
 
   public:
+    // The statement of text optimized with the phases of mask off (null when it does not parse).
+    sql_cmd_t *optimized(const char *text, unsigned off = 0);
     // The plan of text optimized with the phases of mask off, without node ids and costs.
     std::string plan(const char *text, unsigned off = 0);
     static int count(const std::string &text, const std::string &piece);
