@@ -9,7 +9,7 @@
 //   opt_nomem        opt_error for "No mem !" (-20001)
 //   opt_driver       the twelve rewrite phases over a query expression
 //   opt_print_tree   the captioned tree print of the optimizer trace
-//   opt_remrec_t     the remote statement record of the remote-access phase
+//   opt_remrec_t     the remote statement record of the remote-access phase, opt_form_stmt
 //   node builders    references, logical operators, comparisons, constants, projection
 //                    elements, table entries and the nodes of the rewritten trees
 //   join support     switch_lr, opt_get_jpreds, push_down_jexpr, comp_ncomps_used,
@@ -78,6 +78,9 @@ void opt_driver(qexpinfo_t *qe, status_t &st, SQLCA *ca, int kind);
 // VOZEVEZIZ asks for it and no internal statement runs.
 void opt_print_tree(qexpinfo_t *qe, const char *caption);
 
+// The remote statement buffer: a statement is at most 9,999 characters.
+constexpr int OPT_REMOTE_TEXT = 10000;
+
 struct opt_remrec_t {
     std::uint8_t aggr = 0;
     std::uint8_t distinct = 0;
@@ -89,6 +92,10 @@ struct opt_remrec_t {
     ptr_list_t *orders = nullptr;
     const dblink_t *link = nullptr;
 };
+
+// Writes the record as one SELECT statement into buf (OPT_REMOTE_TEXT bytes); -20052 when it
+// does not fit (the running driver fails with it).
+status_t opt_form_stmt(opt_remrec_t *rec, char *buf);
 
 // ---- Node builders ----
 // Each new node takes its id from the current counter. Null (or -1) after "No mem !", which

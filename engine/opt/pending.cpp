@@ -12,20 +12,6 @@
 // ---------------------------------------------------------------------------------------------
 // Walks of the phases whose base form the tree classes do not give
 
-status_t qtree_t::opt_rep_remtbl(qexpinfo_t *qe, std::uint8_t &remote, char *linkname,
-                                 opt_remrec_t *rec) {
-    remote = 0;
-    for (sql_tree_t *child : {left, right}) {
-        if (!child)
-            continue;
-        std::uint8_t below = 0;
-        status_t st = static_cast<qtree_t *>(child)->opt_rep_remtbl(qe, below, linkname, rec);
-        if (st != ST_OK)
-            return st;
-    }
-    return ST_OK;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Phase 6: restrictions
 
@@ -34,41 +20,6 @@ status_t qtree_t::opt_rep_remtbl(qexpinfo_t *qe, std::uint8_t &remote, char *lin
 
 // ---------------------------------------------------------------------------------------------
 // Phase 4: remote accesses
-
-status_t qt_tbl_t::opt_rep_remtbl(qexpinfo_t *qe, std::uint8_t &remote, char *linkname,
-                                  opt_remrec_t *rec) {
-    return qtree_t::opt_rep_remtbl(qe, remote, linkname, rec);
-}
-
-status_t qt_didx_t::opt_rep_remtbl(qexpinfo_t *qe, std::uint8_t &remote, char *linkname,
-                                   opt_remrec_t *rec) {
-    return qtree_t::opt_rep_remtbl(qe, remote, linkname, rec);
-}
-
-status_t qt_restrict_t::opt_rep_remtbl(qexpinfo_t *qe, std::uint8_t &remote, char *linkname,
-                                       opt_remrec_t *rec) {
-    return qtree_t::opt_rep_remtbl(qe, remote, linkname, rec);
-}
-
-status_t qt_project_t::opt_rep_remtbl(qexpinfo_t *qe, std::uint8_t &remote, char *linkname,
-                                      opt_remrec_t *rec) {
-    return qtree_t::opt_rep_remtbl(qe, remote, linkname, rec);
-}
-
-status_t qt_sort_t::opt_rep_remtbl(qexpinfo_t *qe, std::uint8_t &remote, char *linkname,
-                                   opt_remrec_t *rec) {
-    return qtree_t::opt_rep_remtbl(qe, remote, linkname, rec);
-}
-
-status_t qt_join_t::opt_rep_remtbl(qexpinfo_t *qe, std::uint8_t &remote, char *linkname,
-                                   opt_remrec_t *rec) {
-    return qtree_t::opt_rep_remtbl(qe, remote, linkname, rec);
-}
-
-status_t qt_union_t::opt_rep_remtbl(qexpinfo_t *qe, std::uint8_t &remote, char *linkname,
-                                    opt_remrec_t *rec) {
-    return qtree_t::opt_rep_remtbl(qe, remote, linkname, rec);
-}
 
 // ---------------------------------------------------------------------------------------------
 // Phases 8, 9 and 11: sorts, aggregations, projections
@@ -84,42 +35,12 @@ void etree_t::rm_subpred(idxinfo_t *, etree_t *&out) {
 // ---------------------------------------------------------------------------------------------
 // The operations of the index, sort, aggregate and remote-access choices
 
-status_t et_arithop_t::opt_form_token(ptr_list_t *, char *, int &) {
-    err_trace(MOD_OPT, "et_arithop_t::opt_form_token", "not yet implemented");
-    return ST_OK;
-}
-
-status_t et_const_t::opt_form_token(ptr_list_t *, char *, int &) {
-    err_trace(MOD_OPT, "et_const_t::opt_form_token", "not yet implemented");
-    return ST_OK;
-}
-
-status_t et_fldref_t::opt_form_token(ptr_list_t *, char *, int &) {
-    err_trace(MOD_OPT, "et_fldref_t::opt_form_token", "not yet implemented");
-    return ST_OK;
-}
-
-status_t et_fnop_t::opt_form_token(ptr_list_t *, char *, int &) {
-    err_trace(MOD_OPT, "et_fnop_t::opt_form_token", "not yet implemented");
-    return ST_OK;
-}
-
 void et_pexpr_t::getidxflds(qexpinfo_t *, qtree_t *, sql_idxlist *&) {
     err_trace(MOD_OPT, "et_pexpr_t::getidxflds", "not yet implemented");
 }
 
-status_t et_pexpr_t::opt_form_token(ptr_list_t *, char *, int &) {
-    err_trace(MOD_OPT, "et_pexpr_t::opt_form_token", "not yet implemented");
-    return ST_OK;
-}
-
 void et_relop_t::getidxflds(qexpinfo_t *, qtree_t *, sql_idxlist *&) {
     err_trace(MOD_OPT, "et_relop_t::getidxflds", "not yet implemented");
-}
-
-status_t et_relop_t::opt_form_token(ptr_list_t *, char *, int &) {
-    err_trace(MOD_OPT, "et_relop_t::opt_form_token", "not yet implemented");
-    return ST_OK;
 }
 
 void et_relop_t::rm_subpred(idxinfo_t *, etree_t *&out) {
@@ -127,18 +48,8 @@ void et_relop_t::rm_subpred(idxinfo_t *, etree_t *&out) {
     out = this;
 }
 
-status_t et_sfn_todate_t::opt_form_token(ptr_list_t *, char *, int &) {
-    err_trace(MOD_OPT, "et_sfn_todate_t::opt_form_token", "not yet implemented");
-    return ST_OK;
-}
-
 void sql_et_logop_t::getidxflds(qexpinfo_t *, qtree_t *, sql_idxlist *&) {
     err_trace(MOD_OPT, "sql_et_logop_t::getidxflds", "not yet implemented");
-}
-
-status_t sql_et_logop_t::opt_form_token(ptr_list_t *, char *, int &) {
-    err_trace(MOD_OPT, "sql_et_logop_t::opt_form_token", "not yet implemented");
-    return ST_OK;
 }
 
 void sql_et_logop_t::rm_subpred(idxinfo_t *, etree_t *&out) {
