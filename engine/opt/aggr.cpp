@@ -36,6 +36,7 @@ opt_ends_query_t ends_query = storage_ends;
 struct branch_t {
     idxinfo_t *idx;
     et_fnop_t *fn;
+    etree_t *col; // the column the aggregate reads, as a column of the table
 };
 
 // The phase's context: the node the aggregates read, the branches met so far.
@@ -130,10 +131,12 @@ void et_fnop_t::setidxaggr(qexpinfo_t *qe, int &counter, ptr_list_t *, qt_tbl_t 
         opt_nomem("et_fnop_t::setidxaggr");
         return;
     }
-    etree_t *copy = col && at == tbl && col->isidxfld(qe, tbl, x) ? opt_copy_expr(col, this) : nullptr;
-    etree_t *ref = copy ? opt_get_pexpr(counter) : nullptr;
+    etree_t *copy = col && at == tbl && col->isidxfld(qe, tbl, x) ? opt_copy_expr(col, nullptr) : nullptr;
+    etree_t *arg = copy ? opt_get_pexpr(0) : nullptr;
+    etree_t *ref = arg ? opt_get_pexpr(counter) : nullptr;
     if (!ref) {
         opt_free_expr(copy);
+        opt_free_expr(arg);
         free_idx(x);
         return;
     }
@@ -142,17 +145,16 @@ void et_fnop_t::setidxaggr(qexpinfo_t *qe, int &counter, ptr_list_t *, qt_tbl_t 
     x->keyop = -1;
     const bool desc = x->order[0] == 'D' || x->order[0] == 'd';
     x->scanpos = (attr.fn == FN_MAX) == desc ? 6 : 7;
-    // The aggregate moves to its branch, over the column itself.
-    if (etree_t *arg = le()) {
-        copy->next = arg->next;
-        arg->next = nullptr;
-        opt_free_expr(arg);
+    // The aggregate moves to its branch, over the column its projection gives.
+    if (etree_t *old = le()) {
+        old->next = nullptr;
+        opt_free_expr(old);
     }
     left = nullptr;
-    set_lchild(copy);
+    set_lchild(arg);
     ref->next = next;
     next = nullptr;
-    aggr_ctx->branches.push_back({x, this});
+    aggr_ctx->branches.push_back({x, this, copy});
     ++counter;
     out = ref;
 }
@@ -230,8 +232,7 @@ void qt_project_t::idxaggr(qexpinfo_t *qe) {
             }
         }
         b.idx->tblno = tblno;
-        if (etree_t *col = b.fn->le())
-            col->set_tblnum(tblno);
+        b.col->set_tblnum(tblno);
         qt_tbl_t *scan = get_tnode(tblno);
         if (!scan) {
             failed = true;
@@ -239,14 +240,17 @@ void qt_project_t::idxaggr(qexpinfo_t *qe) {
         }
         int old = -1;
         scan->set_iscan(qe, b.idx, -1, old);
-        auto *out = opt_mem_ok() ? new (on_heap) sql_pelist(0) : nullptr;
-        if (!out || !opt_add_item(out, addexpr(qe, b.fn), "project::idxaggr")) {
+        auto *cols = opt_mem_ok() ? new (on_heap) sql_pelist(0) : nullptr;
+        auto *out = cols && opt_mem_ok() ? new (on_heap) sql_pelist(0) : nullptr;
+        if (!out || !opt_add_item(cols, addexpr(qe, b.col), "project::idxaggr") ||
+            !opt_add_item(out, addexpr(qe, b.fn), "project::idxaggr")) {
             if (!out)
                 opt_nomem("project::idxaggr");
             failed = true;
             break;
         }
-        qt_project_t *p = get_pnode(scan, 0, out, -1, 1, nullptr, 0, 0);
+        qt_project_t *column = get_pnode(scan, 0, cols, -1, 0, nullptr, 0, 0);
+        qt_project_t *p = column ? get_pnode(column, 0, out, -1, 1, nullptr, 0, 0) : nullptr;
         qtree_t *joined = !p ? nullptr : chain ? get_jnode(chain, p, 8, 2, 0, 0) : static_cast<qtree_t *>(p);
         if (!joined) {
             failed = true;

@@ -36,6 +36,7 @@
 
 class sql_selist;
 class sql_keylist;
+class sql_idxlist;
 class et_relop_t;
 class et_const_t;
 class et_fldref_t;
@@ -152,6 +153,9 @@ qt_restrict_t *opt_get_rnode(qtree_t *input, int predno);
 // A list of the numbers (engine heap); null after "No mem !".
 ptr_list_t *opt_numbers(const std::vector<int> &values, const char *tag);
 void opt_free_numbers(ptr_list_t *list);
+// Releases the index records of a getidxflds list (their key predicate lists, their key arrays,
+// the records and the list's nodes) and the list.
+void opt_free_idxlist(sql_idxlist *&list);
 // A remote-table node that sends text over link and delivers out.
 qt_remtbl_t *psr_get_remtnode(const dblink_t *link, const char *text, sql_pelist *out);
 

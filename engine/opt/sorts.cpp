@@ -17,6 +17,7 @@
 #include "engine/front/qtree.h"
 #include "engine/opt/opt.h"
 #include "engine/runtime/heap.h"
+#include "engine/runtime/values/data.h"
 
 #include <algorithm>
 #include <cstring>
@@ -811,4 +812,210 @@ status_t qt_sort_t::opt_sorts(qexpinfo_t *qe, qtree_t *&node) {
         return ST_NOMEM;
     node = p;
     return ST_OK;
+}
+
+// ---------------------------------------------------------------------------------------------
+// getidxflds, rm_subpred
+
+namespace {
+
+constexpr int CMP_EQ = 0, CMP_NE = 1, CMP_IN = 6, CMP_NOTIN = 7, CMP_LIKE = 8, CMP_NOTLIKE = 9;
+
+// The comparison code with its sides exchanged; -1 for the codes that cannot be turned.
+int turned(int op) {
+    static const int codes[] = {0, 1, 3, 2, 5, 4, 0, 1, 8, 9};
+    return op >= 0 && op <= CMP_NOTLIKE ? codes[op] : -1;
+}
+
+bool numeric(const etree_t *x) {
+    const data_t *v = x ? x->get_data() : nullptr;
+    if (!v)
+        return false;
+    switch (v->type()) {
+    case DT_SMALLINT: case DT_INTEGER: case DT_REAL: case DT_FLOAT: case DT_NUMERIC: case DT_MONEY:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void append_record(sql_idxlist *&list, idxinfo_t *x) {
+    auto *node = new pl_node_t;
+    if (!list)
+        list = new sql_idxlist(0);
+    if (!node || !list) {
+        delete node;
+        opt_nomem("getidxflds");
+        x->idx_free();
+        delete x;
+        return;
+    }
+    list->append(node, x);
+}
+
+// Moves every record of from to the end of to.
+void take_records(sql_idxlist *&to, sql_idxlist *&from) {
+    if (!from)
+        return;
+    std::vector<idxinfo_t *> recs;
+    pl_iter_t it(*from);
+    while (auto *x = static_cast<idxinfo_t *>(it.next()))
+        recs.push_back(x);
+    from->free_nodes();
+    delete from;
+    from = nullptr;
+    for (idxinfo_t *x : recs)
+        append_record(to, x);
+}
+
+} // namespace
+
+void opt_free_idxlist(sql_idxlist *&list) {
+    if (!list)
+        return;
+    std::vector<idxinfo_t *> recs;
+    pl_iter_t it(*list);
+    while (auto *x = static_cast<idxinfo_t *>(it.next()))
+        recs.push_back(x);
+    list->free_nodes();
+    for (idxinfo_t *x : recs) {
+        delete x->preds;
+        x->preds = nullptr;
+        x->idx_free();
+        delete x;
+    }
+    delete list;
+    list = nullptr;
+}
+
+void sql_et_logop_t::getidxflds(qexpinfo_t *qe, qtree_t *node, sql_idxlist *&list) {
+    if (op == 1)
+        return;
+    if (op != 0) {
+        etree_t::getidxflds(qe, node, list);
+        return;
+    }
+    sql_idxlist *l = nullptr, *r = nullptr;
+    if (left)
+        le()->getidxflds(qe, node, l);
+    if (right)
+        re()->getidxflds(qe, node, r);
+    take_records(list, l);
+    take_records(list, r);
+}
+
+void et_pexpr_t::getidxflds(qexpinfo_t *qe, qtree_t *node, sql_idxlist *&list) {
+    qtree_t *owner = nullptr;
+    etree_t *x = node ? node->get_expr(qe, get_penum(), owner) : nullptr;
+    if (x && owner && owner->left)
+        x->getidxflds(qe, owner->lq(), list);
+}
+
+// A comparison of an index column with a value: its index record, the comparison turned so
+// that the column comes first.
+void et_relop_t::getidxflds(qexpinfo_t *qe, qtree_t *node, sql_idxlist *&list) {
+    if (!left || !right)
+        return;
+    auto *x = new idxinfo_t;
+    if (!x) {
+        opt_nomem("getidxflds");
+        return;
+    }
+    x->rflag = op == CMP_EQ ? 0 : -1;
+    bool ok = le()->isidxfld(qe, node, x) && re()->is_cexpr(qe, node);
+    if (!ok && re()->isidxfld(qe, node, x) && le()->is_cexpr(qe, node) && op <= CMP_NOTLIKE) {
+        swap_children();
+        op = op == CMP_IN ? CMP_EQ : op == CMP_NOTIN ? CMP_NE : turned(op);
+        ok = true;
+    }
+    if (ok && x->keycols && x->keycols[0] == ROWID_COLUMN && op != CMP_EQ)
+        ok = false;
+    if (!ok || op > CMP_NOTLIKE) {
+        x->idx_free();
+        delete x;
+        return;
+    }
+    x->wholeidx = 0;
+    x->scanpos = search_kind(op);
+    if (op == CMP_IN || op == CMP_NOTIN) {
+        if (re()->next) {
+            x->scanpos = 6;
+            x->wholeidx = 1;
+        } else {
+            op = op == CMP_IN ? CMP_EQ : CMP_NE;
+            x->scanpos = search_kind(op);
+        }
+    } else if (op == CMP_LIKE || op == CMP_NOTLIKE) {
+        if (numeric(le())) {
+            op = op == CMP_LIKE ? CMP_EQ : CMP_NE;
+            x->scanpos = search_kind(op);
+        } else {
+            x->scanpos = 6;
+            x->wholeidx = 1;
+        }
+    }
+    x->keyop = op;
+    x->scanflag = marks[1];
+    auto *preds = opt_mem_ok() ? new (on_heap) sql_predlist(0) : nullptr;
+    auto *p = preds ? static_cast<pred_item_t *>(hm_alloc(sizeof(pred_item_t))) : nullptr;
+    if (!p) {
+        delete preds;
+        x->idx_free();
+        delete x;
+        opt_nomem("getidxflds");
+        return;
+    }
+    preds->set_ownership(PL_OWN_HEAP);
+    fldinfo_t *f = le()->get_fld();
+    p->op = op;
+    p->colid = f ? static_cast<std::int16_t>(f->colid.value()) : std::int16_t(-1);
+    p->pred = this;
+    preds->add(p);
+    x->preds = preds;
+    append_record(list, x);
+}
+
+// The comparisons of an AND chain other than the record's first key predicate go.
+void et_relop_t::rm_subpred(idxinfo_t *x, etree_t *&out) {
+    pred_item_t *first = x && x->preds && x->preds->count() > 0 ? x->preds->at(0) : nullptr;
+    out = first && first->pred == this ? static_cast<etree_t *>(this) : nullptr;
+}
+
+void sql_et_logop_t::rm_subpred(idxinfo_t *x, etree_t *&out) {
+    out = this;
+    if (op != 0) {
+        err_trace(MOD_OPT, "sql_et_logop_t::rm_subpred", "not an AND");
+        return;
+    }
+    etree_t *l = le(), *lr = l;
+    if (l)
+        l->rm_subpred(x, lr);
+    if (l && !lr) {
+        out = re();
+        return;
+    }
+    if (lr != l) {
+        left = nullptr;
+        set_lchild(lr);
+        opt_free_expr(l);
+        return;
+    }
+    etree_t *r = re(), *rr = r;
+    if (r)
+        r->rm_subpred(x, rr);
+    if (r && !rr)
+        out = l;
+}
+
+void etree_t::rm_subpred(idxinfo_t *x, etree_t *&out) {
+    out = this;
+    for (sql_tree_t **child : {&left, &right}) {
+        if (!*child)
+            continue;
+        auto *c = static_cast<etree_t *>(*child);
+        etree_t *r = c;
+        c->rm_subpred(x, r);
+        if (r != c && r)
+            child == &left ? take_left(r) : take_right(r);
+    }
 }

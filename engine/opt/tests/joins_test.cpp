@@ -234,3 +234,76 @@ TEST_F(Plans, WithoutIndexEndsTheAggregateScans) {
     const std::string p = plan("select max(tbl) from davavo.systables");
     EXPECT_EQ(count(p, "LAST"), 0) << p;
 }
+
+// ---------------------------------------------------------------------------------------------
+// The index records of an AND of comparisons, and the removal of the other comparisons
+
+namespace {
+
+class IndexFields : public env_test {
+  protected:
+    void SetUp() override {
+        env_test::SetUp();
+        tblno_ = table("systables")->tblno;
+        tbl_ = scan(tblno_);
+    }
+    std::vector<idxinfo_t *> records(etree_t *x) {
+        sql_idxlist *list = nullptr;
+        x->getidxflds(&qe, tbl_, list);
+        std::vector<idxinfo_t *> out;
+        if (list) {
+            pl_iter_t it(*list);
+            while (auto *r = static_cast<idxinfo_t *>(it.next()))
+                out.push_back(r);
+        }
+        lists_.push_back(list);
+        return out;
+    }
+    void TearDown() override {
+        for (sql_idxlist *&l : lists_)
+            opt_free_idxlist(l);
+        env_test::TearDown();
+    }
+    int tblno_ = 0;
+    qt_tbl_t *tbl_ = nullptr;
+    std::vector<sql_idxlist *> lists_;
+};
+
+} // namespace
+
+TEST_F(IndexFields, EachComparisonOfAnIndexColumnGivesARecord) {
+    // A value first is turned round: 'p' < tbl is tbl > 'p'.
+    et_relop_t *turned = rel(2, text("p"), col(tblno_, "tbl"));
+    std::vector<idxinfo_t *> r = records(turned);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0]->keyop, 3);
+    EXPECT_EQ(r[0]->scanpos, 1);
+    EXPECT_EQ(turned->op, 3);
+    EXPECT_EQ(turned->le()->psr_nodetype(), 5);
+    // An IN of one value is an equality; of two, a scan for order.
+    et_relop_t *one = rel(6, col(tblno_, "tbl"), text("a"));
+    r = records(one);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0]->scanpos, 0);
+    EXPECT_EQ(one->op, 0);
+    etree_t *two_values = text("a");
+    two_values->next = text("b");
+    r = records(rel(6, col(tblno_, "tbl"), two_values));
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0]->scanpos, 6);
+    EXPECT_EQ(r[0]->wholeidx, 1);
+    // An AND gives both sides' records, an OR none, a column without index none.
+    EXPECT_EQ(records(logop(0, rel(0, col(tblno_, "tbl"), text("a")), rel(3, col(tblno_, "tbl"), text("b")))).size(), 2u);
+    EXPECT_EQ(records(logop(1, rel(0, col(tblno_, "tbl"), text("a")), rel(3, col(tblno_, "tbl"), text("b")))).size(), 0u);
+    EXPECT_EQ(records(rel(0, col(tblno_, "owner"), text("a"))).size(), 0u);
+}
+
+TEST_F(IndexFields, TheOtherComparisonsOfTheAndGo) {
+    et_relop_t *first = rel(0, col(tblno_, "tbl"), text("a")), *other = rel(3, col(tblno_, "tbl"), text("b"));
+    etree_t *both = logop(0, other, first);
+    std::vector<idxinfo_t *> r = records(first);
+    ASSERT_EQ(r.size(), 1u);
+    etree_t *out = nullptr;
+    both->rm_subpred(r[0], out);
+    EXPECT_EQ(out, first);
+}
