@@ -184,6 +184,13 @@ int addexpr(qexpinfo_t *qe, etree_t *expr) {
     return qe->pelist->count() - 1;
 }
 
+void opt_free_numbers(ptr_list_t *list) {
+    if (!list)
+        return;
+    list->free_nodes_hm();
+    hm_free(list);
+}
+
 bool opt_add_item(sql_pelist *list, int n, const char *tag) {
     if (!list || n < 0)
         return false;
@@ -244,21 +251,12 @@ qt_tbl_t *get_tnode(int tblno) {
 
 qt_project_t *get_pnode(qtree_t *child, int distinct, sql_pelist *out, int ttblno, int aggr,
                         sql_pelist *grplist, int errmulti, int errdups) {
-    qt_project_attr_t attr;
-    attr.distinct = static_cast<std::uint8_t>(distinct);
-    attr.distinct2 = distinct == 1 ? 1 : 0;
-    attr.errmulti = static_cast<std::uint8_t>(errmulti);
-    attr.errdups = static_cast<std::uint8_t>(errdups);
-    if (ttblno >= 0) {
-        attr.intotemp = 1;
-        attr.ttblno = ttblno;
-    }
-    attr.aggr = static_cast<std::uint8_t>(aggr);
-    attr.grplist = grplist;
-    auto *n = opt_mem_ok() ? new qt_project_t(kids(child), qt_base_t{nullptr, out, nullptr}, attr)
-                           : nullptr;
-    if (!n)
+    auto *n = opt_mem_ok() ? new qt_project_t(kids(), qt_base_t{}, qt_project_attr_t{}) : nullptr;
+    if (!n) {
         opt_nomem("get_pnode");
+        return nullptr;
+    }
+    n->set_project(child, distinct, out, ttblno, aggr, grplist, errmulti, errdups, 0);
     return n;
 }
 

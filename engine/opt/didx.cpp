@@ -109,17 +109,6 @@ int search_kind(int code) {
     return code >= 0 && code <= 5 ? kinds[code] : -1;
 }
 
-// The comparison's left operand, a column of the temporary table, gives way to ref, a reference
-// to the node's output column that holds it; the old operand is freed.
-void replace_left(etree_t *cmp, etree_t *ref) {
-    if (etree_t *l = cmp->le()) {
-        ref->next = l->next;
-        l->next = nullptr;
-        opt_free_expr(l);
-    }
-    cmp->set_lchild(ref);
-}
-
 // The residual comparison now reads the node's output columns: its left operand, a column of
 // the temporary table, becomes a reference to the output column that holds it.
 void read_outputs(qt_didx_t &n, qexpinfo_t *qe, etree_t *cmp, const char *tag) {
@@ -137,7 +126,7 @@ void read_outputs(qt_didx_t &n, qexpinfo_t *qe, etree_t *cmp, const char *tag) {
     if (p < 0)
         return;
     if (etree_t *ref = opt_get_pexpr(p))
-        replace_left(cmp, ref);
+        opt_replace_left(cmp, ref);
 }
 
 // The old key predicates, now tested above the node: a single comparison's left operand
@@ -150,7 +139,7 @@ void rewrite_residual(qt_didx_t &n, qexpinfo_t *qe, etree_t *r, int first_key, c
             return;
         }
         if (etree_t *ref = opt_get_pexpr(first_key))
-            replace_left(r, ref);
+            opt_replace_left(r, ref);
         return;
     }
     for (etree_t *node = r; node;) {
@@ -289,17 +278,7 @@ status_t qt_didx_t::set_idxscan(qexpinfo_t *qe, ptr_list_t *cols, idxinfo_t *x, 
     node = this;
     if (!left)
         err_trace(MOD_OPT, tag, "1");
-    if (x && x->preds) {
-        pl_iter_t it(*x->preds);
-        while (auto *p = static_cast<pred_item_t *>(it.next())) {
-            if (!p->pred)
-                continue;
-            etree_t *root = p->pred;
-            p->pred->subst_pexprs(qe, fldids, root);
-            if (root != p->pred)
-                err_trace(MOD_OPT, tag, "1");
-        }
-    }
+    opt_keys_through(qe, x, fldids, tag);
     qtree_t *unused = nullptr;
     sql_predlist *former = nullptr;
     if (status_t st = qt_tbl_t::set_idxscan(qe, cols, x, unused, former); st != ST_OK)
@@ -315,7 +294,7 @@ status_t qt_didx_t::set_idxscan(qexpinfo_t *qe, ptr_list_t *cols, idxinfo_t *x, 
             continue;
         const int pos = position_of(*this, qe, p->colid, tag, "5", "6");
         if (etree_t *ref = pos >= 0 ? opt_get_pexpr(pos) : nullptr)
-            replace_left(p->pred, ref);
+            opt_replace_left(p->pred, ref);
         all = all ? get_logop(all, 0, p->pred) : p->pred;
     }
     delete former;

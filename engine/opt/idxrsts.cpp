@@ -468,6 +468,23 @@ void opt_setfixedlen(idxinfo_t *x, const tblinfo_t *t) {
     x->fixedkey = 1;
 }
 
+// Runs op(child, replacement) on the left and the right child of x; a child answered
+// different is replaced; the first failure ends the walk.
+template <class Op> status_t rewrite_children(etree_t *x, Op op) {
+    for (bool right : {false, true}) {
+        sql_tree_t *slot = right ? x->right : x->left;
+        if (!slot)
+            continue;
+        auto *c = static_cast<etree_t *>(slot);
+        etree_t *r = c;
+        if (status_t st = op(c, r); st != ST_OK)
+            return st;
+        if (r != c)
+            right ? x->set_rchild(r) : x->set_lchild(r);
+    }
+    return ST_OK;
+}
+
 // Whether the access path answers the key predicates exactly: only the row id's equality does.
 bool exact_keys(const idxinfo_t *x) { return x->nkeys > 0 && x->keycols[0] == ROWID; }
 
@@ -561,16 +578,9 @@ status_t qt_restrict_t::opt_idx_for_restricts(qexpinfo_t *qe, qtree_t *&node) {
 
 status_t etree_t::transform_pred(qexpinfo_t *qe, qtree_t *node, qt_restrict_t *rst, etree_t *&out) {
     out = this;
-    for (sql_tree_t **slot : {&left, &right}) {
-        if (!*slot)
-            continue;
-        auto *c = static_cast<etree_t *>(*slot);
-        etree_t *r = c;
-        if (status_t st = c->transform_pred(qe, node, rst, r); st != ST_OK)
-            return st;
-        if (r != c)
-            slot == &left ? take_left(r) : take_right(r);
-    }
+    if (status_t st = rewrite_children(this, [&](etree_t *c, etree_t *&r) { return c->transform_pred(qe, node, rst, r); });
+        st != ST_OK)
+        return st;
     if (next) {
         etree_t *r = next;
         if (status_t st = next->transform_pred(qe, node, rst, r); st != ST_OK)
@@ -666,17 +676,7 @@ status_t sql_et_logop_t::get_predlist(qexpinfo_t *qe, qtree_t *node, qt_restrict
 
 status_t etree_t::rm_pred(idxinfo_t *x, etree_t *&out) {
     out = this;
-    for (sql_tree_t **slot : {&left, &right}) {
-        if (!*slot)
-            continue;
-        auto *c = static_cast<etree_t *>(*slot);
-        etree_t *r = c;
-        if (status_t st = c->rm_pred(x, r); st != ST_OK)
-            return st;
-        if (r != c)
-            slot == &left ? take_left(r) : take_right(r);
-    }
-    return ST_OK;
+    return rewrite_children(this, [&](etree_t *c, etree_t *&r) { return c->rm_pred(x, r); });
 }
 
 status_t et_relop_t::rm_pred(idxinfo_t *x, etree_t *&out) {
@@ -712,22 +712,6 @@ status_t sql_et_logop_t::rm_pred(idxinfo_t *x, etree_t *&out) {
 // ---------------------------------------------------------------------------------------------
 // set_idxscan
 
-namespace {
-
-// Rewrites each key predicate of x through a node's output list; the comparison stays the root.
-void keys_through(qexpinfo_t *qe, idxinfo_t *x, sql_pelist *out, const char *tag) {
-    for (pred_item_t *p : records(x ? x->preds : nullptr)) {
-        if (!p->pred)
-            continue;
-        etree_t *root = p->pred;
-        p->pred->subst_pexprs(qe, out, root);
-        if (root != p->pred)
-            err_trace(MOD_OPT, tag, "key predicate replaced");
-    }
-}
-
-} // namespace
-
 status_t qt_project_t::set_idxscan(qexpinfo_t *qe, ptr_list_t *cols, idxinfo_t *x, qtree_t *&node,
                                    sql_predlist *&oldkeys) {
     node = this;
@@ -744,21 +728,17 @@ status_t qt_project_t::set_idxscan(qexpinfo_t *qe, ptr_list_t *cols, idxinfo_t *
             etree_t *e = get_expr(qe, numlist_at(cols, i), owner);
             const int c = e ? e->get_penum() : -1;
             if (c < 0 || numlist_add(inner, static_cast<std::int16_t>(c)) != ST_OK) {
-                inner->free_nodes_hm();
-                hm_free(inner);
+                opt_free_numbers(inner);
                 return c < 0 ? status_t(ST_OK) : status_t(ST_NOMEM);
             }
         }
     }
-    keys_through(qe, x, pelist, "project::set_idxscan");
+    opt_keys_through(qe, x, pelist, "project::set_idxscan");
     qtree_t *below = lq();
     status_t st = lq()->set_idxscan(qe, inner ? inner : cols, x, below, oldkeys);
     if (st == ST_OK && below != lq())
         set_lchild(below);
-    if (inner) {
-        inner->free_nodes_hm();
-        hm_free(inner);
-    }
+    opt_free_numbers(inner);
     return st;
 }
 
@@ -779,16 +759,9 @@ status_t qt_tbl_t::set_idxscan(qexpinfo_t *qe, ptr_list_t *, idxinfo_t *x, qtree
                 k = -1;
         }
     } else {
-        auto *copy = opt_mem_ok() ? new (on_heap) idxinfo_t(on_heap) : nullptr;
-        if (!copy || idxinfo_copy(copy, x) != ST_OK) {
-            delete copy;
-            opt_nomem(tag);
+        idxinfo_t *copy = opt_scan_record(x, tag);
+        if (!copy)
             return ST_NOMEM;
-        }
-        copy->preds = nullptr;
-        copy->keyvals = copy->covvals = copy->colvals = nullptr;
-        copy->keyblock = nullptr;
-        copy->scanhdl = nullptr;
         idx = copy;
         iscan = 1;
     }

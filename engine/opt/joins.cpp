@@ -32,16 +32,6 @@ constexpr int NESTED_LOOP = 0, MERGE = 1, AUGMENTED = 2;
 constexpr int NODE_DIDX = 2, NODE_RESTRICT = 3, NODE_PROJECT = 4, NODE_JOIN = 5;
 constexpr int KIND_PEXPR = 8;
 
-int mirrored(int op) {
-    switch (op) {
-    case 2: return 3;
-    case 3: return 2;
-    case 4: return 5;
-    case 5: return 4;
-    default: return op;
-    }
-}
-
 // Search kind of a comparison code (the storage's scan operator).
 int search_kind(int code) {
     static const int kinds[] = {0, 5, 4, 1, 3, 2, 8};
@@ -447,7 +437,7 @@ bool delivers(qtree_t *in, qexpinfo_t *qe, int col, std::uint8_t desc) {
 
 // The candidate with its sides exchanged.
 void mirror(opt_jcand_t &c) {
-    c.code = c.code == CMP_IN ? CMP_EQ : mirrored(c.code);
+    c.code = c.code == CMP_IN ? CMP_EQ : opt_mirrored(c.code);
     std::swap(c.lcols, c.rcols);
     std::swap(c.lsingle, c.rsingle);
     std::swap(c.lsorted, c.rsorted);
@@ -485,6 +475,21 @@ qt_restrict_t *opt_get_rnode(qtree_t *input, int predno) {
 }
 
 namespace {
+
+// A sort on cols of the n columns of one input of the join, put over that input.
+bool sort_input(qt_join_t *j, qexpinfo_t *qe, bool right_side, const std::vector<int> &cols, int n, int desc) {
+    ptr_list_t *list = opt_numbers(cols, "join::opt_set_join");
+    qt_sort_t *s = list ? get_pesnode(qe, list, n, desc) : nullptr;
+    opt_free_numbers(list);
+    if (!s)
+        return false;
+    sql_tree_t *&slot = right_side ? j->right : j->left;
+    auto *in = static_cast<qtree_t *>(slot);
+    slot = nullptr;
+    s->set_lchild(in);
+    right_side ? j->set_rchild(s) : j->set_lchild(s);
+    return true;
+}
 
 // Realises the chosen candidate in join n: its key, its sides, the orders it rests on, its
 // method and the index scans. out is n or the node that takes n's place.
@@ -547,29 +552,15 @@ status_t set_join(qt_join_t *n, qexpinfo_t *qe, std::vector<opt_jpred_t> recs, j
     if (c->lsorted || c->lindexed) {
         n->lhs_sorted = 1, n->lhs_desc = c->ldesc, n->lhs_distinct = c->ldistinct;
     } else if (c->rsorted && !c->rusable && c->rdistinct) {
-        ptr_list_t *cols = opt_numbers(lcols, "join::opt_set_join");
-        qt_sort_t *s = cols ? get_pesnode(qe, cols, nl, c->rdesc) : nullptr;
-        opt_free_numbers(cols);
-        if (!s)
+        if (!sort_input(n, qe, false, lcols, nl, c->rdesc))
             return opt_env() ? opt_env()->st : status_t(ST_NOMEM);
-        qtree_t *l = n->lq();
-        n->left = nullptr;
-        s->set_lchild(l);
-        n->set_lchild(s);
         n->lhs_sorted = 1, n->lhs_desc = c->rdesc, n->lhs_distinct = 0;
     }
     if (c->rsorted || c->rindexed) {
         n->rhs_sorted = 1, n->rhs_desc = c->rdesc, n->rhs_distinct = c->rdistinct;
     } else if (c->lsorted && !c->lusable && c->ldistinct) {
-        ptr_list_t *cols = opt_numbers(rcols, "join::opt_set_join");
-        qt_sort_t *s = cols ? get_pesnode(qe, cols, nr, c->ldesc) : nullptr;
-        opt_free_numbers(cols);
-        if (!s)
+        if (!sort_input(n, qe, true, rcols, nr, c->ldesc))
             return opt_env() ? opt_env()->st : status_t(ST_NOMEM);
-        qtree_t *r = n->rq();
-        n->right = nullptr;
-        s->set_lchild(r);
-        n->set_rchild(s);
         n->rhs_sorted = 1, n->rhs_desc = c->ldesc, n->rhs_distinct = 0;
     }
     const bool merge = n->lhs_sorted && n->rhs_sorted && n->jtype == CMP_EQ && n->lhs_desc == n->rhs_desc &&
@@ -630,7 +621,7 @@ status_t set_join(qt_join_t *n, qexpinfo_t *qe, std::vector<opt_jpred_t> recs, j
     // placeholder the outer row's value fills.
     if (n->method == AUGMENTED) {
         etree_t *holder = placeholders(*c, n->rq());
-        et_relop_t *key = holder ? opt_get_relop(nullptr, mirrored(n->jtype), holder) : nullptr;
+        et_relop_t *key = holder ? opt_get_relop(nullptr, opt_mirrored(n->jtype), holder) : nullptr;
         const int keypred = key ? addexpr(qe, key) : -1;
         ptr_list_t *list = keypred >= 0 ? opt_numbers({rcols[0]}, "join::opt_set_join") : nullptr;
         if (!list)
@@ -698,7 +689,7 @@ std::vector<opt_jpred_t> between(const std::vector<opt_jpred_t> &all, const opt_
         } else if (in(r.lcol, b) && in(r.rcol, a)) {
             const int l = r.lcol;
             r.lcol = r.rcol - a.first, r.rcol = l - b.first;
-            r.code = mirrored(r.code);
+            r.code = opt_mirrored(r.code);
         } else {
             continue;
         }

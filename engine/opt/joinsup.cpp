@@ -22,30 +22,12 @@ namespace {
 constexpr int RELOP = 1;
 constexpr int CMP_IN = 6;
 
-// The comparison code with its sides exchanged.
-int mirrored(int op) {
-    switch (op) {
-    case 2: return 3;
-    case 3: return 2;
-    case 4: return 5;
-    case 5: return 4;
-    default: return op;
-    }
-}
-
-void free_numbers(ptr_list_t *list) {
-    if (!list)
-        return;
-    list->free_nodes_hm();
-    hm_free(list);
-}
-
 // A list of numbers; null after "No mem !".
 ptr_list_t *numbers(const std::vector<int> &values, const char *tag) {
     ptr_list_t *list = numlist_new();
     for (int v : values)
         if (!list || numlist_add(list, static_cast<std::int16_t>(v)) != ST_OK) {
-            free_numbers(list);
+            opt_free_numbers(list);
             opt_nomem(tag);
             return nullptr;
         }
@@ -74,7 +56,7 @@ void exchange_operands(et_relop_t *cmp, int quant) {
     cmp->left = cmp->right = nullptr;
     cmp->set_lchild(r);
     cmp->set_rchild(l);
-    cmp->set_relop(mirrored(cmp->op), quant);
+    cmp->set_relop(opt_mirrored(cmp->op), quant);
 }
 
 // Renumbers an element's expression through map.
@@ -99,6 +81,16 @@ qt_project_t *projection_of(qexpinfo_t *qe, qtree_t *child, const std::vector<in
 
 } // namespace
 
+int opt_mirrored(int op) {
+    switch (op) {
+    case 2: return 3;
+    case 3: return 2;
+    case 4: return 5;
+    case 5: return 4;
+    default: return op;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // switch_lr
 
@@ -118,7 +110,7 @@ void switch_lr(qt_join_t *j, qexpinfo_t *qe, qtree_t *&out) {
         return;
     qt_project_t *above = projection_of(qe, j, to, tag);
     if (!above) {
-        free_numbers(map);
+        opt_free_numbers(map);
         return;
     }
     map_element(qe, j->lkey_penum, map);
@@ -133,7 +125,7 @@ void switch_lr(qt_join_t *j, qexpinfo_t *qe, qtree_t *&out) {
         if (x->psr_nodetype() == RELOP && x->left && x->right)
             exchange_operands(static_cast<et_relop_t *>(x), static_cast<et_relop_t *>(x)->quant);
     }
-    free_numbers(map);
+    opt_free_numbers(map);
     sql_tree_t *left = j->left, *right = j->right;
     j->left = j->right = nullptr;
     j->set_lchild(right);
@@ -199,7 +191,7 @@ side_t side_of(etree_t *x, int l, bool &plain) {
         all_left = all_left && c < l;
         all_right = all_right && c >= l;
     }
-    free_numbers(cols);
+    opt_free_numbers(cols);
     return all_left ? LEFT : all_right ? RIGHT : NEITHER;
 }
 
@@ -253,12 +245,11 @@ int push_down_jexpr(qt_join_t *j, qexpinfo_t *qe, qtree_t *&out) {
         qt_project_t *lp = nl && shift ? projection_of(qe, j->lq(), lcols, tag) : nullptr;
         qt_project_t *rp = nr && shift ? projection_of(qe, j->rq(), rcols, tag) : nullptr;
         if (!shift || !to_right || (nl && !lp) || (nr && !rp)) {
-            free_numbers(shift);
-            free_numbers(to_right);
+            opt_free_numbers(shift);
+            opt_free_numbers(to_right);
             return counted;
         }
         // The operands move into the projections in their inputs' numbering.
-        std::vector<etree_t *> moved;
         for (push_t &p : pushes) {
             etree_t *x = p.right_operand ? p.cmp->re() : p.cmp->le();
             (p.right_operand ? p.cmp->right : p.cmp->left) = nullptr;
@@ -266,11 +257,11 @@ int push_down_jexpr(qt_join_t *j, qexpinfo_t *qe, qtree_t *&out) {
             if (p.side == RIGHT)
                 x->map_penum(to_right);
             qt_project_t *into = p.side == LEFT ? lp : rp;
-            if (!opt_add_item(into->pelist, addexpr(qe, x), tag)) {
+            const int elem = addexpr(qe, x);
+            if (elem < 0)
                 opt_free_expr(x);
-                x = nullptr;
-            }
-            moved.push_back(x);
+            else
+                opt_add_item(into->pelist, elem, tag); // reports its own failure
         }
         // Then every predicate in the new numbering, the moved operands as references.
         for (pe_item_t *e : jpred_items(j))
@@ -284,8 +275,8 @@ int push_down_jexpr(qt_join_t *j, qexpinfo_t *qe, qtree_t *&out) {
             if (ref)
                 p.right_operand ? p.cmp->set_rchild(ref) : p.cmp->set_lchild(ref);
         }
-        free_numbers(shift);
-        free_numbers(to_right);
+        opt_free_numbers(shift);
+        opt_free_numbers(to_right);
         if (rp) {
             j->right = nullptr;
             j->set_rchild(rp);
@@ -368,7 +359,7 @@ void opt_free_jcand(opt_jcand_t *cand) {
     if (!cand)
         return;
     for (ptr_list_t **list : {&cand->lcols, &cand->rcols, &cand->preds}) {
-        free_numbers(*list);
+        opt_free_numbers(*list);
         *list = nullptr;
     }
 }

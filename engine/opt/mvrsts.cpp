@@ -42,13 +42,6 @@ ptr_list_t *columns_of(etree_t *pred) {
     return cols;
 }
 
-void free_numbers(ptr_list_t *list) {
-    if (!list)
-        return;
-    list->free_nodes_hm();
-    hm_free(list);
-}
-
 enum move_t { STAYS, MOVED, MERGED, HANDED_OVER };
 
 // Moves the restriction once, to the join or union below its run of accepting nodes. A union
@@ -70,7 +63,7 @@ move_t move_once(qt_restrict_t *r, qexpinfo_t *qe, bool has_aggr) {
     ptr_list_t *cols = columns_of(predicate_of(qe, r));
     const bool to_left = r->lq()->is_lexpr(qe, cols);
     const bool to_right = !to_left && r->lq()->is_rexpr(qe, cols);
-    free_numbers(cols);
+    opt_free_numbers(cols);
     if (to_right && static_cast<qt_join_t *>(n)->outer)
         return STAYS;
     const bool merge = !to_left && !to_right;
@@ -258,7 +251,7 @@ void qt_join_t::mvdown(qexpinfo_t *qe, qt_restrict_t *rst, int to_right, int mer
             numlist_add(map, static_cast<std::int16_t>(i < l ? i : i - l));
         if (etree_t *pred = predicate_of(qe, rst))
             pred->map_penum(map);
-        free_numbers(map);
+        opt_free_numbers(map);
         rst->set_lchild(right);
         set_rchild(rst);
         return;
@@ -311,7 +304,7 @@ void qt_join_t::equi_joins(qexpinfo_t *qe) {
         place_copies(this, qe, for_right, true);
         place_copies(this, qe, for_left, false);
         for (ptr_list_t *l : {lefts, rights, for_right, for_left})
-            free_numbers(l);
+            opt_free_numbers(l);
     }
     qtree_t::equi_joins(qe);
 }
@@ -338,7 +331,7 @@ void qt_restrict_t::get_rsts(qexpinfo_t *qe, ptr_list_t *other, ptr_list_t *own,
     bool all_own = true;
     for (int i = 0; i < cols->count() && all_own; ++i)
         all_own = position(numlist_at(cols, i)) >= 0;
-    free_numbers(cols);
+    opt_free_numbers(cols);
     if (!all_own)
         return;
     const int n = get_nexprs(qe);
@@ -351,7 +344,7 @@ void qt_restrict_t::get_rsts(qexpinfo_t *qe, ptr_list_t *other, ptr_list_t *own,
     etree_t *copy = map ? opt_copy_expr(pred, nullptr) : nullptr;
     if (copy)
         copy->map_penum(map);
-    free_numbers(map);
+    opt_free_numbers(map);
     const int elem = addexpr(qe, copy);
     if (elem >= 0 && numlist_add(out, static_cast<std::int16_t>(elem)) != ST_OK)
         opt_nomem("restrict::get_rsts");
@@ -374,7 +367,7 @@ void qt_project_t::get_rsts(qexpinfo_t *qe, ptr_list_t *other, ptr_list_t *own, 
         lq()->get_rsts(qe, other, inner, out);
     else
         opt_nomem("project::get_rsts");
-    free_numbers(inner);
+    opt_free_numbers(inner);
 }
 
 // Into each input in its own numbering: a column of the other input stands for the column its
@@ -406,8 +399,8 @@ void qt_join_t::get_rsts(qexpinfo_t *qe, ptr_list_t *other, ptr_list_t *own, ptr
     } else {
         opt_nomem("join::get_rsts");
     }
-    free_numbers(lown);
-    free_numbers(rown);
+    opt_free_numbers(lown);
+    opt_free_numbers(rown);
 }
 
 void qt_union_t::get_rsts(qexpinfo_t *, ptr_list_t *, ptr_list_t *, ptr_list_t *&) {}

@@ -118,6 +118,8 @@ et_fldref_t *get_fref(int ttblno, int colid);
 // Appends a projection element (shared flag 0) holding expr; its number, -1 for a null expr
 // (its builder reported the failure) or after "No mem !".
 int addexpr(qexpinfo_t *qe, etree_t *expr);
+// Frees a list of numbers and its items (engine heap); null is nothing.
+void opt_free_numbers(ptr_list_t *list);
 // Appends an item naming element n to list; false for a null list, a negative n or no memory.
 bool opt_add_item(sql_pelist *list, int n, const char *tag);
 // Appends a copy of entry to the table list and answers its table number (stored in entry); a
@@ -150,12 +152,22 @@ qt_didx_t *get_didxnode(qexpinfo_t *qe, qtree_t *child, ptr_list_t *cols, int n,
                         int ordered);
 // A restriction over input on predicate element predno.
 qt_restrict_t *opt_get_rnode(qtree_t *input, int predno);
+// The comparison's left operand gives way to with, which takes over the old operand's next
+// link when it has none of its own; the old operand is freed.
+void opt_replace_left(etree_t *cmp, etree_t *with);
+// The comparison code with its sides exchanged ("<" and ">", "<=" and ">=").
+int opt_mirrored(int op);
 // A list of the numbers (engine heap); null after "No mem !".
 ptr_list_t *opt_numbers(const std::vector<int> &values, const char *tag);
-void opt_free_numbers(ptr_list_t *list);
 // Releases the index records of a getidxflds list (their key predicate lists, their key arrays,
 // the records and the list's nodes) and the list.
 void opt_free_idxlist(sql_idxlist *&list);
+// Rewrites each key predicate of x through a node's output list out; the comparison must stay
+// the root (reported under tag when it does not).
+void opt_keys_through(qexpinfo_t *qe, idxinfo_t *x, sql_pelist *out, const char *tag);
+// A heap copy of rec for a table node's index scan, without key predicates, key values and
+// scan handle.
+idxinfo_t *opt_scan_record(const idxinfo_t *rec, const char *tag);
 // A remote-table node that sends text over link and delivers out.
 qt_remtbl_t *psr_get_remtnode(const dblink_t *link, const char *text, sql_pelist *out);
 

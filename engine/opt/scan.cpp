@@ -52,6 +52,34 @@ int keypreds_element(qexpinfo_t *qe, sql_predlist *preds) {
 
 } // namespace
 
+void opt_keys_through(qexpinfo_t *qe, idxinfo_t *x, sql_pelist *out, const char *tag) {
+    if (!x || !x->preds)
+        return;
+    pl_iter_t it(*x->preds);
+    while (auto *p = static_cast<pred_item_t *>(it.next())) {
+        if (!p->pred)
+            continue;
+        etree_t *root = p->pred;
+        p->pred->subst_pexprs(qe, out, root);
+        if (root != p->pred)
+            err_trace(MOD_OPT, tag, "key predicate replaced");
+    }
+}
+
+idxinfo_t *opt_scan_record(const idxinfo_t *rec, const char *tag) {
+    auto *copy = opt_mem_ok() ? new (on_heap) idxinfo_t(on_heap) : nullptr;
+    if (!copy || idxinfo_copy(copy, rec) != ST_OK) {
+        delete copy;
+        opt_nomem(tag);
+        return nullptr;
+    }
+    copy->preds = nullptr;
+    copy->keyvals = copy->covvals = copy->colvals = nullptr;
+    copy->keyblock = nullptr;
+    copy->scanhdl = nullptr;
+    return copy;
+}
+
 // The table becomes an index scan of a heap copy of the record. The copy owns a key predicate
 // list of its own (the caller's record and its lists stay the caller's).
 void qt_tbl_t::set_iscan(qexpinfo_t *qe, idxinfo_t *rec, int keypred, int &oldkey) {
@@ -72,17 +100,12 @@ void qt_tbl_t::set_iscan(qexpinfo_t *qe, idxinfo_t *rec, int keypred, int &oldke
     sql_predlist *preds = nullptr;
     if (keypred >= 0 && !(preds = one_keypred(qe, keypred)))
         return;
-    auto *copy = opt_mem_ok() ? new (on_heap) idxinfo_t(on_heap) : nullptr;
-    if (!copy || idxinfo_copy(copy, rec) != ST_OK) {
-        delete copy;
+    idxinfo_t *copy = opt_scan_record(rec, "tbl::set_iscan");
+    if (!copy) {
         delete preds;
-        opt_nomem("tbl::set_iscan");
         return;
     }
     copy->preds = preds;
-    copy->keyvals = copy->covvals = copy->colvals = nullptr;
-    copy->keyblock = nullptr;
-    copy->scanhdl = nullptr;
     idx = copy;
     iscan = 1;
     optbyte = 1;
@@ -100,12 +123,7 @@ void qt_remtbl_t::set_iscan(qexpinfo_t *, idxinfo_t *, int, int &) {
 }
 
 void qt_project_t::set_iscan(qexpinfo_t *qe, idxinfo_t *rec, int keypred, int &oldkey) {
-    if (rec && rec->preds) {
-        pl_iter_t it(*rec->preds);
-        while (auto *p = static_cast<pred_item_t *>(it.next()))
-            if (p->pred)
-                p->pred->subst_pexprs(qe, pelist, p->pred);
-    }
+    opt_keys_through(qe, rec, pelist, "project::set_iscan");
     qtree_t::set_iscan(qe, rec, keypred, oldkey);
 }
 

@@ -228,18 +228,6 @@ int search_kind(int code) {
     return code >= 0 && code <= 5 ? kinds[code] : -1;
 }
 
-// The comparison's left operand gives way to with (its next link carried over); the old one is
-// freed.
-void replace_left(etree_t *cmp, etree_t *with) {
-    if (etree_t *old = cmp->le()) {
-        if (!with->next)
-            with->next = old->next;
-        old->next = nullptr;
-        opt_free_expr(old);
-    }
-    cmp->set_lchild(with);
-}
-
 // The old key predicates the table gave up, now a restriction above the projection: each
 // comparison reads the projection's output column with its column id.
 qtree_t *old_keys_above(qt_project_t &p, qexpinfo_t *qe, int element, int ordering_col, const char *tag) {
@@ -273,7 +261,7 @@ qtree_t *old_keys_above(qt_project_t &p, qexpinfo_t *qe, int element, int orderi
             err_trace(MOD_OPT, tag, "10-D");
             return;
         }
-        replace_left(cmp, ref);
+        opt_replace_left(cmp, ref);
     };
     if (r->psr_nodetype() == KIND_LOGOP) {
         std::vector<etree_t *> stack{r};
@@ -289,7 +277,7 @@ qtree_t *old_keys_above(qt_project_t &p, qexpinfo_t *qe, int element, int orderi
             }
         }
     } else if (etree_t *ref = r->le() ? opt_get_pexpr(ordering_col) : nullptr) {
-        replace_left(r, ref);
+        opt_replace_left(r, ref);
     }
     qt_restrict_t *above = opt_get_rnode(&p, element);
     return above ? static_cast<qtree_t *>(above) : &p;
@@ -327,7 +315,7 @@ void project_use_index(qt_project_t &p, qt_tbl_t *tbl, qexpinfo_t *qe, ptr_list_
         }
         if (!row)
             return;
-        replace_left(cmp, row);
+        opt_replace_left(cmp, row);
         x->wholeidx = 0;
         x->keyop = cmp->get_relop();
         x->scanpos = search_kind(x->keyop);
@@ -342,7 +330,17 @@ void project_use_index(qt_project_t &p, qt_tbl_t *tbl, qexpinfo_t *qe, ptr_list_
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
-// Lists of numbers
+// Lists of numbers, operand replacement
+
+void opt_replace_left(etree_t *cmp, etree_t *with) {
+    if (etree_t *old = cmp->le()) {
+        if (!with->next)
+            with->next = old->next;
+        old->next = nullptr;
+        opt_free_expr(old);
+    }
+    cmp->set_lchild(with);
+}
 
 ptr_list_t *opt_numbers(const std::vector<int> &values, const char *tag) {
     ptr_list_t *list = opt_mem_ok() ? numlist_new() : nullptr;
@@ -357,12 +355,6 @@ ptr_list_t *opt_numbers(const std::vector<int> &values, const char *tag) {
     return list;
 }
 
-void opt_free_numbers(ptr_list_t *list) {
-    if (!list)
-        return;
-    list->free_nodes_hm();
-    hm_free(list);
-}
 
 // ---------------------------------------------------------------------------------------------
 // isidxfld, ismcidxfld

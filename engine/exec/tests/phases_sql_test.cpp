@@ -166,10 +166,13 @@ template <class Document> class phases_test : public Document {
     // and the rows with each rewriting phase off, and with all of them off, against those.
     // Phase 2 stays on over an outer join: moving its condition into the join is what makes it
     // the join's condition (the front end puts it in the WHERE restriction).
-    void metamorphic(oracle_t *oracle, const std::string &text, const std::string &sqlite,
-                     bool outer = false) {
+    // Answers the number of rows.
+    std::size_t metamorphic(oracle_t *oracle, const std::string &text, const std::string &sqlite,
+                            bool outer = false) {
         const fetched_t all = run_without(text, 0);
-        ASSERT_EQ(all.status, ST_OK) << text;
+        EXPECT_EQ(all.status, ST_OK) << text;
+        if (all.status != ST_OK)
+            return 0;
         if (oracle)
             expect_same(all, oracle->query(sqlite), false, text);
         const std::vector<out_row_t> want = sorted(all.rows);
@@ -179,11 +182,12 @@ template <class Document> class phases_test : public Document {
                 continue;
             every |= 1u << phase;
             const fetched_t off = run_without(text, 1u << phase);
-            ASSERT_EQ(off.status, ST_OK) << text << " without phase " << phase;
+            EXPECT_EQ(off.status, ST_OK) << text << " without phase " << phase;
             EXPECT_EQ(sorted(off.rows), want) << text << " without phase " << phase;
         }
         const fetched_t none = run_without(text, every);
         EXPECT_EQ(sorted(none.rows), want) << text << " without the rewriting phases";
+        return all.rows.size();
     }
 };
 
@@ -198,7 +202,7 @@ TEST_F(PhasesKeepTheRows, GeneratedStatementsOverTheSample) {
         for (const skeleton_t &s : skeletons) {
             const auto [text, sqlite] = gen.statement(s);
             metamorphic(oracle_, text, sqlite, s.sqlite_from != nullptr);
-            if (HasFatalFailure())
+            if (HasFailure())
                 return;
         }
 }
@@ -219,11 +223,8 @@ TEST_F(PhasesKeepTheRows, CatalogStatements) {
         "and t.tbl = 'nozzle'",
         "select idxname, colname from davavo.sysindexes where tbl = 'systables'",
     };
-    for (const char *text : texts) {
-        metamorphic(nullptr, text, "");
-        if (HasFatalFailure())
-            return;
-    }
+    for (const char *text : texts)
+        EXPECT_GT(metamorphic(nullptr, text, ""), 0u) << text;
 }
 
 // (No join: without moving its restrictions down a join of the whole document is quadratic.)
@@ -233,11 +234,8 @@ TEST_F(PhasesKeepTheRowsOverItems, Restrictions) {
         "select num, val from item where 50 > num and val between 10 and 30",
         "select num from item where (grp = 1 and qty = 2) or (grp = 3 and qty = 4)",
     };
-    for (const char *text : texts) {
-        metamorphic(oracle_, text, text);
-        if (HasFatalFailure())
-            return;
-    }
+    for (const char *text : texts)
+        EXPECT_GT(metamorphic(oracle_, text, text), 0u) << text;
 }
 
 namespace {

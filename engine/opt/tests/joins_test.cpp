@@ -11,17 +11,6 @@ namespace {
 
 constexpr unsigned off(int phase) { return 1u << phase; }
 
-bool in_order(const std::string &plan, const std::vector<std::string> &pieces) {
-    std::size_t at = 0;
-    for (const std::string &p : pieces) {
-        at = plan.find(p, at);
-        if (at == std::string::npos)
-            return false;
-        at += p.size();
-    }
-    return true;
-}
-
 // Every node of the tree below n, depth first.
 void each_node(qtree_t *n, const std::function<void(qtree_t *)> &visit) {
     if (!n)
@@ -50,13 +39,6 @@ class Plans : public plan_test {
             out.push_back(static_cast<qt_join_t *>(n));
         return out;
     }
-};
-
-struct plan_case_t {
-    const char *what;
-    const char *text;
-    std::vector<std::string> pieces;
-    int phase; // without it the pieces are not all there
 };
 
 } // namespace

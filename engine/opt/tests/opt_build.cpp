@@ -289,6 +289,17 @@ std::string plan_test::plan(const char *text, unsigned off) {
     return std::regex_replace(out.text(), std::regex(R"(\[[0-9]+\])"), "[]");
 }
 
+bool plan_test::in_order(const std::string &plan, const std::vector<std::string> &pieces) {
+    std::size_t at = 0;
+    for (const std::string &p : pieces) {
+        at = plan.find(p, at);
+        if (at == std::string::npos)
+            return false;
+        at += p.size();
+    }
+    return true;
+}
+
 int plan_test::count(const std::string &text, const std::string &piece) {
     int n = 0;
     for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))

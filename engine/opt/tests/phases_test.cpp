@@ -19,25 +19,6 @@ constexpr unsigned off(int phase) { return 1u << phase; }
 // The join, sort, aggregate and projection phases, which reshape the plans these cases pin.
 constexpr unsigned later = off(7) | off(8) | off(9) | off(11);
 
-// Whether the pieces stand in plan in this order.
-bool in_order(const std::string &plan, const std::vector<std::string> &pieces) {
-    std::size_t at = 0;
-    for (const std::string &p : pieces) {
-        at = plan.find(p, at);
-        if (at == std::string::npos)
-            return false;
-        at += p.size();
-    }
-    return true;
-}
-
-struct plan_case_t {
-    const char *what;
-    const char *text;
-    std::vector<std::string> pieces;
-    int phase; // without it the pieces are not all there
-};
-
 } // namespace
 
 TEST_F(Phases, EachRewriteShowsInThePlan) {
