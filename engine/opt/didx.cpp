@@ -96,17 +96,9 @@ bool check(qt_didx_t &n, qexpinfo_t *qe, ptr_list_t *cols, bool several, std::ui
     }
     desc = idx->order[0] != 'A' && idx->order[0] != 'a';
     uniq = idx->type[0] == 'U' || idx->type[0] == 'u';
-    tblinfo_t *t = qe ? qe->table(n.tblno) : nullptr;
-    if (t && !t->rsshdl && (rss_hdl_ctor(sm_current(), t->context, &t->rsshdl) != ST_OK || !t->rsshdl))
-        err_trace(MOD_OPT, tag, "rss_hdl_ctor");
-    noorder = !(t && t->rsshdl && sm_query_flag(t->rsshdl, idx->method[0], 6));
+    rss_hdl_t *h = opt_rss_of(qe ? qe->table(n.tblno) : nullptr, tag);
+    noorder = !(h && sm_query_flag(h, idx->method[0], 6));
     return true;
-}
-
-// Search kind of a key predicate's comparison code; -1 for the codes without one.
-int search_kind(int code) {
-    static const int kinds[] = {0, 5, 4, 1, 3, 2};
-    return code >= 0 && code <= 5 ? kinds[code] : -1;
 }
 
 // The residual comparison now reads the node's output columns: its left operand, a column of
@@ -219,8 +211,8 @@ void use_index(qt_didx_t &n, qexpinfo_t *qe, ptr_list_t *cols, int keypred, idxi
         if (code < 0)
             err_trace(MOD_OPT, tag, "8");
         desc->keyop = code;
-        if (search_kind(code) >= 0)
-            desc->scanpos = search_kind(code);
+        if (opt_search_kind(code) >= 0)
+            desc->scanpos = opt_search_kind(code);
         else
             err_trace(MOD_OPT, tag, "9");
     }

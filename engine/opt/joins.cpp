@@ -16,6 +16,7 @@
 #include "engine/front/qtree.h"
 #include "engine/opt/opt.h"
 #include "engine/runtime/heap.h"
+#include "engine/runtime/lists.h"
 
 #include <algorithm>
 #include <cstring>
@@ -31,12 +32,6 @@ constexpr int CMP_EQ = 0, CMP_NE = 1, CMP_IN = 6;
 constexpr int NESTED_LOOP = 0, MERGE = 1, AUGMENTED = 2;
 constexpr int NODE_DIDX = 2, NODE_RESTRICT = 3, NODE_PROJECT = 4, NODE_JOIN = 5;
 constexpr int KIND_PEXPR = 8;
-
-// Search kind of a comparison code (the storage's scan operator).
-int search_kind(int code) {
-    static const int kinds[] = {0, 5, 4, 1, 3, 2, 8};
-    return code >= 0 && code <= 6 ? kinds[code] : -1;
-}
 
 std::vector<int> items(const ptr_list_t *list) {
     std::vector<int> out;
@@ -190,14 +185,12 @@ void drop_unsearchable(qexpinfo_t *qe, opt_jcand_t &c, qtree_t *l, qtree_t *r) {
             usable = 0;
             return;
         }
-        tblinfo_t *t = qe ? qe->table(x->tblno) : nullptr;
-        if (t && !t->rsshdl && (rss_hdl_ctor(sm_current(), t->context, &t->rsshdl) != ST_OK || !t->rsshdl))
-            err_trace(MOD_OPT, "join_t::opt_choosejpred", "rss_hdl_ctor");
-        if (!t || !t->rsshdl || !sm_query_flag(t->rsshdl, x->method[0], 2))
+        rss_hdl_t *h = opt_rss_of(qe ? qe->table(x->tblno) : nullptr, "join_t::opt_choosejpred");
+        if (!h || !sm_query_flag(h, x->method[0], 2))
             return;
         int kinds[16] = {}, n = 0;
-        sm_query_list(t->rsshdl, x->method[0], 2, &n, kinds);
-        const int want = search_kind(c.code);
+        sm_query_list(h, x->method[0], 2, &n, kinds);
+        const int want = opt_search_kind(c.code);
         bool found = false;
         for (int i = 0; i < n && i < 16; ++i)
             found = found || kinds[i] == want;
@@ -247,10 +240,30 @@ status_t set_jpredcost(qexpinfo_t *qe, qtree_t *l, qtree_t *r, cost_qt_t *lin, c
         c.method = AUGMENTED;
     else
         c.method = NESTED_LOOP;
-    auto *jc = opt_mem_ok() ? new cost_qt_join_t : nullptr;
+    // A merge join sorts the input that does not come sorted: that sort is part of its cost.
+    if (c.method == MERGE)
+        for (bool left_side : {true, false}) {
+            if (left_side ? c.lsorted || c.lindexed : c.rsorted || c.rindexed)
+                continue;
+            const std::vector<int> cols = items(left_side ? c.lcols : c.rcols);
+            keydesc_t keys(cols.empty() ? 1 : static_cast<int>(cols.size()), 0, 3);
+            for (int col : cols)
+                keys.kd_add_key(col, 0, 0, 0, left_side ? c.rdesc : c.ldesc);
+            cost_qt_sort_t sort;
+            cost_qt_t *in = left_side ? lc : rc;
+            sort.cost_sorteval(st, rssid_t(0), &keys, in);
+            if (st != ST_OK)
+                break;
+            in->cpu = cost_clamp(static_cast<std::int64_t>(in->cpu) + sort.cpu);
+            in->io = cost_clamp(static_cast<std::int64_t>(in->io) + sort.io);
+            in->cost = cost_total(in->io, in->cpu);
+        }
+    auto *jc = st == ST_OK && opt_mem_ok() ? new cost_qt_join_t : nullptr;
     if (!jc) {
         delete lc;
         delete rc;
+        if (st != ST_OK)
+            return st;
         opt_nomem("opt_set_jpredcost");
         return ST_NOMEM;
     }

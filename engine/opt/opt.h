@@ -14,6 +14,10 @@
 //                    elements, table entries and the nodes of the rewritten trees
 //   join support     switch_lr, opt_get_jpreds, push_down_jexpr, comp_ncomps_used,
 //                    choose_cost_pair and opt_free_jcand for the join phase
+//   opt_get_rnode    a restriction over an input; opt_numbers, opt_free_numbers lists of numbers
+//   opt_replace_left, opt_mirrored   a comparison's left operand replaced; a code turned round
+//   opt_rss_of, opt_search_kind      a table's storage handle; a comparison's scan operator
+//   opt_free_idxlist releases the index records of getidxflds
 //   opt_copy_expr    a copy of one expression without its following siblings
 //   opt_free_expr    frees an expression subtree, its siblings and values
 //   is_fldref        whether an expression evaluated at a node is in the end a column
@@ -155,6 +159,11 @@ qt_restrict_t *opt_get_rnode(qtree_t *input, int predno);
 // The comparison's left operand gives way to with, which takes over the old operand's next
 // link when it has none of its own; the old operand is freed.
 void opt_replace_left(etree_t *cmp, etree_t *with);
+// The table entry's storage handle, opened when it has none ("rss_hdl_ctor" reported under tag
+// when it cannot be); null without one.
+rss_hdl_t *opt_rss_of(tblinfo_t *t, const char *tag);
+// The storage's scan operator of a comparison code 0 to 6; -1 for the others.
+int opt_search_kind(int code);
 // The comparison code with its sides exchanged ("<" and ">", "<=" and ">=").
 int opt_mirrored(int op);
 // A list of the numbers (engine heap); null after "No mem !".

@@ -70,13 +70,6 @@ bool is_desc(const idxinfo_t &x) { return x.order[0] != 'A' && x.order[0] != 'a'
 bool is_unique(const idxinfo_t &x) { return x.type[0] == 'U' || x.type[0] == 'u'; }
 bool is_tididx(const idxinfo_t &x) { return std::strcmp(x.name, "TIDIDX") == 0; }
 
-// The table entry's storage handle, opened when it has none; null when it cannot be.
-rss_hdl_t *handle_of(tblinfo_t *t, const char *tag) {
-    if (t && !t->rsshdl && (rss_hdl_ctor(sm_current(), t->context, &t->rsshdl) != ST_OK || !t->rsshdl))
-        err_trace(MOD_OPT, tag, "rss_hdl_ctor");
-    return t ? t->rsshdl : nullptr;
-}
-
 qt_tbl_t *table_child(qtree_t *n) {
     return n->left && n->lq()->nodetype() == NODE_TBL ? static_cast<qt_tbl_t *>(n->lq()) : nullptr;
 }
@@ -123,7 +116,7 @@ bool check_over_table(qt_project_t &p, qt_tbl_t *tbl, qexpinfo_t *qe, const ptr_
             x->keywidth[s.keypos] = s.width;
         }
     }
-    rss_hdl_t *h = handle_of(t, tag);
+    rss_hdl_t *h = opt_rss_of(t, tag);
     if (!scan_allows(qe, tbl, *x))
         return false;
     desc = is_desc(*x);
@@ -222,12 +215,6 @@ bool join_distinct(qt_join_t &j, qexpinfo_t *qe, ptr_list_t *cols, bool several)
     return true;
 }
 
-// Index scan code of a key predicate's comparison code; -1 for the codes without one.
-int search_kind(int code) {
-    static const int kinds[] = {0, 5, 4, 1, 3, 2};
-    return code >= 0 && code <= 5 ? kinds[code] : -1;
-}
-
 // The old key predicates the table gave up, now a restriction above the projection: each
 // comparison reads the projection's output column with its column id.
 qtree_t *old_keys_above(qt_project_t &p, qexpinfo_t *qe, int element, int ordering_col, const char *tag) {
@@ -318,7 +305,7 @@ void project_use_index(qt_project_t &p, qt_tbl_t *tbl, qexpinfo_t *qe, ptr_list_
         opt_replace_left(cmp, row);
         x->wholeidx = 0;
         x->keyop = cmp->get_relop();
-        x->scanpos = search_kind(x->keyop);
+        x->scanpos = opt_search_kind(x->keyop);
         x->nused = static_cast<std::int16_t>(nkeys);
     }
     int old = -1;
@@ -340,6 +327,17 @@ void opt_replace_left(etree_t *cmp, etree_t *with) {
         opt_free_expr(old);
     }
     cmp->set_lchild(with);
+}
+
+rss_hdl_t *opt_rss_of(tblinfo_t *t, const char *tag) {
+    if (t && !t->rsshdl && (rss_hdl_ctor(sm_current(), t->context, &t->rsshdl) != ST_OK || !t->rsshdl))
+        err_trace(MOD_OPT, tag, "rss_hdl_ctor");
+    return t ? t->rsshdl : nullptr;
+}
+
+int opt_search_kind(int code) {
+    static const int kinds[] = {0, 5, 4, 1, 3, 2, 8};
+    return code >= 0 && code <= 6 ? kinds[code] : -1;
 }
 
 ptr_list_t *opt_numbers(const std::vector<int> &values, const char *tag) {
@@ -446,7 +444,7 @@ void qt_tbl_t::get_sortlist(qexpinfo_t *qe, ptr_list_t *, ptr_list_t *dirs, ptr_
     tblinfo_t *t = qe ? qe->table(tblno) : nullptr;
     if (!t || t->temp)
         return;
-    rss_hdl_t *h = handle_of(t, "tbl::get_sortlist");
+    rss_hdl_t *h = opt_rss_of(t, "tbl::get_sortlist");
     if (!h || !sm_query_flag(h, idx->method[0], ORDERED))
         return;
     numlist_add(tblnos, static_cast<std::int16_t>(idx->tblno));
@@ -928,19 +926,19 @@ void et_relop_t::getidxflds(qexpinfo_t *qe, qtree_t *node, sql_idxlist *&list) {
         return;
     }
     x->wholeidx = 0;
-    x->scanpos = search_kind(op);
+    x->scanpos = opt_search_kind(op);
     if (op == CMP_IN || op == CMP_NOTIN) {
         if (re()->next) {
             x->scanpos = 6;
             x->wholeidx = 1;
         } else {
             op = op == CMP_IN ? CMP_EQ : CMP_NE;
-            x->scanpos = search_kind(op);
+            x->scanpos = opt_search_kind(op);
         }
     } else if (op == CMP_LIKE || op == CMP_NOTLIKE) {
         if (numeric(le())) {
             op = op == CMP_LIKE ? CMP_EQ : CMP_NE;
-            x->scanpos = search_kind(op);
+            x->scanpos = opt_search_kind(op);
         } else {
             x->scanpos = 6;
             x->wholeidx = 1;
