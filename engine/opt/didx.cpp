@@ -23,7 +23,7 @@
 namespace {
 
 constexpr int ROWID_COLUMN = 501;
-constexpr int NODE_LOGOP = 0, NODE_FLDREF = 5;
+constexpr int NODE_LOGOP = 0;
 
 etree_t *fldids_expr(qt_didx_t &n, qexpinfo_t *qe, int p) {
     pe_item_t *e = n.fldids ? n.fldids->at(p) : nullptr;
@@ -104,16 +104,9 @@ bool check(qt_didx_t &n, qexpinfo_t *qe, ptr_list_t *cols, bool several, std::ui
 // The residual comparison now reads the node's output columns: its left operand, a column of
 // the temporary table, becomes a reference to the output column that holds it.
 void read_outputs(qt_didx_t &n, qexpinfo_t *qe, etree_t *cmp, const char *tag) {
-    etree_t *l = cmp ? cmp->le() : nullptr;
-    if (!l || l->psr_nodetype() != NODE_FLDREF) {
-        err_trace(MOD_OPT, tag, "10-A");
+    fldinfo_t *f = opt_left_column(cmp, tag);
+    if (!f)
         return;
-    }
-    fldinfo_t *f = l->get_fld();
-    if (!f) {
-        err_trace(MOD_OPT, tag, "10-B");
-        return;
-    }
     const int p = position_of(n, qe, f->colid.value(), tag, "10-C", "10-D");
     if (p < 0)
         return;

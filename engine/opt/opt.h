@@ -159,6 +159,9 @@ qt_restrict_t *opt_get_rnode(qtree_t *input, int predno);
 // The comparison's left operand gives way to with, which takes over the old operand's next
 // link when it has none of its own; the old operand is freed.
 void opt_replace_left(etree_t *cmp, etree_t *with);
+// The column of a comparison's left operand, a column reference; null after "10-A" (no column
+// reference) or "10-B" (no column) under tag.
+fldinfo_t *opt_left_column(etree_t *cmp, const char *tag);
 // The table entry's storage handle, opened when it has none ("rss_hdl_ctor" reported under tag
 // when it cannot be); null without one.
 rss_hdl_t *opt_rss_of(tblinfo_t *t, const char *tag);

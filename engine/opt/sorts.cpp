@@ -222,16 +222,9 @@ qtree_t *old_keys_above(qt_project_t &p, qexpinfo_t *qe, int element, int orderi
     if (!r)
         return &p;
     auto rewrite = [&](etree_t *cmp) {
-        etree_t *l = cmp ? cmp->le() : nullptr;
-        if (!l || l->psr_nodetype() != KIND_FLDREF) {
-            err_trace(MOD_OPT, tag, "10-A");
+        fldinfo_t *f = opt_left_column(cmp, tag);
+        if (!f)
             return;
-        }
-        fldinfo_t *f = l->get_fld();
-        if (!f) {
-            err_trace(MOD_OPT, tag, "10-B");
-            return;
-        }
         int at = -1;
         for (int i = 0; at < 0 && i < p.get_nexprs(qe); ++i) {
             etree_t *x = output(qe, p.pelist, i);
@@ -327,6 +320,18 @@ void opt_replace_left(etree_t *cmp, etree_t *with) {
         opt_free_expr(old);
     }
     cmp->set_lchild(with);
+}
+
+fldinfo_t *opt_left_column(etree_t *cmp, const char *tag) {
+    etree_t *l = cmp ? cmp->le() : nullptr;
+    if (!l || l->psr_nodetype() != KIND_FLDREF) {
+        err_trace(MOD_OPT, tag, "10-A");
+        return nullptr;
+    }
+    fldinfo_t *f = l->get_fld();
+    if (!f)
+        err_trace(MOD_OPT, tag, "10-B");
+    return f;
 }
 
 rss_hdl_t *opt_rss_of(tblinfo_t *t, const char *tag) {
