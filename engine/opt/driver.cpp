@@ -74,7 +74,9 @@ void phases(run_t &r, int kind) {
         std::uint8_t shipped = 0;
         char linkname[DDM_NAME] = {};
         opt_remrec_t rec;
-        qe->root->opt_rep_remtbl(qe, shipped, linkname, &rec); // its status does not count
+        const status_t shipped_st = qe->root->opt_rep_remtbl(qe, shipped, linkname, &rec);
+        if (shipped_st != ST_OK && opt_env() && opt_env()->st == ST_OK)
+            opt_env()->st = shipped_st;
         if (r.failed())
             return;
         opt_print_tree(qe, "After optimizing the remote accesses");

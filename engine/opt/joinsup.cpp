@@ -22,17 +22,6 @@ namespace {
 constexpr int RELOP = 1;
 constexpr int CMP_IN = 6;
 
-// The comparison code with its sides exchanged.
-int mirrored(int op) {
-    switch (op) {
-    case 2: return 3;
-    case 3: return 2;
-    case 4: return 5;
-    case 5: return 4;
-    default: return op;
-    }
-}
-
 // A list of numbers; null after "No mem !".
 ptr_list_t *numbers(const std::vector<int> &values, const char *tag) {
     ptr_list_t *list = numlist_new();
@@ -67,7 +56,7 @@ void exchange_operands(et_relop_t *cmp, int quant) {
     cmp->left = cmp->right = nullptr;
     cmp->set_lchild(r);
     cmp->set_rchild(l);
-    cmp->set_relop(mirrored(cmp->op), quant);
+    cmp->set_relop(opt_mirrored(cmp->op), quant);
 }
 
 // Renumbers an element's expression through map.
@@ -91,6 +80,16 @@ qt_project_t *projection_of(qexpinfo_t *qe, qtree_t *child, const std::vector<in
 }
 
 } // namespace
+
+int opt_mirrored(int op) {
+    switch (op) {
+    case 2: return 3;
+    case 3: return 2;
+    case 4: return 5;
+    case 5: return 4;
+    default: return op;
+    }
+}
 
 // ---------------------------------------------------------------------------------------------
 // switch_lr

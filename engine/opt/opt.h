@@ -9,18 +9,22 @@
 //   opt_nomem        opt_error for "No mem !" (-20001)
 //   opt_driver       the twelve rewrite phases over a query expression
 //   opt_print_tree   the captioned tree print of the optimizer trace
-//   opt_remrec_t     the remote statement record of the remote-access phase
+//   opt_remrec_t     the remote statement record of the remote-access phase, opt_form_stmt
 //   node builders    references, logical operators, comparisons, constants, projection
 //                    elements, table entries and the nodes of the rewritten trees
 //   join support     switch_lr, opt_get_jpreds, push_down_jexpr, comp_ncomps_used,
 //                    choose_cost_pair and opt_free_jcand for the join phase
+//   opt_get_rnode    a restriction over an input; opt_numbers, opt_free_numbers lists of numbers
+//   opt_replace_left, opt_mirrored   a comparison's left operand replaced; a code turned round
+//   opt_rss_of, opt_search_kind      a table's storage handle; a comparison's scan operator
+//   opt_free_idxlist releases the index records of getidxflds
 //   opt_copy_expr    a copy of one expression without its following siblings
 //   opt_free_expr    frees an expression subtree, its siblings and values
 //   is_fldref        whether an expression evaluated at a node is in the end a column
 //   opt_charged_free releases a charged-table list of eval_fldcost
 //   eval_tblcost, eval_projcost, eval_rescost, eval_sortcost, eval_joincost, eval_didxcost,
 //   eval_jpredcost   the node evaluators of the plan cost
-//   opt_skip_phases, opt_fail_allocs_after   test support
+//   opt_skip_phases, opt_fail_allocs_after, opt_set_ends_query   test support
 //
 // Phases, by number: 1 brk_rsts, 2 mv_rsts, 3 equi_joins, 4 opt_rep_remtbl, 5 mrg_rsts,
 // 6 opt_idx_for_restricts, 7 opt_joins, 8 opt_sorts, 9 idxaggr, 10 rm_ttbl, 11 rm_proj,
@@ -32,13 +36,16 @@
 #include "engine/opt/cost.h"
 
 #include <cstdint>
+#include <vector>
 
 class sql_selist;
 class sql_keylist;
+class sql_idxlist;
 class et_relop_t;
 class et_const_t;
 class et_fldref_t;
 class qt_tbl_t;
+class qt_restrict_t;
 class qt_project_t;
 class qt_sort_t;
 class qt_join_t;
@@ -46,6 +53,7 @@ class qt_didx_t;
 class qt_remtbl_t;
 struct fldinfo_t;
 struct dblink_t;
+class rss_hdl_t;
 
 constexpr int OPT_IDXSUMS = 100;
 
@@ -75,6 +83,9 @@ void opt_driver(qexpinfo_t *qe, status_t &st, SQLCA *ca, int kind);
 // VOZEVEZIZ asks for it and no internal statement runs.
 void opt_print_tree(qexpinfo_t *qe, const char *caption);
 
+// The remote statement buffer: a statement is at most 9,999 characters.
+constexpr int OPT_REMOTE_TEXT = 10000;
+
 struct opt_remrec_t {
     std::uint8_t aggr = 0;
     std::uint8_t distinct = 0;
@@ -86,6 +97,10 @@ struct opt_remrec_t {
     ptr_list_t *orders = nullptr;
     const dblink_t *link = nullptr;
 };
+
+// Writes the record as one SELECT statement into buf (OPT_REMOTE_TEXT bytes); -20052 when it
+// does not fit (the running driver fails with it).
+status_t opt_form_stmt(opt_remrec_t *rec, char *buf);
 
 // ---- Node builders ----
 // Each new node takes its id from the current counter. Null (or -1) after "No mem !", which
@@ -139,6 +154,26 @@ qt_didx_t *create_didxnode(qexpinfo_t *qe, qtree_t *child, sql_keylist *keys, in
 // columns 0 to n-1.
 qt_didx_t *get_didxnode(qexpinfo_t *qe, qtree_t *child, ptr_list_t *cols, int n, int desc,
                         int ordered);
+// A restriction over input on predicate element predno.
+qt_restrict_t *opt_get_rnode(qtree_t *input, int predno);
+// The comparison's left operand gives way to with, which takes over the old operand's next
+// link when it has none of its own; the old operand is freed.
+void opt_replace_left(etree_t *cmp, etree_t *with);
+// The column of a comparison's left operand, a column reference; null after "10-A" (no column
+// reference) or "10-B" (no column) under tag.
+fldinfo_t *opt_left_column(etree_t *cmp, const char *tag);
+// The table entry's storage handle, opened when it has none ("rss_hdl_ctor" reported under tag
+// when it cannot be); null without one.
+rss_hdl_t *opt_rss_of(tblinfo_t *t, const char *tag);
+// The storage's scan operator of a comparison code 0 to 6; -1 for the others.
+int opt_search_kind(int code);
+// The comparison code with its sides exchanged ("<" and ">", "<=" and ">=").
+int opt_mirrored(int op);
+// A list of the numbers (engine heap); null after "No mem !".
+ptr_list_t *opt_numbers(const std::vector<int> &values, const char *tag);
+// Releases the index records of a getidxflds list (their key predicate lists, their key arrays,
+// the records and the list's nodes) and the list.
+void opt_free_idxlist(sql_idxlist *&list);
 // Rewrites each key predicate of x through a node's output list out; the comparison must stay
 // the root (reported under tag when it does not).
 void opt_keys_through(qexpinfo_t *qe, idxinfo_t *x, sql_pelist *out, const char *tag);
@@ -271,6 +306,10 @@ void eval_jpredcost(status_t &st, et_relop_t *pred, qexpinfo_t *qe, qtree_t *nod
 // Phases whose bit (1 << phase number) is set are not run (nor printed); answers the previous
 // mask. Never a user setting: only tests turn phases off.
 unsigned opt_skip_phases(unsigned mask);
+// The storage's answer whether an index method delivers its first and last entry, as the
+// aggregate phase asks it; null restores the storage's own. Answers the previous one.
+using opt_ends_query_t = bool (*)(rss_hdl_t *rss, char method);
+opt_ends_query_t opt_set_ends_query(opt_ends_query_t query);
 // The optimizer's allocations fail from the n-th one on (counted from 0 at this call); a
 // negative n lets them all succeed again.
 void opt_fail_allocs_after(int n);

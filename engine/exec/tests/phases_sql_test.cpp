@@ -14,8 +14,9 @@
 namespace {
 
 // The phases that rewrite the tree: breaking up, moving, equi-joins, merging, indexes for
-// restrictions, temporary tables, covering indexes.
-const int rewriting[] = {1, 2, 3, 5, 6, 10, 12};
+// restrictions, join order and methods, sorts, aggregates, temporary tables, projections,
+// covering indexes.
+const int rewriting[] = {1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12};
 
 // One table alias of the generated statements and what may be compared with its columns.
 struct column_t {
@@ -235,4 +236,35 @@ TEST_F(PhasesKeepTheRowsOverItems, Restrictions) {
     };
     for (const char *text : texts)
         EXPECT_GT(metamorphic(oracle_, text, text), 0u) << text;
+}
+
+namespace {
+
+bool ends_yes(rss_hdl_t *, char) { return true; }
+
+} // namespace
+
+// On a storage whose indexes answer for their ends, MIN and MAX read them, with the same rows.
+TEST_F(PhasesKeepTheRows, AggregatesThroughIndexEnds) {
+    const opt_ends_query_t old = opt_set_ends_query(ends_yes);
+    for (const char *text : {"select max(tbl), min(tbl) from davavo.systables", "select max(tbl) from davavo.sysindexes",
+                             "select min(tbl), count(*) from davavo.syscolumns"}) {
+        metamorphic(nullptr, text, "");
+        if (HasFatalFailure())
+            break;
+    }
+    opt_set_ends_query(old);
+}
+
+// Twelve tables joined in a chain: the join phase keys every join, and the rows are SQLite's.
+TEST_F(PhasesKeepTheRows, AChainOfTwelveTables) {
+    std::string text = "select t1.tag, t12.oid from pipe t1";
+    for (int i = 2; i <= 12; ++i)
+        text += ", pipe t" + std::to_string(i);
+    text += " where t1.oid = t2.oid";
+    for (int i = 3; i <= 12; ++i)
+        text += " and t" + std::to_string(i - 1) + ".oid = t" + std::to_string(i) + ".oid";
+    const fetched_t all = attempt(text);
+    ASSERT_EQ(all.status, ST_OK);
+    expect_same(all, oracle_->query(text), false, text);
 }

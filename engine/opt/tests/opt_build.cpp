@@ -260,14 +260,14 @@ void plan_test::SetUp() {
     psr_reset_strgtab();
 }
 
-std::string plan_test::plan(const char *text, unsigned off) {
+sql_cmd_t *plan_test::optimized(const char *text, unsigned off) {
     std::int16_t nparams = -1;
     SQLCA pca;
     sqlca_init(&pca);
     sql_cmd_t *stmt = psr_parse("davavo", text, &nparams, &pca);
     EXPECT_NE(stmt, nullptr) << text << ": " << pca.sqlcode;
     if (!stmt)
-        return "";
+        return nullptr;
     unsigned old = opt_skip_phases(off);
     status_t st;
     {
@@ -276,10 +276,28 @@ std::string plan_test::plan(const char *text, unsigned off) {
     }
     opt_skip_phases(old);
     EXPECT_EQ(st, ST_OK) << text;
+    return stmt;
+}
+
+std::string plan_test::plan(const char *text, unsigned off) {
+    sql_cmd_t *stmt = optimized(text, off);
+    if (!stmt)
+        return "";
     capture_t out;
     qexpinfo_t *qe = stmt->vm_get_qexpinfo();
     qe->root->print(0, qe);
     return std::regex_replace(out.text(), std::regex(R"(\[[0-9]+\])"), "[]");
+}
+
+bool plan_test::in_order(const std::string &plan, const std::vector<std::string> &pieces) {
+    std::size_t at = 0;
+    for (const std::string &p : pieces) {
+        at = plan.find(p, at);
+        if (at == std::string::npos)
+            return false;
+        at += p.size();
+    }
+    return true;
 }
 
 int plan_test::count(const std::string &text, const std::string &piece) {

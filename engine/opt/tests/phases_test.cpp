@@ -16,24 +16,8 @@ using Phases = plan_test;
 
 constexpr unsigned off(int phase) { return 1u << phase; }
 
-// Whether the pieces stand in plan in this order.
-bool in_order(const std::string &plan, const std::vector<std::string> &pieces) {
-    std::size_t at = 0;
-    for (const std::string &p : pieces) {
-        at = plan.find(p, at);
-        if (at == std::string::npos)
-            return false;
-        at += p.size();
-    }
-    return true;
-}
-
-struct plan_case_t {
-    const char *what;
-    const char *text;
-    std::vector<std::string> pieces;
-    int phase; // without it the pieces are not all there
-};
+// The join, sort, aggregate and projection phases, which reshape the plans these cases pin.
+constexpr unsigned later = off(7) | off(8) | off(9) | off(11);
 
 } // namespace
 
@@ -69,9 +53,9 @@ TEST_F(Phases, EachRewriteShowsInThePlan) {
         {"a covering scan", "select tbl from davavo.systables", {"INDEX SCAN OF (", "systblidx,FIRST"}, 12},
     };
     for (const plan_case_t &c : cases) {
-        const std::string on = plan(c.text);
+        const std::string on = plan(c.text, later);
         EXPECT_TRUE(in_order(on, c.pieces)) << c.what << "\n" << on;
-        EXPECT_FALSE(in_order(plan(c.text, off(c.phase)), c.pieces)) << c.what << " without phase " << c.phase;
+        EXPECT_FALSE(in_order(plan(c.text, off(c.phase) | later), c.pieces)) << c.what << " without phase " << c.phase;
     }
 }
 
@@ -140,7 +124,7 @@ TEST_F(Phases, AnOrThatIsNoListOfTuplesStaysAsItWas) {
 // it would move over the join, so that the join takes only its condition.
 TEST_F(Phases, TheNullSupplyingInputKeepsItsRestrictionsAbove) {
     const char *q = "select p.tag from pipe p, outer nozzle n where p.fromnozzle = n.oid and n.oid = 20";
-    for (unsigned mask : {0u, off(1)}) {
+    for (unsigned mask : {later, off(1) | later}) {
         const std::string p = plan(q, mask);
         EXPECT_EQ(shape(p), "PROJECT\n RESTRICT\n  PROJECT\n   OUTER JOIN\n    PROJECT\n     davavo.p\n    PROJECT\n"
                             "     davavo.n\n")

@@ -9,6 +9,8 @@ namespace {
 using Restrictions = plan_test;
 
 constexpr unsigned PHASE1 = 1u << 1, PHASE2 = 1u << 2, PHASE5 = 1u << 5;
+// The join, sort, aggregate and projection phases, which reshape the joins pinned here.
+constexpr unsigned LATER = 1u << 7 | 1u << 8 | 1u << 9 | 1u << 11;
 
 } // namespace
 
@@ -38,7 +40,7 @@ TEST_F(Restrictions, IntoTheJoinInputThatSuppliesTheColumns) {
          "PROJECT\n PROJECT\n  JOIN\n   RESTRICT\n    PROJECT\n     davavo.p\n   RESTRICT\n    PROJECT\n     davavo.v\n"},
     };
     for (auto &c : cases)
-        EXPECT_EQ(shape(plan(c.text)), c.shape) << c.text;
+        EXPECT_EQ(shape(plan(c.text, LATER)), c.shape) << c.text;
 }
 
 // The right input's restriction reads the right input's columns from 0.
@@ -50,7 +52,8 @@ TEST_F(Restrictions, ARestrictionOnTheRightInputIsRenumbered) {
 // A restriction that reads only the null-supplying input of an outer join stays above it; the
 // join condition becomes the join's predicate.
 TEST_F(Restrictions, TheNullSupplyingSideOfAnOuterJoinIsNotRestrictedBelowTheJoin) {
-    const std::string p = plan("select p.tag from pipe p, outer nozzle n where p.fromnozzle = n.oid and n.rating > 100");
+    const std::string p =
+        plan("select p.tag from pipe p, outer nozzle n where p.fromnozzle = n.oid and n.rating > 100", LATER);
     EXPECT_EQ(shape(p), "PROJECT\n RESTRICT\n  PROJECT\n   OUTER JOIN\n    PROJECT\n     davavo.p\n    PROJECT\n     davavo.n\n");
     EXPECT_EQ(count(p, "> (100)"), 1);
 }
