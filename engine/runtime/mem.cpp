@@ -55,9 +55,18 @@ void str_lower(char *text) {
 void str_fill_copy(char *to, const char *from, std::size_t size) {
     if (size == 0)
         return;
-    const std::size_t n = from ? strnlen(from, size - 1) : 0;
-    std::memcpy(to, from ? from : "", n);
+    const std::size_t n = str_bounded_copy(to, from, size);
     std::memset(to + n, 0, size - n);
+}
+
+std::size_t str_bounded_copy(char *to, const char *from, std::size_t size) {
+    if (size == 0)
+        return 0;
+    const std::size_t n = from ? strnlen(from, size - 1) : 0;
+    if (n)
+        std::memcpy(to, from, n);
+    to[n] = 0;
+    return n;
 }
 
 int ut_qsort(void *items, std::size_t count, std::size_t size,

@@ -317,6 +317,20 @@ cm_mrg_t::~cm_mrg_t() {
         current_handle = nullptr;
 }
 
+rq_block_t *cm_mrg_t::take_block() {
+    if (block_busy_)
+        return static_cast<rq_block_t *>(eng_new(sizeof(rq_block_t)));
+    block_busy_ = true;
+    return &block_;
+}
+
+void cm_mrg_t::give_block(rq_block_t *b) {
+    if (b == &block_)
+        block_busy_ = false;
+    else
+        eng_delete(b);
+}
+
 status_t cm_mrg_t::sqlexec(int request, tmhdl_t *tmhdl, const qre_uid_t *stmtuid, const char *cursor,
                            std::uint8_t dynamic, const char *text, SQLDA *sqlda1, SQLDA *sqlda2,
                            void *spare, SQLCA *ca) {
@@ -325,7 +339,7 @@ status_t cm_mrg_t::sqlexec(int request, tmhdl_t *tmhdl, const qre_uid_t *stmtuid
         err_trace(MOD_COMM, "cm_mrg_t::sqlexec", "bad msg type");
         return ST_OK;
     }
-    auto *b = static_cast<rq_block_t *>(eng_new(sizeof(rq_block_t)));
+    rq_block_t *b = take_block();
     if (!b) {
         ca->sqlcode = ST_NOMEM;
         return ST_OK;
@@ -335,11 +349,14 @@ status_t cm_mrg_t::sqlexec(int request, tmhdl_t *tmhdl, const qre_uid_t *stmtuid
     b->n1 = sqlda1 ? sqlda1->n_alloc : 0;
     b->sqlda2 = sqlda2;
     b->n2 = sqlda2 ? sqlda2->n_alloc : 0;
-    str_fill_copy(b->text, text, sizeof b->text);
+    std::memset(b->outparams, 0, sizeof b->outparams);
+    b->noutparams = 0;
+    // Only the text and its terminator are written: the handlers read it as a terminated text.
+    str_bounded_copy(b->text, text, sizeof b->text);
     str_fill_copy(b->cursor, cursor, SSM_CURSOR_NAME + 1);
     b->header = *tmhdl;
-    if (stmtuid)
-        b->stmtuid = *stmtuid;
+    std::memset(b->user, 0, sizeof b->user);
+    b->stmtuid = stmtuid ? *stmtuid : qre_uid_t{};
     b->status = -1;
     b->getdata = request == RQ_GETDATA ? static_cast<rq_getdata_t *>(spare) : nullptr;
     status_t st;
@@ -348,7 +365,7 @@ status_t cm_mrg_t::sqlexec(int request, tmhdl_t *tmhdl, const qre_uid_t *stmtuid
         st = epv_[request].handler(request, b, ca);
     }
     *tmhdl = b->header;
-    eng_delete(b);
+    give_block(b);
     if (st != ST_OK)
         ca->sqlcode = st;
     return ST_OK;

@@ -6,7 +6,7 @@
 //   rq_init_table       per request: attach, storage preparation, attach kind
 //   bhdl_t, cm_t        the handle bases (a message layer's shape; their operations report)
 //   cm_srv_t            the server half of a handle
-//   cm_mrg_t            a connection's request handle: builds the block, calls the handler
+//   cm_mrg_t            a connection's request handle: fills its block, calls the handler
 //   cm_current          the engine's current connection handle (its server half)
 //   sql_fn, tm_fn, adm_fn   the SQL, transaction and administration handlers
 //   sql_do_init         the preparation every handler runs before its request
@@ -167,8 +167,15 @@ class cm_mrg_t : public cm_t, public cm_srv_t {
     static void operator delete(void *block) noexcept;
 
   private:
+    // The request block of sqlexec, reused from request to request; a request made while it
+    // is in use (a nested one) gets a block of its own.
+    rq_block_t *take_block();
+    void give_block(rq_block_t *b);
+
     char full_target_[101];
     std::uint16_t pid2_ = 0;
+    rq_block_t block_{};
+    bool block_busy_ = false;
     const rq_epv_t *epv_;
     SQLCA own_ca_;
 };

@@ -155,3 +155,24 @@ TEST_F(rq_test, GetDataRequest) {
     rq_getdata_t lv{0, &length, buffer, sizeof buffer, "lvarchar:7"};
     EXPECT_EQ(sql(RQ_GETDATA, d, nullptr, nullptr, &lv), ST_NOTIMPL); // no long-data handles here
 }
+
+// The handle's request block is reused: each request's handler sees exactly the text it was
+// sent (a shorter text after a longer one, a text over the limit cut to it).
+TEST_F(rq_test, EachRequestSeesOnlyItsOwnText) {
+    ASSERT_EQ(trans(RQ_BEGIN), ST_OK);
+    const std::string longer = "select 3 " + std::string(9000, 'x');
+    const std::string over = "select 1 " + std::string(RQ_TEXT_MAX, 'y');
+    const std::vector<std::string> sent = {longer, "select 2", "", over, "select 4"};
+    const std::vector<std::string> want = {longer, "select 2", "", over.substr(0, RQ_TEXT_MAX),
+                                           "select 4"};
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        rec_live.clear();
+        sql(RQ_PREPARE, statement(sent[i].c_str(), 0));
+        if (want[i].empty()) {
+            EXPECT_TRUE(rec_live.empty()) << i; // no statement: nothing compiled
+            continue;
+        }
+        ASSERT_EQ(rec_live.size(), 1u) << i;
+        EXPECT_EQ(rec_live.begin()->second, want[i]) << i;
+    }
+}
