@@ -8,7 +8,6 @@
 #include "engine/runtime/status.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -198,7 +197,7 @@ int put_text(const char *text, int dst_size, char *dst) {
 // An integer as text, or stars (at most 18) when it does not fit.
 int integer_text(std::int64_t v, int dst_size, char *dst) {
     char text[24];
-    std::snprintf(text, sizeof text, "%lld", static_cast<long long>(v));
+    int_text(v, text, sizeof text);
     if (put_text(text, dst_size, dst) == ST_OK)
         return ST_OK;
     int stars = dst_size - 1 < 18 ? dst_size - 1 : 18;

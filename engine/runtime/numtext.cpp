@@ -4,8 +4,8 @@
 #include "engine/runtime/status.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -28,7 +28,7 @@ ecvt_t ecvt_digits(double magnitude, int precision) {
         return e;
     }
     char buf[48];
-    std::snprintf(buf, sizeof buf, "%.*e", precision - 1, magnitude);
+    sci_text(magnitude, precision - 1, buf, sizeof buf);
     int n = 0;
     const char *p = buf;
     for (; *p && *p != 'e'; ++p)
@@ -81,8 +81,11 @@ int number_to_text(double value, int area_size, char *area, int precision, int l
 
     int status = 0;
     if (std::abs(exponent) > std::min(room, precision - 1)) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, "E%s%d", exponent - 1 >= 0 ? "+" : "", exponent - 1);
+        char suffix[16] = {'E'};
+        char *sign = suffix + 1;
+        if (exponent - 1 >= 0)
+            *sign++ = '+';
+        int_text(exponent - 1, sign, static_cast<int>(suffix + sizeof suffix - sign));
         int mantissa = room - static_cast<int>(std::strlen(suffix));
         if (room < 5 || mantissa < 1)
             return -2;
@@ -176,6 +179,32 @@ double str_to_double(const char *text) {
             number += exponent;
     }
     return std::strtod(number.c_str(), nullptr);
+}
+
+namespace {
+// Terminates the text to_chars wrote; -1 and no text when it or its terminator did not fit.
+int terminated(std::to_chars_result r, char *area, int size) {
+    if (r.ec != std::errc{} || r.ptr == area + size) {
+        if (size > 0)
+            area[0] = 0;
+        return -1;
+    }
+    *r.ptr = 0;
+    return static_cast<int>(r.ptr - area);
+}
+} // namespace
+
+int sci_text(double value, int precision, char *area, int size) {
+    if (size <= 0)
+        return -1;
+    return terminated(std::to_chars(area, area + size, value, std::chars_format::scientific, precision),
+                      area, size);
+}
+
+int int_text(std::int64_t value, char *area, int size) {
+    if (size <= 0)
+        return -1;
+    return terminated(std::to_chars(area, area + size, value), area, size);
 }
 
 int real_to_text(float value, int area_size, char *area) {

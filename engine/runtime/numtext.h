@@ -4,12 +4,14 @@
 //   str_to_double             decimal number with optional fraction and exponent
 //   real_to_text              single precision as text: 0, -1 (cut to fit), -2 (no text)
 //   float_to_text             double precision as text: the same answers
+//   sci_text, int_text        printf's "%.*e" and "%lld" texts, written without printf
 //   rtrim                     remove trailing blanks in place
 //   int_text_check            blanks, an optional sign, digits: 0 or -20232
 //   real_text_check           blanks, sign, digits, point and digits, exponent: 0 or -20232
 //   text_arg_t                a terminated copy of a text buffer of a given size
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 int str_to_int(const char *text);
@@ -18,6 +20,12 @@ double str_to_double(const char *text);
 
 int real_to_text(float value, int area_size, char *area);
 int float_to_text(double value, int area_size, char *area);
+
+// value as printf's "%.*e" with precision digits after the point, and an integer as printf's
+// "%lld", terminated in the size bytes of area; the characters written, or -1 when they do not
+// fit (area then holds no text).
+int sci_text(double value, int precision, char *area, int size);
+int int_text(std::int64_t value, char *area, int size);
 
 // Trailing blanks of a terminated text, removed in place; answers the text.
 char *rtrim(char *text);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -131,4 +133,44 @@ TEST(DriverEntry, KeepsTheModuleHandle) {
     EXPECT_EQ(drv_module_handle(), m);
     EXPECT_EQ(DllMain(nullptr, DLL_PROCESS_DETACH, nullptr), 1);
     EXPECT_EQ(drv_module_handle(), m);
+}
+
+// The printf-free writers give printf's own text, value for value.
+TEST(NumberWriters, SameTextAsPrintf) {
+    const double doubles[] = {
+        0.0, -0.0, 1.0, -1.0, 0.5, 9.5, 0.05, 2.5e-5, 99999999.5, 9999999.95, 0.125, 1e15,
+        9.9999999999999995e22, 123456789012345678.0, 1.0000000000000002, 0.1, 1.0 / 3,
+        -2.0 / 3, 1e100, 1e-100, 5e-324, 2.2250738585072014e-308, 1.7976931348623157e308,
+        -1.7976931348623157e308, 4.35, 0.000123456785, 1234567.85, 3.4028234663852886e38,
+        1.1754943508222875e-38, 9.999999949999999e-99, 1e21, 1e22, 1e23,
+    };
+    for (int precision : {0, 1, 6, 7, 15, 16, 20}) {
+        for (double v : doubles) {
+            char want[64], got[64];
+            const int n = std::snprintf(want, sizeof want, "%.*e", precision, v);
+            EXPECT_EQ(sci_text(v, precision, got, sizeof got), n) << want;
+            EXPECT_STREQ(got, want) << precision;
+        }
+    }
+    const std::int64_t ints[] = {0, 1, -1, 9, 10, -10, 2147483647, -2147483648LL, 4294967296LL,
+                                 INT64_MAX, INT64_MIN, INT64_MIN + 1, 999999999999999999LL};
+    for (std::int64_t v : ints) {
+        char want[32], got[32];
+        const int n = std::snprintf(want, sizeof want, "%lld", static_cast<long long>(v));
+        EXPECT_EQ(int_text(v, got, sizeof got), n) << want;
+        EXPECT_STREQ(got, want);
+    }
+}
+
+// A text that does not fit, terminator included, is no text.
+TEST(NumberWriters, TooSmallAnAreaGivesNoText) {
+    char area[8] = "xxxxxxx";
+    EXPECT_EQ(int_text(-1234567, area, 8), -1);
+    EXPECT_STREQ(area, "");
+    EXPECT_EQ(int_text(-123456, area, 8), 7);
+    EXPECT_STREQ(area, "-123456");
+    EXPECT_EQ(sci_text(1.5, 2, area, 8), -1); // "1.50e+00" is 8 characters
+    EXPECT_STREQ(area, "");
+    EXPECT_EQ(sci_text(1.5, 1, area, 8), 7);
+    EXPECT_STREQ(area, "1.5e+00");
 }
