@@ -29,6 +29,10 @@
 //   psr_get_keycols      the key columns of a constraint, in key order
 //   ddm_updt_tblstatus   the status of the tables that waited for a table now created
 //   ddm_chk_refrec       whether a foreign key refers to a key of a table
+//   ddm_chk_references   whether any foreign key refers to a table
+//   ddm_get_inschkclause, ddm_get_updchkclause   a table's check clauses as one predicate text
+//   ddm_get_insfrncnstrs, ddm_get_updfrncnstrs   foreign keys of a table with the keys they use
+//   ddm_get_updprmcnstrs, ddm_get_delprmcnstrs   keys of a table with the foreign keys using them
 //   ddm_quoted           a name as a delimited identifier for a text built at run time
 //   sqlproc_ctor         the built-in catalog procedure object of a name
 //   ddm_proccol_t, ddm_get_procinfo   a procedure's parameter and result columns, in order
@@ -167,6 +171,39 @@ void psr_get_keycols(status_t &st, const char *owner, const char *tblname, const
 void ddm_updt_tblstatus(status_t &st, const char *owner, const char *tblname);
 // -20115 when a foreign key refers to that key of the table, else 0.
 void ddm_chk_refrec(status_t &st, const char *owner, const char *tblname, const char *keyname);
+
+// ---- Constraint metadata for data changes ----
+//
+// Predicate texts: "(" clause " and " clause ... ")", the empty string when no clause applies;
+// the text may fill size - 2 bytes, more answers -20000. Constraint lists: two ptr_list_t of
+// altinfo_t records (engine heap, ownership 1), entry i of each the two sides of one
+// referential constraint; a record sets its name, its column list (fldinfo_t with only the
+// column name, in key order) and, in the second list, the owner and table of that side.
+// Updated columns: fldinfo_t whose column names are read in list order. The caller owns what
+// it is handed; after a failure nothing is handed out.
+
+// -20115 when any foreign key refers to the table, else 0.
+void ddm_chk_references(status_t &st, const char *owner, const char *tblname);
+// The check clauses of the table.
+void ddm_get_inschkclause(status_t &st, const char *owner, const char *tblname, char *text,
+                          std::int16_t size);
+// The check clauses that use an updated column, each once.
+void ddm_get_updchkclause(status_t &st, const char *owner, const char *tblname, char *text,
+                          const ptr_list_t *cols, std::int16_t size);
+// The table's foreign keys and the keys they refer to; -20000 when it has none.
+void ddm_get_insfrncnstrs(status_t &st, const char *owner, const char *tblname, ptr_list_t **fkeys,
+                          ptr_list_t **refkeys);
+// The foreign keys holding an updated column, with their keys; both null when there are none.
+void ddm_get_updfrncnstrs(status_t &st, const char *owner, const char *tblname,
+                          const ptr_list_t *cols, ptr_list_t **fkeys, ptr_list_t **refkeys);
+// The referenced keys holding an updated column, with the foreign keys referring to them; both
+// null when there are none.
+void ddm_get_updprmcnstrs(status_t &st, const char *owner, const char *tblname,
+                          const ptr_list_t *cols, ptr_list_t **keys, ptr_list_t **fkeys);
+// Every referenced key of the table with the foreign keys referring to it; two empty lists when
+// there are none.
+void ddm_get_delprmcnstrs(status_t &st, const char *owner, const char *tblname, ptr_list_t **keys,
+                          ptr_list_t **fkeys);
 
 // name between double quotes, an inner quote doubled, into out; false when it does not fit or
 // the name is empty.

@@ -37,3 +37,56 @@ __attribute__((weak)) void ddm_chk_refrec(status_t &st, const char *, const char
     err_trace(MOD_DDM, "ddm_chk_refrec", "not yet implemented");
     st = ST_NOTIMPL;
 }
+
+// Constraint metadata for data changes.
+__attribute__((weak)) void ddm_chk_references(status_t &st, const char *, const char *) {
+    err_trace(MOD_DDM, "ddm_chk_references", "not yet implemented");
+    st = ST_NOTIMPL;
+}
+
+__attribute__((weak)) void ddm_get_inschkclause(status_t &st, const char *, const char *,
+                                                char *text, std::int16_t size) {
+    err_trace(MOD_DDM, "ddm_get_inschkclause", "not yet implemented");
+    if (text && size > 0)
+        text[0] = '\0';
+    st = ST_NOTIMPL;
+}
+
+__attribute__((weak)) void ddm_get_updchkclause(status_t &st, const char *, const char *,
+                                                char *text, const ptr_list_t *,
+                                                std::int16_t size) {
+    err_trace(MOD_DDM, "ddm_get_updchkclause", "not yet implemented");
+    if (text && size > 0)
+        text[0] = '\0';
+    st = ST_NOTIMPL;
+}
+
+__attribute__((weak)) void ddm_get_insfrncnstrs(status_t &st, const char *, const char *,
+                                                ptr_list_t **fkeys, ptr_list_t **refkeys) {
+    err_trace(MOD_DDM, "ddm_get_insfrncnstrs", "not yet implemented");
+    *fkeys = *refkeys = nullptr;
+    st = ST_NOTIMPL;
+}
+
+__attribute__((weak)) void ddm_get_updfrncnstrs(status_t &st, const char *, const char *,
+                                                const ptr_list_t *, ptr_list_t **fkeys,
+                                                ptr_list_t **refkeys) {
+    err_trace(MOD_DDM, "ddm_get_updfrncnstrs", "not yet implemented");
+    *fkeys = *refkeys = nullptr;
+    st = ST_NOTIMPL;
+}
+
+__attribute__((weak)) void ddm_get_updprmcnstrs(status_t &st, const char *, const char *,
+                                                const ptr_list_t *, ptr_list_t **keys,
+                                                ptr_list_t **fkeys) {
+    err_trace(MOD_DDM, "ddm_get_updprmcnstrs", "not yet implemented");
+    *keys = *fkeys = nullptr;
+    st = ST_NOTIMPL;
+}
+
+__attribute__((weak)) void ddm_get_delprmcnstrs(status_t &st, const char *, const char *,
+                                                ptr_list_t **keys, ptr_list_t **fkeys) {
+    err_trace(MOD_DDM, "ddm_get_delprmcnstrs", "not yet implemented");
+    *keys = *fkeys = nullptr;
+    st = ST_NOTIMPL;
+}
