@@ -56,6 +56,8 @@ class cat_vars_t {
     cat_vars_t &in_text(const char *text, int len = 33);
     cat_vars_t &in_int(std::int32_t value);
     cat_vars_t &in_small(std::int32_t value, int len); // host type 3 in len bytes (2 or 4)
+    // Input of any host type: len bytes of data copied, or NULL (indicator -1).
+    cat_vars_t &in_host(int host, int len, const void *data, bool null);
     // Output: a text buffer of len bytes, an integer; ind, when given, is the column's own.
     cat_vars_t &out_text(char *buffer, int len, std::int32_t *ind = nullptr);
     cat_vars_t &out_int(std::int32_t *value, std::int32_t *ind = nullptr);

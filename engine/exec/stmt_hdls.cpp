@@ -8,7 +8,7 @@
 //   sql_select_t::droporflush_ttbls   nothing (the select drops its tables in free)
 //   sql_insert_t, sql_update_t: xec_getlocks, xec_init_rsshdls, xec_clear_rsshdls,
 //                                     droporflush_ttbls for their target and source queries
-//   sql_delete_t::xec_getlocks, droporflush_ttbls
+//   sql_delete_t::xec_getlocks, droporflush_ttbls, xec_init_rsshdls, xec_clear_rsshdls
 //
 // Locks are taken through the table handle's lock_table (0, 0); -20024 counts as success. A
 // handle or row id that cannot be made ends the operation with its status. The check option's
@@ -200,10 +200,14 @@ void sql_insert_t::xec_getlocks(status_t &st, SQLCA *ca) {
         status_t s = t->tplhdl->lock_table(0, 0);
         return s == ST_NOTIMPL || s == ST_OK ? status_t(ST_OK) : Xec_err(s);
     });
+    if (st == ST_OK && chkopt)
+        st = chkopt->xec_getlocks();
 }
 
 void sql_insert_t::xec_init_rsshdls(status_t &st) {
     if ((st = target_handles(tbl, true)) != ST_OK)
+        return;
+    if (chkopt && (st = chkopt->xec_init_rsshdls()) != ST_OK)
         return;
     if (!qe.root)
         return;
@@ -216,8 +220,9 @@ void sql_insert_t::xec_clear_rsshdls(status_t &st) {
     drop(tbl.tplhdl);
     drop(tbl.rsshdl);
     drop(tbl.cur_tid);
-    st = ST_OK;
-    if (!qe.root)
+    drop(tbl.null_tid);
+    st = chkopt ? chkopt->xec_clear_rsshdls() : status_t(ST_OK);
+    if (st != ST_OK || !qe.root)
         return;
     if ((st = qe.root->xec_clear_rsshdls(&qe)) != ST_OK)
         return;
@@ -229,6 +234,8 @@ void sql_insert_t::droporflush_ttbls(status_t &st, SQLCA *ca) {
     if ((st = level.status()) != ST_OK)
         return;
     st = vals ? status_t(ST_OK) : drop_temp_tables(qe);
+    if (st == ST_OK && chkopt && (st = chkopt->droporflush_ttbls()) != ST_OK)
+        st = Xec_err(st);
 }
 
 // ---- update
@@ -239,6 +246,8 @@ void sql_update_t::xec_getlocks(status_t &st, SQLCA *ca) {
         return;
     if (qexp && (st = lock_query(qexp->rec)) != ST_OK && ca)
         ca->sqlcode = st;
+    if (st == ST_OK && chkopt)
+        st = chkopt->xec_getlocks();
 }
 
 void sql_update_t::xec_init_rsshdls(status_t &st) {
@@ -270,6 +279,8 @@ void sql_update_t::xec_init_rsshdls(status_t &st) {
             if ((st = table_handles(q->qe, false)) != ST_OK)
                 return;
     }
+    if (chkopt)
+        st = chkopt->xec_init_rsshdls();
 }
 
 void sql_update_t::xec_clear_rsshdls(status_t &st) {
@@ -296,6 +307,8 @@ void sql_update_t::xec_clear_rsshdls(status_t &st) {
         while (auto *q = static_cast<subq_item_t *>(it.next()))
             clear_table_handles(q->qe);
     }
+    if (chkopt)
+        st = chkopt->xec_clear_rsshdls();
 }
 
 void sql_update_t::droporflush_ttbls(status_t &st, SQLCA *ca) {
@@ -303,6 +316,8 @@ void sql_update_t::droporflush_ttbls(status_t &st, SQLCA *ca) {
     if ((st = level.status()) != ST_OK)
         return;
     st = qexp ? drop_temp_tables(qexp->rec) : status_t(ST_OK);
+    if (st == ST_OK && chkopt && (st = chkopt->droporflush_ttbls()) != ST_OK)
+        st = Xec_err(st);
 }
 
 // ---- delete
@@ -320,4 +335,33 @@ void sql_delete_t::droporflush_ttbls(status_t &st, SQLCA *ca) {
     if ((st = level.status()) != ST_OK)
         return;
     st = qexp ? drop_temp_tables(qexp->rec) : status_t(ST_OK);
+}
+
+void sql_delete_t::xec_init_rsshdls(status_t &st) {
+    st = ST_OK;
+    if (!qexp)
+        return;
+    qexpinfo_t &main = qexp->rec;
+    if (main.root && (st = main.root->xec_init_rsshdls(&main)) != ST_OK)
+        return;
+    if (rows && !dls_empty(rows) &&
+        (st = target_handles(*static_cast<tblinfo_t *>(dls_last(rows)), true)) != ST_OK)
+        return;
+    st = table_handles(main, false);
+}
+
+void sql_delete_t::xec_clear_rsshdls(status_t &st) {
+    st = ST_OK;
+    if (rows && !dls_empty(rows)) {
+        auto *target = static_cast<tblinfo_t *>(dls_last(rows));
+        drop(target->tplhdl);
+        drop(target->rsshdl);
+        drop(target->cur_tid);
+    }
+    if (!qexp)
+        return;
+    qexpinfo_t &main = qexp->rec;
+    if (main.root && (st = main.root->xec_clear_rsshdls(&main)) != ST_OK)
+        return;
+    clear_table_handles(main);
 }

@@ -198,6 +198,7 @@ sql_insert_t::sql_insert_t(const char *u, const tblinfo_t &t, sql_fldlist *c, sq
 }
 
 sql_insert_t::~sql_insert_t() {
+    xec_release();
     for (int i = 0; i <= lastcol && i < INSERT_COLLISTS; ++i)
         hm_free(cols[i]);
     if (vals) {
@@ -241,10 +242,6 @@ void sql_insert_t::sz(std::int32_t &total) {
 bool sql_insert_t::is_dml() { return true; }
 qexpinfo_t *sql_insert_t::vm_get_qexpinfo() { return &qe; }
 
-void sql_insert_t::init(status_t &st, const qre_uid_t *id, SQLCA *ca) {
-    sql_cmd_t::init(st, id, ca);
-    init_plan_cost(st, ca);
-}
 
 // ---------------------------------------------------------------------------------------------
 // sql_update_t
@@ -269,6 +266,7 @@ sql_update_t::sql_update_t(const char *u, qexpinfo_t &q, ptr_list_t *set, ptr_li
 }
 
 sql_update_t::~sql_update_t() {
+    xec_release();
     hm_free(setlist);
     delete qexp;
     if (subqs) {
@@ -321,10 +319,6 @@ void sql_update_t::sz(std::int32_t &total) {
 bool sql_update_t::is_dml() { return true; }
 qexpinfo_t *sql_update_t::vm_get_qexpinfo() { return qexp ? qexp->get_qexpinfo() : nullptr; }
 
-void sql_update_t::init(status_t &st, const qre_uid_t *id, SQLCA *ca) {
-    sql_cmd_t::init(st, id, ca);
-    init_plan_cost(st, ca);
-}
 
 // ---------------------------------------------------------------------------------------------
 // sql_delete_t
@@ -342,6 +336,7 @@ sql_delete_t::sql_delete_t(const char *u, const qexpinfo_t &q, const char *curso
 }
 
 sql_delete_t::~sql_delete_t() {
+    xec_release();
     delete qexp;
     for (int i = 0; chks && i < nchk; ++i)
         hm_free(chks[i].block);
@@ -361,10 +356,6 @@ void sql_delete_t::sz(std::int32_t &total) {
 bool sql_delete_t::is_dml() { return true; }
 qexpinfo_t *sql_delete_t::vm_get_qexpinfo() { return qexp ? qexp->get_qexpinfo() : nullptr; }
 
-void sql_delete_t::init(status_t &st, const qre_uid_t *id, SQLCA *ca) {
-    sql_cmd_t::init(st, id, ca);
-    init_plan_cost(st, ca);
-}
 
 // ---------------------------------------------------------------------------------------------
 // sql_proc_t
