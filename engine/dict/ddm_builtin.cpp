@@ -4,6 +4,7 @@
 #include "engine/dict/ddm_impl.h"
 
 #include "engine/dict/catstmt.h"
+#include "engine/runtime/heap.h"
 #include "engine/runtime/mem.h"
 
 #include <cstring>
@@ -74,6 +75,14 @@ void *ddm_alloc(std::size_t bytes) {
     if (alloc_budget > 0)
         --alloc_budget;
     return eng_new(bytes);
+}
+
+void *ddm_hm_alloc(std::size_t bytes) {
+    if (alloc_budget == 0)
+        return nullptr;
+    if (alloc_budget > 0)
+        --alloc_budget;
+    return hm_alloc(bytes);
 }
 
 void ddm_free(void *block) {
