@@ -85,6 +85,14 @@ data_t **new_vals(int n) {
     return v;
 }
 
+// The texts that stand for defaults computed at each execution: their value is not the text.
+bool computed_default(const char *text) {
+    for (const char *word : {"cur_user", "sysdate", "systime", "systimestamp", "uid"})
+        if (std::strcmp(text, word) == 0)
+            return true;
+    return false;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -275,7 +283,7 @@ etree_t *xec_get_const(const char *text, int type, status_t &st) {
             value = data_get_obj(static_cast<dtype_id>(type), (width << 8) | (type == DT_NUMERIC ? 16 : 0), 0);
             if (!value)
                 err_trace(MOD_XEC, "xec_get_const", "No mem !");
-            else
+            else if (!computed_default(text))
                 st = value->host_to_data(text, HOST_TEXT, len + 1);
             break;
         }
@@ -339,8 +347,9 @@ status_t build_refs(refside kind, const tblinfo_t &t, const ptr_list_t *assigned
     }
     pl_iter_t mi(*mine), oi(*other);
     for (int i = 0; st == ST_OK && i < n; ++i) {
-        auto *m = static_cast<const altinfo_t *>(mi.next());
-        auto *o = static_cast<const altinfo_t *>(oi.next());
+        auto *mc = static_cast<const sql_cnstdef_t *>(mi.next());
+        auto *oc = static_cast<const sql_cnstdef_t *>(oi.next());
+        const altinfo_t *m = mc ? &mc->info : nullptr, *o = oc ? &oc->info : nullptr;
         if (!m || !o || !o->keycols)
             break;
         if (m->keycols && m->keycols->count() != o->keycols->count())
@@ -354,10 +363,10 @@ status_t build_refs(refside kind, const tblinfo_t &t, const ptr_list_t *assigned
     }
     xec_free_keylists(other);
     pl_iter_t ki(*mine);
-    while (auto *m = static_cast<altinfo_t *>(ki.next())) {
-        if (!m->keycols || st != ST_OK)
+    while (auto *mc = static_cast<sql_cnstdef_t *>(ki.next())) {
+        if (!mc->info.keycols || st != ST_OK)
             continue;
-        pl_iter_t ci(*m->keycols);
+        pl_iter_t ci(*mc->info.keycols);
         while (auto *k = static_cast<fldinfo_t *>(ci.next()))
             if (st == ST_OK)
                 ddm_get_fldid(st, t.owner, t.tblname, t.dblink, k);
@@ -449,24 +458,12 @@ status_t sql_delete_t::cnst_bld_prmtree(ptr_list_t *&keys) {
 // Lists and releases
 
 ptr_list_t *xec_keylist_at(ptr_list_t *cnstrs, int i) {
-    auto *a = cnstrs ? static_cast<altinfo_t *>(cnstrs->nth(i)) : nullptr;
-    return a ? a->keycols : nullptr;
+    auto *c = cnstrs ? static_cast<sql_cnstdef_t *>(cnstrs->nth(i)) : nullptr;
+    return c ? c->info.keycols : nullptr;
 }
 
 void xec_free_keylists(ptr_list_t *&cnstrs) {
-    if (!cnstrs)
-        return;
-    pl_iter_t it(*cnstrs);
-    while (auto *a = static_cast<altinfo_t *>(it.next()))
-        if (a->keycols) {
-            a->keycols->free_items_hm();
-            a->keycols->free_nodes_hm();
-            hm_free(a->keycols);
-            a->keycols = nullptr;
-        }
-    cnstrs->free_items_hm();
-    cnstrs->free_nodes_hm();
-    hm_free(cnstrs);
+    ddm_free_cnstrlist(cnstrs);
     cnstrs = nullptr;
 }
 

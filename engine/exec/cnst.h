@@ -22,7 +22,9 @@ class et_param_t;
 
 // text null: a NULL constant. A type without a value class of its own (row id, tinyint, long
 // types, bigint, bit, binary) gets no value object. A text that does not convert leaves its
-// status in st. Null when the node cannot be made.
+// status in st; the texts of the computed defaults ("cur_user", "sysdate", "systime",
+// "systimestamp", "uid") are not converted (the value stays NULL until it is computed). Null
+// when the node cannot be made.
 etree_t *xec_get_const(const char *text, int type, status_t &st);
 et_param_t *cnst_get_paramref(int number, int second);
 

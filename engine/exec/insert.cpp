@@ -258,6 +258,15 @@ status_t stored_failure(status_t st) {
     return st;
 }
 
+// The storage layer undoes no statement: a row whose foreign key fails goes again (its index
+// entries first), so that the row that broke the constraint is not left behind.
+void take_back(sql_insert_t &s, const tid_hdl_t *tid) {
+    if (s.nidx > 0 && xec_maintains_indexes(&s.tbl))
+        updtidx(&s.tbl, nullptr, nullptr, s.idx, s.nidx, tid, IDX_DELETE);
+    if (s.tbl.tplhdl->tpl_delete(tid) != ST_OK)
+        err_trace(MOD_XEC, "insert::execute", "the row could not be taken back");
+}
+
 // One row of the loop after its values are in place.
 status_t write_row(sql_insert_t &s, tid_hdl_t *tid) {
     if (s.tbl.has_ccnstrs == 'Y' && s.chk)
@@ -280,8 +289,10 @@ status_t write_row(sql_insert_t &s, tid_hdl_t *tid) {
             return Xec_err(st);
     if (s.tbl.has_fcnstrs == 'Y')
         for (int i = 0; i < s.nfrn; ++i)
-            if (status_t st = s.frn[i]->xec_execute(XEC_REF_EXISTS); st != ST_OK)
+            if (status_t st = s.frn[i]->xec_execute(XEC_REF_EXISTS); st != ST_OK) {
+                take_back(s, tid);
                 return Xec_err(st);
+            }
     return ST_OK;
 }
 

@@ -17,6 +17,7 @@
 // Everything a run opens is released when the run's handles are cleared, the row-id arrays and
 // the target's row id included: a compiled statement is released (or evicted from the cache)
 // without a word to its statement object, so nothing made outside its heaps may outlive a run.
+#include "engine/exec/dml.h"
 #include "engine/exec/xec_env.h"
 #include "engine/exec/xec_node.h"
 #include "engine/front/cmd.h"
@@ -144,8 +145,12 @@ status_t target_handles(tblinfo_t &t, bool rowid) {
     return st;
 }
 
-tblinfo_t *last_table(qexpinfo_t &qe) {
-    return qe.tables ? static_cast<tblinfo_t *>(dls_last(qe.tables)) : nullptr;
+// The query's entry of the table the statement changes (the last of its chain of views).
+tblinfo_t *row_source(qexpinfo_t &qe, dls_head_t *chain) {
+    if (!chain || dls_empty(chain))
+        return nullptr;
+    int tblno = -1;
+    return xec_row_source(qe, *static_cast<tblinfo_t *>(dls_last(chain)), tblno, false);
 }
 
 } // namespace
@@ -255,7 +260,7 @@ void sql_update_t::xec_init_rsshdls(status_t &st) {
     if (!qexp)
         return;
     qexpinfo_t &main = qexp->rec;
-    if (tblinfo_t *target = last_table(main)) {
+    if (tblinfo_t *target = row_source(main, rows)) {
         if (xec_rss(target) != ST_OK)
             err_trace(MOD_XEC, "update_t::xec_init_rsshdls", "rss_hdl_ctor");
         if ((st = xec_tpl(target)) != ST_OK)
@@ -288,8 +293,7 @@ void sql_update_t::xec_clear_rsshdls(status_t &st) {
     if (!qexp)
         return;
     qexpinfo_t &main = qexp->rec;
-    tblinfo_t *target = last_table(main);
-    if (target) {
+    if (tblinfo_t *target = row_source(main, rows)) {
         drop(target->tplhdl);
         drop(target->rsshdl);
     }

@@ -184,6 +184,12 @@ status_t change_row(sql_update_t &u, tblinfo_t &src, const tid_hdl_t *tid) {
         for (int i = 0; i < u.nprm; ++i)
             if (status_t st = u.prm[i]->xec_execute(XEC_REF_NONE); st != ST_OK)
                 return Xec_err(st);
+    // The storage layer undoes no statement, so the foreign keys are checked before anything of
+    // the row is written rather than after.
+    if (target->has_fcnstrs == 'Y')
+        for (int i = 0; i < u.nfrn; ++i)
+            if (status_t st = u.frn[i]->xec_execute(XEC_REF_EXISTS); st != ST_OK)
+                return Xec_err(st);
     if (u.chkopt) {
         status_t st = u.chkopt->execute(tid, u.vallist);
         status_t reset = u.chkopt->xec_reset();
@@ -197,10 +203,6 @@ status_t change_row(sql_update_t &u, tblinfo_t &src, const tid_hdl_t *tid) {
             return Xec_err(st);
     if (status_t st = src.tplhdl->tpl_update(tid, u.vallist); st != ST_OK)
         return Xec_err(st);
-    if (target->has_fcnstrs == 'Y')
-        for (int i = 0; i < u.nfrn; ++i)
-            if (status_t st = u.frn[i]->xec_execute(XEC_REF_EXISTS); st != ST_OK)
-                return Xec_err(st);
     return ST_OK;
 }
 

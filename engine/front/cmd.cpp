@@ -268,17 +268,25 @@ sql_update_t::sql_update_t(const char *u, qexpinfo_t &q, ptr_list_t *set, ptr_li
 sql_update_t::~sql_update_t() {
     xec_release();
     hm_free(setlist);
-    delete qexp;
+    // A SET subquery shares the statement's table and expression lists: only its tree and its
+    // row ids are its own.
+    const dls_head_t *tables = qexp ? qexp->rec.tables : nullptr;
+    const sql_pexprlist *exprs = qexp ? qexp->rec.pelist : nullptr;
     if (subqs) {
         pl_node_t *n = subqs->head();
         for (int i = 0, c = subqs->count(); i < c; ++i) {
             pl_node_t *next = n->next;
             auto *s = static_cast<subq_item_t *>(n->item);
+            if (s->qe.tables == tables)
+                s->qe.tables = nullptr;
+            if (s->qe.pelist == exprs)
+                s->qe.pelist = nullptr;
             free_qexp_parts(s->qe);
             hm_free(s);
             n = next;
         }
     }
+    delete qexp;
     hm_free(rows);
     hm_free(subqs);
     for (int i = 0; i <= lastblk && i < UPDATE_BLOCKS; ++i)
