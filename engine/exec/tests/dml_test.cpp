@@ -8,6 +8,7 @@
 #include "engine/dict/tests/test_runner.h"
 #include "engine/exec/cnst.h"
 #include "engine/exec/idxmaint.h"
+#include "engine/exec/xec_conn.h"
 #include "engine/exec/xec_node.h"
 #include "engine/front/cmd.h"
 #include "engine/front/psr.h"
@@ -16,6 +17,7 @@
 #include "engine/runtime/sqlda.h"
 #include "engine/runtime/values/fldl_val.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -286,25 +288,36 @@ class Dml : public compiled_test {
         runner()->add("sysviews", {"rich", OWNER, OWNER, "0", "select id, code, sal from emp where sal > 100"});
     }
 
-    // The statement through its operations as the statement manager drives them.
-    answer_t change(const std::string &text, const std::vector<param_t> &params = {}, bool oracle = true) {
-        answer_t a;
+    // The statement compiled as the statement manager compiles it: parsed, views substituted,
+    // optimized and initialised; null (status in st) when a step fails.
+    sql_cmd_t *prepare(const std::string &text, status_t &st) {
         sqlca_init(&ca_);
         std::int16_t n = -1;
         SQLCA pca;
         sqlca_init(&pca);
         sql_cmd_t *s = psr_parse(OWNER, text.c_str(), &n, &pca);
         if (!s) {
-            a.status = a.sqlcode = pca.sqlcode ? pca.sqlcode : -1;
-            return a;
+            st = pca.sqlcode ? pca.sqlcode : -1;
+            return nullptr;
         }
-        status_t st = ST_OK;
+        st = ST_OK;
         s->vm_view_substn(st);
         if (st == ST_OK)
             s->optimize(st, &pca);
         qre_uid_t id{};
         if (st == ST_OK)
             s->init(st, &id, &ca_);
+        if (st != ST_OK) {
+            delete s;
+            return nullptr;
+        }
+        return s;
+    }
+
+    // One execution of a compiled statement, its operations in the statement manager's order.
+    answer_t run_once(sql_cmd_t *s, const std::vector<param_t> &params) {
+        answer_t a;
+        sqlca_init(&ca_);
         std::vector<std::string> texts(params.size());
         std::vector<std::int32_t> ints(params.size());
         std::vector<std::int16_t> inds(params.size());
@@ -326,8 +339,8 @@ class Dml : public compiled_test {
         }
         if (in)
             in->n_used = static_cast<std::int16_t>(params.size());
-        if (st == ST_OK)
-            s->xec_getlocks(st, &ca_);
+        status_t st = ST_OK;
+        s->xec_getlocks(st, &ca_);
         if (st == ST_OK)
             s->xec_reset(st, &ca_);
         if (st == ST_OK)
@@ -347,11 +360,25 @@ class Dml : public compiled_test {
         }
         status_t cleared = ST_OK;
         s->xec_clear_rsshdls(cleared);
+        status_t ignored = ST_OK;
+        s->clr_params(ignored, 1, &ca_);
         sqlda_free(in);
-        delete s;
         a.status = st;
         if (st == ST_OK && cleared != ST_OK)
             a.status = cleared;
+        return a;
+    }
+
+    // Compiled, run once and released; SQLite runs the same statement when it succeeded.
+    answer_t change(const std::string &text, const std::vector<param_t> &params = {}, bool oracle = true) {
+        answer_t a;
+        sql_cmd_t *s = prepare(text, a.status);
+        if (!s) {
+            a.sqlcode = a.status;
+            return a;
+        }
+        a = run_once(s, params);
+        delete s;
         if (oracle && a.status == ST_OK)
             oracle_->query(sqlite_text(text, params));
         return a;
@@ -430,6 +457,86 @@ class Dml : public compiled_test {
 };
 
 const char *const EMP = "select id, code, dno, sal, note from emp order by id";
+
+// An index handle that writes down each key change as "insert k1,k2" or "delete k1,k2".
+class spy_index_t final : public idx_hdl_t {
+  public:
+    explicit spy_index_t(std::vector<std::string> &log) : log_(log) {}
+    void ix_set_options(int) override {}
+    status_t ix_insert(const fldl_val_t *keys, const tid_hdl_t *) override { return note("insert", keys); }
+    status_t ix_append(const fldl_val_t *keys, const tid_hdl_t *) override { return note("append", keys); }
+    status_t ix_delete(const fldl_val_t *keys, const tid_hdl_t *) override { return note("delete", keys); }
+    status_t ix_getcostinfo(int, double *) override { return ST_NOTIMPL; }
+    status_t ix_getkeysel(const fldl_val_t *, int, double *) override { return ST_NOTIMPL; }
+    status_t ix_getnentries(int *) override { return ST_NOTIMPL; }
+
+  private:
+    status_t note(const char *what, const fldl_val_t *keys) {
+        std::string line = what;
+        for (int i = 0; i < keys->count(); ++i)
+            line += (i ? "," : " ") + text_of(keys->item(i)->value);
+        log_.push_back(line);
+        return ST_OK;
+    }
+    std::vector<std::string> &log_;
+};
+
+// The storage handle of the tests that leaves index upkeep to the executor: the real one, with
+// capability kind 1 answered yes and index handles that only write down the keys.
+class spy_rss_t final : public rss_hdl_t {
+  public:
+    explicit spy_rss_t(rss_hdl_t *real) : real_(real) {}
+    status_t tpl_add_table(rssid_t s, int p, int k, const fld_list_t *c, const char *n, int w, rssid_t *id,
+                           const keydesc_t *keys, const fldl_val_t *v, int w2) override {
+        return real_->tpl_add_table(s, p, k, c, n, w, id, keys, v, w2);
+    }
+    status_t tpl_alter_table(rssid_t a, rssid_t b, int o, int c, const char *n, const fld_list_t *i) override {
+        return real_->tpl_alter_table(a, b, o, c, n, i);
+    }
+    status_t tpl_drop_table(rssid_t a, rssid_t b) override { return real_->tpl_drop_table(a, b); }
+    status_t tpl_hdl_ctor(int c, rssid_t id, tpl_hdl_t **out) override { return real_->tpl_hdl_ctor(c, id, out); }
+    status_t tpl_scanhdl_ctor(int c, rssid_t id, int l, tpl_scanhdl_t **out) override {
+        return real_->tpl_scanhdl_ctor(c, id, l, out);
+    }
+    status_t idx_hdl_ctor(int, rssid_t, int index_id, int, idx_hdl_t **out) override {
+        log.push_back("index " + std::to_string(index_id));
+        *out = new spy_index_t(log);
+        return ST_OK;
+    }
+    status_t ix_scanhdl_ctor(int c, rssid_t id, int x, int k, std::int16_t n, const fldl_val_t *keys, int f, int w,
+                             int l, ix_scanhdl_t **out) override {
+        return real_->ix_scanhdl_ctor(c, id, x, k, n, keys, f, w, l, out);
+    }
+    status_t tid_hdl_ctor(tid_hdl_t **out) override { return real_->tid_hdl_ctor(out); }
+    status_t create_index(rssid_t s, rssid_t id, const keydesc_t *k, const idxdesc_t *d, std::int16_t *x) override {
+        return real_->create_index(s, id, k, d, x);
+    }
+    status_t drop_index(rssid_t s, rssid_t id, int x) override { return real_->drop_index(s, id, x); }
+    status_t rss_get_idxmethods(const int *kind, const char *method, int *length, unsigned char *buffer,
+                                int *count) override {
+        if (*kind != 1)
+            return real_->rss_get_idxmethods(kind, method, length, buffer, count);
+        buffer[0] = 1;
+        *count = 1;
+        return ST_OK;
+    }
+    std::vector<std::string> log;
+
+  private:
+    rss_hdl_t *real_;
+};
+
+sql_fldlist *columns_named(std::initializer_list<std::pair<const char *, int>> cols) {
+    auto *list = new (on_heap) sql_fldlist(0);
+    for (auto [name, colid] : cols) {
+        auto *f = static_cast<fldinfo_t *>(hm_alloc(sizeof(fldinfo_t)));
+        fldinfo_init(f);
+        ddm_name_copy(f->colname, name, sizeof f->colname);
+        f->colid = rssid_t(colid);
+        list->add(f);
+    }
+    return list;
+}
 
 } // namespace
 
@@ -592,6 +699,23 @@ TEST_F(Dml, CheckOptionRefusesARowOutsideTheView) {
     EXPECT_EQ(temp_tables(), temps);
 }
 
+// A statement through the view bound and run again: each binding makes the check table afresh
+// and drops the one before.
+TEST_F(Dml, CheckOptionRunsAgainAfterEachBinding) {
+    seed();
+    const int temps = temp_tables();
+    status_t st = ST_OK;
+    sql_cmd_t *s = prepare("insert into rich (id, code, sal) values (?, 'g', ?)", st);
+    ASSERT_NE(s, nullptr) << st;
+    EXPECT_EQ(run_once(s, {param_t::i(70), param_t::i(700)}).status, ST_OK);
+    EXPECT_EQ(run_once(s, {param_t::i(71), param_t::i(7)}).status, VIEW_CHECK);
+    EXPECT_EQ(run_once(s, {param_t::i(72), param_t::i(720)}).status, ST_OK);
+    delete s;
+    EXPECT_EQ(temp_tables(), temps);
+    oracle_->query("insert into emp (id, code, sal) values (70, 'g', 700), (72, 'g', 720)");
+    same_rows(EMP);
+}
+
 TEST_F(Dml, ParametersTakeTheTypesOfTheirColumns) {
     struct {
         const char *text;
@@ -626,4 +750,123 @@ TEST_F(Dml, ParametersTakeTheTypesOfTheirColumns) {
         sqlda_free(out);
         delete s;
     }
+}
+
+// The executor's own index upkeep, where the storage layer asks for it: the kept indexes per
+// mode and the keys that go and come for one row.
+TEST_F(Dml, IndexSummariesAndKeysOfOneRow) {
+    seed();
+    spy_rss_t spy(rss());
+    tblinfo_t emp;
+    tblinfo_init(&emp);
+    ddm_name_copy(emp.owner, OWNER, sizeof emp.owner);
+    ddm_name_copy(emp.tblname, "emp", sizeof emp.tblname);
+    emp.tblid = rssid_t(ids_["emp"]);
+    emp.rsshdl = &spy;
+    EXPECT_TRUE(xec_maintains_indexes(&emp));
+    struct {
+        std::initializer_list<std::pair<const char *, int>> cols;
+        int mode, count;
+    } cases[] = {
+        {{{"id", 0}, {"code", 1}, {"dno", 2}, {"sal", 3}}, IDX_INSERT, 4},
+        {{{"code", 1}}, IDX_UPDATE, 1},
+        {{{"sal", 3}}, IDX_UPDATE, 2},
+        {{{"note", 4}}, IDX_UPDATE, 0},
+        {{}, IDX_DELETE, 4},
+    };
+    for (const auto &c : cases) {
+        std::int16_t n = -1;
+        xec_envent_t *sums = nullptr;
+        EXPECT_EQ(getidxlist(0, &emp, c.mode == IDX_DELETE ? nullptr : columns_named(c.cols), c.mode, n, sums), ST_OK);
+        EXPECT_EQ(n, c.count) << c.mode;
+        xec_free_idxlist(sums, n);
+    }
+    // Row 30 (dno 1, sal 300): sal set to 7 moves the (dno, sal) key from (1, 300) to (1, 7).
+    fetched_t f = run("select rowid from emp where id = 30");
+    ASSERT_EQ(f.rows.size(), 1u);
+    tid_hdl_t tid;
+    ASSERT_EQ(tid.tid_from_char(f.rows[0][0].str.c_str(), 19), ST_OK);
+    sql_fldlist *sal = columns_named({{"sal", 3}});
+    std::int16_t n = 0;
+    xec_envent_t *sums = nullptr;
+    ASSERT_EQ(getidxlist(0, &emp, sal, IDX_UPDATE, n, sums), ST_OK);
+    std::unique_ptr<data_t> seven(v_int(7));
+    data_t *vals[] = {seven.get()};
+    spy.log.clear();
+    EXPECT_EQ(updtidx(&emp, sal, vals, sums, n, &tid, IDX_UPDATE), ST_OK);
+    EXPECT_EQ(spy.log, (std::vector<std::string>{"index " + std::to_string(indexes_["emp_dno"]), "delete 1,300",
+                                                 "insert 1,7"}));
+    spy.log.clear();
+    EXPECT_EQ(updtidx(&emp, nullptr, nullptr, sums, n, &tid, IDX_DELETE), ST_OK);
+    EXPECT_EQ(spy.log, (std::vector<std::string>{"index " + std::to_string(indexes_["emp_dno"]), "delete 1,300"}));
+    xec_free_idxlist(sums, n);
+    // An insert naming only part of a composite key writes NULL for the rest.
+    sql_fldlist *dno = columns_named({{"dno", 2}});
+    ASSERT_EQ(getidxlist(0, &emp, dno, IDX_INSERT, n, sums), ST_OK);
+    std::unique_ptr<data_t> two(v_int(2));
+    data_t *dvals[] = {two.get()};
+    spy.log.clear();
+    EXPECT_EQ(updtidx(&emp, dno, dvals, sums, n, &tid, IDX_INSERT), ST_OK);
+    EXPECT_EQ(std::count(spy.log.begin(), spy.log.end(), "insert 2,NULL"), 1) << ::testing::PrintToString(spy.log);
+    xec_free_idxlist(sums, n);
+    delete emp.tplhdl;
+    emp.tplhdl = nullptr;
+    emp.rsshdl = nullptr;
+    // A table without indexes keeps nothing in any mode.
+    tblinfo_t dept = emp;
+    ddm_name_copy(dept.tblname, "dept", sizeof dept.tblname);
+    dept.tblid = rssid_t(ids_["dept"]);
+    for (int mode : {IDX_INSERT, IDX_UPDATE, IDX_DELETE}) {
+        EXPECT_EQ(getidxlist(0, &dept, columns_named({{"d", 0}}), mode, n, sums), ST_OK);
+        EXPECT_EQ(n, 0);
+        EXPECT_EQ(sums, nullptr);
+    }
+}
+
+namespace {
+
+// A connection whose cursor "cur1" stands on the row the test names.
+class positioned_conn_t final : public xec_conn_t {
+  public:
+    const char *target() const override { return nullptr; }
+    status_t cursor_rowid(const char *, const char *cursor, char *, char *rowid, SQLCA *ca) const override {
+        if (std::strcmp(cursor, "cur1") != 0) {
+            ca->sqlcode = -20099;
+            return -20099;
+        }
+        std::snprintf(rowid, 19, "%s", current.c_str());
+        return ST_OK;
+    }
+    std::string current;
+};
+
+} // namespace
+
+TEST_F(Dml, PositionedDeleteAndUpdate) {
+    seed();
+    positioned_conn_t conn;
+    xec_set_conn(&conn);
+    auto on = [&](int id) {
+        fetched_t f = run("select rowid from emp where id = " + std::to_string(id));
+        ASSERT_EQ(f.rows.size(), 1u);
+        conn.current = f.rows[0][0].str;
+    };
+    on(20);
+    answer_t a = change("delete from emp where current of cur1", {}, false);
+    EXPECT_EQ(a.status, ST_OK);
+    EXPECT_EQ(a.rows, 1);
+    oracle_->query("delete from emp where id = 20");
+    same_rows(EMP);
+    on(30);
+    a = change("update emp set note = 'here', sal = sal * 2 where current of cur1", {}, false);
+    EXPECT_EQ(a.status, ST_OK);
+    EXPECT_EQ(a.rows, 1);
+    oracle_->query("update emp set note = 'here', sal = sal * 2 where id = 30");
+    same_rows(EMP);
+    // The referenced row stays where its key is still referenced.
+    on(10);
+    EXPECT_EQ(change("delete from emp where current of cur1", {}, false).status, CONSTRAINT);
+    EXPECT_EQ(change("delete from emp where current of nope", {}, false).status, -20099);
+    same_rows(EMP);
+    xec_set_conn(nullptr);
 }
