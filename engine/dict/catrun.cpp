@@ -119,6 +119,15 @@ cat_vars_t &cat_vars_t::in_host(int host, int len, const void *data, bool null) 
     return add(host, len, buf, ind);
 }
 
+cat_vars_t &cat_vars_t::in_null(int host, int len) {
+    void *buf = take(len > 4 ? len : 4);
+    auto *ind = static_cast<std::int32_t *>(take(4));
+    if (!ind)
+        return add(host, len, nullptr, nullptr); // refused: no room
+    *ind = -1;
+    return add(host, len, buf, ind);
+}
+
 cat_vars_t &cat_vars_t::out_text(char *buffer, int len, std::int32_t *ind) {
     if (buffer && len > 0)
         buffer[0] = '\0';

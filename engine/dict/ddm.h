@@ -28,6 +28,8 @@
 //   ddm_chk_dropidxperms whether a constraint uses an index that is to be dropped
 //   psr_get_keycols      the key columns of a constraint, in key order
 //   ddm_updt_tblstatus   the status of the tables that waited for a table now created
+//   ddm_cnst_idx         the index that enforces a constraint
+//   ddm_updt_systbl_pkey, _ckey, _fkey, _check   the constraint flags of a table's systables row
 //   ddm_chk_refrec       whether a foreign key refers to a key of a table
 //   ddm_chk_references   whether any foreign key refers to a table
 //   ddm_get_inschkclause, ddm_get_updchkclause   a table's check clauses as one predicate text
@@ -43,8 +45,10 @@
 //   ddm_del_cnstr_chkcols   the deletes of one constraint's rows
 //   ddm_crt_cnstidx, ddm_drop_cnstidx   a key constraint's index, made and dropped through SQL
 //   ddm_quoted           a name as a delimited identifier for a text built at run time
-//   sqlproc_ctor         the built-in catalog procedure object of a name
+//   sqlproc_ctor         the built-in catalog procedure object of a name (sqlproc.h)
 //   ddm_proccol_t, ddm_get_procinfo   a procedure's parameter and result columns, in order
+//   ddm_get_baseproc     those of sqlproc and sqlprocedurecols, from their procedure objects
+//   ddm_get_builtinproc  those of any other procedure, through calls of the two
 //
 // Status goes to the first argument: 0, or a negative code. Not found: -20005 table, -20006
 // column, -20029 index, -20095 link. Every failed allocation ends the lookup with -20001; an
@@ -174,10 +178,18 @@ void ddm_chk_constraint(status_t &st, const char *owner, const char *tblname, co
 void ddm_chk_dropidxperms(status_t &st, const char *owner, const char *idxname);
 
 // The column names of the constraint's key, in key order: a new list (operator new, ownership
-// 2) whose nodes and column descriptors come from operator new too.
+// 2) whose nodes and column descriptors come from operator new too. No key column: -20000.
 void psr_get_keycols(status_t &st, const char *owner, const char *tblname, const char *cnstname,
                      ptr_list_t **cols);
 void ddm_updt_tblstatus(status_t &st, const char *owner, const char *tblname);
+// The index name into idxname (33 characters); no such constraint leaves it as it was.
+void ddm_cnst_idx(status_t &st, const char *owner, const char *tblname, const char *cnstname,
+                  char *idxname);
+// flag "Y" or "N"; the last three clear a flag only when no constraint of the kind is left.
+void ddm_updt_systbl_pkey(status_t &st, const char *owner, const char *tblname, char flag);
+void ddm_updt_systbl_ckey(status_t &st, const char *owner, const char *tblname, char flag);
+void ddm_updt_systbl_fkey(status_t &st, const char *owner, const char *tblname, char flag);
+void ddm_updt_systbl_check(status_t &st, const char *owner, const char *tblname, char flag);
 // -20115 when a foreign key refers to that key of the table, else 0.
 void ddm_chk_refrec(status_t &st, const char *owner, const char *tblname, const char *keyname);
 
@@ -268,7 +280,8 @@ void ddm_drop_cnstidx(status_t &st, const char *owner, const char *tblname, cons
 // the name is empty.
 bool ddm_quoted(char *out, std::size_t size, const char *name);
 
-// 0 with a new procedure object for a built-in procedure name, else a failing status.
+// 0 with a new procedure object for a built-in procedure name. Another name is the storage
+// layer's, which has none (-20024); a failed allocation is -20001.
 status_t sqlproc_ctor(const char *owner, const char *name, bproc_t **out);
 
 // One parameter or result column of a procedure.
@@ -282,9 +295,16 @@ struct ddm_proccol_t {
 };
 
 // The procedure's columns for CALL; owner is in and out (33 characters); results is 1 when the
-// procedure returns rows.
+// procedure returns rows. The list and its items live on the current engine heap. A procedure
+// the catalog procedures do not report: -20122.
 void ddm_get_procinfo(status_t &st, const char *name, char *owner, ptr_list_t **cols,
                       int *results);
+// 100 when the procedure describes no column.
+void ddm_get_baseproc(status_t &st, const char *name, const char *owner, ptr_list_t **cols);
+// found 1 once sqlproc reported the procedure; 100 when it did not, -20000 when it reported
+// more than one. owner becomes the owner sqlproc and sqlprocedurecols report.
+void ddm_get_builtinproc(status_t &st, const char *name, char *owner, ptr_list_t **cols,
+                         std::uint8_t &found, int *results);
 
 // ---- Test support ----
 

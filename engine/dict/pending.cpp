@@ -1,24 +1,7 @@
 // Dictionary routines whose bodies are not built yet. Each reports "not yet implemented" to
-// err_trace and answers that no procedure is known (-20122), or for the constraint metadata
-// -20024; the issue that builds a routine removes its entry from here. They are weak, so that a
-// test may answer for them from a catalog of its own.
+// err_trace and answers -20024; the issue that builds a routine removes its entry from here.
+// They are weak, so that a test may answer for them from a catalog of its own.
 #include "engine/dict/ddm.h"
-
-// Built-in catalog procedures.
-status_t sqlproc_ctor(const char *, const char *, bproc_t **out) {
-    *out = nullptr;
-    err_trace(MOD_DDM, "sqlproc_ctor", "not yet implemented");
-    return ST_PROC_NOTFOUND;
-}
-
-// Procedure metadata. Weak, so that a test may describe procedures of its own.
-__attribute__((weak)) void ddm_get_procinfo(status_t &st, const char *, char *,
-                                            ptr_list_t **cols, int *results) {
-    err_trace(MOD_DDM, "ddm_get_procinfo", "not yet implemented");
-    *cols = nullptr;
-    *results = 0;
-    st = ST_PROC_NOTFOUND;
-}
 
 // Constraint metadata.
 __attribute__((weak)) void psr_get_keycols(status_t &st, const char *, const char *, const char *,

@@ -44,52 +44,6 @@ void sql_drtbl_t::xec_clear_rsshdls(status_t &st) {
     st = ST_OK;
 }
 
-void sql_proc_t::alloc(status_t &st, SQLCA *) {
-    err_trace(MOD_XEC, "sql_proc_t::alloc", "not yet implemented");
-    st = ST_OK;
-}
-
-void sql_proc_t::describe(status_t &st, SQLDA *, SQLCA *) {
-    err_trace(MOD_XEC, "sql_proc_t::describe", "not yet implemented");
-    st = ST_OK;
-}
-
-void sql_proc_t::execute(status_t &st, const char *, SQLCA *) {
-    err_trace(MOD_XEC, "sql_proc_t::execute", "not yet implemented");
-    st = ST_NOTIMPL;
-}
-
-void sql_proc_t::free(status_t &st, SQLCA *) {
-    err_trace(MOD_XEC, "sql_proc_t::free", "not yet implemented");
-    st = ST_OK;
-}
-
-void sql_proc_t::getvals(status_t &st, SQLDA *, int, SQLCA *) {
-    err_trace(MOD_XEC, "sql_proc_t::getvals", "not yet implemented");
-    st = ST_OK;
-}
-
-void sql_proc_t::set_params(status_t &st, std::uint8_t, SQLDA *, SQLCA *) {
-    err_trace(MOD_XEC, "sql_proc_t::set_params", "not yet implemented");
-    st = ST_OK;
-}
-
-void sql_proc_t::xec_clear_rsshdls(status_t &st) {
-    err_trace(MOD_XEC, "sql_proc_t::xec_clear_rsshdls", "not yet implemented");
-    st = ST_OK;
-}
-
-void sql_proc_t::xec_getioparams(status_t &st, std::uint8_t *, int &count) {
-    err_trace(MOD_XEC, "sql_proc_t::xec_getioparams", "not yet implemented");
-    st = ST_OK;
-    count = 0;
-}
-
-void sql_proc_t::xec_init_rsshdls(status_t &st) {
-    err_trace(MOD_XEC, "sql_proc_t::xec_init_rsshdls", "not yet implemented");
-    st = ST_OK;
-}
-
 void sql_rename_t::execute(status_t &st, const char *, SQLCA *) {
     err_trace(MOD_XEC, "sql_rename_t::execute", "not yet implemented");
     st = ST_NOTIMPL;

@@ -32,29 +32,6 @@ namespace {
 constexpr int ST_NOT_POSITIONED = -20099; // "Cursor not positioned on a valid row"
 constexpr int SEGMENT = 0;
 
-// Pushes a level of statement kind 1 for an operation; ok() is false when the level table is
-// full (the push then stored its code into the SQLCA).
-class level_t {
-  public:
-    explicit level_t(SQLCA *ca) : st_(xec_senv(&previous_, ca)) {
-        if (st_ == ST_OK)
-            xec_curr_env()->kind = XEC_SELECT;
-    }
-    ~level_t() {
-        if (st_ == ST_OK)
-            xec_uenv(previous_);
-    }
-    level_t(const level_t &) = delete;
-    level_t &operator=(const level_t &) = delete;
-    bool ok() const { return st_ == ST_OK; }
-    status_t status() const { return st_; }
-    xec_env_t *env() const { return xec_curr_env(); }
-
-  private:
-    xec_env_t *previous_ = nullptr;
-    status_t st_;
-};
-
 // Sets the remembered isolation level back on every way out.
 class isolation_guard_t {
   public:
@@ -91,7 +68,7 @@ tds_hdl_t segment_handle(const sql_select_t &s) { return tds_hdl_t(tm_current(),
 } // namespace
 
 void sql_select_t::init(status_t &st, const qre_uid_t *id, SQLCA *ca) {
-    level_t level(ca);
+    xec_level_t level(ca, XEC_SELECT);
     if (!level.ok()) {
         st = level.status();
         return;
@@ -120,7 +97,7 @@ void sql_select_t::init(status_t &st, const qre_uid_t *id, SQLCA *ca) {
 }
 
 void sql_select_t::set_params(status_t &st, std::uint8_t dyn, SQLDA *in, SQLCA *ca) {
-    level_t level(ca);
+    xec_level_t level(ca, XEC_SELECT);
     if (!level.ok()) {
         st = level.status();
         return;
@@ -133,14 +110,14 @@ void sql_select_t::set_params(status_t &st, std::uint8_t dyn, SQLDA *in, SQLCA *
 }
 
 void sql_select_t::clr_params(status_t &st, std::uint8_t dyn, SQLCA *ca) {
-    level_t level(ca);
+    xec_level_t level(ca, XEC_SELECT);
     if (level.ok() && qe.root)
         qe.root->clr_params(dyn, &qe);
     st = ST_OK;
 }
 
 void sql_select_t::describe(status_t &st, SQLDA *out, SQLCA *ca) {
-    level_t level(ca);
+    xec_level_t level(ca, XEC_SELECT);
     if (!level.ok()) {
         st = level.status();
         return;
@@ -157,7 +134,7 @@ void sql_select_t::xec_describe_param(status_t &st, SQLDA *out) {
 }
 
 void sql_select_t::xec_reset(status_t &st, SQLCA *ca) {
-    level_t level(ca);
+    xec_level_t level(ca, XEC_SELECT);
     if (level.ok() && qe.root)
         qe.root->xec_resetscans(&qe);
     st = ST_OK;
@@ -165,7 +142,7 @@ void sql_select_t::xec_reset(status_t &st, SQLCA *ca) {
 
 void sql_select_t::execute(status_t &st, const char *u, SQLCA *ca) {
     currow = 0;
-    level_t level(ca);
+    xec_level_t level(ca, XEC_SELECT);
     if (!level.ok()) {
         st = level.status();
         return;
@@ -201,7 +178,7 @@ void sql_select_t::execute(status_t &st, const char *u, SQLCA *ca) {
 }
 
 void sql_select_t::getvals(status_t &st, SQLDA *out, int row, SQLCA *ca) {
-    level_t level(ca);
+    xec_level_t level(ca, XEC_SELECT);
     if (!level.ok()) {
         st = level.status();
         return;
@@ -210,7 +187,7 @@ void sql_select_t::getvals(status_t &st, SQLDA *out, int row, SQLCA *ca) {
 }
 
 void sql_select_t::alloc(status_t &st, SQLCA *ca) {
-    level_t level(ca);
+    xec_level_t level(ca, XEC_SELECT);
     if (!level.ok()) {
         st = level.status();
         return;
@@ -246,7 +223,7 @@ void sql_select_t::alloc(status_t &st, SQLCA *ca) {
 }
 
 void sql_select_t::xec_refetch(status_t &st, SQLCA *ca) {
-    level_t level(ca);
+    xec_level_t level(ca, XEC_SELECT);
     st = ST_OK;
     if (!level.ok())
         return;
@@ -262,7 +239,7 @@ void sql_select_t::xec_refetch(status_t &st, SQLCA *ca) {
 
 // The segment is bound before the kept copies are read: a new level has no segment base.
 void sql_select_t::free(status_t &st, SQLCA *ca) {
-    level_t level(ca);
+    xec_level_t level(ca, XEC_SELECT);
     st = ST_OK;
     if (!level.ok()) {
         st = level.status();

@@ -119,23 +119,6 @@ status_t drop_temp_tables(qexpinfo_t &qe) {
     });
 }
 
-// Pushes a level for an operation that takes an SQLCA.
-class level_t {
-  public:
-    explicit level_t(SQLCA *ca) : st_(xec_senv(&previous_, ca)) {}
-    ~level_t() {
-        if (st_ == ST_OK)
-            xec_uenv(previous_);
-    }
-    level_t(const level_t &) = delete;
-    level_t &operator=(const level_t &) = delete;
-    status_t status() const { return st_; }
-
-  private:
-    xec_env_t *previous_ = nullptr;
-    status_t st_;
-};
-
 status_t target_handles(tblinfo_t &t, bool rowid) {
     if (status_t st = xec_rss(&t); st != ST_OK)
         err_trace(MOD_XEC, "xec_init_rsshdls", "rss_hdl_ctor");
@@ -158,7 +141,7 @@ tblinfo_t *row_source(qexpinfo_t &qe, dls_head_t *chain) {
 // ---- select
 
 void sql_select_t::xec_getlocks(status_t &st, SQLCA *ca) {
-    level_t level(ca);
+    xec_level_t level(ca);
     if ((st = level.status()) != ST_OK)
         return;
     if ((st = lock_query(qe)) != ST_OK && ca)
@@ -187,7 +170,7 @@ void sql_insert_t::xec_getlocks(status_t &st, SQLCA *ca) {
         err_trace(MOD_XEC, "sql_insert_t::xec_getlcks", "rss_hdl_ctor");
     if ((st = xec_tpl(&tbl)) != ST_OK)
         return;
-    level_t level(ca);
+    xec_level_t level(ca);
     if ((st = level.status()) != ST_OK)
         return;
     st = tbl.tplhdl->lock_table(0, 0);
@@ -235,7 +218,7 @@ void sql_insert_t::xec_clear_rsshdls(status_t &st) {
 }
 
 void sql_insert_t::droporflush_ttbls(status_t &st, SQLCA *ca) {
-    level_t level(ca);
+    xec_level_t level(ca);
     if ((st = level.status()) != ST_OK)
         return;
     st = vals ? status_t(ST_OK) : drop_temp_tables(qe);
@@ -246,7 +229,7 @@ void sql_insert_t::droporflush_ttbls(status_t &st, SQLCA *ca) {
 // ---- update
 
 void sql_update_t::xec_getlocks(status_t &st, SQLCA *ca) {
-    level_t level(ca);
+    xec_level_t level(ca);
     if ((st = level.status()) != ST_OK)
         return;
     if (qexp && (st = lock_query(qexp->rec)) != ST_OK && ca)
@@ -316,7 +299,7 @@ void sql_update_t::xec_clear_rsshdls(status_t &st) {
 }
 
 void sql_update_t::droporflush_ttbls(status_t &st, SQLCA *ca) {
-    level_t level(ca);
+    xec_level_t level(ca);
     if ((st = level.status()) != ST_OK)
         return;
     st = qexp ? drop_temp_tables(qexp->rec) : status_t(ST_OK);
@@ -327,7 +310,7 @@ void sql_update_t::droporflush_ttbls(status_t &st, SQLCA *ca) {
 // ---- delete
 
 void sql_delete_t::xec_getlocks(status_t &st, SQLCA *ca) {
-    level_t level(ca);
+    xec_level_t level(ca);
     if ((st = level.status()) != ST_OK)
         return;
     if (qexp && (st = lock_query(qexp->rec)) != ST_OK)
@@ -335,7 +318,7 @@ void sql_delete_t::xec_getlocks(status_t &st, SQLCA *ca) {
 }
 
 void sql_delete_t::droporflush_ttbls(status_t &st, SQLCA *ca) {
-    level_t level(ca);
+    xec_level_t level(ca);
     if ((st = level.status()) != ST_OK)
         return;
     st = qexp ? drop_temp_tables(qexp->rec) : status_t(ST_OK);

@@ -91,6 +91,20 @@ xec_env_t *xec_uenv(xec_env_t *previous) {
 }
 
 xec_env_t *xec_curr_env() { return levels.curr; }
+
+xec_level_t::xec_level_t(SQLCA *ca, std::int32_t kind, const char *user)
+    : st_(xec_senv(&previous_, ca)) {
+    if (st_ != ST_OK)
+        return;
+    levels.curr->kind = kind;
+    if (user)
+        std::snprintf(levels.curr->user, sizeof levels.curr->user, "%s", user);
+}
+
+xec_level_t::~xec_level_t() {
+    if (st_ == ST_OK)
+        xec_uenv(previous_);
+}
 int xec_depth() { return levels.curr ? levels.depth : -1; }
 std::int32_t xec_entries(int depth) {
     return depth >= 0 && depth < XEC_DEPTHS ? levels.entries[depth] : 0;

@@ -4,7 +4,8 @@
 //   xec_senv             pushes a level for a request's SQLCA (refused past depth 4)
 //   xec_uenv             pops back to the level that was current before the push
 //   xec_env_guard_t      scope object that pops on every way out
-//   xec_level_t          scope object that pushes a level of a statement kind and pops it
+//   xec_level_t          scope object of one statement operation: pushes, sets the kind and the
+//                        user, pops on every way out
 //   xec_curr_env         the current level, or null between requests
 //   Xec_err              stores a code as the current level's sqlcode and answers it
 //   xec_initenv          start-up: registers the executor as manager 17 of the transactions
@@ -77,18 +78,12 @@ class xec_env_guard_t {
     xec_env_t *previous_;
 };
 
-// Pushes a level of a statement kind for an operation that takes an SQLCA and pops it on every
-// way out; ok() is false when the push was refused (its code is then in the SQLCA).
+// A level for one operation of a statement that takes an SQLCA, with its statement kind and,
+// when given, its user; ok() is false when the push was refused (its code is in the SQLCA).
 class xec_level_t {
   public:
-    xec_level_t(SQLCA *ca, std::int32_t kind) : st_(xec_senv(&previous_, ca)) {
-        if (st_ == ST_OK)
-            xec_curr_env()->kind = kind;
-    }
-    ~xec_level_t() {
-        if (st_ == ST_OK)
-            xec_uenv(previous_);
-    }
+    explicit xec_level_t(SQLCA *ca, std::int32_t kind = XEC_NONE, const char *user = nullptr);
+    ~xec_level_t();
     xec_level_t(const xec_level_t &) = delete;
     xec_level_t &operator=(const xec_level_t &) = delete;
     bool ok() const { return st_ == ST_OK; }

@@ -3,6 +3,7 @@
 #include "engine/front/cmd.h"
 
 #include "engine/dict/ddm.h"
+#include "engine/dict/sqlproc.h"
 #include "engine/front/ftrace.h"
 #include "engine/front/print.h"
 #include "engine/runtime/elog.h"
@@ -369,8 +370,8 @@ qexpinfo_t *sql_delete_t::vm_get_qexpinfo() { return qexp ? qexp->get_qexpinfo()
 // sql_proc_t
 
 sql_proc_t::sql_proc_t(const char *o, const char *n, const char *t, ptr_list_t *l1,
-                       ptr_list_t *l2, int argc)
-    : list1(l1), list2(l2), hasargs(argc > 0 ? 1 : 0) {
+                       ptr_list_t *l2, int results)
+    : list1(l1), list2(l2), hasargs(results > 0 ? 1 : 0) {
     name_copy(owner, o, sizeof owner);
     name_copy(name, n, sizeof name);
     name_copy(third, t, sizeof third);
@@ -379,6 +380,7 @@ sql_proc_t::sql_proc_t(const char *o, const char *n, const char *t, ptr_list_t *
 }
 
 sql_proc_t::~sql_proc_t() {
+    delete proc;
     hm_free(xblock1);
     hm_free(xblock2);
     hm_free(list1);

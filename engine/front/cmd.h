@@ -343,9 +343,10 @@ class sql_delete_t : public sql_cmd_t {
 class sql_proc_t : public sql_cmd_t {
   public:
     // A failing procedure lookup is reported ("sql_proc_t_ctor"); the statement is made anyway.
+    // results: the procedure's result flag (its result columns are kept for the fetches).
     sql_proc_t(const char *owner, const char *name, const char *third, ptr_list_t *list1,
-               ptr_list_t *list2, int argc);
-    // The two executor blocks and the two lists.
+               ptr_list_t *list2, int results);
+    // The two executor blocks, the two lists and the procedure object.
     ~sql_proc_t() override;
 
     bool is_proc() override;
@@ -361,16 +362,18 @@ class sql_proc_t : public sql_cmd_t {
     void xec_getioparams(status_t &st, std::uint8_t *outflags, int &count) override;
     void xec_init_rsshdls(status_t &st) override;
     void xec_clear_rsshdls(status_t &st) override;
+    // A call with result columns keeps its procedure object from execute to the fetches.
+    bool has_results() const { return hasargs != 0; }
 
-    void *xblock1 = nullptr;
-    ptr_list_t *list1;
+    void *xblock1 = nullptr; // the input area of the arguments
+    ptr_list_t *list1;       // the arguments (pe_entry_t)
     char owner[DDM_NAME];
     char name[DDM_NAME];
     char third[DDM_NAME];
-    void *xblock2 = nullptr;
-    ptr_list_t *list2;
+    void *xblock2 = nullptr; // the arguments' indicators and the constants' buffers
+    ptr_list_t *list2;       // the procedure's parameter and result columns (ddm_proccol_t)
     bproc_t *proc = nullptr;
-    std::uint8_t hasargs;
+    std::uint8_t hasargs;    // the result flag
 };
 
 class sql_chkopt_t {

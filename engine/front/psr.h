@@ -191,7 +191,7 @@ sql_update_t *psr_get_update_cmd(qtree_t *tree, ptr_list_t *setlist, std::uint8_
 sql_update_t *psr_get_cupdate_cmd(const char *cursor, qtree_t *tree, ptr_list_t *setlist,
                                   ptr_list_t *subqs);
 sql_proc_t *psr_get_proc_cmd(const char *owner, const char *name, const char *third,
-                             ptr_list_t *outlist, int argc);
+                             ptr_list_t *outlist, int results);
 void psr_get_crtbl_cmd(status_t &st, const char *name, sql_fdeflist_t *cols, std::int16_t v1,
                        std::int16_t v2, qtree_t *tree, ptr_list_t *cnstrs, ptr_list_t *defs2,
                        std::uint8_t b, const char *segname, const char *name5,

@@ -149,8 +149,8 @@ sql_update_t *psr_get_cupdate_cmd(const char *cursor, qtree_t *tree, ptr_list_t 
 }
 
 sql_proc_t *psr_get_proc_cmd(const char *owner, const char *name, const char *third,
-                             ptr_list_t *outlist, int argc) {
-    return new sql_proc_t(owner, name, third, psr_cur_env->exprs, outlist, argc);
+                             ptr_list_t *outlist, int results) {
+    return new sql_proc_t(owner, name, third, psr_cur_env->exprs, outlist, results);
 }
 
 void psr_get_crtbl_cmd(status_t &st, const char *name, sql_fdeflist_t *cols, std::int16_t v1,

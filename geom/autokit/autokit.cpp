@@ -291,11 +291,13 @@ HRESULT AnsiToBstr(const char *text, BSTR *out) {
     if (!text)
         return S_OK;
     int n = static_cast<int>(std::strlen(text));
-    BSTR made = SysAllocStringByteLen(nullptr, static_cast<UINT>(2 * n));
+    // The code page may take several bytes for one character: the BSTR holds the characters.
+    int units = n > 0 ? MultiByteToWideChar(CP_ACP, 0, text, n, nullptr, 0) : 0;
+    BSTR made = SysAllocStringByteLen(nullptr, static_cast<UINT>(2 * units));
     if (!made)
         return E_OUTOFMEMORY;
-    if (n > 0)
-        MultiByteToWideChar(CP_ACP, 0, text, n, made, n);
+    if (units > 0)
+        MultiByteToWideChar(CP_ACP, 0, text, n, made, units);
     *out = made;
     return S_OK;
 }
@@ -307,11 +309,12 @@ HRESULT BstrToAnsi(BSTR text, char **out) {
     if (!text)
         return S_OK;
     int n = static_cast<int>(SysStringLen(text));
-    auto *made = reinterpret_cast<char *>(SysAllocStringByteLen(nullptr, static_cast<UINT>(n)));
+    int bytes = n > 0 ? WideCharToMultiByte(CP_ACP, 0, text, n, nullptr, 0, nullptr, nullptr) : 0;
+    auto *made = reinterpret_cast<char *>(SysAllocStringByteLen(nullptr, static_cast<UINT>(bytes)));
     if (!made)
         return E_OUTOFMEMORY;
-    if (n > 0)
-        WideCharToMultiByte(CP_ACP, 0, text, n, made, n, nullptr, nullptr);
+    if (bytes > 0)
+        WideCharToMultiByte(CP_ACP, 0, text, n, made, bytes, nullptr, nullptr);
     *out = made;
     return S_OK;
 }

@@ -10,6 +10,8 @@
 //   drv_get_data, drv_row_count      results
 //   drv_get_info, drv_get_type_info, drv_set_connect_option, drv_get_connect_option,
 //   drv_set_stmt_option, drv_get_stmt_option, drv_transact   information, options, transactions
+//   drv_tables, drv_columns, drv_statistics, drv_special_columns, drv_procedures,
+//   drv_procedure_columns            the catalog functions
 //   refuse                           the answer of a refused check
 //   da_free                          frees a descriptor area with its buffers
 //   stmt_close                       the close and drop work of SQLFreeStmt
@@ -87,6 +89,25 @@ SQLRETURN drv_get_connect_option(SQLHDBC hdbc, SQLUSMALLINT option, SQLPOINTER v
 SQLRETURN drv_set_stmt_option(SQLHSTMT hstmt, SQLUSMALLINT option, SQLULEN value);
 SQLRETURN drv_get_stmt_option(SQLHSTMT hstmt, SQLUSMALLINT option, SQLPOINTER value);
 SQLRETURN drv_transact(SQLHENV henv, SQLHDBC hdbc, SQLUSMALLINT type);
+
+SQLRETURN drv_tables(SQLHSTMT hstmt, SQLCHAR *qualifier, SQLSMALLINT cb_qualifier, SQLCHAR *owner,
+                     SQLSMALLINT cb_owner, SQLCHAR *name, SQLSMALLINT cb_name, SQLCHAR *types,
+                     SQLSMALLINT cb_types);
+SQLRETURN drv_columns(SQLHSTMT hstmt, SQLCHAR *qualifier, SQLSMALLINT cb_qualifier, SQLCHAR *owner,
+                      SQLSMALLINT cb_owner, SQLCHAR *name, SQLSMALLINT cb_name, SQLCHAR *column,
+                      SQLSMALLINT cb_column);
+SQLRETURN drv_statistics(SQLHSTMT hstmt, SQLCHAR *qualifier, SQLSMALLINT cb_qualifier,
+                         SQLCHAR *owner, SQLSMALLINT cb_owner, SQLCHAR *name, SQLSMALLINT cb_name,
+                         SQLUSMALLINT unique, SQLUSMALLINT accuracy);
+SQLRETURN drv_special_columns(SQLHSTMT hstmt, SQLUSMALLINT col_type, SQLCHAR *qualifier,
+                              SQLSMALLINT cb_qualifier, SQLCHAR *owner, SQLSMALLINT cb_owner,
+                              SQLCHAR *name, SQLSMALLINT cb_name, SQLUSMALLINT scope,
+                              SQLUSMALLINT nullable);
+SQLRETURN drv_procedures(SQLHSTMT hstmt, SQLCHAR *qualifier, SQLSMALLINT cb_qualifier,
+                         SQLCHAR *owner, SQLSMALLINT cb_owner, SQLCHAR *name, SQLSMALLINT cb_name);
+SQLRETURN drv_procedure_columns(SQLHSTMT hstmt, SQLCHAR *qualifier, SQLSMALLINT cb_qualifier,
+                                SQLCHAR *owner, SQLSMALLINT cb_owner, SQLCHAR *name,
+                                SQLSMALLINT cb_name, SQLCHAR *column, SQLSMALLINT cb_column);
 
 // A refused check: SQL_INVALID_HANDLE as it is, any other code stored and SQL_ERROR.
 template <class H> SQLRETURN refuse(H *handle, int code) {

@@ -201,4 +201,47 @@ SQLRETURN SQL_API SQLTransact(SQLHENV henv, SQLHDBC hdbc, SQLUSMALLINT type) {
     return locked(drv_transact, henv, hdbc, type);
 }
 
+SQLRETURN SQL_API SQLTables(SQLHSTMT hstmt, SQLCHAR *qualifier, SQLSMALLINT cb_qualifier,
+                            SQLCHAR *owner, SQLSMALLINT cb_owner, SQLCHAR *name,
+                            SQLSMALLINT cb_name, SQLCHAR *types, SQLSMALLINT cb_types) {
+    return locked(drv_tables, hstmt, qualifier, cb_qualifier, owner, cb_owner, name, cb_name,
+                  types, cb_types);
+}
+
+SQLRETURN SQL_API SQLColumns(SQLHSTMT hstmt, SQLCHAR *qualifier, SQLSMALLINT cb_qualifier,
+                             SQLCHAR *owner, SQLSMALLINT cb_owner, SQLCHAR *name,
+                             SQLSMALLINT cb_name, SQLCHAR *column, SQLSMALLINT cb_column) {
+    return locked(drv_columns, hstmt, qualifier, cb_qualifier, owner, cb_owner, name, cb_name,
+                  column, cb_column);
+}
+
+SQLRETURN SQL_API SQLStatistics(SQLHSTMT hstmt, SQLCHAR *qualifier, SQLSMALLINT cb_qualifier,
+                                SQLCHAR *owner, SQLSMALLINT cb_owner, SQLCHAR *name,
+                                SQLSMALLINT cb_name, SQLUSMALLINT unique, SQLUSMALLINT accuracy) {
+    return locked(drv_statistics, hstmt, qualifier, cb_qualifier, owner, cb_owner, name,
+                  cb_name, unique, accuracy);
+}
+
+SQLRETURN SQL_API SQLSpecialColumns(SQLHSTMT hstmt, SQLUSMALLINT col_type, SQLCHAR *qualifier,
+                                    SQLSMALLINT cb_qualifier, SQLCHAR *owner,
+                                    SQLSMALLINT cb_owner, SQLCHAR *name, SQLSMALLINT cb_name,
+                                    SQLUSMALLINT scope, SQLUSMALLINT nullable) {
+    return locked(drv_special_columns, hstmt, col_type, qualifier, cb_qualifier, owner,
+                  cb_owner, name, cb_name, scope, nullable);
+}
+
+SQLRETURN SQL_API SQLProcedures(SQLHSTMT hstmt, SQLCHAR *qualifier, SQLSMALLINT cb_qualifier,
+                                SQLCHAR *owner, SQLSMALLINT cb_owner, SQLCHAR *name,
+                                SQLSMALLINT cb_name) {
+    return locked(drv_procedures, hstmt, qualifier, cb_qualifier, owner, cb_owner, name, cb_name);
+}
+
+SQLRETURN SQL_API SQLProcedureColumns(SQLHSTMT hstmt, SQLCHAR *qualifier, SQLSMALLINT cb_qualifier,
+                                      SQLCHAR *owner, SQLSMALLINT cb_owner, SQLCHAR *name,
+                                      SQLSMALLINT cb_name, SQLCHAR *column,
+                                      SQLSMALLINT cb_column) {
+    return locked(drv_procedure_columns, hstmt, qualifier, cb_qualifier, owner, cb_owner,
+                  name, cb_name, column, cb_column);
+}
+
 } // extern "C"

@@ -39,9 +39,14 @@ enum odbc_code : int {
     OE_COLUMN = -31,        // S1002
     OE_DESC_TYPE = -32,     // S1091
     OE_INFO_TYPE = -33,     // S1096
+    OE_COLUMN_TYPE = -36,   // S1097
+    OE_SCOPE_OPTION = -37,  // S1098
+    OE_UNIQUE_OPTION = -38, // S1100
+    OE_ACCURACY_OPTION = -39, // S1101
     OE_NOT_SUPPORTED = -41, // IM001
     OE_DIALOG = -47,        // IM008
     OE_COMPLETION = -48,    // S1110
+    OE_NULLABLE_OPTION = -49, // S1099
     OE_TXN_STATE = -50,     // 25000
     OE_RANGE = -53,         // 22003
     OE_DATETIME = -55,      // 22008

@@ -336,7 +336,7 @@ bool ssm_proc_has_results(sql_cmd_t *stmt) {
     if (!stmt->is_proc())
         return false;
     auto *proc = dynamic_cast<sql_proc_t *>(stmt);
-    return proc && proc->hasargs != 0;
+    return proc && proc->has_results();
 }
 
 // ---------------------------------------------------------------------------------------------

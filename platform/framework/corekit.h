@@ -6,6 +6,9 @@
 //   ZLocateRequest           the criterion of a locate pass
 //   IZLocateCollector        what a locate pass reports to
 //   GTypeLocate              the locate test of one geometry record
+//   ZViewLocateRequest       a locate request in a view's window space
+//   IZLocateResults, CreateStdZLocateInfoArray   the locate-information array and its results
+//   ZIsObjectAcceptable      whether a located object passes a filter (answers a test sets)
 //   ZDetermineIIDHandleType  the handle type of a graphic's handles
 #pragma once
 
@@ -105,3 +108,76 @@ HRESULT GTypeLocate(int reserved, BYTE kind, const void *record, const ZLocateRe
 // interface. E_POINTER for a null controlling object or out.
 constexpr DWORD ZHANDLE_TYPE_GEOMETRY = 1;
 HRESULT ZDetermineIIDHandleType(IUnknown *controlling, REFIID iid, DWORD *type);
+
+// A window point of a locate request: client coordinates and the aperture in pixels.
+struct ZWindowPoint {
+    LONG x, y;
+    DWORD aperture;
+    DWORD reserved;
+};
+// A locate request in window space (IZGraphicView slot 3): mode 1, space 2 (window points),
+// the point.
+struct ZViewLocateRequest {
+    DWORD reserved;
+    DWORD mode;
+    DWORD space;
+    const ZWindowPoint *point;
+};
+constexpr DWORD ZLOCATE_MODE_SINGLE = 1;
+constexpr DWORD ZLOCATE_SPACE_WINDOW = 2;
+
+// One level of a located object, from outermost (an owner the pass entered) to the graphic
+// hit: object (with a reference, for the caller to release) and, in the fifth word, non-zero
+// when a deeper level follows it.
+struct ZLocateEntry {
+    IUnknown *object;
+    ULONG_PTR reserved[3];
+    ULONG_PTR deeper;
+    ULONG_PTR reserved2;
+};
+static_assert(offsetof(ZLocateEntry, deeper) == 4 * sizeof(void *));
+
+// {C1E6A9D3-5B37-4F08-9E4A-61D2B8C07F35}
+inline constexpr IID IID_IZLocateResults{0xc1e6a9d3, 0x5b37, 0x4f08, {0x9e, 0x4a, 0x61, 0xd2, 0xb8, 0xc0, 0x7f, 0x35}};
+
+// The hits of the passes reported to the array since its last reset, each with the owners that
+// were entered around it. Indexes name one level of one hit; a hit's levels follow one another.
+struct IZLocateResults : IUnknown {
+    // 3: the number of levels of all hits (0: nothing was hit).
+    virtual HRESULT GetCount(LONG *count) = 0;
+    // 4: the outermost level of the hit at index (callers pass 0), with a reference;
+    // E_INVALIDARG past the end.
+    virtual HRESULT GetFirst(LONG index, IUnknown **object) = 0;
+    // 5: the outermost level of the hit after the one *index belongs to, into *index and
+    // *object (with a reference); S_FALSE (1) and null at the end.
+    virtual HRESULT GetNext(LONG *index, IUnknown **object) = 0;
+    // 6: the level below *index, into *index and *entry with deeper set (a deeper level
+    // exists), or, at the hit's last level, that level again with deeper 0; S_FALSE (1) for an
+    // index past the end.
+    virtual HRESULT GetDeeper(LONG *index, ZLocateEntry *entry) = 0;
+    // 7: forgets every hit.
+    virtual HRESULT Reset() = 0;
+
+  protected:
+    ~IZLocateResults() = default;
+};
+
+// A new locate-information array (it answers IZLocateCollector and IZLocateResults) as
+// results_iid, one reference. E_POINTER for a null out, E_NOINTERFACE for another identifier.
+// The four further arguments are not used.
+HRESULT CreateStdZLocateInfoArray(REFIID results_iid, void **out, int, int, int, int);
+
+// S_OK (0) when object passes, 1 when not: what zcore_set_acceptable set for it (S_OK by
+// default); E_POINTER for a null object. Every call is logged (zcore_acceptance_calls).
+// count filters (class identifiers), flags and the first int are not looked at otherwise.
+HRESULT ZIsObjectAcceptable(LONG count, const GUID *const *filters, DWORD flags, IUnknown *object, int, int final_pass);
+// The answer for object (its identity) from now on; zcore_reset_acceptance forgets all.
+void zcore_set_acceptable(IUnknown *object, HRESULT answer);
+struct zcore_acceptance_call {
+    IUnknown *object; // identity
+    const GUID *filter;
+    DWORD flags;
+    int final_pass;
+};
+const std::vector<zcore_acceptance_call> &zcore_acceptance_calls();
+void zcore_reset_acceptance();

@@ -7,7 +7,8 @@
 // named "Default".
 zfw_document::zfw_document()
     : metadata(unknown()), extents(unknown(), *this), root(unknown(), *this, true),
-      default_owner(unknown(), *this, false), style_manager(unknown(), *this) {
+      default_owner(unknown(), *this, false), style_manager(unknown(), *this), command_manager(unknown()),
+      view_list(unknown(), *this) {
     zfw_note_live(unknown(), this);
     add_view(default_owner);
     zfw_add_default_style(*this, CLSID_ZStyle3d, u"Default");
@@ -89,6 +90,8 @@ void *zfw_document::com_interface(REFIID iid) {
         return static_cast<IZPersistManager *>(this);
     if (iid == IID_IZDocumentViewOps)
         return static_cast<IZDocumentViewOps *>(this);
+    if (iid == IID_IZDocumentFrame)
+        return static_cast<IZDocumentFrame *>(this);
     return nullptr;
 }
 

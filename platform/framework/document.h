@@ -20,6 +20,7 @@
 #include "platform/framework/persist.h"
 #include "platform/framework/vtd.h"
 
+#include <array>
 #include <deque>
 #include <map>
 #include <memory>
@@ -289,18 +290,33 @@ class zfw_owner final : public zfw_plain_dispatch<com_part<IZOwner, IDispatch>> 
     bool root_;
 };
 
-// A view over an owner, and a style holder (its view style).
-class zfw_view final : public com_part<IZView, IZStyleHolder> {
+// A view over an owner, a style holder (its view style), its context, graphic view and display
+// manager (views.cpp). Window points map to model points as x0 + x * scale, y0 - y * scale.
+class zfw_view final
+    : public com_part<IZView, IZStyleHolder, IZViewContext, IZGraphicView, IZDisplayManager> {
   public:
     zfw_view(IUnknown *owner, zfw_owner &graphics) : com_part(owner), graphics(graphics) {}
+    HRESULT GetWindow(HWND *out) override;
+    HRESULT GetViewType(ULONG *out) override;
     HRESULT GetGraphicsOwner(IUnknown **owner) override;
     HRESULT SetStyle(IZStyle *style) override;
     HRESULT GetStyle(IZStyle **out) override;
+    HRESULT GetSelectSetHolder(IUnknown **holder) override;
+    HRESULT Locate(const ZViewLocateRequest *request, DWORD reserved, IUnknown *array) override;
+    HRESULT WindowToModel(LONG count, const POINT *points, Point3d *model) override;
+    HRESULT ModelToWindow(LONG count, const Point3d *model, POINT *points) override;
+    HRESULT Update(DWORD first, DWORD second) override;
 
     IUnknown *unknown() { return static_cast<IZView *>(this); }
 
     zfw_owner &graphics;
     com_ptr<IZStyle> style;
+    HWND window = nullptr;
+    ULONG type = 0;
+    double x0 = 0, y0 = 0, scale = 1;
+    std::vector<std::vector<com_ptr<IUnknown>>> locate_hits; // owners entered, then the graphic
+    std::vector<std::array<double, 8>> locate_criteria;       // kind, point, other, tolerance
+    LONG updates = 0;
 
   private:
     void *com_interface(REFIID iid) override;
@@ -393,9 +409,35 @@ class zfw_style_manager final : public com_part<IZStyleManager, IZOwner> {
     zfw_document &document_;
 };
 
-class zfw_document final : public com_object<IZPersistManager, IZDocumentViewOps> {
+// The document's command manager: it records the calls.
+class zfw_command_manager final : public com_part<IZCommandManager> {
+  public:
+    using com_part::com_part;
+    HRESULT EndCommand() override;
+    HRESULT StopCommand() override;
+
+    std::vector<std::string> calls; // "end", "stop"
+
+  private:
+    void *com_interface(REFIID iid) override;
+};
+
+class zfw_view_list final : public com_part<IZViewCollection> {
+  public:
+    zfw_view_list(IUnknown *owner, zfw_document &document) : com_part(owner), document_(document) {}
+    HRESULT GetCount(LONG *count) override;
+    HRESULT Item(VARIANT index, IUnknown **view) override;
+
+  private:
+    void *com_interface(REFIID iid) override;
+    zfw_document &document_;
+};
+
+class zfw_document final : public com_object<IZPersistManager, IZDocumentViewOps, IZDocumentFrame> {
   public:
     zfw_document();
+    HRESULT GetCommandManagerCarrier(IUnknown **carrier) override;
+    HRESULT GetViews(IZViewCollection **views) override;
     HRESULT GetDefaultOwner(IUnknown **owner) override;
     HRESULT StoreObject(IUnknown *object, void *reserved, IUnknown *owner,
                         const BYTE reserved16[16]) override;
@@ -439,6 +481,8 @@ class zfw_document final : public com_object<IZPersistManager, IZDocumentViewOps
     std::deque<std::unique_ptr<zfw_owner>> other_owners;
     std::deque<std::unique_ptr<zfw_view>> views; // the first shows the default owner
     zfw_style_manager style_manager;
+    zfw_command_manager command_manager;
+    zfw_view_list view_list;
     std::vector<zfw_view_operation> view_operations;
 
   private:

@@ -12,7 +12,14 @@
 //   IZEnumFilter           the filter of an enumerator of an owner's member source
 //   IZRouteResolver        the object one route of a roadmap names (answered by an outer object)
 //   IZTransform            an object transformed by a matrix
-//   IZView                 a view: the owner in which it keeps its graphics
+//   IZView                 a view: its window, its type, the owner in which it keeps its
+//                          graphics (its active owner)
+//   IZViewContext          another face of a view: the holder of its select set
+//   IZGraphicView          a view's locating, window and model points, and its update
+//   IZDisplayManager       a view's display manager (an identity: no operation is called)
+//   IZDocumentFrame        a document's command-manager carrier and collection of views
+//   IZViewCollection       the views of a document
+//   IZCommandManager       the document's command manager: ends and stops commands
 //   IZDocumentViewOps      operations of a document on objects shown in one of its views
 //   IZMetadataManager      the document's classes
 //   IZMetaCollection       classes of a document, members of a class
@@ -55,6 +62,8 @@ class ZMemberRoute;
 struct IZMetaCollection;
 struct IZAttributeDefinitions;
 struct Transform3d; // the geometry library's transform (platform/geomlib/linalg1.h)
+struct Point3d;     // and its point
+struct ZViewLocateRequest; // corekit.h
 
 // Result codes of the stand-in.
 constexpr HRESULT ZFW_E_CANTOPEN = com_code(0x80040200);    // the document file cannot be read
@@ -314,11 +323,91 @@ struct IZTransform : IUnknown {
 };
 
 struct IZView : IUnknown {
-    // 5: the object in which the view keeps its graphics (an owner: it answers IZOwner).
+    // 3: the view's window (null until the stand-in's zfw_set_view_window gives it one).
+    virtual HRESULT GetWindow(HWND *window) = 0;
+    // 4: the view's type: 0 for a graphic view (the stand-in's views, unless a test sets
+    // another with zfw_set_view_type).
+    virtual HRESULT GetViewType(ULONG *type) = 0;
+    // 5: the object in which the view keeps its graphics, its active owner (an owner: it
+    // answers IZOwner).
     virtual HRESULT GetGraphicsOwner(IUnknown **owner) = 0;
 
   protected:
     ~IZView() = default;
+};
+
+// {4B8C2A6E-13D7-4F90-A5E2-7C9B1D3F6E01}
+inline constexpr IID IID_IZViewContext{0x4b8c2a6e, 0x13d7, 0x4f90, {0xa5, 0xe2, 0x7c, 0x9b, 0x1d, 0x3f, 0x6e, 0x01}};
+// {4B8C2A6F-13D7-4F90-A5E2-7C9B1D3F6E01}
+inline constexpr IID IID_IZGraphicView{0x4b8c2a6f, 0x13d7, 0x4f90, {0xa5, 0xe2, 0x7c, 0x9b, 0x1d, 0x3f, 0x6e, 0x01}};
+// {4B8C2A70-13D7-4F90-A5E2-7C9B1D3F6E01}
+inline constexpr IID IID_IZDisplayManager{0x4b8c2a70, 0x13d7, 0x4f90, {0xa5, 0xe2, 0x7c, 0x9b, 0x1d, 0x3f, 0x6e, 0x01}};
+// {4B8C2A71-13D7-4F90-A5E2-7C9B1D3F6E01}
+inline constexpr IID IID_IZDocumentFrame{0x4b8c2a71, 0x13d7, 0x4f90, {0xa5, 0xe2, 0x7c, 0x9b, 0x1d, 0x3f, 0x6e, 0x01}};
+// {4B8C2A72-13D7-4F90-A5E2-7C9B1D3F6E01}
+inline constexpr IID IID_IZViewCollection{0x4b8c2a72, 0x13d7, 0x4f90, {0xa5, 0xe2, 0x7c, 0x9b, 0x1d, 0x3f, 0x6e, 0x01}};
+// {4B8C2A73-13D7-4F90-A5E2-7C9B1D3F6E01}
+inline constexpr IID IID_IZCommandManager{0x4b8c2a73, 0x13d7, 0x4f90, {0xa5, 0xe2, 0x7c, 0x9b, 0x1d, 0x3f, 0x6e, 0x01}};
+
+struct IZViewContext : IUnknown {
+    // 3: the object that holds the view's select set (it answers IZSelectSet): the running
+    // application's selection; E_FAIL when no application runs.
+    virtual HRESULT GetSelectSetHolder(IUnknown **holder) = 0;
+
+  protected:
+    ~IZViewContext() = default;
+};
+
+// Window points are the view window's client coordinates (y downward); the stand-in maps them
+// to model points on the plane z = 0 (zfw_set_view_mapping).
+struct IZGraphicView : IUnknown {
+    // 3: reports to the locate-information array (it answers IZLocateCollector) what the view
+    // shows under the request's window point. reserved is 0.
+    virtual HRESULT Locate(const ZViewLocateRequest *request, DWORD reserved, IUnknown *array) = 0;
+    // 4, 5: count points between window and model; E_POINTER for null arrays with a positive
+    // count, E_INVALIDARG for a negative count.
+    virtual HRESULT WindowToModel(LONG count, const POINT *window, Point3d *model) = 0;
+    virtual HRESULT ModelToWindow(LONG count, const Point3d *model, POINT *window) = 0;
+    // 6: redraws the view (the stand-in counts the calls).
+    virtual HRESULT Update(DWORD first, DWORD second) = 0;
+
+  protected:
+    ~IZGraphicView() = default;
+};
+
+struct IZDisplayManager : IUnknown {
+  protected:
+    ~IZDisplayManager() = default;
+};
+
+struct IZViewCollection : IUnknown {
+    // 3: the number of views.
+    virtual HRESULT GetCount(LONG *count) = 0;
+    // 4: the view at a VT_I4 index counted from 1 (its IUnknown); DISP_E_TYPEMISMATCH for
+    // another type, DISP_E_BADINDEX outside 1 to the count.
+    virtual HRESULT Item(VARIANT index, IUnknown **view) = 0;
+
+  protected:
+    ~IZViewCollection() = default;
+};
+
+struct IZDocumentFrame : IUnknown {
+    // 3: the object that carries the document's command manager (it answers IZCommandManager).
+    virtual HRESULT GetCommandManagerCarrier(IUnknown **carrier) = 0;
+    // 4: the collection of the document's views.
+    virtual HRESULT GetViews(IZViewCollection **views) = 0;
+
+  protected:
+    ~IZDocumentFrame() = default;
+};
+
+// The stand-in records each call (zfw_command_calls).
+struct IZCommandManager : IUnknown {
+    virtual HRESULT EndCommand() = 0;  // 4
+    virtual HRESULT StopCommand() = 0; // 5
+
+  protected:
+    ~IZCommandManager() = default;
 };
 
 // Answered by a document's persist manager: objects handed through one of its views (the

@@ -73,6 +73,12 @@ void *zfw_view::com_interface(REFIID iid) {
         return static_cast<IZView *>(this);
     if (iid == IID_IZStyleHolder)
         return static_cast<IZStyleHolder *>(this);
+    if (iid == IID_IZViewContext)
+        return static_cast<IZViewContext *>(this);
+    if (iid == IID_IZGraphicView)
+        return static_cast<IZGraphicView *>(this);
+    if (iid == IID_IZDisplayManager)
+        return static_cast<IZDisplayManager *>(this);
     return nullptr;
 }
 

@@ -12,6 +12,11 @@
 //   zfw_add_style, zfw_set_current_style   a document's styles
 //   zfw_style_members, zfw_style_changes   what a style holds and was told
 //   zfw_view_operations      what a document's IZDocumentViewOps was asked
+//   zfw_set_view_window, zfw_set_view_type, zfw_set_view_mapping   a view's window, type and
+//                            the mapping of its window points to model points
+//   zfw_script_locate, zfw_locate_criteria, zfw_view_updates   what a view's locating finds,
+//                            what it was asked and how often it was updated
+//   zfw_command_calls        what a document's command manager was asked
 //
 // Every document has its root owner (which binds the members "ExtentManager",
 // "MetadataManager" and "StyleManager"), a default owner, a first view over the default owner,
@@ -44,6 +49,7 @@
 
 #include "platform/framework/interfaces.h"
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -98,3 +104,20 @@ struct zfw_view_operation {
     IUnknown *view;
 };
 std::vector<zfw_view_operation> zfw_view_operations(IUnknown *document);
+
+// A view's window (null: none), its type (0: a graphic view), and its mapping: the window point
+// (x, y) shows the model point (x0 + x * scale, y0 - y * scale, 0). E_INVALIDARG for a view of
+// no document of ours, and for a scale that is not positive.
+HRESULT zfw_set_view_window(IUnknown *view, HWND window);
+HRESULT zfw_set_view_type(IUnknown *view, ULONG type);
+HRESULT zfw_set_view_mapping(IUnknown *view, double x0, double y0, double scale);
+// What the view's locating reports from now on, whatever the point: each hit is the owners
+// entered around it, outermost first (each answers IZOwner), then the graphic hit.
+HRESULT zfw_script_locate(IUnknown *view, const std::vector<std::vector<IUnknown *>> &hits);
+// The criteria the view's locating made of its requests, in order: kind, point, other point
+// and tolerance.
+std::vector<std::array<double, 8>> zfw_locate_criteria(IUnknown *view);
+// The number of IZGraphicView updates of the view (-1 for a view of no document of ours).
+LONG zfw_view_updates(IUnknown *view);
+// The calls of the document's command manager in order: "end" or "stop".
+std::vector<std::string> zfw_command_calls(IUnknown *document);

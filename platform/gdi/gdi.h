@@ -70,18 +70,10 @@ constexpr DWORD GDI_ERROR = 0xFFFFFFFF;
 
 // The structures keep the byte layouts of the 32-bit system, but for the three that hold
 // pointers, which keep this platform's pointer size: BITMAP (bmBits), DOCINFOA and HANDLETABLE.
-struct POINT {
-    LONG x, y;
-};
-using LPPOINT = POINT *;
 struct SIZE {
     LONG cx, cy;
 };
 using LPSIZE = SIZE *;
-struct RECT {
-    LONG left, top, right, bottom;
-};
-using LPRECT = RECT *;
 
 // A world transform: x' = eM11 x + eM21 y + eDx, y' = eM12 x + eM22 y + eDy in GDI's reading.
 struct XFORM {

@@ -1,6 +1,7 @@
 // Dialogs, message boxes, the cursor and windows of the win32 stand-in: nothing is ever shown.
 // A dialog answers as one that could not be created unless a test script plays the person; a
-// message box is written to standard error and confirmed; a window is only a handle.
+// message box is written to standard error and confirmed; a window is only a handle with its
+// rectangle, and the focus, the keys, the mouse position and posted messages are only kept.
 #include "platform/win32/win32.h"
 
 #include <cstdio>
@@ -10,6 +11,8 @@
 #include <new>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 struct win32_window {
     struct control {
@@ -21,6 +24,7 @@ struct win32_window {
     std::map<int, control> controls;
     bool ended = false;
     INT_PTR result = -1;
+    RECT rect{}; // on the screen
 };
 
 struct win32_cursor {};
@@ -167,12 +171,22 @@ std::set<HWND> &windows() {
     return *made;
 }
 
+// Guarded by window_mutex.
+HWND focus_window = nullptr;
+std::set<int> keys_down;
+POINT cursor_position{};
+std::vector<win32_posted_message> posted;
+
+bool known(HWND window) { return is_open(window) || windows().count(window) != 0; }
+
 } // namespace
 
-HWND CreateWindowExA(DWORD, LPCSTR, LPCSTR, DWORD, int, int, int, int, HWND, HMENU, HINSTANCE, LPVOID) {
+HWND CreateWindowExA(DWORD, LPCSTR, LPCSTR, DWORD, int x, int y, int width, int height, HWND, HMENU, HINSTANCE,
+                     LPVOID) {
     auto *window = new (std::nothrow) win32_window;
     if (!window)
         return nullptr;
+    window->rect = {x, y, x + width, y + height};
     std::lock_guard lock(window_mutex());
     windows().insert(window);
     return window;
@@ -183,6 +197,8 @@ BOOL DestroyWindow(HWND window) {
         std::lock_guard lock(window_mutex());
         if (windows().erase(window) == 0)
             return FALSE;
+        if (focus_window == window)
+            focus_window = nullptr;
     }
     delete window;
     return TRUE;
@@ -193,4 +209,72 @@ BOOL IsWindow(HWND window) {
         return TRUE;
     std::lock_guard lock(window_mutex());
     return windows().count(window) != 0;
+}
+
+BOOL GetWindowRect(HWND window, RECT *rect) {
+    std::lock_guard lock(window_mutex());
+    if (!rect || !known(window))
+        return FALSE;
+    *rect = window->rect;
+    return TRUE;
+}
+
+BOOL GetClientRect(HWND window, RECT *rect) {
+    std::lock_guard lock(window_mutex());
+    if (!rect || !known(window))
+        return FALSE;
+    *rect = {0, 0, window->rect.right - window->rect.left, window->rect.bottom - window->rect.top};
+    return TRUE;
+}
+
+HWND SetFocus(HWND window) {
+    std::lock_guard lock(window_mutex());
+    if (window && !known(window))
+        return nullptr;
+    return std::exchange(focus_window, window);
+}
+
+HWND GetFocus() {
+    std::lock_guard lock(window_mutex());
+    return focus_window;
+}
+
+std::int16_t GetKeyState(int key) {
+    std::lock_guard lock(window_mutex());
+    return keys_down.count(key) ? std::int16_t(-0x8000) : std::int16_t(0);
+}
+
+void win32_set_key_state(int key, bool down) {
+    std::lock_guard lock(window_mutex());
+    if (down)
+        keys_down.insert(key);
+    else
+        keys_down.erase(key);
+}
+
+BOOL SetCursorPos(int x, int y) {
+    std::lock_guard lock(window_mutex());
+    cursor_position = {x, y};
+    return TRUE;
+}
+
+BOOL GetCursorPos(POINT *point) {
+    if (!point)
+        return FALSE;
+    std::lock_guard lock(window_mutex());
+    *point = cursor_position;
+    return TRUE;
+}
+
+BOOL PostMessageA(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    std::lock_guard lock(window_mutex());
+    if (!known(window))
+        return FALSE;
+    posted.push_back({window, message, wparam, lparam});
+    return TRUE;
+}
+
+std::vector<win32_posted_message> win32_take_posted_messages() {
+    std::lock_guard lock(window_mutex());
+    return std::exchange(posted, {});
 }

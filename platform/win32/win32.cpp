@@ -11,6 +11,8 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -558,4 +560,32 @@ DWORD GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size) {
         return static_cast<DWORD>(length + 1);
     std::memcpy(buffer, value, length + 1);
     return static_cast<DWORD>(length);
+}
+
+// ---- The C runtime's _wremove and the debugger's output ----
+
+int _wremove(LPCWSTR path) {
+    if (!path)
+        return -1;
+    int bytes = WideCharToMultiByte(CP_UTF8, 0, path, -1, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0)
+        return -1;
+    std::string narrow(static_cast<std::size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, path, -1, narrow.data(), bytes, nullptr, nullptr);
+    return std::remove(narrow.c_str()) == 0 ? 0 : -1;
+}
+
+namespace {
+
+std::atomic<win32_debug_output_hook> debug_output_hook{nullptr};
+
+} // namespace
+
+void win32_set_debug_output_hook(win32_debug_output_hook hook) { debug_output_hook = hook; }
+
+void OutputDebugStringA(LPCSTR text) {
+    if (win32_debug_output_hook hook = debug_output_hook.load())
+        hook(text ? text : "");
+    else
+        std::fputs(text ? text : "", stderr);
 }

@@ -24,12 +24,17 @@
 //   MessageBoxA, win32_set_message_box_hook   a message box, logged and confirmed
 //   LoadCursorA, SetCursor, GetCursor        the mouse cursor (no screen: only remembered)
 //   CreateWindowExA, DestroyWindow, IsWindow  windows that exist only as handles
+//   GetWindowRect, GetClientRect, SetFocus, GetFocus   their rectangles and the keyboard focus
+//   GetKeyState, win32_set_key_state         the keyboard's state, as a test sets it
+//   SetCursorPos, GetCursorPos               the mouse position (no screen: only remembered)
+//   PostMessageA, win32_take_posted_messages messages posted to windows, for tests to read
 //   GetEnvironmentVariableA                  an environment variable, its name in any case
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 using BOOL = int;
 #ifndef TRUE
@@ -256,6 +261,14 @@ constexpr DWORD ERROR_WRITE_FAULT = 29;
 constexpr DWORD ERROR_READ_FAULT = 30;
 BOOL CopyFileA(LPCSTR existing, LPCSTR target, BOOL fail_if_exists);
 
+// The C runtime's _wremove: removes the file the UTF-16 path names; 0, or -1.
+int _wremove(LPCWSTR path);
+
+// The debugger's output: the text goes to the hook a test set, else to standard error.
+void OutputDebugStringA(LPCSTR text);
+using win32_debug_output_hook = void (*)(LPCSTR text);
+void win32_set_debug_output_hook(win32_debug_output_hook hook);
+
 // The open-file dialog.
 constexpr DWORD OFN_READONLY = 0x00000001;
 constexpr DWORD OFN_HIDEREADONLY = 0x00000004;
@@ -372,6 +385,61 @@ HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD styl
                      int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
 BOOL DestroyWindow(HWND window);
 BOOL IsWindow(HWND window);
+
+struct POINT {
+    LONG x, y;
+};
+using LPPOINT = POINT *;
+struct RECT {
+    LONG left, top, right, bottom;
+};
+using LPRECT = RECT *;
+
+// Window messages that commands handle, and the answers of WM_MOUSEACTIVATE.
+constexpr UINT WM_SIZE = 0x0005;
+constexpr UINT WM_SETFOCUS = 0x0007;
+constexpr UINT WM_KILLFOCUS = 0x0008;
+constexpr UINT WM_SETCURSOR = 0x0020;
+constexpr UINT WM_MOUSEACTIVATE = 0x0021;
+constexpr UINT WM_KEYDOWN = 0x0100;
+constexpr UINT WM_CHAR = 0x0102;
+constexpr UINT WM_MOUSEMOVE = 0x0200;
+constexpr UINT WM_LBUTTONDOWN = 0x0201;
+constexpr UINT WM_LBUTTONUP = 0x0202;
+constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
+constexpr UINT WM_RBUTTONDOWN = 0x0204;
+constexpr UINT WM_RBUTTONUP = 0x0205;
+constexpr UINT WM_RBUTTONDBLCLK = 0x0206;
+constexpr UINT HTCLIENT = 1;
+constexpr LONG MA_ACTIVATE = 1;
+constexpr LONG MA_NOACTIVATE = 3;
+
+// A window's rectangle on the screen is the place and size given to CreateWindowExA; its
+// client area starts at (0, 0) with the same size. FALSE for an unknown window or a null rect.
+BOOL GetWindowRect(HWND window, RECT *rect);
+BOOL GetClientRect(HWND window, RECT *rect);
+// The window with the keyboard focus (null: none); SetFocus answers the one it replaces, and
+// null without change for a window it does not know (null itself takes the focus away).
+HWND SetFocus(HWND window);
+HWND GetFocus();
+// The high bit is set while the key is down (a test presses it); the low bit is never set.
+constexpr int VK_SHIFT = 0x10;
+constexpr int VK_ESCAPE = 0x1B;
+std::int16_t GetKeyState(int key);
+void win32_set_key_state(int key, bool down);
+BOOL SetCursorPos(int x, int y);
+BOOL GetCursorPos(POINT *point);
+// Nothing is delivered: the message is kept for win32_take_posted_messages. FALSE for an
+// unknown window.
+BOOL PostMessageA(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+struct win32_posted_message {
+    HWND window;
+    UINT message;
+    WPARAM wparam;
+    LPARAM lparam;
+};
+// The messages posted since the last call, in order.
+std::vector<win32_posted_message> win32_take_posted_messages();
 
 // The environment variable name, found without regard to the case of ASCII letters (an exact
 // match first): when its value and terminator fit in size bytes they are copied and the answer

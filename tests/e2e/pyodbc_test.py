@@ -74,6 +74,23 @@ class PyodbcTest(unittest.TestCase):
                 got = sorted(r[0] for r in self.query(sql, *params))
                 self.assertEqual(got, sorted(self.oracle(table, column, keep)))
 
+    def test_catalog_calls(self):
+        cur = self.cnxn.cursor()
+        names = sorted(r[2] for r in cur.tables())  # ODBC 2 column names
+        self.assertTrue(set(self.tables) <= set(names), names)
+        self.assertEqual([tuple(r)[1:4] for r in cur.tables(table="pipe", schema="davavo")],
+                         [("davavo", "pipe", "TABLE")])
+        self.assertEqual([r.column_name for r in cur.columns(table="valve")], self.tables["valve"][0])
+        self.assertEqual([r.column_name for r in cur.columns(table="valve", schema="davavo", column="t%")],
+                         [c for c in self.tables["valve"][0] if c.startswith("t")])
+        self.assertEqual([(r.table_name, r.type) for r in cur.statistics("pipe", schema="davavo")], [("pipe", 0)])
+        self.assertEqual([r.column_name for r in cur.rowIdColumns("pipe", schema="davavo")], ["rowid"])
+        self.assertEqual([r.procedure_name for r in cur.procedures()],
+                         ["sqlproc", "sqlprocedurecols", "sqltables", "sqlcolumns"])
+        self.assertEqual(len(cur.procedureColumns(procedure="sqlcolumns").fetchall()), 20)
+        self.assertEqual([(r.type_name, r.data_type) for r in cur.getTypeInfo(pyodbc.SQL_DOUBLE)],
+                         [("float", 6), ("float", 8)])
+
     def test_queries_without_parameters(self):
         lengths = [v for v in self.oracle("pipe", "length") if v is not None]
         self.assertEqual(self.query("select count(*), sum(length) from pipe"),

@@ -53,6 +53,14 @@ class ShellTest(unittest.TestCase):
                 want = [tuple(e2e.as_text(v) for v in r) for r in rows]
                 self.assertEqual(sorted(got), sorted(want))
 
+    def test_help_lists_tables_and_columns(self):
+        _, got = self.rows(self.run_host("help"))
+        tables = [r[2] for r in got]
+        self.assertTrue(set(self.tables) <= set(tables), tables)
+        names, got = self.rows(self.run_host("help pipe"))
+        self.assertEqual(names[3], "COLUMN_NAME")
+        self.assertEqual([r[3] for r in got], self.tables["pipe"][0])
+
     def test_restriction_and_order(self):
         columns, _, rows = self.tables["pipe"]
         tag, diameter = columns.index("tag"), columns.index("diameter")

@@ -5,10 +5,8 @@
 #include "xlate/conv/xlatelog.h"
 #include "xlate/conv/xlateoptions.h"
 
-#include <algorithm>
 #include <cstdarg>
 #include <cstring>
-#include <new>
 
 namespace {
 
@@ -50,30 +48,12 @@ void clear_cache() {
     state.cachedEntry = nullptr;
 }
 
-// Copies at most 99 characters and the terminator.
-void copy_name(char *to, const char *from, std::size_t length) {
-    std::size_t n = std::min(length, static_cast<std::size_t>(CONV_NAME_CHARS - 1));
-    std::memcpy(to, from, n);
-    to[n] = 0;
-}
-
-// The text without the spaces around it.
-void trim_spaces(char *text) {
-    std::size_t start = 0, end = std::strlen(text);
-    while (start < end && text[start] == ' ')
-        ++start;
-    while (end > start && text[end - 1] == ' ')
-        --end;
-    std::memmove(text, text + start, end - start);
-    text[end - start] = 0;
-}
-
 int lookup_font(const FontMap &map, const char *name, char *buffer) {
     if (!name || !buffer)
         return 0;
     for (std::int32_t i = 0; i < map.count; ++i)
         if (std::strcmp(map.rows[i].key, name) == 0) {
-            copy_name(buffer, map.rows[i].value, std::strlen(map.rows[i].value));
+            conv_copy_name(buffer, map.rows[i].value, std::strlen(map.rows[i].value));
             return 1;
         }
     return 0;
@@ -170,37 +150,3 @@ int conv_read_font(const char *name, char *buffer) { return lookup_font(state.re
 int conv_write_font(const char *name, char *buffer) { return lookup_font(state.writeFonts, name, buffer); }
 
 std::uint32_t conv_next_element_id() { return ++state.elementIds; }
-
-int conv_read_section(const char *config_path, int row, FontMap *out) {
-    if (row < 0 || row >= XLATE_OPTION_ROWS || XlateOptionTable[row].key || !out)
-        return 0;
-    *out = FontMap{-1, 0, nullptr};
-    std::string section = xlate_read_section(XlateOptionTable[row].section, config_path);
-    if (section.empty())
-        return 0;
-    std::int32_t capacity = 100, count = 0;
-    FontMapRow *rows = new (std::nothrow) FontMapRow[capacity];
-    if (!rows)
-        return 0;
-    for (const char *entry = section.c_str(); *entry; entry += std::strlen(entry) + 1) {
-        const char *equals = std::strchr(entry, '=');
-        if (!equals)
-            continue;
-        if (count == capacity) {
-            auto *grown = new (std::nothrow) FontMapRow[capacity + 100];
-            if (!grown)
-                break;
-            std::copy(rows, rows + count, grown);
-            delete[] rows;
-            rows = grown;
-            capacity += 100;
-        }
-        FontMapRow &r = rows[count++];
-        copy_name(r.key, entry, static_cast<std::size_t>(equals - entry));
-        copy_name(r.value, equals + 1, std::strlen(equals + 1));
-        trim_spaces(r.key);
-        trim_spaces(r.value);
-    }
-    *out = FontMap{row, count, rows};
-    return 1;
-}

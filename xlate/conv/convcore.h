@@ -10,10 +10,12 @@
 //   conv_read_font, conv_write_font   the two font maps
 //   conv_next_element_id         the next record's element id
 //   conv_read_section            a font section into a FontMap
+//   conv_copy_name               a name into a row's 100 characters
 #pragma once
 
 #include "platform/win32/win32.h"
 
+#include <cstddef>
 #include <cstdint>
 
 #define CONV_EXPORT extern "C" __attribute__((visibility("default")))
@@ -81,3 +83,5 @@ std::uint32_t conv_next_element_id();
 // Reads the section of a whole-section row of the option table into the map: 1, or 0 for
 // another row, a null map, a missing or empty section or no memory for the rows.
 int conv_read_section(const char *config_path, int row, FontMap *out);
+// Copies at most 99 characters of the name and the terminator.
+void conv_copy_name(char *to, const char *from, std::size_t length);

@@ -8,9 +8,6 @@
 #include "xlate/servers/ggroup.h"
 #include "xlate/servers/xferconfig.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -28,48 +25,6 @@ constexpr const char *OP_ALL = "ZReadDgn::ImpIZReadData::GetAllGraphics";
 constexpr const char *OP_ESTIMATE = "ZReadDgn::ImpIZReadData::GetEstimatedProcessingTimeOfGetAllGraphics";
 
 using ProcessYourselfFn = int (*)(void *, void *, const char *, int *, void *);
-
-// The pointers handed out: one c2d_alloc block, 1,000 pointers at first, doubled while full.
-class Output {
-  public:
-    ~Output() { c2d_free(items_); }
-    bool room_for(int more) {
-        if (count_ + more <= capacity_)
-            return true;
-        int grown = capacity_ ? capacity_ : 1000;
-        while (count_ + more > grown)
-            grown *= 2;
-        auto *bigger = static_cast<void **>(c2d_alloc(static_cast<std::size_t>(grown) * sizeof(void *)));
-        if (!bigger)
-            return false;
-        if (items_)
-            std::memcpy(bigger, items_, static_cast<std::size_t>(count_) * sizeof(void *));
-        c2d_free(items_);
-        items_ = bigger;
-        capacity_ = grown;
-        return true;
-    }
-    void push(void *item) { items_[count_++] = item; }
-    int count() const { return count_; }
-    void **items() { return items_; }
-    // Hands the block out; the output is empty again.
-    void hand_out(int *count, void ***records) {
-        *count = count_;
-        *records = items_;
-        items_ = nullptr;
-        count_ = capacity_ = 0;
-    }
-
-  private:
-    void **items_ = nullptr;
-    int count_ = 0, capacity_ = 0;
-};
-
-void free_records(int format, int count, void **records) {
-    for (int i = 0; i < count; ++i)
-        if (records[i])
-            (format == XFER_FORMAT_GT2D ? GType2dFree : GTypeFree)(static_cast<GType *>(records[i]));
-}
 
 // The graphic groups of the input as group records, found by their numbers.
 struct Groups {
@@ -108,14 +63,9 @@ HRESULT ZReadDgn::post_create() {
     return S_OK;
 }
 
-bool dgn_readable(const char *path) {
-    struct stat st;
-    return path && stat(path, &st) == 0 && S_ISREG(st.st_mode) && access(path, R_OK) == 0;
-}
-
 int dgn_keep_configuration(const char *path, const xfer_log &log, std::string *kept) {
     const char *shown = path ? path : "";
-    if (!dgn_readable(path)) {
+    if (!xfer_readable(path)) {
         log.write(3, shown);
     } else if (std::strlen(path) >= DGN_PATH_CHARS) {
         log.write(4, shown, static_cast<int>(DGN_PATH_CHARS));
@@ -144,7 +94,7 @@ int ZReadDgn::SetConfigurationFile(const char *path) { return dgn_keep_configura
 
 int ZReadDgn::OpenFile(const char *path) {
     const char *shown = path ? path : "";
-    if (!dgn_readable(path)) {
+    if (!xfer_readable(path)) {
         log_.write(3, shown);
         return XFER_NO_FILE;
     }
@@ -291,23 +241,9 @@ int ZReadDgn::GetGlobalData(DWORD format, void **data) {
     dgn_points_to_master(2, range, nullptr, &corners[0].x);
     if (dgn_header_get<std::uint32_t>(header, DGN_HDR_DIMENSION) == 0)
         corners[0].z = corners[1].z = 0;
-    Point3d box[8];
-    la_box_corners(corners[0], corners[1], box);
-    Point3d low{INFINITY, INFINITY, INFINITY}, high{-INFINITY, -INFINITY, -INFINITY};
-    for (Point3d &p : box) {
-        if (viewSet_)
-            la_transform_point_4x4(view_, p);
-        if (scale_ != 0)
-            p = {p.x * scale_, p.y * scale_, p.z * scale_};
-        low = {std::fmin(low.x, p.x), std::fmin(low.y, p.y), std::fmin(low.z, p.z)};
-        high = {std::fmax(high.x, p.x), std::fmax(high.y, p.y), std::fmax(high.z, p.z)};
-    }
-    auto *global = static_cast<GlobalDataRecord *>(c2d_alloc(sizeof(GlobalDataRecord)));
+    GlobalDataRecord *global = xfer_global_data(corners[0], corners[1], viewSet_ ? &view_ : nullptr, scale_, unitCode_);
     if (!global)
         return XFER_NO_MEMORY;
-    const double values[6] = {low.x, low.y, low.z, high.x, high.y, high.z};
-    std::memcpy(global->range, values, sizeof values);
-    global->unitCode = unitCode_;
     *data = global;
     return XFER_OK;
 }
@@ -390,7 +326,7 @@ int ZReadDgn::read_records(int format, int *count, void ***records) {
         dgn_restore_position(position);
         return XFER_NO_ENTRY;
     }
-    Output output;
+    xfer_output output(1000, 0); // doubled while full
     auto element = std::unique_ptr<TelvElement>(new (std::nothrow) TelvElement);
     if (!element || !output.room_for(0)) {
         log_.write(14, OP_ALL);
@@ -428,7 +364,7 @@ int ZReadDgn::read_records(int format, int *count, void ***records) {
         if (!made || !output.room_for(n)) {
             // No room to hand them out: the records go again.
             if (made)
-                free_records(format, n, reinterpret_cast<void **>(made));
+                xfer_free_records(format, n, reinterpret_cast<void **>(made));
             delete[] made;
             log_.write(14, OP_ALL);
             continue;
@@ -474,7 +410,7 @@ int ZReadDgn::read_records(int format, int *count, void ***records) {
 int ZReadDgn::read_native(int *count, void ***records) {
     long position = dgn_read_position();
     dgn_rewind();
-    Output output;
+    xfer_output output(1000, 0); // doubled while full
     int status = XFER_OK;
     for (;;) {
         TelvElement *element = new_element();
@@ -558,7 +494,7 @@ int ZReadDgn::FreeGraphics(DWORD format, int count, void **records) {
         return 1;
     int fmt = xfer_format_of(format);
     if (fmt == XFER_FORMAT_GT2D || fmt == XFER_FORMAT_GT3D) {
-        free_records(fmt, count, records);
+        xfer_free_records(fmt, count, records);
     } else if (fmt == XFER_FORMAT_NATIVE) {
         for (int i = 0; i < count; ++i)
             if (records[i])

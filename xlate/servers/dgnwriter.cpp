@@ -158,7 +158,7 @@ int ZWriteDgn::OpenFile(const char *path, int, const char *seed) {
     }
     if (!has_directory(seed_))
         seed_ = directory + seed_;
-    if (!dgn_readable(seed_.c_str())) {
+    if (!xfer_readable(seed_.c_str())) {
         log_.write(26, OP_OPEN, seed_.c_str());
         return fail_open(XFER_NOT_OPENED);
     }
@@ -298,7 +298,7 @@ int ZWriteDgn::PutGraphics(DWORD format, int count, void **records, IZReadData *
     int fmt = xfer_format_of(format);
     if (fmt == XFER_FORMAT_COPY) {
         auto *paths = reinterpret_cast<const char *const *>(records);
-        if (!paths[0] || !paths[1] || !CopyFileA(paths[0], paths[1], FALSE)) {
+        if (!paths[0] || !paths[1] || !xfer_copy_file(paths[0], paths[1])) {
             log_.write(30, OP_GRAPHICS, paths[0] ? paths[0] : "", paths[1] ? paths[1] : "");
             return XFER_FAILED;
         }

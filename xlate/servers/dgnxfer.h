@@ -6,7 +6,7 @@
 //   ZReadDgn                IZReadData over a design file
 //   ZWriteDgn               IZWriteData into a design file
 //   DgnReadObject, DgnWriteObject   the COM objects of the two classes
-//   dgn_readable, dgn_keep_configuration, dgn_estimate   what the two classes share
+//   dgn_keep_configuration, dgn_estimate   what the two classes share
 #pragma once
 
 #include "platform/com/comserver.h"
@@ -160,8 +160,6 @@ class ZWriteDgn final : public com_delegating_part<IZWriteData> {
 using DgnReadObject = xfer_object<ZReadDgn, IID_IZReadData>;
 using DgnWriteObject = xfer_object<ZWriteDgn, IID_IZWriteData>;
 
-// A regular file that can be read.
-bool dgn_readable(const char *path);
 // The configuration path checks the reader and writer share: messages 3, 4 and 5 and 0 for a
 // path that cannot be read or is too long; else 1 and the path kept.
 int dgn_keep_configuration(const char *path, const xfer_log &log, std::string *kept);

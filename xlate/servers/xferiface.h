@@ -4,6 +4,7 @@
 //   XFER_FORMAT_..., xfer_format_of   data formats; a format argument's low 16 bits count
 //   XFER_OK ... XFER_NO_MEMORY         the status codes most slots answer
 //   ViewRecord, GlobalDataRecord       a reader's view and global data
+//   SatFileRecord                      the ACIS servers' record
 //   IZReadData, IZWriteData            the interfaces (answers are status codes, not HRESULTs)
 //   IID_IZReadData, IID_IZWriteData    one identifier each, whichever server implements it
 //   CLSID_ZReadDgn ... CLSID_ZWriteAcis   the reader and writer classes of dgnxfer, dwgxfer,
@@ -69,14 +70,26 @@ struct ViewRecord {
 };
 static_assert(sizeof(ViewRecord) == 168);
 
+struct GSymbology;
+
 // 64 bytes: the global range (low x, y, z, high x, y, z), the master unit's unitsys code (0
-// when unknown) and two zero words.
+// when unknown), and linetypes for a writer to hand its converter (none from the readers).
 struct GlobalDataRecord {
     double range[6];
     std::uint32_t unitCode;
-    std::uint32_t zero[2];
+    std::uint32_t linetypeCount;
+    const GSymbology *linetypes;
 };
 static_assert(sizeof(GlobalDataRecord) == 64);
+
+// 16 bytes: the one record of format 0x4000.
+struct SatFileRecord {
+    std::uint32_t kind;      // SAT_RECORD_FILE or SAT_RECORD_BODY
+    std::uint32_t temporary; // a file record: its file is removed when the record is released
+    void *data;              // the file name (BSTR) or the solid kernel's body
+};
+
+enum : std::uint32_t { SAT_RECORD_FILE = 0, SAT_RECORD_BODY = 3 };
 
 class IZReadData : public IUnknown {
   public:

@@ -23,7 +23,7 @@ MetadataManager *singleton = nullptr;
 // The system tables in the order they are entered: {string resource number, column count}.
 constexpr struct { int id; int columns; } system_tables[] = {
     {SYS_TBLSPACES, 2}, {SYS_TABLES, 13}, {SYS_COLUMNS, 9}, {SYS_INDEXES, 12},
-    {SYS_TABAUTH, 11},  {SYS_SYNONYMS, 7},
+    {SYS_TABAUTH, 11},  {SYS_SYNONYMS, 7}, {SYS_CALCTABLE, 1}, {SYS_DATATYPES, 13},
 };
 
 // The driver's string table.
@@ -31,6 +31,7 @@ constexpr win32_string_resource driver_strings[] = {
     {SYS_TBLSPACES, u"systblspaces"}, {SYS_TABLES, u"systables"}, {SYS_COLUMNS, u"syscolumns"},
     {SYS_INDEXES, u"sysindexes"},     {SYS_DBAUTH, u"sysdbauth"}, {SYS_TABAUTH, u"systabauth"},
     {SYS_COLAUTH, u"syscolauth"},     {SYS_SYNONYMS, u"syssynonyms"},
+    {SYS_CALCTABLE, u"syscalctable"}, {SYS_DATATYPES, u"sysdatatypes"},
 };
 
 // The tables of the engine's catalog, which the dictionary reads and writes under these names:

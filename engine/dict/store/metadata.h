@@ -13,7 +13,7 @@
 //   mm_register_strings        the driver's string table (the catalog table names)
 //
 // The catalog holds one entry per document class (table id 100 + n for the n-th class in the
-// metadata's order, named in lower case) and the six system tables, sorted by name ignoring
+// metadata's order, named in lower case) and the eight system tables, sorted by name ignoring
 // case. Entries never change after the attach; a failed attach leaves what was built (nothing
 // before the catalog build) and says why in failure.
 //
@@ -33,7 +33,8 @@ class data_t;
 
 // The system tables (table id = storage id = string resource number).
 enum : int { SYS_TBLSPACES = 0, SYS_TABLES = 1, SYS_COLUMNS = 2, SYS_INDEXES = 3, SYS_DBAUTH = 4,
-             SYS_TABAUTH = 5, SYS_COLAUTH = 6, SYS_SYNONYMS = 8 };
+             SYS_TABAUTH = 5, SYS_COLAUTH = 6, SYS_SYNONYMS = 8, SYS_CALCTABLE = 9,
+             SYS_DATATYPES = 10 };
 
 // A missing system table name in the driver's string table.
 constexpr HRESULT MM_E_NOSTRING = com_code(0xC0000715);
@@ -124,6 +125,6 @@ status_t mm_set_text(data_t *value, const std::string &text);
 // size of 0. 1113 when the text cannot be widened, or the value's own failure.
 status_t mm_key_text(const data_t *value, std::u16string *text);
 
-// Registers the driver's string table (ids 0..8: the catalog table names) for the driver's
+// Registers the driver's string table (ids 0..10: the catalog table names) for the driver's
 // module; the attach reads the system table names from it.
 void mm_register_strings();

@@ -5,6 +5,7 @@
 //   sm_attach_failure  why the last attach failed
 //   sm_trans_ctor  the storage transaction (every operation succeeds and changes nothing)
 //   sm_current, sm_set_current   the process global that holds the storage manager
+//   sm_proc_ctor, sm_proc_list   the stored procedures (there are none)
 #include "engine/dict/store/temp.h"
 #include "engine/runtime/values/vstore.h"
 
@@ -100,4 +101,14 @@ sm_hdl_t *sm_set_current(sm_hdl_t *manager) {
     sm_hdl_t *previous = current_manager;
     current_manager = manager;
     return previous;
+}
+
+status_t sm_proc_ctor(const char *, const char *, bproc_t **out) {
+    *out = nullptr;
+    return ST_NOTIMPL;
+}
+
+status_t sm_proc_list(void *, int *count) {
+    *count = 0;
+    return ST_OK;
 }

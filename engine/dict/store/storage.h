@@ -15,6 +15,7 @@
 //   ix_scanhdl_t   index scan
 //   fld_hdl_t      the field handle of a long value
 //   sm_query_flag, sm_query_list   capability queries over rss_get_idxmethods
+//   sm_proc_ctor, sm_proc_list     stored procedures: this back end has none
 //
 // Storage ids pick the implementation: 0..99 the synthesised catalog tables, 100..1499 the
 // document's class tables (read only), 1500..32767 the temporary tables of the table space
@@ -54,6 +55,7 @@ class fldl_val_t;
 class fld_list_t;
 class keydesc_t;
 class tmp_store_t;
+class bproc_t;
 struct idxdesc_t;
 struct qre_uid_t;
 
@@ -84,6 +86,11 @@ status_t sm_trans_ctor(sm_hdl_t *manager, sm_trans_t **out);
 status_t rss_hdl_ctor(sm_hdl_t *manager, int context, rss_hdl_t **out);
 // Long-data field handles are not provided: traces "not yet implemented", answers -20024.
 status_t fld_hdl_ctor(int column, fld_hdl_t **out);
+
+// The stored procedure of a name that is not built in: none is made, -20024. The list of stored
+// procedures: 0, and *count (the candidates' room on entry) becomes 0.
+status_t sm_proc_ctor(const char *owner, const char *name, bproc_t **out);
+status_t sm_proc_list(void *candidates, int *count);
 
 // The storage manager of the process (the engine's start-up makes it, a disconnect drops it),
 // or null. sm_set_current answers the one it replaces and does not delete it.

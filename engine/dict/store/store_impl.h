@@ -51,12 +51,14 @@ class ro_table_t : public tpl_hdl_t {
 // ---- Synthesised catalog tables ----
 
 // The current row of a system table: its entry (a table catalog entry, or an index entry for
-// sysindexes; neither for systblspaces) and, for syscolumns, the column position.
+// sysindexes; neither for systblspaces, syscalctable and sysdatatypes), for syscolumns the
+// column position, and its position.
 struct sys_row_t {
     int table;
     const mm_table_t *entry;
     const mm_index_t *index;
     int column;
+    int position;
 };
 
 // Fills every item whose column the table defines; the first failing value ends it.

@@ -1,5 +1,7 @@
 // The synthesised system catalog tables: column templates, row synthesis, the system table
 // handle and the system table scan; and the operations shared by the read-only tables.
+// syscalctable has one row of one column; sysdatatypes one row per ODBC type the engine's types
+// serve, by data type, with the driver's type names.
 //
 //   sys_fill_row        fills a row's requested columns
 //   sys_row_at          the row at a position
@@ -10,6 +12,7 @@
 #include "engine/runtime/values/data.h"
 
 #include <cstdio>
+#include <iterator>
 #include <new>
 
 namespace {
@@ -23,8 +26,9 @@ struct column_template_t {
     int length;
 };
 
-// Columns of the system tables in table order, then column 0 of every class table.
-constexpr column_template_t templates[55] = {
+// Columns of the system tables in table order, column 0 of every class table (entry 54), then
+// the columns of syscalctable and sysdatatypes.
+constexpr column_template_t templates[69] = {
     {"id", VT_I4, false, 4}, {"tsname", VT_BSTR, false, 32},
     // systables
     {"id", VT_I4, false, 4}, {"tbl", VT_BSTR, false, 32}, {"creator", VT_BSTR, false, 32},
@@ -52,7 +56,51 @@ constexpr column_template_t templates[55] = {
     {"sremdb", VT_BSTR, false, 32},
     // column 0 of a class table
     {"oid", VT_I4, false, 4},
+    // syscalctable
+    {"id", VT_I4, false, 4},
+    // sysdatatypes
+    {"typename", VT_BSTR, false, 32}, {"datatype", VT_I2, false, 2},
+    {"typeprecision", VT_I4, false, 4}, {"literalprefix", VT_BSTR, true, 32},
+    {"literalsuffix", VT_BSTR, true, 32}, {"createparams", VT_BSTR, true, 32},
+    {"nullable", VT_I2, false, 2}, {"casesensitive", VT_I2, false, 2},
+    {"searchable", VT_I2, false, 2}, {"unsignedattr", VT_I2, true, 2},
+    {"odbcmoney", VT_I2, false, 2}, {"autoincr", VT_I2, true, 2},
+    {"localtypename", VT_BSTR, true, 32},
 };
+
+// The rows of sysdatatypes. Searchable: 0 none, 2 all but LIKE, 3 all; unsigned and
+// auto-increment are NULL (-1) for the types that are no numbers.
+constexpr int NONE = -1;
+struct datatype_row_t {
+    const char *name;
+    int type, precision;
+    const char *prefix, *suffix, *params;
+    int case_sensitive, searchable, unsigned_attr, money, autoincr;
+};
+constexpr datatype_row_t datatypes[] = {
+    {"bit", -7, 1, nullptr, nullptr, nullptr, 0, 2, 0, 0, 0},
+    {"tinyint", -6, 3, nullptr, nullptr, nullptr, 0, 2, 0, 0, 0},
+    {"bigint", -5, 20, nullptr, nullptr, nullptr, 0, 2, 0, 0, 0},
+    {"lvarbinary", -4, 900, "x'", "'", nullptr, 0, 0, NONE, 0, NONE},
+    {"varbinary", -3, 900, "x'", "'", "max length", 0, 2, NONE, 0, NONE},
+    {"binary", -2, 900, "x'", "'", "length", 0, 2, NONE, 0, NONE},
+    {"lvarchar", -1, 900, "'", "'", nullptr, 1, 0, NONE, 0, NONE},
+    {"character", 1, 900, "'", "'", "length", 1, 3, NONE, 0, NONE},
+    {"money", 2, 32, nullptr, nullptr, nullptr, 0, 2, 0, 1, 0},
+    {"numeric", 2, 32, nullptr, nullptr, "precision,scale", 0, 2, 0, 0, 0},
+    {"decimal", 3, 32, nullptr, nullptr, "precision,scale", 0, 2, 0, 0, 0},
+    {"integer", 4, 10, nullptr, nullptr, nullptr, 0, 2, 0, 0, 0},
+    {"smallint", 5, 5, nullptr, nullptr, nullptr, 0, 2, 0, 0, 0},
+    {"float", 6, 15, nullptr, nullptr, nullptr, 0, 2, 0, 0, 0},
+    {"real", 7, 7, nullptr, nullptr, nullptr, 0, 2, 0, 0, 0},
+    {"double precision", 8, 15, nullptr, nullptr, nullptr, 0, 2, 0, 0, 0},
+    {"float", 8, 15, nullptr, nullptr, nullptr, 0, 2, 0, 0, 0},
+    {"date", 9, 10, "'", "'", nullptr, 0, 2, NONE, 0, NONE},
+    {"time", 10, 8, "'", "'", nullptr, 0, 2, NONE, 0, NONE},
+    {"timestamp", 11, 23, "'", "'", nullptr, 0, 2, NONE, 0, NONE},
+    {"varchar", 12, 900, "'", "'", "max length", 1, 3, NONE, 0, NONE},
+};
+constexpr int DATATYPE_ROWS = static_cast<int>(std::size(datatypes));
 
 // Entry of column c of table t.
 const column_template_t &template_of(int table, int column) {
@@ -64,6 +112,8 @@ const column_template_t &template_of(int table, int column) {
     case SYS_INDEXES: first = 24; break;
     case SYS_TABAUTH: first = 36; break;
     case SYS_SYNONYMS: first = 47; break;
+    case SYS_CALCTABLE: first = 55; break;
+    case SYS_DATATYPES: first = 56; break;
     default: return templates[54];
     }
     return templates[first + column];
@@ -207,6 +257,42 @@ status_t fill_tabauth(const mm_table_t &t, int column, data_t *value) {
     }
 }
 
+status_t fill_int_or_null(data_t *value, int number) {
+    if (number == NONE) {
+        value->set_null();
+        return ST_OK;
+    }
+    return mm_set_int(value, number);
+}
+
+status_t fill_text_or_null(data_t *value, const char *text) {
+    if (!text) {
+        value->set_null();
+        return ST_OK;
+    }
+    return set_text(value, text);
+}
+
+status_t fill_datatypes(int position, int column, data_t *value) {
+    const datatype_row_t &t = datatypes[position];
+    switch (column) {
+    case 0: return set_text(value, t.name);
+    case 1: return mm_set_int(value, t.type);
+    case 2: return mm_set_int(value, t.precision);
+    case 3: return fill_text_or_null(value, t.prefix);
+    case 4: return fill_text_or_null(value, t.suffix);
+    case 5: return fill_text_or_null(value, t.params);
+    case 6: return mm_set_int(value, 1); // SQL_NULLABLE
+    case 7: return mm_set_int(value, t.case_sensitive);
+    case 8: return mm_set_int(value, t.searchable);
+    case 9: return fill_int_or_null(value, t.unsigned_attr);
+    case 10: return mm_set_int(value, t.money);
+    case 11: return fill_int_or_null(value, t.autoincr);
+    case 12: return fill_text_or_null(value, nullptr);
+    default: return ST_OK;
+    }
+}
+
 status_t fill_one(const sys_row_t &row, int column, data_t *value) {
     switch (row.table) {
     case SYS_TBLSPACES: return fill_tblspaces(column, value);
@@ -214,6 +300,8 @@ status_t fill_one(const sys_row_t &row, int column, data_t *value) {
     case SYS_COLUMNS: return fill_columns(*row.entry, row.column, column, value);
     case SYS_INDEXES: return fill_indexes(*row.index, column, value);
     case SYS_TABAUTH: return fill_tabauth(*row.entry, column, value);
+    case SYS_CALCTABLE: return column == 0 ? mm_set_int(value, 0) : status_t(ST_OK);
+    case SYS_DATATYPES: return fill_datatypes(row.position, column, value);
     default: return ST_OK;
     }
 }
@@ -245,7 +333,8 @@ bool sys_scan_t::advance() {
     const MetadataManager *mm = MetadataManager::get();
     int tables = mm ? mm->table_count() : 0;
     switch (table_) {
-    case SYS_TBLSPACES: return ++position_ < 1;
+    case SYS_TBLSPACES: case SYS_CALCTABLE: return ++position_ < 1;
+    case SYS_DATATYPES: return ++position_ < DATATYPE_ROWS;
     case SYS_TABLES: case SYS_TABAUTH: return ++position_ < tables;
     case SYS_INDEXES: return ++position_ < (mm ? mm->index_count() : 0);
     case SYS_COLUMNS:
@@ -309,9 +398,10 @@ status_t sys_table_t::fetch(const tid_hdl_t *tid, std::span<const sm_field_t> fi
 
 bool sys_row_at(int table, int position, int column, sys_row_t *row) {
     const MetadataManager *mm = MetadataManager::get();
-    *row = {table, nullptr, nullptr, column};
+    *row = {table, nullptr, nullptr, column, position};
     switch (table) {
-    case SYS_TBLSPACES: return position == 0;
+    case SYS_TBLSPACES: case SYS_CALCTABLE: return position == 0;
+    case SYS_DATATYPES: return position >= 0 && position < DATATYPE_ROWS;
     case SYS_INDEXES:
         if (!mm || position < 0 || position >= mm->index_count())
             return false;

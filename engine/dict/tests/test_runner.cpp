@@ -441,6 +441,29 @@ bool test_runner_t::answer(int number, const char *text, const cat_vars_t *in,
                 rows.push_back({std::string("1")});
         return true;
     }
+    case 1076:
+        if (!need("sys_keycol_usage"))
+            return false;
+        rows = pick(table("sys_keycol_usage"), {{0, p[0]}, {1, p[1]}, {2, p[2]}}, {3, 4});
+        return true;
+    case 1100:
+        if (!need("sys_tbl_constrs"))
+            return false;
+        rows = pick(table("sys_tbl_constrs"), {{0, p[0]}, {1, p[1]}, {2, p[2]}}, {4});
+        return true;
+    case 1113:
+        // The rows of the procedure call stand in the fixture table "sqlproc" (qualifier, owner,
+        // name, inputs, outputs, result sets, remarks), found by the name alone.
+        if (!need("sqlproc"))
+            return false;
+        rows = pick(table("sqlproc"), {{2, p[4]}}, {0, 1, 2, 3, 4, 5, 6});
+        return true;
+    case 1114:
+        // "sqlprocedurecols": qualifier, owner, name, then the twelve columns of a row.
+        if (!need("sqlprocedurecols"))
+            return false;
+        rows = pick(table("sqlprocedurecols"), {{2, p[4]}}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+        return true;
     case 1115:
         rows = pick(table("systables"), {{0, p[0]}}, {12});
         return true;
@@ -593,6 +616,13 @@ void test_runner_t::execute(status_t &st, const char *user, const qre_uid_t *id,
     EXPECT_GT(ssm_internal_depth, 0);
     if (number) {
         EXPECT_EQ(in ? in->count() : 0, host_variables(text)) << "statement " << number;
+    }
+    // The calls of the catalog procedures take their parameters; the catalog itself is written
+    // only where the test allows it.
+    if (number == 1113 || number == 1114) {
+        st = ST_OK;
+        ca->sqlcode = st;
+        return;
     }
     write(number, st, ca);
 }

@@ -223,8 +223,9 @@ class CatalogIndexScans : public Scans {
     }
 };
 
-const texts_t all_tables = {"beam", "empty", "pipe", "syscolumns", "sysindexes", "syssynonyms",
-                            "systabauth", "systables", "systblspaces"};
+const texts_t all_tables = {"beam",       "empty",        "pipe",        "syscalctable",
+                            "syscolumns", "sysdatatypes", "sysindexes",  "syssynonyms",
+                            "systabauth", "systables",    "systblspaces"};
 
 texts_t slice(std::size_t from, std::size_t to) { return texts_t(all_tables.begin() + from, all_tables.begin() + to); }
 
@@ -234,9 +235,9 @@ TEST_F(CatalogIndexScans, EverySearchKind) {
     struct { int keyop, kind; const char *key; texts_t rows; } cases[] = {
         {0, 0, "pipe", {"pipe"}},
         {0, 0, "nothing", {}},
-        {3, 1, "q", slice(3, 9)},          // > (the catalog index starts at the key's place)
-        {5, 2, "sysindexes", slice(4, 9)}, // >=
-        {4, 3, "sysindexes", slice(0, 5)}, // <=
+        {3, 1, "q", slice(3, 11)},          // > (the catalog index starts at the key's place)
+        {5, 2, "sysindexes", slice(6, 11)}, // >=
+        {4, 3, "sysindexes", slice(0, 7)},  // <=
         {2, 4, "pipe", slice(0, 2)},       // <
     };
     for (auto &c : cases)
@@ -259,7 +260,7 @@ TEST_F(CatalogIndexScans, InListElementsThatAreNullFindNothing) {
 }
 
 TEST_F(CatalogIndexScans, BetweenEndsAtTheUpperBound) {
-    EXPECT_EQ(names(10, 2, {k_text("empty"), k_text("sysindexes")}), slice(1, 5));
+    EXPECT_EQ(names(10, 2, {k_text("empty"), k_text("sysindexes")}), slice(1, 7));
     EXPECT_EQ(names(10, 2, {k_text("pipe"), k_null(DT_VARCHAR)}), texts_t{});
 }
 

@@ -516,8 +516,7 @@ bool act_call_stmt() {
     psr_chk_procedure(st, e.procname, e.user, params, proc);
     if (st != ST_OK)
         return act_fail(st);
-    int argc = e.exprs ? e.exprs->count() : 0;
-    sql_proc_t *stmt = psr_get_proc_cmd(e.user, e.procname, e.user, params, argc);
+    sql_proc_t *stmt = psr_get_proc_cmd(e.user, e.procname, e.user, params, proc);
     if (!stmt)
         return act_fail(ST_NOMEM);
     e.stmt = stmt;

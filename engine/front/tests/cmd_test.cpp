@@ -193,7 +193,7 @@ TEST_F(Cmd, StatementKinds) {
         EXPECT_EQ(k.cmd->is_dml(), k.dml);
         EXPECT_EQ(k.cmd->is_ddl(), k.ddl);
     }
-    EXPECT_TRUE(log.has("sql_proc_t_ctor")); // the dictionary knows no procedure yet
+    EXPECT_FALSE(log.has("sql_proc_t_ctor")); // sqltables is built in
 }
 
 // ----- constructors, destructors and sizes
@@ -392,10 +392,18 @@ TEST_F(Cmd, ProcedureCall) {
     EXPECT_STREQ(p->name, "sqlproc");
     EXPECT_STREQ(p->third, "third");
     EXPECT_EQ(p->hasargs, 0);
-    EXPECT_EQ(p->proc, nullptr);
-    EXPECT_TRUE(log.has("sql_proc_t_ctor"));
+    EXPECT_FALSE(p->has_results());
+    EXPECT_NE(p->proc, nullptr); // the statement owns the procedure object
+    EXPECT_FALSE(log.has("sql_proc_t_ctor"));
     p->xblock1 = hm_alloc(4);
     delete p;
+
+    // A name that is not built in: the statement is made without a procedure object.
+    auto *q = new sql_proc_t("sys", "noproc", "third", nullptr, nullptr, 1);
+    EXPECT_EQ(q->proc, nullptr);
+    EXPECT_TRUE(q->has_results());
+    EXPECT_TRUE(log.has("sql_proc_t_ctor"));
+    delete q;
 }
 
 TEST_F(Cmd, CheckOptionCheckerIsMadeEvenWhenTheLookupFails) {

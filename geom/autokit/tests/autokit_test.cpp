@@ -386,6 +386,20 @@ TEST(KitStrings, AnsiAndBstr) {
     EXPECT_EQ(narrow, nullptr);
 }
 
+// The process code page is UTF-8: a character may take several bytes, and the BSTR holds the
+// characters, the 8-bit text every byte.
+TEST(KitStrings, TextOfSeveralBytesACharacter) {
+    BSTR wide = nullptr;
+    ASSERT_EQ(AnsiToBstr("Pl\xC3\xA4ne \xE2\x82\xAC", &wide), S_OK); // "Pläne €"
+    EXPECT_EQ(std::u16string(wide, SysStringLen(wide)), u"Pl\u00E4ne \u20AC");
+    char *narrow = nullptr;
+    ASSERT_EQ(BstrToAnsi(wide, &narrow), S_OK);
+    EXPECT_EQ(std::string(narrow), "Pl\xC3\xA4ne \xE2\x82\xAC");
+    EXPECT_EQ(SysStringByteLen(reinterpret_cast<BSTR>(narrow)), 10u);
+    SysFreeString(reinterpret_cast<BSTR>(narrow));
+    SysFreeString(wide);
+}
+
 // ---- the automation object pattern ----
 
 namespace {

@@ -106,3 +106,51 @@ TEST(Window, AHandleLivesFromCreationToDestruction) {
     EXPECT_FALSE(DestroyWindow(window));
     EXPECT_FALSE(IsWindow(nullptr));
 }
+
+TEST(Window, KeepsItsRectanglesFocusAndPostedMessages) {
+    HWND window = CreateWindowExA(0, "static", "", 0, 10, 20, 300, 200, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    RECT rect{};
+    ASSERT_TRUE(GetWindowRect(window, &rect));
+    EXPECT_EQ(rect.left, 10);
+    EXPECT_EQ(rect.top, 20);
+    EXPECT_EQ(rect.right, 310);
+    EXPECT_EQ(rect.bottom, 220);
+    ASSERT_TRUE(GetClientRect(window, &rect));
+    EXPECT_EQ(rect.left, 0);
+    EXPECT_EQ(rect.right, 300);
+    EXPECT_EQ(rect.bottom, 200);
+    EXPECT_FALSE(GetClientRect(window, nullptr));
+
+    HWND before = SetFocus(window);
+    EXPECT_EQ(GetFocus(), window);
+    EXPECT_EQ(SetFocus(before), window);
+
+    EXPECT_TRUE(PostMessageA(window, WM_COMMAND, IDOK, 7));
+    std::vector<win32_posted_message> posted = win32_take_posted_messages();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].window, window);
+    EXPECT_EQ(posted[0].message, WM_COMMAND);
+    EXPECT_EQ(posted[0].wparam, WPARAM(IDOK));
+    EXPECT_EQ(posted[0].lparam, 7);
+    EXPECT_TRUE(win32_take_posted_messages().empty());
+
+    SetFocus(window);
+    EXPECT_TRUE(DestroyWindow(window));
+    EXPECT_EQ(GetFocus(), nullptr);
+    EXPECT_FALSE(GetWindowRect(window, &rect));
+    EXPECT_FALSE(PostMessageA(window, WM_COMMAND, IDOK, 0));
+}
+
+TEST(Keyboard, AKeyDownHasTheHighBit) {
+    EXPECT_EQ(GetKeyState(VK_SHIFT), 0);
+    win32_set_key_state(VK_SHIFT, true);
+    EXPECT_LT(GetKeyState(VK_SHIFT), 0);
+    win32_set_key_state(VK_SHIFT, false);
+    EXPECT_EQ(GetKeyState(VK_SHIFT), 0);
+    POINT where{};
+    ASSERT_TRUE(SetCursorPos(160, 120));
+    ASSERT_TRUE(GetCursorPos(&where));
+    EXPECT_EQ(where.x, 160);
+    EXPECT_EQ(where.y, 120);
+}

@@ -54,7 +54,7 @@ class Records {
 };
 
 GlobalDataRecord global_range(double low, double high, std::uint32_t unit = 0) {
-    return GlobalDataRecord{{low, low, low, high, high, high}, unit, {0, 0}};
+    return GlobalDataRecord{{low, low, low, high, high, high}, unit, 0, nullptr};
 }
 
 Point3d start_of(const GType *r) {
@@ -202,9 +202,9 @@ TEST_F(Writer, RangesBeyondTheCoordinatesMoveTheOrigin) {
     std::string out = files_.make("origin.dgn");
     ASSERT_EQ(open(out), XFER_OK);
     // GDAL's 3D seed has 1,000 positional units per metre.
-    GlobalDataRecord wide{{0, 0, 0, 5.0e6, 1, 1}, 0, {0, 0}};
+    GlobalDataRecord wide{{0, 0, 0, 5.0e6, 1, 1}, 0, 0, nullptr};
     EXPECT_EQ(writer_->PutGlobalData(0x200, &wide, nullptr), XFER_OUT_OF_RANGE);
-    GlobalDataRecord far{{0, 0, 0, 3.0e6, 1, 1}, 0, {0, 0}};
+    GlobalDataRecord far{{0, 0, 0, 3.0e6, 1, 1}, 0, 0, nullptr};
     ASSERT_EQ(writer_->PutGlobalData(0x200, &far, nullptr), XFER_OK);
     Records records;
     records.line({2.9e6, 0, 0}, {3.0e6, 1, 1});

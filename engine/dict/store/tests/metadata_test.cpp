@@ -23,8 +23,9 @@ class Catalog : public attached {};
 TEST_F(Catalog, ClassesAreNumberedInMetadataOrderAndSortedWithTheSystemTables) {
     attach_text(pipe_beam);
     EXPECT_EQ(catalog_names(mm()),
-              (std::vector<std::string>{"beam", "pipe", "syscolumns", "sysindexes", "syssynonyms",
-                                        "systabauth", "systables", "systblspaces"}));
+              (std::vector<std::string>{"beam", "pipe", "syscalctable", "syscolumns",
+                                        "sysdatatypes", "sysindexes", "syssynonyms", "systabauth",
+                                        "systables", "systblspaces"}));
     int pos = -1;
     ASSERT_EQ(mm().lookup(MM_TABLES, u"pipe", &pos), ST_OK);
     EXPECT_EQ(mm().tables[pos].id, 100);
@@ -37,6 +38,7 @@ TEST_F(Catalog, ClassesAreNumberedInMetadataOrderAndSortedWithTheSystemTables) {
     struct { const char16_t *name; int id, columns; } system[] = {
         {u"systblspaces", 0, 2}, {u"systables", 1, 13}, {u"syscolumns", 2, 9},
         {u"sysindexes", 3, 12}, {u"systabauth", 5, 11}, {u"syssynonyms", 8, 7},
+        {u"syscalctable", 9, 1}, {u"sysdatatypes", 10, 13},
     };
     for (auto &s : system) {
         ASSERT_EQ(mm().lookup(MM_TABLES, s.name, &pos), ST_OK);
@@ -49,9 +51,9 @@ TEST_F(Catalog, ClassesAreNumberedInMetadataOrderAndSortedWithTheSystemTables) {
 TEST_F(Catalog, TheSampleHasItsFiveClassesInLowerCase) {
     attach_sample();
     EXPECT_EQ(catalog_names(mm()),
-              (std::vector<std::string>{"equipment", "line", "nozzle", "pipe", "syscolumns",
-                                        "sysindexes", "syssynonyms", "systabauth", "systables",
-                                        "systblspaces", "valve"}));
+              (std::vector<std::string>{"equipment", "line", "nozzle", "pipe", "syscalctable",
+                                        "syscolumns", "sysdatatypes", "sysindexes", "syssynonyms",
+                                        "systabauth", "systables", "systblspaces", "valve"}));
     int pos = -1;
     ASSERT_EQ(mm().lookup(MM_TABLES, u"valve", &pos), ST_OK);
     EXPECT_EQ(mm().tables[pos].id, 101); // second class of the document
@@ -107,9 +109,9 @@ TEST_F(Catalog, ClassesWithoutAReachableTableFailTheAttach) {
 TEST_F(Catalog, LookupIgnoresCaseAndAnswersTheInsertionPoint) {
     attach_text(pipe_beam);
     struct { const char16_t *name; status_t st; int pos; } cases[] = {
-        {u"SYSTABLES", ST_OK, 6},          {u"beam", ST_OK, 0},
-        {u"systblspaces", ST_OK, 7},       {u"aaa", SM_END_OF_SCAN, 0},
-        {u"q", SM_END_OF_SCAN, -2},        {u"zzz", SM_END_OF_SCAN, -8},
+        {u"SYSTABLES", ST_OK, 8},          {u"beam", ST_OK, 0},
+        {u"systblspaces", ST_OK, 9},       {u"aaa", SM_END_OF_SCAN, 0},
+        {u"q", SM_END_OF_SCAN, -2},        {u"zzz", SM_END_OF_SCAN, -10},
         {u"", SM_END_OF_SCAN, 0},
     };
     for (auto &c : cases) {
@@ -148,7 +150,7 @@ TEST_F(Catalog, AttachKeepsTheFrameworkInterfacesUntilShutdown) {
 TEST_F(Catalog, WithoutAnApplicationTheDialogsDocumentIsOpenedByTheApplication) {
     win32_set_open_file_answer(sample_path().c_str());
     connect();
-    EXPECT_EQ(mm().table_count(), 11);
+    EXPECT_EQ(mm().table_count(), 13);
     EXPECT_TRUE(mm().application); // held until shutdown
 }
 

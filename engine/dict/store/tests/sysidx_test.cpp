@@ -63,8 +63,8 @@ class CatalogIndexes : public attached {
 };
 
 using names = std::vector<std::string>;
-const names all_tables = {"beam", "pipe", "syscolumns", "sysindexes", "syssynonyms",
-                          "systabauth", "systables", "systblspaces"};
+const names all_tables = {"beam",       "pipe",        "syscalctable", "syscolumns", "sysdatatypes",
+                          "sysindexes", "syssynonyms", "systabauth",   "systables",  "systblspaces"};
 
 names slice(std::size_t from, std::size_t to) { return names(all_tables.begin() + from, all_tables.begin() + to); }
 
@@ -76,13 +76,13 @@ TEST_F(CatalogIndexes, SearchKindsOnTheTablesIndex) {
         {0, "SysTables", {"systables"}},
         {0, "pipe", {"pipe"}},
         {0, "nothing", {}},
-        {1, "sysindexes", slice(3, 8)},
-        {2, "sysindexes", slice(3, 8)},
-        {1, "q", slice(2, 8)}, // an absent key: the rows after where it would be
-        {2, "a", slice(0, 8)},
+        {1, "sysindexes", slice(5, 10)},
+        {2, "sysindexes", slice(5, 10)},
+        {1, "q", slice(2, 10)}, // an absent key: the rows after where it would be
+        {2, "a", slice(0, 10)},
         {2, "zzz", {}},
-        {3, "sysindexes", slice(0, 4)},
-        {4, "sysindexes", slice(0, 3)},
+        {3, "sysindexes", slice(0, 6)},
+        {4, "sysindexes", slice(0, 5)},
         {3, "q", slice(0, 2)},
         {4, "q", slice(0, 2)},
         {4, "beam", {}},
@@ -102,9 +102,11 @@ TEST_F(CatalogIndexes, TheColumnsIndexDeliversEveryColumnOfEachTable) {
     EXPECT_EQ(rows.back(), "rssid|systables");
     EXPECT_EQ(search(SYS_COLUMNS, 0, "PIPE"), (names{"oid|pipe", "tag|pipe", "len|pipe"}));
     EXPECT_EQ(search(SYS_COLUMNS, 1, "systables").size(), 13u + 2u);
-    EXPECT_EQ(search(SYS_COLUMNS, 4, "syscolumns"), (names{"oid|beam", "oid|pipe", "tag|pipe", "len|pipe"}));
+    EXPECT_EQ(search(SYS_COLUMNS, 4, "syscolumns"),
+              (names{"oid|beam", "oid|pipe", "tag|pipe", "len|pipe", "id|syscalctable"}));
     EXPECT_EQ(search(SYS_COLUMNS, 7, nullptr), (names{"tsname|systblspaces"}));
-    EXPECT_EQ(search(SYS_COLUMNS, 6, nullptr).size(), 1u + 3u + 9u + 12u + 7u + 11u + 13u + 2u);
+    EXPECT_EQ(search(SYS_COLUMNS, 6, nullptr).size(),
+              1u + 3u + 1u + 9u + 13u + 12u + 7u + 11u + 13u + 2u);
 
     std::vector<tid_hdl_t> tids;
     search(SYS_COLUMNS, 0, "pipe", &tids);

@@ -16,6 +16,7 @@ const char *pipe_beam = R"({ "classes": [
 const std::map<int, std::string> layouts = {
     {SYS_TBLSPACES, "IT"}, {SYS_TABLES, "ITTTTIITTTTTI"}, {SYS_COLUMNS, "ITTTTIITT"},
     {SYS_INDEXES, "IITTTTTTTTTI"}, {SYS_TABAUTH, "TTTTTTTTTTT"}, {SYS_SYNONYMS, "TTTTTST"},
+    {SYS_CALCTABLE, "I"}, {SYS_DATATYPES, "TSITTTSSSSSST"},
 };
 
 row_t system_row(int table) {
@@ -44,24 +45,27 @@ TEST_F(SystemTables, TblspacesHasOneRow) {
 TEST_F(SystemTables, TablesListsTheCatalogInNameOrder) {
     attach_text(pipe_beam);
     auto rows = rows_of(SYS_TABLES);
-    ASSERT_EQ(rows.size(), 8u);
+    ASSERT_EQ(rows.size(), 10u);
     EXPECT_EQ(rows[0], "101|beam|davavo|davavo|T|20|0|N|N|N|N|Y|0");
     EXPECT_EQ(rows[1], "100|pipe|davavo|davavo|T|20|0|N|N|N|N|Y|0");
-    EXPECT_EQ(rows[6], "1|systables|davavo|davavo|T|20|0|N|N|N|N|Y|0");
-    EXPECT_EQ(rows[7], "0|systblspaces|davavo|davavo|T|20|0|N|N|N|N|Y|0");
+    EXPECT_EQ(rows[2], "9|syscalctable|davavo|davavo|T|20|0|N|N|N|N|Y|0");
+    EXPECT_EQ(rows[4], "10|sysdatatypes|davavo|davavo|T|20|0|N|N|N|N|Y|0");
+    EXPECT_EQ(rows[8], "1|systables|davavo|davavo|T|20|0|N|N|N|N|Y|0");
+    EXPECT_EQ(rows[9], "0|systblspaces|davavo|davavo|T|20|0|N|N|N|N|Y|0");
 }
 
 TEST_F(SystemTables, ColumnsOfClassesAndOfSystemTables) {
     attach_text(pipe_beam);
     auto rows = rows_of(SYS_COLUMNS);
-    ASSERT_EQ(rows.size(), 1u + 4u + 9u + 12u + 7u + 11u + 13u + 2u);
+    ASSERT_EQ(rows.size(), 1u + 4u + 1u + 9u + 13u + 12u + 7u + 11u + 13u + 2u);
     EXPECT_EQ(rows[0], "0|oid|beam|davavo|integer|4|0|N|NULL");
     EXPECT_EQ(rows[1], "0|oid|pipe|davavo|integer|4|0|N|NULL");
     EXPECT_EQ(rows[2], "1|tag|pipe|davavo|varchar|255|0|N|NULL"); // required
     EXPECT_EQ(rows[3], "2|len|pipe|davavo|float|8|0|Y|NULL");
     EXPECT_EQ(rows[4], "3|mass|pipe|davavo|float|8|0|Y|NULL");
-    EXPECT_EQ(rows[5], "0|id|syscolumns|davavo|integer|4|0|N|NULL");
-    EXPECT_EQ(rows[11], "6|scale|syscolumns|davavo|integer|4|0|Y|NULL");
+    EXPECT_EQ(rows[5], "0|id|syscalctable|davavo|integer|4|0|N|NULL");
+    EXPECT_EQ(rows[6], "0|id|syscolumns|davavo|integer|4|0|N|NULL");
+    EXPECT_EQ(rows[12], "6|scale|syscolumns|davavo|integer|4|0|Y|NULL");
 
     // systables' thirteen template columns in order, with their widths.
     std::vector<std::string> names;
@@ -105,12 +109,47 @@ TEST_F(SystemTables, IndexesTabauthAndSynonyms) {
                                         "2|0|sysidxidx|davavo|sysindexes|davavo|tbl|U|A|Y|B|0",
                                         "0|0|systblidx|davavo|systables|davavo|tbl|U|A|Y|B|0"}));
     auto auth = rows_of(SYS_TABAUTH);
-    ASSERT_EQ(auth.size(), 8u);
+    ASSERT_EQ(auth.size(), 10u);
     EXPECT_EQ(auth[1], "davavo|public|davavo|pipe| | | |y| | | ");
     EXPECT_TRUE(rows_of(SYS_SYNONYMS).empty());
     EXPECT_TRUE(rows_of(SYS_DBAUTH).empty());
     EXPECT_TRUE(rows_of(SYS_COLAUTH).empty());
     EXPECT_TRUE(rows_of(99).empty());
+}
+
+TEST_F(SystemTables, CalcTableAndDataTypes) {
+    attach_text(pipe_beam);
+    EXPECT_EQ(rows_of(SYS_CALCTABLE), (std::vector<std::string>{"0"}));
+    auto types = rows_of(SYS_DATATYPES);
+    ASSERT_EQ(types.size(), 21u);
+    // By data type; the two rows of "float" serve SQL_FLOAT and SQL_DOUBLE.
+    EXPECT_EQ(types[0], "bit|-7|1|NULL|NULL|NULL|1|0|2|0|0|0|NULL");
+    EXPECT_EQ(types[7], "character|1|900|'|'|length|1|1|3|NULL|0|NULL|NULL");
+    EXPECT_EQ(types[8], "money|2|32|NULL|NULL|NULL|1|0|2|0|1|0|NULL");
+    EXPECT_EQ(types[9], "numeric|2|32|NULL|NULL|precision,scale|1|0|2|0|0|0|NULL");
+    EXPECT_EQ(types[13], "float|6|15|NULL|NULL|NULL|1|0|2|0|0|0|NULL");
+    EXPECT_EQ(types[15], "double precision|8|15|NULL|NULL|NULL|1|0|2|0|0|0|NULL");
+    EXPECT_EQ(types[16], "float|8|15|NULL|NULL|NULL|1|0|2|0|0|0|NULL");
+    EXPECT_EQ(types[19], "timestamp|11|23|'|'|NULL|1|0|2|NULL|0|NULL|NULL");
+    EXPECT_EQ(types[20], "varchar|12|900|'|'|max length|1|1|3|NULL|0|NULL|NULL");
+    int previous = -99;
+    for (const auto &r : types) {
+        int type = std::stoi(r.substr(r.find('|') + 1));
+        EXPECT_LE(previous, type) << r;
+        previous = type;
+    }
+
+    // Their syscolumns rows, from the templates.
+    std::vector<std::string> columns;
+    for (const auto &r : rows_of(SYS_COLUMNS))
+        if (r.find("|sysdatatypes|") != std::string::npos || r.find("|syscalctable|") != std::string::npos)
+            columns.push_back(r);
+    ASSERT_EQ(columns.size(), 14u);
+    EXPECT_EQ(columns[0], "0|id|syscalctable|davavo|integer|4|0|N|NULL");
+    EXPECT_EQ(columns[1], "0|typename|sysdatatypes|davavo|varchar|32|0|N|NULL");
+    EXPECT_EQ(columns[2], "1|datatype|sysdatatypes|davavo|smallint|2|0|N|NULL");
+    EXPECT_EQ(columns[4], "3|literalprefix|sysdatatypes|davavo|varchar|32|0|Y|NULL");
+    EXPECT_EQ(columns[13], "12|localtypename|sysdatatypes|davavo|varchar|32|0|Y|NULL");
 }
 
 TEST_F(SystemTables, AnEmptyCatalogHasOnlyTheTableSpace) {
@@ -138,7 +177,8 @@ TEST_F(SystemTables, AnExhaustedScanStaysExhausted) {
 
 TEST_F(SystemTables, RowIdsFetchTheirRowsAgain) {
     attach_text(pipe_beam);
-    for (int table : {SYS_TBLSPACES, SYS_TABLES, SYS_COLUMNS, SYS_INDEXES, SYS_TABAUTH}) {
+    for (int table : {SYS_TBLSPACES, SYS_TABLES, SYS_COLUMNS, SYS_INDEXES, SYS_TABAUTH,
+                      SYS_CALCTABLE, SYS_DATATYPES}) {
         std::vector<tid_hdl_t> tids;
         auto rows = rows_of(table, &tids);
         ASSERT_FALSE(rows.empty());
@@ -169,8 +209,9 @@ TEST_F(SystemTables, RowIdsOfNoRowAndRefusedWrites) {
     tpl_hdl_t *handle = nullptr;
     ASSERT_EQ(rss->tpl_hdl_ctor(0, rssid_t(SYS_TABLES), &handle), ST_OK);
     row_t row = system_row(SYS_TABLES);
-    for (auto t : {tid_hdl_t(1, 8, 0, 0), tid_hdl_t(1, -1, 0, 0), tid_hdl_t(2, 1, 4, 0),
-                   tid_hdl_t(3, 3, 0, 0), tid_hdl_t(0, 1, 0, 0), tid_hdl_t(8, 0, 0, 0)})
+    for (auto t : {tid_hdl_t(1, 10, 0, 0), tid_hdl_t(1, -1, 0, 0), tid_hdl_t(2, 1, 4, 0),
+                   tid_hdl_t(3, 3, 0, 0), tid_hdl_t(0, 1, 0, 0), tid_hdl_t(8, 0, 0, 0),
+                   tid_hdl_t(9, 1, 0, 0), tid_hdl_t(10, 21, 0, 0)})
         EXPECT_EQ(handle->tpl_fetch(&t, 0, row.list()), SM_END_OF_SCAN);
     tid_hdl_t t(1, 0, 0, 0);
     EXPECT_EQ(handle->tpl_insert(row.list(), nullptr, &t), ST_NOTIMPL);

@@ -1,0 +1,315 @@
+// The AutoCAD file library on drawings made by ezdxf, and its outputs as ezdxf reads them.
+#include "platform/dwgfile/tests/dwg_test.h"
+
+#include <cstring>
+
+namespace {
+
+class DrawingFile : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        path_ = temp_.add("made.dxf");
+        ASSERT_TRUE(dwg_make_drawing(path_, 4));
+        file_ = ad_rdOpenFile(path_.c_str());
+        ASSERT_NE(file_, nullptr);
+    }
+    void TearDown() override {
+        if (file_)
+            ad_rdCloseFile(file_);
+    }
+
+    std::vector<AdEntity> entities() {
+        std::vector<AdEntity> all;
+        ad_rdInitGetNext(file_);
+        AdEntity e;
+        while (ad_rdGetNext(file_, &e) == 0)
+            all.push_back(e);
+        return all;
+    }
+
+    const AdTableEntry &entry(int table, const char *name, int *index = nullptr) {
+        int count = 0;
+        const AdTableEntry *entries = nullptr;
+        EXPECT_EQ(ad_rdGetTbl(file_, table, &count, &entries), 0);
+        for (int i = 0; i < count; ++i)
+            if (dxf_equal(entries[i].name, name)) {
+                if (index)
+                    *index = i;
+                return entries[i];
+            }
+        ADD_FAILURE() << "no entry " << name << " in table " << table;
+        static AdTableEntry none{};
+        return none;
+    }
+
+    static bool dxf_equal(const char *a, const char *b) { return strcasecmp(a, b) == 0; }
+
+    DwgTempFiles temp_;
+    std::string path_;
+    AD_FILE file_ = nullptr;
+};
+
+// Writes the whole file read into a new output, as a copying host would.
+void copy_drawing(AD_FILE in, const std::string &out_path) {
+    AD_FILE out = nullptr;
+    ASSERT_EQ(ad_wrtOpenFile(out_path.c_str(), &out, 102), 0);
+    // Entities first: the output still comes in the file's order.
+    ad_wrtInitEntitySection(out);
+    ad_rdInitGetNext(in);
+    AdEntity e;
+    while (ad_rdGetNext(in, &e) == 0) {
+        EXPECT_EQ(ad_wrtPutThis(out, &e), 0);
+        if (e.kind == AD_POLYLINE) {
+            AdEntity end = e;
+            end.kind = AD_SEQEND;
+            std::memset(reinterpret_cast<char *>(&end) + AD_ENTITY_COMMON, 0, sizeof end - AD_ENTITY_COMMON);
+            EXPECT_EQ(ad_wrtPutThis(out, &end), 0);
+        }
+        ad_genFreeEntLst(&e);
+    }
+    std::vector<AdBlock> blocks;
+    ad_rdInitGetNextBlock(in);
+    AdBlock b;
+    while (ad_rdGetNextBlock(in, &b) == 0)
+        blocks.push_back(b);
+    std::vector<AdBlock *> pointers;
+    for (AdBlock &block : blocks)
+        pointers.push_back(&block);
+    EXPECT_EQ(ad_wrtPutBlockSection(out, 102, static_cast<int>(pointers.size()), pointers.data()), 0);
+    ad_wrtDxfInitTableSection(out);
+    for (int table : {7, 2, 3, 4, 6, 5, 0, 1}) {
+        int count = 0;
+        const AdTableEntry *entries = nullptr;
+        ASSERT_EQ(ad_rdGetTbl(in, table, &count, &entries), 0);
+        EXPECT_EQ(ad_wrtPutTbl(out, 102, table, count, entries), 0);
+    }
+    ad_wrtDxfEndSection(out);
+    AdHeader header;
+    ASSERT_EQ(ad_rdGetHdrVar(in, &header), 0);
+    EXPECT_EQ(ad_wrtPutHdrVar(out, &header), 0);
+    EXPECT_EQ(ad_wrtCloseFile(out), 0);
+    for (AdBlock &block : blocks)
+        ad_genFreeBlock(&block);
+}
+
+} // namespace
+
+TEST_F(DrawingFile, HeaderTablesAndReferences) {
+    AdHeader h;
+    ASSERT_EQ(ad_rdGetHdrVar(file_, &h), 0);
+    EXPECT_STREQ(h.version, "AC1009");
+    EXPECT_EQ(h.lunits, 4);
+    EXPECT_EQ(*reinterpret_cast<const std::int16_t *>(reinterpret_cast<const char *>(&h) + 752), 4);
+    EXPECT_STREQ(h.clayer, "0");
+    EXPECT_EQ(h.celtypeIndex, AD_BYLAYER);
+
+    int dashed = -1, doors = -1;
+    const AdTableEntry &ltype = entry(AD_TABLE_LTYPE, "DASHED", &dashed);
+    EXPECT_EQ(ltype.dashCount, 2);
+    EXPECT_DOUBLE_EQ(ltype.reals[0], 0.75);
+    EXPECT_DOUBLE_EQ(ltype.dashes[0], 0.5);
+    EXPECT_DOUBLE_EQ(ltype.dashes[1], -0.25);
+    const AdTableEntry &layer = entry(AD_TABLE_LAYER, "DOORS", &doors);
+    EXPECT_EQ(layer.color, 3);
+    EXPECT_EQ(layer.linetypeIndex, dashed);
+    int count = -1;
+    const AdTableEntry *entries = nullptr;
+    EXPECT_EQ(ad_rdGetTbl(file_, 8, &count, &entries), 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(ad_rdGetTbl(file_, 9, &count, &entries), 1);
+
+    std::vector<AdEntity> all = entities();
+    std::vector<int> kinds;
+    for (const AdEntity &e : all)
+        kinds.push_back(e.kind);
+    EXPECT_EQ(kinds, (std::vector<int>{AD_LINE, AD_LINE, AD_CIRCLE, AD_ARC, AD_POLYLINE, AD_POLYLINE, AD_TEXT,
+                                       AD_INSERT, AD_POINT}));
+    ASSERT_EQ(all.size(), 9u);
+    EXPECT_STREQ(ad_genGetEntName(&all[0]), "LINE");
+    EXPECT_STREQ(all[0].layer, "WALLS");
+    EXPECT_DOUBLE_EQ(all[0].points[1].x, 10);
+    EXPECT_DOUBLE_EQ(all[0].points[1].z, 1);
+    EXPECT_EQ(all[1].layerIndex, doors);
+    EXPECT_EQ(all[1].linetypeIndex, AD_BYBLOCK);
+    EXPECT_EQ(all[2].linetypeIndex, dashed);
+    EXPECT_EQ(all[0].linetypeIndex, AD_BYLAYER);
+    EXPECT_DOUBLE_EQ(all[3].angles[0], 350);
+    EXPECT_DOUBLE_EQ(all[3].angles[1], 10);
+    // The closed polyline: its three vertices attached, its sequence end not handed out.
+    int vertices = 0;
+    for (const AdEntity *v = all[4].attached; v; v = v->next, ++vertices)
+        EXPECT_EQ(v->kind, AD_VERTEX);
+    EXPECT_EQ(vertices, 3);
+    EXPECT_EQ(all[4].ints[0] & 1, 1);
+    EXPECT_STREQ(all[6].text, "Hello");
+    EXPECT_STREQ(all[7].name, "B1");
+    EXPECT_DOUBLE_EQ(all[7].reals[1], 1.0); // an insert's scales default to 1
+    EXPECT_STREQ(ad_genGetEntName(&all[8]), "POINT");
+    for (AdEntity &e : all)
+        ad_genFreeEntLst(&e);
+
+    // Blocks in file order, with their entities; the insert knows its block's place.
+    std::vector<std::string> names;
+    ad_rdInitGetNextBlock(file_);
+    AdBlock b;
+    int b1 = -1, entity_count = 0;
+    while (ad_rdGetNextBlock(file_, &b) == 0) {
+        EXPECT_EQ(b.kind, AD_BLOCK);
+        if (std::string(b.name) == "B1") {
+            b1 = static_cast<int>(names.size());
+            for (AdEntity *e = b.entities; e; e = e->next)
+                ++entity_count;
+        }
+        names.push_back(b.name);
+        ad_genFreeBlock(&b);
+    }
+    EXPECT_EQ(names.back(), "B1");
+    EXPECT_EQ(entity_count, 2);
+    all = entities();
+    EXPECT_EQ(all[7].blockIndex, b1);
+    for (AdEntity &e : all)
+        ad_genFreeEntLst(&e);
+}
+
+TEST_F(DrawingFile, ACopyListsAsTheOriginalDoes) {
+    std::string copy = temp_.add("copy.dxf");
+    copy_drawing(file_, copy);
+    nlohmann::json original = dwg_listing(path_), copied = dwg_listing(copy);
+    ASSERT_FALSE(copied.is_null()) << dwg_file_text(copy);
+    EXPECT_EQ(copied["errors"], nlohmann::json::array()) << copied["errors"];
+    EXPECT_EQ(copied["version"], "AC1009");
+    EXPECT_EQ(copied["entities"], original["entities"]);
+    EXPECT_EQ(copied["blocks"], original["blocks"]);
+    EXPECT_EQ(copied["layers"], original["layers"]);
+    EXPECT_EQ(copied["linetypes"], original["linetypes"]);
+    EXPECT_EQ(copied["lunits"], 4);
+    // The sections stand in the file's order whatever order they were put in.
+    std::string text = dwg_file_text(copy);
+    std::size_t header = text.find("HEADER"), tables = text.find("TABLES"), blocks = text.find("BLOCKS"),
+                entities = text.find("ENTITIES"), eof = text.find("\nEOF");
+    EXPECT_LT(header, tables);
+    EXPECT_LT(tables, blocks);
+    EXPECT_LT(blocks, entities);
+    EXPECT_LT(entities, eof);
+    EXPECT_EQ(text.find("$HANDLING"), std::string::npos);
+}
+
+TEST(DwgFile, ExtendedDataKeepsItsReferences) {
+    DwgTempFiles temp;
+    std::string path = temp.add("xdata.dxf"), out_path = temp.add("xdata_out.dxf");
+    dwg_put_text(path, "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n70\n2\n0\nLAYER\n2\n0\n70\n0\n62\n7\n6\nCONTINUOUS\n"
+                       "0\nLAYER\n2\nPIPES\n70\n0\n62\n5\n6\nCONTINUOUS\n0\nENDTAB\n0\nTABLE\n2\nAPPID\n70\n1\n0\nAPPID\n"
+                       "2\nMYAPP\n70\n0\n0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nLINE\n8\npipes\n10\n0\n20\n0\n"
+                       "30\n0\n11\n1\n21\n1\n31\n0\n1001\nMYAPP\n1000\ntag\n1003\nPIPES\n1010\n1.5\n1020\n2.5\n1030\n3.5\n"
+                       "1040\n0.25\n1070\n7\n0\nENDSEC\n0\nEOF\n");
+    AD_FILE file = ad_rdOpenFile(path.c_str());
+    ASSERT_NE(file, nullptr);
+    ad_rdInitGetNext(file);
+    AdEntity e;
+    ASSERT_EQ(ad_rdGetNext(file, &e), 0);
+    EXPECT_EQ(e.layerIndex, 1); // names compare without regard to case
+    std::vector<int> codes;
+    for (const AdXdata *x = e.xdata; x; x = x->next)
+        codes.push_back(x->code);
+    EXPECT_EQ(codes, (std::vector<int>{1001, 1000, 1003, 1010, 1040, 1070}));
+    const AdXdata *x = e.xdata;
+    EXPECT_EQ(x->index, 0);
+    EXPECT_EQ(x->next->next->index, 1);
+    EXPECT_DOUBLE_EQ(x->next->next->next->point.z, 3.5);
+    EXPECT_EQ(x->next->next->next->next->next->integer, 7);
+
+    AD_FILE out = nullptr;
+    ASSERT_EQ(ad_wrtOpenFile(out_path.c_str(), &out, 102), 0);
+    EXPECT_EQ(ad_wrtPutThis(out, &e), 0);
+    EXPECT_EQ(ad_wrtCloseFile(out), 0);
+    ad_genFreeEntLst(&e);
+    EXPECT_EQ(e.xdata, nullptr);
+    ad_rdCloseFile(file);
+    std::string text = dwg_file_text(out_path);
+    EXPECT_NE(text.find("1001\nMYAPP\n1000\ntag\n1003\nPIPES\n1010\n1.5\n1020\n2.5\n1030\n3.5\n1040\n0.25\n1070\n7\n"),
+              std::string::npos)
+        << text;
+}
+
+TEST(DwgFile, FilesItDoesNotRead) {
+    DwgTempFiles temp;
+    struct Case {
+        const char *name, *text;
+    } cases[] = {
+        {"binary.dwg", "AC1009\x01\x02\x03"},
+        {"binary.dxf", "AutoCAD Binary DXF\r\n\x1a"},
+        {"code.dxf", "0\nSECTION\n2\nENTITIES\nzero\nLINE\n0\nENDSEC\n0\nEOF\n"},
+        {"number.dxf", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n1.5x\n0\nENDSEC\n0\nEOF\n"},
+        {"short.dxf", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n"},
+        {"unended.dxf", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n1\n0\nEOF\n"},
+        {"empty.dxf", ""},
+        {"integer.dxf", "0\nSECTION\n2\nENTITIES\n0\nLINE\n62\n40000\n0\nENDSEC\n0\nEOF\n"},
+    };
+    for (const Case &c : cases) {
+        std::string path = temp.add(c.name);
+        dwg_put_text(path, c.text);
+        AD_FILE file = ad_rdOpenFile(path.c_str());
+        EXPECT_EQ(file, nullptr) << c.name;
+        if (file)
+            ad_rdCloseFile(file);
+    }
+    EXPECT_EQ(ad_rdOpenFile("/no/such/file.dxf"), nullptr);
+    EXPECT_EQ(ad_rdOpenFile(nullptr), nullptr);
+
+    // A file of a section this library does not know, with entities of kinds it does not
+    // know and a vertex without its polyline: those are passed over.
+    std::string lenient = temp.add("lenient.dxf");
+    dwg_put_text(lenient, "999\ncomment\n0\nSECTION\n2\nCLASSES\n0\nCLASS\n1\nX\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
+                          "0\nLWPOLYLINE\n90\n2\n0\nVERTEX\n10\n1\n0\nPOINT\n10\n1\n20\n2\n30\n3\n0\nENDSEC\n0\nEOF\n");
+    AD_FILE file = ad_rdOpenFile(lenient.c_str());
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(dwg_entity_kinds(file), std::vector<int>{AD_POINT});
+    ad_rdCloseFile(file);
+}
+
+TEST(DwgFile, OutputsItWrites) {
+    DwgTempFiles temp;
+    AD_FILE out = reinterpret_cast<AD_FILE>(8);
+    EXPECT_EQ(ad_wrtOpenFile(temp.add("v12.dwg").c_str(), &out, 12), 1);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(ad_wrtOpenFile(temp.add("v103.dxf").c_str(), &out, 103), 1);
+    EXPECT_EQ(ad_wrtOpenFile("/no/such/dir/out.dxf", &out, 102), 1);
+    EXPECT_EQ(out, nullptr);
+
+    // Nothing but entities: the default header and no table section; an unknown kind is
+    // refused.
+    std::string path = temp.add("plain.dxf");
+    ASSERT_EQ(ad_wrtOpenFile(path.c_str(), &out, 100), 0);
+    AdEntity circle;
+    ad_genNewEntity(&circle, AD_CIRCLE);
+    circle.points[0] = {1, 2, 0};
+    circle.reals[0] = 3;
+    EXPECT_EQ(ad_wrtPutThis(out, &circle), 0);
+    AdEntity odd;
+    ad_genNewEntity(&odd, 99);
+    EXPECT_EQ(ad_wrtPutThis(out, &odd), 1);
+    EXPECT_EQ(ad_wrtPutTbl(out, 100, 8, 0, nullptr), 1);
+    EXPECT_EQ(ad_wrtCloseFile(out), 0);
+    std::string text = dwg_file_text(path);
+    EXPECT_NE(text.find("$ACADVER\n  1\nAC1006\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("TABLES"), std::string::npos);
+    nlohmann::json listing = dwg_listing(path);
+    ASSERT_FALSE(listing.is_null()) << text;
+    ASSERT_EQ(listing["entities"].size(), 1u);
+    EXPECT_EQ(listing["entities"][0]["type"], "CIRCLE");
+    EXPECT_EQ(listing["entities"][0]["radius"], 3.0);
+    EXPECT_EQ(listing["entities"][0]["layer"], "0");
+
+    // A header put twice: the second replaces the first.
+    ASSERT_EQ(ad_wrtOpenFile(path.c_str(), &out, 102), 0);
+    AdHeader h;
+    ad_wrtGetDefHdrVar(&h);
+    std::strcpy(h.clayer, "FIRST");
+    ad_wrtPutHdrVar(out, &h);
+    std::strcpy(h.clayer, "SECOND");
+    ad_wrtPutHdrVar(out, &h);
+    EXPECT_EQ(ad_wrtCloseFile(out), 0);
+    text = dwg_file_text(path);
+    EXPECT_EQ(text.find("FIRST"), std::string::npos);
+    EXPECT_NE(text.find("$CLAYER\n  8\nSECOND\n"), std::string::npos);
+}
