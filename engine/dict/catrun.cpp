@@ -277,6 +277,31 @@ status_t cat_execute(const catstmt_t &stmt, const cat_vars_t *in, std::int32_t *
     return st;
 }
 
+status_t cat_prepare_text(const qre_uid_t *id, const char *text, SQLCA *ca) {
+    sqlca_init(ca);
+    cat_scope_t scope(sys_schema());
+    status_t st;
+    current->prepare(st, sys_schema(), id, 1, text, ca);
+    if (st == ST_OK && ca->sqlcode < 0)
+        st = ca->sqlcode;
+    return st;
+}
+
+status_t cat_execute_text(const qre_uid_t *id, const char *text, const cat_vars_t *in, SQLCA *ca,
+                          std::int32_t *rows) {
+    if (in && !in->ok())
+        return ST_INTERNAL;
+    sqlca_init(ca);
+    cat_scope_t scope(sys_schema());
+    status_t st;
+    current->execute(st, sys_schema(), id, 1, text, in, ca);
+    if (st == ST_OK && ca->sqlcode < 0)
+        st = ca->sqlcode;
+    if (rows)
+        *rows = ca->sqlerrd[2];
+    return st;
+}
+
 status_t cat_prepexec(catstmt_t &stmt, const char *user, std::int32_t *work, ...) {
     char text[CAT_TEXT_MAX];
     va_list args;

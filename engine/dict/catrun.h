@@ -12,6 +12,7 @@
 //   cat_cursor_t            form 1: a query through a cursor
 //   cat_select              form 2: a single-row query
 //   cat_execute             form 3: a statement without result rows
+//   cat_prepare_text, cat_execute_text   a text built for the run, compiled, then executed
 //   cat_prepexec            form 4: a template formatted and run with a fresh id
 //   cat_isolation, cat_transid, cat_admin   the transaction questions and storage
 //                           administration, through the runner
@@ -184,6 +185,12 @@ status_t cat_select(const catstmt_t &stmt, const cat_vars_t *in, const cat_vars_
 // Form 3 under the system schema's name: the runner's status (the SQLCA code when the status
 // is 0 but the code is negative); rows, when given, receives the rows processed.
 status_t cat_execute(const catstmt_t &stmt, const cat_vars_t *in, std::int32_t *rows = nullptr);
+// A text built for this run (text-sent 1) under the system schema's name: compiled under id,
+// then executed with in; the outcome as in form 3, ca holding the SQLCA of the step and rows,
+// when given, the rows processed.
+status_t cat_prepare_text(const qre_uid_t *id, const char *text, SQLCA *ca);
+status_t cat_execute_text(const qre_uid_t *id, const char *text, const cat_vars_t *in, SQLCA *ca,
+                          std::int32_t *rows = nullptr);
 // Form 4: formats the template's text with the arguments into a 10,000-character buffer (a text
 // that does not fit answers -20091 and runs nothing), gives the descriptor a fresh id and runs
 // it under user with ssm_prepexec_internal.

@@ -49,7 +49,3 @@ void sql_rename_t::execute(status_t &st, const char *, SQLCA *) {
     st = ST_NOTIMPL;
 }
 
-void sql_updtstat_t::execute(status_t &st, const char *, SQLCA *) {
-    err_trace(MOD_XEC, "sql_updtstat_t::execute", "not yet implemented");
-    st = ST_NOTIMPL;
-}

@@ -124,6 +124,31 @@ class ShellTest(unittest.TestCase):
         self.assertEqual(self.rows(self.run_host(count))[1], before)
         self.assertNotIn("t9", self.run_host("select tbl from systables"))
 
+    def test_update_statistics_answers_as_the_catalog_allows(self):
+        # The statistics tables are not presented and the document's tables have no index:
+        # UPDATE STATISTICS of one answers that it has none, of all tables only warns for each,
+        # and the catalog stays as it was.
+        count = "select count(*) from systables"
+        before = self.rows(self.run_host(count))[1]
+        tables = self.run_host("select tbl from systables")
+        cases = [
+            ("update statistics pipe", "37000", "-20003 Syntax error", "Prepare"),
+            ("update statistics for nosuch", "S0002", "-20005 Table/View/Synonym not found", "Prepare"),
+            ("update statistics for pipe", "S0012", "-20029 Referenced index not found", "Execute"),
+        ]
+        for sql, state, text, step in cases:
+            with self.subTest(sql=sql):
+                out = self.run_host(sql)
+                self.assertIn("[Kavora][ODBC Kavora Driver  4.1.0 ][Kavora/SQL] " + text, out)
+                if HOST == "isql":
+                    self.assertIn("[%s]" % state, out)
+                    self.assertIn("Could not SQL" + step, out)
+        out = self.run_host("update statistics")
+        self.assertNotIn("ERROR", out)
+        self.assertNotIn("Kavora/SQL", out)
+        self.assertEqual(self.rows(self.run_host(count))[1], before)
+        self.assertEqual(self.run_host("select tbl from systables"), tables)
+
     def test_output_holds_only_the_rows_and_the_shells_own_lines(self):
         # Every trace switched on, a statement the parser refuses and one over a limit: the
         # driver writes nothing of its own to the host's output, its traces go to the log.

@@ -92,6 +92,8 @@ std::vector<row_t> pick(const std::vector<row_t> &rows,
     return out;
 }
 
+} // namespace
+
 std::string unquote(const std::string &q) {
     std::string out;
     for (std::size_t i = 1; i + 1 < q.size(); ++i) {
@@ -101,8 +103,6 @@ std::string unquote(const std::string &q) {
     }
     return out;
 }
-
-} // namespace
 
 std::string test_runner_t::key(const qre_uid_t *id) {
     return std::string(reinterpret_cast<const char *>(id), sizeof *id);
@@ -122,7 +122,8 @@ void test_runner_t::write(int number, status_t &st, SQLCA *ca) {
     if (auto f = fail_execute.find(number); f != fail_execute.end() && f->second.first == run) {
         st = f->second.second;
     } else if (!writes) {
-        st = ST_NOTIMPL; // the catalog is read only
+        // The catalog is read only; the calls of the catalog procedures take their parameters.
+        st = number == 1113 || number == 1114 ? status_t(ST_OK) : status_t(ST_NOTIMPL);
     } else {
         st = ST_OK;
         auto &left = changed[number];

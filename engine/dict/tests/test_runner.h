@@ -111,6 +111,8 @@ class test_runner_t final : public cat_runner_t {
 
 // Writes a row into the result columns; a NULL cell sets the column's indicator to -1.
 void put_row(const row_t &row, const cat_vars_t &out);
+// The name of a delimited identifier ("a""b" is a"b).
+std::string unquote(const std::string &q);
 
 // Over the running application's document: the storage manager and a record-store handle, a
 // runner installed, authorization and the dictionary started with empty caches and a fresh
