@@ -5,7 +5,7 @@
 //   sql_chkopt_t::xec_init            the view's tree, the full row and the temporary columns
 //   sql_chkopt_t::set_params, clr_params, xec_reset   the view query's markers and scans
 //   sql_chkopt_t::execute             -20080 when the row would fall outside the view
-//   sql_chkopt_t::xec_init_rsshdls, xec_clear_rsshdls, xec_getlocks, droporflush_ttbls
+//   sql_chkopt_t::xec_init_rsshdls, xec_clear_rsshdls, droporflush_ttbls (xec_getlocks: stmt_hdls.cpp)
 //
 // The temporary table is made at the first check after each binding and holds only the row
 // being checked: it is removed again after the view's query ran.
@@ -241,24 +241,6 @@ status_t sql_chkopt_t::xec_clear_rsshdls() {
     eng_delete(qe.tids);
     qe.tids = nullptr;
     return st;
-}
-
-status_t sql_chkopt_t::xec_getlocks() {
-    return each_table(qe, [](tblinfo_t *t, int) {
-        if (t->temp || t->view || t->remote)
-            return status_t(ST_OK);
-        if (xec_rss(t) != ST_OK)
-            err_trace(MOD_XEC, "chkopt::xec_getlocks", "rss_hdl_ctor");
-        if (status_t st = xec_tpl(t); st != ST_OK)
-            return st;
-        status_t st = t->tplhdl->lock_table(0, 0);
-        if (st == ST_NOTIMPL)
-            return status_t(ST_OK);
-        if (st != ST_OK)
-            if (xec_env_t *env = xec_curr_env(); env && env->ca)
-                env->ca->sqlcode = st;
-        return st;
-    });
 }
 
 status_t sql_chkopt_t::droporflush_ttbls() {

@@ -29,12 +29,7 @@ namespace {
 
 constexpr int MAX_STORED = 500;
 
-tblinfo_t *target_of(sql_delete_t &d) {
-    tblinfo_t *t = d.rows && !dls_empty(d.rows) ? static_cast<tblinfo_t *>(dls_last(d.rows)) : nullptr;
-    if (!t)
-        err_trace(MOD_XEC, "delete_t", "no target descriptor");
-    return t;
-}
+tblinfo_t *target_of(sql_delete_t &d) { return xec_chain_target(d.rows, "delete_t"); }
 
 // Step 3 of init: the checkers, and one stored value per key column they read.
 status_t build_checks(sql_delete_t &d, tblinfo_t &t) {
@@ -73,18 +68,12 @@ status_t build_checks(sql_delete_t &d, tblinfo_t &t) {
     return st;
 }
 
-status_t stored_failure(status_t st) {
-    if (xec_env_t *env = xec_curr_env(); env && env->ca)
-        env->ca->sqlcode = st;
-    return st;
-}
-
 status_t remove_row(sql_delete_t &d, tblinfo_t &t, tblinfo_t &src, const tid_hdl_t *tid) {
     if (!tid)
         return Xec_err(ST_INTERNAL);
     if (d.stored)
         if (status_t st = src.tplhdl->tpl_fetch(tid, 1, d.stored); st != ST_OK)
-            return stored_failure(st);
+            return xec_store_code(st);
     if (t.has_pcnstrs == 'Y' || t.has_ucnstrs == 'Y')
         for (int i = 0; i < d.nprm; ++i)
             if (status_t st = d.prm[i]->xec_execute(XEC_REF_NONE); st != ST_OK)
@@ -95,7 +84,7 @@ status_t remove_row(sql_delete_t &d, tblinfo_t &t, tblinfo_t &src, const tid_hdl
         if (status_t st = updtidx(&src, nullptr, nullptr, d.idx, d.nidx, tid, IDX_DELETE); st != ST_OK)
             return Xec_err(st);
     if (status_t st = src.tplhdl->tpl_delete(tid); st != ST_OK)
-        return stored_failure(st);
+        return xec_store_code(st);
     return ST_OK;
 }
 
@@ -169,32 +158,12 @@ void sql_delete_t::execute(status_t &st, const char *user, SQLCA *ca) {
         st = Xec_err(ST_INTERNAL);
         return;
     }
-    qexpinfo_t &rec = qexp->rec;
     int tblno = -1;
-    tblinfo_t *src = xec_row_source(rec, *t, tblno, true);
-    if (!src) {
-        st = Xec_err(ST_INTERNAL);
+    tblinfo_t *src = xec_open_source(qexp->rec, *t, tblno, st, "delete::execute");
+    if (!src)
         return;
-    }
-    if (xec_rss(src) != ST_OK)
-        err_trace(MOD_XEC, "delete::execute", "rss_hdl_ctor");
-    if ((st = xec_tpl(src)) != ST_OK) {
-        st = Xec_err(st);
-        return;
-    }
-    char name[DDM_NAME] = {};
-    ddm_name_copy(name, t->tblname, sizeof name);
     int count = 0;
-    for (;;) {
-        std::uint8_t row = 0;
-        if ((st = qexp->execute(row, name)) != ST_OK || !row)
-            break;
-        if ((st = remove_row(*this, *t, *src, rec.tids ? rec.tids[tblno] : nullptr)) != ST_OK)
-            return;
-        ++count;
-        if (rec.onerow)
-            break;
-    }
+    st = xec_each_row(*qexp, *t, tblno, count, [&](const tid_hdl_t *tid) { return remove_row(*this, *t, *src, tid); });
     if (st == ST_OK) {
         xec_end_count(ca, count, b == 1);
         xec_trace_count(count, "DELETED");

@@ -58,6 +58,34 @@ tblinfo_t *xec_row_source(qexpinfo_t &qe, const tblinfo_t &target, int &tblno, b
     return nullptr;
 }
 
+tblinfo_t *xec_chain_target(dls_head_t *chain, const char *tag) {
+    tblinfo_t *t = chain && !dls_empty(chain) ? static_cast<tblinfo_t *>(dls_last(chain)) : nullptr;
+    if (!t)
+        err_trace(MOD_XEC, tag, "no target descriptor");
+    return t;
+}
+
+tblinfo_t *xec_open_source(qexpinfo_t &rec, const tblinfo_t &target, int &tblno, status_t &st, const char *tag) {
+    tblinfo_t *src = xec_row_source(rec, target, tblno, true);
+    if (!src) {
+        st = Xec_err(ST_INTERNAL);
+        return nullptr;
+    }
+    if (xec_rss(src) != ST_OK)
+        err_trace(MOD_XEC, tag, "rss_hdl_ctor");
+    if ((st = xec_tpl(src)) != ST_OK) {
+        st = Xec_err(st);
+        return nullptr;
+    }
+    return src;
+}
+
+status_t xec_store_code(status_t st) {
+    if (xec_env_t *env = xec_curr_env(); env && env->ca)
+        env->ca->sqlcode = st;
+    return st;
+}
+
 void xec_end_count(SQLCA *ca, int count, bool nowhere) {
     if (ca) {
         ca->sqlerrd[ROWS_DONE] = count;

@@ -252,12 +252,6 @@ status_t move_values(sql_insert_t &s) {
     return ST_OK;
 }
 
-status_t stored_failure(status_t st) {
-    if (xec_env_t *env = xec_curr_env(); env && env->ca)
-        env->ca->sqlcode = st;
-    return st;
-}
-
 // The storage layer undoes no statement: a row whose foreign key fails goes again (its index
 // entries first), so that the row that broke the constraint is not left behind.
 void take_back(sql_insert_t &s, const tid_hdl_t *tid) {
@@ -278,10 +272,10 @@ status_t write_row(sql_insert_t &s, tid_hdl_t *tid) {
         if (st == ST_OK)
             st = reset;
         if (st != ST_OK)
-            return stored_failure(st);
+            return xec_store_code(st);
     }
     if (status_t st = s.tbl.tplhdl->tpl_insert(s.vallist, s.tbl.null_tid, tid); st != ST_OK)
-        return stored_failure(st);
+        return xec_store_code(st);
     if (xec_rss(&s.tbl) != ST_OK)
         err_trace(MOD_XEC, "insert::execute", "rss_hdl_ctor");
     if (s.nidx > 0 && xec_maintains_indexes(&s.tbl))

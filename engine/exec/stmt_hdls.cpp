@@ -9,6 +9,7 @@
 //   sql_insert_t, sql_update_t: xec_getlocks, xec_init_rsshdls, xec_clear_rsshdls,
 //                                     droporflush_ttbls for their target and source queries
 //   sql_delete_t::xec_getlocks, droporflush_ttbls, xec_init_rsshdls, xec_clear_rsshdls
+//   sql_chkopt_t::xec_getlocks        locks the stored tables of the view's query
 //
 // Locks are taken through the table handle's lock_table (0, 0); -20024 counts as success. A
 // handle or row id that cannot be made ends the operation with its status. The check option's
@@ -162,6 +163,13 @@ void sql_select_t::xec_clear_rsshdls(status_t &st) {
 }
 
 void sql_select_t::droporflush_ttbls(status_t &st, SQLCA *) { st = ST_OK; }
+
+// ---- the check option: its view's stored tables, a failure stored straight into the SQLCA
+
+status_t sql_chkopt_t::xec_getlocks() {
+    status_t st = lock_query(qe);
+    return st == ST_OK ? st : xec_store_code(st);
+}
 
 // ---- insert
 

@@ -39,12 +39,7 @@ sql_fldlist *assigned(sql_update_t &u) {
     return u.lastblk >= 0 && u.lastblk < UPDATE_BLOCKS ? levels[u.lastblk] : nullptr;
 }
 
-tblinfo_t *target_of(sql_update_t &u) {
-    tblinfo_t *t = u.rows && !dls_empty(u.rows) ? static_cast<tblinfo_t *>(dls_last(u.rows)) : nullptr;
-    if (!t)
-        err_trace(MOD_XEC, "update_t", "no target descriptor");
-    return t;
-}
+tblinfo_t *target_of(sql_update_t &u) { return xec_chain_target(u.rows, "update_t"); }
 
 qexpinfo_t *subquery(sql_update_t &u, int n) {
     auto *s = u.subqs ? static_cast<subq_item_t *>(u.subqs->nth(n)) : nullptr;
@@ -164,12 +159,6 @@ status_t run_subqueries(sql_update_t &u) {
     });
 }
 
-status_t stored_failure(status_t st) {
-    if (xec_env_t *env = xec_curr_env(); env && env->ca)
-        env->ca->sqlcode = st;
-    return st;
-}
-
 status_t change_row(sql_update_t &u, tblinfo_t &src, const tid_hdl_t *tid) {
     if (!tid)
         return Xec_err(ST_INTERNAL);
@@ -194,7 +183,7 @@ status_t change_row(sql_update_t &u, tblinfo_t &src, const tid_hdl_t *tid) {
         status_t st = u.chkopt->execute(tid, u.vallist);
         status_t reset = u.chkopt->xec_reset();
         if ((st = st != ST_OK ? st : reset) != ST_OK)
-            return stored_failure(st);
+            return xec_store_code(st);
     }
     if (xec_rss(&src) != ST_OK)
         err_trace(MOD_XEC, "update::execute", "rss_hdl_ctor");
@@ -421,35 +410,15 @@ void sql_update_t::execute(status_t &st, const char *user, SQLCA *ca) {
         st = Xec_err(ST_INTERNAL);
         return;
     }
-    qexpinfo_t &rec = qexp->rec;
     int tblno = -1;
-    tblinfo_t *src = xec_row_source(rec, *t, tblno, true);
-    if (!src) {
-        st = Xec_err(ST_INTERNAL);
+    tblinfo_t *src = xec_open_source(qexp->rec, *t, tblno, st, "update::execute");
+    if (!src || (st = run_subqueries(*this)) != ST_OK)
         return;
-    }
-    if ((st = run_subqueries(*this)) != ST_OK)
-        return;
-    if (xec_rss(src) != ST_OK)
-        err_trace(MOD_XEC, "update::execute", "rss_hdl_ctor");
-    if ((st = xec_tpl(src)) != ST_OK) {
-        st = Xec_err(st);
-        return;
-    }
-    char name[DDM_NAME] = {};
-    ddm_name_copy(name, t->tblname, sizeof name);
     int count = 0;
-    for (;;) {
-        std::uint8_t row = 0;
-        if ((st = qexp->execute(row, name)) != ST_OK || !row)
-            break;
-        const tid_hdl_t *tid = rec.tids ? rec.tids[tblno] : nullptr;
-        if ((st = new_values(*this, rec)) != ST_OK || (st = change_row(*this, *src, tid)) != ST_OK)
-            return;
-        ++count;
-        if (rec.onerow)
-            break;
-    }
+    st = xec_each_row(*qexp, *t, tblno, count, [&](const tid_hdl_t *tid) {
+        status_t s = new_values(*this, qexp->rec);
+        return s == ST_OK ? change_row(*this, *src, tid) : s;
+    });
     if (st == ST_OK) {
         xec_end_count(ca, count, b == 1);
         xec_trace_count(count, "UPDATED");

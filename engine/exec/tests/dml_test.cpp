@@ -870,3 +870,21 @@ TEST_F(Dml, PositionedDeleteAndUpdate) {
     same_rows(EMP);
     xec_set_conn(nullptr);
 }
+
+// The check of a row outside the view answers -20080 and leaves the statement's kind as it was.
+TEST_F(Dml, CheckOptionPutsTheStatementKindBack) {
+    status_t st = ST_OK;
+    auto *s = static_cast<sql_insert_t *>(prepare("insert into rich (id, code, sal) values (80, 'h', 8)", st));
+    ASSERT_NE(s, nullptr) << st;
+    ASSERT_NE(s->chkopt, nullptr);
+    s->set_params(st, 1, nullptr, &ca_);
+    s->xec_init_rsshdls(st);
+    ASSERT_EQ(st, ST_OK);
+    xec_curr_env()->kind = XEC_INSERT;
+    EXPECT_EQ(s->chkopt->execute(nullptr, s->vallist), VIEW_CHECK);
+    EXPECT_EQ(xec_curr_env()->kind, XEC_INSERT);
+    s->droporflush_ttbls(st, &ca_);
+    s->xec_clear_rsshdls(st);
+    delete s;
+    EXPECT_EQ(temp_tables(), static_cast<int>(std::size(tables)));
+}
