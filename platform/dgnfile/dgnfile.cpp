@@ -250,6 +250,8 @@ std::int32_t *new_values(std::size_t n) { return n ? new std::int32_t[n]() : nul
 // Copies the values of decoded element `from` (count values at `offset`) into the array, at
 // most `room` of them.
 void copy_values(const TelvElement *from, std::size_t offset, std::size_t count, std::int32_t *to, std::size_t room) {
+    if (!to || !count || !room)
+        return; // a header that counts no values has no array for them
     std::memcpy(to, reinterpret_cast<const std::uint8_t *>(from) + offset, 4 * std::min(count, room));
 }
 

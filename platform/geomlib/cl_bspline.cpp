@@ -245,8 +245,6 @@ void cl_bspsurface_from_poles(const Point3d *poles, const double *weights, const
                               GBspSurface *out, int *status) {
     if (!poles || !out || !order_fits(u_order, u_count) || !order_fits(v_order, v_count))
         return set_status(status, CL_BAD_ARGUMENT);
-    if (u_periodic || v_periodic)
-        return set_status(status, CL_NOT_SUPPORTED);
     std::size_t n = std::size_t(u_count) * v_count;
     if (!weights_valid(weights, n))
         return set_status(status, CL_INVALID);
@@ -258,9 +256,11 @@ void cl_bspsurface_from_poles(const Point3d *poles, const double *weights, const
     s.vOrder = std::uint8_t(v_order);
     s.rationalFlag = weights ? 1 : 0;
     int code = CL_OK;
-    s.uKnots = make_knots(u_knots, u_count, u_order, false, &code);
+    s.uKnots = make_knots(u_knots, u_count, u_order, u_periodic != 0, &code);
     if (s.uKnots)
-        s.vKnots = make_knots(v_knots, v_count, v_order, false, &code);
+        s.vKnots = make_knots(v_knots, v_count, v_order, v_periodic != 0, &code);
+    s.uClosureClass = u_periodic ? 3 : 0;
+    s.vClosureClass = v_periodic ? 3 : 0;
     if (s.vKnots) {
         s.uKnotCount = u_count + u_order;
         s.vKnotCount = v_count + v_order;
@@ -490,4 +490,47 @@ void cl_bspsurface_through_rows(std::uint32_t row_count, const std::uint32_t *co
     }
     cl_bspsurface_from_poles(poles.data(), nullptr, uk.data(), vk.data(), nu, nv, 0, u_order,
                              v_order, 0, 0, 0, out, status);
+}
+
+// --- iso-parametric curves -------------------------------------------------------------------
+
+void cl_bspsurface_iso_curves(const GBspSurface *s, int direction, double param, GComplexString *list, int *status) {
+    if (!list || (direction != 0 && direction != 1) || !bspsurface_usable(s))
+        return set_status(status, CL_BAD_ARGUMENT);
+    // Fixed u (direction 0): each row of the net (along u) is reduced to its point at u, and
+    // those points are the poles of the curve along v; direction 1 the same with the columns.
+    bool along_v = direction == 0;
+    std::uint32_t across = along_v ? s->uPoleCount : s->vPoleCount, along = along_v ? s->vPoleCount : s->uPoleCount;
+    const double *t = along_v ? s->uKnots : s->vKnots;
+    int order = along_v ? s->uOrder : s->vOrder;
+    double at = t[order - 1] + param * (t[across] - t[order - 1]);
+    std::vector<Hpoint> line(across);
+    std::vector<Point3d> poles(along);
+    std::vector<double> weights(along);
+    for (std::uint32_t j = 0; j < along; ++j) {
+        for (std::uint32_t i = 0; i < across; ++i) {
+            std::size_t k = along_v ? std::size_t(j) * s->uPoleCount + i : std::size_t(i) * s->uPoleCount + j;
+            double w = s->weights ? s->weights[k] : 1.0;
+            line[i] = {w * s->poles[k].x, w * s->poles[k].y, w * s->poles[k].z, w};
+        }
+        Hpoint h = eval_h(line.data(), t, across, order, at, nullptr);
+        poles[j] = {h.x / h.w, h.y / h.w, h.z / h.w};
+        weights[j] = h.w;
+    }
+    int code = CL_OK;
+    GBspCurve c;
+    bool periodic = (along_v ? s->vClosureClass : s->uClosureClass) == 3;
+    cl_bspcurve_from_poles(poles.data(), s->weights ? weights.data() : nullptr, along_v ? s->vKnots : s->uKnots, along,
+                           periodic, along_v ? s->vOrder : s->uOrder, 0, &c, &code);
+    if (code != CL_OK)
+        return set_status(status, code);
+    GComplexString out{new_array<GeomRef>(1), 1, 1, 0};
+    if (!out.members || !make_block(c, GTypeKind::GBspCurve, &out.members[0])) {
+        int ignored;
+        cl_free(&c, &ignored);
+        drop(out.members);
+        return set_status(status, CL_NO_MEMORY);
+    }
+    *list = out;
+    set_status(status, CL_OK);
 }

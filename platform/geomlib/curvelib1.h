@@ -38,6 +38,11 @@
 // Others
 //   cl_linestring_alloc, cl_linestring_copy_points, cl_is_closed (line string record),
 //   cl_bspsurface_is_planar, cl_ellipse_is_circle
+// Parameters, pieces and meetings of curves
+//   cl_curve_param_range, cl_curve_point_at, cl_sub_curve, cl_axis_segment,
+//   cl_curve_segment_intersect, cl_project_to_plane, cl_arc_end_at
+// Surfaces
+//   cl_bspsurface_iso_curves, cl_decompose_surface
 // Tests
 //   cl_test_fail_report, cl_test_reports   a status report that fails; the count of reports
 //
@@ -479,6 +484,9 @@ void cl_line_from_points(const Point3d *a, const Point3d *b, GLine *out, int *st
 void cl_bspcurve_from_poles(const Point3d *poles, const double *weights, const double *knots,
                             std::uint32_t count, int periodic, int order, int reserved,
                             GBspCurve *out, int *status);
+// The same for a net of u_count x v_count poles (u fastest); a periodic direction gets
+// unclamped uniform knots when none are given and closure class 3, its poles already
+// repeating as a periodic curve's do.
 void cl_bspsurface_from_poles(const Point3d *poles, const double *weights, const double *u_knots,
                               const double *v_knots, std::uint32_t u_count,
                               std::uint32_t v_count, int u_periodic, int u_order, int v_order,
@@ -546,6 +554,68 @@ void cl_is_closed(const GLineString *rec, int *answer, int *status);
 void cl_bspsurface_is_planar(const GBspSurface *rec, int *answer, int *status);
 // 1 when the axis ratio is 1 within the tolerance.
 void cl_ellipse_is_circle(const GEllipse *rec, int *answer, int *status);
+
+// Parameters along curves. A line runs over [startParam, endParam]; a line string over
+// [0, points - 1] (vertex i at i); an ellipse over [0, 2 pi]; an arc from its start angle up to
+// its end angle in the positive sense (an end below the start a turn up, as the design files'
+// arcs run); a b-spline curve over its domain [t[order - 1], t[poles]]; a complex string over
+// [0, members], member i over [i, i + 1] in its own parameters scaled. CL_BAD_KIND for another
+// kind.
+void cl_curve_param_range(const GeomRef *curve, double *start, double *end, int *status);
+void cl_curve_point_at(const GeomRef *curve, double param, Point3d *point, int *status);
+// A new block of the piece between two parameters (first below second, both within the range):
+// a line or line string of the same kind, an arc of an ellipse or arc, a b-spline curve (knots
+// inserted, clamped at both ends), a complex string of the pieces of its members.
+void cl_sub_curve(const GeomRef *curve, double first, double second, GeomRef *out, int *status);
+
+// The line along the axis (through origin, along direction) that spans the box given by its
+// corners: its parameters run over the corners' projections, widened by the box's diagonal
+// at both ends so that every curve the box holds meets it where it meets the axis.
+void cl_axis_segment(const Point3d *origin, const Vector3d *direction, const Point3d *low,
+                     const Point3d *high, GLine *out, int *status);
+// Where a curve meets a line segment (the line between its parameters): each place where
+// their distance has a local minimum of at most the length tolerance (times the larger of 1
+// and the size of both), with the parameters and points on both, in ascending curve
+// parameter, places closer than the tolerance counted once. At most room hits are written;
+// *count is the number found. *min_distance is the least distance found anywhere.
+struct ClCurveHit {
+    double curveParam;
+    double segmentParam;
+    Point3d curvePoint;
+    Point3d segmentPoint;
+};
+void cl_curve_segment_intersect(const GeomRef *curve, const GLine *segment, ClCurveHit *hits,
+                                std::uint32_t room, std::uint32_t *count, double *min_distance,
+                                int *status);
+// A new block of the curve projected along the normal onto the plane through origin (a curve
+// that projects onto one point comes out as a GPoint).
+void cl_project_to_plane(const GeomRef *curve, const Point3d *origin, const Vector3d *normal,
+                         GeomRef *out, int *status);
+// A circular arc re-made about its centre and radius to end where the point projects onto its
+// circle (the end angle in [start, start + 2 pi)); CL_INVALID for an elliptic arc.
+void cl_arc_end_at(GArc *arc, const Point3d *point, int *status);
+
+// Iso-parametric curves of a b-spline surface as an item list (a GComplexString header whose
+// members are new GBspCurve blocks; cl_free releases them): direction 0 the curve along v at u
+// = param, direction 1 the curve along u at v = param, param in [0, 1] across the other
+// direction's domain.
+void cl_bspsurface_iso_curves(const GBspSurface *surface, int direction, double param,
+                              GComplexString *list, int *status);
+
+// Decomposition of projections and revolutions into simpler surfaces, for assembly: new
+// blocks in a new array (c2d_alloc; each item released with cl_free_geom):
+//   projection of a line: one GPlane (the parallelogram it sweeps as its boundary);
+//   projection of a line string: one GPlane per segment;
+//   projection of a circle along its normal: a GCone of half angle 0 (a cylinder), vMin 0,
+//   vMax the projection length;
+//   revolution of a line coplanar with the axis: parallel to it a cylinder, perpendicular to
+//   it a flat ring (a GPlane bounded by its outer and, unless it reaches the axis, inner
+//   circle), else a cone; uMin 0 and uMax the sweep;
+//   revolution of a circular arc whose plane holds the axis: a GSphere when its centre lies on
+//   the axis, else a GTorus.
+// Anything else is CL_NOT_SUPPORTED.
+void cl_decompose_surface(const GeomRef *surface, GeomRef **items, std::uint32_t *count,
+                          int *status);
 
 // Tests. The n-th status report from now (1: the next one; 0 turns the switch off) answers
 // code instead of the operation's own, after the operation did its work: meant for the frees

@@ -14,6 +14,7 @@
 //   c2d_is_2d_kind                     103, 104, 105, 112, 115, 116, 127, 140
 //   c2d_line_from_points, c2d_end_points, c2d_reverse_copy, c2d_closure_class   curves
 //   c2d_new_record, c2d_from_3d        a 2D record made for a 3D geometry, and filled from it
+//   c2d_boundary_class, c2d_boundary_line_intersect, c2d_point_in_region   parameter regions
 //
 // Status words and meanings as in curvelib1.h. A 2D ellipse has no normal: its sense says
 // whether it runs counterclockwise (1) or clockwise (-1); its point at t is center +
@@ -140,3 +141,27 @@ void c2d_new_record(GTypeKind kind, std::uint32_t count, std::uint32_t knot_coun
 // otherwise), line strings and b-spline curves with their classes, complex strings member by
 // member (each member made here). CL_INVALID when kinds or sizes do not match.
 void c2d_from_3d(const GeomRef *src, GeomRef *dst, int *status);
+
+// Regions of parameter space bounded by closed polygons. A boundary is a GComplexString whose
+// members are GLine2d or GLineString2d records (the boundary records of a b-spline surface).
+//
+// The class of a polygon of count points (closed by its first point when the last differs):
+// 1 a simple polygon enclosing an area, 2 degenerate (fewer than three distinct points, or no
+// area), 3 crossing itself.
+void c2d_boundary_class(std::uint32_t count, const Point2d *points, int *boundary_class, int *status);
+// Where the segment from a to b crosses the boundary: the point, its parameter along the
+// segment (0 at a, 1 at b) and along the boundary (vertex i at i, over its members' points in
+// order). A place where the boundary only touches the segment's line and stays on one side
+// (a vertex, or a run along it) is no crossing. At most room hits are written; *count is the
+// number found, in the boundary's order.
+struct C2dHit {
+    Point2d point;
+    double lineParam;
+    double boundaryParam;
+};
+void c2d_boundary_line_intersect(const GComplexString *boundary, const Point2d *a, const Point2d *b, C2dHit *hits,
+                                 std::uint32_t room, std::uint32_t *count, int *status);
+// Whether the point lies in the region of boundaries[first .. count - 1] (even-odd: inside an
+// odd number of them), a point within tolerance of one of them counting as inside: 1 or 0.
+void c2d_point_in_region(const Point2d *point, const GComplexString *boundaries, std::uint32_t first,
+                         std::uint32_t count, double tolerance, int *inside, int *status);

@@ -23,63 +23,6 @@ constexpr double fraction_unit = 4.656612875245797e-10;                     // 2
 constexpr double full_turn = 6.283185307179586;
 constexpr GeomRef no_geometry{nullptr, GTypeKind(0)};
 
-// What an entry point receives.
-struct Call {
-    TelvElement *element;
-    const double *transform;
-    int *count;
-    GType ***array;
-    char type[64];
-
-    Call(void *input, void *transformation, int *out_count, void *out_array)
-        : element(static_cast<TelvElement *>(input)), transform(static_cast<const double *>(transformation)),
-          count(out_count), array(static_cast<GType ***>(out_array)) {
-        type[0] = 0;
-        if (element)
-            std::snprintf(type, sizeof type, "%s", dgn_type_name(element));
-    }
-    // Clears the outputs: false for no element (then nothing is touched).
-    bool begin() {
-        if (!element)
-            return false;
-        *count = 0;
-        *array = nullptr;
-        return true;
-    }
-};
-
-// The one-record result: the array, count 1, message 4.
-int hand_out(Call &call, GType *record) {
-    auto *one = new (std::nothrow) GType *[1];
-    if (!one) {
-        GTypeFree(record);
-        conv_write_message(14, call.type);
-        return 0;
-    }
-    one[0] = record;
-    *call.count = 1;
-    *call.array = one;
-    conv_write_message(4, call.type, 1, conv_kind_class_name(CONV_FORMAT_3D, record).c_str());
-    return 1;
-}
-
-// The geometry into a record with the transformation, the geometry freed either way.
-int hand_out_converted(Call &call, const GeomRef &geometry) {
-    GType *record = nullptr;
-    int made = MakeConvertedRecord(geometry, call.transform, call.element, &record);
-    FreeGeometry(geometry);
-    if (!made) {
-        conv_write_message(5, call.type);
-        return 0;
-    }
-    return hand_out(call, record);
-}
-
-double master_scale() {
-    double uors = dgn_input_uors();
-    return uors > 0 ? 1.0 / uors : 1.0;
-}
-
 // Points of the element from byte `at` in master units (no transformation).
 std::vector<Point3d> element_points(const TelvElement *e, std::size_t at, int count, const double *transform = nullptr) {
     if (count <= 0)
@@ -159,7 +102,7 @@ enum class EllipseFailure { none, no_rotation, geometry };
 int ellipse_geometry(const TelvElement *e, bool zero_sweep_is_full_turn, GeomRef *out, EllipseFailure *why) {
     *out = no_geometry;
     *why = EllipseFailure::none;
-    double s = master_scale();
+    double s = conv_master_scale();
     std::int32_t words[4];
     for (int i = 0; i < 4; ++i)
         words[i] = telv_get<std::int32_t>(e, TELV_ELLIPSE_ROTATION + 4 * i);
@@ -258,6 +201,65 @@ void free_member_shells(int count, GType **records) {
 
 } // namespace
 
+ConvReadCall::ConvReadCall(void *input, void *transformation, int *out_count, void *out_array)
+    : element(static_cast<TelvElement *>(input)), transform(static_cast<const double *>(transformation)),
+      count(out_count), array(static_cast<GType ***>(out_array)) {
+    type[0] = 0;
+    if (element)
+        std::snprintf(type, sizeof type, "%s", dgn_type_name(element));
+}
+
+bool ConvReadCall::begin() {
+    if (!element)
+        return false;
+    *count = 0;
+    *array = nullptr;
+    return true;
+}
+
+int conv_hand_out(ConvReadCall &call, GType *record) {
+    auto *one = new (std::nothrow) GType *[1];
+    if (!one) {
+        GTypeFree(record);
+        conv_write_message(14, call.type);
+        return 0;
+    }
+    one[0] = record;
+    *call.count = 1;
+    *call.array = one;
+    conv_write_message(4, call.type, 1, conv_kind_class_name(CONV_FORMAT_3D, record).c_str());
+    return 1;
+}
+
+int conv_hand_out_converted(ConvReadCall &call, const GeomRef &geometry) {
+    GType *record = nullptr;
+    int made = MakeConvertedRecord(geometry, call.transform, call.element, &record);
+    FreeGeometry(geometry);
+    if (!made) {
+        conv_write_message(5, call.type);
+        return 0;
+    }
+    return conv_hand_out(call, record);
+}
+
+ConvLoadedCopy::ConvLoadedCopy(const TelvElement *element) : work(new (std::nothrow) TelvElement) {
+    if (!work)
+        return;
+    std::memcpy(static_cast<void *>(work.get()), element, sizeof(TelvElement));
+    work->lib.components = TelvComponents{};
+    status = dgn_load_components(work.get());
+}
+
+ConvLoadedCopy::~ConvLoadedCopy() {
+    if (work)
+        dgn_release_components(work.get());
+}
+
+double conv_master_scale() {
+    double uors = dgn_input_uors();
+    return uors > 0 ? 1.0 / uors : 1.0;
+}
+
 int MakeConvertedRecord(const GeomRef &geometry, const double *transform, const TelvElement *element, GType **out) {
     *out = nullptr;
     GeomRef copy;
@@ -271,7 +273,7 @@ int MakeConvertedRecord(const GeomRef &geometry, const double *transform, const 
 }
 
 CONV_EXPORT int GC_TELV_LINEToGLine(void *input, void *transform, int *count, void *array) {
-    Call call(input, transform, count, array);
+    ConvReadCall call(input, transform, count, array);
     if (!call.begin())
         return 0;
     std::vector<Point3d> ends = element_points(call.element, TELV_LINE_START, 2, call.transform);
@@ -283,11 +285,11 @@ CONV_EXPORT int GC_TELV_LINEToGLine(void *input, void *transform, int *count, vo
         conv_write_message(5, call.type);
         return 0;
     }
-    return hand_out(call, record);
+    return conv_hand_out(call, record);
 }
 
 CONV_EXPORT int GC_TELV_LINESTRINGToGLineString(void *input, void *transform, int *count, void *array) {
-    Call call(input, transform, count, array);
+    ConvReadCall call(input, transform, count, array);
     if (!call.begin())
         return 0;
     GeomRef geometry;
@@ -296,7 +298,7 @@ CONV_EXPORT int GC_TELV_LINESTRINGToGLineString(void *input, void *transform, in
         empty ? conv_write_message(7) : conv_write_message(8, call.type);
         return 0;
     }
-    return hand_out_converted(call, geometry);
+    return conv_hand_out_converted(call, geometry);
 }
 
 CONV_EXPORT int GC_TELV_SHAPEToGLineString(void *input, void *transform, int *count, void *array) {
@@ -304,7 +306,7 @@ CONV_EXPORT int GC_TELV_SHAPEToGLineString(void *input, void *transform, int *co
 }
 
 CONV_EXPORT int GC_TELV_LINESTRINGToGLine(void *input, void *, int *count, void *array) {
-    Call call(input, nullptr, count, array); // the segments are not transformed
+    ConvReadCall call(input, nullptr, count, array); // the segments are not transformed
     if (!call.begin())
         return 0;
     int n = vertex_count(call.element);
@@ -348,7 +350,7 @@ CONV_EXPORT int GC_TELV_SHAPEToGLine(void *input, void *transform, int *count, v
 }
 
 CONV_EXPORT int GC_TELV_ELLIPSEToGEllipse(void *input, void *transform, int *count, void *array) {
-    Call call(input, transform, count, array);
+    ConvReadCall call(input, transform, count, array);
     if (!call.begin())
         return 0;
     GeomRef geometry;
@@ -357,7 +359,7 @@ CONV_EXPORT int GC_TELV_ELLIPSEToGEllipse(void *input, void *transform, int *cou
         conv_write_message(why == EllipseFailure::no_rotation ? 34 : 8, call.type);
         return 0;
     }
-    return hand_out_converted(call, geometry);
+    return conv_hand_out_converted(call, geometry);
 }
 
 CONV_EXPORT int GC_TELV_ARCToGArc(void *input, void *transform, int *count, void *array) {
@@ -365,27 +367,20 @@ CONV_EXPORT int GC_TELV_ARCToGArc(void *input, void *transform, int *count, void
 }
 
 CONV_EXPORT int GC_TELV_BSPCURHDRToGBspCurve(void *input, void *transform, int *count, void *array) {
-    Call call(input, transform, count, array);
+    ConvReadCall call(input, transform, count, array);
     if (!call.begin())
         return 0;
-    auto work = std::unique_ptr<TelvElement>(new (std::nothrow) TelvElement);
-    if (!work) {
-        conv_write_message(14, call.type);
-        return 0;
-    }
-    std::memcpy(static_cast<void *>(work.get()), call.element, sizeof(TelvElement));
+    ConvLoadedCopy copy(call.element);
     GeomRef geometry = no_geometry;
-    bool built = dgn_load_components(work.get()) == 0 && BspCurveElementToGeometry(work.get(), nullptr, &geometry);
-    dgn_release_components(work.get());
-    if (!built) {
-        conv_write_message(8, call.type);
+    if (!copy.loaded() || !BspCurveElementToGeometry(copy.work.get(), nullptr, &geometry)) {
+        conv_write_message(copy.work ? 8 : 14, call.type);
         return 0;
     }
-    return hand_out_converted(call, geometry);
+    return conv_hand_out_converted(call, geometry);
 }
 
 CONV_EXPORT int GC_TELV_CURVEToGBspCurve(void *input, void *transform, int *count, void *array) {
-    Call call(input, transform, count, array);
+    ConvReadCall call(input, transform, count, array);
     if (!call.begin())
         return 0;
     GeomRef geometry;
@@ -393,11 +388,11 @@ CONV_EXPORT int GC_TELV_CURVEToGBspCurve(void *input, void *transform, int *coun
         conv_write_message(8, call.type);
         return 0;
     }
-    return hand_out_converted(call, geometry);
+    return conv_hand_out_converted(call, geometry);
 }
 
 CONV_EXPORT int GC_TELV_CURVEToGLineString(void *input, void *transform, int *count, void *array) {
-    Call call(input, transform, count, array);
+    ConvReadCall call(input, transform, count, array);
     if (!call.begin())
         return 0;
     std::vector<Point3d> points = curve_points(call.element);
@@ -406,14 +401,14 @@ CONV_EXPORT int GC_TELV_CURVEToGLineString(void *input, void *transform, int *co
         conv_write_message(8, call.type);
         return 0;
     }
-    return hand_out_converted(call, geometry);
+    return conv_hand_out_converted(call, geometry);
 }
 
 CONV_EXPORT int GC_TELV_CPLXSTRToGComplexString(void *input, void *transform, int *count, void *array) {
-    Call call(input, transform, count, array);
+    ConvReadCall call(input, transform, count, array);
     if (!call.begin())
         return 0;
-    double tolerance = 10.0 * master_scale();
+    double tolerance = 10.0 * conv_master_scale();
     bool closed = telv_type(call.element) == 14;
     int n = 0;
     GType **records = nullptr;
@@ -449,7 +444,7 @@ CONV_EXPORT int GC_TELV_CPLXSTRToGComplexString(void *input, void *transform, in
             conv_write_message(5, call.type);
             return 0;
         }
-        return hand_out(call, record);
+        return conv_hand_out(call, record);
     }
     // The members as they were read: the lines that bridged their gaps go again.
     for (int i = 0; i < m; ++i)

@@ -8,6 +8,8 @@
 //   CollectCurveMembers         member records as complex-string members
 //   GetRecordGeometry           a record's geometry and its code
 //   MakeGroupRecord             a named group record over member records
+//   ConvReadCall, conv_hand_out, conv_hand_out_converted, conv_master_scale   the readers' frame
+//   ConvLoadedCopy              a header's working copy with its components loaded
 //
 // Every entry point has the shape of ConverterEntry (convcore.h): the element buffer, the
 // reader's row-order 4x4 transformation or null, out count, out array (new[]) of new GType
@@ -18,6 +20,8 @@
 #include "geom/types/gtype.h"
 #include "platform/dgnfile/dgnfile.h"
 #include "xlate/conv/convcore.h"
+
+#include <memory>
 
 CONV_EXPORT int GC_TELV_LINEToGLine(void *input, void *transform, int *count, void *array);
 CONV_EXPORT int GC_TELV_LINESTRINGToGLineString(void *input, void *transform, int *count, void *array);
@@ -52,3 +56,33 @@ int GetRecordGeometry(const GType *record, GTypeKind *code, void **geometry);
 // heads of the members (members without an element identifier get a new one). 1, or 0 and no
 // record.
 int MakeGroupRecord(const char *name, int count, GType *const *members, GType **out);
+
+// What a read entry point receives, and its element's type name for messages.
+struct ConvReadCall {
+    TelvElement *element;
+    const double *transform;
+    int *count;
+    GType ***array;
+    char type[64];
+
+    ConvReadCall(void *input, void *transformation, int *out_count, void *out_array);
+    // Clears the outputs: false for no element (then nothing is touched).
+    bool begin();
+};
+// The one-record result: the array, count 1, message 4 (message 14 and 0 without memory).
+int conv_hand_out(ConvReadCall &call, GType *record);
+// The geometry into a record with the call's transformation, the geometry freed either way.
+int conv_hand_out_converted(ConvReadCall &call, const GeomRef &geometry);
+// Master units per design unit of the input (1 without input).
+double conv_master_scale();
+
+// A working copy of a header with its components loaded by dgnfile (the original's stay as
+// they are); the components are released with the copy.
+struct ConvLoadedCopy {
+    std::unique_ptr<TelvElement> work;
+    int status = 4;
+    explicit ConvLoadedCopy(const TelvElement *element);
+    ConvLoadedCopy(const ConvLoadedCopy &) = delete;
+    ~ConvLoadedCopy();
+    bool loaded() const { return work && status == 0; }
+};

@@ -78,11 +78,12 @@ int complex_member_slots(const TelvElement *member) {
 }
 
 // Walks members until `amount` is consumed; `consumed` tells what a member takes and
-// `skip_unconverted` whether a member that does not convert is passed over (a cell) or ends
-// the walk (a complex element).
+// `skip_unconverted` whether a member that does not convert is passed over (a cell, a SURF)
+// or ends the walk (a complex element); *skipped (when given) counts the members passed over
+// without records.
 template <class Consumed>
 int gather(int format, void *transform, int amount, bool skip_unconverted, Consumed consumed, int *count,
-           GType ***records) {
+           GType ***records, int *skipped = nullptr) {
     *count = 0;
     *records = nullptr;
     if (amount <= 0)
@@ -100,6 +101,8 @@ int gather(int format, void *transform, int amount, bool skip_unconverted, Consu
         }
         if (status == CONV_END || status == CONV_UNEXPECTED_END || (status == CONV_NOT_CONVERTED && !skip_unconverted))
             break;
+        if (skipped && (status == CONV_NOT_CONVERTED || n == 0))
+            ++*skipped;
         if (status == CONV_CONVERTED && n > 0 && !gathered.append(made, n))
             free_records(format, made, n), made = nullptr; // no room: the member's records are dropped
         delete[] made;
@@ -115,6 +118,11 @@ int gather(int format, void *transform, int amount, bool skip_unconverted, Consu
 
 int conv_gather_complex_members(int format, void *transform, int members, int *count, GType ***records) {
     return gather(format, transform, members, false, complex_member_slots, count, records);
+}
+
+int conv_gather_surf_members(int format, void *transform, int members, int *count, GType ***records, int *skipped) {
+    *skipped = 0;
+    return gather(format, transform, members, true, complex_member_slots, count, records, skipped);
 }
 
 int conv_cell_member_words(const TelvElement *member) {

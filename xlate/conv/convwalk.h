@@ -5,6 +5,7 @@
 //   conv_next_element              reads and converts one element
 //   conv_gather_complex_members    the records of a complex element's members
 //   conv_gather_cell_members       the records of a cell's components
+//   conv_gather_surf_members       the records of a SURF's members
 //   conv_cell_member_words         the words one member takes in its cell's description
 //   conv_uniform_knots, conv_stored_knots   knot vectors of order + poles values
 //   conv_within_library_tolerance, conv_within_tolerance, conv_points_within_tolerance
@@ -37,6 +38,9 @@ int conv_next_element(TelvElement *buffer, void *transform, int *count, GType **
 // a read error frees it (with the free routine of the record format) and answers
 // CONV_READ_ERROR with nothing.
 int conv_gather_complex_members(int format, void *transform, int members, int *count, GType ***records);
+// The same for a SURF's members (counted as a complex element's), passing over those that
+// give no records and counting them in *skipped.
+int conv_gather_surf_members(int format, void *transform, int members, int *count, GType ***records, int *skipped);
 // The same for a cell's components, counted in words of the description until `words` are
 // consumed; components that do not convert are passed over.
 int conv_gather_cell_members(int format, void *transform, int words, int *count, GType ***records);

@@ -288,7 +288,28 @@ int write_ellipse(const WriteCall &call, bool arc) {
     return hand_out(call, out);
 }
 
-bool closed_curve(const GBspCurve &c) { return c.closureClass >= 3 && c.closureClass <= 6; }
+bool closed_code(std::uint8_t closure) { return closure >= 3 && closure <= 6; }
+
+// The knots of one direction normalised in place to [0, 1] and stored from the index the
+// closure gives; the count stored.
+int store_knots(double *knots, std::uint32_t knot_count, int poles, int order, bool closed, std::int32_t *out) {
+    if (!knots || !knot_count)
+        return 0;
+    int count = std::max(0, closed ? poles - 1 : poles - order);
+    if (!out)
+        return count;
+    double first = knots[0], span = knots[knot_count - 1] - first;
+    if (span > 0) {
+        for (std::uint32_t i = 1; i < knot_count; ++i)
+            knots[i] = (knots[i] - first) / span;
+        knots[0] = 0.0;
+    }
+    std::uint32_t from = closed ? static_cast<std::uint32_t>((order + 1) / 2) : static_cast<std::uint32_t>(order);
+    for (int i = 0; i < count && from + static_cast<std::uint32_t>(i) < knot_count; ++i)
+        out[i] = fraction_field(knots[from + static_cast<std::uint32_t>(i)]);
+    return count;
+}
+
 
 int write_bspline(const WriteCall &call) {
     GBspCurve &c = call.geometry<GBspCurve>();
@@ -298,15 +319,13 @@ int write_bspline(const WriteCall &call) {
     if (!e)
         return out_of_memory(call);
     int poles = static_cast<int>(c.poleCount), order = c.order;
-    bool closed = closed_curve(c), rational = c.rationalFlag && c.weights;
+    bool closed = closed_code(c.closureClass), rational = c.rationalFlag && c.weights;
     auto flags = static_cast<std::uint16_t>(((order - 2) & 0x0F) | 0x10);
     if (closed)
         flags |= 0x80;
     if (rational)
         flags |= 0x40;
-    int knots = 0;
-    if (c.knots && c.knotCount > 0)
-        knots = std::max(0, closed ? poles - 1 : poles - order);
+    int knots = store_knots(c.knots, c.knotCount, poles, order, closed, nullptr);
     telv_put(e, TELV_BSP_FLAGS, flags);
     telv_put<std::int16_t>(e, TELV_BSP_POLES, static_cast<std::int16_t>(poles));
     telv_put<std::int16_t>(e, TELV_BSP_KNOTS, static_cast<std::int16_t>(knots));
@@ -325,21 +344,124 @@ int write_bspline(const WriteCall &call) {
         dgn_points_to_design(poles, &c.poles[0].x, parts.poles);
     for (int i = 0; rational && i < poles; ++i)
         parts.weights[i] = fraction_field(c.weights[i]);
-    if (knots) {
-        // The caller's knots end normalised to [0, 1].
-        double first = c.knots[0], span = c.knots[c.knotCount - 1] - first;
-        if (span > 0) {
-            for (std::uint32_t i = 1; i < c.knotCount; ++i)
-                c.knots[i] = (c.knots[i] - first) / span;
-            c.knots[0] = 0.0;
-        }
-        std::uint32_t from = closed ? static_cast<std::uint32_t>((order + 1) / 2) : static_cast<std::uint32_t>(order);
-        for (int i = 0; i < knots && from + static_cast<std::uint32_t>(i) < c.knotCount; ++i)
-            parts.knots[i] = fraction_field(c.knots[from + static_cast<std::uint32_t>(i)]);
-    }
+    store_knots(c.knots, c.knotCount, poles, order, closed, parts.knots); // the caller's knots end normalised
     put_range_of(e, poles, parts.poles);
     put_header(e, call.record);
     if (c.planarityClass == 4)
+        telv_put<std::uint16_t>(e, TELV_PROPERTIES, telv_get<std::uint16_t>(e, TELV_PROPERTIES) | prop_not_planar);
+    int made = hand_out(call, out);
+    if (!made)
+        dgn_release_components(e);
+    return made;
+}
+
+// The (u, v) points of a parameter boundary's lines and line strings.
+void boundary_pairs(const GComplexString &b, std::vector<std::int32_t> *pairs) {
+    pairs->clear();
+    pairs->reserve(2000); // room for 1,000 points, grown as members need
+    auto add = [&](const Point2d &p) {
+        pairs->push_back(fraction_field(p.x));
+        pairs->push_back(fraction_field(p.y));
+    };
+    for (std::uint32_t i = 0; b.members && i < b.memberCount; ++i) {
+        const GeomRef &m = b.members[i];
+        if (!m.geometry)
+            continue;
+        if (m.kind == GTypeKind::GLine2d) {
+            Point2d s{}, e{};
+            int status = CL_OK;
+            c2d_end_points(&m, &s, &e, &status);
+            if (status == CL_OK)
+                add(s), add(e);
+        } else if (m.kind == GTypeKind::GLineString2d) {
+            auto &ls = *static_cast<const GLineString2d *>(m.geometry);
+            for (std::uint32_t k = 0; ls.points && k < ls.pointCount; ++k)
+                add(ls.points[k]);
+        }
+    }
+}
+
+int write_bspsurface(const WriteCall &call) {
+    GBspSurface &s = call.geometry<GBspSurface>();
+    Elements out;
+    out.push_back(new_element(24));
+    TelvElement *e = out.back().get();
+    if (!e)
+        return out_of_memory(call);
+    int nu = static_cast<int>(s.uPoleCount), nv = static_cast<int>(s.vPoleCount);
+    bool closed_u = closed_code(s.uClosureClass), closed_v = closed_code(s.vClosureClass);
+    bool rational = s.rationalFlag && s.weights;
+    auto uflags = static_cast<std::uint16_t>(((s.uOrder - 2) & 0x0F) | 0x10);
+    if (closed_u)
+        uflags |= 0x80;
+    if (rational)
+        uflags |= 0x40;
+    auto vflags = static_cast<std::uint16_t>((s.vOrder - 2) & 0x0F);
+    if (closed_v)
+        vflags |= 0x80;
+    int ku = store_knots(s.uKnots, s.uKnotCount, nu, s.uOrder, closed_u, nullptr);
+    int kv = store_knots(s.vKnots, s.vKnotCount, nv, s.vOrder, closed_v, nullptr);
+    telv_put(e, TELV_BSP_FLAGS, uflags);
+    telv_put<std::int16_t>(e, TELV_BSP_POLES, static_cast<std::int16_t>(nu));
+    telv_put<std::int16_t>(e, TELV_BSP_KNOTS, static_cast<std::int16_t>(ku));
+    telv_put<std::int16_t>(e, TELV_BSP_RULES, 6);
+    telv_put(e, TELV_BSP_V_FLAGS, vflags);
+    telv_put<std::int16_t>(e, TELV_BSP_V_POLES, static_cast<std::int16_t>(nv));
+    telv_put<std::int16_t>(e, TELV_BSP_V_KNOTS, static_cast<std::int16_t>(kv));
+    telv_put<std::int16_t>(e, TELV_BSP_V_RULES, 6);
+
+    TelvComponents &parts = e->lib.components;
+    std::size_t n = static_cast<std::size_t>(std::max(nu, 0)) * static_cast<std::size_t>(std::max(nv, 0));
+    parts.poles = new (std::nothrow) std::int32_t[3 * std::max<std::size_t>(n, 1)]();
+    if (rational)
+        parts.weights = new (std::nothrow) std::int32_t[std::max<std::size_t>(n, 1)]();
+    if (ku + kv)
+        parts.knots = new (std::nothrow) std::int32_t[static_cast<std::size_t>(ku + kv)]();
+    if (!parts.poles || (rational && !parts.weights) || (ku + kv && !parts.knots)) {
+        dgn_release_components(e);
+        return out_of_memory(call);
+    }
+    if (n && s.poles)
+        dgn_points_to_design(static_cast<int>(n), &s.poles[0].x, parts.poles);
+    for (std::size_t i = 0; rational && i < n; ++i)
+        parts.weights[i] = fraction_field(s.weights[i]);
+    store_knots(s.uKnots, s.uKnotCount, nu, s.uOrder, closed_u, parts.knots);
+    store_knots(s.vKnots, s.vKnotCount, nv, s.vOrder, closed_v, parts.knots ? parts.knots + ku : nullptr);
+
+    // Only the parameter boundaries are written; those completed stay when memory runs out.
+    std::uint32_t wanted = s.paramBoundaries ? s.paramBoundaryCount : 0;
+    if (wanted) {
+        parts.boundaries = new (std::nothrow) TelvBoundary *[wanted]();
+        if (!parts.boundaries) {
+            conv_write_message(14, "GC_GBspSurfaceToTELV_BSPSURHDR");
+            wanted = 0;
+        }
+    }
+    std::vector<std::int32_t> pairs;
+    for (std::uint32_t b = 0; b < wanted; ++b) {
+        boundary_pairs(s.paramBoundaries[b], &pairs);
+        auto *stored = new (std::nothrow) TelvBoundary{};
+        std::size_t points = pairs.size() / 2;
+        if (stored && points)
+            stored->pairs = new (std::nothrow) std::int32_t[pairs.size()];
+        if (!stored || (points && !stored->pairs) || points > static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max())) {
+            if (stored)
+                delete[] stored->pairs;
+            delete stored;
+            conv_write_message(14, "GC_GBspSurfaceToTELV_BSPSURHDR");
+            break;
+        }
+        std::copy(pairs.begin(), pairs.end(), stored->pairs);
+        stored->count = static_cast<std::int16_t>(points);
+        parts.boundaries[parts.boundaryCount++] = stored;
+    }
+    telv_put<std::int16_t>(e, TELV_BSP_BOUNDARIES, static_cast<std::int16_t>(parts.boundaryCount));
+
+    put_range_of(e, static_cast<int>(n), parts.poles);
+    put_header(e, call.record);
+    int planar = 1, status = CL_OK;
+    cl_bspsurface_is_planar(&s, &planar, &status);
+    if (status == CL_OK && !planar) // a failed test counts as planar
         telv_put<std::uint16_t>(e, TELV_PROPERTIES, telv_get<std::uint16_t>(e, TELV_PROPERTIES) | prop_not_planar);
     int made = hand_out(call, out);
     if (!made)
@@ -406,4 +528,8 @@ CONV_EXPORT int GC_GArcToTELV_ELLIPSE(void *input, void *placement, int *count, 
 
 CONV_EXPORT int GC_GBspCurveToTELV_BSPCURHDR(void *input, void *placement, int *count, void *array) {
     return write_record(input, placement, count, array, GTypeKind::GBspCurve, write_bspline);
+}
+
+CONV_EXPORT int GC_GBspSurfaceToTELV_BSPSURHDR(void *input, void *placement, int *count, void *array) {
+    return write_record(input, placement, count, array, GTypeKind::GBspSurface, write_bspsurface);
 }

@@ -5,12 +5,15 @@
 //   GC_GLineStringToTELV_LINESTRING             a LINESTRING, or a SHAPE when closed
 //   GC_GEllipseToTELV_ELLIPSE, GC_GArcToTELV_ELLIPSE   an ELLIPSE, an ARC
 //   GC_GBspCurveToTELV_BSPCURHDR                a BSPCURHDR with its pole, knot and weight arrays
+//   GC_GBspSurfaceToTELV_BSPSURHDR              a BSPSURHDR with its pole, knot, weight and
+//                                               boundary arrays
 //
 // Every entry point has the shape of ConverterEntry (convcore.h): the record, which is mapped in
 // place through the placement (a Transform3d; none leaves it as it is), out count, out array
 // (new[]) of new decoded TelvElement buffers (new) in the design units of the output dgnfile has
 // open. 1 with them; 0 and nothing touched for no record or a record of another kind. A
-// BSPCURHDR carries its arrays (new[]) in its components for dgn_write_complex_element.
+// BSPCURHDR or BSPSURHDR carries its arrays (new[]) in its components for
+// dgn_write_complex_element.
 //
 // Decisions:
 // - A line string of more than CONV_MAX_VERTICES vertices, which one element cannot hold, is
@@ -41,3 +44,4 @@ CONV_EXPORT int GC_GLineStringToTELV_LINESTRING(void *input, void *placement, in
 CONV_EXPORT int GC_GEllipseToTELV_ELLIPSE(void *input, void *placement, int *count, void *array);
 CONV_EXPORT int GC_GArcToTELV_ELLIPSE(void *input, void *placement, int *count, void *array);
 CONV_EXPORT int GC_GBspCurveToTELV_BSPCURHDR(void *input, void *placement, int *count, void *array);
+CONV_EXPORT int GC_GBspSurfaceToTELV_BSPSURHDR(void *input, void *placement, int *count, void *array);

@@ -163,3 +163,20 @@ inline Point3d conv_end_of(const GType *record) {
     EXPECT_EQ(GetCurveEndPoints({record->geometry, record->kind}, &s, &e), 1);
     return e;
 }
+
+// What one writer entry point made of a record; the elements go at the end (their components
+// too).
+struct ConvWritten {
+    int result = -1, count = -1;
+    TelvElement **elements = nullptr;
+    ConvWritten() = default;
+    ConvWritten(const ConvWritten &) = delete;
+    ~ConvWritten() {
+        for (int i = 0; i < count; ++i) {
+            dgn_release_components(elements[i]);
+            delete elements[i];
+        }
+        delete[] elements;
+    }
+    TelvElement *operator[](int i) const { return elements[i]; }
+};

@@ -110,23 +110,7 @@ GeomRef bspline(int order, const std::vector<Point3d> &poles, const std::vector<
     return {block, GTypeKind::GBspCurve};
 }
 
-// What one writer made of a record; the elements go at the end (their components too).
-struct Written {
-    int result = -1, count = -1;
-    TelvElement **elements = nullptr;
-    Written() = default;
-    Written(const Written &) = delete;
-    ~Written() {
-        for (int i = 0; i < count; ++i) {
-            dgn_release_components(elements[i]);
-            delete elements[i];
-        }
-        delete[] elements;
-    }
-    TelvElement *operator[](int i) const { return elements[i]; }
-};
-
-void write(ConverterEntry entry, const Record &r, Written *out, const Transform3d *placement = nullptr) {
+void write(ConverterEntry entry, const Record &r, ConvWritten *out, const Transform3d *placement = nullptr) {
     out->result = entry(r.record, const_cast<Transform3d *>(placement), &out->count, &out->elements);
 }
 
@@ -153,7 +137,7 @@ class CurveWriters : public ConvEntryTest {
         ASSERT_EQ(dgn_create_output((colours ? seed_ : dgn_seed(dimension)).c_str(), path_.c_str(), &header_), 0);
         seed_elements_ = (dimension == 2 ? 12 : 3) + (colours ? 1 : 0);
     }
-    void append(const Written &w) {
+    void append(const ConvWritten &w) {
         ASSERT_EQ(w.result, 1);
         for (int i = 0; i < w.count; ++i) {
             int type = telv_type(w[i]);
@@ -182,7 +166,7 @@ TEST_F(CurveWriters, LinesAndPointsRoundTrip) {
     Record a(line({0, 0, 0}, {3, 4, 5}), 5), p(point({1, 2, 3}), 6);
     p.record->symbology.color = 0x00FFFFFF;
     p.record->symbology.lineWeight = 9;
-    Written wa, wp;
+    ConvWritten wa, wp;
     write(GC_GLineToTELV_LINE, a, &wa);
     write(GC_GPointToTELV_LINE, p, &wp);
     ASSERT_EQ(wa.count, 1);
@@ -234,7 +218,7 @@ TEST_F(CurveWriters, LineStringsAndShapesRoundTrip) {
     };
     for (Case &c : cases) {
         Record r(line_string(c.points, c.closure));
-        Written w;
+        ConvWritten w;
         write(GC_GLineStringToTELV_LINESTRING, r, &w);
         ASSERT_EQ(w.count, 1);
         EXPECT_EQ(telv_type(w[0]), c.type);
@@ -264,7 +248,7 @@ TEST_F(CurveWriters, LongLineStringsAreWrittenWholeInPieces) {
     ring.push_back(ring.front());
     Record open(line_string(points, 1), 9), closed(line_string(ring, 2), 9);
     open.record->symbology.lineWeight = 3;
-    Written wo, wc;
+    ConvWritten wo, wc;
     write(GC_GLineStringToTELV_LINESTRING, open, &wo);
     write(GC_GLineStringToTELV_LINESTRING, closed, &wc);
     ASSERT_EQ(wo.count, 3); // the header and two pieces of 531 and 70 vertices
@@ -306,7 +290,7 @@ TEST_F(CurveWriters, LongLineStringsAreWrittenWholeInPieces) {
 TEST_F(CurveWriters, EllipsesAndArcsRoundTrip) {
     create();
     Record e(ellipse()), a(arc(30 * degree, 120 * degree));
-    Written we, wa;
+    ConvWritten we, wa;
     write(GC_GEllipseToTELV_ELLIPSE, e, &we);
     write(GC_GArcToTELV_ELLIPSE, a, &wa);
     ASSERT_EQ(we.count, 1);
@@ -353,7 +337,7 @@ TEST_F(CurveWriters, ArcAngleFields) {
     };
     for (Case &c : cases) {
         Record r(arc(c.start, c.end));
-        Written w;
+        ConvWritten w;
         write(GC_GArcToTELV_ELLIPSE, r, &w);
         ASSERT_EQ(w.count, 1);
         EXPECT_EQ(telv_get<std::int32_t>(w[0], TELV_ARC_START), c.start_field) << c.start;
@@ -361,7 +345,7 @@ TEST_F(CurveWriters, ArcAngleFields) {
     }
     // The range of 350 to 10 degrees passes through 0 degrees, the far end of the major axis.
     Record wrap(arc(350 * degree, 10 * degree));
-    Written w;
+    ConvWritten w;
     write(GC_GArcToTELV_ELLIPSE, wrap, &w);
     std::int32_t far[3];
     const double end[3] = {12, 20, 0};
@@ -375,7 +359,7 @@ TEST_F(CurveWriters, EllipseRangeWhenTheLibraryHasNone) {
     // Count the library's reports of one write, then let the last one (the range's) fail.
     auto range_of = [this](bool fail) {
         Record r(arc(0, 90 * degree));
-        Written w;
+        ConvWritten w;
         unsigned long before = cl_test_reports();
         if (fail)
             cl_test_fail_report(reports_, CL_INVALID);
@@ -404,7 +388,7 @@ TEST_F(CurveWriters, ArcsInA2DOutput) {
     up.geometry<GArc>().majorAxis = {0, 2, 0}; // rotated a quarter turn
     auto &flipped = down.geometry<GArc>();
     flipped.normal = {0, 0, -1};
-    Written wu, wd;
+    ConvWritten wu, wd;
     write(GC_GArcToTELV_ELLIPSE, up, &wu);
     write(GC_GArcToTELV_ELLIPSE, down, &wd);
     EXPECT_EQ(telv_get<std::int32_t>(wu[0], TELV_ELLIPSE_ROTATION), 90 * 360000);
@@ -427,7 +411,7 @@ TEST_F(CurveWriters, BsplineCurves) {
     const std::vector<Point3d> six{{0, 0, 0}, {1, 0, 0}, {2, 1, 0}, {3, 1, 0}, {4, 0, 0}, {5, 0, 0}};
     // Open, order 4, on knots 2 to 7 (normalised when written).
     Record open(bspline(4, six, {2, 2, 2, 2, 3, 5, 7, 7, 7, 7}, {}, false));
-    Written wo;
+    ConvWritten wo;
     write(GC_GBspCurveToTELV_BSPCURHDR, open, &wo);
     ASSERT_EQ(wo.count, 1);
     TelvElement *h = wo[0];
@@ -446,7 +430,7 @@ TEST_F(CurveWriters, BsplineCurves) {
 
     // Closed (periodic), order 4: knots from index 2, pole count - 1 of them.
     Record closed(bspline(4, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {}, {}, true));
-    Written wc;
+    ConvWritten wc;
     write(GC_GBspCurveToTELV_BSPCURHDR, closed, &wc);
     TelvElement *c = wc[0];
     auto &ck = closed.geometry<GBspCurve>();
@@ -460,7 +444,7 @@ TEST_F(CurveWriters, BsplineCurves) {
     // Rational, moved by the placement: weight 1.0 is stored as 2^31 - 1.
     Record rational(bspline(3, {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}}, {}, {1.0, 0.5, 1.0}, false));
     Transform3d shift = la_translation(la_vector(10, 0, 0));
-    Written wr;
+    ConvWritten wr;
     write(GC_GBspCurveToTELV_BSPCURHDR, rational, &wr, &shift);
     TelvElement *r = wr[0];
     EXPECT_EQ(telv_get<std::uint16_t>(r, TELV_BSP_FLAGS), 0x51);
@@ -513,7 +497,7 @@ TEST_F(CurveWriters, LevelsSymbologyAndHoles) {
     } levels[] = {{0, 0}, {5, 5}, {63, 63}, {64, 1}, {126, 0}, {130, 4}};
     for (Case &c : levels) {
         Record r(line({0, 0, 0}, {1, 1, 1}), c.level);
-        Written w;
+        ConvWritten w;
         write(GC_GLineToTELV_LINE, r, &w);
         EXPECT_EQ(telv_level(w[0]), c.written) << c.level;
         append(w);
@@ -526,7 +510,7 @@ TEST_F(CurveWriters, LevelsSymbologyAndHoles) {
     s.secondColorUnset = 0;
     s.secondColor = colour_of_index(200);
     styled.record->flags = GTYPE_FLAG_HOLE;
-    Written w;
+    ConvWritten w;
     write(GC_GLineStringToTELV_LINESTRING, styled, &w);
     std::uint16_t word = telv_get<std::uint16_t>(w[0], TELV_SYMBOLOGY);
     EXPECT_EQ(word >> 8, 3);
