@@ -5,7 +5,7 @@
 //   sql_chkopt_t::xec_init            the view's tree, the full row and the temporary columns
 //   sql_chkopt_t::set_params, clr_params, xec_reset   the view query's markers and scans
 //   sql_chkopt_t::execute             -20080 when the row would fall outside the view
-//   sql_chkopt_t::xec_init_rsshdls, xec_clear_rsshdls, droporflush_ttbls (xec_getlocks: stmt_hdls.cpp)
+//   sql_chkopt_t::droporflush_ttbls   (xec_getlocks and the handles: stmt_hdls.cpp)
 //
 // The temporary table is made at the first check after each binding and holds only the row
 // being checked: it is removed again after the view's query ran.
@@ -18,7 +18,6 @@
 #include "engine/front/ftrace.h"
 #include "engine/front/qtree.h"
 #include "engine/runtime/heap.h"
-#include "engine/runtime/mem.h"
 #include "engine/runtime/values/fldl_val.h"
 
 #include <memory>
@@ -194,53 +193,6 @@ status_t sql_chkopt_t::execute(const tid_hdl_t *rowid, const fldl_val_t *newvals
     if (st != ST_OK)
         return st;
     return produced ? status_t(ST_OK) : Xec_err(ST_VIEW_CHECK);
-}
-
-status_t sql_chkopt_t::xec_init_rsshdls() {
-    tblinfo_init(&base);
-    ddm_name_copy(base.owner, owner, sizeof base.owner);
-    ddm_name_copy(base.tblname, tblname, sizeof base.tblname);
-    status_t st;
-    ddm_get_tblid(st, owner, &base, 0);
-    if (st != ST_OK)
-        err_trace(MOD_XEC, "chkopt::xec_init_rsshdls", "get_tblid");
-    if (xec_rss(&base) != ST_OK)
-        err_trace(MOD_XEC, "chkopt::xec_init_rsshdls", "rss_hdl_ctor");
-    const int n = qe.tables ? dls_count(qe.tables) : 0;
-    if (!qe.tids && n > 0 && !(qe.tids = static_cast<tid_hdl_t **>(eng_new(sizeof(tid_hdl_t *) * n)))) {
-        err_trace(MOD_XEC, "chkopt::xec_init_rsshdls", "no mem !");
-        return ST_NOMEM;
-    }
-    st = each_table(qe, [&](tblinfo_t *t, int i) {
-        if (xec_rss(t) != ST_OK || xec_tid(t->rsshdl, qe.tids[i]) != ST_OK)
-            err_trace(MOD_XEC, "chkopt::xec_init_rsshdls", "rss_hdl_ctor");
-        for (tid_hdl_t **tid : {&t->null_tid, &t->saved_tid, &t->cur_tid})
-            if (t->rsshdl && xec_tid(t->rsshdl, *tid) != ST_OK)
-                err_trace(MOD_XEC, "chkopt::xec_init_rsshdls", "tid_hdl_ctor");
-        return status_t(ST_OK);
-    });
-    return qe.root ? qe.root->xec_init_rsshdls(&qe) : st;
-}
-
-status_t sql_chkopt_t::xec_clear_rsshdls() {
-    drop(base.tplhdl);
-    drop(base.rsshdl);
-    const int n = qe.tables ? dls_count(qe.tables) : 0;
-    status_t st = qe.root ? qe.root->xec_clear_rsshdls(&qe) : status_t(ST_OK);
-    each_table(qe, [&](tblinfo_t *t, int i) {
-        drop(t->tplhdl);
-        drop(t->scanhdl);
-        drop(t->rsshdl);
-        if (qe.tids && i < n)
-            drop(qe.tids[i]);
-        drop(t->null_tid);
-        drop(t->saved_tid);
-        drop(t->cur_tid);
-        return status_t(ST_OK);
-    });
-    eng_delete(qe.tids);
-    qe.tids = nullptr;
-    return st;
 }
 
 status_t sql_chkopt_t::droporflush_ttbls() {

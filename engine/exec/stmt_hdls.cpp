@@ -10,6 +10,7 @@
 //                                     droporflush_ttbls for their target and source queries
 //   sql_delete_t::xec_getlocks, droporflush_ttbls, xec_init_rsshdls, xec_clear_rsshdls
 //   sql_chkopt_t::xec_getlocks        locks the stored tables of the view's query
+//   sql_chkopt_t::xec_init_rsshdls, xec_clear_rsshdls   the base table's and the query's handles
 //
 // Locks are taken through the table handle's lock_table (0, 0); -20024 counts as success. A
 // handle or row id that cannot be made ends the operation with its status. The check option's
@@ -18,6 +19,7 @@
 // Everything a run opens is released when the run's handles are cleared, the row-id arrays and
 // the target's row id included: a compiled statement is released (or evicted from the cache)
 // without a word to its statement object, so nothing made outside its heaps may outlive a run.
+#include "engine/dict/ddm.h"
 #include "engine/exec/dml.h"
 #include "engine/exec/xec_env.h"
 #include "engine/exec/xec_node.h"
@@ -169,6 +171,30 @@ void sql_select_t::droporflush_ttbls(status_t &st, SQLCA *) { st = ST_OK; }
 status_t sql_chkopt_t::xec_getlocks() {
     status_t st = lock_query(qe);
     return st == ST_OK ? st : xec_store_code(st);
+}
+
+// The base table's handle (its stored row under an update), then the view query's handles.
+status_t sql_chkopt_t::xec_init_rsshdls() {
+    tblinfo_init(&base);
+    ddm_name_copy(base.owner, owner, sizeof base.owner);
+    ddm_name_copy(base.tblname, tblname, sizeof base.tblname);
+    status_t st;
+    ddm_get_tblid(st, owner, &base, 0);
+    if (st != ST_OK)
+        err_trace(MOD_XEC, "chkopt::xec_init_rsshdls", "get_tblid");
+    if (xec_rss(&base) != ST_OK)
+        err_trace(MOD_XEC, "chkopt::xec_init_rsshdls", "rss_hdl_ctor");
+    if (qe.root && (st = qe.root->xec_init_rsshdls(&qe)) != ST_OK)
+        return st;
+    return table_handles(qe, false);
+}
+
+status_t sql_chkopt_t::xec_clear_rsshdls() {
+    drop(base.tplhdl);
+    drop(base.rsshdl);
+    status_t st = qe.root ? qe.root->xec_clear_rsshdls(&qe) : status_t(ST_OK);
+    clear_table_handles(qe);
+    return st;
 }
 
 // ---- insert
