@@ -6,6 +6,7 @@
 #include "platform/framework/objcore.h"
 #include "platform/framework/persist.h"
 #include "platform/framework/relnet.h"
+#include "platform/framework/textconv.h"
 
 #include <cstdio>
 #include <cstring>
@@ -284,23 +285,7 @@ HRESULT ApplyViewOperation(IUnknown *object, int mode) {
 
 // ---- Strings ----
 
-HRESULT AnsiToBstr(const char *text, BSTR *out) {
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    if (!text)
-        return S_OK;
-    int n = static_cast<int>(std::strlen(text));
-    // The code page may take several bytes for one character: the BSTR holds the characters.
-    int units = n > 0 ? MultiByteToWideChar(CP_ACP, 0, text, n, nullptr, 0) : 0;
-    BSTR made = SysAllocStringByteLen(nullptr, static_cast<UINT>(2 * units));
-    if (!made)
-        return E_OUTOFMEMORY;
-    if (units > 0)
-        MultiByteToWideChar(CP_ACP, 0, text, n, made, units);
-    *out = made;
-    return S_OK;
-}
+HRESULT AnsiToBstr(const char *text, BSTR *out) { return TCAllocBstrFromAnsi(text, out); }
 
 HRESULT BstrToAnsi(BSTR text, char **out) {
     if (!out)

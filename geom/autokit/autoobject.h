@@ -21,6 +21,8 @@
 //   passes_to_dispatcher (B)     false for a class that hands out no dispatcher (the root)
 //   own_face()                   the address of its own interface face
 //   stands_alone()               (A, B) what it drops when it stands alone again
+//   put_container(owner)         (C, optional) what IZExtension slot 5 makes its container;
+//                                by default the owner given
 #pragma once
 
 #include "platform/com/comserver.h"
@@ -130,6 +132,7 @@ class ZAutoObject : public IUnknown {
 
     Derived &derived() { return static_cast<Derived &>(*this); }
     void stands_alone() {}
+    HRESULT put_container(IUnknown *owner) { return ZObjAttach(owner, &container_); }
     // (A, B) The object's controlling object becomes the one it was made with again.
     void stand_alone() {
         controlling_ = created_controlling_;
@@ -190,7 +193,7 @@ class ZAutoObject : public IUnknown {
         }
         HRESULT PutIntoOwner(IUnknown *owner) override {
             if constexpr (V == auto_variant::C)
-                return ZObjAttach(owner, &o->container_);
+                return o->derived().put_container(owner);
             else
                 return ZObjInsert(owner, o->controlling_);
         }

@@ -2,6 +2,7 @@
 // values they pass. Their identifiers are in gtype_ids.h.
 //
 //   IZGeometry, IZGeometryProvider     transform in place; hand the geometry out
+//   IZGeometry2dProvider               hand a 2D graphic's curves out
 //   IZ<Kind>Geometry                   also get and set the held record of the kind
 //   IZGraphic                          graphic class, locate, draw, range
 //   IZStyleHolder, IZPersistObject     the style, persistence (platform/framework)
@@ -40,6 +41,20 @@ struct IZGeometryProvider : IZGeometry {
 
   protected:
     ~IZGeometryProvider() = default;
+};
+
+// {5B8E3F21-94C1-4A67-B2D8-0F3E6C9A7D41}
+inline constexpr IID IID_IZGeometry2dProvider{0x5b8e3f21, 0x94c1, 0x4a67, {0xb2, 0xd8, 0x0f, 0x3e, 0x6c, 0x9a, 0x7d, 0x41}};
+
+struct IZGeometry2dProvider : IZGeometry {
+    // 4: *count 2D curves. With curves given (count entries), curves[i] receives curve i: its
+    // 2D kind and a record allocated with the task allocator, whose point or pole array (its
+    // first pointer) is a task-allocator block too; the caller frees both. *extra, when given,
+    // receives a task-allocator block (or null) that the caller frees.
+    virtual HRESULT GetCurves2d(ULONG *count, GeomRef *curves, void **extra) = 0;
+
+  protected:
+    ~IZGeometry2dProvider() = default;
 };
 
 // A kind's geometry interface. Point, line, ellipse and arc pass their record itself

@@ -410,6 +410,36 @@ struct IZCommandManager : IUnknown {
     ~IZCommandManager() = default;
 };
 
+// The framework's copy service, created by class identifier (objfactory makes it): relnet's
+// copy preparation (ZRelPrepareCopy) gives it the objects to copy; the first copy asked for
+// copies them all. A copy is a clone (IZPersistObject slot 7) stored in the document of the
+// first container given and put beside its original: under the original's owner or group,
+// else under the document's default owner.
+// {3E5A7C21-94D8-4B6F-A0C3-1D8E2F6B9A47}
+inline constexpr CLSID CLSID_ZCopyOperation{0x3e5a7c21, 0x94d8, 0x4b6f, {0xa0, 0xc3, 0x1d, 0x8e, 0x2f, 0x6b, 0x9a, 0x47}};
+// {3E5A7C22-94D8-4B6F-A0C3-1D8E2F6B9A47}
+inline constexpr IID IID_IZCopyOperation{0x3e5a7c22, 0x94d8, 0x4b6f, {0xa0, 0xc3, 0x1d, 0x8e, 0x2f, 0x6b, 0x9a, 0x47}};
+// The automation object of a framework object; the stand-in's objects answer none.
+// {3E5A7C23-94D8-4B6F-A0C3-1D8E2F6B9A47}
+inline constexpr IID IID_IZAutoObject{0x3e5a7c23, 0x94d8, 0x4b6f, {0xa0, 0xc3, 0x1d, 0x8e, 0x2f, 0x6b, 0x9a, 0x47}};
+
+struct IZCopyOperation : IUnknown {
+    // 3: one more object to copy; S_FALSE when it is there already. E_POINTER for null.
+    virtual HRESULT AddObject(IUnknown *object) = 0;
+    // 4: copies the objects added since the last call; the first failure is the answer.
+    // E_UNEXPECTED when no container with a persist manager was given.
+    virtual HRESULT CopyObjects() = 0;
+    // 5: the copy of object (its IUnknown, with a reference), copying first what is not
+    // copied; E_INVALIDARG for an object that was not added. unused is not written.
+    virtual HRESULT GetCopy(IUnknown **copy, IUnknown *object, IUnknown **unused) = 0;
+    // 6: a container of the copies (a document, an owner); the copy service keeps a reference.
+    // second and reserved are not used.
+    virtual HRESULT AddContainer(IUnknown *container, IUnknown *second, LONG reserved) = 0;
+
+  protected:
+    ~IZCopyOperation() = default;
+};
+
 // Answered by a document's persist manager: objects handed through one of its views (the
 // stand-in records each call; see zfw_view_operations).
 struct IZDocumentViewOps : IUnknown {

@@ -65,3 +65,4 @@ IUnknown *zrel_owner_of(IUnknown *identity, const GUID *relation);
 HRESULT zfw_make_relation_host(IUnknown *outer, REFIID iid, void **out);
 HRESULT zfw_make_standard_owner(IUnknown *outer, REFIID iid, void **out);
 HRESULT zfw_make_semantic(REFCLSID cls, IUnknown *outer, REFIID iid, void **out);
+HRESULT zfw_make_copy_operation(IUnknown *outer, REFIID iid, void **out); // copyop.cpp

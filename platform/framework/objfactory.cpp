@@ -58,7 +58,7 @@ HRESULT ZCoCreateInstance(REFCLSID clsid, IUnknown *outer, DWORD context, REFIID
         return REGDB_E_CLASSNOTREG;
     }
     bool ours = is_style_class(clsid) || is_semantic_class(clsid) || clsid == CLSID_ZRelationHost ||
-                clsid == CLSID_ZStdOwner;
+                clsid == CLSID_ZStdOwner || clsid == CLSID_ZCopyOperation;
     if (!ours)
         return CoCreateInstance(clsid, outer, context, iid, out);
     if (!out)
@@ -72,5 +72,7 @@ HRESULT ZCoCreateInstance(REFCLSID clsid, IUnknown *outer, DWORD context, REFIID
         return zfw_make_semantic(clsid, outer, iid, out);
     if (clsid == CLSID_ZRelationHost)
         return zfw_make_relation_host(outer, iid, out);
+    if (clsid == CLSID_ZCopyOperation)
+        return zfw_make_copy_operation(outer, iid, out);
     return zfw_make_standard_owner(outer, iid, out);
 }

@@ -9,7 +9,8 @@
 // A new object of clsid: the framework's own classes are made here: the style classes
 // (CLSID_ZStyle3d, CLSID_ZViewStyle and the default style classes, interfaces.h) and the
 // standard semantics (owner.h), standing alone (CLASS_E_NOAGGREGATION with an outer object),
-// the relationship host (relnet.h) and the standard owner (owner.h), which may be aggregated
+// the copy service (CLSID_ZCopyOperation, standing alone), the relationship host (relnet.h) and
+// the standard owner (owner.h), which may be aggregated
 // (then only IUnknown may be asked for: E_NOINTERFACE). Any other class through CoCreateInstance (platform/com/com.h)
 // with its answer. The last argument (callers pass 1) is not used.
 HRESULT ZCoCreateInstance(REFCLSID clsid, IUnknown *outer, DWORD context, REFIID iid, void **out,

@@ -4,6 +4,7 @@
 //   ZRelModifyTest                      0 when an object may not be changed through an interface
 //   ZRelObjectAdded, ZRelObjectRemoved, ZRelObjectModified   queue a notification
 //   ZRelRecompute                       evaluates what is queued
+//   ZRelPrepareCopy                     hands the objects to copy to a copy service
 //   ZRelGetInterface                    the relationship interface of a stored object
 //   zrel_set_related                    the object related to another (the stand-in's own call)
 //   zrel_last_filter                    the interface filter of the last ZRelGetInterface
@@ -33,6 +34,9 @@ HRESULT ZRelObjectRemoved(IUnknown *object);
 HRESULT ZRelObjectModified(IUnknown *object, REFIID iid);
 // Evaluates the queued notifications in order and empties the queue; S_OK.
 HRESULT ZRelRecompute();
+// Gives each object of the enumeration to the copy service (IZCopyOperation slot 3); the first
+// failure is the answer. E_POINTER for null arguments; reserved is not used.
+HRESULT ZRelPrepareCopy(IEnumUnknown *objects, IUnknown *copies, int reserved);
 
 // An object's interface filter: 1 for an interface whose changes concern its relationships,
 // 0 for one that does not, E_FAIL for one the object does not know.

@@ -15,6 +15,7 @@
 //   c2d_line_from_points, c2d_end_points, c2d_reverse_copy, c2d_closure_class   curves
 //   c2d_new_record, c2d_from_3d        a 2D record made for a 3D geometry, and filled from it
 //   c2d_boundary_class, c2d_boundary_line_intersect, c2d_point_in_region   parameter regions
+//   C2dEndPoints, c2d_chain_curves     whether curves, by their end points, chain into one path
 //
 // Status words and meanings as in curvelib1.h. A 2D ellipse has no normal: its sense says
 // whether it runs counterclockwise (1) or clockwise (-1); its point at t is center +
@@ -165,3 +166,17 @@ void c2d_boundary_line_intersect(const GComplexString *boundary, const Point2d *
 // odd number of them), a point within tolerance of one of them counting as inside: 1 or 0.
 void c2d_point_in_region(const Point2d *point, const GComplexString *boundaries, std::uint32_t first,
                          std::uint32_t count, double tolerance, int *inside, int *status);
+// The end points of a curve (c2d_end_points), the record the chaining works on.
+struct C2dEndPoints {
+    Point2d start;
+    Point2d end;
+};
+
+// Whether the count curves chain, each once and in either direction, into one path whose
+// consecutive ends meet within the tolerance: *verdict 1 when they do, else 0. The path grows
+// from record 0; the four work arrays of count entries each receive: order[i] the record the
+// path took i-th, at_head[i] 1 when that one joined at the path's start (else at its end),
+// used[r] 1 for a record the path took, closed[0] 1 when the whole path ends where it starts. *error is
+// CL_OK, or CL_BAD_ARGUMENT for a count below 1 or a null array (nothing else written).
+void c2d_chain_curves(int count, const C2dEndPoints *records, int *verdict, int *order, int *at_head,
+                      int *used, int *closed, int *error);

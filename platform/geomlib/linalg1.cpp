@@ -458,3 +458,29 @@ int la_transform_from_4x4(const Matrix4d &m, Transform3d *out) {
     return CL_OK;
 }
 unsigned long la_test_inverses() { return inverses; }
+
+Transform3d la_translation_2d(double dx, double dy) { return la_translation(la_vector(dx, dy, 0)); }
+
+Transform3d la_rotation_2d(double angle) {
+    double c = std::cos(angle), s = std::sin(angle);
+    const double m[3][3] = {{c, -s, 0}, {s, c, 0}, {0, 0, 1}};
+    const double t[3] = {0, 0, 0};
+    return from_parts(m, t, 1.0);
+}
+
+Transform3d la_scale_2d(double factor) {
+    const double m[3][3] = {{factor, 0, 0}, {0, factor, 0}, {0, 0, 1}};
+    const double t[3] = {0, 0, 0};
+    return from_parts(m, t, std::fabs(factor));
+}
+
+int la_line_mirror_2d(const Point2d &direction, const Point2d &point, Transform3d *out) {
+    return la_mirror(la_direction(-direction.y, direction.x, 0), la_point(point.x, point.y, 0), out);
+}
+
+void la_box_2d(const double box[6], double out[4]) {
+    out[0] = box[0];
+    out[1] = box[1];
+    out[2] = box[3];
+    out[3] = box[4];
+}

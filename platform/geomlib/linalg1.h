@@ -20,6 +20,8 @@
 //   la_box_of_points, la_box_around, la_box_of_segment   boxes made from a fence, an aperture,
 //                                         a segment
 //   la_point2d, la_transform_2d, la_transform_point_2d, la_transform_vector_2d   2D forms
+//   la_translation_2d, la_rotation_2d, la_scale_2d, la_line_mirror_2d, la_box_2d   the plane's
+//                                         transforms and boxes, for 2D graphics
 //   Matrix4d, la_inverse_4x4              4x4 matrices of the display servers and their inverse
 //   la_identity_4x4, la_multiply_4x4, la_scale_4x4, la_translation_4x4, la_axis_rotation_4x4,
 //   la_look_at_4x4, la_transform_point_4x4   row-order 4x4 matrices of the design-file side
@@ -199,6 +201,16 @@ void la_box_of_segment(const Point3d &a, const Point3d &b, double tolerance, dou
 Transform2d la_transform_2d(const Transform3d &t);
 void la_transform_point_2d(const Transform2d &t, Point2d &p);
 Point2d la_transform_vector_2d(const Transform2d &t, const Point2d &v);
+
+// Transforms of the xy plane as placements (z is kept): a translation; a rotation by angle
+// (radians, counterclockwise) about the origin; a uniform scale about the origin; the
+// reflection in the line through point along direction (CL_DEGENERATE for a zero direction).
+Transform3d la_translation_2d(double dx, double dy);
+Transform3d la_rotation_2d(double angle);
+Transform3d la_scale_2d(double factor);
+int la_line_mirror_2d(const Point2d &direction, const Point2d &point, Transform3d *out);
+// The 2D box of a range box: x low, y low, x high, y high.
+void la_box_2d(const double box[6], double out[4]);
 
 // The inverse of a 4x4 matrix; a matrix that has none (singular to working precision) gives
 // the zero matrix.

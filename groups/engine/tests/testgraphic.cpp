@@ -1,14 +1,55 @@
 // The test graphic, the member source and the affected set (testgraphic.h).
 #include "groups/engine/tests/testgraphic.h"
+#include "platform/framework/helper.h"
+#include "platform/geomlib/curvelib2d1.h"
 
 #include <algorithm>
 
 test_graphic::test_graphic(std::vector<double> b) : box(std::move(b)) {}
 
+test_graphic::~test_graphic() {
+    aggregated.reset();
+    ZHelperReleaseHost(unknown());
+}
+
 HRESULT test_graphic::QueryInterface(REFIID iid, void **out) {
     if (iid == IID_IZOwnedObject && ownable)
         return ZRelGetOwnedObject(unknown(), nullptr, out);
-    return com_object::QueryInterface(iid, out);
+    HRESULT hr = com_object::QueryInterface(iid, out);
+    if (hr == E_NOINTERFACE && more)
+        return more(this, iid, out);
+    return hr;
+}
+
+HRESULT test_graphic::Clone(IUnknown *outer, IUnknown **out) {
+    if (outer)
+        return CLASS_E_NOAGGREGATION;
+    auto *copy = new test_graphic(box);
+    copy->segments = segments;
+    copy->log = log;
+    copy->name = name + "'";
+    copy->more = more;
+    *out = copy->unknown();
+    return S_OK;
+}
+
+HRESULT test_graphic::GetCurves2d(ULONG *count, GeomRef *curves, void **extra) {
+    *count = static_cast<ULONG>(segments.size());
+    if (extra)
+        *extra = CoTaskMemAlloc(16);
+    if (!curves)
+        return S_OK;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        auto *line = static_cast<GLineString2d *>(CoTaskMemAlloc(sizeof(GLineString2d)));
+        line->points = static_cast<Point2d *>(CoTaskMemAlloc(2 * sizeof(Point2d)));
+        line->points[0] = {segments[i][0], segments[i][1]};
+        line->points[1] = {segments[i][2], segments[i][3]};
+        line->pointCount = 2;
+        line->closureClass = 0;
+        line->shapeClass = 0;
+        curves[i] = {line, GTypeKind::GLineString2d};
+    }
+    return S_OK;
 }
 
 void *test_graphic::com_interface(REFIID iid) {
@@ -20,6 +61,8 @@ void *test_graphic::com_interface(REFIID iid) {
         return static_cast<IZStyleHolder *>(this);
     if (iid == IID_IZPersistObject || iid == IID_IPersist)
         return static_cast<IZPersistObject *>(this);
+    if (iid == IID_IZGeometry2dProvider && !segments.empty())
+        return static_cast<IZGeometry2dProvider *>(this);
     return nullptr;
 }
 

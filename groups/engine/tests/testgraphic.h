@@ -2,7 +2,8 @@
 //
 //   test_graphic     a member graphic: relnet's IZOwnedObject (as the geometry type objects
 //                    answer it), IZGraphic with a box the test sets, IZTransform that moves the
-//                    box, IZStyleHolder and IZPersistObject; it records what it is asked
+//                    box, IZStyleHolder, IZPersistObject (a clone copies it), and when given 2D
+//                    segments IZGeometry2dProvider; it records what it is asked
 //   source_enum      a member source: an enumerator over graphics it holds, whose clones share
 //                    its list and record the filters they are given
 //   affected_set     the set of objects a deletion reaches, recording what joins it
@@ -11,6 +12,8 @@
 #include "geom/types/ginterfaces.h"
 #include "platform/framework/relnet.h"
 
+#include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,7 +21,8 @@
 // {6F3B2A10-5E4C-4D8B-9A71-0C2E8D4F6B93}
 inline constexpr CLSID CLSID_TestGraphic{0x6f3b2a10, 0x5e4c, 0x4d8b, {0x9a, 0x71, 0x0c, 0x2e, 0x8d, 0x4f, 0x6b, 0x93}};
 
-class test_graphic final : public com_object<IZGraphic, IZTransform, IZStyleHolder, IZPersistObject> {
+class test_graphic final
+    : public com_object<IZGraphic, IZTransform, IZStyleHolder, IZPersistObject, IZGeometry2dProvider> {
   public:
     explicit test_graphic(std::vector<double> box = {0, 0, 0, 1, 1, 1});
 
@@ -35,7 +39,9 @@ class test_graphic final : public com_object<IZGraphic, IZTransform, IZStyleHold
     void *GetObjectAddress() override { return this; }
     HRESULT Transfer(ZArchiveBlock *) override { return S_OK; }
     HRESULT TransferWithHeader(ZArchiveBlock *) override { return S_OK; }
-    HRESULT Clone(IUnknown *, IUnknown **) override { return E_NOTIMPL; }
+    // A new test graphic with the same box, segments, log and more, named name + "'".
+    HRESULT Clone(IUnknown *outer, IUnknown **out) override;
+    HRESULT GetCurves2d(ULONG *count, GeomRef *curves, void **extra) override;
     HRESULT Reserved() override { return S_OK; }
 
     IUnknown *unknown() { return static_cast<IZGraphic *>(this); }
@@ -57,9 +63,16 @@ class test_graphic final : public com_object<IZGraphic, IZTransform, IZStyleHold
     // A log shared by several graphics: "draw", "locate", "range" with the graphic's name.
     std::shared_ptr<std::vector<std::string>> log;
     std::string name;
+    // 2D line strings of two points each (x1, y1, x2, y2): with any, IZGeometry2dProvider
+    // answers them.
+    std::vector<std::array<double, 4>> segments;
+    // Asked for the interfaces the graphic does not answer itself (when set).
+    std::function<HRESULT(test_graphic *self, REFIID iid, void **out)> more;
+    com_ptr<IUnknown> aggregated; // an inner object that more may keep here
 
   private:
-    ~test_graphic() override = default;
+    // The extensions the helper attached to the graphic are given up.
+    ~test_graphic() override;
     void *com_interface(REFIID iid) override;
     void note(const char *what);
 };

@@ -293,3 +293,35 @@ TEST(Linalgw1, MatrixOfAnXformReadsItsFactorsRowByRow) {
         EXPECT_EQ(sum, expected[row]) << row;
     }
 }
+
+TEST(Linalg, PlaneTransforms) {
+    struct plane_case {
+        const char *what;
+        Transform3d t;
+        Point3d from, to;
+    };
+    Transform3d mirror;
+    ASSERT_EQ(la_line_mirror_2d({1, 1}, {0, 0}, &mirror), CL_OK);
+    Transform3d shifted_mirror;
+    ASSERT_EQ(la_line_mirror_2d({2, 0}, {0, 1}, &shifted_mirror), CL_OK);
+    const plane_case cases[] = {
+        {"translation", la_translation_2d(2, -3), {1, 1, 5}, {3, -2, 5}},
+        {"rotation", la_rotation_2d(pi / 2), {1, 0, 5}, {0, 1, 5}},
+        {"scale", la_scale_2d(2), {1, -1, 5}, {2, -2, 5}},
+        {"mirror in y = x", mirror, {1, 0, 5}, {0, 1, 5}},
+        {"mirror in y = 1", shifted_mirror, {3, 0, 5}, {3, 2, 5}},
+    };
+    for (const plane_case &c : cases) {
+        Point3d p = c.from;
+        la_transform_point(c.t, p);
+        EXPECT_NEAR(p.x, c.to.x, 1e-12) << c.what;
+        EXPECT_NEAR(p.y, c.to.y, 1e-12) << c.what;
+        EXPECT_NEAR(p.z, c.to.z, 1e-12) << c.what;
+    }
+    Transform3d none;
+    EXPECT_EQ(la_line_mirror_2d({0, 0}, {1, 1}, &none), CL_DEGENERATE);
+    const double box[6] = {1, 2, 3, 4, 5, 6};
+    double flat[4];
+    la_box_2d(box, flat);
+    EXPECT_EQ(std::vector<double>(flat, flat + 4), (std::vector<double>{1, 2, 4, 5}));
+}
