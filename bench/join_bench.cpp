@@ -1,11 +1,13 @@
 // A two-table equi-join through unixODBC with bound columns: 20,000 pipes, each naming one of
 // 10,000 nozzles, joined on the nozzle's object id, from libZorODBC.so over a document of the
 // two classes and from the SQLite ODBC driver over an SQLite copy, in one run under one driver
-// manager (odbc_pair.h). The main prints the ratio of the two times after the runs.
+// manager (odbc_pair.h). The main prints the times and their ratios after the runs.
 //
-//   bm_join_zorodbc   the join from our driver (a nested loop over the two tables until the
-//                     optimizer chooses join methods)
-//   bm_join_sqlite    the same join from the SQLite ODBC driver
+//   bm_join_zorodbc          the join from our driver as the optimizer plans it (the nozzles read
+//                            through a dynamic index on their object id)
+//   bm_join_zorodbc_nested   the same join written so that no predicate can key it: the nested
+//                            loop over both tables
+//   bm_join_sqlite           the same join from the SQLite ODBC driver
 #include "odbc_pair.h"
 
 #include <benchmark/benchmark.h>
@@ -20,6 +22,8 @@ namespace {
 constexpr int PIPES = 20000, NOZZLES = 10000;
 constexpr int FIRST_NOZZLE = 1, FIRST_PIPE = NOZZLES + 1;
 constexpr const char *QUERY = "select p.tag, n.mark from pipe p, nozzle n where p.fromnozzle = n.oid";
+// The same rows; a comparison of a difference with 0 keys no join.
+constexpr const char *NESTED = "select p.tag, n.mark from pipe p, nozzle n where p.fromnozzle - n.oid = 0";
 
 // Pipe i names nozzle (7 i) mod 10,000, so that neither input is ordered on the key.
 int nozzle_of(int pipe) { return FIRST_NOZZLE + (7 * pipe) % NOZZLES; }
@@ -74,11 +78,11 @@ odbc_pair_t &sources() {
     return s;
 }
 
-long join_all(SQLHDBC dbc) {
+long join_all(SQLHDBC dbc, const char *query) {
     SQLCHAR tag[33], mark[33];
     SQLLEN ind[2];
     return odbc_pair_t::run(
-        dbc, QUERY,
+        dbc, query,
         [&](SQLHSTMT st) {
             SQLBindCol(st, 1, SQL_C_CHAR, tag, sizeof tag, &ind[0]);
             SQLBindCol(st, 2, SQL_C_CHAR, mark, sizeof mark, &ind[1]);
@@ -88,13 +92,13 @@ long join_all(SQLHDBC dbc) {
 
 std::map<std::string, double> seconds; // per benchmark function, the time of one join
 
-void bm_join(benchmark::State &state, SQLHDBC dbc) {
+void bm_join(benchmark::State &state, SQLHDBC dbc, const char *query) {
     if (!dbc) {
         state.SkipWithError("no connection");
         return;
     }
     for (auto _ : state) {
-        if (join_all(dbc) != PIPES) {
+        if (join_all(dbc, query) != PIPES) {
             state.SkipWithError("the join did not deliver a row per pipe");
             return;
         }
@@ -112,22 +116,27 @@ class ratio_reporter_t : public benchmark::ConsoleReporter {
     }
 };
 
-void bm_join_zorodbc(benchmark::State &state) { bm_join(state, sources().ours); }
-void bm_join_sqlite(benchmark::State &state) { bm_join(state, sources().sqlite); }
+void bm_join_zorodbc(benchmark::State &state) { bm_join(state, sources().ours, QUERY); }
+void bm_join_zorodbc_nested(benchmark::State &state) { bm_join(state, sources().ours, NESTED); }
+void bm_join_sqlite(benchmark::State &state) { bm_join(state, sources().sqlite, QUERY); }
 
 } // namespace
 
-BENCHMARK(bm_join_zorodbc)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(bm_join_zorodbc)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(bm_join_zorodbc_nested)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(bm_join_sqlite)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     ratio_reporter_t reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto ours = seconds.find("bm_join_zorodbc"), theirs = seconds.find("bm_join_sqlite");
+    const auto ours = seconds.find("bm_join_zorodbc"), nested = seconds.find("bm_join_zorodbc_nested"),
+               theirs = seconds.find("bm_join_sqlite");
     if (ours != seconds.end() && theirs != seconds.end() && theirs->second > 0)
-        std::printf("join of %d by %d rows: ZorODBC %.3f s, SQLite ODBC %.6f s, ratio %.0f\n", PIPES, NOZZLES, ours->second,
-                    theirs->second, ours->second / theirs->second);
+        std::printf("join of %d by %d rows: ZorODBC %.6f s, SQLite ODBC %.6f s, ratio %.1f\n", PIPES, NOZZLES,
+                    ours->second, theirs->second, ours->second / theirs->second);
+    if (ours != seconds.end() && nested != seconds.end() && ours->second > 0)
+        std::printf("nested loop %.3f s, %.0f times the planned join\n", nested->second, nested->second / ours->second);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,7 +1,8 @@
 // Timings of the optimizer: optimize() of a SELECT over a left-deep chain of 2 to 12 tables
-// joined by equality (microseconds per statement): the twelve phases and the plan cost. The
-// trees are built by hand; the catalog answers as this system's does, without statistics
-// tables, so every table takes the default figures (read once, then from the caches).
+// joined by equality (microseconds per statement): the phases (the covering-scan phase left
+// out) and the plan cost. The trees are built by hand; the catalog answers as this system's
+// does, without statistics tables, so every table takes the default figures (read once, then
+// from the caches).
 #include "engine/dict/catrun.h"
 #include "engine/dict/ddm.h"
 #include "engine/dict/stat.h"
@@ -138,10 +139,14 @@ void BM_OptimizeJoinChain(benchmark::State &state) {
     stat_init(st);
     chain_t chain(static_cast<int>(state.range(0)));
     SQLCA ca{};
+    // The covering-scan phase asks the dictionary for the tables' indexes, which this catalog
+    // does not know: a failed lookup would fail the statement, so that phase is left out.
+    const unsigned skipped = opt_skip_phases(1u << 12);
     for (auto _ : state) {
         chain.stmt->optimize(st, &ca);
         benchmark::DoNotOptimize(chain.stmt->cost.cost);
     }
+    opt_skip_phases(skipped);
     if (st != ST_OK || chain.stmt->cost.cost <= 0)
         state.SkipWithError("the plan was not costed");
     state.counters["plan cost"] = chain.stmt->cost.cost;

@@ -143,6 +143,10 @@ int cat_isolation() { return current->isolation(); }
 qre_uid_t cat_transid() { return current->transid(); }
 status_t cat_admin(int request, void *parameters) { return current->admin(request, parameters); }
 
+status_t cat_senv(xec_env_t **previous, SQLCA *ca) { return current->senv(previous, ca); }
+
+void cat_uenv(xec_env_t *previous) { current->uenv(previous); }
+
 cat_scope_t::cat_scope_t(const char *user) : recorded_(nruns < INTERNAL_RUNS) {
     ++ssm_internal_depth;
     if (recorded_) {
@@ -248,7 +252,7 @@ status_t cat_select(const catstmt_t &stmt, const cat_vars_t *in, const cat_vars_
     return row_result(st, ca);
 }
 
-status_t cat_execute(const catstmt_t &stmt, const cat_vars_t *in) {
+status_t cat_execute(const catstmt_t &stmt, const cat_vars_t *in, std::int32_t *rows) {
     if (in && !in->ok())
         return ST_INTERNAL;
     SQLCA ca;
@@ -258,6 +262,33 @@ status_t cat_execute(const catstmt_t &stmt, const cat_vars_t *in) {
     current->execute(st, sys_schema(), &stmt.id, 0, stmt.text, in, &ca);
     if (st == ST_OK && ca.sqlcode < 0)
         st = ca.sqlcode;
+    if (rows)
+        *rows = ca.sqlerrd[2];
+    return st;
+}
+
+status_t cat_prepare_text(const qre_uid_t *id, const char *text, SQLCA *ca) {
+    sqlca_init(ca);
+    cat_scope_t scope(sys_schema());
+    status_t st;
+    current->prepare(st, sys_schema(), id, 1, text, ca);
+    if (st == ST_OK && ca->sqlcode < 0)
+        st = ca->sqlcode;
+    return st;
+}
+
+status_t cat_execute_text(const qre_uid_t *id, const char *text, const cat_vars_t *in, SQLCA *ca,
+                          std::int32_t *rows) {
+    if (in && !in->ok())
+        return ST_INTERNAL;
+    sqlca_init(ca);
+    cat_scope_t scope(sys_schema());
+    status_t st;
+    current->execute(st, sys_schema(), id, 1, text, in, ca);
+    if (st == ST_OK && ca->sqlcode < 0)
+        st = ca->sqlcode;
+    if (rows)
+        *rows = ca->sqlerrd[2];
     return st;
 }
 

@@ -3,7 +3,8 @@
 //   cat_var_t, cat_vars_t   the parameter or result columns of one call (one SQLDA's entries)
 //   cat_runner_t            the statement manager's side: ssm_open, ssm_fetch, ssm_close,
 //                           ssm_select, ssm_execute, ssm_prepare, ssm_prepexec_internal, and the
-//                           transaction manager's isolation level and transaction id, stg_admin
+//                           transaction manager's isolation level and transaction id, stg_admin,
+//                           the executor's xec_senv and xec_uenv
 //   cat_set_runner          installs the runner (the statement manager at start-up, or a test)
 //   cat_runner              the installed runner (a stand-in answering -20024 when none is)
 //   cat_scope_t             raises the internal-statement counter for one internal run
@@ -11,9 +12,11 @@
 //   cat_cursor_t            form 1: a query through a cursor
 //   cat_select              form 2: a single-row query
 //   cat_execute             form 3: a statement without result rows
+//   cat_prepare_text, cat_execute_text   a text built for the run, compiled, then executed
 //   cat_prepexec            form 4: a template formatted and run with a fresh id
 //   cat_isolation, cat_transid, cat_admin   the transaction questions and storage
 //                           administration, through the runner
+//   cat_senv, cat_uenv      an executor level around a run, through the runner
 //
 // Every catalog statement runs under the system schema's name; the helpers raise the counter
 // ssm_internal_depth for the run and lower it on every path.
@@ -31,6 +34,8 @@
 
 #include <cstdint>
 #include <optional>
+
+struct xec_env_t;
 
 // One parameter or result column: the fields of an SQLDA entry. Input data is only read.
 struct cat_var_t {
@@ -107,6 +112,13 @@ class cat_runner_t {
     virtual qre_uid_t transid() = 0;
     // stg_admin: a storage administration request.
     virtual status_t admin(int request, void *parameters) = 0;
+    // xec_senv and xec_uenv: an executor level for a caller's SQLCA around a run of the
+    // engine's own; previous is the level to pop back to. Without an executor there is none.
+    virtual status_t senv(xec_env_t **previous, SQLCA *) {
+        *previous = nullptr;
+        return ST_OK;
+    }
+    virtual void uenv(xec_env_t *) {}
 };
 
 // Answers the runner it replaces; null restores the stand-in.
@@ -116,6 +128,8 @@ cat_runner_t &cat_runner();
 int cat_isolation();
 qre_uid_t cat_transid();
 status_t cat_admin(int request, void *parameters);
+status_t cat_senv(xec_env_t **previous, SQLCA *ca);
+void cat_uenv(xec_env_t *previous);
 
 // One internal run: raises ssm_internal_depth and records the run's user and depth; the
 // destructor lowers the counter again.
@@ -167,8 +181,14 @@ class cat_cursor_t {
 // Form 2: 0 a row, 100 none, else the failure.
 status_t cat_select(const catstmt_t &stmt, const cat_vars_t *in, const cat_vars_t &out);
 // Form 3 under the system schema's name: the runner's status (the SQLCA code when the status
-// is 0 but the code is negative).
-status_t cat_execute(const catstmt_t &stmt, const cat_vars_t *in);
+// is 0 but the code is negative); rows, when given, receives the rows processed.
+status_t cat_execute(const catstmt_t &stmt, const cat_vars_t *in, std::int32_t *rows = nullptr);
+// A text built for this run (text-sent 1) under the system schema's name: compiled under id,
+// then executed with in; the outcome as in form 3, ca holding the SQLCA of the step and rows,
+// when given, the rows processed.
+status_t cat_prepare_text(const qre_uid_t *id, const char *text, SQLCA *ca);
+status_t cat_execute_text(const qre_uid_t *id, const char *text, const cat_vars_t *in, SQLCA *ca,
+                          std::int32_t *rows = nullptr);
 // Form 4: formats the template's text with the arguments into a 10,000-character buffer (a text
 // that does not fit answers -20091 and runs nothing), gives the descriptor a fresh id and runs
 // it under user with ssm_prepexec_internal.

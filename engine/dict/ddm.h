@@ -31,6 +31,19 @@
 //   ddm_cnst_idx         the index that enforces a constraint
 //   ddm_updt_systbl_pkey, _ckey, _fkey, _check   the constraint flags of a table's systables row
 //   ddm_chk_refrec       whether a foreign key refers to a key of a table
+//   ddm_chk_references   whether any foreign key refers to a table
+//   ddm_get_inschkclause, ddm_get_updchkclause   a table's check clauses as one predicate text
+//   ddm_get_insfrncnstrs, ddm_get_updfrncnstrs   foreign keys of a table with the keys they use
+//   ddm_get_updprmcnstrs, ddm_get_delprmcnstrs   keys of a table with the foreign keys using them
+//   ddm_free_cnstrlist   releases a constraint list of those four
+//   ddm_ins_cnstrs       stores all constraints of a table in the constraint tables
+//   ddm_ins_tblcnstr, ddm_ins_keycol, ddm_ins_refcnstr, ddm_ins_chkclause, ddm_ins_chkcol,
+//   ddm_updt_refcnstr    the row writers, one catalog statement a row
+//   ddm_del_refcnstrs, ddm_del_keycols, ddm_del_tblcnstrs, ddm_del_chkcnstrs, ddm_del_chkcols,
+//   ddm_del_refkeys      the deletes of a table's constraint rows
+//   ddm_del_cnstr_ref, ddm_del_cnstr_keycols, ddm_del_cnstr_row, ddm_del_cnstr_chk,
+//   ddm_del_cnstr_chkcols   the deletes of one constraint's rows
+//   ddm_crt_cnstidx, ddm_drop_cnstidx   a key constraint's index, made and dropped through SQL
 //   ddm_quoted           a name as a delimited identifier for a text built at run time
 //   sqlproc_ctor         the built-in catalog procedure object of a name (sqlproc.h)
 //   ddm_proccol_t, ddm_get_procinfo   a procedure's parameter and result columns, in order
@@ -179,6 +192,89 @@ void ddm_updt_systbl_fkey(status_t &st, const char *owner, const char *tblname, 
 void ddm_updt_systbl_check(status_t &st, const char *owner, const char *tblname, char flag);
 // -20115 when a foreign key refers to that key of the table, else 0.
 void ddm_chk_refrec(status_t &st, const char *owner, const char *tblname, const char *keyname);
+
+// ---- Constraint metadata for data changes ----
+//
+// Predicate texts: "(" clause " and " clause ... ")", the empty string when no clause applies;
+// the text may fill size - 2 bytes, more answers -20000. Constraint lists: two ptr_list_t of
+// sql_cnstdef_t records, entry i of each the two sides of one referential constraint; a record
+// sets its name, its key-column list (fldinfo_t with only the column name, in key order) and,
+// in the second list, refowner and reftbl: the owner and table of that side. Lists, records and
+// descriptors are on the engine heap (ownership 1) and belong to the caller, who releases them
+// with ddm_free_cnstrlist; after a failure nothing is handed out. Updated columns: fldinfo_t
+// whose column names are read in list order.
+
+// Releases a constraint list of these lookups: records, their column lists, the list.
+void ddm_free_cnstrlist(ptr_list_t *list);
+// -20115 when any foreign key refers to the table, else 0.
+void ddm_chk_references(status_t &st, const char *owner, const char *tblname);
+// The check clauses of the table.
+void ddm_get_inschkclause(status_t &st, const char *owner, const char *tblname, char *text,
+                          std::int16_t size);
+// The check clauses that use an updated column, each once.
+void ddm_get_updchkclause(status_t &st, const char *owner, const char *tblname, char *text,
+                          const ptr_list_t *cols, std::int16_t size);
+// The table's foreign keys and the keys they refer to; -20000 when it has none.
+void ddm_get_insfrncnstrs(status_t &st, const char *owner, const char *tblname, ptr_list_t **fkeys,
+                          ptr_list_t **refkeys);
+// The foreign keys holding an updated column, with their keys; both null when there are none.
+void ddm_get_updfrncnstrs(status_t &st, const char *owner, const char *tblname,
+                          const ptr_list_t *cols, ptr_list_t **fkeys, ptr_list_t **refkeys);
+// The referenced keys holding an updated column, with the foreign keys referring to them; both
+// null when there are none.
+void ddm_get_updprmcnstrs(status_t &st, const char *owner, const char *tblname,
+                          const ptr_list_t *cols, ptr_list_t **keys, ptr_list_t **fkeys);
+// Every referenced key of the table with the foreign keys referring to it; two empty lists when
+// there are none.
+void ddm_get_delprmcnstrs(status_t &st, const char *owner, const char *tblname, ptr_list_t **keys,
+                          ptr_list_t **fkeys);
+
+// ---- Catalog writers ----
+//
+// Each answers 0 or the status of the first catalog statement that failed; nothing after that
+// statement runs, and rows written before it stay for the transaction to undo.
+
+// Kind 0 primary key "P", 1 unique "U", 2 foreign key "F", 3 check "C"; another kind writes
+// an empty type (a placeholder for a referenced key).
+void ddm_ins_tblcnstr(status_t &st, const char *owner, const char *tblname, const char *cnstname,
+                      std::int32_t kind, const char *idxname);
+void ddm_ins_keycol(status_t &st, const char *owner, const char *tblname, const char *cnstname,
+                    const fldinfo_t *col, std::int32_t pos);
+// The foreign key's row, with delete rule "D".
+void ddm_ins_refcnstr(status_t &st, const char *owner, const char *tblname, const altinfo_t *item);
+// The check text in rows of at most 239 characters, numbered from 0.
+void ddm_ins_chkclause(status_t &st, const char *owner, const char *tblname, const altinfo_t *item);
+void ddm_ins_chkcol(status_t &st, const char *owner, const char *tblname, const altinfo_t *item,
+                    const fldinfo_t *col);
+// Foreign keys that refer to this table's key oldname refer to newname.
+void ddm_updt_refcnstr(status_t &st, const char *owner, const char *tblname, const char *newname,
+                       const char *oldname);
+void ddm_del_refcnstrs(status_t &st, const char *owner, const char *tblname);
+void ddm_del_keycols(status_t &st, const char *owner, const char *tblname);
+void ddm_del_tblcnstrs(status_t &st, const char *owner, const char *tblname);
+void ddm_del_chkcnstrs(status_t &st, const char *owner, const char *tblname);
+void ddm_del_chkcols(status_t &st, const char *owner, const char *tblname);
+// The key-column and constraint rows, on the referenced tables, of the keys that the table's
+// foreign keys name.
+void ddm_del_refkeys(status_t &st, const char *owner, const char *tblname);
+void ddm_del_cnstr_ref(status_t &st, const char *owner, const char *tblname, const char *cnstname);
+void ddm_del_cnstr_keycols(status_t &st, const char *owner, const char *tblname,
+                           const char *cnstname);
+void ddm_del_cnstr_row(status_t &st, const char *owner, const char *tblname, const char *cnstname);
+void ddm_del_cnstr_chk(status_t &st, const char *owner, const char *tblname, const char *cnstname);
+void ddm_del_cnstr_chkcols(status_t &st, const char *owner, const char *tblname,
+                           const char *cnstname);
+// All constraints of a table: its old constraint and key-column rows deleted, then per item
+// (sql_cnstdef_t, in list order; a null list has none) its rows. placeholder 0 also writes the
+// referenced key's rows on a referenced table that does not exist yet (reftblid -1).
+void ddm_ins_cnstrs(status_t &st, const char *owner, const char *tblname, const ptr_list_t *items,
+                    int placeholder);
+// CREATE [UNIQUE] INDEX over the columns (fldinfo_t, in order) under the owner's name, inside an
+// executor level for ca; the names go into the text as delimited identifiers.
+void ddm_crt_cnstidx(status_t &st, const char *idxname, const char *owner, const char *tblname,
+                     const ptr_list_t *cols, int unique, SQLCA *ca);
+// DROP INDEX under the owner's name, then the caches are emptied.
+void ddm_drop_cnstidx(status_t &st, const char *owner, const char *tblname, const char *idxname);
 
 // name between double quotes, an inner quote doubled, into out; false when it does not fit or
 // the name is empty.

@@ -4,6 +4,7 @@
 #include "engine/dict/ddm_impl.h"
 
 #include "engine/dict/catstmt.h"
+#include "engine/runtime/heap.h"
 #include "engine/runtime/mem.h"
 
 #include <cstring>
@@ -68,13 +69,22 @@ const ddm_builtin_tbl_t *ddm_builtin_tbl_by_id(int id) {
     return nullptr;
 }
 
-void *ddm_alloc(std::size_t bytes) {
+namespace {
+
+// False when the tests' allocation budget is spent; each allowed allocation uses one.
+bool alloc_allowed() {
     if (alloc_budget == 0)
-        return nullptr;
+        return false;
     if (alloc_budget > 0)
         --alloc_budget;
-    return eng_new(bytes);
+    return true;
 }
+
+} // namespace
+
+void *ddm_alloc(std::size_t bytes) { return alloc_allowed() ? eng_new(bytes) : nullptr; }
+
+void *ddm_hm_alloc(std::size_t bytes) { return alloc_allowed() ? hm_alloc(bytes) : nullptr; }
 
 void ddm_free(void *block) {
     // The global release ignores a block it does not hold: a second release would pass unseen.

@@ -2,6 +2,7 @@
 // catalog tables, and the table descriptor's lookup shared by the column and index lookups.
 //
 //   ddm_alloc, ddm_free      the dictionary's zero-filled allocations (failable in tests)
+//   ddm_hm_alloc             the same on the engine heap
 //   ddm_text_copy            an allocated copy of a text
 //   ddm_builtin_tbl          the built-in descriptor of (owner, table), or null
 //   ddm_builtin_tbl_by_id    the built-in descriptor of a table id, or null
@@ -20,6 +21,8 @@
 #include <cstdint>
 
 void *ddm_alloc(std::size_t bytes);
+// The same on the current engine heap (released with hm_free).
+void *ddm_hm_alloc(std::size_t bytes);
 void ddm_free(void *block);
 char *ddm_text_copy(const char *text);
 

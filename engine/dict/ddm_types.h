@@ -154,6 +154,13 @@ struct altinfo_t {
     char *chktext;
 };
 
+// A constraint definition: the constraint item, whose key-column and referenced-column lists
+// and check text the definition owns.
+struct sql_cnstdef_t {
+    pl_node_t link;
+    altinfo_t info;
+};
+
 void tblinfo_init(tblinfo_t *t);
 // Assignment: names with their terminators, flags, ids; pointers are copied, not what they
 // point to, so only one of the two records may later be freed.

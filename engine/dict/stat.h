@@ -17,7 +17,8 @@
 //                     the catalog readers of the statistics tables
 //   stat_updt_all, stat_updt_tbl, ddm_set_stat, ddm_updt_tblstat, ddm_updt_idxstat
 //                     UPDATE STATISTICS of every table or of one
-//   stat_tbl_figures  the table figures UPDATE STATISTICS computes
+//   ddm_build_hist    the syscolstat row and histogram of one column
+//   stat_tbl_figures, stat_idx_figures   the table and index figures UPDATE STATISTICS computes
 //
 // Comparison codes: 0 =, 1 <>, 2 <, 3 >, 4 <=, 5 >=, 6 IN, 7 NOT IN, 8 LIKE, 9 NOT LIKE,
 // 10 BETWEEN, 11 NOT BETWEEN. Every selectivity handed out lies within 0 and 1. Tables whose
@@ -25,10 +26,12 @@
 //
 // The catalog of this system is read only and its storage layer presents no statistics
 // tables, so the readers find no rows (the statements over them fail as not found, which
-// counts as "no statistics") and UPDATE STATISTICS answers -20024 at its first write.
+// counts as "no statistics") and UPDATE STATISTICS ends at its first write with that answer.
 #pragma once
 
+#include "engine/dict/ddm.h"
 #include "engine/dict/ddm_types.h"
+#include "engine/runtime/values/data.h"
 
 #include <cstdint>
 
@@ -192,7 +195,12 @@ void ddm_get_col_statistics(status_t &st, int ctx, int tblid, const char *tblnam
 void stat_updt_all(status_t &st);
 void stat_updt_tbl(status_t &st, int segid, int tblid);
 void ddm_set_stat(status_t &st, int tblid, const char *tblname, const char *owner);
-// The catalog is read only: both answer -20024.
+// The syscolstat row and the histogram of one column of table tblid from the sample table
+// (rows rows): ten values at an even step in the column's order. -20024 for a type without a
+// histogram table.
+void ddm_build_hist(status_t &st, int tblid, const char *sample, const char *owner,
+                    const ddm_col_t *col, int colid, int rows, dtype_id type);
+// The table's and the index's statistics rows: updated, or inserted when there is none.
 void ddm_updt_tblstat(status_t &st, int tblid, std::int32_t card, std::int32_t npages,
                       std::int32_t recsz, std::int32_t pagesz, int unused);
 void ddm_updt_idxstat(status_t &st, int tblid, int idxid, std::int32_t nleaf,
@@ -204,3 +212,10 @@ struct stat_tblfig_t {
 // recsz trunc(1.2 x the column widths), npages trunc(recsz x card / 1024), at least 1 when
 // the table has rows.
 stat_tblfig_t stat_tbl_figures(std::int32_t card, std::int32_t width_sum);
+
+struct stat_idxfig_t {
+    std::int32_t nleaf, nlevels, recsz;
+};
+// recsz the key widths + 4; nleaf trunc(recsz x 1.2 x card / 1024), at least 1, and 5 levels
+// when the table has rows; 0 and 0 when it has none.
+stat_idxfig_t stat_idx_figures(std::int32_t card, std::int32_t key_widths);

@@ -168,7 +168,3 @@ void sql_update_t::xec_reset(status_t &st, SQLCA *) {
     st = ST_OK;
 }
 
-void sql_updtstat_t::execute(status_t &st, const char *, SQLCA *) {
-    err_trace(MOD_XEC, "sql_updtstat_t::execute", "not yet implemented");
-    st = ST_NOTIMPL;
-}

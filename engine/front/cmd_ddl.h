@@ -39,13 +39,6 @@ class sql_fdeflist_t : public sql_list_t<sql_fdef_t> {
     using sql_list_t::sql_list_t;
 };
 
-// A constraint definition: the constraint item, whose key-column and referenced-column lists
-// and check text the definition owns.
-struct sql_cnstdef_t {
-    pl_node_t link;
-    altinfo_t info;
-};
-
 // An element of CREATE TABLE's second definition list: a PRIMARY KEY or UNIQUE constraint of
 // the first list and the names of the foreign keys of other tables that refer to it (an
 // sql_idlist it owns, null while there are none).

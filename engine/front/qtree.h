@@ -593,6 +593,7 @@ class qt_union_t : public qtree_t {
                   std::uint8_t &noorder, int &dtype, int &width, idxinfo_t *idx) override;
     bool isdistinct(qexpinfo_t *qe, ptr_list_t *cols) override;
     bool ismcdistinct(qexpinfo_t *qe, ptr_list_t *cols) override;
+    void get_rsts(qexpinfo_t *qe, ptr_list_t *other, ptr_list_t *own, ptr_list_t *&out) override;
     bool accepts_rsts(std::uint8_t has_aggr) override;
     bool is_singletpl() override;
     status_t opt_rep_remtbl(qexpinfo_t *qe, std::uint8_t &remote, char *linkname,

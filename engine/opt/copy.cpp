@@ -24,9 +24,9 @@ bool dup_value(const data_t *from, data_t *&to) {
     return to != nullptr;
 }
 
-// The common part: the value object, then the children and the next link by their own copies.
+// The node of class T with the value object of self; null after "No mem !".
 template <class T, class... A>
-etree_t *copy_node(etree_t *self, int &counter, etree_t *parent, const char *tag, A &&...args) {
+T *make_node(etree_t *self, int &counter, etree_t *parent, const char *tag, A &&...args) {
     data_t *value = nullptr;
     T *n = nullptr;
     if (opt_mem_ok() && dup_value(self->value, value)) {
@@ -40,6 +40,13 @@ etree_t *copy_node(etree_t *self, int &counter, etree_t *parent, const char *tag
         return nullptr;
     }
     n->parent = parent;
+    return n;
+}
+
+// The children and the next link of self copied below n; null, with n freed, when one fails.
+etree_t *copy_kids(etree_t *self, etree_t *n, int &counter, etree_t *parent) {
+    if (!n)
+        return nullptr;
     bool ok = true;
     if (self->left) {
         etree_t *c = self->le()->get_copy(counter, n);
@@ -60,6 +67,13 @@ etree_t *copy_node(etree_t *self, int &counter, etree_t *parent, const char *tag
         return nullptr;
     }
     return n;
+}
+
+// The common part: the value object, then the children and the next link by their own copies.
+template <class T, class... A>
+etree_t *copy_node(etree_t *self, int &counter, etree_t *parent, const char *tag, A &&...args) {
+    return copy_kids(self, make_node<T>(self, counter, parent, tag, static_cast<A &&>(args)...), counter,
+                     parent);
 }
 
 char *text_copy(const char *text) {
@@ -121,11 +135,13 @@ etree_t *et_const_t::get_copy(int &counter, etree_t *parent) {
         opt_nomem("const::get_copy");
         return nullptr;
     }
-    etree_t *n = copy_node<et_const_t>(this, counter, parent, "const::get_copy",
-                                       et_const_rec_t{t, null});
-    if (!n)
+    // Once made, the node owns what it was given (text, list, values), also when a later copy fails.
+    et_const_t *n = make_node<et_const_t>(this, counter, parent, "const::get_copy", et_const_rec_t{t, null});
+    if (!n) {
         hm_free(t);
-    return n;
+        return nullptr;
+    }
+    return copy_kids(this, n, counter, parent);
 }
 
 etree_t *et_fldref_t::get_copy(int &counter, etree_t *parent) {
@@ -146,12 +162,13 @@ etree_t *et_fldref_t::get_copy(int &counter, etree_t *parent) {
         opt_nomem("fldref::get_copy");
         return nullptr;
     }
-    etree_t *n = copy_node<et_fldref_t>(this, counter, parent, "fldref::get_copy", list);
+    et_fldref_t *n = make_node<et_fldref_t>(this, counter, parent, "fldref::get_copy", list);
     if (!n) {
         hm_free(list);
         hm_free(f);
+        return nullptr;
     }
-    return n;
+    return copy_kids(this, n, counter, parent);
 }
 
 etree_t *et_fnop_t::get_copy(int &counter, etree_t *parent) {
@@ -160,14 +177,15 @@ etree_t *et_fnop_t::get_copy(int &counter, etree_t *parent) {
     bool ok = true;
     for (data_t **v : values)
         ok = dup_value(*v, *v) && ok;
-    etree_t *n = ok ? copy_node<et_fnop_t>(this, counter, parent, "fnop::get_copy", a) : nullptr;
+    et_fnop_t *n = ok ? make_node<et_fnop_t>(this, counter, parent, "fnop::get_copy", a) : nullptr;
     if (!n) {
         if (!ok)
             opt_nomem("fnop::get_copy");
         for (data_t **v : values)
             delete *v;
+        return nullptr;
     }
-    return n;
+    return copy_kids(this, n, counter, parent);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -23,7 +23,7 @@
 namespace {
 
 constexpr int ROWID_COLUMN = 501;
-constexpr int NODE_LOGOP = 0, NODE_FLDREF = 5;
+constexpr int NODE_LOGOP = 0;
 
 etree_t *fldids_expr(qt_didx_t &n, qexpinfo_t *qe, int p) {
     pe_item_t *e = n.fldids ? n.fldids->at(p) : nullptr;
@@ -96,48 +96,22 @@ bool check(qt_didx_t &n, qexpinfo_t *qe, ptr_list_t *cols, bool several, std::ui
     }
     desc = idx->order[0] != 'A' && idx->order[0] != 'a';
     uniq = idx->type[0] == 'U' || idx->type[0] == 'u';
-    tblinfo_t *t = qe ? qe->table(n.tblno) : nullptr;
-    if (t && !t->rsshdl && (rss_hdl_ctor(sm_current(), t->context, &t->rsshdl) != ST_OK || !t->rsshdl))
-        err_trace(MOD_OPT, tag, "rss_hdl_ctor");
-    noorder = !(t && t->rsshdl && sm_query_flag(t->rsshdl, idx->method[0], 6));
+    rss_hdl_t *h = opt_rss_of(qe ? qe->table(n.tblno) : nullptr, tag);
+    noorder = !(h && sm_query_flag(h, idx->method[0], 6));
     return true;
-}
-
-// Search kind of a key predicate's comparison code; -1 for the codes without one.
-int search_kind(int code) {
-    static const int kinds[] = {0, 5, 4, 1, 3, 2};
-    return code >= 0 && code <= 5 ? kinds[code] : -1;
-}
-
-// The comparison's left operand, a column of the temporary table, gives way to ref, a reference
-// to the node's output column that holds it; the old operand is freed.
-void replace_left(etree_t *cmp, etree_t *ref) {
-    if (etree_t *l = cmp->le()) {
-        ref->next = l->next;
-        l->next = nullptr;
-        opt_free_expr(l);
-    }
-    cmp->set_lchild(ref);
 }
 
 // The residual comparison now reads the node's output columns: its left operand, a column of
 // the temporary table, becomes a reference to the output column that holds it.
 void read_outputs(qt_didx_t &n, qexpinfo_t *qe, etree_t *cmp, const char *tag) {
-    etree_t *l = cmp ? cmp->le() : nullptr;
-    if (!l || l->psr_nodetype() != NODE_FLDREF) {
-        err_trace(MOD_OPT, tag, "10-A");
+    fldinfo_t *f = opt_left_column(cmp, tag);
+    if (!f)
         return;
-    }
-    fldinfo_t *f = l->get_fld();
-    if (!f) {
-        err_trace(MOD_OPT, tag, "10-B");
-        return;
-    }
     const int p = position_of(n, qe, f->colid.value(), tag, "10-C", "10-D");
     if (p < 0)
         return;
     if (etree_t *ref = opt_get_pexpr(p))
-        replace_left(cmp, ref);
+        opt_replace_left(cmp, ref);
 }
 
 // The old key predicates, now tested above the node: a single comparison's left operand
@@ -150,7 +124,7 @@ void rewrite_residual(qt_didx_t &n, qexpinfo_t *qe, etree_t *r, int first_key, c
             return;
         }
         if (etree_t *ref = opt_get_pexpr(first_key))
-            replace_left(r, ref);
+            opt_replace_left(r, ref);
         return;
     }
     for (etree_t *node = r; node;) {
@@ -230,8 +204,8 @@ void use_index(qt_didx_t &n, qexpinfo_t *qe, ptr_list_t *cols, int keypred, idxi
         if (code < 0)
             err_trace(MOD_OPT, tag, "8");
         desc->keyop = code;
-        if (search_kind(code) >= 0)
-            desc->scanpos = search_kind(code);
+        if (opt_search_kind(code) >= 0)
+            desc->scanpos = opt_search_kind(code);
         else
             err_trace(MOD_OPT, tag, "9");
     }
@@ -289,17 +263,7 @@ status_t qt_didx_t::set_idxscan(qexpinfo_t *qe, ptr_list_t *cols, idxinfo_t *x, 
     node = this;
     if (!left)
         err_trace(MOD_OPT, tag, "1");
-    if (x && x->preds) {
-        pl_iter_t it(*x->preds);
-        while (auto *p = static_cast<pred_item_t *>(it.next())) {
-            if (!p->pred)
-                continue;
-            etree_t *root = p->pred;
-            p->pred->subst_pexprs(qe, fldids, root);
-            if (root != p->pred)
-                err_trace(MOD_OPT, tag, "1");
-        }
-    }
+    opt_keys_through(qe, x, fldids, tag);
     qtree_t *unused = nullptr;
     sql_predlist *former = nullptr;
     if (status_t st = qt_tbl_t::set_idxscan(qe, cols, x, unused, former); st != ST_OK)
@@ -315,12 +279,12 @@ status_t qt_didx_t::set_idxscan(qexpinfo_t *qe, ptr_list_t *cols, idxinfo_t *x, 
             continue;
         const int pos = position_of(*this, qe, p->colid, tag, "5", "6");
         if (etree_t *ref = pos >= 0 ? opt_get_pexpr(pos) : nullptr)
-            replace_left(p->pred, ref);
+            opt_replace_left(p->pred, ref);
         all = all ? get_logop(all, 0, p->pred) : p->pred;
     }
     delete former;
     oldkeys = nullptr;
-    const int predno = all ? opt_add_pexpr(qe, all) : -1;
+    const int predno = all ? addexpr(qe, all) : -1;
     if (predno < 0)
         return ST_OK;
     if (qtree_t *above = restrict_over(*this, predno, tag))

@@ -74,7 +74,9 @@ void phases(run_t &r, int kind) {
         std::uint8_t shipped = 0;
         char linkname[DDM_NAME] = {};
         opt_remrec_t rec;
-        qe->root->opt_rep_remtbl(qe, shipped, linkname, &rec); // its status does not count
+        const status_t shipped_st = qe->root->opt_rep_remtbl(qe, shipped, linkname, &rec);
+        if (shipped_st != ST_OK && opt_env() && opt_env()->st == ST_OK)
+            opt_env()->st = shipped_st;
         if (r.failed())
             return;
         opt_print_tree(qe, "After optimizing the remote accesses");
@@ -174,6 +176,8 @@ void opt_uenv(opt_env_t *saved) {
 status_t Opt_err(status_t code) {
     if (current && current->ca)
         current->ca->sqlcode = code;
+    if (current && current->st == ST_OK)
+        current->st = code;
     return code;
 }
 
@@ -185,11 +189,13 @@ std::int16_t opt_take_nodeid() {
     return static_cast<std::int16_t>(current->nodecnt++);
 }
 
-void opt_nomem(const char *tag) {
-    err_trace(MOD_OPT, tag, "No mem !");
+void opt_error(const char *tag, const char *text, status_t code) {
+    err_trace(MOD_OPT, tag, text);
     if (current && current->st == ST_OK)
-        current->st = ST_NOMEM;
+        current->st = code;
 }
+
+void opt_nomem(const char *tag) { opt_error(tag, "No mem !", ST_NOMEM); }
 
 bool opt_mem_ok() {
     if (allocs_left < 0)

@@ -1,78 +1,174 @@
-// Phases 1 and 2 of the restrictions. Breaking up: a restriction on an AND becomes a chain of
-// restrictions, one per conjunct. Moving down: a restriction moves through projections, sorts
-// and other restrictions into the input of a join that supplies all its columns, into the
-// join's predicate list when it reads both inputs, or into both branches of a union; its
-// predicate is rewritten into the numbering of the level it reaches.
+// Phases 1 and 5 of the restrictions. Breaking up: a restriction on an AND becomes a chain of
+// restrictions, one per conjunct; an OR of conjunctions that each compare the same columns with
+// one constant apiece first gains one IN list per column. Merging: restrictions directly above
+// each other become one whose predicate is the AND of theirs.
 //
-//   qt_restrict_t::brk_rsts  splits its AND predicates, after the restrictions below
-//   qt_restrict_t::mv_rsts   the restriction's own moves, after those of the restrictions below
-//   mvdown                   places a restriction below a node: restriction and sort pass it on,
-//                            a projection rewrites the predicate through its outputs first, a
-//                            join takes it into an input or its predicate list, a union into
-//                            both branches
-//   et_pexpr_t::aggrfn       whether a reference reads an aggregate of the node below
+//   qt_restrict_t::brk_rsts  converts its OR, then splits its AND, after the restrictions below
+//   qt_restrict_t::mrg_rsts  takes in the restriction below it, after those below merged
 //
-// Beyond the plain reading of the rules: a restriction that reads only the null-supplying input
-// of an outer join stays above the join, since below it would remove rows that the join must
-// NULL-extend. Breaking up does not turn an OR of conjunctions into IN lists.
+// The IN lists of a converted OR hold what each column may be (IN list k of every column comes
+// from disjunct k), so they may filter early, move apart into the inputs of a join and key an
+// index; the OR itself stays in the chain and keeps deciding which pairs of values qualify.
+// Its restriction keeps the tuple-list flag, so that the OR is not converted again. A
+// disjunct that does not compare every column exactly once, with one value, leaves the
+// predicate as it was.
 #include "engine/front/etree.h"
+#include "engine/front/ftrace.h"
 #include "engine/front/qtree.h"
 #include "engine/opt/opt.h"
-#include "engine/runtime/heap.h"
+#include "engine/runtime/elog.h"
+#include "engine/runtime/values/data.h"
+
+#include <ostream>
+#include <vector>
 
 namespace {
 
-constexpr int NODE_JOIN = 5, NODE_UNION = 7;
+constexpr int NODE_RESTRICT = 3;
+constexpr int LOGOP = 0, RELOP = 1, CONSTANT = 6;
+constexpr int OP_AND = 0, OP_OR = 1;
+constexpr int CMP_EQ = 0, CMP_IN = 6;
 
-etree_t *predicate_of(qexpinfo_t *qe, const qt_restrict_t *r) { return qe ? qe->expr(r->predno) : nullptr; }
+etree_t *predicate_of(qexpinfo_t *qe, const qt_restrict_t *r) {
+    return qe ? qe->expr(r->predno) : nullptr;
+}
 
-// The column numbers the predicate reads.
-ptr_list_t *columns_of(etree_t *pred) {
-    ptr_list_t *cols = numlist_new();
-    if (cols && pred)
-        pred->penumlist(cols);
+bool is_logop(etree_t *x, int op) {
+    return x && x->psr_nodetype() == LOGOP && static_cast<sql_et_logop_t *>(x)->op == op;
+}
+
+// The operands of a tree of logical operators op, left to right.
+void flatten(etree_t *x, int op, std::vector<etree_t *> &out) {
+    if (is_logop(x, op) && x->left && x->right) {
+        flatten(x->le(), op, out);
+        flatten(x->re(), op, out);
+        return;
+    }
+    out.push_back(x);
+}
+
+// One column of the tuples: where it comes from and the value of each disjunct.
+struct tuple_column_t {
+    fldinfo_t *col;
+    etree_t *operand;             // its operand in the first disjunct
+    std::vector<etree_t *> values; // one per disjunct
+};
+
+// The conjuncts of each disjunct as the values of the same columns: every conjunct compares a
+// column (read at the restriction's input) with one value by "=" or an IN of one element, and
+// each disjunct compares every column exactly once. Empty when the OR does not have that form.
+std::vector<tuple_column_t> tuple_columns(etree_t *orx, qexpinfo_t *qe, qtree_t *input) {
+    std::vector<etree_t *> disjuncts;
+    flatten(orx, OP_OR, disjuncts);
+    std::vector<tuple_column_t> cols;
+    for (std::size_t d = 0; d < disjuncts.size(); ++d) {
+        std::vector<etree_t *> conjuncts;
+        flatten(disjuncts[d], OP_AND, conjuncts);
+        if (d > 0 && conjuncts.size() != cols.size())
+            return {};
+        for (etree_t *c : conjuncts) {
+            const int code = c ? c->get_relop() : -1;
+            etree_t *l = code >= 0 ? c->le() : nullptr;
+            etree_t *v = code >= 0 ? c->re() : nullptr;
+            if ((code != CMP_EQ && code != CMP_IN) || c->get_oj_pred() || !l || l->next || !v ||
+                v->next || !v->is_cexpr(qe, input))
+                return {};
+            fldinfo_t *f = opt_column_at(l, qe, input);
+            if (!f)
+                return {};
+            tuple_column_t *slot = nullptr;
+            for (tuple_column_t &t : cols)
+                if (t.col->tblno == f->tblno && t.col->colid == f->colid)
+                    slot = &t;
+            if (d == 0 && !slot) {
+                cols.push_back(tuple_column_t{f, l, {}});
+                slot = &cols.back();
+            }
+            if (!slot || slot->values.size() != d)
+                return {}; // a column of no other disjunct, or a column twice in one
+            slot->values.push_back(v);
+        }
+    }
     return cols;
 }
 
-void free_numbers(ptr_list_t *list) {
-    if (!list)
-        return;
-    list->free_nodes_hm();
-    hm_free(list);
+// Whether the values of disjuncts a and b are the same constants in every column.
+bool same_tuple(const std::vector<tuple_column_t> &cols, std::size_t a, std::size_t b) {
+    for (const tuple_column_t &t : cols) {
+        etree_t *x = t.values[a], *y = t.values[b];
+        if (x->psr_nodetype() != CONSTANT || y->psr_nodetype() != CONSTANT || !x->get_data() ||
+            !y->get_data() || x->get_data()->is_null() || y->get_data()->is_null() ||
+            x->get_data()->compare(*y->get_data()) != 0)
+            return false;
+    }
+    return true;
 }
 
-enum move_t { STAYS, MOVED, MERGED, HANDED_OVER };
-
-// Moves the restriction once, to the join or union below its run of accepting nodes. A union
-// runs the phase on its branches itself, which may free the restriction: it is HANDED_OVER.
-move_t move_once(qt_restrict_t *r, qexpinfo_t *qe, bool has_aggr) {
-    qtree_t *n = r->lq();
-    while (n && n->accepts_rsts(has_aggr ? 1 : 0))
-        n = n->lq();
-    if (!n)
-        return STAYS;
-    if (n->nodetype() == NODE_UNION) {
-        if (has_aggr)
-            return STAYS;
-        r->mvdown(qe, r, 0, 0);
-        return HANDED_OVER;
+// One IN comparison per column over copies of its values, a tuple of equal constants once,
+// joined by AND; null after a report.
+etree_t *in_lists(const std::vector<tuple_column_t> &cols) {
+    const std::size_t n = cols[0].values.size();
+    std::vector<bool> repeated(n, false);
+    for (std::size_t d = 1; d < n; ++d)
+        for (std::size_t b = 0; b < d && !repeated[d]; ++b)
+            repeated[d] = !repeated[b] && same_tuple(cols, b, d);
+    etree_t *all = nullptr;
+    for (const tuple_column_t &t : cols) {
+        etree_t *values = nullptr, *last = nullptr;
+        for (std::size_t d = 0; d < n; ++d) {
+            if (repeated[d])
+                continue;
+            etree_t *v = opt_copy_expr(t.values[d], nullptr);
+            if (!v) {
+                opt_free_expr(values);
+                opt_free_expr(all);
+                return nullptr;
+            }
+            (last ? last->next : values) = v;
+            last = v;
+        }
+        etree_t *column = opt_copy_expr(t.operand, nullptr);
+        et_relop_t *in = column ? opt_get_relop(column, CMP_IN, values) : nullptr;
+        etree_t *joined = in && all ? get_logop(all, OP_AND, in) : in;
+        if (!joined) {
+            opt_free_expr(in ? static_cast<etree_t *>(in) : column);
+            if (!in)
+                opt_free_expr(values);
+            opt_free_expr(all);
+            return nullptr;
+        }
+        all = joined;
     }
-    if (n->nodetype() != NODE_JOIN)
-        return STAYS;
-    ptr_list_t *cols = columns_of(predicate_of(qe, r));
-    const bool to_left = r->lq()->is_lexpr(qe, cols);
-    const bool to_right = !to_left && r->lq()->is_rexpr(qe, cols);
-    free_numbers(cols);
-    if (to_right && static_cast<qt_join_t *>(n)->outer)
-        return STAYS;
-    const bool merge = !to_left && !to_right;
-    r->mvdown(qe, r, to_right ? 1 : 0, merge ? 1 : 0);
-    return merge ? MERGED : MOVED;
+    return all;
+}
+
+void print_predicate(qexpinfo_t *qe, etree_t *pred, const char *caption) {
+    if (!vz_tracing(5))
+        return;
+    elog_trace() << "[" << caption << "]" << '\n';
+    pred->print(0, qe);
+    elog_trace() << '\n';
+}
+
+// The OR conversion: the restriction's predicate becomes the AND of the IN lists and the OR.
+// False, with nothing changed, when the OR has not the tuples' form or memory runs out.
+bool convert_or(qt_restrict_t *r, qexpinfo_t *qe, etree_t *orx) {
+    const std::vector<tuple_column_t> cols = tuple_columns(orx, qe, r->lq());
+    if (cols.size() < 2)
+        return false;
+    etree_t *ins = in_lists(cols);
+    etree_t *root = ins ? get_logop(ins, OP_AND, orx) : nullptr;
+    if (!root) {
+        opt_free_expr(ins);
+        return false;
+    }
+    qe->entry(r->predno)->expr = root;
+    return true;
 }
 
 // The lowest restriction of a chain that starts at r.
 qt_restrict_t *chain_end(qt_restrict_t *r) {
-    while (r->lq() && r->lq()->nodetype() == 3)
+    while (r->lq() && r->lq()->nodetype() == NODE_RESTRICT)
         r = static_cast<qt_restrict_t *>(r->lq());
     return r;
 }
@@ -80,17 +176,25 @@ qt_restrict_t *chain_end(qt_restrict_t *r) {
 } // namespace
 
 bool qt_restrict_t::brk_rsts(qexpinfo_t *qe) {
-    bool changed = qtree_t::brk_rsts(qe);
     etree_t *pred = predicate_of(qe, this);
     if (!pred) {
         err_trace(MOD_OPT, "restrict::brk_rsts", "no predicate");
-        return changed;
+        return qtree_t::brk_rsts(qe);
     }
-    if (!pred->is_and() || !pred->left || !pred->right)
+    if (is_logop(pred, OP_OR) && !orconv) {
+        print_predicate(qe, pred, "Before converting ORs to ANDs");
+        if (left && pred->is_eqpred(qe, lq(), this) && convert_or(this, qe, pred)) {
+            orconv = 1;
+            print_predicate(qe, predicate_of(qe, this), "After converting ORs to ANDs");
+        }
+    }
+    bool changed = qtree_t::brk_rsts(qe);
+    pred = predicate_of(qe, this);
+    if (!pred || !pred->is_and() || !pred->left || !pred->right)
         return changed;
     etree_t *first = pred->le(), *second = pred->re();
-    const int a = opt_add_pexpr(qe, first);
-    const int b = a >= 0 ? opt_add_pexpr(qe, second) : -1;
+    const int a = addexpr(qe, first);
+    const int b = a >= 0 ? addexpr(qe, second) : -1;
     auto *rest = b >= 0 && opt_mem_ok()
                      ? new qt_restrict_t(tree_kids_t{nullptr, nullptr, opt_take_nodeid()}, qt_base_t{}, b)
                      : nullptr;
@@ -98,6 +202,7 @@ bool qt_restrict_t::brk_rsts(qexpinfo_t *qe) {
         opt_nomem("restrict::brk_rsts");
         return changed;
     }
+    rest->orconv = orconv;
     qtree_t *input = lq();
     left = nullptr;
     predno = a;
@@ -112,120 +217,36 @@ bool qt_restrict_t::brk_rsts(qexpinfo_t *qe) {
     return true;
 }
 
-bool qt_restrict_t::mv_rsts(qexpinfo_t *qe, qtree_t *&node, int &del) {
-    bool changed = qtree_t::mv_rsts(qe, node, del);
+bool qt_restrict_t::mrg_rsts(qexpinfo_t *qe, qtree_t *&node, int &del) {
+    qtree_t::mrg_rsts(qe, node, del);
     node = this;
     del = 0;
-    etree_t *pred = predicate_of(qe, this);
-    if (!pred || !left)
-        return changed;
-    const bool has_aggr = pred->aggrfn(qe, lq());
-    for (bool first = true;; first = false) {
-        qtree_t *child = lq();
-        auto *above = static_cast<qtree_t *>(parent);
-        const bool was_right = above && above->right == this;
-        const move_t moved = move_once(this, qe, has_aggr);
-        if (moved == STAYS)
-            break;
-        changed = true;
-        if (first)
-            node = child;
-        if (above)
-            was_right ? above->set_rchild(child) : above->set_lchild(child);
-        if (moved == MERGED)
-            del = 1;
-        if (moved != MOVED)
-            break; // merged, or handed over (this node may be gone)
+    pe_entry_t *own = qe ? qe->entry(predno) : nullptr;
+    if (!own || !left) {
+        err_trace(MOD_OPT, "restrict::mrg_rsts", own ? "no input" : "no predicate");
+        return false;
     }
-    return changed;
-}
-
-void qt_restrict_t::mvdown(qexpinfo_t *qe, qt_restrict_t *rst, int to_right, int merge) {
-    if (left)
-        lq()->mvdown(qe, rst, to_right, merge);
-}
-
-void qt_sort_t::mvdown(qexpinfo_t *qe, qt_restrict_t *rst, int to_right, int merge) {
-    if (left)
-        lq()->mvdown(qe, rst, to_right, merge);
-}
-
-// The predicate in the numbering of the projection's child.
-void qt_project_t::mvdown(qexpinfo_t *qe, qt_restrict_t *rst, int to_right, int merge) {
-    pe_entry_t *e = qe ? qe->entry(rst->predno) : nullptr;
-    if (e && e->expr) {
-        etree_t *root = e->expr;
-        root->subst_pexprs(qe, pelist, root);
-        if (root != e->expr) {
-            e->expr->next = nullptr;
-            opt_free_expr(e->expr);
-            e->expr = root;
+    if (lq()->nodetype() != NODE_RESTRICT)
+        return false;
+    auto *below = static_cast<qt_restrict_t *>(lq());
+    pe_entry_t *theirs = qe->entry(below->predno);
+    if (!theirs) {
+        err_trace(MOD_OPT, "restrict::merge", "no predicate below");
+        return false;
+    }
+    etree_t *both = get_logop(own->expr, OP_AND, theirs->expr);
+    const int n = addexpr(qe, both);
+    if (n < 0) {
+        if (both) {
+            both->left = both->right = nullptr; // the operands stay their elements'
+            opt_free_expr(both);
         }
+        return false;
     }
-    if (left)
-        lq()->mvdown(qe, rst, to_right, merge);
-}
-
-void qt_join_t::mvdown(qexpinfo_t *qe, qt_restrict_t *rst, int to_right, int merge) {
-    if (merge) {
-        auto *e = opt_mem_ok() ? static_cast<pe_item_t *>(hm_alloc(sizeof(pe_item_t))) : nullptr;
-        if (!jpreds && e && !(jpreds = new (on_heap) sql_pelist(0))) {
-            hm_free(e);
-            e = nullptr;
-        }
-        if (!e) {
-            opt_nomem("join::mvdown");
-            return;
-        }
-        e->penum = rst->predno;
-        e->entry = nullptr;
-        e->name = nullptr;
-        jpreds->add(e);
-        etree_t *pred = predicate_of(qe, rst);
-        ojpred_exists = pred && pred->get_oj_pred() ? 1 : 0;
-        return;
-    }
-    if (to_right) {
-        const int l = left ? lq()->get_nexprs(qe) : 0;
-        const int n = l + (right ? rq()->get_nexprs(qe) : 0);
-        ptr_list_t *map = numlist_new();
-        for (int i = 0; map && i < n; ++i)
-            numlist_add(map, static_cast<std::int16_t>(i < l ? i : i - l));
-        if (etree_t *pred = predicate_of(qe, rst))
-            pred->map_penum(map);
-        free_numbers(map);
-        rst->set_lchild(right);
-        set_rchild(rst);
-        return;
-    }
-    rst->set_lchild(left);
-    set_lchild(rst);
-}
-
-// The restriction over the left branch, a copy over the right one; both go on down.
-void qt_union_t::mvdown(qexpinfo_t *qe, qt_restrict_t *rst, int, int) {
-    etree_t *copy = opt_copy_expr(predicate_of(qe, rst), nullptr);
-    const int predno = copy ? opt_add_pexpr(qe, copy) : -1;
-    auto *twin = predno >= 0 && opt_mem_ok()
-                     ? new qt_restrict_t(tree_kids_t{nullptr, nullptr, opt_take_nodeid()}, qt_base_t{}, predno)
-                     : nullptr;
-    if (!twin) {
-        opt_nomem("union::mvdown");
-        return;
-    }
-    rst->set_lchild(left);
-    set_lchild(rst);
-    twin->set_lchild(right);
-    set_rchild(twin);
-    qtree_t *same = this;
-    int del = 0;
-    mv_rsts(qe, same, del);
-}
-
-bool et_pexpr_t::aggrfn(qexpinfo_t *qe, qtree_t *node) {
-    qtree_t *owner = nullptr;
-    etree_t *x = node ? node->get_expr(qe, penum, owner) : nullptr;
-    if (x && x->aggrfn(qe, owner ? owner->lq() : nullptr))
-        return true;
-    return etree_t::aggrfn(qe, node);
+    own->shared = theirs->shared = 1;
+    predno = n;
+    orconv = orconv || below->orconv ? 1 : 0;
+    set_lchild(below->left);
+    free_node(below);
+    return true;
 }

@@ -1,45 +1,10 @@
-// Index-scan state of the table nodes (set_iscan, is_singletpl) and the small builders the
-// phases share (get_logop, opt_get_pexpr, opt_add_pexpr).
+// Index-scan state of the table nodes: set_iscan and the single-row question is_singletpl.
 #include "engine/front/etree.h"
 #include "engine/front/qtree.h"
 #include "engine/opt/opt.h"
 #include "engine/runtime/elog.h"
 #include "engine/runtime/heap.h"
 
-
-// ---------------------------------------------------------------------------------------------
-// Builders
-
-etree_t *get_logop(etree_t *first, int op, etree_t *second) {
-    auto *n = opt_mem_ok() ? new sql_et_logop_t(tree_kids_t{first, second, opt_take_nodeid()},
-                                                et_value_t{}, op)
-                           : nullptr;
-    if (!n)
-        opt_nomem("get_logop");
-    return n;
-}
-
-etree_t *opt_get_pexpr(int n) {
-    auto *x = opt_mem_ok() ? new et_pexpr_t(tree_kids_t{nullptr, nullptr, opt_take_nodeid()}, et_value_t{},
-                                            et_pexpr_rec_t{n, nullptr, nullptr})
-                           : nullptr;
-    if (!x)
-        opt_nomem("opt_get_pexpr");
-    return x;
-}
-
-int opt_add_pexpr(qexpinfo_t *qe, etree_t *expr) {
-    auto *e = opt_mem_ok() ? static_cast<pe_entry_t *>(hm_alloc(sizeof(pe_entry_t))) : nullptr;
-    if (!e || !qe || !qe->pelist) {
-        hm_free(e);
-        opt_nomem("opt_add_pexpr");
-        return -1;
-    }
-    e->expr = expr;
-    e->shared = 0;
-    qe->pelist->add(e);
-    return qe->pelist->count() - 1;
-}
 
 // ---------------------------------------------------------------------------------------------
 // set_iscan
@@ -82,10 +47,38 @@ int keypreds_element(qexpinfo_t *qe, sql_predlist *preds) {
         if (!all)
             return -1;
     }
-    return all ? opt_add_pexpr(qe, all) : -1;
+    return all ? addexpr(qe, all) : -1;
 }
 
 } // namespace
+
+void opt_keys_through(qexpinfo_t *qe, idxinfo_t *x, sql_pelist *out, const char *tag) {
+    if (!x || !x->preds)
+        return;
+    pl_iter_t it(*x->preds);
+    while (auto *p = static_cast<pred_item_t *>(it.next())) {
+        if (!p->pred)
+            continue;
+        etree_t *root = p->pred;
+        p->pred->subst_pexprs(qe, out, root);
+        if (root != p->pred)
+            err_trace(MOD_OPT, tag, "key predicate replaced");
+    }
+}
+
+idxinfo_t *opt_scan_record(const idxinfo_t *rec, const char *tag) {
+    auto *copy = opt_mem_ok() ? new (on_heap) idxinfo_t(on_heap) : nullptr;
+    if (!copy || idxinfo_copy(copy, rec) != ST_OK) {
+        delete copy;
+        opt_nomem(tag);
+        return nullptr;
+    }
+    copy->preds = nullptr;
+    copy->keyvals = copy->covvals = copy->colvals = nullptr;
+    copy->keyblock = nullptr;
+    copy->scanhdl = nullptr;
+    return copy;
+}
 
 // The table becomes an index scan of a heap copy of the record. The copy owns a key predicate
 // list of its own (the caller's record and its lists stay the caller's).
@@ -107,17 +100,12 @@ void qt_tbl_t::set_iscan(qexpinfo_t *qe, idxinfo_t *rec, int keypred, int &oldke
     sql_predlist *preds = nullptr;
     if (keypred >= 0 && !(preds = one_keypred(qe, keypred)))
         return;
-    auto *copy = opt_mem_ok() ? new (on_heap) idxinfo_t(on_heap) : nullptr;
-    if (!copy || idxinfo_copy(copy, rec) != ST_OK) {
-        delete copy;
+    idxinfo_t *copy = opt_scan_record(rec, "tbl::set_iscan");
+    if (!copy) {
         delete preds;
-        opt_nomem("tbl::set_iscan");
         return;
     }
     copy->preds = preds;
-    copy->keyvals = copy->covvals = copy->colvals = nullptr;
-    copy->keyblock = nullptr;
-    copy->scanhdl = nullptr;
     idx = copy;
     iscan = 1;
     optbyte = 1;
@@ -135,12 +123,7 @@ void qt_remtbl_t::set_iscan(qexpinfo_t *, idxinfo_t *, int, int &) {
 }
 
 void qt_project_t::set_iscan(qexpinfo_t *qe, idxinfo_t *rec, int keypred, int &oldkey) {
-    if (rec && rec->preds) {
-        pl_iter_t it(*rec->preds);
-        while (auto *p = static_cast<pred_item_t *>(it.next()))
-            if (p->pred)
-                p->pred->subst_pexprs(qe, pelist, p->pred);
-    }
+    opt_keys_through(qe, rec, pelist, "project::set_iscan");
     qtree_t::set_iscan(qe, rec, keypred, oldkey);
 }
 

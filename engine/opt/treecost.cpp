@@ -1,5 +1,6 @@
 // The plan cost of a query tree: eval_treecost of each node class, get_treecost, the node
-// evaluators, is_fldref and the figures of the plan print.
+// evaluators, is_fldref with the column an expression stands for (opt_column_at, get_fldid)
+// and the figures of the plan print.
 //
 // Common to the inner nodes: the child costs come first and a failure is answered at once
 // (after deleting what was made); the node's own cost object is filled by its evaluator, the
@@ -573,13 +574,12 @@ void eval_didxcost(status_t &st, qexpinfo_t *, cost_qt_didx_t *dc, cost_qt_t *in
 // ---------------------------------------------------------------------------------------------
 // is_fldref
 
-bool is_fldref(etree_t *expr, qexpinfo_t *qe, qtree_t *node, fldinfo_t *&fld) {
-    fld = nullptr;
-    int n = expr ? expr->get_penum() : -1;
-    if (n < 0 || !node || !node->left)
-        return false;
+// The expression output column n of node at stands for, followed through the references of
+// the nodes below (from the child of a projection, a dynamic index or a union) while it is a
+// reference again; null after a report when there is none.
+static etree_t *producer(qexpinfo_t *qe, qtree_t *at, int n) {
     qtree_t *owner = nullptr;
-    etree_t *x = node->lq()->get_expr(qe, n, owner);
+    etree_t *x = at ? at->get_expr(qe, n, owner) : nullptr;
     while (x && x->get_penum() >= 0 && owner) {
         const int kind = owner->nodetype();
         qtree_t *from = kind == 4 || kind == 2 || kind == 7 ? owner->lq() : owner;
@@ -591,16 +591,44 @@ bool is_fldref(etree_t *expr, qexpinfo_t *qe, qtree_t *node, fldinfo_t *&fld) {
         x = from->get_expr(qe, x->get_penum(), next);
         owner = next;
     }
-    if (!x) {
+    if (!x)
         err_trace(MOD_COST, "is_fldref", "no expression");
+    return x;
+}
+
+bool is_fldref(etree_t *expr, qexpinfo_t *qe, qtree_t *node, fldinfo_t *&fld) {
+    fld = nullptr;
+    int n = expr ? expr->get_penum() : -1;
+    if (n < 0 || !node || !node->left)
         return false;
-    }
-    if (!x->is_col_ref())
+    etree_t *x = producer(qe, node->lq(), n);
+    if (!x || !x->is_col_ref())
         return false;
     fld = x->get_fld();
     if (!fld)
         err_trace(MOD_COST, "is_fldref", "no field descriptor");
     return true;
+}
+
+fldinfo_t *opt_column_at(etree_t *x, qexpinfo_t *qe, qtree_t *at) {
+    if (x && x->get_penum() >= 0)
+        return opt_column_of(qe, at, x->get_penum());
+    return x && x->is_col_ref() ? x->get_fld() : nullptr;
+}
+
+fldinfo_t *opt_column_of(qexpinfo_t *qe, qtree_t *at, int n) {
+    etree_t *x = at ? producer(qe, at, n) : nullptr;
+    return x && x->is_col_ref() ? x->get_fld() : nullptr;
+}
+
+void et_fldref_t::get_fldid(qexpinfo_t *, qtree_t *, int &colid) {
+    if (fldinfo_t *f = get_fld())
+        colid = f->colid.value();
+}
+
+void et_pexpr_t::get_fldid(qexpinfo_t *qe, qtree_t *node, int &colid) {
+    if (fldinfo_t *f = opt_column_at(this, qe, node))
+        colid = f->colid.value();
 }
 
 bool cost_print_figures(qtree_t *node, qexpinfo_t *ctx, bool fresh, std::int32_t &cost,

@@ -126,6 +126,8 @@ class ssm_runner_t final : public cat_runner_t {
     int isolation() override { return ssm_isolation(); }
     qre_uid_t transid() override { return ssm_curr_transid(); }
     status_t admin(int request, void *parameters) override { return stg_admin(request, parameters); }
+    status_t senv(xec_env_t **previous, SQLCA *ca) override { return xec_senv(previous, ca); }
+    void uenv(xec_env_t *previous) override { xec_uenv(previous); }
 
   private:
     static std::uint8_t dyn(int textsent) { return textsent ? 1 : 0; }

@@ -98,6 +98,14 @@ int project(const GProjection &p, Items &items) {
                 return CL_DEGENERATE;
         return items.list.empty() ? CL_DEGENERATE : CL_OK;
     }
+    case GTypeKind::GArc: {
+        // An arc closed by nature (sweep 0 or a whole turn) is its whole ellipse.
+        auto &a = *static_cast<const GArc *>(profile.geometry);
+        double sweep = std::fabs(a.endAngle - a.startAngle);
+        if (sweep != 0 && sweep < two_pi - la_length_tolerance)
+            return CL_NOT_SUPPORTED;
+        [[fallthrough]];
+    }
     case GTypeKind::GEllipse: {
         auto &e = *static_cast<const GEllipse *>(profile.geometry);
         int circle = 0, code = CL_OK;

@@ -606,7 +606,8 @@ void cl_bspsurface_iso_curves(const GBspSurface *surface, int direction, double 
 // blocks in a new array (c2d_alloc; each item released with cl_free_geom):
 //   projection of a line: one GPlane (the parallelogram it sweeps as its boundary);
 //   projection of a line string: one GPlane per segment;
-//   projection of a circle along its normal: a GCone of half angle 0 (a cylinder), vMin 0,
+//   projection of a circle (an ellipse, or an arc closed by nature) along its normal: a GCone
+//   of half angle 0 (a cylinder), vMin 0,
 //   vMax the projection length;
 //   revolution of a line coplanar with the axis: parallel to it a cylinder, perpendicular to
 //   it a flat ring (a GPlane bounded by its outer and, unless it reaches the axis, inner

@@ -40,6 +40,16 @@ class ShellTest(unittest.TestCase):
         self.assertNotIn("runtime error:", out)
         return out
 
+    def refused(self, cases):
+        """Each (statement, SQLSTATE, message, step) fails at that step with that message."""
+        for sql, state, text, step in cases:
+            with self.subTest(sql=sql):
+                out = self.run_host(sql)
+                self.assertIn("[Kavora][ODBC Kavora Driver  4.1.0 ][Kavora/SQL] " + text, out)
+                if HOST == "isql":
+                    self.assertIn("[%s]" % state, out)
+                    self.assertIn("Could not SQL" + step, out)
+
     def rows(self, out):
         lines = [l for l in out.splitlines() if l]
         self.assertTrue(lines, out)
@@ -114,15 +124,28 @@ class ShellTest(unittest.TestCase):
             ("create table t9 (a integer)", "S1000", "-20049 Keyword used for a name", "Prepare"),
             ("create table t9 (k integer)", "S1000", "-20024 Sorry, operation not implemented yet", "Execute"),
         ]
-        for sql, state, text, step in cases:
-            with self.subTest(sql=sql):
-                out = self.run_host(sql)
-                self.assertIn("[Kavora][ODBC Kavora Driver  4.1.0 ][Kavora/SQL] " + text, out)
-                if HOST == "isql":
-                    self.assertIn("[%s]" % state, out)
-                    self.assertIn("Could not SQL" + step, out)
+        self.refused(cases)
         self.assertEqual(self.rows(self.run_host(count))[1], before)
         self.assertNotIn("t9", self.run_host("select tbl from systables"))
+
+    def test_update_statistics_answers_as_the_catalog_allows(self):
+        # The statistics tables are not presented and the document's tables have no index:
+        # UPDATE STATISTICS of one answers that it has none, of all tables only warns for each,
+        # and the catalog stays as it was.
+        count = "select count(*) from systables"
+        before = self.rows(self.run_host(count))[1]
+        tables = self.run_host("select tbl from systables")
+        cases = [
+            ("update statistics pipe", "37000", "-20003 Syntax error", "Prepare"),
+            ("update statistics for nosuch", "S0002", "-20005 Table/View/Synonym not found", "Prepare"),
+            ("update statistics for pipe", "S0012", "-20029 Referenced index not found", "Execute"),
+        ]
+        self.refused(cases)
+        out = self.run_host("update statistics")
+        self.assertNotIn("ERROR", out)
+        self.assertNotIn("Kavora/SQL", out)
+        self.assertEqual(self.rows(self.run_host(count))[1], before)
+        self.assertEqual(self.run_host("select tbl from systables"), tables)
 
     def test_output_holds_only_the_rows_and_the_shells_own_lines(self):
         # Every trace switched on, a statement the parser refuses and one over a limit: the

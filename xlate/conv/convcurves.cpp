@@ -23,17 +23,6 @@ constexpr double fraction_unit = 4.656612875245797e-10;                     // 2
 constexpr double full_turn = 6.283185307179586;
 constexpr GeomRef no_geometry{nullptr, GTypeKind(0)};
 
-// Points of the element from byte `at` in master units (no transformation).
-std::vector<Point3d> element_points(const TelvElement *e, std::size_t at, int count, const double *transform = nullptr) {
-    if (count <= 0)
-        return {};
-    std::vector<std::int32_t> design(3 * static_cast<std::size_t>(count));
-    std::memcpy(design.data(), reinterpret_cast<const std::uint8_t *>(e) + at, design.size() * sizeof(std::int32_t));
-    std::vector<Point3d> points(static_cast<std::size_t>(count));
-    dgn_points_to_master(count, design.data(), transform, &points[0].x);
-    return points;
-}
-
 // The vertex count of a LINESTRING, SHAPE or CURVE, when the element's words hold that many
 // points (stored as 12 bytes each in a 3D input, 8 in a 2D one) and the buffer has room for
 // them; else -1.
@@ -56,7 +45,7 @@ int linestring_geometry(const TelvElement *e, GeomRef *out, bool *empty) {
     *empty = n == 0;
     if (n <= 0)
         return 0;
-    std::vector<Point3d> points = element_points(e, TELV_VERTICES, n);
+    std::vector<Point3d> points = conv_element_points(e, TELV_VERTICES, n);
     if (telv_type(e) == 6 && !la_points_equal(points.front(), points.back()))
         points.push_back(points.front());
     return MakeLineStringGeometry(static_cast<int>(points.size()), points.data(), out);
@@ -68,7 +57,7 @@ std::vector<Point3d> curve_points(const TelvElement *e) {
     int n = vertex_count(e);
     if (n < 5)
         return {};
-    return element_points(e, TELV_VERTICES + 2 * 12, n - 4);
+    return conv_element_points(e, TELV_VERTICES + 2 * 12, n - 4);
 }
 
 // CURVE: the b-spline interpolating its points, repeated ones removed.
@@ -242,6 +231,36 @@ int conv_hand_out_converted(ConvReadCall &call, const GeomRef &geometry) {
     return conv_hand_out(call, record);
 }
 
+std::vector<Point3d> conv_element_points(const TelvElement *e, std::size_t at, int count, const double *transform) {
+    if (count <= 0)
+        return {};
+    std::vector<std::int32_t> design(3 * static_cast<std::size_t>(count));
+    std::memcpy(design.data(), reinterpret_cast<const std::uint8_t *>(e) + at, design.size() * sizeof(std::int32_t));
+    std::vector<Point3d> points(static_cast<std::size_t>(count));
+    dgn_points_to_master(count, design.data(), transform, &points[0].x);
+    return points;
+}
+
+int conv_hand_out_records(ConvReadCall &call, std::vector<GType *> &made, const char *class_name, const char *who) {
+    GType **array = nullptr;
+    if (!made.empty()) {
+        array = new (std::nothrow) GType *[made.size()];
+        if (!array) {
+            for (GType *r : made)
+                GTypeFree(r);
+            made.clear();
+            conv_write_message(14, who ? who : call.type);
+            return 0;
+        }
+        std::copy(made.begin(), made.end(), array);
+    }
+    *call.count = static_cast<int>(made.size());
+    *call.array = array;
+    std::string name = class_name ? class_name : made.empty() ? "GType" : conv_kind_class_name(CONV_FORMAT_3D, made[0]);
+    conv_write_message(4, call.type, *call.count, name.c_str());
+    return 1;
+}
+
 ConvLoadedCopy::ConvLoadedCopy(const TelvElement *element) : work(new (std::nothrow) TelvElement) {
     if (!work)
         return;
@@ -276,7 +295,7 @@ CONV_EXPORT int GC_TELV_LINEToGLine(void *input, void *transform, int *count, vo
     ConvReadCall call(input, transform, count, array);
     if (!call.begin())
         return 0;
-    std::vector<Point3d> ends = element_points(call.element, TELV_LINE_START, 2, call.transform);
+    std::vector<Point3d> ends = conv_element_points(call.element, TELV_LINE_START, 2, call.transform);
     GeomRef geometry;
     GType *record = nullptr;
     if (!MakePointOrLine(ends[0], ends[1], &geometry) ||
@@ -320,7 +339,7 @@ CONV_EXPORT int GC_TELV_LINESTRINGToGLine(void *input, void *, int *count, void 
         conv_write_message(14, call.type);
         return 0;
     }
-    std::vector<Point3d> points = element_points(call.element, TELV_VERTICES, n);
+    std::vector<Point3d> points = conv_element_points(call.element, TELV_VERTICES, n);
     int made = 0;
     for (int i = 0; i < wanted; ++i) {
         GeomRef line;
@@ -467,7 +486,7 @@ int ElementToCurveGeometry(const TelvElement *element, const double *, GeomRef *
         return 0;
     switch (telv_type(element)) {
     case 3: {
-        std::vector<Point3d> ends = element_points(element, TELV_LINE_START, 2);
+        std::vector<Point3d> ends = conv_element_points(element, TELV_LINE_START, 2);
         return MakePointOrLine(ends[0], ends[1], out);
     }
     case 4:

@@ -8,7 +8,8 @@
 //   CollectCurveMembers         member records as complex-string members
 //   GetRecordGeometry           a record's geometry and its code
 //   MakeGroupRecord             a named group record over member records
-//   ConvReadCall, conv_hand_out, conv_hand_out_converted, conv_master_scale   the readers' frame
+//   ConvReadCall, conv_hand_out, conv_hand_out_converted, conv_hand_out_records,
+//   conv_element_points, conv_master_scale   the readers' frame
 //   ConvLoadedCopy              a header's working copy with its components loaded
 //
 // Every entry point has the shape of ConverterEntry (convcore.h): the element buffer, the
@@ -22,6 +23,7 @@
 #include "xlate/conv/convcore.h"
 
 #include <memory>
+#include <vector>
 
 CONV_EXPORT int GC_TELV_LINEToGLine(void *input, void *transform, int *count, void *array);
 CONV_EXPORT int GC_TELV_LINESTRINGToGLineString(void *input, void *transform, int *count, void *array);
@@ -73,6 +75,15 @@ struct ConvReadCall {
 int conv_hand_out(ConvReadCall &call, GType *record);
 // The geometry into a record with the call's transformation, the geometry freed either way.
 int conv_hand_out_converted(ConvReadCall &call, const GeomRef &geometry);
+// The records made, packed into the array, and message 4 naming the class given, or without
+// one the first record's ("GType" for none). Without memory the records are freed and
+// message 14 names `who` (the element's type without it): 0.
+int conv_hand_out_records(ConvReadCall &call, std::vector<GType *> &made, const char *class_name,
+                          const char *who = nullptr);
+// The count points (int32 triples) of the element from byte `at` in master units, through
+// the transformation when one is given.
+std::vector<Point3d> conv_element_points(const TelvElement *e, std::size_t at, int count,
+                                         const double *transform = nullptr);
 // Master units per design unit of the input (1 without input).
 double conv_master_scale();
 

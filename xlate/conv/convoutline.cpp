@@ -32,26 +32,6 @@ struct LoadedSurface : ConvLoadedCopy {
     }
 };
 
-// The records made, packed, and message 4 naming the first one's class ("GType" for none).
-int hand_out_records(ConvReadCall &call, std::vector<GType *> &made) {
-    GType **array = nullptr;
-    if (!made.empty()) {
-        array = new (std::nothrow) GType *[made.size()];
-        if (!array) {
-            for (GType *r : made)
-                GTypeFree(r);
-            conv_write_message(14, call.type);
-            return 0;
-        }
-        std::copy(made.begin(), made.end(), array);
-    }
-    *call.count = static_cast<int>(made.size());
-    *call.array = array;
-    std::string name = made.empty() ? "GType" : conv_kind_class_name(CONV_FORMAT_3D, made[0]);
-    conv_write_message(4, call.type, *call.count, name.c_str());
-    return 1;
-}
-
 // One row or column of poles as a line string (or line, or point) record.
 void add_polygon(ConvReadCall &call, std::vector<Point3d> &points, bool closed, std::vector<GType *> *made) {
     if (closed && points.size() > 1 && !la_points_equal(points.front(), points.back()))
@@ -131,7 +111,7 @@ CONV_EXPORT int GC_TELV_BSPSURHDRToGLineString(void *input, void *transform, int
             add_polygon(call, points, s.closed(TELV_BSP_V_FLAGS), &made);
         }
     }
-    return hand_out_records(call, made);
+    return conv_hand_out_records(call, made, nullptr);
 }
 
 CONV_EXPORT int GC_TELV_BSPSURHDRToGLine(void *input, void *, int *count, void *array) {
@@ -170,7 +150,7 @@ CONV_EXPORT int GC_TELV_BSPSURHDRToGLine(void *input, void *, int *count, void *
     for (int i = 0; i < u; ++i)
         for (int j = 0; j + 1 < v; ++j)
             edge(s.pole(i, j), s.pole(i, j + 1));
-    return hand_out_records(call, made);
+    return conv_hand_out_records(call, made, nullptr);
 }
 
 CONV_EXPORT int GC_TELV_BSPSURHDRToGBspCurve(void *input, void *transform, int *count, void *array) {
@@ -233,18 +213,7 @@ CONV_EXPORT int GC_TELV_BSPSURHDRToGBspCurve(void *input, void *transform, int *
     for (const GeomRef &g : pieces)
         FreeGeometry(g);
     FreeGeometry(surface);
-    GType **out = made.empty() ? nullptr : new (std::nothrow) GType *[made.size()];
-    if (!made.empty() && !out) {
-        for (GType *r : made)
-            GTypeFree(r);
-        conv_write_message(14, call.type);
-        return 0;
-    }
-    std::copy(made.begin(), made.end(), out);
-    *call.count = static_cast<int>(made.size());
-    *call.array = out;
-    conv_write_message(4, call.type, *call.count, "GType");
-    return 1;
+    return conv_hand_out_records(call, made, "GType");
 }
 
 CONV_EXPORT int GC_TELV_SURFToGGroup(void *input, void *transform, int *count, void *array) {

@@ -330,7 +330,11 @@ TEST_F(Stats, UpdateStatisticsOfOneTable) {
     log_capture_t log;
     stat_updt_tbl(st, 0, PIPE);
     EXPECT_EQ(st, ST_NOTIMPL) << "the catalog cannot take the table's figures";
-    EXPECT_EQ(log.errors(), "ddm_set_stat:d_updt_tblstat:st=-20024\n");
+    const std::string out = log.errors();
+    EXPECT_EQ(out.rfind("ddm_updt_tblstat st=-20024 code = -20024\nstmt:update davavo", 0), 0u) << out;
+    EXPECT_NE(out.find("ddm_set_stat:d_updt_tblstat:st=-20024\n"), std::string::npos) << out;
+    EXPECT_EQ(runner->runs(2002), 1) << "the first write is the table's row";
+    EXPECT_EQ(runner->runs(2007), 0) << "nothing after the refused update";
     bool counted = false;
     for (const auto &c : runner->calls)
         counted = counted || c.text == "select count(\"tag\") from \"davavo\".\"pipe\" ";

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <regex>
+#include <tuple>
 
 namespace {
 
@@ -91,6 +92,8 @@ std::vector<row_t> pick(const std::vector<row_t> &rows,
     return out;
 }
 
+} // namespace
+
 std::string unquote(const std::string &q) {
     std::string out;
     for (std::size_t i = 1; i + 1 < q.size(); ++i) {
@@ -101,14 +104,65 @@ std::string unquote(const std::string &q) {
     return out;
 }
 
-} // namespace
-
 std::string test_runner_t::key(const qre_uid_t *id) {
     return std::string(reinterpret_cast<const char *>(id), sizeof *id);
 }
 
-void test_runner_t::record(const char *op, int number, const char *user, const char *text) {
-    calls.push_back({op, number, user ? user : "", ssm_internal_depth, text ? text : ""});
+void test_runner_t::record(const char *op, int number, const char *user, const char *text,
+                           const cat_vars_t *in) {
+    std::vector<cell_t> params;
+    for (int i = 0; in && i < in->count(); ++i)
+        params.push_back(input((*in)[i]));
+    calls.push_back({op, number, user ? user : "", ssm_internal_depth, text ? text : "", params});
+}
+
+void test_runner_t::write(int number, status_t &st, SQLCA *ca) {
+    const int run = writes_done_[number]++;
+    ca->sqlerrd[2] = 0;
+    if (auto f = fail_execute.find(number); f != fail_execute.end() && f->second.first == run) {
+        st = f->second.second;
+    } else if (!writes) {
+        // The catalog is read only; the calls of the catalog procedures take their parameters.
+        st = number == 1113 || number == 1114 ? status_t(ST_OK) : status_t(ST_NOTIMPL);
+    } else {
+        st = ST_OK;
+        auto &left = changed[number];
+        ca->sqlerrd[2] = 1;
+        if (!left.empty()) {
+            ca->sqlerrd[2] = left.front();
+            left.erase(left.begin());
+        }
+    }
+    ca->sqlcode = st;
+}
+
+// The column pairs of statements 1088 to 1091: x the key columns of the table's side, y those
+// of the other side, joined on the position; 1089 and 1090 keep the constraints of x that hold
+// the column (the last parameter).
+std::vector<row_t> test_runner_t::pairs(int number, const std::vector<cell_t> &p) {
+    const bool own = number == 1088 || number == 1089;
+    const bool by_col = number == 1089 || number == 1090;
+    const auto keycols = table("sys_keycol_usage");
+    std::vector<row_t> rows;
+    for (auto &r : table("sys_ref_constrs")) {
+        if (own ? (r[0] != p[0] || r[1] != p[1]) : (r[3] != p[0] || r[4] != p[1]))
+            continue;
+        const cell_t xname = own ? r[2] : r[5];
+        if (by_col && pick(keycols, {{0, p[0]}, {1, p[1]}, {2, xname}, {3, p.back()}}, {0}).empty())
+            continue;
+        const row_t y = own ? row_t{r[3], r[4], r[5]} : row_t{r[0], r[1], r[2]};
+        for (auto &x : pick(keycols, {{0, p[0]}, {1, p[1]}, {2, xname}}, {3, 4}))
+            for (auto &yc : pick(keycols, {{0, y[0]}, {1, y[1]}, {2, y[2]}}, {3, 4}))
+                if (x[1] == yc[1])
+                    rows.push_back({xname, x[0], x[1], y[0], y[1], y[2], yc[0], yc[1]});
+    }
+    std::sort(rows.begin(), rows.end(), [&](const row_t &a, const row_t &b) {
+        if (own)
+            return std::make_tuple(*a[0], std::stoi(*a[2])) < std::make_tuple(*b[0], std::stoi(*b[2]));
+        return std::make_tuple(*a[3], *a[4], *a[5], std::stoi(*a[7])) <
+               std::make_tuple(*b[3], *b[4], *b[5], std::stoi(*b[7]));
+    });
+    return rows;
 }
 
 int test_runner_t::runs(int number) const {
@@ -342,6 +396,38 @@ bool test_runner_t::answer(int number, const char *text, const cat_vars_t *in,
         });
         return true;
     }
+    case 1085:
+    case 1098:
+        if (!need("sys_ref_constrs"))
+            return false;
+        for (auto &r : table("sys_ref_constrs"))
+            if (r[3] == p[0] && r[4] == p[1] && (number == 1085 || r[5] == p[2]))
+                rows.push_back({std::string("1")});
+        return true;
+    case 1086:
+    case 1087: {
+        // Check clauses (sys_chk_constrs: owner, tblname, cnstrname, chkseq, chkclause) of the
+        // table, for 1087 those of the constraints that use the column.
+        if (!need("sys_chk_constrs") || (number == 1087 && !need("sys_chkcol_usage")))
+            return false;
+        auto uses = number == 1087 ? pick(table("sys_chkcol_usage"), {{0, p[0]}, {1, p[1]}, {3, p[2]}}, {2})
+                                   : std::vector<row_t>{};
+        std::vector<row_t> found;
+        for (auto &r : pick(table("sys_chk_constrs"), {{0, p[0]}, {1, p[1]}}, {2, 3, 4}))
+            if (number == 1086 || std::find(uses.begin(), uses.end(), row_t{r[0]}) != uses.end())
+                found.push_back(r);
+        std::sort(found.begin(), found.end(), [](const row_t &a, const row_t &b) {
+            return std::make_pair(*a[0], std::stoi(*a[1])) < std::make_pair(*b[0], std::stoi(*b[1]));
+        });
+        for (auto &r : found)
+            rows.push_back({r[0], r[2]});
+        return true;
+    }
+    case 1088: case 1089: case 1090: case 1091:
+        if (!need("sys_ref_constrs") || !need("sys_keycol_usage"))
+            return false;
+        rows = pairs(number, p);
+        return true;
     case 1092:
         if (!need("sys_tbl_constrs"))
             return false;
@@ -451,7 +537,7 @@ void put_row(const row_t &row, const cat_vars_t &out) {
 void test_runner_t::open(status_t &st, const char *user, const qre_uid_t *id, int textsent,
                          const char *text, const cat_vars_t *in, SQLCA *ca) {
     int number = textsent ? 0 : catstmt_number(id);
-    record("open", number, user, text);
+    record("open", number, user, text, in);
     EXPECT_GT(ssm_internal_depth, 0) << "a catalog statement runs as the engine's own";
     if (auto f = fail_open.find(number); f != fail_open.end()) {
         st = f->second;
@@ -509,7 +595,7 @@ void test_runner_t::close(status_t &st, const char *user, const qre_uid_t *id, i
 void test_runner_t::select(status_t &st, const char *user, const qre_uid_t *id, const char *text,
                            const cat_vars_t *in, const cat_vars_t &out, SQLCA *ca) {
     int number = catstmt_number(id);
-    record("select", number, user, text);
+    record("select", number, user, text, in);
     EXPECT_GT(ssm_internal_depth, 0);
     std::vector<row_t> rows;
     if (!answer(number, text, in, rows, st)) {
@@ -524,13 +610,15 @@ void test_runner_t::select(status_t &st, const char *user, const qre_uid_t *id, 
     ca->sqlcode = 0;
 }
 
-void test_runner_t::execute(status_t &st, const char *user, const qre_uid_t *id, int,
-                            const char *text, const cat_vars_t *, SQLCA *ca) {
-    const int number = catstmt_number(id);
-    record("execute", number, user, text);
-    // The catalog is read only; the calls of the catalog procedures take their parameters.
-    st = number == 1113 || number == 1114 ? status_t(ST_OK) : status_t(ST_NOTIMPL);
-    ca->sqlcode = st;
+void test_runner_t::execute(status_t &st, const char *user, const qre_uid_t *id, int textsent,
+                            const char *text, const cat_vars_t *in, SQLCA *ca) {
+    const int number = textsent ? 0 : catstmt_number(id);
+    record("execute", number, user, text, in);
+    EXPECT_GT(ssm_internal_depth, 0);
+    if (number) {
+        EXPECT_EQ(in ? in->count() : 0, host_variables(text)) << "statement " << number;
+    }
+    write(number, st, ca);
 }
 
 void test_runner_t::prepare(status_t &st, const char *user, const qre_uid_t *, int,
@@ -543,8 +631,7 @@ void test_runner_t::prepare(status_t &st, const char *user, const qre_uid_t *, i
 void test_runner_t::prepexec(status_t &st, const char *user, const qre_uid_t *, int,
                              const char *text, std::int32_t *, SQLCA *ca) {
     record("prepexec", 0, user, text);
-    st = ST_NOTIMPL;
-    ca->sqlcode = st;
+    write(0, st, ca);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -27,6 +27,7 @@ struct run_call_t {
     std::string user;
     int depth;        // ssm_internal_depth during the call
     std::string text;
+    std::vector<cell_t> params; // the input columns, in order
 };
 
 class test_runner_t final : public cat_runner_t {
@@ -61,6 +62,13 @@ class test_runner_t final : public cat_runner_t {
     std::map<int, status_t> fail_open, fail_close;
     std::map<int, std::pair<int, status_t>> fail_fetch;
 
+    // Writes (execute, prepexec) answer -20024 as the read-only catalog does, unless writes is
+    // set: then 0, with the rows processed of each run of a number scripted in changed (1 when
+    // none is left). fail_execute: the n-th run of a number (from 0) answers the status.
+    bool writes = false;
+    std::map<int, std::vector<int>> changed;
+    std::map<int, std::pair<int, status_t>> fail_execute;
+
     int isolation_level = 0;
     qre_uid_t trans{};
     status_t admin_answer = ST_NOTIMPL;
@@ -68,7 +76,8 @@ class test_runner_t final : public cat_runner_t {
     std::vector<run_call_t> calls;
     // Opens and selects of a statement number (0: text runs); all of them when number < 0.
     int runs(int number = -1) const;
-    void forget() { calls.clear(); }
+    // Forgets the calls and the runs counted for fail_execute.
+    void forget() { calls.clear(), writes_done_.clear(); }
 
   private:
     using handler_t = std::function<std::vector<row_t>(const std::vector<cell_t> &in)>;
@@ -79,7 +88,11 @@ class test_runner_t final : public cat_runner_t {
         int number = 0;
     };
 
-    void record(const char *op, int number, const char *user, const char *text);
+    void record(const char *op, int number, const char *user, const char *text,
+                const cat_vars_t *in = nullptr);
+    // The answer of a write: its status and the rows processed into the SQLCA.
+    void write(int number, status_t &st, SQLCA *ca);
+    std::vector<row_t> pairs(int number, const std::vector<cell_t> &p);
     // The rows of a statement for its inputs; false with st set when it cannot run.
     bool answer(int number, const char *text, const cat_vars_t *in, std::vector<row_t> &rows,
                 status_t &st);
@@ -93,10 +106,13 @@ class test_runner_t final : public cat_runner_t {
     rss_hdl_t *rss_;
     std::map<std::string, std::vector<row_t>> extra_;
     std::map<std::string, cursor_t> cursors_;
+    std::map<int, int> writes_done_;
 };
 
 // Writes a row into the result columns; a NULL cell sets the column's indicator to -1.
 void put_row(const row_t &row, const cat_vars_t &out);
+// The name of a delimited identifier ("a""b" is a"b).
+std::string unquote(const std::string &q);
 
 // Over the running application's document: the storage manager and a record-store handle, a
 // runner installed, authorization and the dictionary started with empty caches and a fresh

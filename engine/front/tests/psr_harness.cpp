@@ -100,6 +100,7 @@ void add_constraints(test_runner_t *run) {
         run->add("sys_keycol_usage", r);
     run->add("sys_ref_constrs", {"u1", "w", "w_fk", "u1", "newt", "dummycnstr001", "R"});
     run->add("sys_ref_constrs", {"u1", "w", "w_fk2", "u1", "newp", "dummycnstr001", "R"});
+    run->add("sys_ref_constrs", {"u2", "o", "o_fk", "u1", "emp", "emp_uk", "D"});
 }
 
 } // namespace
@@ -204,9 +205,8 @@ void ddm_get_procinfo(status_t &st, const char *name, char *, ptr_list_t **cols,
     st = ST_OK;
 }
 
-// The constraint metadata of the dictionary comes later; the tests know the foreign keys w_fk
-// and w_fk2 of u1.w (over its column a) and the key emp_uk of u1.emp, which a foreign key
-// refers to.
+// The key columns of a constraint come later; the tests know the foreign keys w_fk and w_fk2
+// of u1.w (over its column a).
 void psr_get_keycols(status_t &st, const char *owner, const char *tblname, const char *cnstname,
                      ptr_list_t **cols) {
     *cols = nullptr;
@@ -225,13 +225,6 @@ void psr_get_keycols(status_t &st, const char *owner, const char *tblname, const
 void ddm_updt_tblstatus(status_t &st, const char *, const char *) {
     ++psr_tblstatus_calls;
     st = ST_OK;
-}
-
-void ddm_chk_refrec(status_t &st, const char *owner, const char *tblname, const char *keyname) {
-    st = std::strcmp(owner, "u1") == 0 && std::strcmp(tblname, "emp") == 0 &&
-                 std::strcmp(keyname, "emp_uk") == 0
-             ? ST_KEY_REFERENCED
-             : ST_OK;
 }
 
 namespace {

@@ -48,8 +48,8 @@ struct probe_t : qt_project_t {
     status_t opt_rep_remtbl(qexpinfo_t *qe, std::uint8_t &remote, char *name,
                             opt_remrec_t *rec) override {
         log("opt_rep_remtbl");
-        qt_project_t::opt_rep_remtbl(qe, remote, name, rec);
-        return -1; // not counted
+        status_t st = qt_project_t::opt_rep_remtbl(qe, remote, name, rec);
+        return st == ST_OK ? remote_status : st;
     }
     bool mrg_rsts(qexpinfo_t *qe, qtree_t *&node, int &del) override {
         log("mrg_rsts");
@@ -93,6 +93,7 @@ struct probe_t : qt_project_t {
     qtree_t *new_root = nullptr;
     bool fail_builder = false;
     status_t phase6 = ST_OK;
+    status_t remote_status = ST_OK;
     std::uint8_t onerow = 0;
     int last_kind = -1;
 };
@@ -189,6 +190,23 @@ TEST_F(Driver, OneTableSkipsTheJoinPhasesAndNoRemoteTableTheRemotePhase) {
     EXPECT_EQ(run(), ST_OK);
     dls_append(qe.tables, &valve->link);
     EXPECT_EQ(phases_of("root"), without(all_phases, {"equi_joins", "opt_rep_remtbl", "opt_joins"}));
+}
+
+// A failure of the remote-access phase (a statement beyond its buffer) ends the optimization.
+TEST_F(Driver, AFailedRemotePhaseFailsTheOptimization) {
+    probe_t *p = probe_root();
+    qe.remote = 1;
+    p->remote_status = ST_OVERFLOW;
+    EXPECT_EQ(run(), ST_OVERFLOW);
+    EXPECT_EQ(phases_of("root"), (std::vector<std::string>{"brk_rsts", "mv_rsts", "equi_joins", "opt_rep_remtbl"}));
+}
+
+// The one-table rule counts the entries of the table list, temporary ones too.
+TEST_F(Driver, ATemporaryEntryCountsAsATable) {
+    qe.root = new probe_t(proj_scan(0, {"tag"}), ids++, "root");
+    qe.table(1)->temp = 1;
+    EXPECT_EQ(run(), ST_OK);
+    EXPECT_EQ(phases_of("root"), without(all_phases, {"opt_rep_remtbl"}));
 }
 
 TEST_F(Driver, CaptionedTreesUnderTheFifthTraceLetter) {

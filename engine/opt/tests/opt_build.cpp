@@ -1,10 +1,13 @@
 // Test support of the optimizer: the sample document, statistics and hand-built plans.
 #include "opt_build.h"
 
+#include "engine/front/grammar/psr_lex.h"
+#include "engine/front/psr.h"
 #include "engine/runtime/values/factory.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <regex>
 
 void opt_test::SetUp() {
     dict_fixture::SetUp();
@@ -239,6 +242,88 @@ cost_qt_t *opt_test::treecost(qtree_t *root, int mode, idxinfo_t *idx, sql_predl
     else
         EXPECT_EQ(st, ST_OK);
     return c;
+}
+
+void env_test::SetUp() {
+    opt_test::SetUp();
+    opt_senv(saved_, &ca);
+    table("pipe");
+}
+
+void env_test::TearDown() {
+    opt_uenv(saved_);
+    opt_test::TearDown();
+}
+
+void plan_test::SetUp() {
+    opt_test::SetUp();
+    psr_reset_strgtab();
+}
+
+sql_cmd_t *plan_test::optimized(const char *text, unsigned off) {
+    std::int16_t nparams = -1;
+    SQLCA pca;
+    sqlca_init(&pca);
+    sql_cmd_t *stmt = psr_parse("davavo", text, &nparams, &pca);
+    EXPECT_NE(stmt, nullptr) << text << ": " << pca.sqlcode;
+    if (!stmt)
+        return nullptr;
+    unsigned old = opt_skip_phases(off);
+    status_t st;
+    {
+        capture_t quiet;
+        stmt->optimize(st, &ca);
+    }
+    opt_skip_phases(old);
+    EXPECT_EQ(st, ST_OK) << text;
+    return stmt;
+}
+
+std::string plan_test::plan(const char *text, unsigned off) {
+    sql_cmd_t *stmt = optimized(text, off);
+    if (!stmt)
+        return "";
+    capture_t out;
+    qexpinfo_t *qe = stmt->vm_get_qexpinfo();
+    qe->root->print(0, qe);
+    return std::regex_replace(out.text(), std::regex(R"(\[[0-9]+\])"), "[]");
+}
+
+bool plan_test::in_order(const std::string &plan, const std::vector<std::string> &pieces) {
+    std::size_t at = 0;
+    for (const std::string &p : pieces) {
+        at = plan.find(p, at);
+        if (at == std::string::npos)
+            return false;
+        at += p.size();
+    }
+    return true;
+}
+
+int plan_test::count(const std::string &text, const std::string &piece) {
+    int n = 0;
+    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+        ++n;
+    return n;
+}
+
+std::string plan_test::shape(const std::string &plan) {
+    std::string out;
+    std::regex node(R"(^[|\s]*((?:OUTER )?(?:OJPRED EXISTS )?JOIN|RESTRICT|PROJECT|SORT|UNION|davavo\.\w+))");
+    std::size_t start = 0;
+    while (start < plan.size()) {
+        std::size_t end = plan.find('\n', start);
+        const std::string line = plan.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::smatch m;
+        if (std::regex_search(line, m, node)) {
+            const std::size_t depth = line.find_first_not_of("| ") / 4;
+            out += std::string(depth, ' ') + m[1].str() + "\n";
+        }
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return out;
 }
 
 vz_switch::vz_switch(const char *letters) { setenv("VOZEVEZIZ", letters, 1); }

@@ -14,6 +14,7 @@
 #include "engine/runtime/tests/log_capture.h"
 
 #include <initializer_list>
+#include <vector>
 #include <string>
 
 class opt_test : public dict_fixture {
@@ -67,6 +68,40 @@ class opt_test : public dict_fixture {
     hm_hdl_t *heap_ = nullptr;
     hm_hdl_t *prev_ = nullptr;
     bool split_ = false;
+};
+
+// An optimizer environment current while the test runs, over the table entry of pipe.
+class env_test : public opt_test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+    opt_env_t *saved_ = nullptr;
+};
+
+// Statements parsed from SQL text over the sample document, optimized and printed.
+class plan_test : public opt_test {
+  protected:
+    void SetUp() override;
+
+  public:
+    // The statement of text optimized with the phases of mask off (null when it does not parse).
+    sql_cmd_t *optimized(const char *text, unsigned off = 0);
+    // The plan of text optimized with the phases of mask off, without node ids and costs.
+    std::string plan(const char *text, unsigned off = 0);
+    static int count(const std::string &text, const std::string &piece);
+    // Whether the pieces stand in plan in this order.
+    static bool in_order(const std::string &plan, const std::vector<std::string> &pieces);
+    // The lines of a plan print that hold a node word, without the indentation bars: its shape.
+    static std::string shape(const std::string &plan);
+};
+
+// A plan case: its SQL text, the pieces of the plan print its rewrite makes, in their order, and
+// the phase without which they are not all there.
+struct plan_case_t {
+    const char *what;
+    const char *text;
+    std::vector<std::string> pieces;
+    int phase;
 };
 
 // Collects the engine's trace and error logs while it lives.

@@ -55,7 +55,8 @@ class Parsed : public opt_test {
 } // namespace
 
 // pipe has no statistics row: 200 rows, 50 pages. Its scan costs CPU 20000 and I/O 6060; each
-// of the parser's three projections adds 100 CPU.
+// of the parser's three projections adds 100 CPU, and the middle one, which only passes the
+// columns on, goes.
 TEST_F(Parsed, ASelectOverOneTable) {
     sql_cmd_t *stmt = parse("select tag from pipe");
     ASSERT_NE(stmt, nullptr);
@@ -63,7 +64,7 @@ TEST_F(Parsed, ASelectOverOneTable) {
     vz_switch sw("NNNNY");
     std::string trace;
     EXPECT_EQ(optimize(stmt, &trace), ST_OK);
-    EXPECT_EQ(stmt->cost.cost, 6060 + 20300 / 10);
+    EXPECT_EQ(stmt->cost.cost, 6060 + 20200 / 10);
     EXPECT_EQ(stmt->cost.card, 200);
     EXPECT_EQ(count(trace, "\n["), 8) << "one table: no join captions, no change, no remote table";
     EXPECT_EQ(trace.rfind("[Original Tree]\n", 0), 0u);
@@ -83,22 +84,27 @@ TEST_F(Parsed, ARestrictionByAConstant) {
 //   each input: CPU 20100, I/O 6060, 200 rows;
 //   the product: 40000 rows, CPU (20100 + 200 x 5) x 200 - 20100 + both inputs = 4240100,
 //     I/O 6060 x 199 + both inputs = 1218060;
-//   a projection (+100) and the top projection (+100): CPU 4240300, total 1218060 + 424030.
+//   a projection (+100) and the top projection (+100): CPU 4240300, total 1218060 + 424030;
+//   the projection phase removes the first of them: 1218060 + 424020.
 // With the restriction left above the product (phase 2 off): the restriction of two columns
-// passes 0.33 of the rows, +100 CPU.
+// passes 0.33 of the rows, +100 CPU. With the join phase on, that is the join's key.
 TEST_F(Parsed, AJoinOfTwoTables) {
     sql_cmd_t *stmt = parse("select pipe.tag, valve.tag from pipe, valve where pipe.tag = valve.tag");
     ASSERT_NE(stmt, nullptr);
     vz_switch sw("NNNNY");
     std::string trace;
     EXPECT_EQ(optimize(stmt, &trace), ST_OK);
-    EXPECT_EQ(stmt->cost.card, 40000);
-    EXPECT_EQ(stmt->cost.cost, 1218060 + 424030);
+    // The join reads the valves through a dynamic index on their tag, and the projection that
+    // only reorders the join's columns goes (its 100 CPU with it).
+    EXPECT_EQ(stmt->cost.card, 200);
+    EXPECT_EQ(stmt->cost.cost, 72350);
     EXPECT_EQ(count(trace, "\n["), 11);
     EXPECT_NE(trace.find("[After moving the restrictions down]\n"), std::string::npos);
     EXPECT_NE(trace.find("[After optimizing the equi-joins]\n"), std::string::npos);
     EXPECT_NE(trace.find("[After converting loop joins to merge joins]\n"), std::string::npos);
-    // Every other phase passes through here: each single one off leaves the same plan.
+    // Every other phase passes through here: each single one off leaves the same plan. Without
+    // the join phase the join is a nested loop over the whole product; without the projection
+    // phase the reordering projection stays.
     const std::string all_on = plan(stmt);
     for (int phase = 1; phase <= 12; ++phase) {
         sql_cmd_t *again = parse("select pipe.tag, valve.tag from pipe, valve where pipe.tag = valve.tag");
@@ -108,7 +114,18 @@ TEST_F(Parsed, AJoinOfTwoTables) {
         if (phase == 2) {
             EXPECT_EQ(count(plan(again), "RESTRICT"), 1);
             EXPECT_EQ(again->cost.card, 13200);
-            EXPECT_EQ(again->cost.cost, 1218060 + 424040);
+            EXPECT_EQ(again->cost.cost, 1218060 + 424030);
+            continue;
+        }
+        if (phase == 7) {
+            EXPECT_EQ(count(plan(again), "NESTED_LOOP-JOIN"), 1);
+            EXPECT_EQ(again->cost.card, 40000);
+            EXPECT_EQ(again->cost.cost, 1218060 + 424020);
+            continue;
+        }
+        if (phase == 11) {
+            EXPECT_EQ(count(plan(again), "PROJECT"), count(all_on, "PROJECT") + 1);
+            EXPECT_EQ(again->cost.cost, 72360);
             continue;
         }
         EXPECT_EQ(ids_out_plan(plan(again)), ids_out_plan(all_on)) << "phase " << phase;

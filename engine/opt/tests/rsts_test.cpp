@@ -4,78 +4,22 @@
 // it is; over a union it goes into both branches.
 #include "opt_build.h"
 
-#include "engine/front/grammar/psr_lex.h"
-#include "engine/front/psr.h"
-
-#include <regex>
-
 namespace {
 
-class Restrictions : public opt_test {
-  protected:
-    void SetUp() override {
-        opt_test::SetUp();
-        psr_reset_strgtab();
-    }
+using Restrictions = plan_test;
 
-  public:
-    // The plan of text optimized with the phases of mask off, without node ids and costs.
-    std::string plan(const char *text, unsigned off = 0) {
-        std::int16_t nparams = -1;
-        SQLCA pca;
-        sqlca_init(&pca);
-        sql_cmd_t *stmt = psr_parse("davavo", text, &nparams, &pca);
-        EXPECT_NE(stmt, nullptr) << text << ": " << pca.sqlcode;
-        if (!stmt)
-            return "";
-        unsigned old = opt_skip_phases(off);
-        status_t st;
-        {
-            capture_t quiet;
-            stmt->optimize(st, &ca);
-        }
-        opt_skip_phases(old);
-        EXPECT_EQ(st, ST_OK) << text;
-        capture_t out;
-        qexpinfo_t *qe = stmt->vm_get_qexpinfo();
-        qe->root->print(0, qe);
-        return std::regex_replace(out.text(), std::regex(R"(\[[0-9]+\])"), "[]");
-    }
-    static int count(const std::string &text, const std::string &piece) {
-        int n = 0;
-        for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
-            ++n;
-        return n;
-    }
-    // The lines of a plan print that hold a node word, without the indentation bars: its shape.
-    static std::string shape(const std::string &plan) {
-        std::string out;
-        std::regex node(R"(^[|\s]*((?:OUTER )?(?:OJPRED EXISTS )?JOIN|RESTRICT|PROJECT|SORT|UNION|davavo\.\w+))");
-        std::size_t start = 0;
-        while (start < plan.size()) {
-            std::size_t end = plan.find('\n', start);
-            const std::string line = plan.substr(start, end == std::string::npos ? std::string::npos : end - start);
-            std::smatch m;
-            if (std::regex_search(line, m, node)) {
-                const std::size_t depth = line.find_first_not_of("| ") / 4;
-                out += std::string(depth, ' ') + m[1].str() + "\n";
-            }
-            if (end == std::string::npos)
-                break;
-            start = end + 1;
-        }
-        return out;
-    }
-};
-
-constexpr unsigned PHASE1 = 1u << 1, PHASE2 = 1u << 2;
+constexpr unsigned PHASE1 = 1u << 1, PHASE2 = 1u << 2, PHASE5 = 1u << 5;
+// The join, sort, aggregate and projection phases, which reshape the joins pinned here.
+constexpr unsigned LATER = 1u << 7 | 1u << 8 | 1u << 9 | 1u << 11;
 
 } // namespace
 
 TEST_F(Restrictions, ACompoundRestrictionBreaksUpIntoAChain) {
     const char *q = "select tag from pipe where tag = 'x' and segmentcount = 2 and length > 1";
-    EXPECT_EQ(count(plan(q), "RESTRICT"), 3);
-    EXPECT_EQ(count(plan(q, PHASE1), "RESTRICT"), 1);
+    EXPECT_EQ(count(plan(q, PHASE5), "RESTRICT"), 3);
+    EXPECT_EQ(count(plan(q, PHASE1 | PHASE5), "RESTRICT"), 1);
+    // Over one table nothing moves between the chain's links: merging makes them one again.
+    EXPECT_EQ(count(plan(q), "RESTRICT"), 1);
 }
 
 // Over one table nothing moves: the restrictions stay over the table's projections.
@@ -96,7 +40,7 @@ TEST_F(Restrictions, IntoTheJoinInputThatSuppliesTheColumns) {
          "PROJECT\n PROJECT\n  JOIN\n   RESTRICT\n    PROJECT\n     davavo.p\n   RESTRICT\n    PROJECT\n     davavo.v\n"},
     };
     for (auto &c : cases)
-        EXPECT_EQ(shape(plan(c.text)), c.shape) << c.text;
+        EXPECT_EQ(shape(plan(c.text, LATER)), c.shape) << c.text;
 }
 
 // The right input's restriction reads the right input's columns from 0.
@@ -108,7 +52,8 @@ TEST_F(Restrictions, ARestrictionOnTheRightInputIsRenumbered) {
 // A restriction that reads only the null-supplying input of an outer join stays above it; the
 // join condition becomes the join's predicate.
 TEST_F(Restrictions, TheNullSupplyingSideOfAnOuterJoinIsNotRestrictedBelowTheJoin) {
-    const std::string p = plan("select p.tag from pipe p, outer nozzle n where p.fromnozzle = n.oid and n.rating > 100");
+    const std::string p =
+        plan("select p.tag from pipe p, outer nozzle n where p.fromnozzle = n.oid and n.rating > 100", LATER);
     EXPECT_EQ(shape(p), "PROJECT\n RESTRICT\n  PROJECT\n   OUTER JOIN\n    PROJECT\n     davavo.p\n    PROJECT\n     davavo.n\n");
     EXPECT_EQ(count(p, "> (100)"), 1);
 }

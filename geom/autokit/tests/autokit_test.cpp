@@ -577,8 +577,9 @@ com_ptr<IUnknown> make_ops() {
                                                             factory.put_void()),
               S_OK);
     com_ptr<IUnknown> made;
-    if (factory)
+    if (factory) {
         EXPECT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, made.put_void()), S_OK);
+    }
     return made;
 }
 

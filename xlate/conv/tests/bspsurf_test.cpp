@@ -54,31 +54,16 @@ GType *surface_record(bool rational, std::vector<std::vector<Point2d>> boundarie
     return r;
 }
 
-// An output made from GDAL's 3D seed into which the tests write, then the same file as the
-// input with its seed elements read past.
-class BspSurfaces : public ConvEntryTest {
+// The surface tests' output and input (ConvOutputTest), with a LINE and a B-spline curve reader.
+class BspSurfaces : public ConvOutputTest {
   protected:
-    BspSurfaces() : ConvEntryTest({{"TELV_LINE", &GC_TELV_LINEToGLine}, {"TELV_BSPCURHDR", &GC_TELV_BSPCURHDRToGBspCurve}}) {}
-    void SetUp() override {
-        ConvEntryTest::SetUp();
-        path_ = dgn_temp("surfaces.dgn");
-        ASSERT_EQ(dgn_create_output(dgn_seed(3).c_str(), path_.c_str(), &header_), 0);
-    }
-    void TearDown() override {
-        ConvEntryTest::TearDown();
-        std::remove(path_.c_str());
-    }
+    BspSurfaces()
+        : ConvOutputTest({{"TELV_LINE", &GC_TELV_LINEToGLine}, {"TELV_BSPCURHDR", &GC_TELV_BSPCURHDRToGBspCurve}},
+                         "surfaces.dgn") {}
     void write(TelvElement *e) {
         int type = telv_type(e);
         bool complex = type == 24 || type == 27;
         EXPECT_EQ(complex ? dgn_write_complex_element(e, 0) : dgn_write_element(e, 0), 0) << type;
-    }
-    void reopen() {
-        ASSERT_EQ(dgn_write_header_and_finish(&header_), 0);
-        ASSERT_EQ(dgn_open_input(path_.c_str()), 0);
-        auto skip = std::make_unique<TelvElement>();
-        for (int i = 0; i < 3; ++i)
-            ASSERT_EQ(dgn_read_element(skip.get(), 0), 0);
     }
     // A BSPSURHDR fixture of u x v poles (master units) with its arrays attached.
     std::unique_ptr<TelvElement> header(int u, int v, std::uint16_t uflags, std::uint16_t vflags,
@@ -104,8 +89,6 @@ class BspSurfaces : public ConvEntryTest {
         std::memcpy(reinterpret_cast<std::uint8_t *>(e.get()) + TELV_RANGE, range.data(), 24);
         return e;
     }
-    DgnHeader header_;
-    std::string path_;
 };
 
 std::vector<Point3d> grid(int u, int v) {

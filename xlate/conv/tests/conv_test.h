@@ -122,6 +122,31 @@ class ConvInput {
     std::string path_;
 };
 
+// Tests that write their elements into an output made from GDAL's 3D seed and then read the
+// same file as the input, with the seed's elements read past (reopen).
+class ConvOutputTest : public ConvEntryTest {
+  protected:
+    ConvOutputTest(std::vector<std::pair<std::string, ConverterEntry>> rows, std::string name)
+        : ConvEntryTest(std::move(rows)), path_(dgn_temp(name)) {}
+    void SetUp() override {
+        ConvEntryTest::SetUp();
+        ASSERT_EQ(dgn_create_output(dgn_seed(3).c_str(), path_.c_str(), &header_), 0);
+    }
+    void TearDown() override {
+        ConvEntryTest::TearDown();
+        std::remove(path_.c_str());
+    }
+    void reopen() {
+        ASSERT_EQ(dgn_write_header_and_finish(&header_), 0);
+        ASSERT_EQ(dgn_open_input(path_.c_str()), 0);
+        auto skip = std::make_unique<TelvElement>();
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(dgn_read_element(skip.get(), 0), 0);
+    }
+    DgnHeader header_;
+    std::string path_;
+};
+
 // The type of the next element of the input, 0 at its end.
 inline int conv_next_type() {
     auto e = std::make_unique<TelvElement>();
@@ -151,18 +176,21 @@ inline void conv_read_next(ConverterEntry entry, ConvRead *out, const double *tr
     out->result = entry(e.get(), const_cast<double *>(transform), &out->count, &out->records);
 }
 
-// The ends of a curve record.
-inline Point3d conv_start_of(const GType *record) {
+// The ends of a curve, and of a curve record.
+inline Point3d conv_start_of(const GeomRef &curve) {
     Point3d s{}, e{};
-    EXPECT_EQ(GetCurveEndPoints({record->geometry, record->kind}, &s, &e), 1);
+    EXPECT_EQ(GetCurveEndPoints(curve, &s, &e), 1);
     return s;
 }
 
-inline Point3d conv_end_of(const GType *record) {
+inline Point3d conv_end_of(const GeomRef &curve) {
     Point3d s{}, e{};
-    EXPECT_EQ(GetCurveEndPoints({record->geometry, record->kind}, &s, &e), 1);
+    EXPECT_EQ(GetCurveEndPoints(curve, &s, &e), 1);
     return e;
 }
+
+inline Point3d conv_start_of(const GType *record) { return conv_start_of(GeomRef{record->geometry, record->kind}); }
+inline Point3d conv_end_of(const GType *record) { return conv_end_of(GeomRef{record->geometry, record->kind}); }
 
 // What one writer entry point made of a record; the elements go at the end (their components
 // too).

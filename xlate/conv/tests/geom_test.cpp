@@ -1,5 +1,7 @@
 // The geometry building helpers: points and lines, line strings, ellipses and arcs, b-splines,
 // complex strings and their members, planes, curve tests, copies and transformations.
+#include "xlate/conv/tests/conv_test.h"
+
 #include "xlate/conv/convgeom.h"
 
 #include "platform/geomlib/tests/samples.h"
@@ -24,18 +26,6 @@ struct Made {
     ~Made() { FreeGeometry(g); }
     template <class K> K &as() { return *static_cast<K *>(g.geometry); }
 };
-
-Point3d start_of(const GeomRef &g) {
-    Point3d s{}, e{};
-    EXPECT_EQ(GetCurveEndPoints(g, &s, &e), 1);
-    return s;
-}
-
-Point3d end_of(const GeomRef &g) {
-    Point3d s{}, e{};
-    EXPECT_EQ(GetCurveEndPoints(g, &s, &e), 1);
-    return e;
-}
 
 GeomRef line(Point3d a, Point3d b) {
     GeomRef g;
@@ -105,8 +95,8 @@ TEST(Building, EllipsesAndArcs) {
         ASSERT_EQ(made.g.kind, c.kind) << c.start << " " << c.sweep;
         if (c.kind == GTypeKind::GLine) {
             Vector3d along = la_is_zero(c.a) ? c.b : c.a;
-            expect_near(start_of(made.g), la_sub({1, 1, 1}, along));
-            expect_near(end_of(made.g), la_add({1, 1, 1}, along));
+            expect_near(conv_start_of(made.g), la_sub({1, 1, 1}, along));
+            expect_near(conv_end_of(made.g), la_add({1, 1, 1}, along));
         }
         if (c.kind == GTypeKind::GArc) {
             EXPECT_NEAR(made.as<GArc>().startAngle, c.want_start, 1e-12);
@@ -121,8 +111,8 @@ TEST(Building, EllipsesAndArcs) {
     ASSERT_EQ(MakeEllipseOrArc({0, 0, 0}, {1, 0, 0}, {0, 2, 0}, 0, pi / 2, &tall.g), 1);
     ASSERT_EQ(tall.g.kind, GTypeKind::GArc);
     EXPECT_NEAR(tall.as<GArc>().axisRatio, 0.5, 1e-15);
-    expect_near(start_of(tall.g), {1, 0, 0});
-    expect_near(end_of(tall.g), {0, 2, 0});
+    expect_near(conv_start_of(tall.g), {1, 0, 0});
+    expect_near(conv_end_of(tall.g), {0, 2, 0});
 }
 
 TEST(Building, BsplineCurves) {
@@ -135,13 +125,13 @@ TEST(Building, BsplineCurves) {
     EXPECT_EQ(point.g.kind, GTypeKind::GPoint);
     ASSERT_EQ(MakeBspCurveGeometry(3, 0, nullptr, 4, poles.data(), nullptr, 0, 0, 0, &open.g), 1);
     EXPECT_EQ(open.g.kind, GTypeKind::GBspCurve);
-    expect_near(start_of(open.g), {0, 0, 0});
-    expect_near(end_of(open.g), {0, 1, 0});
+    expect_near(conv_start_of(open.g), {0, 0, 0});
+    expect_near(conv_end_of(open.g), {0, 1, 0});
     // A closed curve without knots is made periodic: the row is closed and the ends meet.
     ASSERT_EQ(MakeBspCurveGeometry(3, 0, nullptr, 4, poles.data(), nullptr, 1, 0, 1, &ring.g), 1);
     EXPECT_EQ(ring.as<GBspCurve>().periodicFlag, 1);
     EXPECT_GT(ring.as<GBspCurve>().poleCount, 4u);
-    expect_near(start_of(ring.g), end_of(ring.g), 1e-12);
+    expect_near(conv_start_of(ring.g), conv_end_of(ring.g), 1e-12);
     EXPECT_EQ(IsClosedCurve(ring.g), 1);
     // Stored interior knots are kept; weights make it rational.
     const double interior[] = {0.25};
@@ -170,9 +160,9 @@ TEST(Members, ChainsOrientAndBridge) {
     EXPECT_EQ(cs.members, exact); // the record took the caller's array
     EXPECT_EQ(cs.memberCount, 3u);
     EXPECT_EQ(cs.closureClass, 1);
-    expect_near(start_of(cs.members[1]), {1, 0, 0}); // the backwards member was reversed
-    expect_near(start_of(chain.g), {0, 0, 0});
-    expect_near(end_of(chain.g), {0, 1, 0});
+    expect_near(conv_start_of(cs.members[1]), {1, 0, 0}); // the backwards member was reversed
+    expect_near(conv_start_of(chain.g), {0, 0, 0});
+    expect_near(conv_end_of(chain.g), {0, 1, 0});
     // The record owns a c2d_alloc array: give it one before it is freed.
     auto *owned = static_cast<GeomRef *>(c2d_alloc(3 * sizeof(GeomRef)));
     std::copy(exact, exact + 3, owned);
@@ -189,10 +179,10 @@ TEST(Members, ChainsOrientAndBridge) {
     ASSERT_EQ(n, 4); // first, gap line, second, closing line
     EXPECT_EQ(bridged[0].geometry, apart[0].geometry);
     EXPECT_EQ(bridged[2].geometry, apart[1].geometry);
-    expect_near(start_of(bridged[1]), {1, 0, 0}); // the closest pair: first's end, second's start
-    expect_near(end_of(bridged[1]), {3, 0, 0});
-    expect_near(start_of(bridged[3]), {4, 0, 0}); // closed back to the chain's start
-    expect_near(end_of(bridged[3]), {0, 0, 0});
+    expect_near(conv_start_of(bridged[1]), {1, 0, 0}); // the closest pair: first's end, second's start
+    expect_near(conv_end_of(bridged[1]), {3, 0, 0});
+    expect_near(conv_start_of(bridged[3]), {4, 0, 0}); // closed back to the chain's start
+    expect_near(conv_end_of(bridged[3]), {0, 0, 0});
     FreeGeometry(bridged[1]);
     FreeGeometry(bridged[3]);
     c2d_free(bridged);
@@ -214,8 +204,8 @@ TEST(Members, BridgesAttachAtTheFreeEnd) {
     ASSERT_EQ(BridgeMemberGaps(4, members, t, 0, 0, &n, &bridged), 1);
     ASSERT_EQ(n, 5);
     EXPECT_EQ(bridged[3].kind, GTypeKind::GLine);
-    expect_near(start_of(bridged[3]), {3, 0, 0});
-    expect_near(end_of(bridged[3]), {5, 1, 0});
+    expect_near(conv_start_of(bridged[3]), {3, 0, 0});
+    expect_near(conv_end_of(bridged[3]), {5, 1, 0});
     EXPECT_EQ(bridged[4].geometry, members[3].geometry);
     FreeGeometry(bridged[3]);
     c2d_free(bridged);
@@ -240,7 +230,7 @@ TEST(Members, OrientTwoAndFlatChains) {
     int changed = 0;
     ASSERT_EQ(OrientMembers(2, two, 0, t, &changed), 1);
     EXPECT_EQ(changed, 1);
-    expect_near(start_of(two[1]), {1, 0, 0});
+    expect_near(conv_start_of(two[1]), {1, 0, 0});
     FreeGeometry(kept); // the original stays the caller's
     FreeGeometry(two[0]);
     FreeGeometry(two[1]);

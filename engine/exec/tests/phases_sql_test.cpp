@@ -1,0 +1,270 @@
+// The optimizer's rewrites keep every answer: generated statements over the sample document
+// (joins, an outer join, restrictions of every form the rewrites touch), over the generated
+// document and over the catalog, run with every phase on and with each rewriting phase off in
+// turn, give the same rows every time and the same rows as SQLite.
+#include "compiled.h"
+
+#include "engine/opt/opt.h"
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The phases that rewrite the tree: breaking up, moving, equi-joins, merging, indexes for
+// restrictions, join order and methods, sorts, aggregates, temporary tables, projections,
+// covering indexes.
+const int rewriting[] = {1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12};
+
+// One table alias of the generated statements and what may be compared with its columns.
+struct column_t {
+    const char *name;
+    std::vector<const char *> values; // SQL literals
+};
+struct alias_t {
+    const char *name;
+    std::vector<column_t> columns;
+};
+
+const alias_t p{"p", {{"length", {"3.2", "6.0", "12.4", "28.3"}},
+                      {"segmentcount", {"1", "2", "3", "5", "7"}},
+                      {"oid", {"100", "101", "103", "105"}},
+                      {"line", {"10", "11", "12"}},
+                      {"tag", {"'CWS-0101-01'", "'CWR-0102-02'", "'DR-0103-01'"}}}};
+const alias_t v{"v", {{"cv", {"41", "96.5", "1450"}},
+                      {"pipe", {"100", "101", "105"}},
+                      {"position", {"0", "62", "100"}},
+                      {"tag", {"'XV-1001'", "'CV-1004'"}}}};
+const alias_t n{"n", {{"rating", {"150", "300"}},
+                      {"nominalsize", {"2", "4", "6", "8"}},
+                      {"oid", {"20", "24", "26"}},
+                      {"equipment", {"1", "2", "4"}},
+                      {"mark", {"'N1'", "'N2'"}}}};
+const alias_t e{"e", {{"nozzlecount", {"1", "2", "3"}}, {"oid", {"1", "2", "4"}},
+                      {"tag", {"'P-101A'", "'E-301'"}}}};
+const alias_t l{"l", {{"pipecount", {"1", "2", "3"}}, {"oid", {"10", "11"}},
+                      {"linenumber", {"'100-CWS-0101'", "'100-DR-0103'"}}}};
+
+// A FROM clause with its join conditions; SQLite's spelling of an outer join differs.
+struct skeleton_t {
+    std::vector<const alias_t *> aliases;
+    const char *from;
+    const char *joins; // "" for none
+    const char *sqlite_from = nullptr;
+    const char *select;
+};
+
+const skeleton_t skeletons[] = {
+    {{&p}, "pipe p", "", nullptr, "p.tag, p.length"},
+    {{&p, &v}, "pipe p, valve v", "v.pipe = p.oid", nullptr, "p.tag, v.tag, v.cv"},
+    {{&p, &n}, "pipe p, nozzle n", "p.fromnozzle = n.oid", nullptr, "p.tag, n.mark"},
+    {{&n, &e}, "nozzle n, equipment e", "n.equipment = e.oid", nullptr, "n.mark, e.tag, n.rating"},
+    {{&l, &p, &v}, "line l, pipe p, valve v", "p.line = l.oid and v.pipe = p.oid", nullptr,
+     "l.linenumber, p.tag, v.tag"},
+    {{&p, &n}, "pipe p, outer nozzle n", "p.fromnozzle = n.oid",
+     "pipe p left outer join nozzle n on p.fromnozzle = n.oid", "p.tag, n.mark, n.rating"},
+    {{&p, &v}, "pipe p, valve v", "", nullptr, "p.tag, v.tag"},
+    {{&n, &e}, "nozzle n, equipment e", "n.nominalsize = e.nozzlecount", nullptr, "n.mark, e.tag"},
+};
+
+class generator_t {
+  public:
+    explicit generator_t(unsigned seed) : rng_(seed) {}
+
+    // A statement over one skeleton: its text and SQLite's.
+    std::pair<std::string, std::string> statement(const skeleton_t &s) {
+        std::vector<std::string> terms;
+        if (*s.joins)
+            terms.emplace_back(s.joins);
+        const int atoms = pick(4);
+        for (int i = 0; i < atoms; ++i)
+            terms.push_back(atom(s));
+        std::string where;
+        for (const std::string &t : terms)
+            where += (where.empty() ? "" : " and ") + t;
+        const std::string head = std::string("select ") + s.select + " from ";
+        std::string text = head + s.from, sqlite = head + (s.sqlite_from ? s.sqlite_from : s.from);
+        if (!where.empty()) {
+            text += " where " + where;
+            // SQLite's outer join carries the join condition; the other terms filter after it.
+            std::string rest = where;
+            if (s.sqlite_from)
+                rest = where.size() > std::strlen(s.joins) ? where.substr(std::strlen(s.joins) + 5) : "";
+            if (!rest.empty())
+                sqlite += " where " + rest;
+        }
+        return {text, sqlite};
+    }
+
+  private:
+    int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+    template <class T> const T &any(const std::vector<T> &from) {
+        return from[static_cast<std::size_t>(pick(static_cast<int>(from.size())))];
+    }
+    const alias_t &alias(const skeleton_t &s, const alias_t *only) { return only ? *only : *any(s.aliases); }
+    std::string ref(const alias_t &a, const column_t &c) { return std::string(a.name) + "." + c.name; }
+
+    // A restriction of one of the forms the rewrites know. Over an outer join it reads one
+    // alias: a condition on both inputs is part of the join there, a filter after it in SQLite.
+    std::string atom(const skeleton_t &s, const alias_t *only = nullptr) {
+        static const char *const ops[] = {"=", "<>", "<", ">", "<=", ">="};
+        if (s.sqlite_from && !only)
+            only = &alias(s, nullptr);
+        const alias_t &a = alias(s, only);
+        const column_t &c = any(a.columns);
+        const std::string col = ref(a, c);
+        switch (pick(9)) {
+        case 0:
+        case 1:
+            return col + " " + ops[pick(6)] + " " + any(c.values);
+        case 2: // the constant on the left
+            return std::string(any(c.values)) + " " + ops[pick(6)] + " " + col;
+        case 3:
+            return col + " between " + any(c.values) + " and " + any(c.values);
+        case 4:
+            return col + " in (" + any(c.values) + ", " + any(c.values) + ")";
+        case 5: // an OR of equalities on one column
+            return "(" + col + " = " + any(c.values) + " or " + col + " = " + any(c.values) + ")";
+        case 6: { // tuples of two columns, a repeated tuple now and then
+            const column_t &d = any(a.columns);
+            const std::string col2 = ref(a, d);
+            const char *x = any(c.values), *y = any(d.values);
+            std::string t = "(" + col + " = " + x + " and " + col2 + " = " + y + ")";
+            std::string u = "(" + col + " = " + any(c.values) + " and " + col2 + " = " + any(d.values) + ")";
+            return "(" + t + " or " + (pick(4) == 0 ? t : u) + ")";
+        }
+        case 7: { // columns of two aliases
+            const alias_t &b = alias(s, only);
+            const column_t *d = nullptr;
+            for (const column_t &x : b.columns)
+                if ((x.values[0][0] == '\'') == (c.values[0][0] == '\''))
+                    d = &x;
+            if (!d)
+                return col + " = " + any(c.values);
+            return col + " " + ops[pick(6)] + " " + ref(b, *d);
+        }
+        default: // an OR over two aliases
+            return "(" + atom(s, only) + " or " + atom(s, only) + ")";
+        }
+    }
+
+    std::mt19937 rng_;
+};
+
+template <class Document> class phases_test : public Document {
+  protected:
+    // The rows of text with the phases of mask off.
+    fetched_t run_without(const std::string &text, unsigned mask) {
+        const unsigned old = opt_skip_phases(mask);
+        fetched_t f = this->attempt(text);
+        opt_skip_phases(old);
+        return f;
+    }
+    // The rows with every phase on against SQLite's rows of sqlite (no oracle: the catalog),
+    // and the rows with each rewriting phase off, and with all of them off, against those.
+    // Phase 2 stays on over an outer join: moving its condition into the join is what makes it
+    // the join's condition (the front end puts it in the WHERE restriction).
+    // Answers the number of rows.
+    std::size_t metamorphic(oracle_t *oracle, const std::string &text, const std::string &sqlite,
+                            bool outer = false) {
+        const fetched_t all = run_without(text, 0);
+        EXPECT_EQ(all.status, ST_OK) << text;
+        if (all.status != ST_OK)
+            return 0;
+        if (oracle)
+            expect_same(all, oracle->query(sqlite), false, text);
+        const std::vector<out_row_t> want = sorted(all.rows);
+        unsigned every = 0;
+        for (int phase : rewriting) {
+            if (outer && phase == 2)
+                continue;
+            every |= 1u << phase;
+            const fetched_t off = run_without(text, 1u << phase);
+            EXPECT_EQ(off.status, ST_OK) << text << " without phase " << phase;
+            EXPECT_EQ(sorted(off.rows), want) << text << " without phase " << phase;
+        }
+        const fetched_t none = run_without(text, every);
+        EXPECT_EQ(sorted(none.rows), want) << text << " without the rewriting phases";
+        return all.rows.size();
+    }
+};
+
+using PhasesKeepTheRows = phases_test<CompiledSample>;
+using PhasesKeepTheRowsOverItems = phases_test<CompiledLarge>;
+
+} // namespace
+
+TEST_F(PhasesKeepTheRows, GeneratedStatementsOverTheSample) {
+    generator_t gen(20231);
+    for (int round = 0; round < 40; ++round)
+        for (const skeleton_t &s : skeletons) {
+            const auto [text, sqlite] = gen.statement(s);
+            metamorphic(oracle_, text, sqlite, s.sqlite_from != nullptr);
+            if (HasFailure())
+                return;
+        }
+}
+
+// The catalog's tables have indexes: equality, ranges, IN lists, ORs and covering scans.
+TEST_F(PhasesKeepTheRows, CatalogStatements) {
+    const char *const texts[] = {
+        "select tbl from davavo.systables where tbl = 'pipe'",
+        "select tbl, owner from davavo.systables where tbl > 'p'",
+        "select tbl from davavo.systables where tbl between 'line' and 'pipe'",
+        "select tbl from davavo.systables where tbl in ('pipe', 'valve', 'nothing')",
+        "select tbl from davavo.systables where tbl = 'pipe' or tbl = 'valve'",
+        "select tbl from davavo.systables where 'pipe' <= tbl",
+        "select tbl from davavo.systables",
+        "select tbl, owner from davavo.systables where (tbl = 'pipe' and owner = 'davavo') "
+        "or (tbl = 'valve' and owner = 'davavo')",
+        "select t.tbl, c.col from davavo.systables t, davavo.syscolumns c where c.tbl = t.tbl "
+        "and t.tbl = 'nozzle'",
+        "select idxname, colname from davavo.sysindexes where tbl = 'systables'",
+    };
+    for (const char *text : texts)
+        EXPECT_GT(metamorphic(nullptr, text, ""), 0u) << text;
+}
+
+// (No join: without moving its restrictions down a join of the whole document is quadratic.)
+TEST_F(PhasesKeepTheRowsOverItems, Restrictions) {
+    const char *const texts[] = {
+        "select num, cat from item where num < 300 and (cat = 'c1' or cat = 'c2')",
+        "select num, val from item where 50 > num and val between 10 and 30",
+        "select num from item where (grp = 1 and qty = 2) or (grp = 3 and qty = 4)",
+    };
+    for (const char *text : texts)
+        EXPECT_GT(metamorphic(oracle_, text, text), 0u) << text;
+}
+
+namespace {
+
+bool ends_yes(rss_hdl_t *, char) { return true; }
+
+} // namespace
+
+// On a storage whose indexes answer for their ends, MIN and MAX read them, with the same rows.
+TEST_F(PhasesKeepTheRows, AggregatesThroughIndexEnds) {
+    const opt_ends_query_t old = opt_set_ends_query(ends_yes);
+    for (const char *text : {"select max(tbl), min(tbl) from davavo.systables", "select max(tbl) from davavo.sysindexes",
+                             "select min(tbl), count(*) from davavo.syscolumns"}) {
+        metamorphic(nullptr, text, "");
+        if (HasFatalFailure())
+            break;
+    }
+    opt_set_ends_query(old);
+}
+
+// Twelve tables joined in a chain: the join phase keys every join, and the rows are SQLite's.
+TEST_F(PhasesKeepTheRows, AChainOfTwelveTables) {
+    std::string text = "select t1.tag, t12.oid from pipe t1";
+    for (int i = 2; i <= 12; ++i)
+        text += ", pipe t" + std::to_string(i);
+    text += " where t1.oid = t2.oid";
+    for (int i = 3; i <= 12; ++i)
+        text += " and t" + std::to_string(i - 1) + ".oid = t" + std::to_string(i) + ".oid";
+    const fetched_t all = attempt(text);
+    ASSERT_EQ(all.status, ST_OK);
+    expect_same(all, oracle_->query(text), false, text);
+}

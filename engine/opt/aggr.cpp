@@ -1,0 +1,447 @@
+// The aggregation phase and the projection phase: MIN and MAX without GROUP BY read one index
+// end each instead of the whole table, and projections that only pass their child's columns
+// through (or reorder them) go, the nodes above renumbered.
+//
+//   qt_project_t::idxaggr              phase 9: MIN and MAX through index ends
+//   chkidxaggr, setidxaggr             an expression answerable from index ends, and its rewrite
+//   rm_proj                            phase 11: redundant projections and DISTINCTs removed
+//   opt_updt_penum                     a node's own expressions renumbered through a map
+//   opt_set_ends_query                 test support: the storage's answer on index ends
+//
+// Each MIN or MAX becomes the aggregate of its own branch, a projection over an index scan that
+// starts at the index end; the branches join as a product of single rows. A branch keeps the
+// aggregate over what its scan reads, so that an empty table still gives one row of NULLs.
+#include "engine/dict/ddm.h"
+#include "engine/dict/store/storage.h"
+#include "engine/front/etree.h"
+#include "engine/front/qtree.h"
+#include "engine/opt/opt.h"
+#include "engine/runtime/heap.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int NODE_TBL = 0, NODE_DIDX = 2, NODE_PROJECT = 4, NODE_UNION = 7;
+constexpr int KIND_PEXPR = 8, KIND_FLDREF = 5;
+constexpr int FN_MAX = 0, FN_MIN = 1;
+constexpr int ENDS = 3; // capability kind: the index delivers its first and last entry
+
+bool storage_ends(rss_hdl_t *rss, char method) { return sm_query_flag(rss, method, ENDS); }
+
+opt_ends_query_t ends_query = storage_ends;
+
+// One MIN or MAX answered by an index end: the index record and the aggregate.
+struct branch_t {
+    idxinfo_t *idx;
+    et_fnop_t *fn;
+    etree_t *col; // the column the aggregate reads, as a column of the table
+};
+
+// The phase's context: the node the aggregates read, the branches met so far.
+struct aggr_ctx_t {
+    qtree_t *input = nullptr;
+    std::vector<branch_t> branches;
+};
+
+aggr_ctx_t *aggr_ctx = nullptr;
+
+// The column reference an expression read at node stands for, followed down through the
+// references of the projections below; its node in at.
+etree_t *column_below(qexpinfo_t *qe, etree_t *x, qtree_t *node, qtree_t *&at) {
+    at = node;
+    while (x && x->psr_nodetype() == KIND_PEXPR && at) {
+        qtree_t *owner = nullptr;
+        x = at->get_expr(qe, x->get_penum(), owner);
+        at = owner && owner->left ? owner->lq() : nullptr;
+    }
+    return x && x->psr_nodetype() == KIND_FLDREF ? x : nullptr;
+}
+
+void free_idx(idxinfo_t *x) {
+    if (!x)
+        return;
+    x->idx_free();
+    delete x;
+}
+
+etree_t *element(qexpinfo_t *qe, pe_item_t *e) {
+    if (!e)
+        return nullptr;
+    return e->entry ? e->entry->expr : qe ? qe->expr(e->penum) : nullptr;
+}
+
+void renumber(qexpinfo_t *qe, sql_pelist *list, ptr_list_t *map) {
+    for (int i = 0; list && i < list->count(); ++i)
+        if (etree_t *x = element(qe, list->at(i)))
+            x->map_penum(map);
+}
+
+// The child column output column i of a list plainly refers to, or -1.
+int plain(qexpinfo_t *qe, sql_pelist *out, int i) {
+    etree_t *x = out && i < out->count() ? element(qe, out->at(i)) : nullptr;
+    return x && x->psr_nodetype() == KIND_PEXPR ? x->get_penum() : -1;
+}
+
+} // namespace
+
+opt_ends_query_t opt_set_ends_query(opt_ends_query_t query) {
+    opt_ends_query_t old = ends_query;
+    ends_query = query ? query : storage_ends;
+    return old;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Phase 9
+
+bool et_fnop_t::chkidxaggr(qexpinfo_t *qe, qt_tbl_t *tbl) {
+    if (attr.fn != FN_MAX && attr.fn != FN_MIN)
+        return false;
+    qtree_t *at = nullptr;
+    etree_t *col = aggr_ctx ? column_below(qe, le(), aggr_ctx->input, at) : nullptr;
+    idxinfo_t x(on_heap);
+    bool ok = col && at == tbl && !attr.distinct && col->isidxfld(qe, tbl, &x) &&
+              std::strcmp(x.name, "TIDIDX") != 0;
+    if (ok) {
+        status_t st;
+        std::int32_t rssid = 0;
+        ddm_get_rssid(st, static_cast<std::uint16_t>(x.idxid[0].value()), rssid);
+        rss_hdl_t *rss = nullptr;
+        if (st == ST_OK && (rss_hdl_ctor(sm_current(), 0, &rss) != ST_OK || !rss))
+            err_trace(MOD_OPT, "et_fnop_t::chkidxaggr", "rss_hdl_ctor");
+        ok = st == ST_OK && rss && ends_query(rss, x.method[0]);
+        delete rss;
+        fldinfo_t *f = col->get_fld();
+        if (ok && attr.fn == FN_MIN)
+            ok = f && f->notnull;
+    }
+    x.idx_free();
+    return ok;
+}
+
+void et_fnop_t::setidxaggr(qexpinfo_t *qe, int &counter, ptr_list_t *, qt_tbl_t *tbl, etree_t *&out) {
+    out = this;
+    if (!aggr_ctx)
+        return;
+    qtree_t *at = nullptr;
+    etree_t *col = column_below(qe, le(), aggr_ctx->input, at);
+    auto *x = opt_mem_ok() ? new (on_heap) idxinfo_t(on_heap) : nullptr;
+    if (!x) {
+        opt_nomem("et_fnop_t::setidxaggr");
+        return;
+    }
+    etree_t *copy = col && at == tbl && col->isidxfld(qe, tbl, x) ? opt_copy_expr(col, nullptr) : nullptr;
+    etree_t *arg = copy ? opt_get_pexpr(0) : nullptr;
+    etree_t *ref = arg ? opt_get_pexpr(counter) : nullptr;
+    if (!ref) {
+        opt_free_expr(copy);
+        opt_free_expr(arg);
+        free_idx(x);
+        return;
+    }
+    x->wholeidx = 0;
+    x->preds = nullptr;
+    x->keyop = -1;
+    const bool desc = x->order[0] == 'D' || x->order[0] == 'd';
+    x->scanpos = (attr.fn == FN_MAX) == desc ? 6 : 7;
+    // The aggregate moves to its branch, over the column its projection gives.
+    if (etree_t *old = le()) {
+        old->next = nullptr;
+        opt_free_expr(old);
+    }
+    left = nullptr;
+    set_lchild(arg);
+    ref->next = next;
+    next = nullptr;
+    aggr_ctx->branches.push_back({x, this, copy});
+    ++counter;
+    out = ref;
+}
+
+void etree_t::setidxaggr(qexpinfo_t *qe, int &counter, ptr_list_t *list, qt_tbl_t *tbl, etree_t *&out) {
+    out = this;
+    for (sql_tree_t **child : {&left, &right, reinterpret_cast<sql_tree_t **>(&next)}) {
+        if (!*child)
+            continue;
+        auto *c = static_cast<etree_t *>(*child);
+        etree_t *r = c;
+        c->setidxaggr(qe, counter, list, tbl, r);
+        if (r == c)
+            continue;
+        if (child == reinterpret_cast<sql_tree_t **>(&next))
+            next = r;
+        else
+            child == &left ? take_left(r) : take_right(r);
+    }
+}
+
+void qt_project_t::idxaggr(qexpinfo_t *qe) {
+    qtree_t::idxaggr(qe);
+    if (!attr.aggr || (attr.grplist && attr.grplist->count() > 0) || !left || !pelist)
+        return;
+    qtree_t *below = lq();
+    while (below->nodetype() == NODE_PROJECT && below->left)
+        below = below->lq();
+    if (below->nodetype() != NODE_TBL)
+        return;
+    auto *tbl = static_cast<qt_tbl_t *>(below);
+    tblinfo_t *t = qe ? qe->table(tbl->tblno) : nullptr;
+    idxinfo_t *used = nullptr;
+    if (!t || t->temp || tbl->is_iscan(qe, t->tblid, used))
+        return;
+    aggr_ctx_t ctx;
+    ctx.input = lq();
+    aggr_ctx = &ctx;
+    bool all = true;
+    for (int i = 0; all && i < pelist->count(); ++i) {
+        etree_t *x = element(qe, pelist->at(i));
+        all = x && x->chkidxaggr(qe, tbl);
+    }
+    if (!all) {
+        aggr_ctx = nullptr;
+        return;
+    }
+    int counter = 0;
+    for (int i = 0; i < pelist->count(); ++i) {
+        pe_item_t *e = pelist->at(i);
+        etree_t *x = element(qe, e), *r = x;
+        x->setidxaggr(qe, counter, nullptr, tbl, r);
+        if (r != x) {
+            pe_entry_t *entry = e->entry ? e->entry : qe->entry(e->penum);
+            if (entry)
+                entry->expr = r;
+        }
+    }
+    aggr_ctx = nullptr;
+    // One single-row branch per aggregate, joined as a product.
+    qtree_t *chain = nullptr;
+    bool failed = ctx.branches.empty();
+    for (std::size_t i = 0; i < ctx.branches.size() && !failed; ++i) {
+        branch_t &b = ctx.branches[i];
+        int tblno = tbl->tblno;
+        if (i > 0) {
+            // Another entry of the same table, without the first one's handles.
+            tblinfo_t twin;
+            tblinfo_copy(&twin, t);
+            twin.tplhdl = nullptr, twin.scanhdl = nullptr, twin.rsshdl = nullptr;
+            twin.cur_tid = twin.null_tid = twin.saved_tid = nullptr;
+            if ((tblno = addtbl(qe, &twin)) < 0) {
+                failed = true;
+                break;
+            }
+        }
+        b.idx->tblno = tblno;
+        b.col->set_tblnum(tblno);
+        qt_tbl_t *scan = get_tnode(tblno);
+        if (!scan) {
+            failed = true;
+            break;
+        }
+        int old = -1;
+        scan->set_iscan(qe, b.idx, -1, old);
+        auto *cols = opt_mem_ok() ? new (on_heap) sql_pelist(0) : nullptr;
+        auto *out = cols && opt_mem_ok() ? new (on_heap) sql_pelist(0) : nullptr;
+        if (!out || !opt_add_item(cols, addexpr(qe, b.col), "project::idxaggr") ||
+            !opt_add_item(out, addexpr(qe, b.fn), "project::idxaggr")) {
+            if (!out)
+                opt_nomem("project::idxaggr");
+            failed = true;
+            break;
+        }
+        qt_project_t *column = get_pnode(scan, 0, cols, -1, 0, nullptr, 0, 0);
+        qt_project_t *p = column ? get_pnode(column, 0, out, -1, 1, nullptr, 0, 0) : nullptr;
+        qtree_t *joined = !p ? nullptr : chain ? get_jnode(chain, p, 8, 2, 0, 0) : static_cast<qtree_t *>(p);
+        if (!joined) {
+            failed = true;
+            break;
+        }
+        chain = joined;
+    }
+    for (branch_t &b : ctx.branches)
+        free_idx(b.idx);
+    if (failed)
+        return; // the allocation failure fails the optimization
+    qtree_t *old = lq();
+    left = nullptr;
+    old->parent = nullptr;
+    set_lchild(chain);
+    attr.aggr = 0;
+    while (old) {
+        qtree_t *next = old->left ? old->lq() : nullptr;
+        free_node(old);
+        old = next;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// opt_updt_penum
+
+void qt_project_t::opt_updt_penum(qexpinfo_t *qe, ptr_list_t *map) {
+    renumber(qe, pelist, map);
+    renumber(qe, attr.grplist, map);
+}
+
+void qt_didx_t::opt_updt_penum(qexpinfo_t *qe, ptr_list_t *map) { renumber(qe, pelist, map); }
+void qt_union_t::opt_updt_penum(qexpinfo_t *qe, ptr_list_t *map) { renumber(qe, pelist, map); }
+
+void qt_restrict_t::opt_updt_penum(qexpinfo_t *qe, ptr_list_t *map) {
+    if (etree_t *x = qe ? qe->expr(predno) : nullptr)
+        x->map_penum(map);
+}
+
+void qt_sort_t::opt_updt_penum(qexpinfo_t *qe, ptr_list_t *map) {
+    for (int i = 0; attr.sortlist && i < attr.sortlist->count(); ++i) {
+        se_item_t *k = attr.sortlist->at(i);
+        if (!k->bynum)
+            if (etree_t *x = qe ? qe->expr(k->num) : nullptr)
+                x->map_penum(map);
+    }
+    renumber(qe, pelist, map);
+}
+
+void qt_join_t::opt_updt_penum(qexpinfo_t *qe, ptr_list_t *map) {
+    for (int key : {lkey_penum, rkey_penum})
+        if (etree_t *x = key >= 0 && qe ? qe->expr(key) : nullptr)
+            x->map_penum(map);
+    renumber(qe, jpreds, map);
+}
+
+void qt_tbl_t::opt_updt_penum(qexpinfo_t *, ptr_list_t *) {
+    err_trace(MOD_OPT, "tbl::opt_updt_penum", "a table has no references");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Phase 11
+
+namespace {
+
+// The map a child handed back, renumbered into its parent's expressions; what the parent passes
+// on (null when it keeps its own layout).
+void take_map(qtree_t *n, qexpinfo_t *qe, ptr_list_t *&map, bool pass) {
+    if (!map)
+        return;
+    n->opt_updt_penum(qe, map);
+    if (!pass) {
+        opt_free_numbers(map);
+        map = nullptr;
+    }
+}
+
+// Runs the phase on a child with allowed; the child that comes back replaces it (the old one
+// is freed by the caller's walk); the child's map in map.
+void child_pass(qtree_t *n, bool right, qexpinfo_t *qe, ptr_list_t *&map, int allowed) {
+    sql_tree_t *&slot = right ? n->right : n->left;
+    if (!slot)
+        return;
+    auto *c = static_cast<qtree_t *>(slot);
+    qtree_t *r = c;
+    c->rm_proj(qe, r, map, allowed);
+    if (r != c) {
+        c->left = c->right = nullptr;
+        sql_tree_t::release(c);
+        right ? n->set_rchild(r) : n->set_lchild(r);
+    }
+}
+
+} // namespace
+
+void qtree_t::rm_proj(qexpinfo_t *qe, qtree_t *&node, ptr_list_t *&map, int allowed) {
+    node = this;
+    for (bool right : {false, true}) {
+        ptr_list_t *below = nullptr;
+        child_pass(this, right, qe, below, allowed);
+        if (below) {
+            take_map(this, qe, below, nodetype() != NODE_DIDX);
+            if (below) {
+                opt_free_numbers(map);
+                map = below;
+            }
+        }
+    }
+}
+
+void qt_sort_t::rm_proj(qexpinfo_t *qe, qtree_t *&node, ptr_list_t *&map, int) {
+    qtree_t::rm_proj(qe, node, map, 1);
+    opt_free_numbers(map);
+    map = nullptr;
+}
+
+void qt_union_t::rm_proj(qexpinfo_t *qe, qtree_t *&node, ptr_list_t *&map, int) {
+    qtree_t::rm_proj(qe, node, map, 0);
+}
+
+void qt_join_t::rm_proj(qexpinfo_t *qe, qtree_t *&node, ptr_list_t *&map, int allowed) {
+    node = this;
+    ptr_list_t *lmap = nullptr, *rmap = nullptr;
+    child_pass(this, false, qe, lmap, allowed);
+    child_pass(this, true, qe, rmap, allowed);
+    if (!lmap && !rmap)
+        return;
+    const int l = left ? lq()->get_nexprs(qe) : 0, r = right ? rq()->get_nexprs(qe) : 0;
+    std::vector<int> both;
+    for (int i = 0; i < (lmap ? lmap->count() : l); ++i)
+        both.push_back(lmap ? numlist_at(lmap, i) : i);
+    const int rcount = rmap ? rmap->count() : r;
+    for (int i = 0; i < rcount; ++i)
+        both.push_back(l + (rmap ? numlist_at(rmap, i) : i));
+    opt_free_numbers(lmap);
+    opt_free_numbers(rmap);
+    ptr_list_t *joined = opt_numbers(both, "join::rm_proj");
+    if (!joined)
+        return;
+    opt_updt_penum(qe, joined);
+    opt_free_numbers(map);
+    map = joined;
+}
+
+void qt_project_t::rm_proj(qexpinfo_t *qe, qtree_t *&node, ptr_list_t *&map, int allowed) {
+    qtree_t::rm_proj(qe, node, map, 1);
+    opt_free_numbers(map);
+    map = nullptr;
+    node = this;
+    if (!allowed || !left)
+        return;
+    const int n = get_nexprs(qe), below = lq()->get_nexprs(qe);
+    std::vector<int> cols;
+    for (int i = 0; i < n; ++i) {
+        const int k = plain(qe, pelist, i);
+        if (k < 0 || k >= below)
+            return;
+        cols.push_back(k);
+    }
+    if (attr.distinct) {
+        ptr_list_t *list = opt_numbers(cols, "project::rm_proj");
+        if (list && lq()->isdistinct(qe, list))
+            set_distinct(0);
+        opt_free_numbers(list);
+    }
+    const bool child_projects = lq()->nodetype() == NODE_PROJECT;
+    if (this == qe->root || attr.distinct || attr.errmulti || attr.errdups || attr.intotemp ||
+        (attr.grplist && attr.grplist->count() > 0) || attr.aggr || below < n || (below > n && !child_projects))
+        return;
+    bool identity = true;
+    for (int i = 0; i < n; ++i)
+        identity = identity && cols[static_cast<std::size_t>(i)] == i;
+    auto *child = static_cast<qtree_t *>(lq());
+    if (below > n) {
+        // The child projection keeps only the columns this one lists, in its order.
+        sql_pelist *own = child->pelist;
+        auto *kept = opt_mem_ok() ? new (on_heap) sql_pelist(0) : nullptr;
+        if (!kept) {
+            opt_nomem("project::rm_proj");
+            return;
+        }
+        for (int c : cols)
+            if (!opt_add_item(kept, own->at(c)->penum, "project::rm_proj"))
+                return;
+        child->pelist = kept;
+    } else if (!identity) {
+        map = opt_numbers(cols, "project::rm_proj");
+        if (!map)
+            return;
+    }
+    left = nullptr;
+    child->parent = nullptr;
+    node = child;
+}

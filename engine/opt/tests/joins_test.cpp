@@ -1,0 +1,291 @@
+// The join order and join methods, the sort, aggregate and projection phases as the plan print
+// and the optimized tree show them, over statements parsed from SQL text over the sample
+// document and its catalog: each case names what its phase makes and checks that it is not
+// there without the phase.
+#include "opt_build.h"
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr unsigned off(int phase) { return 1u << phase; }
+
+// Every node of the tree below n, depth first.
+void each_node(qtree_t *n, const std::function<void(qtree_t *)> &visit) {
+    if (!n)
+        return;
+    visit(n);
+    each_node(n->left ? n->lq() : nullptr, visit);
+    each_node(n->right ? n->rq() : nullptr, visit);
+}
+
+class Plans : public plan_test {
+  protected:
+    // The nodes of kind of the optimized statement.
+    std::vector<qtree_t *> nodes(const char *text, int kind, unsigned mask = 0) {
+        std::vector<qtree_t *> out;
+        sql_cmd_t *stmt = optimized(text, mask);
+        if (stmt)
+            each_node(stmt->vm_get_qexpinfo()->root, [&](qtree_t *n) {
+                if (n->nodetype() == kind)
+                    out.push_back(n);
+            });
+        return out;
+    }
+    std::vector<qt_join_t *> joins(const char *text, unsigned mask = 0) {
+        std::vector<qt_join_t *> out;
+        for (qtree_t *n : nodes(text, 5, mask))
+            out.push_back(static_cast<qt_join_t *>(n));
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(Plans, EachRewriteShowsInThePlan) {
+    const plan_case_t cases[] = {
+        {"a merge join of the sorted, distinct values of an IN list with the sorted pipes",
+         "select tag from pipe where oid in (select pipe from valve)",
+         {"MERGE-JOIN", "LHS-SORTED-ASC-DUPS RHS-SORTED-ASC-DISTINCT", "SORT", "davavo.pipe", "PROJECT [] distinct",
+          "SORT"},
+         7},
+        {"an augmented nested loop over a dynamic index on the inner input's key",
+         "select p.tag, v.tag from pipe p, valve v where v.pipe = p.oid",
+         {"AUG_NESTED_LOOP-JOIN", "davavo.p", "(PEXPR2) = (PEXPR5)", "INDEX SCAN OF DYN. INDEX ON",
+          "[DYN. IDX ON PEXPRs 2 ]", "davavo.v", "= (  0)"},
+         7},
+        {"the catalog's index gives the outer input its order",
+         "select a.tbl, b.col from davavo.systables a, davavo.syscolumns b where a.tbl = b.tbl",
+         {"AUG_NESTED_LOOP-JOIN", "LHS-SORTED-ASC", "systblidx,FIRST", "DYN. INDEX ON"}, 7},
+        {"a projection that only passes its columns on goes",
+         "select p.tag, v.tag from pipe p, valve v where p.tag = v.tag", {"PROJECT [] (\n|   JOIN"}, 11},
+    };
+    for (const plan_case_t &c : cases) {
+        const std::string on = plan(c.text);
+        EXPECT_TRUE(in_order(on, c.pieces)) << c.what << "\n" << on;
+        EXPECT_FALSE(in_order(plan(c.text, off(c.phase)), c.pieces)) << c.what << " without phase " << c.phase;
+    }
+}
+
+// An equality join gets a hash index, a range join an ordered one, and "<>" none: it stays a
+// nested loop.
+TEST_F(Plans, TheDynamicIndexFollowsTheComparison) {
+    struct {
+        const char *text;
+        int method;
+        int kind; // the dynamic index's method letter, 0 for none
+    } cases[] = {
+        {"select p.tag, v.tag from pipe p, valve v where v.pipe = p.oid", 2, 'H'},
+        {"select p.tag, v.tag from pipe p, valve v where v.pipe < p.oid", 2, 'B'},
+        {"select p.tag, v.tag from pipe p, valve v where v.pipe <> p.oid", 0, 0},
+    };
+    for (auto &c : cases) {
+        const std::vector<qt_join_t *> js = joins(c.text);
+        ASSERT_EQ(js.size(), 1u) << c.text;
+        EXPECT_EQ(js[0]->method, c.method) << c.text;
+        qtree_t *inner = js[0]->rq();
+        if (c.kind) {
+            ASSERT_EQ(inner->nodetype(), 2) << c.text;
+            EXPECT_EQ(static_cast<qt_didx_t *>(inner)->idxkind, c.kind) << c.text;
+        } else {
+            EXPECT_NE(inner->nodetype(), 2) << c.text;
+        }
+    }
+}
+
+// Three tables, the nozzles the smallest after their restriction, only the pipes and valves
+// related: no pair exists after the nozzles, so the pipes come in as a product, the valves
+// through their predicate.
+TEST_F(Plans, ThreeTablesJoinSmallestFirstThenThroughPredicates) {
+    const char *q = "select p.tag from pipe p, valve v, nozzle n where v.pipe = p.oid and n.rating = 150";
+    const std::string p = plan(q);
+    EXPECT_TRUE(in_order(p, {"AUG_NESTED_LOOP-JOIN", "NESTED_LOOP-JOIN", "davavo.n", "davavo.p", "DYN. INDEX",
+                             "davavo.v"}))
+        << p;
+    EXPECT_TRUE(in_order(plan(q, off(7)), {"davavo.p", "davavo.v", "davavo.n"}));
+}
+
+// A chain of twelve tables: the ten joins of the top form the chain, the two lowest tables are
+// joined as an input of their own; every join gets a key.
+TEST_F(Plans, AChainOfTwelveIsOptimizedInPieces) {
+    std::string text = "select t1.tag from pipe t1";
+    for (int i = 2; i <= 12; ++i)
+        text += ", pipe t" + std::to_string(i);
+    text += " where t1.oid = t2.oid";
+    for (int i = 3; i <= 12; ++i)
+        text += " and t" + std::to_string(i - 1) + ".oid = t" + std::to_string(i) + ".oid";
+    const std::vector<qt_join_t *> js = joins(text.c_str());
+    ASSERT_EQ(js.size(), 11u);
+    for (qt_join_t *j : js)
+        EXPECT_EQ(j->method, 2);
+    // The lowest join still joins t1 and t2 with each other.
+    const std::string p = plan(text.c_str());
+    const std::size_t t1 = p.find("davavo.t1 ["), t2 = p.find("davavo.t2 [");
+    ASSERT_NE(t1, std::string::npos);
+    ASSERT_NE(t2, std::string::npos);
+    for (int i = 3; i <= 12; ++i)
+        EXPECT_GT(p.find("davavo.t" + std::to_string(i) + " ["), std::max(t1, t2)) << i << "\n" << p;
+    for (qt_join_t *j : joins(text.c_str(), off(7)))
+        EXPECT_EQ(j->method, 0);
+}
+
+// A join without a predicate stays a join without key.
+TEST_F(Plans, AJoinWithoutPredicateHasNoKey) {
+    const std::vector<qt_join_t *> js = joins("select p.tag from pipe p, valve v");
+    ASSERT_EQ(js.size(), 1u);
+    EXPECT_EQ(js[0]->jtype, 8);
+    EXPECT_EQ(js[0]->method, 0);
+}
+
+// The index delivers one ascending column: a descending order, two columns and the row id
+// keep their sort.
+TEST_F(Plans, SortsTheIndexCannotDeliverStay) {
+    const char *const texts[] = {
+        "select tbl from davavo.systables order by tbl desc",
+        "select tbl, owner from davavo.systables order by tbl, owner",
+        "select tag from pipe order by rowid",
+    };
+    for (const char *t : texts)
+        EXPECT_EQ(count(plan(t), "SORT ["), 1) << t << "\n" << plan(t);
+    EXPECT_EQ(count(plan("select tbl from davavo.systables order by tbl"), "SORT ["), 0);
+    EXPECT_EQ(count(plan("select tbl from davavo.systables order by tbl", off(8)), "SORT ["), 1);
+}
+
+// The rows of a table scan are distinct on the row id: its DISTINCT goes.
+TEST_F(Plans, DistinctOnTheRowIdGoes) {
+    const char *q = "select distinct rowid from pipe";
+    EXPECT_EQ(count(plan(q), "distinct"), 0) << plan(q);
+    EXPECT_EQ(count(plan(q, off(11)), "distinct"), 1);
+}
+
+// A DISTINCT whose input is not sorted removes only repeated rows that follow each other: it
+// does not make the projection above distinct.
+TEST_F(Plans, ADistinctOverUnsortedRowsGuaranteesNothing) {
+    const char *q = "select mark from nozzle intersect select mark from nozzle where rating > 150";
+    EXPECT_EQ(count(plan(q, off(11)), "PROJECT [] distinct (\n|   SORT"), 1);
+    EXPECT_EQ(count(plan(q), "PROJECT [] distinct (\n|   SORT"), 1) << plan(q);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Aggregates through index ends, on a storage whose indexes answer for their ends
+
+namespace {
+
+bool ends_yes(rss_hdl_t *, char) { return true; }
+
+class IndexEnds : public Plans {
+  protected:
+    void SetUp() override {
+        Plans::SetUp();
+        old_ = opt_set_ends_query(ends_yes);
+    }
+    void TearDown() override {
+        opt_set_ends_query(old_);
+        Plans::TearDown();
+    }
+    opt_ends_query_t old_ = nullptr;
+};
+
+} // namespace
+
+TEST_F(IndexEnds, MinAndMaxReadTheIndexEnds) {
+    const std::string one = plan("select max(tbl) from davavo.systables");
+    EXPECT_TRUE(in_order(one, {"PROJECT", "davavo.systables", "INDEX SCAN OF (", "systblidx,LAST", "max ("})) << one;
+    EXPECT_EQ(count(one, "TABLE SCAN"), 0) << one;
+    const std::string two = plan("select min(tbl), max(tbl) from davavo.systables");
+    EXPECT_TRUE(in_order(two, {"JOIN", "systblidx,FIRST", "min (", "systblidx,LAST", "max ("})) << two;
+    EXPECT_EQ(count(plan("select max(tbl) from davavo.systables", off(9)), "LAST"), 0);
+}
+
+TEST_F(IndexEnds, OtherAggregatesAndGroupsAreLeftAlone) {
+    const char *const texts[] = {
+        "select count(*) from davavo.systables",
+        "select max(tbl) from davavo.systables group by owner",
+        "select max(owner) from davavo.systables",
+        "select max(tbl) from davavo.systables where owner = 'davavo'",
+    };
+    for (const char *t : texts) {
+        const std::string p = plan(t);
+        EXPECT_EQ(count(p, "LAST") + count(p, "FIRST,"), 0) << t << "\n" << p;
+    }
+}
+
+// The storage of this system answers that its indexes give no ends: the table is scanned.
+TEST_F(Plans, WithoutIndexEndsTheAggregateScans) {
+    const std::string p = plan("select max(tbl) from davavo.systables");
+    EXPECT_EQ(count(p, "LAST"), 0) << p;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The index records of an AND of comparisons, and the removal of the other comparisons
+
+namespace {
+
+class IndexFields : public env_test {
+  protected:
+    void SetUp() override {
+        env_test::SetUp();
+        tblno_ = table("systables")->tblno;
+        tbl_ = scan(tblno_);
+    }
+    std::vector<idxinfo_t *> records(etree_t *x) {
+        sql_idxlist *list = nullptr;
+        x->getidxflds(&qe, tbl_, list);
+        std::vector<idxinfo_t *> out;
+        if (list) {
+            pl_iter_t it(*list);
+            while (auto *r = static_cast<idxinfo_t *>(it.next()))
+                out.push_back(r);
+        }
+        lists_.push_back(list);
+        return out;
+    }
+    void TearDown() override {
+        for (sql_idxlist *&l : lists_)
+            opt_free_idxlist(l);
+        env_test::TearDown();
+    }
+    int tblno_ = 0;
+    qt_tbl_t *tbl_ = nullptr;
+    std::vector<sql_idxlist *> lists_;
+};
+
+} // namespace
+
+TEST_F(IndexFields, EachComparisonOfAnIndexColumnGivesARecord) {
+    // A value first is turned round: 'p' < tbl is tbl > 'p'.
+    et_relop_t *turned = rel(2, text("p"), col(tblno_, "tbl"));
+    std::vector<idxinfo_t *> r = records(turned);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0]->keyop, 3);
+    EXPECT_EQ(r[0]->scanpos, 1);
+    EXPECT_EQ(turned->op, 3);
+    EXPECT_EQ(turned->le()->psr_nodetype(), 5);
+    // An IN of one value is an equality; of two, a scan for order.
+    et_relop_t *one = rel(6, col(tblno_, "tbl"), text("a"));
+    r = records(one);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0]->scanpos, 0);
+    EXPECT_EQ(one->op, 0);
+    etree_t *two_values = text("a");
+    two_values->next = text("b");
+    r = records(rel(6, col(tblno_, "tbl"), two_values));
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0]->scanpos, 6);
+    EXPECT_EQ(r[0]->wholeidx, 1);
+    // An AND gives both sides' records, an OR none, a column without index none.
+    EXPECT_EQ(records(logop(0, rel(0, col(tblno_, "tbl"), text("a")), rel(3, col(tblno_, "tbl"), text("b")))).size(), 2u);
+    EXPECT_EQ(records(logop(1, rel(0, col(tblno_, "tbl"), text("a")), rel(3, col(tblno_, "tbl"), text("b")))).size(), 0u);
+    EXPECT_EQ(records(rel(0, col(tblno_, "owner"), text("a"))).size(), 0u);
+}
+
+TEST_F(IndexFields, TheOtherComparisonsOfTheAndGo) {
+    et_relop_t *first = rel(0, col(tblno_, "tbl"), text("a")), *other = rel(3, col(tblno_, "tbl"), text("b"));
+    etree_t *both = logop(0, other, first);
+    std::vector<idxinfo_t *> r = records(first);
+    ASSERT_EQ(r.size(), 1u);
+    etree_t *out = nullptr;
+    both->rm_subpred(r[0], out);
+    EXPECT_EQ(out, first);
+}
