@@ -109,6 +109,16 @@ cat_vars_t &cat_vars_t::in_small(std::int32_t value, int len) {
     return add(HOST_SMALLINT, len, buf, nullptr);
 }
 
+cat_vars_t &cat_vars_t::in_host(int host, int len, const void *data, bool null) {
+    void *buf = take(len > 0 ? len : 1);
+    auto *ind = static_cast<std::int32_t *>(take(sizeof(std::int32_t)));
+    if (buf && data && len > 0)
+        std::memcpy(buf, data, static_cast<std::size_t>(len));
+    if (ind)
+        *ind = null ? -1 : 0;
+    return add(host, len, buf, ind);
+}
+
 cat_vars_t &cat_vars_t::in_null(int host, int len) {
     void *buf = take(len > 4 ? len : 4);
     auto *ind = static_cast<std::int32_t *>(take(4));

@@ -61,6 +61,8 @@ class cat_vars_t {
     cat_vars_t &in_text(const char *text, int len = 33);
     cat_vars_t &in_int(std::int32_t value);
     cat_vars_t &in_small(std::int32_t value, int len); // host type 3 in len bytes (2 or 4)
+    // Input of any host type: len bytes of data copied, or NULL (indicator -1).
+    cat_vars_t &in_host(int host, int len, const void *data, bool null);
     // A NULL of the host type in len bytes: the column's own indicator says -1.
     cat_vars_t &in_null(int host, int len);
     // Output: a text buffer of len bytes, an integer; ind, when given, is the column's own.

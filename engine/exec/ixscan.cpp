@@ -557,7 +557,8 @@ status_t rowid_lookup(qt_tbl_t &n, qexpinfo_t *ctx, std::uint8_t &row) {
     tblinfo_t *t = n.tbl;
     row = 0;
     if (data_t *v = slot(n.idx, 0))
-        v->get_tid(t->cur_tid);
+        if (status_t st = v->get_tid(t->cur_tid); st != ST_OK)
+            return Xec_err(st); // the key is no row id: never the row of an earlier lookup
     if (status_t st = xec_tid(t->rsshdl, t->null_tid); st != ST_OK)
         return Xec_err(st);
     if (t->cur_tid->equal(*t->null_tid))

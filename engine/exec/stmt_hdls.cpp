@@ -8,7 +8,9 @@
 //   sql_select_t::droporflush_ttbls   nothing (the select drops its tables in free)
 //   sql_insert_t, sql_update_t: xec_getlocks, xec_init_rsshdls, xec_clear_rsshdls,
 //                                     droporflush_ttbls for their target and source queries
-//   sql_delete_t::xec_getlocks, droporflush_ttbls
+//   sql_delete_t::xec_getlocks, droporflush_ttbls, xec_init_rsshdls, xec_clear_rsshdls
+//   sql_chkopt_t::xec_getlocks        locks the stored tables of the view's query
+//   sql_chkopt_t::xec_init_rsshdls, xec_clear_rsshdls   the base table's and the query's handles
 //
 // Locks are taken through the table handle's lock_table (0, 0); -20024 counts as success. A
 // handle or row id that cannot be made ends the operation with its status. The check option's
@@ -17,6 +19,8 @@
 // Everything a run opens is released when the run's handles are cleared, the row-id arrays and
 // the target's row id included: a compiled statement is released (or evicted from the cache)
 // without a word to its statement object, so nothing made outside its heaps may outlive a run.
+#include "engine/dict/ddm.h"
+#include "engine/exec/dml.h"
 #include "engine/exec/xec_env.h"
 #include "engine/exec/xec_node.h"
 #include "engine/front/cmd.h"
@@ -127,8 +131,12 @@ status_t target_handles(tblinfo_t &t, bool rowid) {
     return st;
 }
 
-tblinfo_t *last_table(qexpinfo_t &qe) {
-    return qe.tables ? static_cast<tblinfo_t *>(dls_last(qe.tables)) : nullptr;
+// The query's entry of the table the statement changes (the last of its chain of views).
+tblinfo_t *row_source(qexpinfo_t &qe, dls_head_t *chain) {
+    if (!chain || dls_empty(chain))
+        return nullptr;
+    int tblno = -1;
+    return xec_row_source(qe, *static_cast<tblinfo_t *>(dls_last(chain)), tblno, false);
 }
 
 } // namespace
@@ -158,6 +166,37 @@ void sql_select_t::xec_clear_rsshdls(status_t &st) {
 
 void sql_select_t::droporflush_ttbls(status_t &st, SQLCA *) { st = ST_OK; }
 
+// ---- the check option: its view's stored tables, a failure stored straight into the SQLCA
+
+status_t sql_chkopt_t::xec_getlocks() {
+    status_t st = lock_query(qe);
+    return st == ST_OK ? st : xec_store_code(st);
+}
+
+// The base table's handle (its stored row under an update), then the view query's handles.
+status_t sql_chkopt_t::xec_init_rsshdls() {
+    tblinfo_init(&base);
+    ddm_name_copy(base.owner, owner, sizeof base.owner);
+    ddm_name_copy(base.tblname, tblname, sizeof base.tblname);
+    status_t st;
+    ddm_get_tblid(st, owner, &base, 0);
+    if (st != ST_OK)
+        err_trace(MOD_XEC, "chkopt::xec_init_rsshdls", "get_tblid");
+    if (xec_rss(&base) != ST_OK)
+        err_trace(MOD_XEC, "chkopt::xec_init_rsshdls", "rss_hdl_ctor");
+    if (qe.root && (st = qe.root->xec_init_rsshdls(&qe)) != ST_OK)
+        return st;
+    return table_handles(qe, false);
+}
+
+status_t sql_chkopt_t::xec_clear_rsshdls() {
+    drop(base.tplhdl);
+    drop(base.rsshdl);
+    status_t st = qe.root ? qe.root->xec_clear_rsshdls(&qe) : status_t(ST_OK);
+    clear_table_handles(qe);
+    return st;
+}
+
 // ---- insert
 
 void sql_insert_t::xec_getlocks(status_t &st, SQLCA *ca) {
@@ -183,10 +222,14 @@ void sql_insert_t::xec_getlocks(status_t &st, SQLCA *ca) {
         status_t s = t->tplhdl->lock_table(0, 0);
         return s == ST_NOTIMPL || s == ST_OK ? status_t(ST_OK) : Xec_err(s);
     });
+    if (st == ST_OK && chkopt)
+        st = chkopt->xec_getlocks();
 }
 
 void sql_insert_t::xec_init_rsshdls(status_t &st) {
     if ((st = target_handles(tbl, true)) != ST_OK)
+        return;
+    if (chkopt && (st = chkopt->xec_init_rsshdls()) != ST_OK)
         return;
     if (!qe.root)
         return;
@@ -199,8 +242,9 @@ void sql_insert_t::xec_clear_rsshdls(status_t &st) {
     drop(tbl.tplhdl);
     drop(tbl.rsshdl);
     drop(tbl.cur_tid);
-    st = ST_OK;
-    if (!qe.root)
+    drop(tbl.null_tid);
+    st = chkopt ? chkopt->xec_clear_rsshdls() : status_t(ST_OK);
+    if (st != ST_OK || !qe.root)
         return;
     if ((st = qe.root->xec_clear_rsshdls(&qe)) != ST_OK)
         return;
@@ -212,6 +256,8 @@ void sql_insert_t::droporflush_ttbls(status_t &st, SQLCA *ca) {
     if ((st = level.status()) != ST_OK)
         return;
     st = vals ? status_t(ST_OK) : drop_temp_tables(qe);
+    if (st == ST_OK && chkopt && (st = chkopt->droporflush_ttbls()) != ST_OK)
+        st = Xec_err(st);
 }
 
 // ---- update
@@ -222,6 +268,8 @@ void sql_update_t::xec_getlocks(status_t &st, SQLCA *ca) {
         return;
     if (qexp && (st = lock_query(qexp->rec)) != ST_OK && ca)
         ca->sqlcode = st;
+    if (st == ST_OK && chkopt)
+        st = chkopt->xec_getlocks();
 }
 
 void sql_update_t::xec_init_rsshdls(status_t &st) {
@@ -229,7 +277,7 @@ void sql_update_t::xec_init_rsshdls(status_t &st) {
     if (!qexp)
         return;
     qexpinfo_t &main = qexp->rec;
-    if (tblinfo_t *target = last_table(main)) {
+    if (tblinfo_t *target = row_source(main, rows)) {
         if (xec_rss(target) != ST_OK)
             err_trace(MOD_XEC, "update_t::xec_init_rsshdls", "rss_hdl_ctor");
         if ((st = xec_tpl(target)) != ST_OK)
@@ -253,6 +301,8 @@ void sql_update_t::xec_init_rsshdls(status_t &st) {
             if ((st = table_handles(q->qe, false)) != ST_OK)
                 return;
     }
+    if (chkopt)
+        st = chkopt->xec_init_rsshdls();
 }
 
 void sql_update_t::xec_clear_rsshdls(status_t &st) {
@@ -260,8 +310,7 @@ void sql_update_t::xec_clear_rsshdls(status_t &st) {
     if (!qexp)
         return;
     qexpinfo_t &main = qexp->rec;
-    tblinfo_t *target = last_table(main);
-    if (target) {
+    if (tblinfo_t *target = row_source(main, rows)) {
         drop(target->tplhdl);
         drop(target->rsshdl);
     }
@@ -279,6 +328,8 @@ void sql_update_t::xec_clear_rsshdls(status_t &st) {
         while (auto *q = static_cast<subq_item_t *>(it.next()))
             clear_table_handles(q->qe);
     }
+    if (chkopt)
+        st = chkopt->xec_clear_rsshdls();
 }
 
 void sql_update_t::droporflush_ttbls(status_t &st, SQLCA *ca) {
@@ -286,6 +337,8 @@ void sql_update_t::droporflush_ttbls(status_t &st, SQLCA *ca) {
     if ((st = level.status()) != ST_OK)
         return;
     st = qexp ? drop_temp_tables(qexp->rec) : status_t(ST_OK);
+    if (st == ST_OK && chkopt && (st = chkopt->droporflush_ttbls()) != ST_OK)
+        st = Xec_err(st);
 }
 
 // ---- delete
@@ -303,4 +356,33 @@ void sql_delete_t::droporflush_ttbls(status_t &st, SQLCA *ca) {
     if ((st = level.status()) != ST_OK)
         return;
     st = qexp ? drop_temp_tables(qexp->rec) : status_t(ST_OK);
+}
+
+void sql_delete_t::xec_init_rsshdls(status_t &st) {
+    st = ST_OK;
+    if (!qexp)
+        return;
+    qexpinfo_t &main = qexp->rec;
+    if (main.root && (st = main.root->xec_init_rsshdls(&main)) != ST_OK)
+        return;
+    if (rows && !dls_empty(rows) &&
+        (st = target_handles(*static_cast<tblinfo_t *>(dls_last(rows)), true)) != ST_OK)
+        return;
+    st = table_handles(main, false);
+}
+
+void sql_delete_t::xec_clear_rsshdls(status_t &st) {
+    st = ST_OK;
+    if (rows && !dls_empty(rows)) {
+        auto *target = static_cast<tblinfo_t *>(dls_last(rows));
+        drop(target->tplhdl);
+        drop(target->rsshdl);
+        drop(target->cur_tid);
+    }
+    if (!qexp)
+        return;
+    qexpinfo_t &main = qexp->rec;
+    if (main.root && (st = main.root->xec_clear_rsshdls(&main)) != ST_OK)
+        return;
+    clear_table_handles(main);
 }

@@ -199,6 +199,7 @@ sql_insert_t::sql_insert_t(const char *u, const tblinfo_t &t, sql_fldlist *c, sq
 }
 
 sql_insert_t::~sql_insert_t() {
+    xec_release();
     for (int i = 0; i <= lastcol && i < INSERT_COLLISTS; ++i)
         hm_free(cols[i]);
     if (vals) {
@@ -242,10 +243,6 @@ void sql_insert_t::sz(std::int32_t &total) {
 bool sql_insert_t::is_dml() { return true; }
 qexpinfo_t *sql_insert_t::vm_get_qexpinfo() { return &qe; }
 
-void sql_insert_t::init(status_t &st, const qre_uid_t *id, SQLCA *ca) {
-    sql_cmd_t::init(st, id, ca);
-    init_plan_cost(st, ca);
-}
 
 // ---------------------------------------------------------------------------------------------
 // sql_update_t
@@ -270,18 +267,27 @@ sql_update_t::sql_update_t(const char *u, qexpinfo_t &q, ptr_list_t *set, ptr_li
 }
 
 sql_update_t::~sql_update_t() {
+    xec_release();
     hm_free(setlist);
-    delete qexp;
+    // A SET subquery shares the statement's table and expression lists: only its tree and its
+    // row ids are its own.
+    const dls_head_t *tables = qexp ? qexp->rec.tables : nullptr;
+    const sql_pexprlist *exprs = qexp ? qexp->rec.pelist : nullptr;
     if (subqs) {
         pl_node_t *n = subqs->head();
         for (int i = 0, c = subqs->count(); i < c; ++i) {
             pl_node_t *next = n->next;
             auto *s = static_cast<subq_item_t *>(n->item);
+            if (s->qe.tables == tables)
+                s->qe.tables = nullptr;
+            if (s->qe.pelist == exprs)
+                s->qe.pelist = nullptr;
             free_qexp_parts(s->qe);
             hm_free(s);
             n = next;
         }
     }
+    delete qexp;
     hm_free(rows);
     hm_free(subqs);
     for (int i = 0; i <= lastblk && i < UPDATE_BLOCKS; ++i)
@@ -322,10 +328,6 @@ void sql_update_t::sz(std::int32_t &total) {
 bool sql_update_t::is_dml() { return true; }
 qexpinfo_t *sql_update_t::vm_get_qexpinfo() { return qexp ? qexp->get_qexpinfo() : nullptr; }
 
-void sql_update_t::init(status_t &st, const qre_uid_t *id, SQLCA *ca) {
-    sql_cmd_t::init(st, id, ca);
-    init_plan_cost(st, ca);
-}
 
 // ---------------------------------------------------------------------------------------------
 // sql_delete_t
@@ -343,6 +345,7 @@ sql_delete_t::sql_delete_t(const char *u, const qexpinfo_t &q, const char *curso
 }
 
 sql_delete_t::~sql_delete_t() {
+    xec_release();
     delete qexp;
     for (int i = 0; chks && i < nchk; ++i)
         hm_free(chks[i].block);
@@ -362,10 +365,6 @@ void sql_delete_t::sz(std::int32_t &total) {
 bool sql_delete_t::is_dml() { return true; }
 qexpinfo_t *sql_delete_t::vm_get_qexpinfo() { return qexp ? qexp->get_qexpinfo() : nullptr; }
 
-void sql_delete_t::init(status_t &st, const qre_uid_t *id, SQLCA *ca) {
-    sql_cmd_t::init(st, id, ca);
-    init_plan_cost(st, ca);
-}
 
 // ---------------------------------------------------------------------------------------------
 // sql_proc_t

@@ -24,6 +24,9 @@
 
 class bproc_t;
 class sql_chkopt_t;
+class xec_chkcnst_t;
+class xec_refcnst_t;
+struct xec_envent_t;
 
 constexpr int ST_READONLY = -20105; // "Statement not allowed in readonly isolation level"
 constexpr int USER_NAME = 33;
@@ -171,6 +174,12 @@ class sql_insert_t : public sql_cmd_t {
     void droporflush_ttbls(status_t &st, SQLCA *ca) override;
     void xec_init_rsshdls(status_t &st) override;
     void xec_clear_rsshdls(status_t &st) override;
+    // Releases what init made (the executor's); the destructor calls it.
+    void xec_release();
+    // The constraint checkers of the target (the executor's): the check clauses, with the
+    // column of each marker; the foreign keys, with the key lists of this table's side.
+    status_t cnst_bld_chktree(sql_fldlist *&cols);
+    status_t cnst_bld_frntree(ptr_list_t *&keys);
 
     char user[USER_NAME];
     tblinfo_t tbl;                // the target table
@@ -181,11 +190,22 @@ class sql_insert_t : public sql_cmd_t {
     qexpinfo_t qe;                // the query of INSERT ... SELECT
     std::int32_t nval = 0;
     void *block = nullptr;
-    fldl_val_t *vallist = nullptr;
+    fldl_val_t *vallist = nullptr;  // the row by field id, handed to the storage layer
     std::int16_t nchk = 0;
     xec_chk_t *chks = nullptr;
     std::uint8_t b;
     sql_chkopt_t *chkopt = nullptr;
+    // Made by init on the statement's heap.
+    std::int16_t ngiven = 0;        // columns the statement names
+    std::uint8_t special = 0;       // an appended default is computed at each execution
+    etree_t **exprs = nullptr;      // per column: the VALUES expression, or the default's constant
+    std::int32_t *dkinds = nullptr; // per column: the default kind of an appended column, else 0
+    data_t **rowv = nullptr;        // per column: the row's value (the objects of vallist)
+    std::int16_t nidx = 0;
+    xec_envent_t *idx = nullptr;    // index summaries (getidxlist)
+    xec_chkcnst_t *chk = nullptr;
+    std::int16_t nfrn = 0;
+    xec_refcnst_t **frn = nullptr;  // foreign-key checkers
 };
 
 // An assignment of UPDATE's SET list.
@@ -234,6 +254,13 @@ class sql_update_t : public sql_cmd_t {
     void droporflush_ttbls(status_t &st, SQLCA *ca) override;
     void xec_init_rsshdls(status_t &st) override;
     void xec_clear_rsshdls(status_t &st) override;
+    // Releases what init made (the executor's); the destructor calls it.
+    void xec_release();
+    // The constraint checkers of the target over the assigned columns (the executor's): the
+    // check clauses, the foreign keys and the referenced keys that hold one of them.
+    status_t cnst_bld_chktree(sql_fldlist *&cols);
+    status_t cnst_bld_frntree(ptr_list_t *&keys);
+    status_t cnst_bld_prmtree(ptr_list_t *&keys);
 
     std::uint8_t b;
     char user[USER_NAME];
@@ -242,13 +269,23 @@ class sql_update_t : public sql_cmd_t {
     qexp_t *qexp = nullptr;       // qexp_dml_t or qexp_cur_t
     std::int16_t lastblk = 0;
     void *blocks[UPDATE_BLOCKS] = {};
-    std::int32_t nval = 0;
+    std::int32_t nval = 0;          // update items
     void *block = nullptr;
-    fldl_val_t *vallist = nullptr;
+    fldl_val_t *vallist = nullptr;  // the new row by column id
     std::int16_t nchk = 0;
     xec_updchk_t *chks = nullptr;
     sql_chkopt_t *chkopt = nullptr;
     ptr_list_t *subqs;            // subq_item_t
+    // Made by init on the statement's heap.
+    upd_item_t **items = nullptr;   // the SET list by position
+    data_t **newv = nullptr;        // per item: the new value (the objects of vallist)
+    fldl_val_t *stored = nullptr;   // old values the checks read, fetched per row
+    std::int16_t nidx = 0;
+    xec_envent_t *idx = nullptr;    // summaries of the indexes with an assigned key column
+    xec_chkcnst_t *chk = nullptr;
+    std::int16_t nfrn = 0, nprm = 0;
+    xec_refcnst_t **frn = nullptr;  // foreign keys holding an assigned column
+    xec_refcnst_t **prm = nullptr;  // referenced keys holding an assigned column
     // The users who last passed the authorization check, each with the authorization version
     // it was passed under; the next slot to reuse when all are taken.
     struct auth_slot_t {
@@ -284,6 +321,10 @@ class sql_delete_t : public sql_cmd_t {
     void droporflush_ttbls(status_t &st, SQLCA *ca) override;
     void xec_init_rsshdls(status_t &st) override;
     void xec_clear_rsshdls(status_t &st) override;
+    // Releases what init made (the executor's); the destructor calls it.
+    void xec_release();
+    // The checkers of the target's keys that other tables reference (the executor's).
+    status_t cnst_bld_prmtree(ptr_list_t *&keys);
 
     std::uint8_t b;
     char user[USER_NAME];
@@ -291,6 +332,12 @@ class sql_delete_t : public sql_cmd_t {
     dls_head_t *rows = nullptr;
     std::int16_t nchk = 0;
     xec_chk_t *chks = nullptr;
+    // Made by init on the statement's heap.
+    std::int16_t nidx = 0;
+    xec_envent_t *idx = nullptr;    // index summaries (getidxlist)
+    std::int16_t nprm = 0;
+    xec_refcnst_t **prm = nullptr;  // keys of the target that other tables reference
+    fldl_val_t *stored = nullptr;   // the key columns those checks read, fetched per row
 };
 
 class sql_proc_t : public sql_cmd_t {
@@ -342,6 +389,21 @@ class sql_chkopt_t {
     // Always grants.
     bool xec_isauth(const char *user);
 
+    // The executor's; each works under statement kind 1 and puts the level's kind back.
+    status_t xec_init();
+    // Binds the view query's markers; the temporary table of an earlier binding is dropped.
+    status_t set_params(std::uint8_t dyn, SQLDA *in);
+    status_t clr_params(std::uint8_t dyn);
+    status_t xec_reset();
+    // The row about to be written, into the temporary table, and the view's query over it:
+    // for an insert (tid null or of no row) the new values as they are, for an update the new
+    // values over the stored row of tid. -20080 when the query yields no row.
+    status_t execute(const tid_hdl_t *tid, const fldl_val_t *newvals);
+    status_t xec_init_rsshdls();
+    status_t xec_clear_rsshdls();
+    status_t xec_getlocks();
+    status_t droporflush_ttbls();
+
     static void *operator new(std::size_t bytes) noexcept;
     static void operator delete(void *block) noexcept;
 
@@ -355,4 +417,8 @@ class sql_chkopt_t {
     tid_hdl_t *tid = nullptr; // filled by the table's storage handle
     std::uint8_t created = 0;
     std::int32_t w = 0;
+    // Made by xec_init on the statement's heap.
+    fldl_val_t *fullrow = nullptr; // one value per column of the base table, by column id
+    fld_list_t *tmpcols = nullptr; // the temporary table's columns
+    tblinfo_t base{};              // the base table's handles (filled at xec_init_rsshdls)
 };

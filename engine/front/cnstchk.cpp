@@ -131,7 +131,7 @@ xec_chkcnst_t::xec_chkcnst_t(int, const char *text, const char *user, sql_fldlis
     SQLCA ca;
     sqlca_init(&ca);
     std::int16_t n = 0;
-    sql_cmd_t *stmt = psr_parse(user, text, &n, &ca);
+    stmt = psr_parse(user, text, &n, &ca);
     if (!stmt) {
         elog_tracef("Parser failed\n");
         st = ca.sqlcode != 0 ? ca.sqlcode : ST_SYNTAX;
@@ -158,4 +158,39 @@ xec_chkcnst_t::xec_chkcnst_t(int, const char *text, const char *user, sql_fldlis
             if (const fldinfo_t *f = flds ? flds->at(i) : nullptr)
                 host_entry(in, i, *f, tag);
     params = new_params(count, tag);
+}
+
+namespace {
+
+void free_area(SQLDA *a) {
+    for (int i = 0; a && i < a->n_alloc; ++i) {
+        hm_free(a->data[i]);
+        hm_free(a->ind[i]);
+    }
+    hm_free(a);
+}
+
+void free_params(xec_param_t **p, int n) {
+    for (int i = 0; p && i < n; ++i)
+        hm_free(p[i]);
+    hm_free(p);
+}
+
+} // namespace
+
+xec_refcnst_t::~xec_refcnst_t() {
+    free_params(params, in ? in->n_alloc : 0);
+    free_area(in);
+    free_area(out);
+    hm_free(text);
+    hm_free(stmtid);
+    hm_free(vals);
+}
+
+xec_chkcnst_t::~xec_chkcnst_t() {
+    free_params(params, nparams);
+    free_area(in);
+    hm_free(vals);
+    hm_free(cols);
+    delete stmt;
 }

@@ -49,7 +49,9 @@ int prepare_core(odbc_stmt_t *s, bool direct) {
         return code;
     if (int code = sess_prepare(s, direct))
         return code;
-    std::snprintf(s->cursor, sizeof s->cursor, "cur%d", c->cursor_counter++);
+    // A name the application set (SQLSetCursorName) is kept; only an unnamed cursor gets one.
+    if (!s->cursor[0])
+        std::snprintf(s->cursor, sizeof s->cursor, "cur%d", c->cursor_counter++);
     return 0;
 }
 

@@ -22,6 +22,9 @@
 //   com_memory_stream       an IStream over bytes in memory
 //   WriteClassStm, ReadClassStm   a class identifier as 16 bytes of a stream
 //   com_register_server, com_server_library   class identifier to library, in the registry
+//   IMoniker, CreateFileMoniker, IBindCtx, CreateBindCtx   file monikers and bind contexts
+//   IRunningObjectTable, GetRunningObjectTable   the objects running under file names
+//   IOleObject, StringFromCLSID, GetClassFile   an OLE object's class, a class as text, a file's class
 //
 // Interfaces are abstract classes whose operations return HRESULT; their order is the order of
 // the interface, IUnknown's three operations first. com_object and com_part serve this
@@ -436,3 +439,72 @@ class com_memory_stream final : public com_object<IStream> {
 // STG_E_INVALIDPOINTER for a null stream or out.
 HRESULT WriteClassStm(IStream *stream, REFCLSID clsid);
 HRESULT ReadClassStm(IStream *stream, CLSID *clsid);
+
+// ---- Monikers and the running-object table ----
+//
+// Only file monikers exist here, and of IMoniker only the display name is carried. The
+// running-object table is one per process, keyed by the moniker's display name (a file name,
+// compared exactly).
+
+constexpr HRESULT MK_E_UNAVAILABLE = com_code(0x800401E3);
+constexpr HRESULT MK_E_INVALIDEXTENSION = com_code(0x800401E6);
+constexpr HRESULT MK_E_CANTOPENFILE = com_code(0x800401EA);
+
+// {0000000E-0000-0000-C000-000000000046}
+inline constexpr IID IID_IBindCtx{0x0000000e, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+// {0000000F-0000-0000-C000-000000000046}
+inline constexpr IID IID_IMoniker{0x0000000f, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+// {00000010-0000-0000-C000-000000000046}
+inline constexpr IID IID_IRunningObjectTable{0x00000010, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+// {00000112-0000-0000-C000-000000000046}
+inline constexpr IID IID_IOleObject{0x00000112, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
+// A bind context carries nothing here.
+struct IBindCtx : IUnknown {
+  protected:
+    ~IBindCtx() = default;
+};
+
+struct IMoniker : IUnknown {
+    // The display name, allocated with the task allocator (the caller frees it with
+    // CoTaskMemFree); context and left are not looked at.
+    virtual HRESULT GetDisplayName(IBindCtx *context, IMoniker *left, LPOLESTR *name) = 0;
+
+  protected:
+    ~IMoniker() = default;
+};
+
+struct IRunningObjectTable : IUnknown {
+    // Holds the object (a reference) under the moniker's name; a name registered twice answers
+    // the newer object. cookie names the entry for Revoke.
+    virtual HRESULT Register(DWORD flags, IUnknown *object, IMoniker *name, DWORD *cookie) = 0;
+    // Lets the entry go; E_INVALIDARG for an unknown cookie.
+    virtual HRESULT Revoke(DWORD cookie) = 0;
+    // S_OK when an object runs under the moniker's name, else S_FALSE.
+    virtual HRESULT IsRunning(IMoniker *name) = 0;
+    // The running object with a reference; MK_E_UNAVAILABLE when none runs.
+    virtual HRESULT GetObject(IMoniker *name, IUnknown **object) = 0;
+
+  protected:
+    ~IRunningObjectTable() = default;
+};
+
+// Of an OLE object, only its user class is carried.
+struct IOleObject : IUnknown {
+    virtual HRESULT GetUserClassID(CLSID *clsid) = 0;
+
+  protected:
+    ~IOleObject() = default;
+};
+
+// The text form of the identifier, allocated with the task allocator.
+HRESULT StringFromCLSID(REFCLSID clsid, LPOLESTR *text);
+HRESULT CreateBindCtx(DWORD reserved, IBindCtx **out);
+// A moniker naming the file; E_INVALIDARG for a null or empty path.
+HRESULT CreateFileMoniker(LPCOLESTR path, IMoniker **out);
+// The process's table, with a reference; reserved must be 0 (else E_INVALIDARG).
+HRESULT GetRunningObjectTable(DWORD reserved, IRunningObjectTable **out);
+// The class of a file from its extension: HKEY_CLASSES_ROOT\.ext names a program identifier,
+// whose CLSID key's default value is the class. MK_E_CANTOPENFILE when the file cannot be
+// opened, MK_E_INVALIDEXTENSION when the extension names no class.
+HRESULT GetClassFile(LPCOLESTR path, CLSID *clsid);

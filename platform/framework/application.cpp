@@ -154,6 +154,30 @@ class application final : public zfw_plain_dispatch<com_object<IZApplication, ID
         return S_OK;
     }
 
+    HRESULT BrowseForFile(BSTR *name, VARIANT, VARIANT, VARIANT, VARIANT, VARIANT *answer) override {
+        if (!name || !answer)
+            return E_POINTER;
+        *name = nullptr;
+        VariantInit(answer);
+        OLECHAR path[260] = {}, title[260] = {};
+        OPENFILENAMEW dialog{};
+        dialog.lStructSize = sizeof dialog;
+        dialog.lpstrFile = path;
+        dialog.nMaxFile = 260;
+        dialog.lpstrFileTitle = title;
+        dialog.nMaxFileTitle = 260;
+        dialog.Flags = OFN_FILEMUSTEXIST;
+        if (!GetOpenFileNameW(&dialog)) {
+            answer->vt = VT_BOOL;
+            answer->boolVal = VARIANT_FALSE;
+            return S_OK;
+        }
+        answer->vt = VT_BSTR;
+        answer->bstrVal = SysAllocString(path);
+        *name = SysAllocString(title);
+        return answer->bstrVal && *name ? S_OK : E_OUTOFMEMORY;
+    }
+
     HRESULT open(BSTR path, IUnknown **document) {
         if (document)
             *document = nullptr;

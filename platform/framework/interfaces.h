@@ -43,6 +43,8 @@
 //                          ZViewStyleData for view styles)
 //   IZOwnedObject          an object's owner under a relation type (a graphic's group, a
 //                          style's owner style)
+//   IZOleInserter          the OLE insert service (CLSID_ZOleInserter; none of the stand-in's)
+//   IZTransformable        an object moved by a linalg1 transform
 //
 // Operations are declared in the order of the framework's interfaces; the comment before each
 // gives its position there (IUnknown's three operations are positions 0 to 2). Positions not
@@ -170,6 +172,10 @@ struct IZApplication : IUnknown {
     virtual HRESULT GetActiveView(IUnknown **view) = 0;
     // 14: the object through which documents are opened; it answers IZDocumentOpener.
     virtual HRESULT GetDocumentOpener(IUnknown **opener) = 0;
+    // 17: asks the person for a file with the open-file dialog: the chosen path as VT_BSTR in
+    // answer and its name without folders in name, or VT_BOOL FALSE (name null) when none was
+    // chosen. The four options are not looked at.
+    virtual HRESULT BrowseForFile(BSTR *name, VARIANT, VARIANT, VARIANT, VARIANT, VARIANT *answer) = 0;
 
   protected:
     ~IZApplication() = default;
@@ -408,6 +414,33 @@ struct IZCommandManager : IUnknown {
 
   protected:
     ~IZCommandManager() = default;
+};
+
+// The OLE insert service and the transform face of what it inserts. The stand-in has no insert
+// service of its own: tests register one.
+struct Transform3d; // platform/geomlib/linalg1.h
+// {9A3D5E61-2C47-4B8E-91F0-6E2B7C4D8A15}
+inline constexpr CLSID CLSID_ZOleInserter{0x9a3d5e61, 0x2c47, 0x4b8e, {0x91, 0xf0, 0x6e, 0x2b, 0x7c, 0x4d, 0x8a, 0x15}};
+// {9A3D5E62-2C47-4B8E-91F0-6E2B7C4D8A15}
+inline constexpr IID IID_IZOleInserter{0x9a3d5e62, 0x2c47, 0x4b8e, {0x91, 0xf0, 0x6e, 0x2b, 0x7c, 0x4d, 0x8a, 0x15}};
+// {9A3D5E63-2C47-4B8E-91F0-6E2B7C4D8A15}
+inline constexpr IID IID_IZTransformable{0x9a3d5e63, 0x2c47, 0x4b8e, {0x91, 0xf0, 0x6e, 0x2b, 0x7c, 0x4d, 0x8a, 0x15}};
+
+struct IZOleInserter : IUnknown {
+    // 3: inserts a new OLE object into the document and hands out its interface iid; an
+    // answer of 1 is a failure.
+    virtual HRESULT InsertObject(HWND window, IZPersistManager *manager, IZView *view, REFIID iid, void **object) = 0;
+
+  protected:
+    ~IZOleInserter() = default;
+};
+
+struct IZTransformable : IUnknown {
+    // 3: moves the object by the transform.
+    virtual HRESULT ApplyTransform(const Transform3d *transform) = 0;
+
+  protected:
+    ~IZTransformable() = default;
 };
 
 // The framework's copy service, created by class identifier (objfactory makes it): relnet's

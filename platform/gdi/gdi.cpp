@@ -118,6 +118,15 @@ std::vector<gdi_call> gdi_call_log(HDC dc) {
     return live ? std::vector<gdi_call>(live->log.begin(), live->log.end()) : std::vector<gdi_call>{};
 }
 
+std::vector<gdi_call> gdi_window_call_log(HWND window) {
+    gdi_handles &handles = gdi_handles::instance();
+    std::lock_guard lock(handles.lock());
+    auto it = handles.windows().find(window);
+    if (it == handles.windows().end())
+        return {};
+    return {it->second.released_log.begin(), it->second.released_log.end()};
+}
+
 void gdi_clear_call_log(HDC dc) {
     gdi_handles &handles = gdi_handles::instance();
     std::lock_guard lock(handles.lock());
@@ -217,7 +226,13 @@ int ReleaseDC(HWND window, HDC dc) {
         gdi_call_scope call("ReleaseDC", dc, window, dc);
         if (!call.dc() || !window || call.dc()->window != window)
             return 0;
-        --call.handles().windows()[window].contexts;
+        gdi_window &shown = call.handles().windows()[window];
+        --shown.contexts;
+        for (gdi_call &logged : call.dc()->log) {
+            if (shown.released_log.size() >= gdi_call_log_limit)
+                shown.released_log.pop_front();
+            shown.released_log.push_back(std::move(logged));
+        }
         ended = end_dc(call.handles(), call.dc());
     }
     tell_listener(dc);

@@ -18,8 +18,9 @@
 //                 FloodFill, ExtFloodFill, TextOutA, ExtTextOutA
 //   Nothing here  metafiles, printing, palettes, font enumeration and metrics, bitmap bits and
 //                 DIBs, escapes: logged, and answered with fixed values (listed below)
-//   For tests     gdi_call_log, gdi_clear_call_log, gdi_surface_of, gdi_pixel_of, gdi_save_png,
-//                 gdi_set_window_bitmap, gdi_set_delete_dc_listener, gdi_glyph_rows
+//   For tests     gdi_call_log, gdi_clear_call_log, gdi_window_call_log, gdi_surface_of,
+//                 gdi_pixel_of, gdi_save_png, gdi_set_window_bitmap, gdi_set_delete_dc_listener,
+//                 gdi_glyph_rows
 //
 // Handles are checked: a call with a handle that is not a live object of the right kind fails
 // (FALSE, 0 or null, as GDI answers) with the last-error value ERROR_INVALID_HANDLE, and never
@@ -504,6 +505,9 @@ struct gdi_call {
 constexpr std::size_t gdi_call_log_limit = 1 << 16;
 std::vector<gdi_call> gdi_call_log(HDC dc);
 void gdi_clear_call_log(HDC dc);
+// The calls of the contexts GetDC gave for the window, moved here when ReleaseDC ended them
+// (the newest gdi_call_log_limit); kept while the window shows a bitmap.
+std::vector<gdi_call> gdi_window_call_log(HWND window);
 
 // The pixels of the bitmap selected into a context: rows from the top, each pixel 0x00RRGGBB
 // (the bytes blue, green, red, 0). They stay valid while the bitmap lives. False for a handle

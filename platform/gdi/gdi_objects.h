@@ -102,6 +102,7 @@ struct gdi_dc final : gdi_object {
 struct gdi_window {
     gdi_bitmap *bitmap = nullptr;
     int contexts = 0;
+    gdi_call_log_entries released_log; // the calls of its released contexts
 };
 
 class gdi_handles {

@@ -30,6 +30,11 @@ for name, args in {
     "SQLFreeStmt": [H, ctypes.c_ushort],
     "SQLError": [H, H, H, ctypes.c_char_p, ctypes.POINTER(ctypes.c_int), ctypes.c_char_p, ctypes.c_short,
                  ctypes.POINTER(ctypes.c_short)],
+    "SQLSetCursorName": [H, ctypes.c_char_p, ctypes.c_short],
+    "SQLPrepare": [H, ctypes.c_char_p, ctypes.c_int],
+    "SQLNumParams": [H, ctypes.POINTER(ctypes.c_short)],
+    "SQLDescribeParam": [H, ctypes.c_ushort, ctypes.POINTER(ctypes.c_short), ctypes.POINTER(ctypes.c_ulong),
+                         ctypes.POINTER(ctypes.c_short), ctypes.POINTER(ctypes.c_short)],
     "SQLDisconnect": [H],
     "SQLFreeConnect": [H],
     "SQLFreeEnv": [H],
@@ -41,6 +46,7 @@ SQL_NTS, SQL_SUCCESS, SQL_ERROR, SQL_NO_DATA = -3, 0, -1, 100
 SQL_ACCESS_MODE, SQL_AUTOCOMMIT, SQL_TXN_ISOLATION = 101, 102, 108
 SQL_COMMIT, SQL_ROLLBACK, SQL_DRIVER_NOPROMPT, SQL_DROP = 0, 1, 0, 1
 SQL_C_CHAR, SQL_C_LONG, SQL_C_DOUBLE = 1, 4, 8
+SQL_CHAR, SQL_INTEGER, SQL_FLOAT = 1, 4, 6
 
 
 class Odbc2Test(unittest.TestCase):
@@ -150,6 +156,49 @@ class Odbc2Test(unittest.TestCase):
             got.append((oid.value, tag.value.decode(), None if inds[2].value < 0 else cv.value))
         want = [(r[0], r[columns.index("tag")], r[columns.index("cv")]) for r in rows]
         self.assertEqual(sorted(got), sorted(want))
+
+    def test_markers_of_data_changes_are_described(self):
+        self.connect()
+        cases = [
+            ("insert into pipe (oid, tag, diameter) values (?, ?, ?)", [SQL_INTEGER, SQL_CHAR, SQL_FLOAT]),
+            ("update pipe set tag = ?, segmentcount = ? where diameter > ?", [SQL_CHAR, SQL_INTEGER, SQL_FLOAT]),
+            ("delete from pipe where oid = ? and tag = ?", [SQL_INTEGER, SQL_CHAR]),
+        ]
+        for sql, types in cases:
+            with self.subTest(sql=sql):
+                stmt = H()
+                self.assertEqual(odbc.SQLAllocStmt(self.dbc, ctypes.byref(stmt)), SQL_SUCCESS)
+                self.addCleanup(odbc.SQLFreeStmt, stmt, SQL_DROP)
+                self.assertEqual(odbc.SQLPrepare(stmt, sql.encode(), SQL_NTS), SQL_SUCCESS, self.error(stmt))
+                n = ctypes.c_short()
+                self.assertEqual(odbc.SQLNumParams(stmt, ctypes.byref(n)), SQL_SUCCESS, self.error(stmt))
+                self.assertEqual(n.value, len(types))
+                got = []
+                for i in range(n.value):
+                    kind, size, scale, nullable = ctypes.c_short(), ctypes.c_ulong(), ctypes.c_short(), ctypes.c_short()
+                    rc = odbc.SQLDescribeParam(stmt, i + 1, ctypes.byref(kind), ctypes.byref(size), ctypes.byref(scale),
+                                               ctypes.byref(nullable))
+                    self.assertEqual(rc, SQL_SUCCESS, self.error(stmt))
+                    got.append(kind.value)
+                self.assertEqual(got, types)
+
+    def test_positioned_delete_reaches_the_row_write(self):
+        self.connect()
+        self.assertEqual(odbc.SQLSetConnectOption(self.dbc, SQL_AUTOCOMMIT, 0), SQL_SUCCESS, self.error())
+        pipes = self.count_pipes()
+        cursor = H()
+        self.assertEqual(odbc.SQLAllocStmt(self.dbc, ctypes.byref(cursor)), SQL_SUCCESS)
+        self.addCleanup(odbc.SQLFreeStmt, cursor, SQL_DROP)
+        self.assertEqual(odbc.SQLSetCursorName(cursor, b"c1", SQL_NTS), SQL_SUCCESS, self.error(cursor))
+        self.assertEqual(odbc.SQLExecDirect(cursor, b"select tag from pipe for update", SQL_NTS), SQL_SUCCESS,
+                         self.error(cursor))
+        self.assertEqual(odbc.SQLFetch(cursor), SQL_SUCCESS, self.error(cursor))
+        stmt, rc = self.statement("delete from pipe where current of c1")
+        self.assertEqual(rc, SQL_ERROR)
+        state, native, _ = self.error(stmt)
+        self.assertEqual((state, native), ("S1000", -20024))
+        self.assertEqual(odbc.SQLFreeStmt(cursor, 0), SQL_SUCCESS)
+        self.assertEqual(self.count_pipes(), pipes)
 
 
 if __name__ == "__main__":

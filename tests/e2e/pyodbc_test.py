@@ -225,6 +225,42 @@ class PyodbcTest(unittest.TestCase):
                               e.exception.args[1])
         self.assertEqual(len(self.query("select tag from pipe")), len(self.tables["pipe"][2]))
 
+    def test_data_changes_are_checked_up_to_the_row_write(self):
+        # Document tables refuse the row write (-20024): everything before it runs, the markers
+        # take the types of their columns, and the document stays as it was.
+        before = self.query("select oid, tag, diameter from pipe order by oid")
+        oid = before[0][0]
+        cases = [
+            ("insert into pipe (oid, tag, diameter) values (?, ?, ?)", (99, "P-99", 0.25)),
+            ("update pipe set diameter = ?, segmentcount = ? where oid = ?", (0.75, 3, oid)),
+            ("update pipe set tag = ? where diameter > ?", ("X", 0.0)),
+            ("delete from pipe where oid = ?", (oid,)),
+            ("delete from pipe where tag = ? or diameter < ?", ("P-1", 1.0)),
+        ]
+        for sql, params in cases:
+            with self.subTest(sql=sql):
+                with self.assertRaises(pyodbc.Error) as e:
+                    self.query(sql, *params)
+                self.assertEqual(e.exception.args[0], "HY000")
+                self.assertIn("-20024 Sorry, operation not implemented yet", e.exception.args[1])
+        cur = self.cnxn.cursor()
+        cur.execute("update pipe set diameter = ? where oid = ?", 0.5, -1)  # no row to write
+        self.assertEqual(cur.rowcount, 0)
+        self.assertEqual(self.query("select oid, tag, diameter from pipe order by oid"), before)
+
+    def test_data_changes_refused_before_any_row(self):
+        cases = [
+            ("update pipe set tag = null", "23000", "-20016 Null value supplied for a mandatory (not null) column"),
+            ("delete from pipe where current of nowhere", "24000", ""),
+        ]
+        for sql, state, text in cases:
+            with self.subTest(sql=sql):
+                with self.assertRaises(pyodbc.Error) as e:
+                    self.query(sql)
+                self.assertEqual(e.exception.args[0], state)
+                self.assertIn(text, e.exception.args[1])
+        self.assertEqual(len(self.query("select tag from pipe")), len(self.tables["pipe"][2]))
+
 
 if __name__ == "__main__":
     try:

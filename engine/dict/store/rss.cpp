@@ -58,7 +58,11 @@ class rss_impl_t final : public rss_hdl_t {
                                 unsigned char *buffer, int *count) override;
 
   private:
-    tmp_store_t *temp() const { return manager_ ? manager_->sm_temp_store() : nullptr; }
+    // A handle made without a manager reaches the temporary tables of the process's one.
+    tmp_store_t *temp() const {
+        sm_hdl_t *m = manager_ ? manager_ : sm_current();
+        return m ? m->sm_temp_store() : nullptr;
+    }
     // The store that holds temporary table id, or null.
     tmp_store_t *temp_of(rssid_t id) const {
         tmp_store_t *store = temp();

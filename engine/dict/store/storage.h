@@ -80,8 +80,9 @@ status_t sm_hdl_ctor(const char *database, const char *user, const char *passwor
 const char *sm_attach_failure();
 // The transaction object; always 0 (a failed allocation leaves *out null).
 status_t sm_trans_ctor(sm_hdl_t *manager, sm_trans_t **out);
-// A record storage handle over the manager (its temporary tables); the context word is not
-// read. Always 0; a failed allocation leaves *out null.
+// A record storage handle over the manager (its temporary tables; without a manager those of
+// the current one at each use); the context word is not read. Always 0; a failed allocation
+// leaves *out null.
 status_t rss_hdl_ctor(sm_hdl_t *manager, int context, rss_hdl_t **out);
 // Long-data field handles are not provided: traces "not yet implemented", answers -20024.
 status_t fld_hdl_ctor(int column, fld_hdl_t **out);

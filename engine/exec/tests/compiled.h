@@ -39,6 +39,8 @@ class compiled_test : public xec_test {
     void check(oracle_t &oracle, const std::vector<sql_t> &queries);
     // The temporary tables the storage manager keeps.
     int temp_tables() const;
+    test_runner_t *runner() const { return runner_; }
+    rss_hdl_t *rss() const { return rss_; }
 
   private:
     void reset();

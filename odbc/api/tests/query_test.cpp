@@ -423,6 +423,12 @@ TEST(Query, RowCountAndCursorNames) {
     EXPECT_STREQ(name, "cur1");
     EXPECT_EQ(SQLSetCursorName(t.h, (SQLCHAR *)"cur0", SQL_NTS), SQL_ERROR); // s has it
     EXPECT_EQ(diag_stmt(t.h).state, "34000");
+    // A name the application sets before the statement runs is the cursor's name.
+    stmt_t u(c);
+    ASSERT_EQ(SQLSetCursorName(u.h, (SQLCHAR *)"mine", SQL_NTS), SQL_SUCCESS);
+    ASSERT_EQ(u.exec("select tag from davavo.pipe"), SQL_SUCCESS);
+    ASSERT_EQ(SQLGetCursorName(u.h, (SQLCHAR *)name, sizeof name, &len), SQL_SUCCESS);
+    EXPECT_STREQ(name, "mine");
 }
 
 // A statement handle runs one text after another: each new text is described afresh, also after

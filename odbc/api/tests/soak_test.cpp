@@ -59,3 +59,36 @@ TEST(Soak, TenThousandStatementCyclesKeepTheMemoryFlat) {
     // A leak of one small block a cycle would add well over 100 KB.
     EXPECT_LT(grown, 32 * 1024) << grown << " bytes more after 10,000 cycles";
 }
+
+// A DELETE that reaches the row write of a document table (which refuses it) releases what each
+// run opened, prepared or direct.
+TEST(Soak, DeleteCyclesKeepTheMemoryFlat) {
+    conn_t c(nullptr);
+    // The owner of the document's tables may delete from them.
+    ASSERT_EQ(SQLConnect(c.dbc, (SQLCHAR *)"ZorTest", SQL_NTS, (SQLCHAR *)"davavo", SQL_NTS, (SQLCHAR *)"any",
+                         SQL_NTS),
+              SQL_SUCCESS)
+        << diag_dbc(c.dbc).msg;
+    stmt_t s(c);
+    static const char text[] = "delete from davavo.pipe where oid = ?";
+    SQLINTEGER oid = 101;
+    SQLLEN oid_len = sizeof oid;
+    std::string last;
+    auto run = [&](int n) {
+        if (SQLBindParameter(s.h, 1, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 10, 0, &oid, 0, &oid_len) !=
+            SQL_SUCCESS)
+            return false;
+        SQLRETURN rc = n % 2 ? SQLPrepare(s.h, (SQLCHAR *)text, SQL_NTS) : SQLExecDirect(s.h, (SQLCHAR *)text, SQL_NTS);
+        if (n % 2 && rc == SQL_SUCCESS)
+            rc = SQLExecute(s.h);
+        last = std::to_string(rc) + " " + diag_stmt(s.h).msg;
+        return rc == SQL_ERROR && last.find("-20024") != std::string::npos;
+    };
+    for (int i = 0; i < 300; ++i)
+        ASSERT_TRUE(run(i)) << i << ": " << last;
+    const long long before = heap_in_use();
+    for (int i = 0; i < 2000; ++i)
+        ASSERT_TRUE(run(i)) << "cycle " << i << ": " << last;
+    const long long grown = heap_in_use() - before;
+    EXPECT_LT(grown, 32 * 1024) << grown << " bytes more after 2,000 cycles";
+}

@@ -197,7 +197,10 @@ TEST_F(e2e_test, FailuresAreReported) {
     ASSERT_EQ(sess->prepare(conn, d, &ca), ST_OK);
     EXPECT_EQ(sess->execute(conn, d, nullptr, &ca), ST_EXEC_SELECT);
     // The document's tables are read only, and a statement that is not run is no success.
-    rq_desc_t *ins = statement("insert into pipe (tag) values ('P-9')", 1);
+    // A required column without a value fails the compile, before any row.
+    rq_desc_t *partial = statement("insert into pipe (tag) values ('P-9')", 1);
+    EXPECT_EQ(sess->prepare(conn, partial, &ca), -20016);
+    rq_desc_t *ins = statement("insert into pipe (oid, tag, diameter) values (9, 'P-9', 1.5)", 1);
     ASSERT_EQ(sess->prepare(conn, ins, &ca), ST_OK) << ca.sqlcode;
     EXPECT_EQ(sess->execute(conn, ins, nullptr, &ca), ST_NOTIMPL);
     EXPECT_EQ(ca.sqlcode, ST_NOTIMPL);

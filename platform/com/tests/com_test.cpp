@@ -301,3 +301,50 @@ TEST(TaskAllocator, BlocksKnowTheirSizeAndMove) {
     CoTaskMemFree(other);
     CoTaskMemFree(nullptr);
 }
+
+TEST(Monikers, RunningObjectsAreFoundByFileName) {
+    LPOLESTR text = nullptr;
+    ASSERT_EQ(StringFromCLSID(sample, &text), S_OK);
+    CLSID back{};
+    EXPECT_EQ(CLSIDFromString(text, &back), S_OK);
+    EXPECT_EQ(back, sample);
+    CoTaskMemFree(text);
+
+    IMoniker *none = nullptr;
+    EXPECT_EQ(CreateFileMoniker(u"", &none), E_INVALIDARG);
+    com_ptr<IMoniker> name, same_name, other_name;
+    ASSERT_EQ(CreateFileMoniker(u"/tmp/drawing.dgn", name.put()), S_OK);
+    ASSERT_EQ(CreateFileMoniker(u"/tmp/drawing.dgn", same_name.put()), S_OK);
+    ASSERT_EQ(CreateFileMoniker(u"/tmp/Drawing.dgn", other_name.put()), S_OK);
+    LPOLESTR shown = nullptr;
+    ASSERT_EQ(name->GetDisplayName(nullptr, nullptr, &shown), S_OK);
+    EXPECT_EQ(std::u16string(shown), u"/tmp/drawing.dgn");
+    CoTaskMemFree(shown);
+
+    com_ptr<IRunningObjectTable> table;
+    EXPECT_EQ(GetRunningObjectTable(1, table.put()), E_INVALIDARG);
+    ASSERT_EQ(GetRunningObjectTable(0, table.put()), S_OK);
+    int destroyed = 0;
+    auto object = com_ptr<counter>::adopt(new counter(&destroyed));
+    DWORD cookie = 0;
+    EXPECT_EQ(table->IsRunning(name.get()), S_FALSE);
+    ASSERT_EQ(table->Register(0, static_cast<ICounter *>(object.get()), name.get(), &cookie), S_OK);
+    EXPECT_EQ(table->IsRunning(same_name.get()), S_OK) << "a moniker of the same name";
+    EXPECT_EQ(table->IsRunning(other_name.get()), S_FALSE) << "names compare exactly";
+    com_ptr<IUnknown> found;
+    ASSERT_EQ(table->GetObject(same_name.get(), found.put()), S_OK);
+    EXPECT_EQ(found.get(), static_cast<IUnknown *>(static_cast<ICounter *>(object.get())));
+    found = nullptr;
+    object = nullptr;
+    EXPECT_EQ(destroyed, 0) << "the table holds it";
+    EXPECT_EQ(table->Revoke(cookie), S_OK);
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(table->Revoke(cookie), E_INVALIDARG);
+    EXPECT_EQ(table->GetObject(name.get(), found.put()), MK_E_UNAVAILABLE);
+}
+
+TEST(Monikers, ClassOfAFileThatCannotBeOpened) {
+    CLSID clsid = sample;
+    EXPECT_EQ(GetClassFile(u"/nonexistent/drawing.dgn", &clsid), MK_E_CANTOPENFILE);
+    EXPECT_EQ(clsid, CLSID_NULL);
+}

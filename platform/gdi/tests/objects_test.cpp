@@ -277,8 +277,16 @@ TEST(GdiWindows, GetDCDrawsIntoTheWindowsBitmap) {
     EXPECT_EQ(ReleaseDC(window, dc), 1);
     EXPECT_EQ(ReleaseDC(window, dc), 0) << "twice";
     EXPECT_EQ(ReleaseDC(window, second), 1);
+    std::vector<std::string_view> released_calls;
+    for (const gdi_call &call : gdi_window_call_log(window))
+        released_calls.push_back(call.name);
+    EXPECT_EQ(released_calls,
+              (std::vector<std::string_view>{"GetDeviceCaps", "SetPixel", "SelectObject", "DeleteDC", "ReleaseDC",
+                                             "ReleaseDC", "GetPixel", "ReleaseDC"}))
+        << "each released context's calls, in the order the contexts were released";
 
     ASSERT_TRUE(gdi_set_window_bitmap(window, nullptr));
+    EXPECT_TRUE(gdi_window_call_log(window).empty()) << "gone with the client area";
     EXPECT_EQ(GetDC(window), nullptr);
     ASSERT_TRUE(SelectObject(memory, bitmap));
     EXPECT_EQ(GetPixel(memory, 2, 1), RGB(255, 0, 0)) << "what was drawn stays in the bitmap";
