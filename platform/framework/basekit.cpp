@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <mutex>
 #include <new>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -23,12 +25,38 @@ log_flags &flags_state() {
     return *state;
 }
 
+// The reports since a test last took them; the oldest are dropped past this size.
+constexpr std::size_t kept_report_bytes = 64 * 1024;
+
+struct fatal_reports {
+    std::mutex mutex;
+    std::string text;
+};
+
+fatal_reports &reports_state() {
+    static auto *state = new fatal_reports; // never destroyed
+    return *state;
+}
+
 } // namespace
 
 int RCfatalerr(CLSID clsid, int, HRESULT hr, const char *module, int line) {
-    std::fprintf(stderr, "RCfatalerr: creating %s failed with 0x%08X (%s, line %d)\n",
-                 com_guid_text(clsid).c_str(), static_cast<unsigned>(hr), module ? module : "?", line);
+    char report[512];
+    std::snprintf(report, sizeof report, "RCfatalerr: creating %s failed with 0x%08X (%s, line %d)\n",
+                  com_guid_text(clsid).c_str(), static_cast<unsigned>(hr), module ? module : "?", line);
+    OutputDebugStringA(report);
+    fatal_reports &s = reports_state();
+    std::lock_guard lock(s.mutex);
+    if (s.text.size() > kept_report_bytes)
+        s.text.erase(0, s.text.size() - kept_report_bytes / 2);
+    s.text += report;
     return 0;
+}
+
+std::string zbase_take_fatal_reports() {
+    fatal_reports &s = reports_state();
+    std::lock_guard lock(s.mutex);
+    return std::exchange(s.text, {});
 }
 
 void HRSetLogErrFlags(DWORD flags) {

@@ -4,6 +4,7 @@
 //   HRGetLogErrFlags   reads them back (for tests; the stand-in logs nothing by them)
 //   zbase_log_flags_set, zbase_clear_log_flags   the values set since a test cleared them
 //   RCfatalerr         reports a failed creation of a framework object
+//   zbase_take_fatal_reports   the reports since the last call (for tests)
 //   ZPlex              a chain of blocks of equal-sized items (the pools of node lists)
 //   zbase_plex_blocks  how many blocks are alive (for tests)
 #pragma once
@@ -11,12 +12,15 @@
 #include "platform/framework/interfaces.h"
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
-// Writes the report (class identifier, the HRESULT, source module and line; severity is not
-// read) to standard error and answers 0: the stand-in never asks its caller to stop in a
-// debugger.
+// Sends the report (class identifier, the HRESULT, source module and line; severity is not
+// read) to the debugger's output, keeps it for tests, and answers 0: the stand-in never asks
+// its caller to stop in a debugger.
 int RCfatalerr(CLSID clsid, int severity, HRESULT hr, const char *module, int line);
+// The reports made since the last call, one line each, and forgets them (at most 64 KiB kept).
+std::string zbase_take_fatal_reports();
 
 void HRSetLogErrFlags(DWORD flags);
 DWORD HRGetLogErrFlags();

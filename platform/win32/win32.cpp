@@ -586,6 +586,4 @@ void win32_set_debug_output_hook(win32_debug_output_hook hook) { debug_output_ho
 void OutputDebugStringA(LPCSTR text) {
     if (win32_debug_output_hook hook = debug_output_hook.load())
         hook(text ? text : "");
-    else
-        std::fputs(text ? text : "", stderr);
 }

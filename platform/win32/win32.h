@@ -265,7 +265,8 @@ BOOL CopyFileA(LPCSTR existing, LPCSTR target, BOOL fail_if_exists);
 // The C runtime's _wremove: removes the file the UTF-16 path names; 0, or -1.
 int _wremove(LPCWSTR path);
 
-// The debugger's output: the text goes to the hook a test set, else to standard error.
+// The debugger's output: the text goes to the hook a test set; without one it is dropped, as
+// with no debugger attached (the host's standard streams are never written).
 void OutputDebugStringA(LPCSTR text);
 using win32_debug_output_hook = void (*)(LPCSTR text);
 void win32_set_debug_output_hook(win32_debug_output_hook hook);

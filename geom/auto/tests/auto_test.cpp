@@ -3,6 +3,7 @@
 // assignment, with shapecore3d's geometry type objects and stylehelp3d's style objects.
 #include "geom/auto/tests/host.h"
 
+#include "platform/framework/basekit.h"
 #include "platform/framework/helper.h"
 #include "platform/framework/objcore.h"
 #include "platform/framework/persist.h"
@@ -349,9 +350,9 @@ TEST_F(Automation, AFailedCreationIsReportedAndAnswered) {
     com_ptr<IZConeCollection> cones = collection_as<IZConeCollection>(8);
     sample_record cone(GTypeKind::GCone);
     IDispatch *out = reinterpret_cast<IDispatch *>(1);
-    testing::internal::CaptureStderr();
+    zbase_take_fatal_reports(); // forget earlier reports
     HRESULT hr = cones->AddFromRecord(static_cast<const GCone *>(cone.get()), &out);
-    std::string report = testing::internal::GetCapturedStderr();
+    std::string report = zbase_take_fatal_reports();
     ASSERT_EQ(com_register_server(CLSID_ZGTypeCone, served.c_str()), S_OK);
     EXPECT_EQ(hr, CO_E_DLLNOTFOUND);
     EXPECT_EQ(out, nullptr);

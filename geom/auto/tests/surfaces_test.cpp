@@ -328,10 +328,10 @@ TEST_F(Surfaces, AFailedCreationInBoundaryIsReportedWithTheKindsSource) {
     for (const report_case &c : cases) {
         com_ptr<IDispatch> s = sample_graphic(gtype_kinds[c.kind].kind);
         ASSERT_EQ(com_register_server(CLSID_ZGTypeComplexString, "/nonexistent/libshapecore3d.so"), S_OK);
-        testing::internal::CaptureStderr();
+        zbase_take_fatal_reports(); // forget earlier reports
         variant out;
         HRESULT hr = call(s.get(), u"Boundary", {long_value(0)}, &out.v);
-        std::string report = testing::internal::GetCapturedStderr();
+        std::string report = zbase_take_fatal_reports();
         ASSERT_EQ(com_register_server(CLSID_ZGTypeComplexString, served.c_str()), S_OK);
         EXPECT_EQ(hr, CO_E_DLLNOTFOUND);
         EXPECT_EQ(out.v.vt, VT_EMPTY);
@@ -504,10 +504,10 @@ TEST_F(Surfaces, AFailedCreationOfTheBaseEllipseIsReported) {
     std::string served;
     ASSERT_EQ(com_server_library(CLSID_ZGTypeEllipse, &served), S_OK);
     ASSERT_EQ(com_register_server(CLSID_ZGTypeEllipse, "/nonexistent/libshapecore3d.so"), S_OK);
-    testing::internal::CaptureStderr();
+    zbase_take_fatal_reports(); // forget earlier reports
     variant out;
     HRESULT hr = call(c.get(), u"BaseEllipse", {}, &out.v);
-    std::string report = testing::internal::GetCapturedStderr();
+    std::string report = zbase_take_fatal_reports();
     ASSERT_EQ(com_register_server(CLSID_ZGTypeEllipse, served.c_str()), S_OK);
     EXPECT_EQ(hr, CO_E_DLLNOTFOUND);
     EXPECT_EQ(out.v.vt, VT_EMPTY);

@@ -4,6 +4,7 @@
 // handles, the extension), then the cases of single kinds.
 #include "geom/types/tests/host.h"
 #include "geom/types/tests/testext.h"
+#include "platform/framework/basekit.h"
 #include "platform/framework/document.h"
 #include "platform/framework/relnet.h"
 #include "platform/framework/tests/recording_collector.h"
@@ -553,13 +554,13 @@ TEST(Clone, AFailedCreationIsReported) {
     std::string empty = testing::TempDir() + "no_classes." + std::to_string(getpid()) + ".reg";
     setenv("OMBRIX_REGISTRY", empty.c_str(), 1); // no class is registered there
 
-    testing::internal::CaptureStderr();
+    zbase_take_fatal_reports(); // forget earlier reports
     IUnknown *copy = reinterpret_cast<IUnknown *>(1);
     HRESULT clone = persist->Clone(nullptr, &copy);
     IID iid{};
     IUnknown *made = nullptr;
     HRESULT created = create_gtype(nullptr, 3, nullptr, &iid, &made);
-    std::string report = testing::internal::GetCapturedStderr();
+    std::string report = zbase_take_fatal_reports();
     setenv("OMBRIX_REGISTRY", registry.c_str(), 1);
 
     EXPECT_EQ(clone, REGDB_E_CLASSNOTREG);

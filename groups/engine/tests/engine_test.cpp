@@ -2,6 +2,7 @@
 // member table, enumerators, graphic requests and persistence.
 #include "groups/engine/grptable.h"
 #include "groups/engine/tests/host.h"
+#include "platform/framework/basekit.h"
 #include "platform/framework/corekit.h"
 #include "platform/framework/tests/recording_collector.h"
 #include "platform/framework/vtd.h"
@@ -468,9 +469,9 @@ TEST_F(Engine, AHostOfAClassNoOneServesFailsTheLoad) {
     WriteClassStm(stream, nobody);
     bytes.insert(bytes.end(), stream->bytes().begin(), stream->bytes().end());
     stream->Release();
-    testing::internal::CaptureStderr();
+    zbase_take_fatal_reports(); // forget earlier reports
     EXPECT_EQ(load(engine_.get(), bytes), REGDB_E_CLASSNOTREG);
-    std::string text = testing::internal::GetCapturedStderr();
+    std::string text = zbase_take_fatal_reports();
     EXPECT_NE(text.find("cgrpeng, line 773"), std::string::npos) << text;
 }
 

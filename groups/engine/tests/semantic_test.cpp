@@ -1,6 +1,7 @@
 // The member copy and delete semantic of groups: its forwarding to the standard semantic and
 // its decision on deletions.
 #include "groups/engine/tests/host.h"
+#include "platform/framework/basekit.h"
 #include "platform/framework/objfactory.h"
 
 namespace {
@@ -103,7 +104,7 @@ TEST_F(Semantic, ItsFacesAndPersistence) {
 
 TEST_F(Semantic, WithoutItsDelegateEveryForwardAnswersUnexpected) {
     zfw_refuse_class(CLSID_ZOwnerMemberCopyDeleteSemantic, true);
-    testing::internal::CaptureStderr();
+    zbase_take_fatal_reports(); // forget earlier reports
     com_ptr<IUnknown> lame;
     EXPECT_EQ(make(lame.put(), 0), S_OK); // made anyway
     // The class factory fails the creation instead.
@@ -111,7 +112,7 @@ TEST_F(Semantic, WithoutItsDelegateEveryForwardAnswersUnexpected) {
     EXPECT_EQ(CoCreateInstance(CLSID_ZGroupMemberCopyDeleteSemantic, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
                                refused.put_void()),
               REGDB_E_CLASSNOTREG);
-    std::string text = testing::internal::GetCapturedStderr();
+    std::string text = zbase_take_fatal_reports();
     zfw_refuse_class(CLSID_ZOwnerMemberCopyDeleteSemantic, false);
     EXPECT_NE(text.find("grpseman, line 71"), std::string::npos) << text;
     ASSERT_TRUE(lame);

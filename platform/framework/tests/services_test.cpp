@@ -296,9 +296,9 @@ TEST(ObjcoreServices, TheDispatchPointerIsTheObjectsIDispatch) {
 }
 
 TEST(BasekitServices, TheCreationReportLogsAndAnswersZero) {
-    testing::internal::CaptureStderr();
+    zbase_take_fatal_reports(); // forget earlier reports
     EXPECT_EQ(RCfatalerr(clsid_probe, 1, E_OUTOFMEMORY, "gtobject.cpp", 120), 0);
-    std::string text = testing::internal::GetCapturedStderr();
+    std::string text = zbase_take_fatal_reports();
     EXPECT_NE(text.find("{11111111-2222-3333-4444-555555555555}"), std::string::npos) << text;
     EXPECT_NE(text.find("0x8007000E"), std::string::npos) << text;
     EXPECT_NE(text.find("gtobject.cpp, line 120"), std::string::npos) << text;
