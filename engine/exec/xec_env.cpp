@@ -8,6 +8,7 @@
 #include "engine/txn/tm.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -28,6 +29,7 @@ struct level_table_t {
     int depth = -1;
     xec_env_t *slot[XEC_DEPTHS] = {&block0.env, &block1.env};
     std::int32_t entries[XEC_DEPTHS] = {};
+    std::uint8_t letters[XEC_DEPTHS] = {}; // the trace letters read at each level's push
 } levels;
 
 const tm_routine_t xec_routines[] = {xec_inval_trees};
@@ -68,6 +70,7 @@ status_t xec_senv(xec_env_t **previous, SQLCA *ca) {
     levels.depth = depth;
     xec_env_t *env = levels.curr = levels.slot[depth];
     ++levels.entries[depth];
+    levels.letters[depth] = xec_read_trace_letters();
     if (depth > 1 && exec_trace())
         trace_level(depth);
     env->user[0] = '\0';
@@ -91,6 +94,22 @@ xec_env_t *xec_uenv(xec_env_t *previous) {
 }
 
 xec_env_t *xec_curr_env() { return levels.curr; }
+
+std::uint8_t xec_read_trace_letters() {
+    const char *v = std::getenv("VOZEVEZIZ");
+    std::uint8_t letters = 0;
+    for (int i = 0; v && v[i] && i < 4; ++i)
+        if (v[i] == 'Y' || v[i] == 'y')
+            letters |= std::uint8_t(1u << i);
+    return letters;
+}
+
+std::uint8_t xec_trace_letters() { return levels.curr ? levels.letters[levels.depth] : xec_read_trace_letters(); }
+
+void xec_reread_trace_letters() {
+    if (levels.curr)
+        levels.letters[levels.depth] = xec_read_trace_letters();
+}
 
 xec_level_t::xec_level_t(SQLCA *ca, std::int32_t kind, const char *user)
     : st_(xec_senv(&previous_, ca)) {

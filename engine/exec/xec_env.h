@@ -7,6 +7,10 @@
 //   xec_level_t          scope object of one statement operation: pushes, sets the kind and the
 //                        user, pops on every way out
 //   xec_curr_env         the current level, or null between requests
+//   xec_trace_letters    letters 1 to 4 of the trace switch VOZEVEZIZ that are "Y" or "y" (bit
+//                        n-1 for letter n), as read at the current level's push or the last
+//                        xec_reread_trace_letters (a scan's opening): the executor reads its
+//                        switches once per operation and scan, not per row
 //   Xec_err              stores a code as the current level's sqlcode and answers it
 //   xec_initenv          start-up: registers the executor as manager 17 of the transactions
 //   xec_inval_trees      clean-up routine 0 of manager 17: renews the dictionary version
@@ -61,6 +65,10 @@ status_t xec_senv(xec_env_t **previous, SQLCA *ca);
 // Pops the current level; previous becomes current again. Answers previous.
 xec_env_t *xec_uenv(xec_env_t *previous);
 xec_env_t *xec_curr_env();
+// Between requests, the switch as it is now; xec_read_trace_letters always reads it.
+std::uint8_t xec_trace_letters();
+std::uint8_t xec_read_trace_letters();
+void xec_reread_trace_letters();
 // The depth of the current level, -1 when none is current.
 int xec_depth();
 // Pushes at each depth since start-up (test support and the trace line).
