@@ -13,6 +13,7 @@
 //   lookup   one prepared select of an Item by its oid, executed 1,000 times with other ids
 //
 // A document stays open in the process for good, so each size runs in a child process of its own.
+// Arguments, for profiling: odbc_bench [shape [objects]] runs only that shape (and size).
 #include "odbc_pair.h"
 #include "pipes.h"
 
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -183,7 +185,7 @@ bool time_shape(const shape_t &s, odbc_pair_t &pair, int objects, FILE *out) {
 }
 
 // Every shape at one size; the child's exit status.
-int run_size(const std::vector<item_t> &all, int objects, FILE *out) {
+int run_size(const std::vector<item_t> &all, int objects, const char *only, FILE *out) {
     const std::vector<item_t> items(all.begin(), all.begin() + objects);
     const pipes_t join{objects, objects / 2, objects + 1};
     odbc_pair_t pair(document_of(items, pipes_t::classes(), join.objects()),
@@ -208,17 +210,24 @@ int run_size(const std::vector<item_t> &all, int objects, FILE *out) {
     };
     bool ok = true;
     for (const shape_t &s : shapes)
-        ok = time_shape(s, pair, objects, out) && ok;
+        if (!only || std::strcmp(only, s.name) == 0)
+            ok = time_shape(s, pair, objects, out) && ok;
     return ok ? 0 : 1;
 }
 
 } // namespace
 
-int main() {
+int main(int argc, char **argv) {
+    const char *only = argc > 1 ? argv[1] : nullptr;
+    const int size = argc > 2 ? std::atoi(argv[2]) : 0;
+    if (size < 0 || size > OBJECTS)
+        return 2;
     const std::vector<item_t> all = generated_items();
     std::string summary;
     bool ok = true;
     for (int objects : {20000, 100000}) {
+        if (size && objects != size)
+            continue;
         int fds[2];
         if (pipe(fds) != 0)
             return 1;
@@ -227,7 +236,7 @@ int main() {
         if (child == 0) {
             close(fds[0]);
             FILE *out = fdopen(fds[1], "w");
-            const int status = run_size(all, objects, out);
+            const int status = run_size(all, objects, only, out);
             std::fclose(out);
             std::fflush(stdout);
             _exit(status);
