@@ -5,7 +5,8 @@
 // column list on every fetch.
 //
 //   cls_scan_make    a scan over the objects of the class's extent
-//   cls_table_make   the class table handle (fetch by row id)
+//   cls_table_make   the class table handle (fetch by row id, and by object id: the object id
+//                    is the table's key, its row id carries it)
 #include "engine/dict/store/store_impl.h"
 
 #include "engine/runtime/values/data.h"
@@ -267,10 +268,10 @@ class class_scan_t final : public tpl_scanhdl_t {
         err_trace(MOD_TPL, "tpl_scan_lck_unlock_row", "not yet implemented");
         return ST_OK;
     }
-
-  private:
+    // The id of the extent's next object; -10002 at the end.
     status_t next_id(ZObjectId *id);
 
+  private:
     int pos_ = -1;
     com_ptr<IZEnumObjectIds> ids_;
     com_ptr<IEnumUnknown> objects_;
@@ -346,6 +347,7 @@ class class_table_t final : public ro_table_t {
   public:
     class_table_t() : ro_table_t(MOD_TPL) {}
     status_t tpl_fetch(const tid_hdl_t *tid, int lock, fldl_val_t *fields) override;
+    status_t tpl_fetch_key(rssid_t table, std::int32_t key, fldl_val_t *fields, tid_hdl_t *tid) override;
     status_t lock_table(int, int) override {
         err_trace(MOD_TPL, "lock_table", "not yet implemented");
         return ST_OK;
@@ -366,6 +368,34 @@ status_t class_table_t::tpl_fetch(const tid_hdl_t *tid, int, fldl_val_t *fields)
         return ST_TID_TEXT;
     fv_items(fields, &fields_);
     return reader_.read(pos, id, fields_);
+}
+
+// Whether an object of the class at catalog position pos bears the id.
+bool class_holds(int pos, int table_id, ZObjectId id) {
+    MetadataManager *mm = MetadataManager::get();
+    mm_table_t &table = mm->tables[static_cast<std::size_t>(pos)];
+    if (table.object_ids_read && table.object_ids.count(id))
+        return true;
+    class_scan_t scan;
+    if (scan.open(table_id) != ST_OK)
+        return false;
+    table.object_ids.clear();
+    table.object_ids_read = true;
+    for (ZObjectId next = 0; scan.next_id(&next) == ST_OK;)
+        table.object_ids.insert(next);
+    return table.object_ids.count(id) != 0;
+}
+
+status_t class_table_t::tpl_fetch_key(rssid_t table, std::int32_t key, fldl_val_t *fields, tid_hdl_t *tid) {
+    MetadataManager *mm = MetadataManager::get();
+    const int pos = mm ? mm->position_of(table.value()) : -1;
+    if (pos < 0 || !mm->tables[static_cast<std::size_t>(pos)].cls || !class_holds(pos, table.value(), key))
+        return SM_END_OF_SCAN;
+    fv_items(fields, &fields_);
+    status_t st = reader_.read(pos, key, fields_);
+    if (st == ST_OK && tid)
+        tid->set(pos, -1, -1, key);
+    return st;
 }
 
 } // namespace

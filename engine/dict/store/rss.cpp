@@ -4,6 +4,7 @@
 //
 //   rss_hdl_ctor                   a record storage handle over a storage manager
 //   sm_query_flag, sm_query_list   capability queries
+//   sm_keyed_by_oid, tpl_hdl_t::tpl_fetch_key   the class tables' object id key
 //   fld_hdl_ctor                   long-data field handles are not provided
 #include "engine/dict/store/temp.h"
 
@@ -175,6 +176,12 @@ status_t rss_hdl_ctor(sm_hdl_t *manager, int, rss_hdl_t **out) {
     *out = new rss_impl_t(manager);
     return ST_OK;
 }
+
+status_t tpl_hdl_t::tpl_fetch_key(rssid_t, std::int32_t, fldl_val_t *, tid_hdl_t *) {
+    return sm_not_implemented(MOD_TPL, "tpl_fetch_key");
+}
+
+bool sm_keyed_by_oid(rssid_t table) { return range_of(table) == ID_CLASS; }
 
 bool sm_query_flag(rss_hdl_t *rss, char method, int kind) {
     unsigned char buffer[10] = {};

@@ -227,6 +227,31 @@ TEST_F(PhasesKeepTheRows, CatalogStatements) {
         EXPECT_GT(metamorphic(nullptr, text, ""), 0u) << text;
 }
 
+// Object ids are looked up by row id: an id of another class, an absent id, a repeated one and
+// NULL find what the table scan finds.
+TEST_F(PhasesKeepTheRows, ObjectIdLookups) {
+    const struct {
+        const char *text;
+        bool rows;
+    } cases[] = {
+        {"select tag, length from pipe where oid = 101", true},
+        {"select tag from pipe where oid = 20", false}, // a nozzle's
+        {"select tag from pipe where oid = 99999", false},
+        {"select tag from pipe where oid = null", false},
+        {"select tag, oid from pipe where oid in (105, 100, 105, 20, 99999)", true},
+        {"select tag from pipe where oid in (20, 24)", false},
+        {"select tag from pipe where oid = 101 and length > 100", false},
+        {"select tag from pipe where oid in (100, 101) and segmentcount > 1", true},
+        {"select count(*) from pipe where oid in (100, 101, 103)", true},
+        {"select p.tag, v.tag from pipe p, valve v where v.pipe = p.oid and p.oid in (100, 101, 105)", true},
+        {"select n.mark from nozzle n where n.oid = 24", true},
+    };
+    for (const auto &c : cases) {
+        const std::size_t rows = metamorphic(oracle_, c.text, c.text);
+        EXPECT_EQ(rows > 0, c.rows) << c.text;
+    }
+}
+
 // (No join: without moving its restrictions down a join of the whole document is quadratic.)
 TEST_F(PhasesKeepTheRowsOverItems, Restrictions) {
     const char *const texts[] = {
@@ -236,6 +261,15 @@ TEST_F(PhasesKeepTheRowsOverItems, Restrictions) {
     };
     for (const char *text : texts)
         EXPECT_GT(metamorphic(oracle_, text, text), 0u) << text;
+}
+
+TEST_F(PhasesKeepTheRowsOverItems, ObjectIdLookups) {
+    for (const char *text : {"select num, cat, label from item where oid in (7, 3, 100000, 100001, 7, 0)",
+                             "select num, val from item where oid = 50000"}) {
+        metamorphic(oracle_, text, text);
+        if (HasFatalFailure())
+            break;
+    }
 }
 
 namespace {
