@@ -283,6 +283,9 @@ class qt_restrict_t : public qtree_t {
     std::int32_t sortcol = 0;      // the child's first sort column, -1 when none (init)
     std::uint8_t sortdir = 0;
     std::uint8_t orconv = 0;       // the OR predicate became an AND of IN lists
+    // A table scan below a plain projection may read a row in two parts (init): first the
+    // columns the predicate reads (early), then the others (later) for an accepted row only.
+    fldl_val_t *early = nullptr, *later = nullptr;
 };
 
 // Grouping-array triple: its third word is a field-value list; the array ends with a null one.

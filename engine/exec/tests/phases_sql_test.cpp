@@ -252,6 +252,25 @@ TEST_F(PhasesKeepTheRows, ObjectIdLookups) {
     }
 }
 
+// A restriction over a scan reads the predicate's columns of a row first and the others for the
+// rows it accepts: the same rows, whatever the predicate reads.
+TEST_F(PhasesKeepTheRows, PredicateColumnsFirst) {
+    for (const char *text : {
+             "select tag, length, segmentcount, line, oid from pipe where length > 5",
+             "select tag, line from pipe where segmentcount in (2, 3) and length < 30",
+             "select oid, tag from pipe where tag like 'CW%' or segmentcount + 1 = 6",
+             "select tag, length * 2 from pipe where segmentcount > 1",
+             "select mark, rating, nominalsize from nozzle where equipment = 2",
+             "select p.tag, v.tag from pipe p, valve v where v.pipe = p.oid and v.cv > 50",
+         }) {
+        EXPECT_GT(metamorphic(oracle_, text, text), 0u) << text;
+        if (HasFatalFailure())
+            break;
+    }
+    // SQLite's row ids are not ours.
+    EXPECT_GT(metamorphic(nullptr, "select tag, rowid from pipe where segmentcount > 1", ""), 0u);
+}
+
 // (No join: without moving its restrictions down a join of the whole document is quadratic.)
 TEST_F(PhasesKeepTheRowsOverItems, Restrictions) {
     const char *const texts[] = {
@@ -270,6 +289,12 @@ TEST_F(PhasesKeepTheRowsOverItems, ObjectIdLookups) {
         if (HasFatalFailure())
             break;
     }
+}
+
+// With a dynamic member among the columns read later.
+TEST_F(PhasesKeepTheRowsOverItems, PredicateColumnsFirst) {
+    const char *text = "select num, label, cat, val from item where qty < 20";
+    EXPECT_GT(metamorphic(oracle_, text, text), 0u);
 }
 
 namespace {
