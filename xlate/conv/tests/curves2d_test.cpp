@@ -10,29 +10,6 @@
 
 namespace {
 
-constexpr std::int32_t unit_quaternion[4] = {2147483647, 0, 0, 0};
-
-// A CONE about the two centres (design units) with the two radii, unrotated.
-std::unique_ptr<TelvElement> cone_element(std::uint16_t word, const Point3d &first, double r1, const Point3d &second,
-                                          double r2) {
-    auto e = dgn_fresh(23);
-    telv_put<std::uint16_t>(e.get(), TELV_CONE_WORD, word);
-    for (int i = 0; i < 4; ++i)
-        telv_put<std::int32_t>(e.get(), TELV_CONE_ROTATION + 4 * i, unit_quaternion[i]);
-    const double a[3] = {first.x, first.y, first.z}, b[3] = {second.x, second.y, second.z};
-    for (int i = 0; i < 3; ++i) {
-        telv_put<double>(e.get(), TELV_CONE_CENTRE1 + 8 * i, a[i]);
-        telv_put<double>(e.get(), TELV_CONE_CENTRE2 + 8 * i, b[i]);
-    }
-    telv_put<double>(e.get(), TELV_CONE_RADIUS1, r1);
-    telv_put<double>(e.get(), TELV_CONE_RADIUS2, r2);
-    auto r = static_cast<std::int32_t>(std::max(std::fabs(r1), std::fabs(r2))) + 1;
-    dgn_set_range(e.get(), {static_cast<std::int32_t>(std::min(a[0], b[0])) - r, static_cast<std::int32_t>(std::min(a[1], b[1])) - r,
-                            static_cast<std::int32_t>(std::min(a[2], b[2])) - r, static_cast<std::int32_t>(std::max(a[0], b[0])) + r,
-                            static_cast<std::int32_t>(std::max(a[1], b[1])) + r, static_cast<std::int32_t>(std::max(a[2], b[2])) + r});
-    return e;
-}
-
 Point2d master_2d(std::int32_t x, std::int32_t y, std::int32_t z = 0) {
     const std::int32_t design[3] = {x, y, z};
     Point3d p;
@@ -115,7 +92,7 @@ TEST_F(Readers2d, LineStringsAndEllipsesBecomeTheirTwoDimensionalKinds) {
     telv_put<double>(ellipse.get(), TELV_ELLIPSE_PRIMARY, 300.0);
     telv_put<double>(ellipse.get(), TELV_ELLIPSE_SECONDARY, 100.0);
     for (int i = 0; i < 4; ++i)
-        telv_put<std::int32_t>(ellipse.get(), TELV_ELLIPSE_ROTATION + 4 * i, unit_quaternion[i]);
+        telv_put<std::int32_t>(ellipse.get(), TELV_ELLIPSE_ROTATION + 4 * i, conv_unit_quaternion[i]);
     dgn_set_range(ellipse.get(), {-301, -301, 0, 301, 301, 0});
     ConvInput input({shape.get(), ellipse.get()});
     ConvRead outline(true), round(true);
@@ -136,8 +113,8 @@ TEST_F(Readers2d, LineStringsAndEllipsesBecomeTheirTwoDimensionalKinds) {
 }
 
 TEST_F(Readers2d, ConeOutlineHasBothCirclesAndTwoSideLines) {
-    auto cone = cone_element(5, {0, 0, 0}, 2000, {0, 0, 9000}, 1000);
-    auto pointed = cone_element(3, {0, 0, 0}, 2000, {300, 0, 9000}, 0);
+    auto cone = conv_cone_element(5, {0, 0, 0}, 2000, {0, 0, 9000}, 1000);
+    auto pointed = conv_cone_element(3, {0, 0, 0}, 2000, {300, 0, 9000}, 0);
     ConvInput input({cone.get(), pointed.get()});
     double s = conv_master_scale();
     ConvRead outline(true), apex(true);
@@ -175,7 +152,7 @@ TEST_F(Readers2d, ConeOutlineHasBothCirclesAndTwoSideLines) {
 TEST_F(Readers2d, ConeWhoseSecondCircleFailsLeavesNoRecords) {
     // A file holds no value that is not a number; a buffer handed in can.
     ConvInput input({});
-    auto broken = cone_element(5, {0, 0, 0}, 2000, {0, 0, 9000}, std::nan(""));
+    auto broken = conv_cone_element(5, {0, 0, 0}, 2000, {0, 0, 9000}, std::nan(""));
     ConvRead r(true);
     r.result = GC_TELV_CONEToGType2d(broken.get(), nullptr, &r.count, &r.records);
     EXPECT_EQ(r.result, 0);
