@@ -162,3 +162,46 @@ TEST_F(Readers2d, ConeWhoseSecondCircleFailsLeavesNoRecords) {
     EXPECT_NE(logged.find("second end of a cone"), std::string::npos) << logged;
     EXPECT_EQ(logged.find("Converted"), std::string::npos) << logged;
 }
+
+TEST_F(Readers2d, ComplexStringsCurvesAndSurfMembersAsTwoDimensionalRecords) {
+    auto l1 = conv_line_element({0, 0, 0, 1000, 0, 0});
+    auto l2 = conv_line_element({1500, 0, 0, 1500, 1000, 0}); // a gap bridged by a line
+    auto chain = conv_complex_element(12, {l1.get(), l2.get()});
+    auto curve = conv_points_element(11, {0, 0, 0, 0, 0, 0, 0, 0, 0, 100, 50, 0, 200, 0, 0, 300, 80, 0, 0, 0, 0, 0, 0, 0});
+    auto surf = dgn_fresh(18);
+    telv_put<std::int16_t>(surf.get(), TELV_MEMBER_COUNT, 2);
+    auto m1 = conv_line_element({0, 0, 0, 10, 0, 0});
+    auto m2 = conv_line_element({10, 0, 0, 10, 10, 7});
+    ConvInput input({chain.get(), curve.get(), curve.get(), surf.get(), m1.get(), m2.get()});
+    ConvRead c(true), b(true), s(true), g(true);
+    conv_read_next(GC_TELV_CPLXSTRToGComplexString2d, &c, shift);
+    ASSERT_EQ(c.result, 1);
+    ASSERT_EQ(c.count, 1);
+    ASSERT_EQ(c[0]->kind, GTypeKind::GComplexString2d);
+    auto &cs = *static_cast<GComplexString2d *>(c[0]->geometry);
+    ASSERT_EQ(cs.memberCount, 3u);
+    for (std::uint32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(cs.members[i].kind, GTypeKind::GLine2d);
+    Point2d start, end;
+    GeomRef whole{c[0]->geometry, c[0]->kind};
+    int status = CL_OK;
+    c2d_end_points(&whole, &start, &end, &status);
+    Point2d want = master_2d(1500, 1000);
+    want.x += 5; // the members were read through the transformation
+    expect_point_2d(end, want);
+    conv_read_next(GC_TELV_CURVEToGBspCurve2d, &b);
+    ASSERT_EQ(b.count, 1);
+    EXPECT_EQ(b[0]->kind, GTypeKind::GBspCurve2d);
+    conv_read_next(GC_TELV_CURVEToGLineString2d, &s);
+    ASSERT_EQ(s.count, 1);
+    ASSERT_EQ(s[0]->kind, GTypeKind::GLineString2d);
+    EXPECT_EQ(static_cast<GLineString2d *>(s[0]->geometry)->pointCount, 4u);
+    conv_read_next(GC_TELV_SURFToGGroup2d, &g);
+    ASSERT_EQ(g.result, 1);
+    ASSERT_EQ(g.count, 2);
+    EXPECT_EQ(g[0]->kind, GTypeKind::GLine2d);
+    EXPECT_EQ(g[1]->kind, GTypeKind::GLine2d);
+    std::string logged = log_.drain();
+    EXPECT_NE(logged.find("Converted TELV_CPLXSTR to 1 GComplexString2d\n"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("Converted TELV_SURF to 2 GType2d\n"), std::string::npos) << logged;
+}
