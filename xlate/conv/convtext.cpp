@@ -17,6 +17,7 @@
 #include <vector>
 
 const ConvTextBuild conv_text_3d{false, CONV_FORMAT_3D, conv_make_record};
+const ConvTextBuild conv_text_2d{true, CONV_FORMAT_2D, conv_make_record_2d};
 
 namespace {
 

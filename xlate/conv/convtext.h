@@ -6,7 +6,7 @@
 //                                 lines are joined by line feeds
 //   GC_GTextBoxToTELVtext         a text record into a TEXT, or a TEXT_NODE and its TEXTs,
 //                                 and the attached record's elements under one graphic group
-//   ConvTextBuild, conv_text_3d   what differs between the 3D and the 2D library
+//   ConvTextBuild, conv_text_3d, conv_text_2d   what differs between the 3D and the 2D library
 //   conv_read_text, conv_read_text_node, conv_write_text   the bodies of the entry points
 //   BuildTextBox, BuildTextElement                         one run each way
 //
@@ -48,8 +48,10 @@ struct ConvTextBuild {
     ConvMakeRecord makeRecord;
 };
 
-// dgnconv3's: placement form 230, conv_make_record, class names of the 3D format.
+// dgnconv3's: placement form 230, conv_make_record, class names of the 3D format; dgnconv's:
+// placement form 231, conv_make_record_2d, class names of the 2D format.
 extern const ConvTextBuild conv_text_3d;
+extern const ConvTextBuild conv_text_2d;
 
 int conv_read_text(const ConvTextBuild &build, void *input, void *transform, int *count, void *array);
 int conv_read_text_node(const ConvTextBuild &build, void *input, void *transform, int *count, void *array);
