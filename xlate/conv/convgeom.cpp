@@ -209,6 +209,8 @@ int MakeEllipseOrArc(const Point3d &centre, const Vector3d &major, const Vector3
                      double sweep, GeomRef *out) {
     *out = no_geometry;
     double a = la_length(major), b = la_length(minor);
+    if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(centre.x + centre.y + centre.z))
+        return 0; // a value of the file that is no number
     bool no_a = conv_within_library_tolerance(a, 0.0), no_b = conv_within_library_tolerance(b, 0.0);
     if (no_a && no_b)
         return put_block(GPoint{centre}, GTypeKind::GPoint, out) ? 1 : 0;
@@ -690,6 +692,15 @@ int CopyGeometry(const GeomRef &item, GeomRef *out) {
     if (!ok(status))
         *out = no_geometry;
     return ok(status) ? 1 : 0;
+}
+
+int HoldBspCurve(GBspCurve &curve, GeomRef *out) {
+    *out = no_geometry;
+    if (put_block(curve, GTypeKind::GBspCurve, out))
+        return 1;
+    int status = CL_OK;
+    cl_free(&curve, &status);
+    return 0;
 }
 
 void FreeGeometry(const GeomRef &item) {

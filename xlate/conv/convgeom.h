@@ -32,7 +32,7 @@ int MakeLineStringGeometry(int count, Point3d *points, GeomRef *out);
 // The ellipse of the centre and the axis vectors A and B: a GPoint when both are zero, a line
 // through the centre along the other one when one is, a GEllipse when |sweep| is a full turn,
 // else a GArc from start over the sweep (a negative sweep is turned round with the normal),
-// both angles brought into [0, 2 pi].
+// both angles brought into [0, 2 pi]. 0 for a centre or an axis that is not finite.
 int MakeEllipseOrArc(const Point3d &centre, const Vector3d &major, const Vector3d &minor, double start,
                      double sweep, GeomRef *out);
 // A GBspCurve of the order through the poles (weights when rational), on the stored knots
@@ -72,6 +72,10 @@ int CurveEndsMeet(const GeomRef &item, double tolerance);
 // Ellipses and arcs their normal; line strings, complex strings and b-splines their plane's.
 int GetCurveNormal(const GeomRef &item, Vector3d *normal);
 int GetCurveDirection(const GeomRef &item, Vector3d *direction);
+
+// The curve's record into a new block (its arrays go with it): 1; 0 without memory, the
+// curve's arrays released.
+int HoldBspCurve(GBspCurve &curve, GeomRef *out);
 
 // Copies the top level of a line, ellipse, arc, b-spline curve, line string or complex string
 // into the buffer the target's geometry points to (96 bytes at least; arrays stay shared) and
