@@ -68,6 +68,7 @@ tds_hdl_t segment_handle(const sql_select_t &s) { return tds_hdl_t(tm_current(),
 } // namespace
 
 void sql_select_t::init(status_t &st, const qre_uid_t *id, SQLCA *ca) {
+    trace_letters = -1; // read again by the next execute
     xec_level_t level(ca, XEC_SELECT);
     if (!level.ok()) {
         st = level.status();
@@ -97,6 +98,7 @@ void sql_select_t::init(status_t &st, const qre_uid_t *id, SQLCA *ca) {
 }
 
 void sql_select_t::set_params(status_t &st, std::uint8_t dyn, SQLDA *in, SQLCA *ca) {
+    trace_letters = -1; // read again by the next execute
     xec_level_t level(ca, XEC_SELECT);
     if (!level.ok()) {
         st = level.status();
@@ -134,6 +136,7 @@ void sql_select_t::xec_describe_param(status_t &st, SQLDA *out) {
 }
 
 void sql_select_t::xec_reset(status_t &st, SQLCA *ca) {
+    trace_letters = -1; // read again by the next execute
     xec_level_t level(ca, XEC_SELECT);
     if (level.ok() && qe.root)
         qe.root->xec_resetscans(&qe);
@@ -142,7 +145,7 @@ void sql_select_t::xec_reset(status_t &st, SQLCA *ca) {
 
 void sql_select_t::execute(status_t &st, const char *u, SQLCA *ca) {
     currow = 0;
-    xec_level_t level(ca, XEC_SELECT);
+    xec_level_t level(ca, XEC_SELECT, nullptr, &trace_letters);
     if (!level.ok()) {
         st = level.status();
         return;
@@ -178,7 +181,7 @@ void sql_select_t::execute(status_t &st, const char *u, SQLCA *ca) {
 }
 
 void sql_select_t::getvals(status_t &st, SQLDA *out, int row, SQLCA *ca) {
-    xec_level_t level(ca, XEC_SELECT);
+    xec_level_t level(ca, XEC_SELECT, nullptr, &trace_letters);
     if (!level.ok()) {
         st = level.status();
         return;

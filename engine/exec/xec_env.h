@@ -8,9 +8,10 @@
 //                        user, pops on every way out
 //   xec_curr_env         the current level, or null between requests
 //   xec_trace_letters    letters 1 to 4 of the trace switch VOZEVEZIZ that are "Y" or "y" (bit
-//                        n-1 for letter n), as read at the current level's push or the last
-//                        xec_reread_trace_letters (a scan's opening): the executor reads its
-//                        switches once per operation and scan, not per row
+//                        n-1 for letter n), as the current level has them: read once per
+//                        statement where its operations pass their cache to xec_level_t, else
+//                        at the push and again at each scan's opening (xec_reread_trace_letters);
+//                        never per row
 //   Xec_err              stores a code as the current level's sqlcode and answers it
 //   xec_initenv          start-up: registers the executor as manager 17 of the transactions
 //   xec_inval_trees      clean-up routine 0 of manager 17: renews the dictionary version
@@ -90,7 +91,9 @@ class xec_env_guard_t {
 // when given, its user; ok() is false when the push was refused (its code is in the SQLCA).
 class xec_level_t {
   public:
-    explicit xec_level_t(SQLCA *ca, std::int32_t kind = XEC_NONE, const char *user = nullptr);
+    // letters: the statement's cache of its trace letters, -1 until read (then by this push).
+    explicit xec_level_t(SQLCA *ca, std::int32_t kind = XEC_NONE, const char *user = nullptr,
+                         std::int16_t *letters = nullptr);
     ~xec_level_t();
     xec_level_t(const xec_level_t &) = delete;
     xec_level_t &operator=(const xec_level_t &) = delete;
