@@ -102,10 +102,10 @@ status_t save_keys(qt_project_t &p) {
 status_t publish_rowids(qt_project_t &p, qexpinfo_t *ctx) {
     if (!p.attr.nodelist || !ctx || !ctx->tids)
         return ST_OK;
-    int i = 0;
-    pl_iter_t it(*p.pelist);
+    pl_iter_t it(*p.pelist), tables(*p.attr.nodelist); // in step, without a walk per element
     while (auto *e = static_cast<pe_item_t *>(it.next())) {
-        const int n = numlist_at(p.attr.nodelist, i++);
+        const auto *number = static_cast<const std::int16_t *>(tables.next());
+        const int n = number ? *number : -1;
         tid_hdl_t *tid = n >= 0 ? ctx->tids[n] : nullptr;
         etree_t *x = xec_elem_expr(ctx, e);
         const data_t *v = x ? x->get_data() : nullptr;
