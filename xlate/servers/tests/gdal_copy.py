@@ -34,8 +34,8 @@ FEATURES = [
      {"type": "LineString", "coordinates": [[i * 0.5, i % 5, i % 3] for i in range(150)]}),
 ]
 
-# Element types that the 3D converters read into records and write back.
-THROUGH_RECORDS = (3, 4, 6)
+# Element types that the converters read into records and write back.
+THROUGH_RECORDS = (3, 4, 6, 17)
 SYMBOLOGY = ("ColorIndex", "Weight", "Style")
 
 
@@ -87,8 +87,8 @@ def compare_records(source, target, flat=False):
         where = "%s feature %d (input %d)" % (target, b["id"], a["id"])
         fa, fb = a["fields"], b["fields"]
         check(int(fb["Type"]) == expected_type(a), where + ": type %s for %s" % (fb["Type"], fa["Type"]))
-        for name in ("Level", "GraphicGroup"):
-            check(fb[name] == fa[name], where + ": %s %s, input %s" % (name, fb[name], fa[name]))
+        for name in ("Level", "GraphicGroup", "Text"):
+            check(fb.get(name) == fa.get(name), where + ": %s %s, input %s" % (name, fb.get(name), fa.get(name)))
         if is_point(a):
             check(all(fb[name] == "0" for name in SYMBOLOGY), where + ": a point with symbology")
         else:
