@@ -3,8 +3,8 @@
 
 A native copy (format 0x1000) lists as its input does, feature for feature and field for field.
 A copy through 3D records (format 0x200) lists the elements that the 3D converters read and
-write (lines, line strings, shapes; a cell's shapes, not the cell) with their types, levels,
-graphic groups, colours, weights, styles and coordinates (to a design unit); a line string of
+write (lines, line strings, shapes, texts; a cell's shapes, not the cell) with their types, levels,
+graphic groups, texts, colours, weights, styles and coordinates (to a design unit); a line string of
 two vertices comes back as a LINE (the readers make a line of it), and a point, a zero-length
 LINE, without symbology (its writer sets none). A copy through 2D records (format 0x100) lists
 the same elements with their z dropped (0 in a 3D file).
