@@ -384,19 +384,22 @@ status_t qt_project_t::xec_p4(qexpinfo_t *ctx, std::uint8_t &row) {
     status_t st = xec_p5(ctx, row);
     if (!attr.grplist || st != ST_OK || !row)
         return st;
-    const std::vector<etree_t *> keys = project_keys(*this, ctx);
-    if (!attr.vals2 && (st = copy_into(attr.vals2, keys)) != ST_OK)
-        return st;
-    if (!attr.vals1 && (st = copy_into(attr.vals1, keys)) != ST_OK)
-        return st;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        etree_t *x = keys[i];
+    if (!attr.vals2 || !attr.vals1) {
+        const std::vector<etree_t *> keys = project_keys(*this, ctx);
+        if (!attr.vals2 && (st = copy_into(attr.vals2, keys)) != ST_OK)
+            return st;
+        if (!attr.vals1 && (st = copy_into(attr.vals1, keys)) != ST_OK)
+            return st;
+    }
+    pl_iter_t it(*attr.grplist); // every row: the keys without a vector of them
+    for (int i = 0; auto *e = static_cast<pe_item_t *>(it.next()); ++i) {
+        etree_t *x = xec_elem_expr(ctx, e);
         if (!x)
             continue;
         int truth = TV_TRUE;
         if ((st = x->execute(ctx, truth)) != ST_OK)
             return st;
-        data_t *cur = value_at(attr.vals2, static_cast<int>(i));
+        data_t *cur = value_at(attr.vals2, i);
         if (cur && x->get_data() && (st = cur->data_assign(*x->get_data())) != ST_OK) {
             err_trace(MOD_XEC, "project::xec_p4", "group-by key");
             return Xec_err(st);
