@@ -153,6 +153,58 @@ TEST(BadDocuments, AreRefusedNamingTheFileAndThePlace) {
     }
 }
 
+// A document with more than one fault is refused for the first in the order the rules are
+// checked: syntax anywhere, then keys given twice, then the top level's keys, the classes, each
+// object's id and class, and last the objects' values (a value's members by name).
+const bad_document first_faults[] = {
+    {R"({"classes": [7], "objects": [})",
+     "bad.vtd: line 1, column 30: syntax error while parsing value - unexpected '}'; expected '[', "
+     "'{', or a literal"},
+    {R"({"classes": [7], "objects": [], "objects": []})", "bad.vtd: /objects: a key given twice"},
+    {R"({"classes": [7], "zz": 1})", "bad.vtd: /zz: unknown key \"zz\""},
+    {R"({"objects": [{"id": 1, "class": "Nope"}], "classes": [{"name": 5}]})",
+     "bad.vtd: /classes/0/name: expected a text"},
+    {R"({"classes": [{"members": [{"name": "M"}], "name": ""}]})",
+     "bad.vtd: /classes/0/name: the name is empty"},
+    {R"({"classes": [{"name": "Pipe", "zz": 1, "extent": 5}]})",
+     "bad.vtd: /classes/0/zz: unknown key \"zz\""},
+    {R"({"classes": [{"name": "Pipe", "members": [{"type": "R8", "zz": 1}]}]})",
+     "bad.vtd: /classes/0/members/0/zz: unknown key \"zz\""},
+    {doc(r8, R"({"id": 1, "class": "Pipe", "values": {"Diameter": "x"}}, {"id": 1, "class": "Pipe"})"),
+     "bad.vtd: /objects/1/id: a second object with the id 1"},
+    {doc(r8, R"({"values": {"Diameter": "x"}, "class": "Nope", "id": 3})"),
+     "bad.vtd: /objects/0/class: no class \"Nope\""},
+    {doc(r8, R"({"zz": 1, "id": 0})"), "bad.vtd: /objects/0/zz: unknown key \"zz\""},
+    {doc(R"({"name": "B", "type": "R8"}, {"name": "A", "type": "R8"})",
+         R"({"id": 1, "class": "Pipe", "values": {"B": "x", "A": "y"}})"),
+     "bad.vtd: /objects/0/values/A: expected a number for the R8 member \"A\""},
+    {doc(r8, R"({"id": 1, "class": "Pipe", "values": {"a/b~c": 1}})"),
+     "bad.vtd: /objects/0/values/a~1b~0c: class \"Pipe\" has no member \"a/b~c\""},
+    {doc(r8, R"({"id": 1, "class": "Pipe", "values": {"Diameter": [1]}})"),
+     "bad.vtd: /objects/0/values/Diameter: expected a number for the R8 member \"Diameter\""},
+    {doc(r8, R"({"id": 1.0, "class": "Pipe"})"),
+     "bad.vtd: /objects/0/id: expected an object id from 1 to 2147483647"},
+    {doc(r8, R"({"id": 1})"), "bad.vtd: /objects/0: missing \"class\""},
+    {doc(r8, R"(7)"), "bad.vtd: /objects/0: expected an object"},
+    {R"({"objects": {}})", "bad.vtd: /objects: expected an array"},
+    {R"({"classes": [{"name": "Pipe", "members": {}}]})", "bad.vtd: /classes/0/members: expected an array"},
+    {R"({"classes": [{"name": "Pipe", "members": [1]}]})", "bad.vtd: /classes/0/members/0: expected a member object"},
+    {"{\"classes\": [{\"name\": \"\xff\"}]}",
+     "bad.vtd: line 1, column 24: syntax error while parsing value - invalid string: ill-formed UTF-8 "
+     "byte; last read: '\"\xff'"},
+};
+
+TEST(BadDocuments, TheFirstFaultInTheRulesOrderIsNamed) {
+    for (const bad_document &bad : first_faults) {
+        com_ptr<IUnknown> document;
+        std::string message;
+        EXPECT_EQ(zfw_parse_document(bad.text, "bad.vtd", document.put(), &message), ZFW_E_BADDOCUMENT)
+            << bad.text;
+        EXPECT_FALSE(document);
+        EXPECT_EQ(message, bad.message) << bad.text;
+    }
+}
+
 TEST(BadDocuments, AnOverflowingNumberIsNamed) {
     com_ptr<IUnknown> document;
     std::string message;
@@ -284,6 +336,37 @@ VARIANT read_only_value(const std::string &type, const std::string &value) {
 }
 
 } // namespace
+
+// Keys may come in any order: objects before their classes, values before the class.
+TEST(GoodDocuments, KeysInAnyOrder) {
+    const char *text = R"({"objects": [{"values": {"Tag": "P-2", "Next": 1}, "class": "Pipe", "id": 2},
+                                        {"id": 1, "class": "Pipe", "values": {"Next": 2}}],
+                           "classes": [{"members": [{"type": "BSTR", "name": "Tag"},
+                                                    {"name": "Next", "type": "DISPATCH"}],
+                                        "name": "Pipe"}]})";
+    com_ptr<IUnknown> document;
+    std::string message;
+    ASSERT_EQ(zfw_parse_document(text, "order.vtd", document.put(), &message), S_OK) << message;
+    com_ptr<IZPersistManager> persist;
+    document.query(IID_IZPersistManager, &persist);
+    com_ptr<IDispatch> two;
+    ASSERT_EQ(persist->GetObject(2, IID_IDispatch, two.put_void()), S_OK);
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    VARIANT v;
+    VariantInit(&v);
+    ASSERT_EQ(two->Invoke(1, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYGET, &none, &v, nullptr, nullptr),
+              S_OK);
+    EXPECT_EQ(v.vt, VT_BSTR);
+    EXPECT_EQ(std::u16string(v.bstrVal, SysStringLen(v.bstrVal)), u"P-2");
+    VariantClear(&v);
+    ASSERT_EQ(two->Invoke(2, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYGET, &none, &v, nullptr, nullptr),
+              S_OK);
+    com_ptr<IDispatch> one;
+    ASSERT_EQ(persist->GetObject(1, IID_IDispatch, one.put_void()), S_OK);
+    EXPECT_EQ(v.vt, VT_DISPATCH);
+    EXPECT_EQ(v.pdispVal, one.get());
+    VariantClear(&v);
+}
 
 TEST(GoodDocuments, ValuesAtTheLimitsOfTheirTypes) {
     VARIANT v = read_only_value("I2", "-32768");
