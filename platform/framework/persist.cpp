@@ -176,9 +176,7 @@ HRESULT zfw_document::StoreObject(IUnknown *object, void *, IUnknown *owner, con
     zfw_owner *ours = owner && owner != ZPERSIST_NO_OWNER ? zfw_owner_of(owner) : nullptr;
     if (ours && &ours->document != this)
         return E_INVALIDARG;
-    ZObjectId id = 1;
-    for (const auto &[taken, ignored] : by_id)
-        id = std::max(id, taken + 1);
+    ZObjectId id = by_id.max_id() + 1;
     for (const auto &[taken, ignored] : stored)
         id = std::max(id, taken + 1);
     IUnknown *key = identity.get();
