@@ -37,14 +37,29 @@ zfw_document::~zfw_document() {
 
 zfw_object *zfw_document::find(ZObjectId id) const { return by_id.find(id); }
 
-std::size_t zfw_id_index::slot(ZObjectId id) const {
-    return (static_cast<std::uint32_t>(id) * 2654435761u) & (slots_.size() - 1);
+namespace {
+
+// The least prime from n on.
+std::size_t prime_from(std::size_t n) {
+    for (;; ++n) {
+        bool prime = n > 1;
+        for (std::size_t d = 2; prime && d * d <= n; ++d)
+            prime = n % d != 0;
+        if (prime)
+            return n;
+    }
 }
+
+} // namespace
+
+// Ids modulo a prime: ids that follow each other take slots that do, and ids at any stride but
+// the prime's multiples spread.
+std::size_t zfw_id_index::slot(ZObjectId id) const { return static_cast<std::uint32_t>(id) % slots_.size(); }
 
 zfw_object *zfw_id_index::find(ZObjectId id) const {
     if (slots_.empty())
         return nullptr;
-    for (std::size_t i = slot(id);; i = (i + 1) & (slots_.size() - 1)) {
+    for (std::size_t i = slot(id);; i = i + 1 == slots_.size() ? 0 : i + 1) {
         zfw_object *object = slots_[i];
         if (!object || object->id == id)
             return object;
@@ -53,7 +68,7 @@ zfw_object *zfw_id_index::find(ZObjectId id) const {
 
 bool zfw_id_index::add(zfw_object *object) {
     if (2 * (count_ + 1) > slots_.size()) {
-        std::vector<zfw_object *> old(std::max<std::size_t>(16, 2 * slots_.size()));
+        std::vector<zfw_object *> old(prime_from(std::max<std::size_t>(17, 2 * slots_.size())));
         old.swap(slots_);
         for (zfw_object *moved : old)
             if (moved)
@@ -71,7 +86,7 @@ bool zfw_id_index::add(zfw_object *object) {
 std::size_t zfw_id_index::free_slot(ZObjectId id) const {
     std::size_t i = slot(id);
     while (slots_[i] && slots_[i]->id != id)
-        i = (i + 1) & (slots_.size() - 1);
+        i = i + 1 == slots_.size() ? 0 : i + 1;
     return i;
 }
 

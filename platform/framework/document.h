@@ -2,8 +2,10 @@
 //
 //   zfw_document   one loaded document; it owns everything below as parts counted through it
 //   zfw_class      a class: its members, its extent and extent key, its attribute definitions
-//   zfw_member     a member of a class
-//   zfw_object     an object: its values, served as automation properties and attribute sets
+//   zfw_member     a member of a class, with its values in every object of the class
+//   zfw_object     an object: its row of its class's values, served as automation properties
+//                  and attribute sets
+//   zfw_id_index   the document's objects by id
 //   zfw_owner      an owner of graphics: the root (which binds the document's members), the
 //                  default owner, the owners of views
 //   zfw_view       a view over an owner
@@ -211,6 +213,7 @@ class zfw_object final : public com_part<IDispatch> {
     zfw_class &cls;
     const ZObjectId id;
     const std::uint32_t row; // its values' position in the class's members
+    LONG id_references = 0;  // what IZPersistManager slot 19 counted on its id, less slot 20
     zfw_attribute_set attributes;
 
   private:
@@ -431,7 +434,7 @@ class zfw_command_manager final : public com_part<IZCommandManager> {
     void *com_interface(REFIID iid) override;
 };
 
-// Objects by id: open addressing over a table at most half full.
+// Objects by id: open addressing with linear probing over a table at most half full.
 class zfw_id_index {
   public:
     zfw_object *find(ZObjectId id) const;
@@ -503,7 +506,8 @@ class zfw_document final : public com_object<IZPersistManager, IZDocumentViewOps
     // Stored objects' foreign owners (with a reference) and owners of ours, by identity.
     std::unordered_map<IUnknown *, com_ptr<IUnknown>> foreign_owners;
     std::unordered_map<IUnknown *, zfw_owner *> our_owners;
-    // The references IZPersistManager slot 19 counted on an id and slot 20 gave back.
+    // The references IZPersistManager slot 19 counted on the id of a stored object of another
+    // component and slot 20 gave back (a loaded object counts its own).
     std::unordered_map<ZObjectId, LONG> id_references;
     // The document's master group (GetMasterGroup), with a reference; null when none is set.
     com_ptr<IUnknown> master_group;

@@ -242,27 +242,25 @@ bool read_integer(const scalar &v, long long low, long long high, long long *out
     return *out >= low && *out <= high;
 }
 
-// The document's one string of text (a BSTR), made once per text.
-BSTR interned_bstr(zfw_document &doc, std::string_view text) {
+// The document's one entry of text (see zfw_document::strings).
+auto &interned(zfw_document &doc, std::string_view text) {
     auto found = doc.strings.find(text);
     if (found == doc.strings.end())
         found = doc.strings.emplace(std::string(text), nullptr).first;
-    if (!found->second) {
-        std::u16string wide;
-        ole_widen(text.data(), text.size(), &wide); // the parser has checked the UTF-8
-        found->second = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
-        if (!found->second)
-            throw std::bad_alloc();
-    }
-    return found->second;
+    return *found;
 }
 
-// The document's one copy of text, without a BSTR.
-const char *interned_narrow(zfw_document &doc, std::string_view text) {
-    auto found = doc.strings.find(text);
-    if (found == doc.strings.end())
-        found = doc.strings.emplace(std::string(text), nullptr).first;
-    return found->first.c_str();
+// The document's one string of text (a BSTR), made once per text.
+BSTR interned_bstr(zfw_document &doc, std::string_view text) {
+    auto &entry = interned(doc, text);
+    if (!entry.second) {
+        std::u16string wide;
+        ole_widen(text.data(), text.size(), &wide); // the parser has checked the UTF-8
+        entry.second = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+        if (!entry.second)
+            throw std::bad_alloc();
+    }
+    return entry.second;
 }
 
 // Stores v as a value of member in *out: null, or what the member's type expected instead.
@@ -321,7 +319,7 @@ const char *store_value(zfw_document &doc, const zfw_member &member, const scala
     case VT_PTR:
         if (v.kind != scalar::TEXT || v.text.find('\0') != std::string_view::npos)
             return "a text without zero characters";
-        out->narrow = interned_narrow(doc, v.text);
+        out->narrow = interned(doc, v.text).first.c_str();
         break;
     case VT_DISPATCH:
     case VT_UNKNOWN:

@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <cfloat>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <span>
 
 namespace {
 
@@ -140,10 +142,9 @@ const bad_document bad_documents[] = {
      "bad.vtd: /objects/0/values/V: expected null for the VOID member \"V\""},
 };
 
-} // namespace
-
-TEST(BadDocuments, AreRefusedNamingTheFileAndThePlace) {
-    for (const bad_document &bad : bad_documents) {
+// Each document is refused with its message.
+void expect_refused(std::span<const bad_document> documents) {
+    for (const bad_document &bad : documents) {
         com_ptr<IUnknown> document;
         std::string message;
         EXPECT_EQ(zfw_parse_document(bad.text, "bad.vtd", document.put(), &message), ZFW_E_BADDOCUMENT)
@@ -152,6 +153,12 @@ TEST(BadDocuments, AreRefusedNamingTheFileAndThePlace) {
         EXPECT_EQ(message, bad.message) << bad.text;
     }
 }
+
+} // namespace
+
+TEST(BadDocuments, AreRefusedNamingTheFileAndThePlace) { expect_refused(bad_documents); }
+
+namespace {
 
 // A document with more than one fault is refused for the first in the order the rules are
 // checked: syntax anywhere, then keys given twice, then the top level's keys, the classes, each
@@ -194,16 +201,9 @@ const bad_document first_faults[] = {
      "byte; last read: '\"\xff'"},
 };
 
-TEST(BadDocuments, TheFirstFaultInTheRulesOrderIsNamed) {
-    for (const bad_document &bad : first_faults) {
-        com_ptr<IUnknown> document;
-        std::string message;
-        EXPECT_EQ(zfw_parse_document(bad.text, "bad.vtd", document.put(), &message), ZFW_E_BADDOCUMENT)
-            << bad.text;
-        EXPECT_FALSE(document);
-        EXPECT_EQ(message, bad.message) << bad.text;
-    }
-}
+} // namespace
+
+TEST(BadDocuments, TheFirstFaultInTheRulesOrderIsNamed) { expect_refused(first_faults); }
 
 TEST(BadDocuments, AnOverflowingNumberIsNamed) {
     com_ptr<IUnknown> document;
@@ -402,5 +402,146 @@ TEST(GoodDocuments, DatesBecomeOleDates) {
         VARIANT v = read_only_value("DATE", text);
         EXPECT_EQ(v.vt, VT_DATE) << text;
         EXPECT_DOUBLE_EQ(v.date, expected) << text;
+    }
+}
+
+namespace {
+
+// A document of many objects whose texts hold escapes, surrogate pairs and raw UTF-8 and whose
+// numbers sit at the edges of JSON's integers, with one text longer than a file is read at a
+// time. classes_first false puts the objects before the classes.
+std::string varied_document(bool classes_first) {
+    const char *pieces[] = {"a", "Z", " ", "\\n", "\\\"", "\\\\", "\\/", "\\t", "\\u00e9", "\\ud83d\\ude00",
+                            "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\\u20AC", "0"};
+    const char *reals[] = {"-0", "0", "0.1", "1.5e300", "-2.5E-10", "18446744073709551615", "18446744073709551616",
+                           "-9223372036854775808", "-9223372036854775809", "123456789012345678901234567890", "7"};
+    std::uint32_t seed = 99;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) & 0xFFFFFF;
+    };
+    auto text = [&](std::size_t length) {
+        std::string t;
+        for (std::size_t i = 0; i < length; ++i)
+            t += pieces[next() % std::size(pieces)];
+        return t;
+    };
+    constexpr int count = 3000;
+    std::string classes =
+        R"("classes": [ { "name": "Row", "members": [ {"name": "T", "type": "BSTR"}, {"name": "P", "type": "PTR"},
+           {"name": "R", "type": "R8"}, {"name": "F", "type": "R4"}, {"name": "I", "type": "I4"},
+           {"name": "U", "type": "UI4"}, {"name": "D", "type": "DATE"}, {"name": "B", "type": "BOOL"},
+           {"name": "O", "type": "DISPATCH"} ] } ])";
+    std::string objects = "\"objects\": [\n";
+    for (int id = 1; id <= count; ++id) {
+        std::size_t length = id == count / 2 ? 200000 : next() % 40;
+        objects += (id > 1 ? ",\n\t{" : "{");
+        objects += R"("id": )" + std::to_string(id) + R"(, "class": "Row", "values": {"T": ")" + text(length) +
+                   R"(", "P": "p)" + std::to_string(next() % 50) + R"(", "R": )" + reals[next() % std::size(reals)] +
+                   R"(, "F": )" + std::to_string(next() % 1000) + R"(.25, "I": -)" + std::to_string(next()) +
+                   R"(, "U": )" + std::to_string(4294967295u - next()) + R"(, "D": "2024-03-15 12:00:00", "B": )" +
+                   (next() % 2 ? "true" : "false") + R"(, "O": )" + std::to_string(1 + next() % count) + "}}";
+    }
+    objects += "]";
+    return classes_first ? "{" + classes + ",\n" + objects + "}\n" : "{" + objects + ",\n" + classes + "}\n";
+}
+
+// Every property of every object of two documents of the same objects reads the same.
+void expect_same_values(IUnknown *first, IUnknown *second) {
+    com_ptr<IZPersistManager> one, two;
+    ASSERT_EQ(first->QueryInterface(IID_IZPersistManager, one.put_void()), S_OK);
+    ASSERT_EQ(second->QueryInterface(IID_IZPersistManager, two.put_void()), S_OK);
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    for (ZObjectId id = 1; id <= 3000; ++id) {
+        com_ptr<IDispatch> a, b;
+        ASSERT_EQ(one->GetObject(id, IID_IDispatch, a.put_void()), S_OK);
+        ASSERT_EQ(two->GetObject(id, IID_IDispatch, b.put_void()), S_OK);
+        for (DISPID member = 1; member <= 9; ++member) {
+            VARIANT va, vb;
+            VariantInit(&va);
+            VariantInit(&vb);
+            ASSERT_EQ(a->Invoke(member, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &va, nullptr, nullptr), S_OK);
+            ASSERT_EQ(b->Invoke(member, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &vb, nullptr, nullptr), S_OK);
+            ASSERT_EQ(va.vt, vb.vt) << id << " " << member;
+            if (va.vt == VT_BSTR) {
+                EXPECT_EQ(narrow(va.bstrVal), narrow(vb.bstrVal)) << id;
+            } else if (va.vt == VT_PTR) {
+                EXPECT_STREQ(static_cast<const char *>(va.byref), static_cast<const char *>(vb.byref)) << id;
+            } else if (va.vt == VT_DISPATCH) {
+                ZObjectId ta = 0, tb = 0;
+                EXPECT_EQ(one->GetObjectId(va.pdispVal, &ta, nullptr), S_OK);
+                EXPECT_EQ(two->GetObjectId(vb.pdispVal, &tb, nullptr), S_OK);
+                EXPECT_EQ(ta, tb) << id;
+            } else {
+                EXPECT_EQ(std::memcmp(&va.dblVal, &vb.dblVal, sizeof(double)), 0) << id << " " << member;
+            }
+            VariantClear(&va);
+            VariantClear(&vb);
+        }
+    }
+}
+
+} // namespace
+
+// A document reads the same from memory, from a file (read a part at a time) and with its keys
+// in another order.
+TEST(GoodDocuments, TextFileAndOtherOrderReadTheSame) {
+    const std::string text = varied_document(true);
+    com_ptr<IUnknown> from_text, from_file, reordered;
+    std::string message;
+    ASSERT_EQ(zfw_parse_document(text, "varied.vtd", from_text.put(), &message), S_OK) << message;
+    auto path = std::filesystem::temp_directory_path() / ("vtd_test_varied_" + std::to_string(getpid()) + ".vtd");
+    std::ofstream(path) << text;
+    ASSERT_EQ(zfw_load_document(path.c_str(), from_file.put(), &message), S_OK) << message;
+    std::filesystem::remove(path);
+    ASSERT_EQ(zfw_parse_document(varied_document(false), "reordered.vtd", reordered.put(), &message), S_OK)
+        << message;
+    expect_same_values(from_text.get(), from_file.get());
+    expect_same_values(from_text.get(), reordered.get());
+}
+
+// Texts and numbers as JSON allows them, at their edges.
+TEST(GoodDocuments, JsonEdgesLoad) {
+    const struct {
+        const char *type, *json;
+        double r8;
+        const char16_t *text;
+    } cases[] = {
+        {"R8", "1e-400", 0.0, nullptr},
+        {"R8", "-0.0", -0.0, nullptr},
+        {"R8", "4.9e-324", 4.9e-324, nullptr},
+        {"BSTR", R"("\u00e9\ud83d\ude00\u0041")", 0, u"\u00e9\U0001F600A"},
+        {"BSTR", "\"\xef\xbf\xbf\xf4\x8f\xbf\xbf\"", 0, u"\uFFFF\U0010FFFF"},
+    };
+    for (const auto &c : cases) {
+        VARIANT v = read_only_value(c.type, c.json);
+        if (c.text) {
+            ASSERT_EQ(v.vt, VT_BSTR) << c.json;
+            EXPECT_EQ(std::u16string(v.bstrVal, SysStringLen(v.bstrVal)), c.text) << c.json;
+            VariantClear(&v);
+        } else {
+            ASSERT_EQ(v.vt, VT_R8) << c.json;
+            EXPECT_EQ(std::memcmp(&v.dblVal, &c.r8, sizeof(double)), 0) << c.json;
+        }
+    }    com_ptr<IUnknown> document; // a byte-order mark
+    EXPECT_EQ(zfw_parse_document("\xef\xbb\xbf{\"classes\": []}", "bom.vtd", document.put(), nullptr), S_OK);
+}
+
+// Texts and numbers that JSON refuses, each with the parser's message.
+TEST(BadDocuments, JsonEdgesAreRefused) {
+    const char *texts[] = {
+        R"({"objects": [{"id": 01}]})",       R"({"objects": [{"id": 1.}]})",
+        R"({"objects": [{"id": -}]})",        R"({"objects": [{"id": 1e}]})",
+        R"({"objects": [{"id": +1}]})",       R"({"objects": [{"id": tru}]})",
+        R"({"classes": [{"name": "\ud800"}]})", R"({"classes": [{"name": "\udc00"}]})",
+        R"({"classes": [{"name": "\x"}]})",   "{\"classes\": [{\"name\": \"\xed\xa0\x80\"}]}",
+        "{\"classes\": [{\"name\": \"\xc0\xaf\"}]}", "{\"classes\": [{\"name\": \"a\tb\"}]}",
+        "{\"classes\": [{\"name\": \"\xf4\x90\x80\x80\"}]}", "{\"classes\": []} x",
+    };
+    for (const char *text : texts) {
+        com_ptr<IUnknown> document;
+        std::string message;
+        EXPECT_EQ(zfw_parse_document(text, "bad.vtd", document.put(), &message), ZFW_E_BADDOCUMENT) << text;
+        EXPECT_EQ(message.rfind("bad.vtd: line 1, column ", 0), 0u) << message;
     }
 }
