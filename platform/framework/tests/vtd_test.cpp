@@ -545,3 +545,33 @@ TEST(BadDocuments, JsonEdgesAreRefused) {
         EXPECT_EQ(message.rfind("bad.vtd: line 1, column ", 0), 0u) << message;
     }
 }
+
+// Ids anywhere in their range are found, also ids that share their place in the id table
+// (multiples of its size) and ids that fill it up to where it grows.
+TEST(GoodDocuments, EveryIdFindsItsObject) {
+    std::vector<ZObjectId> ids = {2147483647, 1, 2147483646};
+    for (ZObjectId k = 1; k <= 40; ++k)
+        ids.push_back(17 * 37 * k);
+    std::string objects;
+    for (ZObjectId id : ids)
+        objects += (objects.empty() ? "" : ", ") + std::string(R"({"id": )") + std::to_string(id) +
+                   R"(, "class": "Pipe", "values": {"Diameter": )" + std::to_string(id) + "}}";
+    com_ptr<IUnknown> document;
+    std::string message;
+    ASSERT_EQ(zfw_parse_document(doc(r8, objects), "ids.vtd", document.put(), &message), S_OK) << message;
+    com_ptr<IZPersistManager> persist;
+    document.query(IID_IZPersistManager, &persist);
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    for (ZObjectId id : ids) {
+        com_ptr<IDispatch> object;
+        ASSERT_EQ(persist->GetObject(id, IID_IDispatch, object.put_void()), S_OK) << id;
+        VARIANT v;
+        VariantInit(&v);
+        ASSERT_EQ(object->Invoke(1, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &v, nullptr, nullptr), S_OK);
+        EXPECT_EQ(v.dblVal, static_cast<double>(id));
+    }
+    for (ZObjectId missing : {2, 17, 17 * 37 * 41, 2147483645}) {
+        com_ptr<IUnknown> object;
+        EXPECT_EQ(persist->GetObject(missing, IID_IUnknown, object.put_void()), ZFW_E_NOOBJECT) << missing;
+    }
+}
