@@ -421,6 +421,11 @@ status_t qt_project_t::xec_p5(qexpinfo_t *ctx, std::uint8_t &row) {
     return st;
 }
 
+status_t qt_project_t::xec_finish(qexpinfo_t *ctx) {
+    status_t st = xec_compute(ctx);
+    return st == ST_OK ? publish_rowids(*this, ctx) : st;
+}
+
 status_t qt_project_t::xec_compute(qexpinfo_t *ctx) {
     if (!left) {
         err_trace(MOD_XEC, "project::xec_compute", "child node empty !");

@@ -100,10 +100,11 @@ bool scan_columns(etree_t *e, qexpinfo_t *ctx, qt_project_t *p, int tblno, std::
     return true;
 }
 
-// A projection that only passes columns of its table scan on, row by row.
+// A projection that only passes columns of its table scan on, row by row, each once (one record).
 bool passes_columns(qt_project_t &p, qexpinfo_t *ctx) {
     const qt_project_attr_t &a = p.attr;
-    if (a.distinct || a.aggr || a.grplist || a.intotemp || a.errmulti || !a.grp_flag)
+    if (a.distinct || a.aggr || a.grplist || a.intotemp || a.errmulti || !a.grp_flag || !a.grp_array ||
+        !a.grp_array[0].fvl || a.grp_array[1].fvl)
         return false;
     for (etree_t *x : project_exprs(p, ctx))
         if (!x || !x->is_col_ref())
@@ -113,7 +114,8 @@ bool passes_columns(qt_project_t &p, qexpinfo_t *ctx) {
 
 // Over a full scan of a table whose rows are read in parts, below a projection that passes its
 // columns on, the scan reads the predicate's columns (early) and the restriction the others
-// (later) for the rows it accepts. Not under the executor trace, which prints whole rows.
+// (later) for the rows it accepts; the projection finishes only those rows. Not under the
+// executor trace, which prints whole rows.
 void split_reads(qt_restrict_t &r, qexpinfo_t *ctx) {
     vl_delete(r.early);
     vl_delete(r.later);
@@ -151,14 +153,20 @@ void split_reads(qt_restrict_t &r, qexpinfo_t *ctx) {
     scan->regflds = r.early;
 }
 
-// The columns of an accepted row that the scan has not read yet, then the projection's values.
+// The child's next row: with reads in two parts, the scan's row of the predicate's columns.
+status_t next_row(qt_restrict_t &r, qexpinfo_t *ctx, std::uint8_t &row) {
+    return r.later ? static_cast<qt_project_t *>(r.lq())->xec_p5(ctx, row) : r.lq()->execute(ctx, row);
+}
+
+// The columns of an accepted row that the scan has not read yet, then the projection's values
+// and row ids.
 status_t read_later(qt_restrict_t &r, qexpinfo_t *ctx) {
     auto *p = static_cast<qt_project_t *>(r.lq());
     tblinfo_t *t = static_cast<qt_tbl_t *>(p->lq())->tbl;
     status_t st = t->scanhdl ? t->scanhdl->tpl_scan_fetch_rest(r.later) : status_t(SM_END_OF_SCAN);
     if (st != ST_OK)
         return Xec_err(st);
-    return p->xec_compute(ctx);
+    return p->xec_finish(ctx);
 }
 
 } // namespace
@@ -193,7 +201,7 @@ status_t qt_restrict_t::execute(qexpinfo_t *ctx, std::uint8_t &row) {
     }
     etree_t *pred = predicate(*this);
     for (;;) {
-        if (status_t st = lq()->execute(ctx, row); st != ST_OK || !row)
+        if (status_t st = next_row(*this, ctx, row); st != ST_OK || !row)
             return st;
         if (xec_tracing())
             lq()->print(0, ctx);

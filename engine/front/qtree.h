@@ -420,6 +420,8 @@ class qt_project_t : public qtree_t {
     status_t xec_p4(qexpinfo_t *ctx, std::uint8_t &row);
     status_t xec_p5(qexpinfo_t *ctx, std::uint8_t &row);
     status_t xec_compute(qexpinfo_t *ctx);
+    // What execute adds to the row of xec_p5 over a table scan: the values and the row ids.
+    status_t xec_finish(qexpinfo_t *ctx);
 
     qt_project_attr_t attr;
 };
