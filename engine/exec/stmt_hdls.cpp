@@ -21,6 +21,7 @@
 // without a word to its statement object, so nothing made outside its heaps may outlive a run.
 #include "engine/dict/ddm.h"
 #include "engine/exec/dml.h"
+#include "engine/exec/stmt.h"
 #include "engine/exec/xec_env.h"
 #include "engine/exec/xec_node.h"
 #include "engine/front/cmd.h"
@@ -150,6 +151,9 @@ void sql_select_t::xec_getlocks(status_t &st, SQLCA *ca) {
     if ((st = lock_query(qe)) != ST_OK && ca)
         ca->sqlcode = st;
 }
+
+status_t xec_query_handles(qexpinfo_t &qe) { return table_handles(qe, true); }
+void xec_clear_query_handles(qexpinfo_t &qe) { clear_table_handles(qe); }
 
 void sql_select_t::xec_init_rsshdls(status_t &st) {
     if (qe.root && (st = qe.root->xec_init_rsshdls(&qe)) != ST_OK)
