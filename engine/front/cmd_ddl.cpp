@@ -124,6 +124,7 @@ sql_crindex_t::~sql_crindex_t() { delete rss; }
 bool sql_crindex_t::is_ddl() { return true; }
 
 sql_drindex_t::sql_drindex_t(const idxdesc_t &r) : req(r) {}
+sql_drindex_t::~sql_drindex_t() { delete rss; }
 bool sql_drindex_t::is_ddl() { return true; }
 
 // ---------------------------------------------------------------------------------------------
@@ -156,6 +157,7 @@ sql_crview_t::sql_crview_t(const char *n1, const char *n2, const char *n3, sql_i
 
 sql_crview_t::~sql_crview_t() {
     free_elements<id_item_t>(cols, [](id_item_t *) {});
+    free_elements<sql_fdef_t>(defs, [](sql_fdef_t *f) { hm_free(f->dflt); });
     hm_free(text);
 }
 

@@ -127,7 +127,7 @@ class sql_crindex_t : public sql_cmd_t {
     idxdesc_t req;
     std::int16_t v1 = -1, v2 = -1;
     // Executor: the table's record-store handle (opened when missing, released by the
-    // statement) and the sorted copy of an engine-filled build, -1 while there is none.
+    // execution) and the sorted copy of an engine-filled build, -1 while there is none.
     rss_hdl_t *rss = nullptr;
     rssid_t ttblid = rssid_t(-1);
 };
@@ -135,11 +135,13 @@ class sql_crindex_t : public sql_cmd_t {
 class sql_drindex_t : public sql_cmd_t {
   public:
     explicit sql_drindex_t(const idxdesc_t &req);
+    ~sql_drindex_t() override;
     bool is_ddl() override;
     void execute(status_t &st, const char *user, SQLCA *ca) override;
     bool xec_isauth(const char *user, SQLCA *ca) override;
 
     idxdesc_t req;
+    rss_hdl_t *rss = nullptr; // executor: as CREATE INDEX's
 };
 
 class sql_drtbl_t : public sql_cmd_t {
@@ -181,6 +183,7 @@ class sql_crview_t : public sql_cmd_t {
     char names[3][DDM_NAME];
     char *text = nullptr;
     sql_idlist *cols;       // null when the view names no columns
+    sql_fdeflist_t *defs = nullptr; // the view's columns with their types, owned
     std::uint8_t chk;
     std::int32_t textlen;
     qexpinfo_t qe;

@@ -59,9 +59,10 @@ status_t table_empty(tblinfo_t &t) {
         tm->tm_set_isolation(ISOLATION_SERIAL);
     tpl_scanhdl_t *scan = nullptr;
     st = t.rsshdl->tpl_scanhdl_ctor(t.context, t.tblid, 0, &scan);
-    if (st == ST_OK && scan) {
+    if (st == ST_OK) {
         fldl_val_t none(1, 3);
-        st = scan->tpl_scan_fetch(&none, tid);
+        // A table the storage layer cannot open has no row to show.
+        st = scan ? scan->tpl_scan_fetch(&none, tid) : status_t(SM_END_OF_SCAN);
     }
     delete scan;
     if (tm)

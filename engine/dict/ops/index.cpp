@@ -7,6 +7,7 @@
 //   sql_drindex_t::execute
 #include "engine/dict/ddm.h"
 #include "engine/dict/ops/ddl.h"
+#include "engine/dict/sqllist.h"
 #include "engine/dict/store/storage.h"
 #include "engine/front/cmd_ddl.h"
 #include "engine/runtime/lists.h"
@@ -30,8 +31,7 @@ constexpr int LOCK_INDEX = 2, LOCK_DROP = 7;
 constexpr int KIND_TEMPORARY = 1;
 
 bool descending(const idxdesc_t &idx, int i) {
-    const auto *o = idx.order ? static_cast<const num_item_t *>(idx.order->nth(i)) : nullptr;
-    return o && o->num != 0;
+    return idx.order && i < idx.order->count() && numlist_at(idx.order, i) != 0;
 }
 
 std::vector<const fldinfo_t *> key_columns(const idxdesc_t &idx) {
@@ -47,8 +47,8 @@ std::vector<const fldinfo_t *> key_columns(const idxdesc_t &idx) {
 // The lists of one build: the row buffer (key columns at their numbers), the sort list (key
 // columns, then the row id), the index keys; the values are shared and owned here.
 struct build_t {
-    explicit build_t(int n)
-        : keys(n > 0 ? n : 1, 'B', 0, 3), row(n > 0 ? n : 1, 3), sort(n + 1, 3), index(n > 0 ? n : 1, 3),
+    build_t(int n, char method, bool dup)
+        : keys(n > 0 ? n : 1, method, dup ? 1 : 0, 3), row(n > 0 ? n : 1, 3), sort(n + 1, 3), index(n > 0 ? n : 1, 3),
           tempkeys(n > 0 ? n : 1, 'B', 0, 3) {}
     ~build_t() {
         for (data_t *v : values)
@@ -197,7 +197,7 @@ status_t create_index(sql_crindex_t &s) {
         if (!t.tplhdl)
             st = t.rsshdl->tpl_hdl_ctor(t.context, t.tblid, &t.tplhdl);
     }
-    build_t b(s.req.nkeys);
+    build_t b(s.req.nkeys, s.req.method ? s.req.method : 'B', !s.req.unique);
     if (st == ST_OK && (st = describe_keys(s.req, b)) == ST_OK)
         chk_idxlmts(st, t.owner, t.tblname);
     if (st == ST_OK && t.tplhdl && (st = t.tplhdl->lock_table(LOCK_INDEX, 0)) == ST_NOTIMPL)
@@ -209,13 +209,14 @@ status_t create_index(sql_crindex_t &s) {
     if (st == ST_OK && sm_query_flag(t.rsshdl, 'B', 1))
         st = fill_index(s, t, b);
     release_table(t);
+    delete s.rss;
+    s.rss = nullptr;
     return st;
 }
 
 status_t drop_index(sql_drindex_t &s) {
-    rss_hdl_t *rss = nullptr;
     tblinfo_t t;
-    status_t st = index_table(rss, s.req, t);
+    status_t st = index_table(s.rss, s.req, t);
     if (st == ST_OK && sm_query_flag(t.rsshdl, 'B', 8)) {
         cat_vars_t in;
         in.in_int(s.req.idxid);
@@ -226,7 +227,8 @@ status_t drop_index(sql_drindex_t &s) {
     if (st == ST_OK)
         st = t.rsshdl->drop_index(rssid_t(s.req.segid), t.tblid, s.req.idxid);
     release_table(t);
-    delete rss;
+    delete s.rss;
+    s.rss = nullptr;
     return st;
 }
 

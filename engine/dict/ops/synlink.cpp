@@ -117,13 +117,23 @@ status_t lock_tables(const sql_lkreq_t &req) {
         return ST_OK;
     dls_iter_t it(req.tables);
     while (auto *t = static_cast<tblinfo_t *>(it.next())) {
+        // The handles opened for the lock go again; the lock stays with the transaction.
+        const bool own_rss = !t->rsshdl, own_tpl = !t->tplhdl;
         ddl_rss(*t, "lktbl::execute");
-        if (!t->rsshdl)
-            return ST_NOMEM;
-        status_t st = ST_OK;
-        if (!t->tplhdl && (st = t->rsshdl->tpl_hdl_ctor(t->context, t->tblid, &t->tplhdl)) != ST_OK)
-            return st;
-        if (t->tplhdl && (st = t->tplhdl->lock_table(mode, req.nowait ? 1 : 0)) != ST_OK)
+        status_t st = t->rsshdl ? status_t(ST_OK) : status_t(ST_NOMEM);
+        if (st == ST_OK && own_tpl)
+            st = t->rsshdl->tpl_hdl_ctor(t->context, t->tblid, &t->tplhdl);
+        if (st == ST_OK && t->tplhdl)
+            st = t->tplhdl->lock_table(mode, req.nowait ? 1 : 0);
+        if (own_tpl) {
+            delete t->tplhdl;
+            t->tplhdl = nullptr;
+        }
+        if (own_rss) {
+            delete t->rsshdl;
+            t->rsshdl = nullptr;
+        }
+        if (st != ST_OK)
             return st;
     }
     return ST_OK;
@@ -178,7 +188,7 @@ void sql_lktbl_t::execute(status_t &st, const char *, SQLCA *ca) {
 
 void sql_stgreq6_t::execute(status_t &st, const char *user, SQLCA *ca) {
     ddl_frame_t frame(ca);
-    st = frame.ok() ? frame.fail(admin(6, {user, ca, name, nullptr, 0})) : frame.status();
+    st = frame.ok() ? frame.fail(admin(6, {user, ca, ts.name, nullptr, 0})) : frame.status();
 }
 
 void sql_stgreq7_t::execute(status_t &st, const char *user, SQLCA *ca) {
@@ -188,5 +198,5 @@ void sql_stgreq7_t::execute(status_t &st, const char *user, SQLCA *ca) {
 
 void sql_stgreq8_t::execute(status_t &st, const char *user, SQLCA *ca) {
     ddl_frame_t frame(ca);
-    st = frame.ok() ? frame.fail(admin(8, {user, ca, nullptr, name, 0})) : frame.status();
+    st = frame.ok() ? frame.fail(admin(8, {user, ca, nullptr, path, 0})) : frame.status();
 }

@@ -5,12 +5,9 @@
 #include "engine/dict/ops/tblcat.h"
 #include "engine/front/cmd_ddl.h"
 #include "engine/front/psr.h"
-#include "engine/front/qtree.h"
-#include "engine/runtime/heap.h"
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -47,44 +44,13 @@ status_t name_free(const char *owner, const char *name) {
     return st == ST_TBL_NOTFOUND ? status_t(ST_OK) : st;
 }
 
-// The view's columns numbered 0, 1, ... in list order, named by the column list or by the
-// query's headings, typed by the query's projection.
-status_t view_columns(sql_crview_t &s, sql_fdeflist_t &defs) {
-    sql_pelist *pe = s.qe.root ? s.qe.root->psr_getpelist() : nullptr;
-    const int n = pe ? pe->count() : 0;
-    if (s.cols) {
-        pl_iter_t it(*s.cols);
-        while (auto *id = static_cast<const id_item_t *>(it.next())) {
-            sql_fdef_t def{};
-            ddm_name_copy(def.name, id->name, sizeof def.name);
-            sql_fdeflist_t *out = nullptr;
-            status_t st;
-            psr_append_fditem(st, &defs, def, out);
-            if (st != ST_OK)
-                return st;
-        }
-    }
-    status_t st;
-    sql_set_flds(st, &defs, pe, std::min(n, defs.count() > 0 ? defs.count() : n));
-    if (st != ST_OK)
-        return st;
-    pl_iter_t it(defs);
+// The view's columns (typed by the parser from the query) numbered 0, 1, ... in list order.
+void number_columns(sql_crview_t &s) {
+    if (!s.defs)
+        return;
+    pl_iter_t it(*s.defs);
     for (std::int16_t i = 0; auto *d = static_cast<sql_fdef_t *>(it.next()); ++i)
         d->colno = i;
-    return ST_OK;
-}
-
-// The definitions made for the rows and the list (its elements are on the heap).
-void free_defs(sql_fdeflist_t *defs) {
-    std::vector<sql_fdef_t *> items;
-    pl_iter_t it(*defs);
-    while (auto *d = static_cast<sql_fdef_t *>(it.next()))
-        items.push_back(d);
-    for (sql_fdef_t *d : items) {
-        hm_free(d->dflt);
-        hm_free(d);
-    }
-    hm_free(defs);
 }
 
 // The text in pieces of 239 characters numbered from 0; at least one piece.
@@ -141,12 +107,9 @@ status_t create_view(sql_crview_t &s) {
                      'N', 'N', 'N', 'N', ' ', 0};
     if ((st = xec_put_systables(row)) != ST_OK)
         return st;
-    auto *defs = new (on_heap) sql_fdeflist_t(0);
-    if (!defs)
-        return ST_NOMEM;
-    if ((st = view_columns(s, *defs)) == ST_OK && (st = xec_put_syscolns(owner_of(s), view_of(s), defs)) == ST_OK)
+    number_columns(s);
+    if ((st = xec_put_syscolns(owner_of(s), view_of(s), s.defs)) == ST_OK)
         st = view_text(s);
-    free_defs(defs);
     if (st != ST_OK || ssm_internal_depth > 0)
         return st;
     if (owner_privileges(s) != ST_OK) {
