@@ -7,6 +7,7 @@
 #include "engine/dict/auth.h"
 #include "engine/dict/catrun.h"
 #include "engine/dict/ddm.h"
+#include "engine/dict/ops/ddl.h"
 #include "engine/dict/ops/tblcat.h"
 #include "engine/dict/store/storage.h"
 #include "engine/exec/stmt.h"
@@ -31,19 +32,6 @@ const char *creator_of(const sql_crtbl_t &s) { return s.names[1]; }
 const char *table_of(const sql_crtbl_t &s) { return s.names[2]; }
 bool query_form(const sql_crtbl_t &s) { return s.textlen > 0; }
 
-// -20005 lets the creation go on; a table of that name answers -20041.
-status_t name_free(const sql_crtbl_t &s) {
-    tblinfo_t t;
-    tblinfo_init(&t);
-    ddm_name_copy(t.owner, owner_of(s), sizeof t.owner);
-    ddm_name_copy(t.tblname, table_of(s), sizeof t.tblname);
-    status_t st;
-    ddm_get_tblid(st, t.owner, &t, 0);
-    tblinfo_free(&t);
-    if (st == ST_OK)
-        return ST_EXISTS;
-    return st == ST_TBL_NOTFOUND ? status_t(ST_OK) : st;
-}
 
 // The primary key's columns into keys, each found by name among the definitions; false when
 // the table has no primary key.
@@ -190,7 +178,7 @@ status_t create(sql_crtbl_t &s, const char *user, SQLCA *ca) {
     status_t st = ST_OK;
     if (sm_hdl_t *m = sm_current(); m && (st = m->sm_get_id(s.segname, &space)) != ST_OK)
         return st;
-    if ((st = name_free(s)) != ST_OK)
+    if ((st = ddl_name_free(owner_of(s), table_of(s))) != ST_OK)
         return Xec_err(st);
     if (query_form(s) && (!s.cols || s.cols->count() == 0))
         return Xec_err(ST_NO_COLUMNS);

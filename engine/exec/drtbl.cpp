@@ -5,6 +5,7 @@
 //   sql_rename_t::execute            the name in the catalog tables of the kind
 #include "engine/dict/catrun.h"
 #include "engine/dict/ddm.h"
+#include "engine/dict/ops/ddl.h"
 #include "engine/dict/ops/tblcat.h"
 #include "engine/dict/store/storage.h"
 #include "engine/exec/cnst.h"
@@ -16,28 +17,21 @@ namespace {
 
 constexpr int LOCK_DROP = 7;
 
-status_t by_table(int number, const char *owner, const char *tblname) {
-    cat_vars_t in;
-    in.in_text(owner).in_text(tblname);
-    return cat_execute(cat_stmt(number), &in);
-}
-
 // Drops each index once (a run of summaries with the same index id is one index), then the
-// table; the first failure is the answer.
-status_t drop_storage(rss_hdl_t *rss, const tblinfo_t &t, const xec_envent_t *sums, int count) {
+// table, under the statement's segment id; the first failure is the answer.
+status_t drop_storage(rss_hdl_t *rss, rssid_t segid, const tblinfo_t &t, const xec_envent_t *sums, int count) {
     for (int i = 0; i < count; ++i) {
         if (i > 0 && sums[i].idxid == sums[i - 1].idxid)
             continue;
-        if (status_t st = rss->drop_index(rssid_t(t.segid), t.tblid, sums[i].idxid); st != ST_OK)
+        if (status_t st = rss->drop_index(segid, t.tblid, sums[i].idxid); st != ST_OK)
             return st;
     }
-    return rss->tpl_drop_table(rssid_t(t.segid), t.tblid);
+    return rss->tpl_drop_table(segid, t.tblid);
 }
 
 // t borrows the statement's handles for the run.
 status_t drop_table(sql_drtbl_t &s, tblinfo_t &t) {
-    status_t st;
-    ddm_get_tblid(st, t.owner, &t, 0);
+    status_t st = ddl_lookup(t, s.tbl);
     if (st != ST_OK)
         return Xec_err(st);
     if (t.view)
@@ -58,7 +52,7 @@ status_t drop_table(sql_drtbl_t &s, tblinfo_t &t) {
     std::int16_t count = 0;
     if (sm_query_flag(t.rsshdl, 'B', 8)) {
         if ((st = getidxlist(0, &t, nullptr, IDX_DELETE, count, sums)) == ST_OK && count > 0)
-            st = by_table(1035, t.owner, t.tblname);
+            st = ddl_by_table(1035, t.owner, t.tblname);
     }
     if (st == ST_OK)
         st = xec_dr_upd_dict(t.owner, t.tblname, &t);
@@ -73,7 +67,7 @@ status_t drop_table(sql_drtbl_t &s, tblinfo_t &t) {
     if (s.tbl.tplhdl && (st = s.tbl.tplhdl->lock_table(LOCK_DROP, 0)) == ST_NOTIMPL)
         st = ST_OK;
     if (st == ST_OK)
-        st = drop_storage(t.rsshdl, t, sums, count);
+        st = drop_storage(t.rsshdl, rssid_t(s.tbl.segid), t, sums, count);
     xec_free_idxlist(sums, count);
     return st == ST_OK ? st : Xec_err(st);
 }
@@ -101,10 +95,6 @@ void sql_drtbl_t::execute(status_t &st, const char *user, SQLCA *ca) {
         return;
     }
     tblinfo_t t;
-    tblinfo_init(&t);
-    ddm_name_copy(t.owner, tbl.owner, sizeof t.owner);
-    ddm_name_copy(t.tblname, tbl.tblname, sizeof t.tblname);
-    t.context = tbl.context;
     st = drop_table(*this, t);
     t.rsshdl = nullptr;
     tblinfo_free(&t);

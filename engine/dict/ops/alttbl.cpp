@@ -177,12 +177,7 @@ status_t drop_constraint(sql_alttbl_t &s, tblinfo_t &t, const columns_t &have, c
 
 status_t alter(sql_alttbl_t &s) {
     tblinfo_t t;
-    tblinfo_init(&t);
-    ddm_name_copy(t.owner, s.tbl.owner, sizeof t.owner);
-    ddm_name_copy(t.tblname, s.tbl.tblname, sizeof t.tblname);
-    t.context = s.tbl.context;
-    status_t st;
-    ddm_get_tblid(st, t.owner, &t, 0);
+    status_t st = ddl_lookup(t, s.tbl);
     if (st == ST_OK && t.view)
         st = ST_TBL_NOTFOUND;
     columns_t have;

@@ -5,6 +5,8 @@
 //   ddl_rss        a table's record-store handle, opened when missing
 //   ddl_lock       a table's handle opened when missing and its lock taken (-20024 is success)
 //   ddl_by_table   a catalog statement with the owner and the table name as its parameters
+//   ddl_lookup     a fresh descriptor of a named table, filled by the dictionary
+//   ddl_name_free  whether no table, view or synonym of the owner has the name
 #pragma once
 
 #include "engine/dict/catrun.h"
@@ -37,3 +39,7 @@ class ddl_frame_t {
 void ddl_rss(tblinfo_t &t, const char *tag);
 status_t ddl_lock(tblinfo_t &t, int mode, const char *tag);
 status_t ddl_by_table(int number, const char *owner, const char *tblname);
+// t is initialised with named's owner, name and context; the dictionary's answer.
+status_t ddl_lookup(tblinfo_t &t, const tblinfo_t &named);
+// 0 when the lookup finds nothing (-20005), -20041 when it finds the name, else its answer.
+status_t ddl_name_free(const char *owner, const char *name);

@@ -144,12 +144,7 @@ status_t grant(sql_privreq_t req) {
 
 status_t revoke(sql_privreq_t &req) {
     tblinfo_t t;
-    tblinfo_init(&t);
-    ddm_name_copy(t.owner, req.tbl.owner, sizeof t.owner);
-    ddm_name_copy(t.tblname, req.tbl.tblname, sizeof t.tblname);
-    t.context = req.tbl.context;
-    status_t st;
-    ddm_get_tblid(st, t.owner, &t, 0);
+    status_t st = ddl_lookup(t, req.tbl);
     if (st == ST_OK) {
         // The statement's handles serve the lock; they stay the statement's.
         t.rsshdl = req.tbl.rsshdl, t.tplhdl = req.tbl.tplhdl;

@@ -42,10 +42,7 @@ status_t synonym_name_free(const sql_crsyn_t &s) {
     tblinfo_free(&t);
     if ((st = free_when_missing(st)) != ST_OK)
         return st;
-    name_into(t, s.names[1], s.names[0]);
-    ddm_get_tblid(st, t.owner, &t, 0);
-    tblinfo_free(&t);
-    return free_when_missing(st);
+    return ddl_name_free(s.names[1], s.names[0]);
 }
 
 status_t create_synonym(const sql_crsyn_t &s) {
@@ -65,11 +62,9 @@ status_t create_synonym(const sql_crsyn_t &s) {
         return st;
     cat_vars_t in;
     in.in_text(s.names[0]).in_text(s.names[1]).in_text(s.names[2]).in_text(s.names[3]).in_text(s.name5);
-    in.in_small(s.b ? 1 : 0, 2);
-    if (remote)
-        in.in_text(s.name6);
-    else
-        in.in_null(1, DDM_NAME);
+    // A local synonym stores an empty link name: the presented catalog's sremdb takes no NULL,
+    // and the lookups read empty as local.
+    in.in_small(s.b ? 1 : 0, 2).in_text(remote ? s.name6 : "");
     return cat_execute(cat_stmt(1057), &in);
 }
 

@@ -7,6 +7,7 @@
 #include "engine/dict/ddm.h"
 #include "engine/dict/store/storage.h"
 #include "engine/front/cmd_ddl.h"
+#include "engine/front/psr.h"
 #include "engine/runtime/lists.h"
 #include "engine/runtime/values/factory.h"
 
@@ -164,4 +165,27 @@ status_t ddl_by_table(int number, const char *owner, const char *tblname) {
     cat_vars_t in;
     in.in_text(owner).in_text(tblname);
     return cat_execute(cat_stmt(number), &in);
+}
+
+status_t ddl_lookup(tblinfo_t &t, const tblinfo_t &named) {
+    tblinfo_init(&t);
+    ddm_name_copy(t.owner, named.owner, sizeof t.owner);
+    ddm_name_copy(t.tblname, named.tblname, sizeof t.tblname);
+    t.context = named.context;
+    status_t st;
+    ddm_get_tblid(st, t.owner, &t, 0);
+    return st;
+}
+
+status_t ddl_name_free(const char *owner, const char *name) {
+    tblinfo_t named, t;
+    tblinfo_init(&named);
+    ddm_name_copy(named.owner, owner, sizeof named.owner);
+    ddm_name_copy(named.tblname, name, sizeof named.tblname);
+    const status_t st = ddl_lookup(t, named);
+    tblinfo_free(&t);
+    tblinfo_free(&named);
+    if (st == ST_OK)
+        return ST_EXISTS;
+    return st == ST_TBL_NOTFOUND ? status_t(ST_OK) : st;
 }

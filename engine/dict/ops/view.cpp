@@ -4,7 +4,6 @@
 #include "engine/dict/ops/ddl.h"
 #include "engine/dict/ops/tblcat.h"
 #include "engine/front/cmd_ddl.h"
-#include "engine/front/psr.h"
 
 #include <algorithm>
 #include <cstring>
@@ -31,18 +30,6 @@ status_t next_view_id(std::int32_t &id) {
     return st;
 }
 
-status_t name_free(const char *owner, const char *name) {
-    tblinfo_t t;
-    tblinfo_init(&t);
-    ddm_name_copy(t.owner, owner, sizeof t.owner);
-    ddm_name_copy(t.tblname, name, sizeof t.tblname);
-    status_t st;
-    ddm_get_tblid(st, t.owner, &t, 0);
-    tblinfo_free(&t);
-    if (st == ST_OK)
-        return ST_EXISTS;
-    return st == ST_TBL_NOTFOUND ? status_t(ST_OK) : st;
-}
 
 // The view's columns (typed by the parser from the query) numbered 0, 1, ... in list order.
 void number_columns(sql_crview_t &s) {
@@ -101,7 +88,7 @@ status_t owner_privileges(const sql_crview_t &s) {
 status_t create_view(sql_crview_t &s) {
     std::int32_t id = 0;
     status_t st;
-    if ((st = next_view_id(id)) != ST_OK || (st = name_free(owner_of(s), view_of(s))) != ST_OK)
+    if ((st = next_view_id(id)) != ST_OK || (st = ddl_name_free(owner_of(s), view_of(s))) != ST_OK)
         return st;
     xec_tblrow_t row{creator_of(s), owner_of(s), view_of(s), id, s.chk == 1 ? "C" : "V", 0, 0,
                      'N', 'N', 'N', 'N', ' ', 0};
@@ -121,12 +108,7 @@ status_t create_view(sql_crview_t &s) {
 
 status_t drop_view(sql_drview_t &s) {
     tblinfo_t t;
-    tblinfo_init(&t);
-    ddm_name_copy(t.owner, s.tbl.owner, sizeof t.owner);
-    ddm_name_copy(t.tblname, s.tbl.tblname, sizeof t.tblname);
-    t.context = s.tbl.context;
-    status_t st;
-    ddm_get_tblid(st, t.owner, &t, 0);
+    status_t st = ddl_lookup(t, s.tbl);
     if (st == ST_OK && !t.view)
         st = ST_TBL_NOTFOUND;
     if (st == ST_OK) {

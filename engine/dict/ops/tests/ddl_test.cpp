@@ -478,9 +478,12 @@ TEST_F(Ddl, DropView) {
 
 TEST_F(Ddl, SynonymsPrivateAndPublic) {
     EXPECT_EQ(each_step_fails("create synonym s9 for t"),
-              (std::vector<std::string>{"1057 s9,u1,u1,t,u1,0,NULL"}));
+              (std::vector<std::string>{"1057 s9,u1,u1,t,u1,0,"}));
     EXPECT_EQ(each_step_fails("create public synonym ps9 for t"),
-              (std::vector<std::string>{"1057 ps9,u1,u1,t,u1,1,NULL"}));
+              (std::vector<std::string>{"1057 ps9,u1,u1,t,u1,1,"}));
+    EXPECT_EQ(each_step_fails("create synonym rs9 for scott.r@lnk"),
+              (std::vector<std::string>{"1057 rs9,u1,u1,r,scott,0,lnk"}))
+        << "a remote synonym keeps its link";
     EXPECT_EQ(each_step_fails("drop synonym syn"), (std::vector<std::string>{"1058 syn,u1,0"}));
     // Names taken since the parse: a private synonym, a table of the owner.
     runner->writes = true;
