@@ -12,6 +12,7 @@
 //   sql_select_t::alloc, xec_refetch, free   the transaction data segment of the kept tables
 //   sql_select_t::xec_fetchtid        the current row id of a named table (positioned statements)
 //   sql_select_t::print_body          the current row ids
+//   xec_layout_segment                the segment layout, shared with CREATE TABLE ... AS SELECT
 #include "engine/exec/expr.h"
 #include "engine/exec/stmt.h"
 #include "engine/exec/xec_env.h"

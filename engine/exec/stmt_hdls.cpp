@@ -6,6 +6,8 @@
 //   sql_select_t::xec_init_rsshdls    the tree's handles, the row-id array, per-table handles
 //   sql_select_t::xec_clear_rsshdls   releases them
 //   sql_select_t::droporflush_ttbls   nothing (the select drops its tables in free)
+//   xec_query_handles, xec_clear_query_handles   the select's handles for another statement's
+//                                     query (CREATE TABLE ... AS SELECT)
 //   sql_insert_t, sql_update_t: xec_getlocks, xec_init_rsshdls, xec_clear_rsshdls,
 //                                     droporflush_ttbls for their target and source queries
 //   sql_delete_t::xec_getlocks, droporflush_ttbls, xec_init_rsshdls, xec_clear_rsshdls
