@@ -267,7 +267,12 @@ void sql_crtbl_t::set_params(status_t &st, std::uint8_t dyn, SQLDA *in, SQLCA *c
     params = in;
 }
 
-void sql_crtbl_t::xec_init_rsshdls(status_t &st) { st = query_form(*this) ? xec_query_handles(qe) : status_t(ST_OK); }
+// A handle that cannot be made is only reported: the query runs again in the fill statement.
+void sql_crtbl_t::xec_init_rsshdls(status_t &st) {
+    if (query_form(*this) && xec_query_handles(qe) != ST_OK)
+        err_trace(MOD_XEC, "crtbl::xec_init_rsshdls", "rss_hdl_ctor");
+    st = ST_OK;
+}
 
 void sql_crtbl_t::xec_clear_rsshdls(status_t &st) {
     if (query_form(*this))
