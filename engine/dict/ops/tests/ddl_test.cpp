@@ -749,3 +749,34 @@ TEST_F(Ddl, EachPrivilegeStatementRenewsTheAuthorizationVersion) {
 }
 
 } // namespace
+
+namespace {
+
+using ViewIds = dict_fixture;
+
+// The first view of a catalog gets 30001, the next one above the highest.
+TEST_F(ViewIds, FirstViewAndTheNext) {
+    runner->writes = true;
+    const std::pair<const char *, const char *> views[] = {{"v1", "30001"}, {"v2", "30002"}};
+    for (const auto &[name, row] : views) {
+        runner->forget();
+        sql_crview_t view("davavo", "davavo", name, nullptr, qexpinfo_t(), 0, "select 1", 8);
+        SQLCA ca;
+        sqlca_init(&ca);
+        status_t st;
+        view.execute(st, "davavo", &ca);
+        EXPECT_EQ(st, ST_OK);
+        ASSERT_FALSE(runner->calls.empty());
+        bool written = false;
+        for (const auto &c : runner->calls)
+            if (c.number == 1002) {
+                ASSERT_FALSE(c.params.empty());
+                EXPECT_EQ(c.params[0], cell_t(row));
+                written = true;
+            }
+        EXPECT_TRUE(written);
+        runner->add("systables", {row, name, "davavo", "davavo", "V", "0", "0", "N", "N", "N", "N", " ", "0"});
+    }
+}
+
+} // namespace
