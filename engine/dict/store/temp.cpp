@@ -34,11 +34,22 @@ bool number_key(const data_t *v, double *out) {
     return v->get_double(out, sizeof *out) == ST_OK && std::isfinite(*out);
 }
 
+// A number key's order, NULL (held as NaN, which no number key is) first, as value_order gives.
+int number_order(double a, double b) {
+    bool a_null = std::isnan(a), b_null = std::isnan(b);
+    if (a_null || b_null)
+        return a_null == b_null ? 0 : a_null ? -1 : 1;
+    return (a > b) - (a < b);
+}
+
 struct tmp_index_t {
     int id;
     char method;
     std::vector<key_part_t> keys;
     std::vector<int> entries; // row numbers in key order, ties in row order
+    // One key column of numbers only: each entry's key, so that probes compare no values.
+    bool by_number = false;
+    std::vector<double> numbers; // parallel to entries
 };
 
 } // namespace
@@ -94,6 +105,11 @@ class tmp_table_t {
     // Order of two rows by the key parts, then by row number.
     int row_order(const std::vector<key_part_t> &keys, int a, int b) const;
     int probe_order(const std::vector<key_part_t> &keys, int row, std::span<data_t *const> probe) const;
+    // A row's value of a column as a number key: NaN for NULL; false when it is no number.
+    bool row_number(int row, int column, double *out) const;
+    bool index_by_number(tmp_index_t &index);
+    bool search_by_number(const tmp_index_t &index, int kind, const data_t *probe,
+                          std::vector<int> *found) const;
     status_t set_values(std::vector<data_t *> &row, std::span<const sm_field_t> values) const;
     static void free_row(std::vector<data_t *> &row) {
         for (data_t *v : row)
@@ -244,20 +260,18 @@ status_t tmp_table_t::sort(const keydesc_t *keys) {
 bool tmp_table_t::sort_by_number(const key_part_t &key) {
     struct keyed_t {
         double key;
-        bool null;
         int row;
     };
     std::vector<keyed_t> keyed;
     keyed.reserve(order_.size());
     for (int row : order_) {
-        const data_t *v = rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(key.column)];
         double d = 0;
-        if (v && !v->is_null() && !number_key(v, &d))
+        if (!row_number(row, key.column, &d))
             return false;
-        keyed.push_back({d, !v || v->is_null(), row});
+        keyed.push_back({d, row});
     }
     std::stable_sort(keyed.begin(), keyed.end(), [&](const keyed_t &a, const keyed_t &b) {
-        const int c = a.null != b.null ? (a.null ? -1 : 1) : a.key < b.key ? -1 : a.key > b.key ? 1 : 0;
+        const int c = number_order(a.key, b.key);
         return key.descending ? c > 0 : c < 0;
     });
     for (std::size_t i = 0; i < keyed.size(); ++i)
@@ -265,30 +279,90 @@ bool tmp_table_t::sort_by_number(const key_part_t &key) {
     return true;
 }
 
+bool tmp_table_t::row_number(int row, int column, double *out) const {
+    const data_t *v = rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+    if (!v || v->is_null()) {
+        *out = NAN;
+        return true;
+    }
+    return number_key(v, out);
+}
+
 void tmp_table_t::index_add(tmp_index_t &index, int row) {
     auto at = std::lower_bound(index.entries.begin(), index.entries.end(), row,
                                [&](int entry, int r) { return row_order(index.keys, entry, r) < 0; });
-    if (at == index.entries.end() || *at != row)
-        index.entries.insert(at, row);
+    if (at != index.entries.end() && *at == row)
+        return;
+    double d = 0;
+    if (index.by_number && !row_number(row, index.keys[0].column, &d)) {
+        index.by_number = false;
+        index.numbers = {};
+    }
+    if (index.by_number)
+        index.numbers.insert(index.numbers.begin() + (at - index.entries.begin()), d);
+    index.entries.insert(at, row);
 }
 
 void tmp_table_t::index_remove(tmp_index_t &index, int row) {
     auto at = std::lower_bound(index.entries.begin(), index.entries.end(), row,
                                [&](int entry, int r) { return row_order(index.keys, entry, r) < 0; });
-    if (at != index.entries.end() && *at == row)
-        index.entries.erase(at);
+    if (at == index.entries.end() || *at != row)
+        return;
+    if (index.by_number)
+        index.numbers.erase(index.numbers.begin() + (at - index.entries.begin()));
+    index.entries.erase(at);
+}
+
+// One key column of numbers: the entries ordered by keys taken out of the rows once (ties by
+// row number, as row_order gives); false, with nothing done, when a key is no number.
+bool tmp_table_t::index_by_number(tmp_index_t &index) {
+    if (index.keys.size() != 1)
+        return false;
+    struct keyed_t {
+        double key;
+        int row;
+    };
+    std::vector<keyed_t> keyed;
+    keyed.reserve(rows_.size());
+    for (int row = 0; row < static_cast<int>(rows_.size()); ++row) {
+        double d = 0;
+        if (!live(row))
+            continue;
+        if (!row_number(row, index.keys[0].column, &d))
+            return false;
+        keyed.push_back({d, row});
+    }
+    const bool descending = index.keys[0].descending;
+    std::sort(keyed.begin(), keyed.end(), [&](const keyed_t &a, const keyed_t &b) {
+        int c = number_order(a.key, b.key);
+        if (c != 0)
+            return descending ? c > 0 : c < 0;
+        return a.row < b.row;
+    });
+    index.entries.clear();
+    index.numbers.clear();
+    index.entries.reserve(keyed.size());
+    index.numbers.reserve(keyed.size());
+    for (const keyed_t &k : keyed) {
+        index.entries.push_back(k.row);
+        index.numbers.push_back(k.key);
+    }
+    index.by_number = true;
+    return true;
 }
 
 status_t tmp_table_t::add_index(const keydesc_t *keys, std::int16_t *index_id) {
-    tmp_index_t index{next_index_, keys ? keys->kind() : 'B', {}, {}};
+    tmp_index_t index{next_index_, keys ? keys->kind() : 'B', {}, {}, false, {}};
     status_t st = key_parts(keys, &index.keys);
     if (st != ST_OK)
         return st;
-    for (int row = 0; row < static_cast<int>(rows_.size()); ++row)
-        if (live(row))
-            index.entries.push_back(row);
-    std::sort(index.entries.begin(), index.entries.end(),
-              [&](int a, int b) { return row_order(index.keys, a, b) < 0; });
+    if (!index_by_number(index)) {
+        for (int row = 0; row < static_cast<int>(rows_.size()); ++row)
+            if (live(row))
+                index.entries.push_back(row);
+        std::sort(index.entries.begin(), index.entries.end(),
+                  [&](int a, int b) { return row_order(index.keys, a, b) < 0; });
+    }
     ++next_index_;
     if (index_id)
         *index_id = static_cast<std::int16_t>(index.id);
@@ -308,9 +382,42 @@ status_t tmp_table_t::drop_index(int index_id) {
     return gone ? status_t(ST_OK) : status_t(SM_NO_INDEX);
 }
 
+// A probe of an index by number with a number or NULL: binary search on the keys; false, with
+// nothing found, for any other probe.
+bool tmp_table_t::search_by_number(const tmp_index_t &index, int kind, const data_t *probe,
+                                   std::vector<int> *found) const {
+    double key = NAN;
+    if (probe && !probe->is_null() && !number_key(probe, &key))
+        return false;
+    const auto &n = index.numbers;
+    const bool descending = index.keys[0].descending;
+    auto order = [&](double entry) { return descending ? -number_order(entry, key) : number_order(entry, key); };
+    auto lower = [&] {
+        return std::partition_point(n.begin(), n.end(), [&](double d) { return order(d) < 0; }) - n.begin();
+    };
+    auto upper = [&] {
+        return std::partition_point(n.begin(), n.end(), [&](double d) { return order(d) <= 0; }) - n.begin();
+    };
+    const auto &e = index.entries;
+    const auto size = static_cast<std::ptrdiff_t>(e.size());
+    std::ptrdiff_t from = 0, to = 0;
+    switch (kind) {
+    case 0: from = lower(), to = upper(); break;
+    case 1: from = upper(), to = size; break;
+    case 2: from = lower(), to = size; break;
+    case 3: from = 0, to = upper(); break;
+    case 4: from = 0, to = lower(); break;
+    default: return false;
+    }
+    found->assign(e.begin() + from, e.begin() + to);
+    return true;
+}
+
 std::vector<int> tmp_table_t::search(const tmp_index_t &index, int kind,
                                      std::span<data_t *const> probe) const {
     const auto &e = index.entries;
+    if (std::vector<int> found; index.by_number && !probe.empty() && search_by_number(index, kind, probe[0], &found))
+        return found;
     auto lower = [&] {
         return std::partition_point(e.begin(), e.end(),
                                     [&](int row) { return probe_order(index.keys, row, probe) < 0; });

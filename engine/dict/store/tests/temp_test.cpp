@@ -3,6 +3,7 @@
 #include "engine/dict/store/tests/store_test.h"
 
 #include "engine/runtime/lists.h"
+#include "engine/runtime/values/factory.h"
 
 #include <cmath>
 
@@ -255,6 +256,150 @@ TEST_F(TempTables, BTreeIndexSearchKinds) {
     EXPECT_EQ(rss->ix_scanhdl_ctor(0, id_, ix, 5, 1, key.list(), 0, 0, 0, &scan), ST_NOTIMPL);
     EXPECT_EQ(scan, nullptr);
     EXPECT_EQ(rss->ix_scanhdl_ctor(0, id_, 9, 0, 1, key.list(), 0, 0, 0, &scan), SM_NO_INDEX);
+}
+
+// Index probes on one column of numbers (kept as doubles when the index is built), against the
+// values' own comparison: integer and floating keys and probes, duplicates, NULLs, absent keys and
+// the bounds, with the index following inserts, deletes and updates, and once a key that is no
+// such number (a BIGINT) leaves the index to the values' comparison.
+TEST_F(TempTables, NumberIndexProbesAgreeWithTheValuesComparison) {
+    struct key_t { dtype_id type; double number; bool null; };
+    using value_ptr = std::unique_ptr<data_t>;
+    auto value_of = [](const key_t &k) {
+        value_ptr v(data_get_obj(k.type, 8 << 8, 1));
+        EXPECT_NE(v, nullptr);
+        if (k.null) {
+            v->set_null();
+        } else if (k.type == DT_FLOAT) {
+            EXPECT_EQ(v->host_to_data(&k.number, HOST_FLOAT, 8), ST_OK);
+        } else if (k.type == DT_REAL) {
+            float f = static_cast<float>(k.number);
+            EXPECT_EQ(v->host_to_data(&f, HOST_REAL, 4), ST_OK);
+        } else if (k.type == DT_BIGINT) {
+            std::int64_t n = static_cast<std::int64_t>(k.number);
+            EXPECT_EQ(v->host_to_data(&n, HOST_BIGINT, 8), ST_OK);
+        } else {
+            std::int32_t n = static_cast<std::int32_t>(k.number);
+            EXPECT_EQ(v->host_to_data(&n, HOST_INTEGER, 4), ST_OK);
+        }
+        return v;
+    };
+    fld_list_t columns{4, 3};
+    ASSERT_EQ(columns.fl_add_fld(0, 8, DT_FLOAT, 0, 0), ST_OK);
+    ASSERT_EQ(columns.fl_add_fld(1, 20, DT_VARCHAR, 0, 0), ST_OK);
+    rssid_t id;
+    ASSERT_EQ(rss->tpl_add_table(rssid_t(0), 0, 1, &columns, "TEMPAAAAAC", 0, &id, nullptr, nullptr, 0), ST_OK);
+    tpl_hdl_t *table = nullptr;
+    ASSERT_EQ(rss->tpl_hdl_ctor(0, id, &table), ST_OK);
+
+    // The live rows by row number: the key and the label.
+    std::vector<std::pair<value_ptr, std::string>> held;
+    std::vector<tid_hdl_t> tids;
+    auto add = [&](const key_t &k) {
+        value_ptr v = value_of(k);
+        std::string label = "r" + std::to_string(held.size());
+        tv_t text(DT_VARCHAR);
+        text.host_to_data(label.c_str(), HOST_TEXT, static_cast<int>(label.size()));
+        fldl_val_t list(3, 1);
+        EXPECT_EQ(list.fv_add_val(0, v.get(), 0), ST_OK);
+        EXPECT_EQ(list.fv_add_val(1, &text, 0), ST_OK);
+        EXPECT_EQ(table->tpl_insert(&list, nullptr, &tids.emplace_back()), ST_OK);
+        held.emplace_back(std::move(v), label);
+    };
+    auto order = [](const data_t *a, const data_t *b) {
+        if (a->is_null() || b->is_null())
+            return a->is_null() == b->is_null() ? 0 : a->is_null() ? -1 : 1;
+        int c = a->compare(*b);
+        return c < 0 ? -1 : c > 0 ? 1 : 0;
+    };
+    // What the index should deliver: the rows in key order (ties by row number) that the kind takes.
+    auto expected = [&](bool descending, int kind, const data_t *probe) {
+        std::vector<std::size_t> at;
+        for (std::size_t i = 0; i < held.size(); ++i)
+            if (held[i].first)
+                at.push_back(i);
+        std::stable_sort(at.begin(), at.end(), [&](std::size_t a, std::size_t b) {
+            int c = order(held[a].first.get(), held[b].first.get());
+            return descending ? c > 0 : c < 0;
+        });
+        rows found;
+        for (std::size_t i : at) {
+            int c = order(held[i].first.get(), probe);
+            c = descending ? -c : c;
+            if ((kind == 0 && c == 0) || (kind == 1 && c > 0) || (kind == 2 && c >= 0) ||
+                (kind == 3 && c <= 0) || (kind == 4 && c < 0))
+                found.push_back(held[i].second);
+        }
+        return found;
+    };
+    auto probed = [&](std::int16_t ix, int kind, data_t *probe) {
+        fldl_val_t key(2, 1);
+        EXPECT_EQ(key.fv_add_val(0, probe, 0), ST_OK);
+        ix_scanhdl_t *scan = nullptr;
+        EXPECT_EQ(rss->ix_scanhdl_ctor(0, id, ix, kind, 1, &key, 0, 0, 0, &scan), ST_OK);
+        rows found;
+        if (!scan)
+            return found;
+        row_t row{{1, DT_VARCHAR}};
+        tid_hdl_t tid;
+        while (scan->ix_scan_fetch(kind, &key, row.list(), &tid) == ST_OK)
+            found.push_back(row.str(0));
+        delete scan;
+        return found;
+    };
+    const key_t probes[] = {
+        {DT_INTEGER, 3, false}, {DT_FLOAT, 3, false}, {DT_REAL, 3, false},   // duplicates
+        {DT_FLOAT, 2.5, false}, {DT_FLOAT, 2.75, false}, {DT_REAL, 2.5, false}, // 2.75: absent
+        {DT_INTEGER, 4, false}, {DT_FLOAT, -0.0, false}, {DT_SMALLINT, 0, false},
+        {DT_INTEGER, -100, false}, {DT_FLOAT, 1e300, false}, // below and above every key
+        {DT_INTEGER, -5, false}, {DT_FLOAT, 7.5, false},     // the smallest and largest keys
+        {DT_FLOAT, 0, true}, {DT_BIGINT, 3, false},
+    };
+    std::int16_t indexes[2] = {-1, -1};
+    auto check = [&](const char *when) {
+        for (int descending = 0; descending < 2; ++descending)
+            for (const key_t &p : probes)
+                for (int kind : {0, 1, 2, 3, 4}) {
+                    value_ptr probe = value_of(p);
+                    EXPECT_EQ(probed(indexes[descending], kind, probe.get()), expected(descending, kind, probe.get()))
+                        << when << ": descending " << descending << " kind " << kind << " probe type "
+                        << p.type << " " << p.number << (p.null ? " NULL" : "");
+                }
+    };
+    for (key_t k : {key_t{DT_INTEGER, 3, false}, {DT_FLOAT, 2.5, false}, {DT_FLOAT, 0, true},
+                    {DT_FLOAT, 3, false}, {DT_INTEGER, -5, false}, {DT_REAL, 2.5, false},
+                    {DT_FLOAT, -0.0, false}, {DT_INTEGER, 0, false}, {DT_FLOAT, 7.5, false}})
+        add(k);
+    for (int descending = 0; descending < 2; ++descending) {
+        keydesc_t desc(4, 'B', 1, 3);
+        desc.kd_add_key(0, 8, 0, DT_FLOAT, descending);
+        ASSERT_EQ(rss->create_index(rssid_t(0), id, &desc, nullptr, &indexes[descending]), ST_OK);
+    }
+    check("built");
+
+    idx_hdl_t *handles[2] = {nullptr, nullptr};
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(rss->idx_hdl_ctor(0, id, indexes[i], 0, &handles[i]), ST_OK);
+    for (key_t k : {key_t{DT_INTEGER, 3, false}, {DT_FLOAT, 0, true}, {DT_SMALLINT, 4, false}}) {
+        add(k);
+        for (idx_hdl_t *h : handles)
+            EXPECT_EQ(h->ix_insert(nullptr, &tids.back()), ST_OK);
+    }
+    ASSERT_EQ(table->tpl_delete(&tids[1]), ST_OK);
+    held[1].first.reset();
+    key_t changed{DT_REAL, 3, false};
+    value_ptr v = value_of(changed);
+    fldl_val_t change(2, 1);
+    ASSERT_EQ(change.fv_add_val(0, v.get(), 0), ST_OK);
+    ASSERT_EQ(table->tpl_update(&tids[7], &change), ST_OK);
+    held[7].first = std::move(v);
+    check("maintained");
+
+    add({DT_BIGINT, 3, false});
+    check("with a BIGINT key");
+    for (idx_hdl_t *h : handles)
+        delete h;
+    delete table;
 }
 
 TEST_F(TempTables, DescendingAndTwoColumnKeys) {
