@@ -85,6 +85,16 @@ class TempTables : public attached {
         delete scan;
         return rows;
     }
+    // Another temporary table, of two columns: 0 a FLOAT key, 1 a text.
+    tpl_hdl_t *float_table(const char *name, rssid_t *id) {
+        fld_list_t columns{4, 3};
+        EXPECT_EQ(columns.fl_add_fld(0, 8, DT_FLOAT, 0, 0), ST_OK);
+        EXPECT_EQ(columns.fl_add_fld(1, 20, DT_VARCHAR, 0, 0), ST_OK);
+        tpl_hdl_t *table = nullptr;
+        EXPECT_EQ(rss->tpl_add_table(rssid_t(0), 0, 1, &columns, name, 0, id, nullptr, nullptr, 0), ST_OK);
+        EXPECT_EQ(rss->tpl_hdl_ctor(0, *id, &table), ST_OK);
+        return table;
+    }
     void fill_sample() {
         insert(30, "c");
         insert(10, "a1");
@@ -150,13 +160,9 @@ TEST_F(TempTables, SortsAreStableAndPutNullsFirst) {
 // Sorts by one column of doubles, with values that compare equal (0 and -0), and with the
 // infinities, which are no order and sort by the values' own comparison.
 TEST_F(TempTables, SortsOfDoubles) {
-    fld_list_t columns{4, 3};
-    ASSERT_EQ(columns.fl_add_fld(0, 8, DT_FLOAT, 0, 0), ST_OK);
-    ASSERT_EQ(columns.fl_add_fld(1, 20, DT_VARCHAR, 0, 0), ST_OK);
     rssid_t id;
-    ASSERT_EQ(rss->tpl_add_table(rssid_t(0), 0, 1, &columns, "TEMPAAAAAB", 0, &id, nullptr, nullptr, 0), ST_OK);
-    tpl_hdl_t *table = nullptr;
-    ASSERT_EQ(rss->tpl_hdl_ctor(0, id, &table), ST_OK);
+    tpl_hdl_t *table = float_table("TEMPAAAAAB", &id);
+    ASSERT_NE(table, nullptr);
     auto add = [&](double key, const char *text, bool null = false) {
         row_t row;
         tv_t &v = row.add(0, DT_FLOAT);
@@ -284,13 +290,9 @@ TEST_F(TempTables, NumberIndexProbesAgreeWithTheValuesComparison) {
         }
         return v;
     };
-    fld_list_t columns{4, 3};
-    ASSERT_EQ(columns.fl_add_fld(0, 8, DT_FLOAT, 0, 0), ST_OK);
-    ASSERT_EQ(columns.fl_add_fld(1, 20, DT_VARCHAR, 0, 0), ST_OK);
     rssid_t id;
-    ASSERT_EQ(rss->tpl_add_table(rssid_t(0), 0, 1, &columns, "TEMPAAAAAC", 0, &id, nullptr, nullptr, 0), ST_OK);
-    tpl_hdl_t *table = nullptr;
-    ASSERT_EQ(rss->tpl_hdl_ctor(0, id, &table), ST_OK);
+    tpl_hdl_t *table = float_table("TEMPAAAAAC", &id);
+    ASSERT_NE(table, nullptr);
 
     // The live rows by row number: the key and the label.
     std::vector<std::pair<value_ptr, std::string>> held;
