@@ -5,10 +5,20 @@
 #include "platform/win32/resource.h"
 
 #if defined(__SANITIZE_ADDRESS__)
+#define ZOR_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) // clang names it only so
+#define ZOR_ASAN 1
+#endif
+#endif
+#if defined(ZOR_ASAN)
 #include <sanitizer/asan_interface.h>
+#include <sanitizer/lsan_interface.h>
+#define ZOR_LSAN_IGNORE(address) __lsan_ignore_object(address)
 #else
 #define ASAN_POISON_MEMORY_REGION(address, size) ((void)0)
 #define ASAN_UNPOISON_MEMORY_REGION(address, size) ((void)0)
+#define ZOR_LSAN_IGNORE(address) ((void)0)
 #endif
 
 #include <dlfcn.h>
@@ -158,6 +168,9 @@ win32_global_block *new_slab(int c) {
         std::free(slab);
         return nullptr;
     }
+    // A slab lives for the process and holds only our free lists between its blocks' uses:
+    // never a leak of its own.
+    ZOR_LSAN_IGNORE(slab);
     const std::size_t size = class_bytes(c);
     for (std::size_t at = size; at < unit_bytes; at += size) {
         auto *b = new (slab + at) win32_global_block{};
