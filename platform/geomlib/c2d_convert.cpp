@@ -205,6 +205,29 @@ void c2d_end_points(const GeomRef *ref, Point2d *start, Point2d *end, int *statu
     set_status(status, CL_OK);
 }
 
+void c2d_is_counterclockwise(const GeomRef *ref, int *answer, int *status) {
+    if (!ref || !ref->geometry || !answer)
+        return set_status(status, CL_BAD_ARGUMENT);
+    if (ref->kind != GTypeKind::GEllipse2d && ref->kind != GTypeKind::GArc2d)
+        return set_status(status, CL_BAD_KIND);
+    *answer = static_cast<const GEllipse2d *>(ref->geometry)->sense < 0 ? 0 : 1;
+    set_status(status, CL_OK);
+}
+
+void c2d_rectangle_corners(const GRectangle2d *rect, Point2d corners[4], int *status) {
+    if (!rect || !corners)
+        return set_status(status, CL_BAD_ARGUMENT);
+    double l = norm(rect->xDirection);
+    if (l <= tol)
+        return set_status(status, CL_DEGENERATE);
+    Point2d x = (1.0 / l) * rect->xDirection, y{-x.y, x.x};
+    corners[0] = rect->origin;
+    corners[1] = rect->origin + rect->width * x;
+    corners[2] = corners[1] + rect->height * y;
+    corners[3] = rect->origin + rect->height * y;
+    set_status(status, CL_OK);
+}
+
 void c2d_reverse_copy(const GeomRef *src, GeomRef *dst, int *status) {
     if (!src || !dst)
         return set_status(status, CL_BAD_ARGUMENT);

@@ -13,6 +13,7 @@
 //   c2d_ellipse_angle                  stored arc end angle to and from the angle scripts see
 //   c2d_is_2d_kind                     103, 104, 105, 112, 115, 116, 127, 140
 //   c2d_line_from_points, c2d_end_points, c2d_reverse_copy, c2d_closure_class   curves
+//   c2d_is_counterclockwise, c2d_rectangle_corners   orientation of ellipses; corners
 //   c2d_new_record, c2d_from_3d        a 2D record made for a 3D geometry, and filled from it
 //   c2d_boundary_class, c2d_boundary_line_intersect, c2d_point_in_region   parameter regions
 //   C2dEndPoints, c2d_chain_curves     whether curves, by their end points, chain into one path
@@ -126,6 +127,12 @@ double c2d_ellipse_angle(double major_radius, double axis_ratio, double angle, i
 void c2d_line_from_points(const Point2d *a, const Point2d *b, GLine2d *out, int *status);
 // Start and end of a 2D curve (103, 104, 112, 115, 116, 127); CL_BAD_KIND for another kind.
 void c2d_end_points(const GeomRef *ref, Point2d *start, Point2d *end, int *status);
+// Whether a 2D ellipse or arc runs counterclockwise (its sense): 1, else 0; CL_BAD_KIND for
+// another kind.
+void c2d_is_counterclockwise(const GeomRef *ref, int *answer, int *status);
+// The four corners of a rectangle in the order its comment above gives; CL_DEGENERATE for a
+// zero x direction.
+void c2d_rectangle_corners(const GRectangle2d *rect, Point2d corners[4], int *status);
 // A new block of the 2D curve that runs the other way, as cl_reverse_copy does in 3D (an
 // ellipse or arc changes its sense).
 void c2d_reverse_copy(const GeomRef *src, GeomRef *dst, int *status);

@@ -74,6 +74,9 @@ bool frame_axes(const Direction3d &x, const Direction3d &second, double axes[3][
 } // namespace
 
 bool la_points_equal(const Point3d &a, const Point3d &b) { return la_is_zero(la_vector_between(a, b)); }
+bool la_points_equal_2d(const Point2d &a, const Point2d &b) {
+    return la_points_equal(la_point(a.x, a.y, 0), la_point(b.x, b.y, 0));
+}
 
 double la_length(const Vector3d &v) { return length_of(v); }
 double la_length(const Direction3d &v) { return length_of(v); }

@@ -4,7 +4,7 @@
 //   la_point, la_vector, la_direction     values from three doubles
 //   la_vector_between, la_direction_between   displacement from a first point to a second
 //   la_add, la_sub, la_add_in_place       point plus or minus a vector
-//   la_points_equal                       points closer than the tolerance
+//   la_points_equal, la_points_equal_2d   points closer than the tolerance
 //   la_length, la_unit, la_cross, la_dot  measures of either vector type
 //   la_is_zero, la_is_parallel, la_is_perpendicular   tests of either vector type
 //   la_tolerance                          the one length tolerance of every test
@@ -116,6 +116,7 @@ inline Point3d la_sub(const Point3d &p, const Vector3d &v) { return {p.x - v.x, 
 inline void la_add_in_place(Point3d &p, const Vector3d &v) { p = la_add(p, v); }
 
 bool la_points_equal(const Point3d &a, const Point3d &b);
+bool la_points_equal_2d(const Point2d &a, const Point2d &b);
 
 // Measures and tests, one form per vector type.
 double la_length(const Vector3d &v);

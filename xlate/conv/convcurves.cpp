@@ -142,57 +142,87 @@ int bspline_geometry(const TelvElement *e, GeomRef *out) {
                                 rational ? weights.data() : nullptr, closed, rational, periodic, out);
 }
 
-// A segment of a line string as a line, a zero-length one at its point with a span of 0, so
-// that every pair of vertices gives one.
-bool segment(const Point3d &a, const Point3d &b, GeomRef *out) {
-    GLine line;
-    int status = CL_OK;
-    cl_line_from_points(&a, &b, &line, &status);
-    if (status == CL_DEGENERATE)
-        line = GLine{a, {1, 0, 0}, 0.0, 0.0};
-    else if (status != CL_OK)
-        return false;
-    auto *block = static_cast<GLine *>(c2d_alloc(sizeof(GLine)));
-    if (!block)
-        return false;
-    *block = line;
-    *out = {block, GTypeKind::GLine};
-    return true;
+// The kind of a 3D curve kind in the record format.
+GTypeKind in_format(int format, GTypeKind kind) {
+    return format == CONV_FORMAT_2D ? GTypeKind(static_cast<std::uint8_t>(kind) + 100) : kind;
 }
 
+// The curve kinds a complex string collects (a complex string's members in its place).
+bool collected_kind(int format, GTypeKind kind) {
+    for (GTypeKind k : {GTypeKind::GLine, GTypeKind::GLineString, GTypeKind::GEllipse, GTypeKind::GArc,
+                        GTypeKind::GBspCurve})
+        if (kind == in_format(format, k))
+            return true;
+    return false;
+}
+
+void free_record(int format, GType *record) { (format == CONV_FORMAT_2D ? GType2dFree : GTypeFree)(record); }
+
 // Frees the member records whose geometries a complex string took over: their shells only,
-// and of a complex string member its member array and block (its members moved on).
-void free_member_shells(int count, GType **records) {
+// and of a complex string member its member array and block (its members moved on). The
+// complex strings of both formats share their header's layout.
+void free_member_shells(int format, int count, GType **records) {
+    static_assert(sizeof(GComplexString) == sizeof(GComplexString2d));
     for (int i = 0; i < count; ++i) {
         GType *r = records[i];
         if (!r)
             continue;
-        switch (r->kind) {
-        case GTypeKind::GComplexString: {
+        if (r->kind == in_format(format, GTypeKind::GComplexString)) {
             auto *chain = static_cast<GComplexString *>(r->geometry);
             if (chain)
                 c2d_free(chain->members);
             c2d_free(chain);
             r->geometry = nullptr;
-            break;
-        }
-        case GTypeKind::GLine: case GTypeKind::GLineString: case GTypeKind::GEllipse: case GTypeKind::GArc:
-        case GTypeKind::GBspCurve:
+        } else if (collected_kind(format, r->kind)) {
             r->geometry = nullptr;
-            break;
-        default:
-            break; // not collected: released whole
-        }
-        GTypeFree(r);
+        } // others were not collected: released whole
+        free_record(format, r);
     }
     delete[] records;
 }
 
+int collect_members(int format, int count, GType *const *records, int *entries, GeomRef **members) {
+    *entries = 0;
+    *members = nullptr;
+    GTypeKind chain_kind = in_format(format, GTypeKind::GComplexString);
+    std::size_t room = 0;
+    for (int i = 0; i < count; ++i) {
+        ++room;
+        if (records[i] && records[i]->kind == chain_kind && records[i]->geometry)
+            room += static_cast<const GComplexString *>(records[i]->geometry)->memberCount;
+    }
+    if (!room)
+        return 0;
+    auto *out = static_cast<GeomRef *>(c2d_alloc(room * sizeof(GeomRef)));
+    if (!out)
+        return 0;
+    int n = 0;
+    for (int i = 0; i < count; ++i) {
+        const GType *r = records[i];
+        if (!r || !r->geometry)
+            continue;
+        if (r->kind == chain_kind) {
+            auto *chain = static_cast<const GComplexString *>(r->geometry);
+            for (std::uint32_t m = 0; chain->members && m < chain->memberCount; ++m)
+                out[n++] = chain->members[m];
+        } else if (collected_kind(format, r->kind)) {
+            out[n++] = {r->geometry, r->kind};
+        }
+    }
+    if (n == 0) {
+        c2d_free(out);
+        return 0;
+    }
+    *entries = n;
+    *members = out;
+    return n;
+}
+
 } // namespace
 
-ConvReadCall::ConvReadCall(void *input, void *transformation, int *out_count, void *out_array)
+ConvReadCall::ConvReadCall(void *input, void *transformation, int *out_count, void *out_array, int record_format)
     : element(static_cast<TelvElement *>(input)), transform(static_cast<const double *>(transformation)),
-      count(out_count), array(static_cast<GType ***>(out_array)) {
+      count(out_count), array(static_cast<GType ***>(out_array)), format(record_format) {
     type[0] = 0;
     if (element)
         std::snprintf(type, sizeof type, "%s", dgn_type_name(element));
@@ -209,20 +239,21 @@ bool ConvReadCall::begin() {
 int conv_hand_out(ConvReadCall &call, GType *record) {
     auto *one = new (std::nothrow) GType *[1];
     if (!one) {
-        GTypeFree(record);
+        free_record(call.format, record);
         conv_write_message(14, call.type);
         return 0;
     }
     one[0] = record;
     *call.count = 1;
     *call.array = one;
-    conv_write_message(4, call.type, 1, conv_kind_class_name(CONV_FORMAT_3D, record).c_str());
+    conv_write_message(4, call.type, 1, conv_kind_class_name(call.format, record).c_str());
     return 1;
 }
 
 int conv_hand_out_converted(ConvReadCall &call, const GeomRef &geometry) {
     GType *record = nullptr;
-    int made = MakeConvertedRecord(geometry, call.transform, call.element, &record);
+    int made = (call.flat() ? MakeConvertedRecord2d : MakeConvertedRecord)(geometry, call.transform, call.element,
+                                                                          &record);
     FreeGeometry(geometry);
     if (!made) {
         conv_write_message(5, call.type);
@@ -247,7 +278,7 @@ int conv_hand_out_records(ConvReadCall &call, std::vector<GType *> &made, const 
         array = new (std::nothrow) GType *[made.size()];
         if (!array) {
             for (GType *r : made)
-                GTypeFree(r);
+                free_record(call.format, r);
             made.clear();
             conv_write_message(14, who ? who : call.type);
             return 0;
@@ -256,7 +287,10 @@ int conv_hand_out_records(ConvReadCall &call, std::vector<GType *> &made, const 
     }
     *call.count = static_cast<int>(made.size());
     *call.array = array;
-    std::string name = class_name ? class_name : made.empty() ? "GType" : conv_kind_class_name(CONV_FORMAT_3D, made[0]);
+    std::string name = class_name        ? class_name
+                       : !made.empty()   ? conv_kind_class_name(call.format, made[0])
+                       : call.flat()     ? "GType2d"
+                                         : "GType";
     conv_write_message(4, call.type, *call.count, name.c_str());
     return 1;
 }
@@ -279,16 +313,30 @@ double conv_master_scale() {
     return uors > 0 ? 1.0 / uors : 1.0;
 }
 
-int MakeConvertedRecord(const GeomRef &geometry, const double *transform, const TelvElement *element, GType **out) {
+namespace {
+
+int make_converted(int flat, const GeomRef &geometry, const double *transform, const TelvElement *element,
+                   GType **out) {
     *out = nullptr;
     GeomRef copy;
-    if (!TransformGeometryItem(geometry, transform, 0, &copy))
+    if (!TransformGeometryItem(geometry, transform, flat, &copy))
         return 0;
-    if (!conv_make_record(copy.kind, copy.geometry, element, out)) {
+    if (!(flat ? conv_make_record_2d : conv_make_record)(copy.kind, copy.geometry, element, out)) {
         FreeGeometry(copy);
         return 0;
     }
     return 1;
+}
+
+} // namespace
+
+int MakeConvertedRecord(const GeomRef &geometry, const double *transform, const TelvElement *element, GType **out) {
+    return make_converted(0, geometry, transform, element, out);
+}
+
+int MakeConvertedRecord2d(const GeomRef &geometry, const double *transform, const TelvElement *element,
+                          GType2d **out) {
+    return make_converted(1, geometry, transform, element, out);
 }
 
 CONV_EXPORT int GC_TELV_LINEToGLine(void *input, void *transform, int *count, void *array) {
@@ -309,6 +357,10 @@ CONV_EXPORT int GC_TELV_LINEToGLine(void *input, void *transform, int *count, vo
 
 CONV_EXPORT int GC_TELV_LINESTRINGToGLineString(void *input, void *transform, int *count, void *array) {
     ConvReadCall call(input, transform, count, array);
+    return conv_read_line_string(call);
+}
+
+int conv_read_line_string(ConvReadCall &call) {
     if (!call.begin())
         return 0;
     GeomRef geometry;
@@ -324,8 +376,52 @@ CONV_EXPORT int GC_TELV_SHAPEToGLineString(void *input, void *transform, int *co
     return GC_TELV_LINESTRINGToGLineString(input, transform, count, array);
 }
 
+GType *conv_segment_record(const ConvReadCall &call, Point3d a, Point3d b) {
+    GType *record = nullptr;
+    int status = CL_OK;
+    if (call.flat()) {
+        if (call.transform) {
+            Matrix4d m;
+            std::memcpy(m.m, call.transform, sizeof m.m);
+            la_transform_point_4x4(m, a);
+            la_transform_point_4x4(m, b);
+        }
+        Point2d p = la_point2d(a.x, a.y), q = la_point2d(b.x, b.y);
+        GLine2d line;
+        c2d_line_from_points(&p, &q, &line, &status);
+        if (status == CL_DEGENERATE)
+            line = GLine2d{p, {1, 0}, 0.0, 0.0};
+        else if (status != CL_OK)
+            return nullptr;
+        auto *block = static_cast<GLine2d *>(c2d_alloc(sizeof(GLine2d)));
+        if (!block)
+            return nullptr;
+        *block = line;
+        if (!conv_make_record_2d(GTypeKind::GLine2d, block, call.element, &record))
+            c2d_free(block);
+        return record;
+    }
+    GLine line;
+    cl_line_from_points(&a, &b, &line, &status);
+    if (status == CL_DEGENERATE)
+        line = GLine{a, {1, 0, 0}, 0.0, 0.0};
+    else if (status != CL_OK)
+        return nullptr;
+    auto *block = static_cast<GLine *>(c2d_alloc(sizeof(GLine)));
+    if (!block)
+        return nullptr;
+    *block = line;
+    if (!conv_make_record(GTypeKind::GLine, block, call.element, &record))
+        c2d_free(block);
+    return record;
+}
+
 CONV_EXPORT int GC_TELV_LINESTRINGToGLine(void *input, void *, int *count, void *array) {
     ConvReadCall call(input, nullptr, count, array); // the segments are not transformed
+    return conv_read_segments(call);
+}
+
+int conv_read_segments(ConvReadCall &call) {
     if (!call.begin())
         return 0;
     int n = vertex_count(call.element);
@@ -341,25 +437,18 @@ CONV_EXPORT int GC_TELV_LINESTRINGToGLine(void *input, void *, int *count, void 
     }
     std::vector<Point3d> points = conv_element_points(call.element, TELV_VERTICES, n);
     int made = 0;
-    for (int i = 0; i < wanted; ++i) {
-        GeomRef line;
-        GType *record = nullptr;
-        if (!segment(points[static_cast<std::size_t>(i)], points[static_cast<std::size_t>(i) + 1], &line))
-            continue;
-        if (!conv_make_record(line.kind, line.geometry, call.element, &record)) {
-            FreeGeometry(line);
-            continue;
-        }
-        records[made++] = record; // packed: a failed segment leaves no slot
-    }
-    conv_write_message(4, call.type, made, "GType");
+    for (int i = 0; i < wanted; ++i)
+        if (GType *record = conv_segment_record(call, points[static_cast<std::size_t>(i)],
+                                                points[static_cast<std::size_t>(i) + 1]))
+            records[made++] = record; // packed: a failed segment leaves no slot
+    conv_write_message(4, call.type, made, call.flat() ? "GType2d" : "GType");
     if (made != wanted)
         conv_write_message(9, call.type);
     if (made == 0) {
         delete[] records;
         records = nullptr;
     }
-    *count = made;
+    *call.count = made;
     *call.array = records;
     return 1;
 }
@@ -370,6 +459,10 @@ CONV_EXPORT int GC_TELV_SHAPEToGLine(void *input, void *transform, int *count, v
 
 CONV_EXPORT int GC_TELV_ELLIPSEToGEllipse(void *input, void *transform, int *count, void *array) {
     ConvReadCall call(input, transform, count, array);
+    return conv_read_ellipse(call);
+}
+
+int conv_read_ellipse(ConvReadCall &call) {
     if (!call.begin())
         return 0;
     GeomRef geometry;
@@ -387,6 +480,10 @@ CONV_EXPORT int GC_TELV_ARCToGArc(void *input, void *transform, int *count, void
 
 CONV_EXPORT int GC_TELV_BSPCURHDRToGBspCurve(void *input, void *transform, int *count, void *array) {
     ConvReadCall call(input, transform, count, array);
+    return conv_read_bspline(call);
+}
+
+int conv_read_bspline(ConvReadCall &call) {
     if (!call.begin())
         return 0;
     ConvLoadedCopy copy(call.element);
@@ -400,6 +497,10 @@ CONV_EXPORT int GC_TELV_BSPCURHDRToGBspCurve(void *input, void *transform, int *
 
 CONV_EXPORT int GC_TELV_CURVEToGBspCurve(void *input, void *transform, int *count, void *array) {
     ConvReadCall call(input, transform, count, array);
+    return conv_read_curve(call);
+}
+
+int conv_read_curve(ConvReadCall &call) {
     if (!call.begin())
         return 0;
     GeomRef geometry;
@@ -412,6 +513,10 @@ CONV_EXPORT int GC_TELV_CURVEToGBspCurve(void *input, void *transform, int *coun
 
 CONV_EXPORT int GC_TELV_CURVEToGLineString(void *input, void *transform, int *count, void *array) {
     ConvReadCall call(input, transform, count, array);
+    return conv_read_curve_points(call);
+}
+
+int conv_read_curve_points(ConvReadCall &call) {
     if (!call.begin())
         return 0;
     std::vector<Point3d> points = curve_points(call.element);
@@ -425,16 +530,21 @@ CONV_EXPORT int GC_TELV_CURVEToGLineString(void *input, void *transform, int *co
 
 CONV_EXPORT int GC_TELV_CPLXSTRToGComplexString(void *input, void *transform, int *count, void *array) {
     ConvReadCall call(input, transform, count, array);
+    return conv_read_complex_string(call, "GC_TELV_CPLXSTRToGComplexString");
+}
+
+int conv_read_complex_string(ConvReadCall &call, const char *who) {
     if (!call.begin())
         return 0;
     double tolerance = 10.0 * conv_master_scale();
     bool closed = telv_type(call.element) == 14;
+    int flat = call.flat() ? 1 : 0;
     int n = 0;
     GType **records = nullptr;
-    int status = conv_gather_complex_members(CONV_FORMAT_3D, const_cast<double *>(call.transform),
+    int status = conv_gather_complex_members(call.format, const_cast<double *>(call.transform),
                                              telv_get<std::int16_t>(call.element, TELV_MEMBER_COUNT), &n, &records);
     if (status == CONV_READ_ERROR) {
-        conv_write_message(11, "GC_TELV_CPLXSTRToGComplexString", call.type);
+        conv_write_message(11, who, call.type);
         return 0;
     }
     if (status == CONV_NOT_CONVERTED)
@@ -443,22 +553,22 @@ CONV_EXPORT int GC_TELV_CPLXSTRToGComplexString(void *input, void *transform, in
         conv_write_message(10, call.type);
     int m = 0;
     GeomRef *members = nullptr;
-    CollectCurveMembers(n, records, &m, &members);
+    collect_members(call.format, n, records, &m, &members);
     std::unordered_set<void *> collected;
     for (int i = 0; i < m; ++i)
         collected.insert(members[i].geometry);
     int bridged_count = 0;
     GeomRef *bridged = nullptr;
-    if (BridgeMemberGaps(m, members, tolerance, 0, closed, &bridged_count, &bridged)) {
+    if (BridgeMemberGaps(m, members, tolerance, flat, closed, &bridged_count, &bridged)) {
         c2d_free(members);
         members = bridged;
         m = bridged_count;
     }
     GeomRef chain;
-    if (MakeComplexStringGeometry(m, members, 0, tolerance, &chain)) {
-        free_member_shells(n, records); // their geometries belong to the complex string now
+    if (MakeComplexStringGeometry(m, members, flat, tolerance, &chain)) {
+        free_member_shells(call.format, n, records); // their geometries belong to the complex string now
         GType *record = nullptr;
-        if (!conv_make_record(GTypeKind::GComplexString, chain.geometry, call.element, &record)) {
+        if (!(flat ? conv_make_record_2d : conv_make_record)(chain.kind, chain.geometry, call.element, &record)) {
             FreeGeometry(chain);
             conv_write_message(5, call.type);
             return 0;
@@ -514,47 +624,11 @@ int BspCurveElementToGeometry(const TelvElement *element, const double *, GeomRe
 }
 
 int CollectCurveMembers(int count, GType *const *records, int *entries, GeomRef **members) {
-    *entries = 0;
-    *members = nullptr;
-    std::size_t room = 0;
-    for (int i = 0; i < count; ++i) {
-        ++room;
-        if (records[i] && records[i]->kind == GTypeKind::GComplexString && records[i]->geometry)
-            room += static_cast<const GComplexString *>(records[i]->geometry)->memberCount;
-    }
-    if (!room)
-        return 0;
-    auto *out = static_cast<GeomRef *>(c2d_alloc(room * sizeof(GeomRef)));
-    if (!out)
-        return 0;
-    int n = 0;
-    for (int i = 0; i < count; ++i) {
-        GTypeKind code;
-        void *geometry;
-        if (!records[i] || !GetRecordGeometry(records[i], &code, &geometry) || !geometry)
-            continue;
-        switch (code) {
-        case GTypeKind::GComplexString: {
-            auto *chain = static_cast<const GComplexString *>(geometry);
-            for (std::uint32_t m = 0; chain->members && m < chain->memberCount; ++m)
-                out[n++] = chain->members[m];
-            break;
-        }
-        case GTypeKind::GLine: case GTypeKind::GLineString: case GTypeKind::GEllipse: case GTypeKind::GArc:
-        case GTypeKind::GBspCurve:
-            out[n++] = {geometry, code};
-            break;
-        default:
-            break;
-        }
-    }
-    if (n == 0) {
-        c2d_free(out);
-        return 0;
-    }
-    *entries = n;
-    *members = out;
-    return n;
+    return collect_members(CONV_FORMAT_3D, count, records, entries, members);
+}
+
+int CollectCurveMembers2d(int count, GType2d *const *records, int *entries, GeomRef **members) {
+    return collect_members(CONV_FORMAT_2D, count, records, entries, members);
 }
 
 int GetRecordGeometry(const GType *record, GTypeKind *code, void **geometry) {
@@ -573,19 +647,46 @@ int GetRecordGeometry(const GType *record, GTypeKind *code, void **geometry) {
     }
 }
 
-int MakeGroupRecord(const char *name, int count, GType *const *members, GType **out) {
+int GetRecordGeometry2d(const GType2d *record, GTypeKind *code, void **geometry) {
+    *code = GTypeKind(0);
+    *geometry = nullptr;
+    if (!record)
+        return 0;
+    switch (static_cast<int>(record->kind)) {
+    case 103: case 104: case 112: case 115: case 116: case 127: case 140:
+        *code = record->kind;
+        *geometry = record->geometry;
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+namespace {
+
+int make_group(int format, const char *name, int count, GType *const *members, GType **out) {
     *out = nullptr;
     GType *group = nullptr;
-    if (!xfer_make_group_record(CONV_FORMAT_3D, name, static_cast<std::uint32_t>(count > 0 ? count : 0), &group))
+    if (!xfer_make_group_record(format, name, static_cast<std::uint32_t>(count > 0 ? count : 0), &group))
         return 0;
     group->head.sequence = conv_next_element_id();
     for (int i = 0; i < count; ++i)
         if (members[i] && members[i]->head.elementId == 0)
             members[i]->head.elementId = dgn_new_element_id();
-    if (!xfer_add_members(CONV_FORMAT_3D, group, count, members)) {
-        GTypeFree(group);
+    if (!xfer_add_members(format, group, count, members)) {
+        free_record(format, group);
         return 0;
     }
     *out = group;
     return 1;
+}
+
+} // namespace
+
+int MakeGroupRecord(const char *name, int count, GType *const *members, GType **out) {
+    return make_group(CONV_FORMAT_3D, name, count, members, out);
+}
+
+int MakeGroupRecord2d(const char *name, int count, GType2d *const *members, GType2d **out) {
+    return make_group(CONV_FORMAT_2D, name, count, members, out);
 }

@@ -3,11 +3,13 @@
 //
 //   GC_TELV_..._To...           the twelve entry points (LINE, LINESTRING, SHAPE, ELLIPSE, ARC,
 //                               BSPCURHDR, CURVE, CPLXSTR, CPLXSHAPE)
-//   MakeConvertedRecord         a record holding a transformed copy of a geometry
+//   MakeConvertedRecord(2d)     a record holding a transformed copy of a geometry
 //   ElementToCurveGeometry, BspCurveElementToGeometry   the geometry of an element, no record
-//   CollectCurveMembers         member records as complex-string members
-//   GetRecordGeometry           a record's geometry and its code
-//   MakeGroupRecord             a named group record over member records
+//   CollectCurveMembers(2d)     member records as complex-string members
+//   GetRecordGeometry(2d)       a record's geometry and its code
+//   MakeGroupRecord(2d)         a named group record over member records
+//   conv_read_...               the bodies of the readers that both libraries export, for
+//                               the record format of the call
 //   ConvReadCall, conv_hand_out, conv_hand_out_converted, conv_hand_out_records,
 //   conv_element_points, conv_master_scale   the readers' frame
 //   ConvLoadedCopy              a header's working copy with its components loaded
@@ -15,12 +17,15 @@
 // Every entry point has the shape of ConverterEntry (convcore.h): the element buffer, the
 // reader's row-order 4x4 transformation or null, out count, out array (new[]) of new GType
 // records; 1 when it produced its records, else 0 with count 0 and no array. The element is
-// read in master units; messages go to the converter log (dgnconv.drx).
+// read in master units; messages go to the converter log (dgnconv.drx). The 2D forms (the
+// "2d" routines, a call of CONV_FORMAT_2D) make GType2d records of the 2D kinds, the geometry
+// transformed first and then flattened into the xy plane.
 #pragma once
 
 #include "geom/types/gtype.h"
 #include "platform/dgnfile/dgnfile.h"
 #include "xlate/conv/convcore.h"
+#include "xlate/conv/convwalk.h"
 
 #include <memory>
 #include <vector>
@@ -42,6 +47,8 @@ CONV_EXPORT int GC_TELV_CPLXSHAPEToGComplexString(void *input, void *transform, 
 // transformation (unchanged without one). 1; 0 and no record when the copy or the record
 // fails. The geometry stays the caller's.
 int MakeConvertedRecord(const GeomRef &geometry, const double *transform, const TelvElement *element, GType **out);
+int MakeConvertedRecord2d(const GeomRef &geometry, const double *transform, const TelvElement *element,
+                          GType2d **out);
 // The geometry of a LINE, LINESTRING, SHAPE, CURVE (interpolated), ELLIPSE or ARC (a zero
 // sweep kept as it is), without transformation, record or message; 0 for another type.
 int ElementToCurveGeometry(const TelvElement *element, const double *transform, GeomRef *out);
@@ -51,13 +58,19 @@ int BspCurveElementToGeometry(const TelvElement *element, const double *transfor
 // other kinds are passed over. The entries point into the records; the array (c2d_alloc, null
 // for none) is the caller's. Answers the number of entries.
 int CollectCurveMembers(int count, GType *const *records, int *entries, GeomRef **members);
+// The same over 2D records (kinds 103, 104, 112, 115, 116, 127).
+int CollectCurveMembers2d(int count, GType2d *const *records, int *entries, GeomRef **members);
 // For records of kinds 3, 4, 12, 14, 15, 16, 23, 24, 27, 29 to 33 and 40: 1, the kind as the
 // code and the record's geometry; else 0, code 0 and null.
 int GetRecordGeometry(const GType *record, GTypeKind *code, void **geometry);
+// The same for 2D records of kinds 103, 104, 112, 115, 116, 127 and 140.
+int GetRecordGeometry2d(const GType2d *record, GTypeKind *code, void **geometry);
 // A 3D group record named `name`, numbered by the library's counter, whose entries are the
 // heads of the members (members without an element identifier get a new one). 1, or 0 and no
 // record.
 int MakeGroupRecord(const char *name, int count, GType *const *members, GType **out);
+// The same group over 2D records; a group whose members cannot be added is freed.
+int MakeGroupRecord2d(const char *name, int count, GType2d *const *members, GType2d **out);
 
 // What a read entry point receives, and its element's type name for messages.
 struct ConvReadCall {
@@ -65,12 +78,32 @@ struct ConvReadCall {
     const double *transform;
     int *count;
     GType ***array;
+    int format; // CONV_FORMAT_3D or CONV_FORMAT_2D: the records made
     char type[64];
 
-    ConvReadCall(void *input, void *transformation, int *out_count, void *out_array);
+    ConvReadCall(void *input, void *transformation, int *out_count, void *out_array,
+                 int record_format = CONV_FORMAT_3D);
     // Clears the outputs: false for no element (then nothing is touched).
     bool begin();
+    bool flat() const { return format == CONV_FORMAT_2D; }
 };
+// The reader bodies: LINESTRING and SHAPE as a line string; ELLIPSE and ARC; BSPCURHDR; CURVE
+// as a b-spline and as a line string of its points; CPLXSTR and CPLXSHAPE (`who` names the
+// entry point in message 11).
+int conv_read_line_string(ConvReadCall &call);
+// LINESTRING and SHAPE as one line record per segment (2D: "GType2d" in message 4).
+int conv_read_segments(ConvReadCall &call);
+int conv_read_ellipse(ConvReadCall &call);
+int conv_read_bspline(ConvReadCall &call);
+int conv_read_curve(ConvReadCall &call);
+int conv_read_curve_points(ConvReadCall &call);
+int conv_read_complex_string(ConvReadCall &call, const char *who);
+
+// A line record between two points, a zero-length one at its point with a span of 0 (a segment
+// or an edge keeps its place); the 2D form maps the points through the call's transformation
+// and keeps their x and y, the 3D form takes them as they are. Null when none could be made.
+GType *conv_segment_record(const ConvReadCall &call, Point3d a, Point3d b);
+
 // The one-record result: the array, count 1, message 4 (message 14 and 0 without memory).
 int conv_hand_out(ConvReadCall &call, GType *record);
 // The geometry into a record with the call's transformation, the geometry freed either way.

@@ -4,6 +4,7 @@
 #include "geom/gtypefree/gtypefree.h"
 #include "platform/framework/unitsys.h"
 #include "platform/geomlib/linalg1.h"
+#include "xlate/conv/convcurves.h"
 #include "xlate/conv/convheader.h"
 
 #include <cmath>
@@ -295,9 +296,7 @@ struct DimensionFrame {
     Vector3d x;
     Vector3d offset;
 
-    DimensionFrame(const TelvElement *element, int kind_code) : e(element), kind(kind_code), s(1.0) {
-        if (double u = dgn_input_uors(); u > 0)
-            s = 1.0 / u;
+    DimensionFrame(const TelvElement *element, int kind_code) : e(element), kind(kind_code), s(conv_master_scale()) {
         double m[3][3];
         dgn_dimension_matrix(e, m);
         x = la_unit(la_vector(m[0][0], m[1][0], m[2][0]));
@@ -427,15 +426,11 @@ GDimension *make_dimension(const DimensionFrame &f, Family family, int index) {
 
 // The 2D record of a dimension: the element's header, its identifier word when not 0.
 GType2d *dimension_record(GDimension *d, const TelvElement *e) {
-    GType2d *record = gtype_new(GTypeKind::GDimension, d);
-    if (!record)
+    GType2d *record = nullptr;
+    if (!conv_make_record_2d(GTypeKind::GDimension, d, e, &record))
         return nullptr;
-    record->head.sequence = conv_next_element_id();
-    std::uint32_t id = static_cast<std::uint32_t>(int_at(e, DIM_IDENTIFIER)), linked = 0;
-    record->head.elementId = id ? id : dgn_find_linkage(e, 1, &linked) == 0 ? linked : 0;
-    record->level = telv_level(e);
-    record->flags = (word_at(e, TELV_PROPERTIES) & TELV_PROP_HOLE) ? GTYPE_FLAG_HOLE : 0;
-    conv_fill_symbology(e, &record->symbology);
+    if (auto id = static_cast<std::uint32_t>(int_at(e, DIM_IDENTIFIER)))
+        record->head.elementId = id;
     return record;
 }
 
@@ -461,13 +456,10 @@ bool attach_associations(GType2d *record, const GDimension *d) {
 } // namespace
 
 CONV_EXPORT int GC_TELV_DIMENSIONToGDimension(void *input, void *transform, int *count, void *array) {
-    (void)transform;
-    auto *e = static_cast<const TelvElement *>(input);
-    if (!e)
+    ConvReadCall call(input, transform, count, array, CONV_FORMAT_2D);
+    if (!call.begin())
         return 0;
-    *count = 0;
-    *static_cast<GType ***>(array) = nullptr;
-    const char *type = dgn_type_name(e);
+    const TelvElement *e = call.element;
     Family family = family_of(dimension_type(e));
     if (family == Family::None) {
         conv_write_message(31, dimension_type(e));
@@ -480,7 +472,7 @@ CONV_EXPORT int GC_TELV_DIMENSIONToGDimension(void *input, void *transform, int 
     DimensionFrame frame(e, conv_dimension_kind_code(e));
     GType **records = dimensions ? new (std::nothrow) GType *[dimensions] : nullptr;
     if (dimensions && !records) {
-        conv_write_message(14, type);
+        conv_write_message(14, call.type);
         return 0;
     }
     int made = 0;
@@ -497,10 +489,10 @@ CONV_EXPORT int GC_TELV_DIMENSIONToGDimension(void *input, void *transform, int 
         }
         records[made++] = record;
     }
-    *count = made;
-    *static_cast<GType ***>(array) = records;
-    conv_write_message(4, type, made, "GType2d");
+    *call.count = made;
+    *call.array = records;
+    conv_write_message(4, call.type, made, "GType2d");
     if (made != dimensions)
-        conv_write_message(9, type);
+        conv_write_message(9, call.type);
     return 1;
 }

@@ -209,6 +209,8 @@ int MakeEllipseOrArc(const Point3d &centre, const Vector3d &major, const Vector3
                      double sweep, GeomRef *out) {
     *out = no_geometry;
     double a = la_length(major), b = la_length(minor);
+    if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(centre.x + centre.y + centre.z))
+        return 0; // a value of the file that is no number
     bool no_a = conv_within_library_tolerance(a, 0.0), no_b = conv_within_library_tolerance(b, 0.0);
     if (no_a && no_b)
         return put_block(GPoint{centre}, GTypeKind::GPoint, out) ? 1 : 0;

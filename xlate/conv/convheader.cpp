@@ -17,6 +17,32 @@ bool accepted_3d(GTypeKind kind) {
     }
 }
 
+bool accepted_2d(GTypeKind kind) {
+    switch (static_cast<int>(kind)) {
+    case 103: case 104: case 112: case 115: case 116: case 117: case 127: case 140: case 233:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int make_record(bool accepted, GTypeKind kind, void *geometry, const TelvElement *element, GType **out) {
+    *out = nullptr;
+    if (!accepted || !element)
+        return 0;
+    GType *record = gtype_new(kind, geometry);
+    if (!record)
+        return 0;
+    record->head.sequence = conv_next_element_id();
+    std::uint32_t id = 0;
+    record->head.elementId = dgn_find_linkage(element, 1, &id) == 0 ? id : 0;
+    record->level = telv_level(element);
+    record->flags = (telv_get<std::uint16_t>(element, TELV_PROPERTIES) & TELV_PROP_HOLE) ? GTYPE_FLAG_HOLE : 0;
+    conv_fill_symbology(element, &record->symbology);
+    *out = record;
+    return 1;
+}
+
 // Design-file line styles and the records' line style codes.
 constexpr std::int32_t style_code_of[8] = {0, 2, 1, 1, 3, 1, 4, 3};
 constexpr int style_of_code[5] = {0, 2, 1, 4, 6};
@@ -38,20 +64,11 @@ int nearest_index(std::uint32_t color) {
 } // namespace
 
 int conv_make_record(GTypeKind kind, void *geometry, const TelvElement *element, GType **out) {
-    *out = nullptr;
-    if (!accepted_3d(kind) || !element)
-        return 0;
-    GType *record = gtype_new(kind, geometry);
-    if (!record)
-        return 0;
-    record->head.sequence = conv_next_element_id();
-    std::uint32_t id = 0;
-    record->head.elementId = dgn_find_linkage(element, 1, &id) == 0 ? id : 0;
-    record->level = telv_level(element);
-    record->flags = (telv_get<std::uint16_t>(element, TELV_PROPERTIES) & TELV_PROP_HOLE) ? GTYPE_FLAG_HOLE : 0;
-    conv_fill_symbology(element, &record->symbology);
-    *out = record;
-    return 1;
+    return make_record(accepted_3d(kind), kind, geometry, element, out);
+}
+
+int conv_make_record_2d(GTypeKind kind, void *geometry, const TelvElement *element, GType2d **out) {
+    return make_record(accepted_2d(kind), kind, geometry, element, out);
 }
 
 void conv_fill_symbology(const TelvElement *element, GSymbology *out) {

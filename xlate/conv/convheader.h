@@ -2,6 +2,7 @@
 // ways, and the rotation stored in an element.
 //
 //   conv_make_record          a new GType of an accepted kind with the element's header
+//   conv_make_record_2d       the same for a GType2d
 //   conv_fill_symbology       the record's symbology from the element
 //   conv_color_of_index       a colour index through the input's colour table
 //   conv_element_symbology    the record's symbology into an element being written
@@ -20,6 +21,8 @@
 // 4, 12, 14, 15, 16, 23, 24, 27, 31, 32, 33, 40 and 117. Any other kind (or no memory): 0 and
 // a null record; the geometry stays the caller's.
 int conv_make_record(GTypeKind kind, void *geometry, const TelvElement *element, GType **out);
+// The same header on a 2D record, for the kinds 103, 104, 112, 115, 116, 117, 127, 140 and 233.
+int conv_make_record_2d(GTypeKind kind, void *geometry, const TelvElement *element, GType2d **out);
 
 // All 56 bytes: line style code, colour, weight, the fill colour of a kind-2 linkage, code 13.
 void conv_fill_symbology(const TelvElement *element, GSymbology *out);

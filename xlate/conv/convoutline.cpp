@@ -39,7 +39,8 @@ void add_polygon(ConvReadCall &call, std::vector<Point3d> &points, bool closed, 
     GeomRef geometry;
     GType *record = nullptr;
     if (!MakeLineStringGeometry(static_cast<int>(points.size()), points.data(), &geometry) ||
-        !MakeConvertedRecord(geometry, call.transform, call.element, &record)) {
+        !(call.flat() ? MakeConvertedRecord2d : MakeConvertedRecord)(geometry, call.transform, call.element,
+                                                                     &record)) {
         FreeGeometry(geometry);
         conv_write_message(15, call.type);
         return;
@@ -86,6 +87,10 @@ int outer_boundary(const GBspSurface &s) {
 
 CONV_EXPORT int GC_TELV_BSPSURHDRToGLineString(void *input, void *transform, int *count, void *array) {
     ConvReadCall call(input, transform, count, array);
+    return conv_read_net_polygons(call, nullptr);
+}
+
+int conv_read_net_polygons(ConvReadCall &call, const char *who) {
     if (!call.begin())
         return 0;
     LoadedSurface s(call.element);
@@ -111,11 +116,15 @@ CONV_EXPORT int GC_TELV_BSPSURHDRToGLineString(void *input, void *transform, int
             add_polygon(call, points, s.closed(TELV_BSP_V_FLAGS), &made);
         }
     }
-    return conv_hand_out_records(call, made, nullptr);
+    return conv_hand_out_records(call, made, nullptr, who);
 }
 
 CONV_EXPORT int GC_TELV_BSPSURHDRToGLine(void *input, void *, int *count, void *array) {
     ConvReadCall call(input, nullptr, count, array); // the edges are not transformed
+    return conv_read_net_edges(call);
+}
+
+int conv_read_net_edges(ConvReadCall &call) {
     if (!call.begin())
         return 0;
     LoadedSurface s(call.element);
@@ -126,23 +135,8 @@ CONV_EXPORT int GC_TELV_BSPSURHDRToGLine(void *input, void *, int *count, void *
     int u = std::max(0, s.field(TELV_BSP_POLES)), v = std::max(0, s.field(TELV_BSP_V_POLES));
     std::vector<GType *> made;
     auto edge = [&](const Point3d &a, const Point3d &b) {
-        GLine line;
-        int status = CL_OK;
-        cl_line_from_points(&a, &b, &line, &status);
-        if (status == CL_DEGENERATE)
-            line = GLine{a, {1, 0, 0}, 0.0, 0.0}; // a zero-length edge keeps its place
-        else if (status != CL_OK)
-            return;
-        auto *block = static_cast<GLine *>(c2d_alloc(sizeof(GLine)));
-        GType *record = nullptr;
-        if (!block)
-            return;
-        *block = line;
-        if (!conv_make_record(GTypeKind::GLine, block, call.element, &record)) {
-            c2d_free(block);
-            return;
-        }
-        made.push_back(record);
+        if (GType *record = conv_segment_record(call, a, b))
+            made.push_back(record);
     };
     for (int j = 0; j < v; ++j)
         for (int i = 0; i + 1 < u; ++i)
@@ -155,6 +149,10 @@ CONV_EXPORT int GC_TELV_BSPSURHDRToGLine(void *input, void *, int *count, void *
 
 CONV_EXPORT int GC_TELV_BSPSURHDRToGBspCurve(void *input, void *transform, int *count, void *array) {
     ConvReadCall call(input, transform, count, array);
+    return conv_read_rule_curves(call);
+}
+
+int conv_read_rule_curves(ConvReadCall &call) {
     if (!call.begin())
         return 0;
     LoadedSurface s(call.element);
@@ -163,9 +161,10 @@ CONV_EXPORT int GC_TELV_BSPSURHDRToGBspCurve(void *input, void *transform, int *
         conv_write_message(8, call.type);
         return 0;
     }
+    auto convert = call.flat() ? MakeConvertedRecord2d : MakeConvertedRecord;
     if (surface.kind != GTypeKind::GBspSurface) {
         GType *record = nullptr;
-        int made = MakeConvertedRecord(surface, call.transform, call.element, &record);
+        int made = convert(surface, call.transform, call.element, &record);
         FreeGeometry(surface);
         if (!made) {
             conv_write_message(5, call.type);
@@ -173,7 +172,7 @@ CONV_EXPORT int GC_TELV_BSPSURHDRToGBspCurve(void *input, void *transform, int *
         }
         *call.array = new (std::nothrow) GType *[1]{record};
         if (!*call.array) {
-            GTypeFree(record);
+            (call.flat() ? GType2dFree : GTypeFree)(record);
             return 0;
         }
         *call.count = 1;
@@ -203,7 +202,7 @@ CONV_EXPORT int GC_TELV_BSPSURHDRToGBspCurve(void *input, void *transform, int *
     std::vector<GType *> made;
     auto add = [&](const GeomRef &g) {
         GType *record = nullptr;
-        if (MakeConvertedRecord(g, call.transform, call.element, &record))
+        if (convert(g, call.transform, call.element, &record))
             made.push_back(record);
     };
     for (const GeomRef &g : pieces)
@@ -218,14 +217,18 @@ CONV_EXPORT int GC_TELV_BSPSURHDRToGBspCurve(void *input, void *transform, int *
 
 CONV_EXPORT int GC_TELV_SURFToGGroup(void *input, void *transform, int *count, void *array) {
     ConvReadCall call(input, transform, count, array);
+    return conv_read_surf_members(call, "GC_TELV_SURFToGGroup");
+}
+
+int conv_read_surf_members(ConvReadCall &call, const char *who) {
     if (!call.begin())
         return 0;
     int n = 0, skipped = 0;
     GType **records = nullptr;
-    int status = conv_gather_surf_members(CONV_FORMAT_3D, const_cast<double *>(call.transform),
+    int status = conv_gather_surf_members(call.format, const_cast<double *>(call.transform),
                                           telv_get<std::int16_t>(call.element, TELV_MEMBER_COUNT), &n, &records, &skipped);
     if (status == CONV_READ_ERROR) {
-        conv_write_message(11, "GC_TELV_SURFToGGroup", call.type);
+        conv_write_message(11, who, call.type);
         return 0;
     }
     for (int i = 0; i < skipped; ++i)

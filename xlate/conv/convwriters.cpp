@@ -13,6 +13,9 @@
 
 namespace {
 
+using WriteCall = ConvWriteCall;
+using Elements = ConvElements;
+
 constexpr double full_turn = 6.283185307179586;
 constexpr double degrees_per_radian = 57.29577951308232;
 constexpr double angle_units = 360000.0;       // per degree
@@ -20,26 +23,6 @@ constexpr double fraction_scale = 2147483647.0; // knots and weights
 constexpr std::int32_t full_sweep = 129600000;
 constexpr std::uint16_t prop_new = 0x0200, prop_class = 0x000F, prop_not_planar = 0x2000;
 constexpr int max_description_words = 0xFFFF;
-
-// What an entry point receives; the record when it is of the kind the writer takes.
-struct WriteCall {
-    GType *record;
-    const Transform3d *placement;
-    int *count;
-    TelvElement ***array;
-
-    WriteCall(void *input, void *transform, int *out_count, void *out_array, GTypeKind kind)
-        : record(static_cast<GType *>(input)), placement(static_cast<const Transform3d *>(transform)),
-          count(out_count), array(static_cast<TelvElement ***>(out_array)) {
-        if (record && (record->kind != kind || !record->geometry))
-            record = nullptr;
-    }
-    template <class T> T &geometry() const { return *static_cast<T *>(record->geometry); }
-    const char *class_name() const { return xlate_kind_class_name(0x200, record->kind); }
-};
-
-// The elements made so far; they go again unless handed out.
-using Elements = std::vector<std::unique_ptr<TelvElement>>;
 
 // The record's geometry mapped through the placement, in place.
 void place(const WriteCall &call) {
@@ -54,36 +37,38 @@ void place(const WriteCall &call) {
     cl_transform_geom(&ref, call.placement, &status); // what the library cannot map stays
 }
 
-std::unique_ptr<TelvElement> new_element(int type) {
+} // namespace
+
+std::unique_ptr<TelvElement> conv_new_element(int type) {
     std::unique_ptr<TelvElement> e(new (std::nothrow) TelvElement());
     if (e)
         telv_put<std::uint8_t>(e.get(), TELV_TYPE, static_cast<std::uint8_t>(type));
     return e;
 }
 
+namespace {
+
 std::uint8_t *bytes_at(TelvElement *e, std::size_t offset) { return reinterpret_cast<std::uint8_t *>(e) + offset; }
 
 void put_range(TelvElement *e, const std::int32_t range[6]) { std::memcpy(bytes_at(e, TELV_RANGE), range, 24); }
 
-void put_range_of(TelvElement *e, int count, const std::int32_t *points) {
+} // namespace
+
+void conv_put_range_of(TelvElement *e, int count, const std::int32_t *points) {
     std::int32_t range[6];
     dgn_range_of_points(count, points, range);
     put_range(e, range);
 }
 
-// Master-unit points into the element from the offset, in design units, and the element's
-// range from them.
-void put_points(TelvElement *e, std::size_t offset, int count, const Point3d *points) {
+void conv_put_points(TelvElement *e, std::size_t offset, int count, const Point3d *points) {
     std::vector<std::int32_t> design(3 * static_cast<std::size_t>(count));
     if (count > 0)
         dgn_points_to_design(count, &points[0].x, design.data());
     std::memcpy(bytes_at(e, offset), design.data(), design.size() * sizeof(std::int32_t));
-    put_range_of(e, count, design.data());
+    conv_put_range_of(e, count, design.data());
 }
 
-// The header fields every writer sets from the record: level, hole bit, properties and, but
-// for a point, the symbology.
-void put_header(TelvElement *e, const GType *record, bool symbology = true) {
+void conv_put_header(TelvElement *e, const GType *record, bool symbology) {
     std::uint8_t level = telv_get<std::uint8_t>(e, TELV_LEVEL);
     telv_put<std::uint8_t>(e, TELV_LEVEL, static_cast<std::uint8_t>((level & 0xC0) | conv_write_level(record->level)));
     auto properties = static_cast<std::uint16_t>((telv_get<std::uint16_t>(e, TELV_PROPERTIES) | prop_new) & ~prop_class);
@@ -94,8 +79,7 @@ void put_header(TelvElement *e, const GType *record, bool symbology = true) {
         conv_element_symbology(&record->symbology, e);
 }
 
-// Hands the elements out: the array, the count, message 4. 0 without memory.
-int hand_out(const WriteCall &call, Elements &elements) {
+int conv_hand_out_elements(const WriteCall &call, Elements &elements) {
     auto *array = new (std::nothrow) TelvElement *[elements.size()];
     if (!array) {
         conv_write_message(14, call.class_name());
@@ -109,57 +93,57 @@ int hand_out(const WriteCall &call, Elements &elements) {
     return 1;
 }
 
-int out_of_memory(const WriteCall &call) {
+int conv_write_out_of_memory(const WriteCall &call) {
     conv_write_message(14, call.class_name());
     return 0;
 }
 
-// A LINE from a to b.
-int write_line(const WriteCall &call, const Point3d &a, const Point3d &b, bool symbology) {
+int conv_write_line(const WriteCall &call, const Point3d &a, const Point3d &b, bool symbology) {
     Elements out;
-    out.push_back(new_element(3));
+    out.push_back(conv_new_element(3));
     TelvElement *e = out.back().get();
     if (!e)
-        return out_of_memory(call);
+        return conv_write_out_of_memory(call);
     const Point3d ends[2] = {a, b};
-    put_points(e, TELV_LINE_START, 2, ends);
-    put_header(e, call.record, symbology);
-    return hand_out(call, out);
+    conv_put_points(e, TELV_LINE_START, 2, ends);
+    conv_put_header(e, call.record, symbology);
+    return conv_hand_out_elements(call, out);
 }
 
-// A LINESTRING or SHAPE of the points.
-std::unique_ptr<TelvElement> vertices_element(int type, int count, const Point3d *points) {
-    auto e = new_element(type);
+std::unique_ptr<TelvElement> conv_vertices_element(int type, int count, const Point3d *points) {
+    auto e = conv_new_element(type);
     if (!e)
         return e;
     telv_put<std::int16_t>(e.get(), TELV_VERTEX_COUNT, static_cast<std::int16_t>(count));
-    put_points(e.get(), TELV_VERTICES, count, points);
+    conv_put_points(e.get(), TELV_VERTICES, count, points);
     return e;
 }
 
-int output_dimension() { return dgn_output_dimension() == 2 ? 2 : 3; }
+int conv_output_dimension() { return dgn_output_dimension() == 2 ? 2 : 3; }
+
+namespace {
 
 // A line string too long for one element: a complex header and its LINESTRING pieces, which
 // share their end vertices; the header's range, member count and description length cover
 // them.
 int write_pieces(const WriteCall &call, const GLineString &s, bool closed) {
     Elements out;
-    out.push_back(new_element(closed ? 14 : 12));
+    out.push_back(conv_new_element(closed ? 14 : 12));
     TelvElement *header = out.back().get();
     if (!header)
-        return out_of_memory(call);
-    put_header(header, call.record);
+        return conv_write_out_of_memory(call);
+    conv_put_header(header, call.record);
     std::int32_t range[6];
     dgn_empty_range(range);
     long words = 0;
-    int dimension = output_dimension();
+    int dimension = conv_output_dimension();
     const int step = CONV_MAX_VERTICES - 1;
     for (std::uint32_t first = 0; first + 1 < s.pointCount; first += step) {
         int n = static_cast<int>(std::min<std::uint32_t>(CONV_MAX_VERTICES, s.pointCount - first));
-        out.push_back(vertices_element(4, n, s.points + first));
+        out.push_back(conv_vertices_element(4, n, s.points + first));
         TelvElement *piece = out.back().get();
         if (!piece)
-            return out_of_memory(call);
+            return conv_write_out_of_memory(call);
         telv_put<std::uint8_t>(piece, TELV_LEVEL, static_cast<std::uint8_t>(telv_get<std::uint8_t>(header, TELV_LEVEL) | 0x80));
         telv_put<std::uint16_t>(piece, TELV_PROPERTIES,
                                 telv_get<std::uint16_t>(header, TELV_PROPERTIES) & static_cast<std::uint16_t>(~TELV_PROP_LINKAGES));
@@ -178,7 +162,7 @@ int write_pieces(const WriteCall &call, const GLineString &s, bool closed) {
     }
     telv_put<std::uint16_t>(header, TELV_TOTAL_LENGTH, static_cast<std::uint16_t>(words));
     telv_put<std::int16_t>(header, TELV_MEMBER_COUNT, static_cast<std::int16_t>(pieces));
-    return hand_out(call, out);
+    return conv_hand_out_elements(call, out);
 }
 
 // The ellipse's box in master units: about the centre, sqrt(a^2 + b^2) per axis.
@@ -191,9 +175,9 @@ void whole_ellipse_box(const GEllipse &e, Point3d *low, Point3d *high) {
     *high = la_add(e.center, half);
 }
 
-// The element's range: the library's box of the ellipse or arc (an arc's end a turn up when it
-// lies below the start), or the whole ellipse's box when the library cannot give one.
-void put_ellipse_range(TelvElement *e, const GeomRef &ref) {
+} // namespace
+
+void conv_put_ellipse_range(TelvElement *e, const GeomRef &ref) {
     GArc arc{};
     GeomRef measured = ref;
     if (ref.kind == GTypeKind::GArc) {
@@ -209,13 +193,10 @@ void put_ellipse_range(TelvElement *e, const GeomRef &ref) {
         whole_ellipse_box(*static_cast<const GEllipse *>(ref.geometry), &corners[0], &corners[1]);
     std::int32_t design[6];
     dgn_points_to_design(2, &corners[0].x, design);
-    put_range_of(e, 2, design);
+    conv_put_range_of(e, 2, design);
 }
 
-// The ellipse fields: axes in design units, a full sweep, the centre and the rotation whose
-// columns are the element's axes (x the major axis, z the normal). In a 2D output the rotation
-// is the major axis's angle; *flipped tells that the normal points down there.
-void fill_ellipse(TelvElement *e, const GEllipse &ellipse, bool *flipped) {
+void FillEllipseElement(const GEllipse &ellipse, TelvElement *e, bool *flipped) {
     double factor = dgn_output_uors() > 0 ? dgn_output_uors() : 1.0;
     Vector3d major = la_as_vector(ellipse.majorAxis);
     double primary = la_length(major) * factor;
@@ -230,20 +211,21 @@ void fill_ellipse(TelvElement *e, const GEllipse &ellipse, bool *flipped) {
     Vector3d x = la_unit(major), z = la_unit(la_as_vector(ellipse.normal));
     Vector3d y = la_cross(z, x);
     std::int32_t words[4] = {0, 0, 0, 0};
-    *flipped = false;
-    if (output_dimension() == 2) {
+    bool down = false;
+    if (conv_output_dimension() == 2) {
         words[0] = static_cast<std::int32_t>(std::atan2(x.y, x.x) * degrees_per_radian * angle_units);
-        *flipped = z.z < 0;
+        down = z.z < 0;
     } else {
         const double matrix[3][3] = {{x.x, y.x, z.x}, {x.y, y.y, z.y}, {x.z, y.z, z.z}};
         dgn_quaternion_from_matrix(matrix, words);
     }
     for (int i = 0; i < 4; ++i)
         telv_put<std::int32_t>(e, TELV_ELLIPSE_ROTATION + 4 * i, words[i]);
+    if (flipped)
+        *flipped = down;
 }
 
-// An angle brought into [0, 2 pi].
-double within_turn(double angle) {
+double conv_within_turn(double angle) {
     while (angle > full_turn)
         angle -= full_turn;
     while (angle < 0)
@@ -251,10 +233,12 @@ double within_turn(double angle) {
     return angle;
 }
 
-std::int32_t angle_field(double radians) {
+std::int32_t conv_angle_field(double radians) {
     double units = radians * degrees_per_radian * angle_units;
     return static_cast<std::int32_t>(std::isfinite(units) ? units : 0.0);
 }
+
+namespace {
 
 // A fixed-point fraction, truncated toward zero and held to the int32 range.
 std::int32_t fraction_field(double value) {
@@ -266,26 +250,26 @@ std::int32_t fraction_field(double value) {
 
 int write_ellipse(const WriteCall &call, bool arc) {
     Elements out;
-    out.push_back(new_element(arc ? 16 : 15));
+    out.push_back(conv_new_element(arc ? 16 : 15));
     TelvElement *e = out.back().get();
     if (!e)
-        return out_of_memory(call);
+        return conv_write_out_of_memory(call);
     const GEllipse &ellipse = call.geometry<GEllipse>();
     bool flipped;
-    fill_ellipse(e, ellipse, &flipped);
+    FillEllipseElement(ellipse, e, &flipped);
     if (arc) {
         const GArc &a = call.geometry<GArc>();
-        double start = within_turn(a.startAngle), end = within_turn(a.endAngle);
+        double start = conv_within_turn(a.startAngle), end = conv_within_turn(a.endAngle);
         double sweep = end - start;
         if (end < start)
             sweep += full_turn;
-        std::int32_t start_units = angle_field(start), sweep_units = angle_field(sweep);
+        std::int32_t start_units = conv_angle_field(start), sweep_units = conv_angle_field(sweep);
         telv_put<std::int32_t>(e, TELV_ARC_START, flipped ? -start_units : start_units);
         telv_put<std::int32_t>(e, TELV_ARC_SWEEP, flipped ? -sweep_units : sweep_units);
     }
-    put_ellipse_range(e, {call.record->geometry, call.record->kind});
-    put_header(e, call.record);
-    return hand_out(call, out);
+    conv_put_ellipse_range(e, {call.record->geometry, call.record->kind});
+    conv_put_header(e, call.record);
+    return conv_hand_out_elements(call, out);
 }
 
 bool closed_code(std::uint8_t closure) { return closure >= 3 && closure <= 6; }
@@ -311,13 +295,14 @@ int store_knots(double *knots, std::uint32_t knot_count, int poles, int order, b
 }
 
 
-int write_bspline(const WriteCall &call) {
-    GBspCurve &c = call.geometry<GBspCurve>();
+} // namespace
+
+int conv_write_bspline(const WriteCall &call, GBspCurve &c) {
     Elements out;
-    out.push_back(new_element(27));
+    out.push_back(conv_new_element(27));
     TelvElement *e = out.back().get();
     if (!e)
-        return out_of_memory(call);
+        return conv_write_out_of_memory(call);
     int poles = static_cast<int>(c.poleCount), order = c.order;
     bool closed = closed_code(c.closureClass), rational = c.rationalFlag && c.weights;
     auto flags = static_cast<std::uint16_t>(((order - 2) & 0x0F) | 0x10);
@@ -338,22 +323,24 @@ int write_bspline(const WriteCall &call) {
         parts.knots = new (std::nothrow) std::int32_t[static_cast<std::size_t>(knots)]();
     if (!parts.poles || (rational && !parts.weights) || (knots && !parts.knots)) {
         dgn_release_components(e);
-        return out_of_memory(call);
+        return conv_write_out_of_memory(call);
     }
     if (poles > 0)
         dgn_points_to_design(poles, &c.poles[0].x, parts.poles);
     for (int i = 0; rational && i < poles; ++i)
         parts.weights[i] = fraction_field(c.weights[i]);
     store_knots(c.knots, c.knotCount, poles, order, closed, parts.knots); // the caller's knots end normalised
-    put_range_of(e, poles, parts.poles);
-    put_header(e, call.record);
+    conv_put_range_of(e, poles, parts.poles);
+    conv_put_header(e, call.record);
     if (c.planarityClass == 4)
         telv_put<std::uint16_t>(e, TELV_PROPERTIES, telv_get<std::uint16_t>(e, TELV_PROPERTIES) | prop_not_planar);
-    int made = hand_out(call, out);
+    int made = conv_hand_out_elements(call, out);
     if (!made)
         dgn_release_components(e);
     return made;
 }
+
+namespace {
 
 // The (u, v) points of a parameter boundary's lines and line strings.
 void boundary_pairs(const GComplexString &b, std::vector<std::int32_t> *pairs) {
@@ -384,10 +371,10 @@ void boundary_pairs(const GComplexString &b, std::vector<std::int32_t> *pairs) {
 int write_bspsurface(const WriteCall &call) {
     GBspSurface &s = call.geometry<GBspSurface>();
     Elements out;
-    out.push_back(new_element(24));
+    out.push_back(conv_new_element(24));
     TelvElement *e = out.back().get();
     if (!e)
-        return out_of_memory(call);
+        return conv_write_out_of_memory(call);
     int nu = static_cast<int>(s.uPoleCount), nv = static_cast<int>(s.vPoleCount);
     bool closed_u = closed_code(s.uClosureClass), closed_v = closed_code(s.vClosureClass);
     bool rational = s.rationalFlag && s.weights;
@@ -419,7 +406,7 @@ int write_bspsurface(const WriteCall &call) {
         parts.knots = new (std::nothrow) std::int32_t[static_cast<std::size_t>(ku + kv)]();
     if (!parts.poles || (rational && !parts.weights) || (ku + kv && !parts.knots)) {
         dgn_release_components(e);
-        return out_of_memory(call);
+        return conv_write_out_of_memory(call);
     }
     if (n && s.poles)
         dgn_points_to_design(static_cast<int>(n), &s.poles[0].x, parts.poles);
@@ -457,32 +444,34 @@ int write_bspsurface(const WriteCall &call) {
     }
     telv_put<std::int16_t>(e, TELV_BSP_BOUNDARIES, static_cast<std::int16_t>(parts.boundaryCount));
 
-    put_range_of(e, static_cast<int>(n), parts.poles);
-    put_header(e, call.record);
+    conv_put_range_of(e, static_cast<int>(n), parts.poles);
+    conv_put_header(e, call.record);
     int planar = 1, status = CL_OK;
     cl_bspsurface_is_planar(&s, &planar, &status);
     if (status == CL_OK && !planar) // a failed test counts as planar
         telv_put<std::uint16_t>(e, TELV_PROPERTIES, telv_get<std::uint16_t>(e, TELV_PROPERTIES) | prop_not_planar);
-    int made = hand_out(call, out);
+    int made = conv_hand_out_elements(call, out);
     if (!made)
         dgn_release_components(e);
     return made;
 }
 
-// A LINESTRING, or a SHAPE when closed; a complex string of pieces when too long for one.
-int write_line_string(const WriteCall &call) {
-    const GLineString &s = call.geometry<GLineString>();
+} // namespace
+
+int conv_write_line_string(const WriteCall &call, const GLineString &s) {
     bool closed = s.closureClass == 2;
     std::uint32_t n = s.points ? s.pointCount : 0;
     if (n > static_cast<std::uint32_t>(CONV_MAX_VERTICES))
         return write_pieces(call, s, closed);
     Elements out;
-    out.push_back(vertices_element(closed ? 6 : 4, static_cast<int>(n), s.points));
+    out.push_back(conv_vertices_element(closed ? 6 : 4, static_cast<int>(n), s.points));
     if (!out.back())
-        return out_of_memory(call);
-    put_header(out.back().get(), call.record);
-    return hand_out(call, out);
+        return conv_write_out_of_memory(call);
+    conv_put_header(out.back().get(), call.record);
+    return conv_hand_out_elements(call, out);
 }
+
+namespace {
 
 // The common frame of the entry points: the kind check, the placement, then the writer.
 template <class Write>
@@ -501,19 +490,21 @@ CONV_EXPORT int GC_GLineToTELV_LINE(void *input, void *placement, int *count, vo
         Point3d a{}, b{};
         int status = CL_OK;
         cl_line_end_points(&call.geometry<GLine>(), &a, &b, &status);
-        return write_line(call, a, b, true);
+        return conv_write_line(call, a, b, true);
     });
 }
 
 CONV_EXPORT int GC_GPointToTELV_LINE(void *input, void *placement, int *count, void *array) {
     return write_record(input, placement, count, array, GTypeKind::GPoint, [](const WriteCall &call) {
         const Point3d &p = call.geometry<GPoint>().position;
-        return write_line(call, p, p, false);
+        return conv_write_line(call, p, p, false);
     });
 }
 
 CONV_EXPORT int GC_GLineStringToTELV_LINESTRING(void *input, void *placement, int *count, void *array) {
-    return write_record(input, placement, count, array, GTypeKind::GLineString, write_line_string);
+    return write_record(input, placement, count, array, GTypeKind::GLineString, [](const WriteCall &call) {
+        return conv_write_line_string(call, call.geometry<GLineString>());
+    });
 }
 
 CONV_EXPORT int GC_GEllipseToTELV_ELLIPSE(void *input, void *placement, int *count, void *array) {
@@ -527,7 +518,9 @@ CONV_EXPORT int GC_GArcToTELV_ELLIPSE(void *input, void *placement, int *count, 
 }
 
 CONV_EXPORT int GC_GBspCurveToTELV_BSPCURHDR(void *input, void *placement, int *count, void *array) {
-    return write_record(input, placement, count, array, GTypeKind::GBspCurve, write_bspline);
+    return write_record(input, placement, count, array, GTypeKind::GBspCurve, [](const WriteCall &call) {
+        return conv_write_bspline(call, call.geometry<GBspCurve>());
+    });
 }
 
 CONV_EXPORT int GC_GBspSurfaceToTELV_BSPSURHDR(void *input, void *placement, int *count, void *array) {

@@ -1,99 +1,14 @@
 // The cell reader of the 3D library on cells written with dgnfile and by ogr2ogr: the group
 // form over the components and the plane of a region cell.
-#include "xlate/conv/tests/conv_test.h"
+#include "xlate/conv/tests/cell_test.h"
 
 #include "xlate/conv/convcell.h"
 #include "xlate/conv/convcurves.h"
 #include "platform/geomlib/tests/expect.h"
 
 #include <cmath>
-#include <fstream>
-#include <string_view>
 
 namespace {
-
-using Element = std::unique_ptr<TelvElement>;
-
-// An element and the components that follow it in the file.
-struct Node {
-    Element e;
-    std::vector<Node> components;
-};
-
-Node leaf(Element e) { return Node{std::move(e), {}}; }
-
-Node header(Element e, std::vector<Node> components) { return Node{std::move(e), std::move(components)}; }
-
-// Words the node takes in the file with its components.
-long node_words(const Node &n) {
-    long words = dgn_element_words(n.e.get(), 3);
-    for (const Node &c : n.components)
-        words += node_words(c);
-    return words;
-}
-
-// Writes the node and its components in file order; a header's description covers its
-// components, which carry the complex-member bit.
-void write_node(Node &n) {
-    if (!n.components.empty() || telv_type(n.e.get()) == 2) {
-        telv_put<std::uint16_t>(n.e.get(), TELV_TOTAL_LENGTH, static_cast<std::uint16_t>(node_words(n) - 19));
-        if (telv_type(n.e.get()) != 2)
-            telv_put<std::uint16_t>(n.e.get(), TELV_MEMBER_COUNT, static_cast<std::uint16_t>(n.components.size()));
-    }
-    ASSERT_EQ(dgn_write_element(n.e.get(), 0), 0);
-    for (Node &c : n.components) {
-        auto level = telv_get<std::uint8_t>(c.e.get(), TELV_LEVEL);
-        telv_put<std::uint8_t>(c.e.get(), TELV_LEVEL, static_cast<std::uint8_t>(level | 0x80));
-        write_node(c);
-    }
-}
-
-// A cell named by six radix-50 characters.
-Element cell(const char *name) {
-    static const std::string_view alphabet = " ABCDEFGHIJKLMNOPQRSTUVWXYZ$.?0123456789";
-    auto e = dgn_fresh(2);
-    for (int w = 0; w < 2; ++w) {
-        unsigned v = 0;
-        for (int i = 0; i < 3; ++i)
-            v = v * 40 + static_cast<unsigned>(alphabet.find(name[3 * w + i]));
-        telv_put<std::uint16_t>(e.get(), TELV_CELL_NAME + 2 * w, static_cast<std::uint16_t>(v));
-    }
-    dgn_set_range(e.get(), {0, 0, 0, 4000, 4000, 0});
-    return e;
-}
-
-Element as_hole(Element e) {
-    auto word = telv_get<std::uint16_t>(e.get(), TELV_PROPERTIES);
-    telv_put<std::uint16_t>(e.get(), TELV_PROPERTIES, static_cast<std::uint16_t>(word | TELV_PROP_HOLE));
-    return e;
-}
-
-// A closed SHAPE through the points.
-Element shape(std::vector<std::int32_t> xyz) {
-    xyz.insert(xyz.end(), xyz.begin(), xyz.begin() + 3);
-    return conv_points_element(6, xyz);
-}
-
-// A circle in the xy plane.
-Element circle(double radius, double cx, double cy) {
-    auto e = dgn_fresh(15);
-    telv_put<double>(e.get(), TELV_ELLIPSE_PRIMARY, radius);
-    telv_put<double>(e.get(), TELV_ELLIPSE_SECONDARY, radius);
-    telv_put<std::int32_t>(e.get(), TELV_ELLIPSE_ROTATION, 2147483647);
-    telv_put<double>(e.get(), TELV_ELLIPSE_ORIGIN, cx);
-    telv_put<double>(e.get(), TELV_ELLIPSE_ORIGIN + 8, cy);
-    auto r = static_cast<std::int32_t>(radius) + 1;
-    auto x = static_cast<std::int32_t>(cx), y = static_cast<std::int32_t>(cy);
-    dgn_set_range(e.get(), {x - r, y - r, 0, x + r, y + r, 0});
-    return e;
-}
-
-// An entry point that converts nothing and says nothing.
-int converts_nothing(void *, void *, int *count, void *array) {
-    *count = 0;
-    *static_cast<GType ***>(array) = nullptr;
-    return 0;
-}
 
 std::vector<std::pair<std::string, ConverterEntry>> readers() {
     return {{"TELV_LINE", GC_TELV_LINEToGLine},
@@ -102,10 +17,6 @@ std::vector<std::pair<std::string, ConverterEntry>> readers() {
             {"TELV_ELLIPSE", GC_TELV_ELLIPSEToGEllipse},
             {"TELV_CPLXSHAPE", GC_TELV_CPLXSHAPEToGComplexString},
             {"TELV_TEXT", converts_nothing}};
-}
-
-std::u16string group_name(const GType *group) {
-    return static_cast<const GGroupHeader *>(group->geometry)->name;
 }
 
 class Cells : public ConvOutputTest {
@@ -233,16 +144,8 @@ TEST_F(Cells, AnUnjoinableComplexShapeGivesTheGroupForm) {
 // the rings ogrinfo lists.
 TEST_F(Cells, APolygonWithAHoleWrittenByOgr2ogr) {
     ASSERT_TRUE(dgn_gdal_present()) << "ogr2ogr is missing: run scripts/setup";
-    std::string json = dgn_temp("holed.geojson"), path = dgn_temp("holed.dgn");
-    std::ofstream(json) << R"({"type":"FeatureCollection","features":[
-{"type":"Feature","properties":{},"geometry":{"type":"Polygon","coordinates":[[[0,0,1],[10,0,1],[10,10,1],[0,10,1],[0,0,1]],[[2,2,1],[4,2,1],[4,4,1],[2,2,1]]]}}]})";
-    std::remove(path.c_str());
-    std::system(("ogr2ogr -f DGN -dsco 3D=YES '" + path + "' '" + json + "' >/dev/null 2>&1").c_str());
-    std::map<int, DgnFeature> features = dgn_ogrinfo(path);
-    std::vector<std::vector<double>> rings;
-    for (const auto &[id, f] : features)
-        if (f.geometry == "POLYGON")
-            rings.push_back(f.coordinates);
+    std::string path = dgn_temp("holed.dgn");
+    std::vector<std::vector<Point3d>> rings = holed_polygon_by_ogr2ogr(path, 3);
     ASSERT_EQ(rings.size(), 2u);
     ASSERT_EQ(dgn_open_input(path.c_str()), 0);
     auto e = std::make_unique<TelvElement>();
@@ -251,12 +154,12 @@ TEST_F(Cells, APolygonWithAHoleWrittenByOgr2ogr) {
         if (telv_type(e.get()) != 2)
             continue;
         ++cells;
-        int count = 0;
-        GType **records = nullptr;
-        ASSERT_EQ(GC_TELV_CELLToGGroup(e.get(), nullptr, &count, &records), 1);
-        ASSERT_EQ(count, 1);
-        ASSERT_EQ(records[0]->kind, GTypeKind::GPlane);
-        const auto &plane = *static_cast<const GPlane *>(records[0]->geometry);
+        ConvRead r;
+        r.result = GC_TELV_CELLToGGroup(e.get(), nullptr, &r.count, &r.records);
+        ASSERT_EQ(r.result, 1);
+        ASSERT_EQ(r.count, 1);
+        ASSERT_EQ(r[0]->kind, GTypeKind::GPlane);
+        const auto &plane = *static_cast<const GPlane *>(r[0]->geometry);
         ASSERT_EQ(plane.boundaryCount, 2u);
         for (std::uint32_t b = 0; b < 2; ++b) {
             SCOPED_TRACE("boundary " + std::to_string(b));
@@ -264,18 +167,13 @@ TEST_F(Cells, APolygonWithAHoleWrittenByOgr2ogr) {
             const GeomRef &m = plane.boundaries[b].members[0];
             ASSERT_EQ(m.kind, GTypeKind::GLineString);
             const auto &s = *static_cast<const GLineString *>(m.geometry);
-            ASSERT_EQ(3 * s.pointCount, rings[b].size());
-            for (std::uint32_t i = 0; i < s.pointCount; ++i) {
-                EXPECT_NEAR(s.points[i].x, rings[b][3 * i], 1e-6);
-                EXPECT_NEAR(s.points[i].y, rings[b][3 * i + 1], 1e-6);
-                EXPECT_NEAR(s.points[i].z, rings[b][3 * i + 2], 1e-6);
-            }
+            ASSERT_EQ(s.pointCount, rings[b].size());
+            for (std::uint32_t i = 0; i < s.pointCount; ++i)
+                expect_near(s.points[i], rings[b][i], 1e-6);
         }
-        conv_free_records(count, records);
     }
     EXPECT_EQ(cells, 1);
     dgn_close_input();
-    std::remove(json.c_str());
     std::remove(path.c_str());
 }
 

@@ -187,9 +187,18 @@ inline void conv_free_records(int count, GType **records) {
 struct ConvRead {
     int result = -1, count = -1;
     GType **records = nullptr;
+    bool flat = false; // GType2d records
     ConvRead() = default;
+    explicit ConvRead(bool records_2d) : flat(records_2d) {}
     ConvRead(const ConvRead &) = delete;
-    ~ConvRead() { conv_free_records(count > 0 ? count : 0, records); }
+    ~ConvRead() {
+        for (int i = 0; flat && i < count; ++i)
+            GType2dFree(records[i]);
+        if (flat)
+            delete[] records;
+        else
+            conv_free_records(count > 0 ? count : 0, records);
+    }
     GType *operator[](int i) const { return records[i]; }
 };
 

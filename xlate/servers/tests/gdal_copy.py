@@ -6,7 +6,8 @@ A copy through 3D records (format 0x200) lists the elements that the 3D converte
 write (lines, line strings, shapes; a cell's shapes, not the cell) with their types, levels,
 graphic groups, colours, weights, styles and coordinates (to a design unit); a line string of
 two vertices comes back as a LINE (the readers make a line of it), and a point, a zero-length
-LINE, without symbology (its writer sets none).
+LINE, without symbology (its writer sets none). A copy through 2D records (format 0x100) lists
+the same elements with their z dropped (0 in a 3D file).
 
 usage: gdal_copy.py XLATE_HOST
 """
@@ -69,7 +70,15 @@ def is_point(feature):
     return int(feature["fields"]["Type"]) == 3 and c[:n] == c[n:2 * n]
 
 
-def compare_records(source, target):
+def flattened(feature):
+    """The coordinates of the feature as the 2D records keep them: x and y, z 0 in a 3D file."""
+    c, n = feature["coords"], dimension_of(feature)
+    if n == 2:
+        return c
+    return [v if i % 3 != 2 else 0 for i, v in enumerate(c)]
+
+
+def compare_records(source, target, flat=False):
     theirs = [f for f in ogrinfo(source) if int(f["fields"]["Type"]) in THROUGH_RECORDS]
     ours = ogrinfo(target)
     check(len(ours) == len(theirs), "%s: %d features for %d" % (target, len(ours), len(theirs)))
@@ -86,8 +95,9 @@ def compare_records(source, target):
             for name in SYMBOLOGY:
                 check(fb[name] == fa[name], where + ": %s %s, input %s" % (name, fb[name], fa[name]))
             check(b["colour"] == a["colour"], where + ": colour %s, input %s" % (b["colour"], a["colour"]))
-        check(len(b["coords"]) == len(a["coords"]), where + ": %d coordinates" % len(b["coords"]))
-        for x, y in zip(a["coords"], b["coords"]):
+        want = flattened(a) if flat else a["coords"]
+        check(len(b["coords"]) == len(want), where + ": %d coordinates" % len(b["coords"]))
+        for x, y in zip(want, b["coords"]):
             check(abs(x - y) <= tolerance, where + ": %r against %r" % (y, x))
 
 
@@ -98,6 +108,9 @@ def copy_both_ways(host, work, source, seed, dimension):
     through = os.path.join(work, "records%d.dgn" % dimension)
     copy(host, "0x200", seed, source, through)
     compare_records(source, through)
+    flat = os.path.join(work, "records2d%d.dgn" % dimension)
+    copy(host, "0x100", seed, source, flat)
+    compare_records(source, flat, flat=True)
 
 
 def main():

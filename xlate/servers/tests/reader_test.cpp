@@ -99,15 +99,15 @@ TEST_F(Reader, OpeningRefusesWhatItCannotRead) {
 }
 
 TEST_F(Reader, ReadsThroughTheDefaultConfigurationWhenNoneIsSet) {
-    // DGNGT2D.INI beside the server names the 2D library, which converts nothing here yet: the
-    // records are not there, but the file is read.
+    // DGNGT2D.INI beside the server names the 2D library: the line is read as a 2D line.
     auto line = conv_line_element({0, 0, 0, 10, 10, 10});
     std::string path = xfer_design_file(files_, {line.get()});
     ASSERT_EQ(reader_->OpenFile(path.c_str()), XFER_OK);
     XferRecords r(reader_.get(), 0x100);
     EXPECT_EQ(r.status, XFER_OK);
-    EXPECT_EQ(r.count, 0);
-    EXPECT_NE(log_.drain().find("Could not convert element (Type TELV_LINE) to GTypes"), std::string::npos);
+    ASSERT_EQ(r.count, 1);
+    EXPECT_EQ(r[0]->kind, GTypeKind::GLine2d);
+    EXPECT_EQ(log_.drain().find("Could not convert element"), std::string::npos);
 }
 
 TEST_F(Reader, GraphicGroupsEndTheOutput) {
