@@ -30,6 +30,13 @@ struct CellRead {
         delete[] records;
     }
     void read(TelvElement *cell) { result = GC_TELV_CELLToGGroup(cell, nullptr, &count, &records); }
+    // The next element of the input, which must be a cell.
+    void read_next() {
+        auto e = std::make_unique<TelvElement>();
+        ASSERT_EQ(dgn_read_element(e.get(), 0), 0);
+        ASSERT_EQ(telv_type(e.get()), 2);
+        read(e.get());
+    }
 };
 
 TEST_F(Cells2d, ThreeLinesAndTheirGroup) {
@@ -39,14 +46,11 @@ TEST_F(Cells2d, ThreeLinesAndTheirGroup) {
     Node n = header(cell("LINES "), std::move(lines));
     write_node(n);
     reopen();
-    auto e = std::make_unique<TelvElement>();
-    ASSERT_EQ(dgn_read_element(e.get(), 0), 0);
     CellRead r;
-    r.read(e.get());
+    r.read_next();
     ASSERT_EQ(r.result, 1);
-    int count = r.count;
+    ASSERT_EQ(r.count, 4);
     GType **records = r.records;
-    ASSERT_EQ(count, 4);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(records[i]->kind, GTypeKind::GLine2d);
     ASSERT_EQ(records[3]->kind, GTypeKind::GGroup);
@@ -65,16 +69,11 @@ TEST_F(Cells2d, ARegionCellIsReadAsAGroup) {
     write_node(n);
     ASSERT_EQ(dgn_write_element(conv_line(9000).get(), 0), 0);
     reopen();
-    auto e = std::make_unique<TelvElement>();
-    ASSERT_EQ(dgn_read_element(e.get(), 0), 0);
-    int region_components = 0;
-    ASSERT_EQ(dgn_region_cell(e.get(), &region_components), 1);
     CellRead r;
-    r.read(e.get());
+    r.read_next();
     ASSERT_EQ(r.result, 1);
-    int count = r.count;
+    ASSERT_EQ(r.count, 3); // the outline, the hole and the group
     GType **records = r.records;
-    ASSERT_EQ(count, 3);
     EXPECT_EQ(records[0]->kind, GTypeKind::GLineString2d);
     EXPECT_EQ(records[1]->kind, GTypeKind::GEllipse2d);
     EXPECT_EQ(records[1]->flags, GTYPE_FLAG_HOLE);
@@ -88,19 +87,12 @@ TEST_F(Cells2d, APolygonWithAHoleWrittenByOgr2ogr) {
     std::string path = dgn_temp("holed2d.dgn");
     std::vector<std::vector<Point3d>> rings = holed_polygon_by_ogr2ogr(path, 2);
     ASSERT_EQ(rings.size(), 2u);
-    ASSERT_EQ(dgn_open_input(path.c_str()), 0);
-    auto e = std::make_unique<TelvElement>();
-    int cells = 0;
-    while (dgn_read_element(e.get(), 0) == 0) {
-        if (telv_type(e.get()) != 2)
-            continue;
-        ++cells;
+    int cells = read_each_cell(path, [&](TelvElement *e) {
         CellRead r;
-        r.read(e.get());
+        r.read(e);
         ASSERT_EQ(r.result, 1);
-        int count = r.count;
+        ASSERT_EQ(r.count, 3);
         GType **records = r.records;
-        ASSERT_EQ(count, 3);
         for (int b = 0; b < 2; ++b) {
             SCOPED_TRACE("ring " + std::to_string(b));
             ASSERT_EQ(records[b]->kind, GTypeKind::GLineString2d);
@@ -112,9 +104,8 @@ TEST_F(Cells2d, APolygonWithAHoleWrittenByOgr2ogr) {
             }
         }
         EXPECT_EQ(records[2]->kind, GTypeKind::GGroup);
-    }
+    });
     EXPECT_EQ(cells, 1);
-    dgn_close_input();
     std::remove(path.c_str());
 }
 

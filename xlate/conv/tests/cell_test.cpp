@@ -147,15 +147,9 @@ TEST_F(Cells, APolygonWithAHoleWrittenByOgr2ogr) {
     std::string path = dgn_temp("holed.dgn");
     std::vector<std::vector<Point3d>> rings = holed_polygon_by_ogr2ogr(path, 3);
     ASSERT_EQ(rings.size(), 2u);
-    ASSERT_EQ(dgn_open_input(path.c_str()), 0);
-    auto e = std::make_unique<TelvElement>();
-    int cells = 0;
-    while (dgn_read_element(e.get(), 0) == 0) {
-        if (telv_type(e.get()) != 2)
-            continue;
-        ++cells;
+    int cells = read_each_cell(path, [&](TelvElement *e) {
         ConvRead r;
-        r.result = GC_TELV_CELLToGGroup(e.get(), nullptr, &r.count, &r.records);
+        r.result = GC_TELV_CELLToGGroup(e, nullptr, &r.count, &r.records);
         ASSERT_EQ(r.result, 1);
         ASSERT_EQ(r.count, 1);
         ASSERT_EQ(r[0]->kind, GTypeKind::GPlane);
@@ -171,9 +165,8 @@ TEST_F(Cells, APolygonWithAHoleWrittenByOgr2ogr) {
             for (std::uint32_t i = 0; i < s.pointCount; ++i)
                 expect_near(s.points[i], rings[b][i], 1e-6);
         }
-    }
+    });
     EXPECT_EQ(cells, 1);
-    dgn_close_input();
     std::remove(path.c_str());
 }
 

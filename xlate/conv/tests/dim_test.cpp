@@ -244,26 +244,8 @@ TEST_F(Dimensions, TypesNoFamilyReadsAndSinglePoints) {
     EXPECT_EQ(GC_TELV_DIMENSIONToGDimension(nullptr, nullptr, &count, &records), 0);
 }
 
-// The encoded element with a kind-1 linkage (element identifier) appended, as stored.
-Element with_id(Element e, std::uint32_t id) {
-    std::vector<std::uint8_t> stored;
-    EXPECT_EQ(dgn_encode(e.get(), 2, &stored), 0);
-    std::uint8_t linkage[8];
-    dgn_write_u16(linkage, 0x1003);
-    dgn_write_u16(linkage + 2, 0x7D2F);
-    dgn_write_i32(linkage + 4, static_cast<std::int32_t>(id));
-    stored.insert(stored.end(), linkage, linkage + 8);
-    dgn_write_u16(&stored[2], static_cast<std::uint16_t>(stored.size() / 2 - 2));
-    dgn_write_u16(&stored[32], dgn_read_u16(&stored[32]) | TELV_PROP_LINKAGES);
-    auto out = std::make_unique<TelvElement>();
-    std::memset(out.get(), 0, sizeof *out);
-    std::memcpy(out->element, stored.data(), stored.size());
-    out->lib.form = TELV_FORM_STORED;
-    return out;
-}
-
 TEST_F(Dimensions, AssociationsAreResolvedOrKeepTheirIdentifier) {
-    Element target = with_id(conv_line_element({1200, 2400, 0, 3600, 4800, 0}), 77);
+    Element target = dgn_with_id(conv_line_element({1200, 2400, 0, 3600, 4800, 0}), 77, 2);
     std::vector<DimPoint> linear_points = {associated(77, 1), associated(99, 0)};
     linear_points[0].text = 120;
     std::vector<DimPoint> angular_points = {DimPoint{}, associated(77, 0), associated(98, 1)};
