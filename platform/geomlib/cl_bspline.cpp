@@ -239,6 +239,35 @@ void cl_bspcurve_from_poles(const Point3d *poles, const double *weights, const d
     set_status(status, CL_OK);
 }
 
+void cl_ellipse_to_bspcurve(const GEllipse *ellipse, GBspCurve *out, int *status) {
+    if (!ellipse || !out)
+        return set_status(status, CL_BAD_ARGUMENT);
+    int valid = 0, code = CL_OK;
+    cl_valid(ellipse, &valid, &code);
+    if (code != CL_OK || !valid)
+        return set_status(status, CL_INVALID);
+    Vector3d minor;
+    cl_ellipse_minor_axis(ellipse, &minor, &code);
+    if (code != CL_OK)
+        return set_status(status, code);
+    // Four rational quadratic quarters: the corners of the ellipse's box carry the weight
+    // cos 45 degrees, the points at the quarter parameters lie on the ellipse.
+    const Point3d &c = ellipse->center, &a = ellipse->majorAxis;
+    const Point3d b{minor.x, minor.y, minor.z};
+    const Point3d poles[9] = {c + a, c + a + b, c + b, c - a + b, c - a, c - a - b, c - b, c + a - b, c + a};
+    const double w = std::sqrt(0.5);
+    const double weights[9] = {1, w, 1, w, 1, w, 1, w, 1};
+    const double knots[12] = {0, 0, 0, 0.25, 0.25, 0.5, 0.5, 0.75, 0.75, 1, 1, 1};
+    GBspCurve curve;
+    cl_bspcurve_from_poles(poles, weights, knots, 9, 0, 3, 0, &curve, &code);
+    if (code != CL_OK)
+        return set_status(status, code);
+    curve.closureClass = 2;
+    curve.planarityClass = 1;
+    *out = curve;
+    set_status(status, CL_OK);
+}
+
 void cl_bspsurface_from_poles(const Point3d *poles, const double *weights, const double *u_knots,
                               const double *v_knots, std::uint32_t u_count, std::uint32_t v_count,
                               int u_periodic, int u_order, int v_order, int v_periodic, int, int,

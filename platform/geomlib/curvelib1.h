@@ -29,7 +29,7 @@
 //   cl_classify_closure, cl_classify_planarity, cl_plane_normal
 //   cl_boundary_from_points, cl_free_boundaries
 // Construction and evaluation
-//   cl_line_from_points, cl_bspcurve_from_poles, cl_bspsurface_from_poles,
+//   cl_line_from_points, cl_bspcurve_from_poles, cl_ellipse_to_bspcurve, cl_bspsurface_from_poles,
 //   cl_bspcurve_interpolate, cl_bspsurface_through_rows, cl_cone_apex,
 //   cl_line_end_points, cl_line_span, cl_line_point, cl_ellipse_point, cl_ellipse_minor_axis,
 //   cl_ellipse_param, cl_arc_point, cl_arc_angle, cl_bspcurve_point, cl_bspsurface_point
@@ -484,6 +484,10 @@ void cl_line_from_points(const Point3d *a, const Point3d *b, GLine *out, int *st
 void cl_bspcurve_from_poles(const Point3d *poles, const double *weights, const double *knots,
                             std::uint32_t count, int periodic, int order, int reserved,
                             GBspCurve *out, int *status);
+// The whole ellipse as a closed rational quadratic b-spline of nine poles on the knots 0, 1/4,
+// 1/2, 3/4 and 1 (twice inside, thrice at the ends), starting at parameter 0 of the ellipse
+// and running as it does; CL_INVALID for an ellipse that is not valid.
+void cl_ellipse_to_bspcurve(const GEllipse *ellipse, GBspCurve *out, int *status);
 // The same for a net of u_count x v_count poles (u fastest); a periodic direction gets
 // unclamped uniform knots when none are given and closure class 3, its poles already
 // repeating as a periodic curve's do.

@@ -516,6 +516,8 @@ CONV_EXPORT int GC_TELV_CURVEToGLineString(void *input, void *transform, int *co
     return conv_read_curve_points(call);
 }
 
+int conv_vertex_count(const TelvElement *e) { return vertex_count(e); }
+
 int conv_read_curve_points(ConvReadCall &call) {
     if (!call.begin())
         return 0;
@@ -536,8 +538,22 @@ CONV_EXPORT int GC_TELV_CPLXSTRToGComplexString(void *input, void *transform, in
 int conv_read_complex_string(ConvReadCall &call, const char *who) {
     if (!call.begin())
         return 0;
+    GeomRef chain;
+    int read = conv_read_member_chain(call, who, telv_type(call.element) == 14, &chain);
+    if (read != CONV_CHAIN_MADE)
+        return read == CONV_CHAIN_MEMBERS ? 1 : 0;
+    GType *record = nullptr;
+    if (!(call.flat() ? conv_make_record_2d : conv_make_record)(chain.kind, chain.geometry, call.element, &record)) {
+        FreeGeometry(chain);
+        conv_write_message(5, call.type);
+        return 0;
+    }
+    return conv_hand_out(call, record);
+}
+
+int conv_read_member_chain(ConvReadCall &call, const char *who, bool closed, GeomRef *chain) {
+    *chain = no_geometry;
     double tolerance = 10.0 * conv_master_scale();
-    bool closed = telv_type(call.element) == 14;
     int flat = call.flat() ? 1 : 0;
     int n = 0;
     GType **records = nullptr;
@@ -564,16 +580,9 @@ int conv_read_complex_string(ConvReadCall &call, const char *who) {
         members = bridged;
         m = bridged_count;
     }
-    GeomRef chain;
-    if (MakeComplexStringGeometry(m, members, flat, tolerance, &chain)) {
+    if (MakeComplexStringGeometry(m, members, flat, tolerance, chain)) {
         free_member_shells(call.format, n, records); // their geometries belong to the complex string now
-        GType *record = nullptr;
-        if (!(flat ? conv_make_record_2d : conv_make_record)(chain.kind, chain.geometry, call.element, &record)) {
-            FreeGeometry(chain);
-            conv_write_message(5, call.type);
-            return 0;
-        }
-        return conv_hand_out(call, record);
+        return CONV_CHAIN_MADE;
     }
     // The members as they were read: the lines that bridged their gaps go again.
     for (int i = 0; i < m; ++i)
@@ -583,7 +592,7 @@ int conv_read_complex_string(ConvReadCall &call, const char *who) {
     conv_write_message(13);
     *call.count = n;
     *call.array = records;
-    return 1;
+    return CONV_CHAIN_MEMBERS;
 }
 
 CONV_EXPORT int GC_TELV_CPLXSHAPEToGComplexString(void *input, void *transform, int *count, void *array) {

@@ -98,6 +98,16 @@ int conv_read_bspline(ConvReadCall &call);
 int conv_read_curve(ConvReadCall &call);
 int conv_read_curve_points(ConvReadCall &call);
 int conv_read_complex_string(ConvReadCall &call, const char *who);
+// The members of a complex element (after begin()) gathered, bridged (with closed, closed by a
+// line back to the start) and made one complex string: CONV_CHAIN_MADE and the chain (the
+// member records are released); CONV_CHAIN_MEMBERS when they do not form one (message 13, the
+// records handed out through the call as they are); 0 for a read error (message 11 naming
+// `who`).
+enum : int { CONV_CHAIN_MADE = 1, CONV_CHAIN_MEMBERS = 2 };
+int conv_read_member_chain(ConvReadCall &call, const char *who, bool closed, GeomRef *chain);
+// The vertex count of a LINESTRING, SHAPE or CURVE whose words and buffer hold that many
+// points, else -1.
+int conv_vertex_count(const TelvElement *e);
 
 // A line record between two points, a zero-length one at its point with a span of 0 (a segment
 // or an edge keeps its place); the 2D form maps the points through the call's transformation

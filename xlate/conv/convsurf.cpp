@@ -324,7 +324,10 @@ std::uint8_t right_projection(const GeomRef &chain, const Vector3d &vector) {
     }
 }
 
-bool make_projection_surface(const GeomRef &curve, const Vector3d &vector, std::uint8_t right, GeomRef *out) {
+} // namespace
+
+int MakeProjectionSurface(const GeomRef &curve, const Vector3d &vector, std::uint8_t right, GeomRef *out) {
+    *out = no_geometry;
     if (la_length(vector) < la_tolerance() || !curve_accepted(curve))
         return false;
     Vector3d normal, span;
@@ -343,6 +346,8 @@ bool make_projection_surface(const GeomRef &curve, const Vector3d &vector, std::
     }
     return true;
 }
+
+namespace {
 
 std::uint32_t member_count(const GeomRef &g) {
     return g.kind == GTypeKind::GComplexString ? static_cast<const GComplexString *>(g.geometry)->memberCount : 1;
@@ -608,7 +613,7 @@ void read_projection_or_ruled(ConvReadCall &call, const LoadedSurf &s, bool soli
     std::uint8_t right = projection && n > 0 ? right_projection(first.items[0], vector) : 0;
     for (std::size_t i = 0; i < n; ++i) {
         GeomRef surface = no_geometry;
-        bool built = projection ? make_projection_surface(first.items[i], vector, right, &surface)
+        bool built = projection ? MakeProjectionSurface(first.items[i], vector, right, &surface)
                                 : MakeRuledSurface(first.items[i], second.items[i], &surface) == 1;
         if (!built) {
             conv_write_message(23, call.type);
@@ -689,7 +694,7 @@ bool decompose(const TelvElement *element, const GType *record, std::vector<GTyp
 
 } // namespace
 
-void DecomposeForAssembly(const TelvElement *element, std::vector<GType *> *records) {
+void DecomposeForAssembly(const TelvElement *element, std::vector<GType *> *records, bool report) {
     std::vector<GType *> made;
     made.reserve(records->size() + 50);
     for (GType *record : *records) {
@@ -698,7 +703,7 @@ void DecomposeForAssembly(const TelvElement *element, std::vector<GType *> *reco
             GTypeFree(record);
             continue;
         }
-        if (simpler)
+        if (simpler && report)
             conv_write_message(41, conv_kind_class_name(CONV_FORMAT_3D, record).c_str());
         made.push_back(record);
     }

@@ -6,6 +6,7 @@
 //   GC_TELV_SURFToGTypeForAssembly   the same, projections and revolutions decomposed into
 //                                    the simpler surfaces of curvelib1's table
 //   MakeRuledSurface                 a GRuled between two curves, when the rails allow one
+//   MakeProjectionSurface            a GProjection of a curve along a vector
 //   DecomposeForAssembly             projections and revolutions of a record list decomposed
 //
 // Decisions:
@@ -34,7 +35,12 @@ CONV_EXPORT int GC_TELV_SURFToGTypeForAssembly(void *input, void *transform, int
 // not both points, a point only as a B-spline curve (or a string of them), meeting nowhere but
 // at ends of both. 1, or 0 with the curves the caller's.
 int MakeRuledSurface(const GeomRef &first, const GeomRef &second, GeomRef *out);
+// A GProjection of the curve (taken over on success) along the vector, the right-projection
+// flag as given: a valid curve, a vector longer than the tolerance, not in the plane of a
+// closed planar curve nor along a straight one, and with the flag set perpendicular to it.
+// 1, or 0 with the curve the caller's.
+int MakeProjectionSurface(const GeomRef &curve, const Vector3d &vector, std::uint8_t right, GeomRef *out);
 // Replaces each projection and revolution of the list by records of the element's header over
 // the simpler surfaces the library decomposes it into; one that does not decompose is kept
-// (message 41), and so is every other record.
-void DecomposeForAssembly(const TelvElement *element, std::vector<GType *> *records);
+// (message 41 unless report is false), and so is every other record.
+void DecomposeForAssembly(const TelvElement *element, std::vector<GType *> *records, bool report = true);

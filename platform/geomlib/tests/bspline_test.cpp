@@ -228,3 +228,35 @@ TEST(Bspline, InterpolationChecks) {
     cl_bspsurface_through_rows(2, uneven.data(), pts.data(), 2, 2, 0, 0, &h.s, &st);
     EXPECT_EQ(st, CL_BAD_ARGUMENT);
 }
+
+TEST(BsplineCurves, EllipseAsRationalBsplineLiesOnTheEllipse) {
+    GEllipse e{{1, 2, 3}, {0, 0, 1}, {0, 4, 0}, 0.5};
+    GBspCurve c;
+    int status = CL_OK;
+    cl_ellipse_to_bspcurve(&e, &c, &status);
+    ASSERT_EQ(status, CL_OK);
+    EXPECT_EQ(c.poleCount, 9u);
+    EXPECT_EQ(c.order, 3);
+    EXPECT_EQ(c.closureClass, 2);
+    for (int i = 0; i <= 16; ++i) {
+        Point3d p;
+        cl_bspcurve_point(&c, i / 16.0, &p, &status);
+        ASSERT_EQ(status, CL_OK);
+        double t;
+        cl_ellipse_param(&e, &p, &t, &status);
+        Point3d on;
+        cl_ellipse_point(&e, t, &on, &status);
+        expect_near(p, on, 1e-12);
+    }
+    Point3d start, quarter;
+    cl_bspcurve_point(&c, 0.0, &start, &status);
+    cl_bspcurve_point(&c, 0.25, &quarter, &status);
+    expect_near(start, {1, 6, 3}, 1e-12); // parameter 0: centre + major axis
+    Point3d want;
+    cl_ellipse_point(&e, 3.14159265358979323846 / 2, &want, &status);
+    expect_near(quarter, want, 1e-12);
+    cl_free(&c, &status);
+    GEllipse flat{{0, 0, 0}, {0, 0, 1}, {0, 0, 0}, 1};
+    cl_ellipse_to_bspcurve(&flat, &c, &status);
+    EXPECT_EQ(status, CL_INVALID);
+}

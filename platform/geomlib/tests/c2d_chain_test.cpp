@@ -56,3 +56,37 @@ TEST(C2dChain, RefusesNoRecords) {
 }
 
 } // namespace
+
+TEST(C2dShapes, OrientationAndRectangleCorners) {
+    GEllipse2d e{{0, 0}, {2, 0}, 0.5, 1};
+    GArc2d a{};
+    a.majorAxis = {1, 0};
+    a.axisRatio = 1;
+    a.sense = -1;
+    int answer = -1, status = CL_OK;
+    GeomRef ellipse{&e, GTypeKind::GEllipse2d}, arc{&a, GTypeKind::GArc2d};
+    c2d_is_counterclockwise(&ellipse, &answer, &status);
+    EXPECT_EQ(status, CL_OK);
+    EXPECT_EQ(answer, 1);
+    c2d_is_counterclockwise(&arc, &answer, &status);
+    EXPECT_EQ(answer, 0);
+    GLine2d l{};
+    GeomRef line{&l, GTypeKind::GLine2d};
+    c2d_is_counterclockwise(&line, &answer, &status);
+    EXPECT_EQ(status, CL_BAD_KIND);
+
+    GRectangle2d r{{1, 1}, {0, 2}, 3, 1}; // x along +y: y along -x
+    Point2d c[4];
+    c2d_rectangle_corners(&r, c, &status);
+    ASSERT_EQ(status, CL_OK);
+    const Point2d want[4] = {{1, 1}, {1, 4}, {0, 4}, {0, 1}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(c[i].x, want[i].x, 1e-12) << i;
+        EXPECT_NEAR(c[i].y, want[i].y, 1e-12) << i;
+    }
+    GRectangle2d none{{0, 0}, {0, 0}, 1, 1};
+    c2d_rectangle_corners(&none, c, &status);
+    EXPECT_EQ(status, CL_DEGENERATE);
+    EXPECT_TRUE(la_points_equal_2d({1, 2}, {1, 2 + la_tolerance() / 2}));
+    EXPECT_FALSE(la_points_equal_2d({1, 2}, {1, 2 + 2 * la_tolerance()}));
+}

@@ -4,6 +4,7 @@
 
 #include "xlate/conv/convbspsurf.h"
 #include "xlate/conv/convcurves.h"
+#include "xlate/conv/convcurves2d.h"
 #include "xlate/conv/convoutline.h"
 #include "xlate/conv/convwriters.h"
 #include "platform/geomlib/tests/expect.h"
@@ -280,6 +281,36 @@ TEST_F(BspSurfaces, ControlNetsAsLineStringsAndLines) {
     dgn_restore_position(at);
     conv_read_next(GC_TELV_BSPSURHDRToGLineString, &none);
     EXPECT_EQ(none.count, 0);
+}
+
+TEST_F(BspSurfaces, ControlNetsAndRuleCurvesAsTwoDimensionalRecords) {
+    auto net = header(3, 4, 0, 0, grid(3, 4));
+    telv_put<std::int16_t>(net.get(), TELV_BSP_RULES, 2);
+    telv_put<std::int16_t>(net.get(), TELV_BSP_V_RULES, 2);
+    write(net.get());
+    dgn_release_components(net.get());
+    reopen();
+    const double shift[16] = {1, 0, 0, 5, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    long at = dgn_read_position();
+    ConvRead strings(true), lines(true), rules(true);
+    conv_read_next(GC_TELV_BSPSURHDRToGLineString2d, &strings, shift);
+    ASSERT_EQ(strings.count, 7);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(strings[i]->kind, GTypeKind::GLineString2d);
+    EXPECT_NEAR(static_cast<GLineString2d *>(strings[4]->geometry)->points[0].x, 5, 1e-6);
+    dgn_restore_position(at);
+    conv_read_next(GC_TELV_BSPSURHDRToGLine2d, &lines, shift);
+    ASSERT_EQ(lines.count, 17);
+    Point2d s{}, e{};
+    GeomRef edge{lines[0]->geometry, lines[0]->kind};
+    int status = CL_OK;
+    c2d_end_points(&edge, &s, &e, &status);
+    EXPECT_NEAR(s.x, 5, 1e-6); // the 2D edges are transformed
+    dgn_restore_position(at);
+    conv_read_next(GC_TELV_BSPSURHDRToGBspCurve2d, &rules);
+    ASSERT_EQ(rules.count, 4);
+    for (int i = 0; i < rules.count; ++i)
+        EXPECT_EQ(rules[i]->kind, GTypeKind::GBspCurve2d);
 }
 
 TEST_F(BspSurfaces, RuleCurvesAtTheirParameters) {

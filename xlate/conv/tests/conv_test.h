@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -69,6 +70,53 @@ inline std::unique_ptr<TelvElement> color_table() {
 inline std::uint32_t table_color(int entry) {
     return static_cast<std::uint32_t>(entry) | static_cast<std::uint32_t>((2 * entry) & 0xFF) << 8 |
            static_cast<std::uint32_t>(255 - entry) << 16;
+}
+
+// The stored rotation of no rotation.
+constexpr std::int32_t conv_unit_quaternion[4] = {2147483647, 0, 0, 0};
+
+// A CONE about the two centres (design units) with the two radii and the rotation, its range
+// around both ends.
+inline std::unique_ptr<TelvElement> conv_cone_element(std::uint16_t word, const Point3d &first, double r1,
+                                                      const Point3d &second, double r2,
+                                                      const std::int32_t rotation[4] = conv_unit_quaternion) {
+    auto e = dgn_fresh(23);
+    telv_put<std::uint16_t>(e.get(), TELV_CONE_WORD, word);
+    for (int i = 0; i < 4; ++i)
+        telv_put<std::int32_t>(e.get(), TELV_CONE_ROTATION + 4 * i, rotation[i]);
+    const double a[3] = {first.x, first.y, first.z}, b[3] = {second.x, second.y, second.z};
+    for (int i = 0; i < 3; ++i) {
+        telv_put<double>(e.get(), TELV_CONE_CENTRE1 + 8 * i, a[i]);
+        telv_put<double>(e.get(), TELV_CONE_CENTRE2 + 8 * i, b[i]);
+    }
+    telv_put<double>(e.get(), TELV_CONE_RADIUS1, r1);
+    telv_put<double>(e.get(), TELV_CONE_RADIUS2, r2);
+    double r = std::max(std::fabs(r1), std::fabs(r2)) + 1;
+    std::vector<std::int32_t> corners;
+    for (const double *c : {a, b})
+        for (double sign : {-1.0, 1.0})
+            for (int i = 0; i < 3; ++i)
+                corners.push_back(static_cast<std::int32_t>(c[i] + sign * r));
+    dgn_set_range(e.get(), corners);
+    return e;
+}
+
+// A complex header (12 or 14) with copies of its members attached for writing.
+inline std::unique_ptr<TelvElement> conv_complex_element(int type, const std::vector<const TelvElement *> &members) {
+    auto h = dgn_fresh(type);
+    telv_put<std::int16_t>(h.get(), TELV_MEMBER_COUNT, static_cast<std::int16_t>(members.size()));
+    TelvComponents &c = h->lib.components;
+    c.members = new TelvElement *[members.size()];
+    c.memberCount = static_cast<std::int32_t>(members.size());
+    std::vector<std::int32_t> all;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        c.members[i] = new TelvElement(*members[i]);
+        telv_put<std::uint8_t>(c.members[i], TELV_LEVEL, 0x80); // a member of the complex element
+        for (int k = 0; k < 6; ++k)
+            all.push_back(telv_get<std::int32_t>(members[i], TELV_RANGE + 4 * k));
+    }
+    dgn_set_range(h.get(), all);
+    return h;
 }
 
 // An entity map of rows and its "NULL" end, and the binding over it.
@@ -128,8 +176,16 @@ class ConvInput {
         : path_(dgn_temp("input.dgn")) {
         DgnHeader header;
         EXPECT_EQ(dgn_create_output(dgn_seed(dimension).c_str(), path_.c_str(), &header), 0);
-        for (std::size_t i = 0; i < elements.size(); ++i)
-            EXPECT_EQ(dgn_write_element(elements[i], i < modes.size() ? modes[i] : 0), 0);
+        for (std::size_t i = 0; i < elements.size(); ++i) {
+            int mode = i < modes.size() ? modes[i] : 0;
+            auto *e = const_cast<TelvElement *>(elements[i]);
+            if (e->lib.components.memberCount > 0) { // a complex header with its members attached
+                EXPECT_EQ(dgn_write_complex_element(e, mode), 0);
+                dgn_release_components(e);
+            } else {
+                EXPECT_EQ(dgn_write_element(e, mode), 0);
+            }
+        }
         EXPECT_EQ(dgn_write_header_and_finish(&header), 0);
         EXPECT_EQ(dgn_open_input(path_.c_str()), 0);
         auto skip = std::make_unique<TelvElement>();

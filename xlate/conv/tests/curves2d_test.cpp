@@ -10,29 +10,6 @@
 
 namespace {
 
-constexpr std::int32_t unit_quaternion[4] = {2147483647, 0, 0, 0};
-
-// A CONE about the two centres (design units) with the two radii, unrotated.
-std::unique_ptr<TelvElement> cone_element(std::uint16_t word, const Point3d &first, double r1, const Point3d &second,
-                                          double r2) {
-    auto e = dgn_fresh(23);
-    telv_put<std::uint16_t>(e.get(), TELV_CONE_WORD, word);
-    for (int i = 0; i < 4; ++i)
-        telv_put<std::int32_t>(e.get(), TELV_CONE_ROTATION + 4 * i, unit_quaternion[i]);
-    const double a[3] = {first.x, first.y, first.z}, b[3] = {second.x, second.y, second.z};
-    for (int i = 0; i < 3; ++i) {
-        telv_put<double>(e.get(), TELV_CONE_CENTRE1 + 8 * i, a[i]);
-        telv_put<double>(e.get(), TELV_CONE_CENTRE2 + 8 * i, b[i]);
-    }
-    telv_put<double>(e.get(), TELV_CONE_RADIUS1, r1);
-    telv_put<double>(e.get(), TELV_CONE_RADIUS2, r2);
-    auto r = static_cast<std::int32_t>(std::max(std::fabs(r1), std::fabs(r2))) + 1;
-    dgn_set_range(e.get(), {static_cast<std::int32_t>(std::min(a[0], b[0])) - r, static_cast<std::int32_t>(std::min(a[1], b[1])) - r,
-                            static_cast<std::int32_t>(std::min(a[2], b[2])) - r, static_cast<std::int32_t>(std::max(a[0], b[0])) + r,
-                            static_cast<std::int32_t>(std::max(a[1], b[1])) + r, static_cast<std::int32_t>(std::max(a[2], b[2])) + r});
-    return e;
-}
-
 Point2d master_2d(std::int32_t x, std::int32_t y, std::int32_t z = 0) {
     const std::int32_t design[3] = {x, y, z};
     Point3d p;
@@ -115,7 +92,7 @@ TEST_F(Readers2d, LineStringsAndEllipsesBecomeTheirTwoDimensionalKinds) {
     telv_put<double>(ellipse.get(), TELV_ELLIPSE_PRIMARY, 300.0);
     telv_put<double>(ellipse.get(), TELV_ELLIPSE_SECONDARY, 100.0);
     for (int i = 0; i < 4; ++i)
-        telv_put<std::int32_t>(ellipse.get(), TELV_ELLIPSE_ROTATION + 4 * i, unit_quaternion[i]);
+        telv_put<std::int32_t>(ellipse.get(), TELV_ELLIPSE_ROTATION + 4 * i, conv_unit_quaternion[i]);
     dgn_set_range(ellipse.get(), {-301, -301, 0, 301, 301, 0});
     ConvInput input({shape.get(), ellipse.get()});
     ConvRead outline(true), round(true);
@@ -136,8 +113,8 @@ TEST_F(Readers2d, LineStringsAndEllipsesBecomeTheirTwoDimensionalKinds) {
 }
 
 TEST_F(Readers2d, ConeOutlineHasBothCirclesAndTwoSideLines) {
-    auto cone = cone_element(5, {0, 0, 0}, 2000, {0, 0, 9000}, 1000);
-    auto pointed = cone_element(3, {0, 0, 0}, 2000, {300, 0, 9000}, 0);
+    auto cone = conv_cone_element(5, {0, 0, 0}, 2000, {0, 0, 9000}, 1000);
+    auto pointed = conv_cone_element(3, {0, 0, 0}, 2000, {300, 0, 9000}, 0);
     ConvInput input({cone.get(), pointed.get()});
     double s = conv_master_scale();
     ConvRead outline(true), apex(true);
@@ -175,7 +152,7 @@ TEST_F(Readers2d, ConeOutlineHasBothCirclesAndTwoSideLines) {
 TEST_F(Readers2d, ConeWhoseSecondCircleFailsLeavesNoRecords) {
     // A file holds no value that is not a number; a buffer handed in can.
     ConvInput input({});
-    auto broken = cone_element(5, {0, 0, 0}, 2000, {0, 0, 9000}, std::nan(""));
+    auto broken = conv_cone_element(5, {0, 0, 0}, 2000, {0, 0, 9000}, std::nan(""));
     ConvRead r(true);
     r.result = GC_TELV_CONEToGType2d(broken.get(), nullptr, &r.count, &r.records);
     EXPECT_EQ(r.result, 0);
@@ -184,4 +161,47 @@ TEST_F(Readers2d, ConeWhoseSecondCircleFailsLeavesNoRecords) {
     std::string logged = log_.drain();
     EXPECT_NE(logged.find("second end of a cone"), std::string::npos) << logged;
     EXPECT_EQ(logged.find("Converted"), std::string::npos) << logged;
+}
+
+TEST_F(Readers2d, ComplexStringsCurvesAndSurfMembersAsTwoDimensionalRecords) {
+    auto l1 = conv_line_element({0, 0, 0, 1000, 0, 0});
+    auto l2 = conv_line_element({1500, 0, 0, 1500, 1000, 0}); // a gap bridged by a line
+    auto chain = conv_complex_element(12, {l1.get(), l2.get()});
+    auto curve = conv_points_element(11, {0, 0, 0, 0, 0, 0, 0, 0, 0, 100, 50, 0, 200, 0, 0, 300, 80, 0, 0, 0, 0, 0, 0, 0});
+    auto surf = dgn_fresh(18);
+    telv_put<std::int16_t>(surf.get(), TELV_MEMBER_COUNT, 2);
+    auto m1 = conv_line_element({0, 0, 0, 10, 0, 0});
+    auto m2 = conv_line_element({10, 0, 0, 10, 10, 7});
+    ConvInput input({chain.get(), curve.get(), curve.get(), surf.get(), m1.get(), m2.get()});
+    ConvRead c(true), b(true), s(true), g(true);
+    conv_read_next(GC_TELV_CPLXSTRToGComplexString2d, &c, shift);
+    ASSERT_EQ(c.result, 1);
+    ASSERT_EQ(c.count, 1);
+    ASSERT_EQ(c[0]->kind, GTypeKind::GComplexString2d);
+    auto &cs = *static_cast<GComplexString2d *>(c[0]->geometry);
+    ASSERT_EQ(cs.memberCount, 3u);
+    for (std::uint32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(cs.members[i].kind, GTypeKind::GLine2d);
+    Point2d start, end;
+    GeomRef whole{c[0]->geometry, c[0]->kind};
+    int status = CL_OK;
+    c2d_end_points(&whole, &start, &end, &status);
+    Point2d want = master_2d(1500, 1000);
+    want.x += 5; // the members were read through the transformation
+    expect_point_2d(end, want);
+    conv_read_next(GC_TELV_CURVEToGBspCurve2d, &b);
+    ASSERT_EQ(b.count, 1);
+    EXPECT_EQ(b[0]->kind, GTypeKind::GBspCurve2d);
+    conv_read_next(GC_TELV_CURVEToGLineString2d, &s);
+    ASSERT_EQ(s.count, 1);
+    ASSERT_EQ(s[0]->kind, GTypeKind::GLineString2d);
+    EXPECT_EQ(static_cast<GLineString2d *>(s[0]->geometry)->pointCount, 4u);
+    conv_read_next(GC_TELV_SURFToGGroup2d, &g);
+    ASSERT_EQ(g.result, 1);
+    ASSERT_EQ(g.count, 2);
+    EXPECT_EQ(g[0]->kind, GTypeKind::GLine2d);
+    EXPECT_EQ(g[1]->kind, GTypeKind::GLine2d);
+    std::string logged = log_.drain();
+    EXPECT_NE(logged.find("Converted TELV_CPLXSTR to 1 GComplexString2d\n"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("Converted TELV_SURF to 2 GType2d\n"), std::string::npos) << logged;
 }

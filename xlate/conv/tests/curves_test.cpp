@@ -51,24 +51,6 @@ std::unique_ptr<TelvElement> bspline_element(int order, bool closed, const std::
     return h;
 }
 
-// A complex header (12 or 14) with copies of its members attached for writing.
-std::unique_ptr<TelvElement> complex_element(int type, const std::vector<const TelvElement *> &members) {
-    auto h = dgn_fresh(type);
-    telv_put<std::int16_t>(h.get(), TELV_MEMBER_COUNT, static_cast<std::int16_t>(members.size()));
-    TelvComponents &c = h->lib.components;
-    c.members = new TelvElement *[members.size()];
-    c.memberCount = static_cast<std::int32_t>(members.size());
-    std::vector<std::int32_t> all;
-    for (std::size_t i = 0; i < members.size(); ++i) {
-        c.members[i] = new TelvElement(*members[i]);
-        telv_put<std::uint8_t>(c.members[i], TELV_LEVEL, 0x80); // a member of the complex element
-        for (int k = 0; k < 6; ++k)
-            all.push_back(telv_get<std::int32_t>(members[i], TELV_RANGE + 4 * k));
-    }
-    dgn_set_range(h.get(), all);
-    return h;
-}
-
 // A design file of the elements (headers with what is attached), opened, its seed elements read.
 class CurveInput {
   public:
@@ -329,10 +311,10 @@ TEST_F(CurveReaders, ComplexStrings) {
     auto l2 = conv_line_element({1000, 1000, 0, 1000, 0, 0}); // backwards
     auto l3 = conv_line_element({1000, 1000, 0, 0, 1000, 0});
     auto dot = conv_line_element({1000, 1000, 0, 1000, 1000, 0}); // a point: no member of the chain
-    auto chain = complex_element(12, {l1.get(), l2.get(), dot.get(), l3.get()});
+    auto chain = conv_complex_element(12, {l1.get(), l2.get(), dot.get(), l3.get()});
     auto far1 = conv_line_element({0, 0, 0, 100, 0, 0});
     auto far2 = conv_line_element({5000, 0, 0, 6000, 0, 0});
-    auto gapped = complex_element(12, {far1.get(), far2.get()});
+    auto gapped = conv_complex_element(12, {far1.get(), far2.get()});
     auto after = conv_line_element({7, 7, 7, 8, 8, 8});
     CurveInput input({chain.get(), gapped.get(), after.get()});
     ConvRead made, split;
@@ -358,7 +340,7 @@ TEST_F(CurveReaders, UnchainableComplexStringsHandOutTheirMembers) {
     // the members do not meet: the chain cannot be built and the records come out one by one.
     auto l1 = conv_line_element({0, 0, 0, 1000, 0, 0});
     auto l2 = conv_line_element({1005, 0, 0, 1005, 1000, 0});
-    auto shape = complex_element(12, {l1.get(), l2.get()});
+    auto shape = conv_complex_element(12, {l1.get(), l2.get()});
     auto after = conv_line_element({7, 7, 7, 8, 8, 8});
     CurveInput input({shape.get(), after.get()});
     ConvRead r;

@@ -4,6 +4,7 @@
 
 #include "xlate/conv/convcurves2d.h"
 #include "xlate/conv/convwriters2d.h"
+#include "xlate/conv/convgeom.h"
 
 #include <cmath>
 
@@ -228,8 +229,28 @@ TEST_F(Writers2d, LineStringsAndBsplinesRoundTripThroughTheReaders) {
     ASSERT_EQ(ws.count, 1);
     EXPECT_EQ(telv_type(ws[0]), 6); // closed: a SHAPE
     append(ws);
+    const Point3d poles[4] = {{0, 0, 3}, {1, 2, 3}, {3, 2, 3}, {4, 0, 3}};
+    GeomRef solid, flat;
+    ASSERT_EQ(MakeBspCurveGeometry(3, 0, nullptr, 4, poles, nullptr, 0, 0, 0, &solid), 1);
+    ASSERT_EQ(TransformGeometryItem(solid, nullptr, 1, &flat), 1);
+    FreeGeometry(solid);
+    ASSERT_EQ(flat.kind, GTypeKind::GBspCurve2d);
+    Record2d curve(*static_cast<GBspCurve2d *>(flat.geometry), GTypeKind::GBspCurve2d);
+    c2d_free(flat.geometry); // its arrays went on to the record
+    ConvWritten wb;
+    write(GC_GBspCurve2dToTELV_BSPCURHDR, curve, &wb);
+    ASSERT_EQ(wb.count, 1);
+    ASSERT_EQ(telv_type(wb[0]), 27);
+    const std::int32_t *stored = wb[0]->lib.components.poles;
+    ASSERT_NE(stored, nullptr);
+    std::int32_t origin[3];
+    const Point3d zero{0, 0, 0};
+    dgn_points_to_design(1, &zero.x, origin);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(stored[3 * i + 2], origin[2]); // z = 0
+    EXPECT_EQ(dgn_write_complex_element(wb[0], 0), 0);
     reopen();
-    ConvRead back(true);
+    ConvRead back(true), bspline(true);
     conv_read_next(GC_TELV_SHAPEToGLineString2d, &back);
     ASSERT_EQ(back.count, 1);
     ASSERT_EQ(back[0]->kind, GTypeKind::GLineString2d);
@@ -237,4 +258,11 @@ TEST_F(Writers2d, LineStringsAndBsplinesRoundTripThroughTheReaders) {
     ASSERT_EQ(read.pointCount, 4u);
     EXPECT_NEAR(read.points[2].x, 2, 1e-6);
     EXPECT_NEAR(read.points[2].y, 2, 1e-6);
+    conv_read_next(GC_TELV_BSPCURHDRToGBspCurve2d, &bspline);
+    ASSERT_EQ(bspline.count, 1);
+    ASSERT_EQ(bspline[0]->kind, GTypeKind::GBspCurve2d);
+    auto &c = *static_cast<GBspCurve2d *>(bspline[0]->geometry);
+    ASSERT_EQ(c.poleCount, 4u);
+    EXPECT_NEAR(c.poles[2].x, 3, 1e-6);
+    EXPECT_NEAR(c.poles[2].y, 2, 1e-6);
 }
