@@ -6,7 +6,7 @@
 //   GSymbology                symbology filled by the design-file converters
 //   GType, GType2d            the record; a GType2d is a GType carrying a 2D kind code
 //   GGroupHeader              geometry of a kind-2 (GGroup) record
-//   GTextBox ... GDimension   what the free routines release of the converters' own kinds
+//   GTextBox ... GDimension   the converters' own kinds: text, symbols, dimensions
 //   gtype_new                 a zero-filled record of the given kind and geometry
 //
 // Kind codes, the sixteen 3D kind records with Point3d and GeomRef, and the 2D kind records
@@ -73,23 +73,45 @@ struct GGroupHeader {
     std::uint32_t memberCapacity; // slots allocated; members are released only when non-zero
 };
 
-// Text (kind 117). Only what the free routines release is named here.
+// Text (kind 117): one or more runs of 16-bit characters, each with its placement, its format
+// and its range box.
 struct GTextCharFormat {
-    std::int32_t tag;
-    char16_t *faceName; // owned
+    std::int32_t tag;          // 12
+    char16_t *faceName;        // owned: room for 100 codes, zero-terminated
+    std::uint16_t formatFlags; // 0x0800
+    std::uint16_t styleWord;   // 4: the style flag of the text attributes
+    std::uint32_t color;       // 0x00BBGGRR
+    std::int32_t sizeTag;      // 13
+    double height;             // character height, master units
+    std::uint16_t widthFactor; // thousandths of the height
+    float spacing;             // character spacing as a fraction of the height
+    std::int8_t slant;         // whole degrees
 };
 
 struct GTextFormat {
-    std::int32_t tag;
+    std::int32_t tag; // 12
     GTextCharFormat *charFormat;
-    std::uint8_t ownsCharFormat; // 1: charFormat belongs to the format
+    std::uint8_t ownsCharFormat; // 1: charFormat is present and belongs to the format
+    double lineSpacing;          // master units; set from a text node
 };
+
+// Placement forms of a run: origin, unit normal, unit baseline (9 doubles); origin x, y and
+// baseline x, y (4 doubles).
+constexpr std::uint16_t GTEXT_PLACEMENT_3D = 230, GTEXT_PLACEMENT_2D = 231;
+
+// Run flags: the text attributes' run flags 0x10 and 0x20, mirrored length and height.
+enum : std::uint8_t { GTEXT_FLAG_10 = 0x02, GTEXT_FLAG_20 = 0x04, GTEXT_LENGTH_NEGATIVE = 0x40,
+                      GTEXT_HEIGHT_NEGATIVE = 0x80 };
+
+// Justification of a run: horizontal 0 left, 1 centre, 2 right, plus vertical 0 top, 4 middle,
+// 8 bottom.
+constexpr std::uint8_t GTEXT_JUST_LEFT_BOTTOM = 8;
 
 struct GTextRun {
     std::int32_t charCount;
-    char16_t *chars;  // owned
+    char16_t *chars;  // owned: charCount codes and a 0
     void *auxiliary;  // owned
-    std::int32_t convertFlag;
+    std::int32_t convertFlag; // 0: the run is written
     std::uint16_t placementForm;
     double *placement; // owned
     std::uint8_t flags;

@@ -270,8 +270,17 @@ void encode_field(const Field &f, const std::uint8_t *d, std::uint8_t *s, int di
     }
 }
 
-// The element's own count for the variable part, read from its decoded fields.
-long tail_count(const Layout &l, const std::uint8_t *d, const TelvPrivate &lib) {
+// A TEXT's characters: as many bytes as its count, or in the 16-bit form (the bytes 0xFE 0xFF
+// first) those two and count 16-bit codes.
+long text_bytes(std::uint8_t count, const std::uint8_t *chars, std::size_t available) {
+    bool wide = count > 0 && available >= 2 && chars[0] == 0xFE && chars[1] == 0xFF;
+    return wide ? 2 + 2L * count : count;
+}
+
+// The element's own count for the variable part, read from its decoded fields; a TEXT's
+// characters (stored or decoded, `available` bytes of them at most) tell their form.
+long tail_count(const Layout &l, const std::uint8_t *d, const TelvPrivate &lib, const std::uint8_t *chars,
+                std::size_t available) {
     switch (l.tail) {
     case Tail::None: return 0;
     case Tail::Vertices: {
@@ -279,7 +288,7 @@ long tail_count(const Layout &l, const std::uint8_t *d, const TelvPrivate &lib) 
         std::memcpy(&n, d + 36, 2);
         return n;
     }
-    case Tail::Chars: return d[76];
+    case Tail::Chars: return text_bytes(d[76], chars, available);
     case Tail::Pairs: {
         std::int16_t n;
         std::memcpy(&n, d + 38, 2);
@@ -373,7 +382,8 @@ int decode_data(const Layout &l, const std::uint8_t *stored, std::size_t bytes, 
         return 4;
     for (const Field &f : l.fields)
         decode_field(f, stored + (dimension == 2 ? f.stored2 : f.stored3), d + f.decoded, dimension);
-    long count = l.tail == Tail::Values ? static_cast<long>((data_end - end) / 4) : tail_count(l, d, out->lib);
+    long count = l.tail == Tail::Values ? static_cast<long>((data_end - end) / 4)
+                                        : tail_count(l, d, out->lib, stored + end, data_end - end);
     std::size_t item = tail_stored_item(l.tail, dimension);
     if (count < 0 || end + count * item > data_end || l.tailDecoded + count * tail_decoded_item(l.tail) > TELV_ROOM)
         return 4;
@@ -440,7 +450,7 @@ int dgn_encode(const TelvElement *e, int dimension, std::vector<std::uint8_t> *o
             encode_header(d, out->data() + at);
         return 0;
     }
-    long count = tail_count(*l, d, e->lib);
+    long count = tail_count(*l, d, e->lib, d + l->tailDecoded, TELV_ROOM - l->tailDecoded);
     std::size_t end = dimension == 2 ? l->end2 : l->end3;
     if (count < 0 || l->tailDecoded + count * tail_decoded_item(l->tail) > TELV_ROOM ||
         e->lib.fillerBytes + e->lib.linkageBytes > sizeof e->lib.tail)

@@ -117,7 +117,8 @@ constexpr std::size_t TELV_ARC_START = 1540, TELV_ARC_SWEEP = 1544, TELV_ELLIPSE
                       TELV_ELLIPSE_SECONDARY = 1560, TELV_ELLIPSE_ROTATION = 1568,
                       TELV_ELLIPSE_ORIGIN = 1584;
 // TEXT (17): u8 font, u8 justification, int32 length and height multipliers, 4 x int32
-// rotation, origin (point), u8 character count, u8 enter-data fields, characters
+// rotation, origin (point), u8 character count, u8 enter-data fields, characters: count bytes,
+// or in the 16-bit form the bytes 0xFE 0xFF and count 16-bit codes (little-endian)
 constexpr std::size_t TELV_TEXT_FONT = 1540, TELV_TEXT_JUST = 1541, TELV_TEXT_LENGTH_MULT = 1544,
                       TELV_TEXT_HEIGHT_MULT = 1548, TELV_TEXT_ROTATION = 1552,
                       TELV_TEXT_ORIGIN = 1568, TELV_TEXT_COUNT = 1580, TELV_TEXT_FIELDS = 1581,

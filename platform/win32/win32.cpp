@@ -314,6 +314,19 @@ int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR text, int length, LP
     return static_cast<int>(units);
 }
 
+std::size_t wcstombs(char *out, const WCHAR *text, std::size_t size) {
+    std::size_t n = 0;
+    for (; text[n] && (!out || n < size); ++n) {
+        if (text[n] > 0xFF)
+            return static_cast<std::size_t>(-1);
+        if (out)
+            out[n] = static_cast<char>(text[n]);
+    }
+    if (out && n < size)
+        out[n] = 0;
+    return n;
+}
+
 int WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR text, int length, LPSTR out,
                         int size, LPCSTR, BOOL *used_default) {
     if (used_default)

@@ -10,6 +10,7 @@
 //   LoadLibraryExA, LoadStringA     a resource library (a text file of strings) and reading it
 //   GetPrivateProfileSectionA, GetPrivateProfileStringA, GetPrivateProfileIntA   INI files
 //   _write                          the C runtime's write to a file descriptor
+//   wcstombs                        the C runtime's wide to multibyte text in the C locale
 //   CopyFileA                       a file copied to another
 //   RegOpenKeyExA, RegCreateKeyExA, RegQueryValueExA, RegSetValueExA, RegCloseKey   the registry
 //   win32_registry_file             the file that holds the registry
@@ -249,6 +250,13 @@ UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, int default_value, LPCSTR
 // The C runtime's _write: writes count bytes to the descriptor and answers the bytes written,
 // or -1 on an error (a bad descriptor, a closed pipe).
 int _write(int fd, const void *buffer, unsigned int count);
+
+// The C runtime's wcstombs as Windows has it in the C locale, over 16-bit text: codes 0 to 255
+// become the bytes of the same value (glibc's C locale fails above 127), a larger code fails.
+// Converts up to the terminating 0, which is written only when size leaves room for it, and
+// at most size bytes: the bytes written without the terminator, or (size_t)-1 when a code
+// cannot be converted. A null output answers the bytes needed.
+std::size_t wcstombs(char *out, const WCHAR *text, std::size_t size);
 
 // Copies the file's bytes to the target, replacing it unless fail_if_exists (a new target gets
 // the source's permission bits). FALSE with the last error: ERROR_INVALID_PARAMETER for a null

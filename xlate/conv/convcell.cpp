@@ -1,5 +1,5 @@
-// The cell reader: the group form over a cell's components, and in the 3D library the plane of
-// a region cell.
+// The cell reader's body: the group form over a cell's components, and in the 3D library the
+// plane of a region cell.
 #include "xlate/conv/convcell.h"
 
 #include "geom/gtypefree/gtypefree.h"
@@ -13,19 +13,12 @@
 #include <new>
 #include <vector>
 
-// Compiled once per library: CONV_CELL_FORMAT is the record format it makes.
-#ifndef CONV_CELL_FORMAT
-#define CONV_CELL_FORMAT 0x200
-#endif
-
 namespace {
 
-constexpr bool flat = CONV_CELL_FORMAT == CONV_FORMAT_2D;
+void free_record(int format, GType *record) { (format == CONV_FORMAT_2D ? GType2dFree : GTypeFree)(record); }
 
-void free_record(GType *record) { (flat ? GType2dFree : GTypeFree)(record); }
-
-int make_group(const char *name, int count, GType *const *members, GType **out) {
-    return (flat ? MakeGroupRecord2d : MakeGroupRecord)(name, count, members, out);
+int make_group(int format, const char *name, int count, GType *const *members, GType **out) {
+    return (format == CONV_FORMAT_2D ? MakeGroupRecord2d : MakeGroupRecord)(name, count, members, out);
 }
 
 // The cell's name: two radix-50 words as six characters.
@@ -40,11 +33,10 @@ int component_words(const TelvElement *cell) {
     return telv_get<std::int16_t>(cell, TELV_TOTAL_LENGTH) - telv_get<std::uint16_t>(cell, TELV_WORDS) + 17;
 }
 
-#if CONV_CELL_FORMAT == 0x200
 void free_records(std::vector<GType *> &records) {
     for (GType *r : records)
         if (r)
-            free_record(r);
+            GTypeFree(r);
     records.clear();
 }
 
@@ -97,11 +89,8 @@ bool joined_boundary(const std::vector<GType *> &records, double tolerance, Geom
     return made;
 }
 
-#endif
-
 } // namespace
 
-#if CONV_CELL_FORMAT == 0x200
 int ReadRegionCell(ConvReadCall &call, const char *name, int components) {
     const TelvElement *cell = call.element;
     if (!cell || telv_type(cell) != 2)
@@ -176,7 +165,7 @@ int ReadRegionCell(ConvReadCall &call, const char *name, int components) {
     release_owned();
     // The group form over the records collected.
     GType *group = nullptr;
-    if (!make_group(name, static_cast<int>(collected.size()), collected.data(), &group)) {
+    if (!make_group(CONV_FORMAT_3D, name, static_cast<int>(collected.size()), collected.data(), &group)) {
         free_records(collected);
         return 0;
     }
@@ -187,27 +176,23 @@ int ReadRegionCell(ConvReadCall &call, const char *name, int components) {
     return 1;
 }
 
-#endif
-
-CONV_EXPORT int GC_TELV_CELLToGGroup(void *input, void *transform, int *count, void *array) {
-    ConvReadCall call(input, transform, count, array, CONV_CELL_FORMAT);
+int conv_read_cell(int format, void *input, void *transform, int *count, void *array) {
+    ConvReadCall call(input, transform, count, array, format);
     if (!call.begin())
         return 0;
     char name[7];
     cell_name(call.element, name);
-#if CONV_CELL_FORMAT == 0x200
     int components = 0;
-    if (dgn_region_cell(call.element, &components) == 1)
+    if (format == CONV_FORMAT_3D && dgn_region_cell(call.element, &components) == 1)
         return ReadRegionCell(call, name, components);
-#endif
     int n = 0;
     GType **records = nullptr;
-    int status = conv_gather_cell_members(CONV_CELL_FORMAT, const_cast<double *>(call.transform),
+    int status = conv_gather_cell_members(format, const_cast<double *>(call.transform),
                                           component_words(call.element), &n, &records);
     if (status == CONV_END || status == CONV_UNEXPECTED_END) {
         conv_write_message(10, call.type);
         for (int i = 0; i < n; ++i)
-            free_record(records[i]);
+            free_record(format, records[i]);
         delete[] records;
         return 0;
     }
@@ -222,7 +207,7 @@ CONV_EXPORT int GC_TELV_CELLToGGroup(void *input, void *transform, int *count, v
     *call.count = n;
     *call.array = records;
     GType *group = nullptr;
-    if (!make_group(name, n, records, &group))
+    if (!make_group(format, name, n, records, &group))
         return 1;
     records[n] = group; // the gathered array keeps room for one more
     *call.count = n + 1;

@@ -2,7 +2,9 @@
 // components' records and a group named after the cell, or in the 3D library a region cell
 // (an outline with its holes) into one plane.
 //
-//   GC_TELV_CELLToGGroup   the read entry point (both libraries)
+//   GC_TELV_CELLToGGroup   the read entry point, each library's own (convcell3d.cpp,
+//                          convcell2d.cpp)
+//   conv_read_cell         its body, for the record format of the library
 //   ReadRegionCell         a region cell's components as one GPlane (3D library)
 #pragma once
 
@@ -13,8 +15,10 @@
 // passed over), followed by a GGroup over them: 1 and message 4 naming "GGroup"; when no group
 // can be made, the components alone. 0 for no element, for a cell without converted
 // components (no message), for a file that ends inside the cell (message 10, nothing handed
-// out) or a read error (message 11). The 3D library reads a region cell with ReadRegionCell.
+// out) or a read error (message 11). The 3D library reads a region cell with ReadRegionCell;
+// the 2D library reads every cell in the group form.
 CONV_EXPORT int GC_TELV_CELLToGGroup(void *input, void *transform, int *count, void *array);
+int conv_read_cell(int format, void *input, void *transform, int *count, void *array);
 
 // The `components` closed components that follow the cell as the boundaries of one GPlane
 // (message 4 naming "GPlane"); the plane owns copies of its boundary curves, the components'

@@ -163,6 +163,26 @@ TEST(ElementLayout, GdalTextIn3DKeepsItsQuaternion) {
     EXPECT_EQ(telv_get<std::int32_t>(e.get(), TELV_TEXT_ORIGIN + 4), telv_get<std::int32_t>(flat.get(), TELV_TEXT_ORIGIN + 4));
 }
 
+TEST(ElementLayout, TextInTheSixteenBitFormKeepsEveryCode) {
+    for (int dimension : {2, 3}) {
+        SCOPED_TRACE(std::to_string(dimension) + "D");
+        auto e = dgn_fresh(17);
+        telv_put<std::uint8_t>(e.get(), TELV_TEXT_COUNT, 3);
+        telv_put<std::uint8_t>(e.get(), TELV_TEXT_CHARS, 0xFE);
+        telv_put<std::uint8_t>(e.get(), TELV_TEXT_CHARS + 1, 0xFF);
+        const std::uint16_t codes[3] = {u'A', 0x263A, 233};
+        for (int i = 0; i < 3; ++i)
+            telv_put(e.get(), TELV_TEXT_CHARS + 2 + 2 * i, codes[i]);
+        std::vector<std::uint8_t> stored = encode(e.get(), dimension);
+        EXPECT_EQ(stored.size(), (dimension == 2 ? 60u : 76u) + 8u); // the marks, three codes
+        auto back = round_trip(stored, dimension);
+        EXPECT_EQ(telv_get<std::uint8_t>(back.get(), TELV_TEXT_COUNT), 3);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(telv_get<std::uint16_t>(back.get(), TELV_TEXT_CHARS + 2 + 2 * i), codes[i]) << i;
+        EXPECT_EQ(back->lib.fillerBytes, 0);
+    }
+}
+
 TEST(ElementLayout, GdalLineStringAndCellAndHole) {
     auto ls = round_trip(gdal_line_string_3d, 3);
     EXPECT_EQ(telv_get<std::int16_t>(ls.get(), TELV_VERTEX_COUNT), 2);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -98,6 +99,22 @@ TEST(CodePages, InvalidInputIsReplacedOrRefused) {
     EXPECT_EQ(WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, lone, 3, narrow, 16, nullptr,
                                   nullptr),
               0);
+}
+
+TEST(WideToMultibyte, CodesUpTo255AreTheirBytesLargerOnesFail) {
+    const char16_t latin[] = {u'A', 233, 255, 0x7F, 0};
+    char out[8];
+    std::memset(out, 'x', sizeof out);
+    ASSERT_EQ(wcstombs(out, latin, sizeof out), 4u);
+    EXPECT_EQ(std::string(out), "A\xE9\xFF\x7F");
+    EXPECT_EQ(wcstombs(nullptr, latin, 0), 4u);
+    // At most size bytes, and no terminator when they fill the output.
+    std::memset(out, 'x', sizeof out);
+    EXPECT_EQ(wcstombs(out, latin, 2), 2u);
+    EXPECT_EQ(out[2], 'x');
+    const char16_t wide[] = {u'A', 0x100, 0};
+    EXPECT_EQ(wcstombs(out, wide, sizeof out), static_cast<std::size_t>(-1));
+    EXPECT_EQ(wcstombs(nullptr, wide, 0), static_cast<std::size_t>(-1));
 }
 
 TEST(StringTable, LoadsByIdAndTruncates) {
