@@ -1,6 +1,7 @@
 // The cell reader of the 3D library on cells written with dgnfile and by ogr2ogr: the group
 // form over the components and the plane of a region cell.
 #include "xlate/conv/tests/cell_test.h"
+#include "xlate/conv/tests/text_test.h"
 
 #include "xlate/conv/convcell.h"
 #include "xlate/conv/convcurves.h"
@@ -138,6 +139,32 @@ TEST_F(Cells, AnUnjoinableComplexShapeGivesTheGroupForm) {
     EXPECT_NE(logged.find("Warning: The members do not form a complex string"), std::string::npos);
     EXPECT_NE(logged.find("Converted TELV_CELL to 1 GGroup\n"), std::string::npos);
     EXPECT_EQ(conv_next_type(), 3);
+}
+
+// A cell of a line and a text, with the text reader in the entity map.
+class CellsWithText : public ConvOutputTest {
+  protected:
+    CellsWithText()
+        : ConvOutputTest({{"TELV_LINE", GC_TELV_LINEToGLine}, {"TELV_TEXT", GC_TELV_TEXTToGTextBox}}, "textcell.dgn") {}
+};
+
+TEST_F(CellsWithText, TheGroupHoldsTheTextRecord) {
+    std::vector<Node> components;
+    components.push_back(leaf(conv_line_element({0, 0, 0, 500, 500, 0})));
+    components.push_back(leaf(text_element("HI")));
+    Node labelled = header(cell("LABEL "), std::move(components));
+    write_node(labelled);
+    reopen();
+    ConvRead r;
+    conv_read_next(GC_TELV_CELLToGGroup, &r);
+    ASSERT_EQ(r.result, 1);
+    ASSERT_EQ(r.count, 3);
+    EXPECT_EQ(r[0]->kind, GTypeKind::GLine);
+    ASSERT_EQ(r[1]->kind, GTypeKind::GText);
+    EXPECT_EQ(text_of(*entry_of(r[1]).run), u"HI");
+    ASSERT_EQ(r[2]->kind, GTypeKind::GGroup);
+    ASSERT_EQ(r[2]->headerCopyCount, 2);
+    EXPECT_EQ(r[2]->headerCopies[1].elementId, r[1]->head.elementId);
 }
 
 // A polygon with a hole as ogr2ogr writes it reads as one plane whose boundaries run through
