@@ -233,16 +233,7 @@ int point_curve(const Point3d &p, GeomRef *out) {
     GBspCurve curve;
     int status = CL_OK;
     cl_bspcurve_from_poles(poles, nullptr, nullptr, 2, 0, 2, 0, &curve, &status);
-    if (status != CL_OK)
-        return 0;
-    auto *block = static_cast<GBspCurve *>(c2d_alloc(sizeof(GBspCurve)));
-    if (!block) {
-        cl_free(&curve, &status);
-        return 0;
-    }
-    *block = curve;
-    *out = {block, GTypeKind::GBspCurve};
-    return 1;
+    return status == CL_OK ? HoldBspCurve(curve, out) : 0;
 }
 
 // The circle replaced by its b-spline form.
@@ -250,15 +241,11 @@ int as_bspline(GeomRef *g) {
     GBspCurve curve;
     int status = CL_OK;
     cl_ellipse_to_bspcurve(static_cast<const GEllipse *>(g->geometry), &curve, &status);
-    auto *block = status == CL_OK ? static_cast<GBspCurve *>(c2d_alloc(sizeof(GBspCurve))) : nullptr;
-    if (!block) {
-        if (status == CL_OK)
-            cl_free(&curve, &status);
+    GeomRef held;
+    if (status != CL_OK || !HoldBspCurve(curve, &held))
         return 0;
-    }
-    *block = curve;
     FreeGeometry(*g);
-    *g = {block, GTypeKind::GBspCurve};
+    *g = held;
     return 1;
 }
 

@@ -73,16 +73,7 @@ int curve_geometry(const TelvElement *e, GeomRef *out) {
     int status = CL_OK;
     cl_bspcurve_interpolate(points.data(), static_cast<std::uint32_t>(kept), std::min(kept, 4), 0, 0, 0,
                             la_as_vector(last), la_as_vector(last), &curve, &status);
-    if (status != CL_OK)
-        return 0;
-    auto *block = static_cast<GBspCurve *>(c2d_alloc(sizeof(GBspCurve)));
-    if (!block) {
-        cl_free(&curve, &status);
-        return 0;
-    }
-    *block = curve;
-    *out = {block, GTypeKind::GBspCurve};
-    return 1;
+    return status == CL_OK ? HoldBspCurve(curve, out) : 0;
 }
 
 enum class EllipseFailure { none, no_rotation, geometry };
@@ -376,8 +367,23 @@ CONV_EXPORT int GC_TELV_SHAPEToGLineString(void *input, void *transform, int *co
     return GC_TELV_LINESTRINGToGLineString(input, transform, count, array);
 }
 
-GType *conv_segment_record(const ConvReadCall &call, Point3d a, Point3d b) {
+namespace {
+
+// A record over a new block holding the line; null when none could be made.
+template <class Line> GType *line_record(const Line &line, GTypeKind kind, const TelvElement *element) {
+    auto *block = static_cast<Line *>(c2d_alloc(sizeof(Line)));
+    if (!block)
+        return nullptr;
+    *block = line;
     GType *record = nullptr;
+    if (!(kind == GTypeKind::GLine2d ? conv_make_record_2d : conv_make_record)(kind, block, element, &record))
+        c2d_free(block);
+    return record;
+}
+
+} // namespace
+
+GType *conv_segment_record(const ConvReadCall &call, Point3d a, Point3d b) {
     int status = CL_OK;
     if (call.flat()) {
         if (call.transform) {
@@ -391,29 +397,14 @@ GType *conv_segment_record(const ConvReadCall &call, Point3d a, Point3d b) {
         c2d_line_from_points(&p, &q, &line, &status);
         if (status == CL_DEGENERATE)
             line = GLine2d{p, {1, 0}, 0.0, 0.0};
-        else if (status != CL_OK)
-            return nullptr;
-        auto *block = static_cast<GLine2d *>(c2d_alloc(sizeof(GLine2d)));
-        if (!block)
-            return nullptr;
-        *block = line;
-        if (!conv_make_record_2d(GTypeKind::GLine2d, block, call.element, &record))
-            c2d_free(block);
-        return record;
+        return status == CL_OK || status == CL_DEGENERATE ? line_record(line, GTypeKind::GLine2d, call.element)
+                                                           : nullptr;
     }
     GLine line;
     cl_line_from_points(&a, &b, &line, &status);
     if (status == CL_DEGENERATE)
         line = GLine{a, {1, 0, 0}, 0.0, 0.0};
-    else if (status != CL_OK)
-        return nullptr;
-    auto *block = static_cast<GLine *>(c2d_alloc(sizeof(GLine)));
-    if (!block)
-        return nullptr;
-    *block = line;
-    if (!conv_make_record(GTypeKind::GLine, block, call.element, &record))
-        c2d_free(block);
-    return record;
+    return status == CL_OK || status == CL_DEGENERATE ? line_record(line, GTypeKind::GLine, call.element) : nullptr;
 }
 
 CONV_EXPORT int GC_TELV_LINESTRINGToGLine(void *input, void *, int *count, void *array) {

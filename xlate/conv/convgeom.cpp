@@ -694,6 +694,15 @@ int CopyGeometry(const GeomRef &item, GeomRef *out) {
     return ok(status) ? 1 : 0;
 }
 
+int HoldBspCurve(GBspCurve &curve, GeomRef *out) {
+    *out = no_geometry;
+    if (put_block(curve, GTypeKind::GBspCurve, out))
+        return 1;
+    int status = CL_OK;
+    cl_free(&curve, &status);
+    return 0;
+}
+
 void FreeGeometry(const GeomRef &item) {
     if (!item.geometry || (!cl_record_size(item.kind) && !c2d_is_2d_kind(item.kind)))
         return;

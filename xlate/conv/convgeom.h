@@ -73,6 +73,10 @@ int CurveEndsMeet(const GeomRef &item, double tolerance);
 int GetCurveNormal(const GeomRef &item, Vector3d *normal);
 int GetCurveDirection(const GeomRef &item, Vector3d *direction);
 
+// The curve's record into a new block (its arrays go with it): 1; 0 without memory, the
+// curve's arrays released.
+int HoldBspCurve(GBspCurve &curve, GeomRef *out);
+
 // Copies the top level of a line, ellipse, arc, b-spline curve, line string or complex string
 // into the buffer the target's geometry points to (96 bytes at least; arrays stay shared) and
 // sets the target's code.

@@ -95,10 +95,6 @@ Point3d master_point(const std::int32_t design[3], const double *t) {
     return p;
 }
 
-struct FaceName {
-    char16_t codes[face_chars];
-};
-
 // The face of a font number: the "Read Text Fonts" value of its name (or of its number in
 // digits when dgnfile has no name), else "Arial".
 void face_of_font(int font, char16_t *face) {

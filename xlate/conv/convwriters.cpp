@@ -13,9 +13,6 @@
 
 namespace {
 
-using WriteCall = ConvWriteCall;
-using Elements = ConvElements;
-
 constexpr double full_turn = 6.283185307179586;
 constexpr double degrees_per_radian = 57.29577951308232;
 constexpr double angle_units = 360000.0;       // per degree
@@ -25,7 +22,7 @@ constexpr std::uint16_t prop_new = 0x0200, prop_class = 0x000F, prop_not_planar 
 constexpr int max_description_words = 0xFFFF;
 
 // The record's geometry mapped through the placement, in place.
-void place(const WriteCall &call) {
+void place(const ConvWriteCall &call) {
     if (!call.placement)
         return;
     if (call.record->kind == GTypeKind::GPoint) {
@@ -79,7 +76,7 @@ void conv_put_header(TelvElement *e, const GType *record, bool symbology) {
         conv_element_symbology(&record->symbology, e);
 }
 
-int conv_hand_out_elements(const WriteCall &call, Elements &elements) {
+int conv_hand_out_elements(const ConvWriteCall &call, ConvElements &elements) {
     auto *array = new (std::nothrow) TelvElement *[elements.size()];
     if (!array) {
         conv_write_message(14, call.class_name());
@@ -93,13 +90,13 @@ int conv_hand_out_elements(const WriteCall &call, Elements &elements) {
     return 1;
 }
 
-int conv_write_out_of_memory(const WriteCall &call) {
+int conv_write_out_of_memory(const ConvWriteCall &call) {
     conv_write_message(14, call.class_name());
     return 0;
 }
 
-int conv_write_line(const WriteCall &call, const Point3d &a, const Point3d &b, bool symbology) {
-    Elements out;
+int conv_write_line(const ConvWriteCall &call, const Point3d &a, const Point3d &b, bool symbology) {
+    ConvElements out;
     out.push_back(conv_new_element(3));
     TelvElement *e = out.back().get();
     if (!e)
@@ -126,8 +123,8 @@ namespace {
 // A line string too long for one element: a complex header and its LINESTRING pieces, which
 // share their end vertices; the header's range, member count and description length cover
 // them.
-int write_pieces(const WriteCall &call, const GLineString &s, bool closed) {
-    Elements out;
+int write_pieces(const ConvWriteCall &call, const GLineString &s, bool closed) {
+    ConvElements out;
     out.push_back(conv_new_element(closed ? 14 : 12));
     TelvElement *header = out.back().get();
     if (!header)
@@ -248,8 +245,8 @@ std::int32_t fraction_field(double value) {
     return static_cast<std::int32_t>(std::fmax(std::fmin(scaled, fraction_scale), -fraction_scale - 1.0));
 }
 
-int write_ellipse(const WriteCall &call, bool arc) {
-    Elements out;
+int write_ellipse(const ConvWriteCall &call, bool arc) {
+    ConvElements out;
     out.push_back(conv_new_element(arc ? 16 : 15));
     TelvElement *e = out.back().get();
     if (!e)
@@ -297,8 +294,8 @@ int store_knots(double *knots, std::uint32_t knot_count, int poles, int order, b
 
 } // namespace
 
-int conv_write_bspline(const WriteCall &call, GBspCurve &c) {
-    Elements out;
+int conv_write_bspline(const ConvWriteCall &call, GBspCurve &c) {
+    ConvElements out;
     out.push_back(conv_new_element(27));
     TelvElement *e = out.back().get();
     if (!e)
@@ -368,9 +365,9 @@ void boundary_pairs(const GComplexString &b, std::vector<std::int32_t> *pairs) {
     }
 }
 
-int write_bspsurface(const WriteCall &call) {
+int write_bspsurface(const ConvWriteCall &call) {
     GBspSurface &s = call.geometry<GBspSurface>();
-    Elements out;
+    ConvElements out;
     out.push_back(conv_new_element(24));
     TelvElement *e = out.back().get();
     if (!e)
@@ -458,12 +455,12 @@ int write_bspsurface(const WriteCall &call) {
 
 } // namespace
 
-int conv_write_line_string(const WriteCall &call, const GLineString &s) {
+int conv_write_line_string(const ConvWriteCall &call, const GLineString &s) {
     bool closed = s.closureClass == 2;
     std::uint32_t n = s.points ? s.pointCount : 0;
     if (n > static_cast<std::uint32_t>(CONV_MAX_VERTICES))
         return write_pieces(call, s, closed);
-    Elements out;
+    ConvElements out;
     out.push_back(conv_vertices_element(closed ? 6 : 4, static_cast<int>(n), s.points));
     if (!out.back())
         return conv_write_out_of_memory(call);
@@ -476,7 +473,7 @@ namespace {
 // The common frame of the entry points: the kind check, the placement, then the writer.
 template <class Write>
 int write_record(void *input, void *placement, int *count, void *array, GTypeKind kind, Write write) {
-    WriteCall call(input, placement, count, array, kind);
+    ConvWriteCall call(input, placement, count, array, kind);
     if (!call.record)
         return 0;
     place(call);
@@ -486,7 +483,7 @@ int write_record(void *input, void *placement, int *count, void *array, GTypeKin
 } // namespace
 
 CONV_EXPORT int GC_GLineToTELV_LINE(void *input, void *placement, int *count, void *array) {
-    return write_record(input, placement, count, array, GTypeKind::GLine, [](const WriteCall &call) {
+    return write_record(input, placement, count, array, GTypeKind::GLine, [](const ConvWriteCall &call) {
         Point3d a{}, b{};
         int status = CL_OK;
         cl_line_end_points(&call.geometry<GLine>(), &a, &b, &status);
@@ -495,30 +492,30 @@ CONV_EXPORT int GC_GLineToTELV_LINE(void *input, void *placement, int *count, vo
 }
 
 CONV_EXPORT int GC_GPointToTELV_LINE(void *input, void *placement, int *count, void *array) {
-    return write_record(input, placement, count, array, GTypeKind::GPoint, [](const WriteCall &call) {
+    return write_record(input, placement, count, array, GTypeKind::GPoint, [](const ConvWriteCall &call) {
         const Point3d &p = call.geometry<GPoint>().position;
         return conv_write_line(call, p, p, false);
     });
 }
 
 CONV_EXPORT int GC_GLineStringToTELV_LINESTRING(void *input, void *placement, int *count, void *array) {
-    return write_record(input, placement, count, array, GTypeKind::GLineString, [](const WriteCall &call) {
+    return write_record(input, placement, count, array, GTypeKind::GLineString, [](const ConvWriteCall &call) {
         return conv_write_line_string(call, call.geometry<GLineString>());
     });
 }
 
 CONV_EXPORT int GC_GEllipseToTELV_ELLIPSE(void *input, void *placement, int *count, void *array) {
     return write_record(input, placement, count, array, GTypeKind::GEllipse,
-                        [](const WriteCall &call) { return write_ellipse(call, false); });
+                        [](const ConvWriteCall &call) { return write_ellipse(call, false); });
 }
 
 CONV_EXPORT int GC_GArcToTELV_ELLIPSE(void *input, void *placement, int *count, void *array) {
     return write_record(input, placement, count, array, GTypeKind::GArc,
-                        [](const WriteCall &call) { return write_ellipse(call, true); });
+                        [](const ConvWriteCall &call) { return write_ellipse(call, true); });
 }
 
 CONV_EXPORT int GC_GBspCurveToTELV_BSPCURHDR(void *input, void *placement, int *count, void *array) {
-    return write_record(input, placement, count, array, GTypeKind::GBspCurve, [](const WriteCall &call) {
+    return write_record(input, placement, count, array, GTypeKind::GBspCurve, [](const ConvWriteCall &call) {
         return conv_write_bspline(call, call.geometry<GBspCurve>());
     });
 }

@@ -78,6 +78,7 @@ int write_ellipse(const ConvWriteCall &call, bool arc) {
             sweep += full_turn;
         telv_put<std::int32_t>(e, TELV_ARC_START, conv_angle_field(start));
         telv_put<std::int32_t>(e, TELV_ARC_SWEEP, conv_angle_field(sweep));
+        put_range_2d(e, ref);
     }
     conv_put_header(e, call.record);
     return conv_hand_out_elements(call, out);

@@ -205,3 +205,33 @@ TEST_F(Readers2d, ComplexStringsCurvesAndSurfMembersAsTwoDimensionalRecords) {
     EXPECT_NE(logged.find("Converted TELV_CPLXSTR to 1 GComplexString2d\n"), std::string::npos) << logged;
     EXPECT_NE(logged.find("Converted TELV_SURF to 2 GType2d\n"), std::string::npos) << logged;
 }
+
+TEST_F(Readers2d, GroupRecordsOverTwoDimensionalMembers) {
+    std::vector<GType2d *> members;
+    for (int i = 0; i < 256; ++i) {
+        auto *point = static_cast<GPoint2d *>(c2d_alloc(sizeof(GPoint2d)));
+        point->position = {double(i), 0};
+        members.push_back(gtype_new(GTypeKind::GPoint2d, point));
+    }
+    members[1]->head.elementId = 77;
+    GType2d *group = nullptr;
+    ASSERT_EQ(MakeGroupRecord2d("pair", 2, members.data(), &group), 1);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->kind, GTypeKind::GGroup);
+    EXPECT_EQ(static_cast<GGroupHeader *>(group->geometry)->memberFormat, GGROUP_MEMBERS_2D);
+    ASSERT_EQ(group->headerCopyCount, 2);
+    EXPECT_NE(group->headerCopies[0].elementId, 0u); // a member without an identifier gets one
+    EXPECT_EQ(group->headerCopies[1].elementId, 77u);
+    GType2dFree(group);
+    // More members than a group's entries can count: no group, the members stay the caller's.
+    group = reinterpret_cast<GType2d *>(8);
+    EXPECT_EQ(MakeGroupRecord2d("many", 256, members.data(), &group), 0);
+    EXPECT_EQ(group, nullptr);
+    GTypeKind code;
+    void *geometry = nullptr;
+    EXPECT_EQ(GetRecordGeometry2d(members[0], &code, &geometry), 1);
+    EXPECT_EQ(code, GTypeKind::GPoint2d);
+    EXPECT_EQ(geometry, members[0]->geometry);
+    for (GType2d *m : members)
+        GType2dFree(m);
+}

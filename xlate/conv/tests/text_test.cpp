@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <limits>
 
 namespace {
 
@@ -274,11 +275,19 @@ TEST_F(TextTest, MultipliersFromSizes) {
     mirrored.flags = GTEXT_LENGTH_NEGATIVE | GTEXT_HEIGHT_NEGATIVE;
     Spec unformatted;
     unformatted.format = false;
-    Record a(text_record({Spec{}})), b(text_record({mirrored})), c(text_record({unformatted}));
-    ConvWritten wa, wb, wc;
+    Spec huge;
+    huge.height = 1e9;
+    huge.flags = GTEXT_HEIGHT_NEGATIVE;
+    Record a(text_record({Spec{}})), b(text_record({mirrored})), c(text_record({unformatted})),
+        d(text_record({huge}));
+    ConvWritten wa, wb, wc, wd;
     write(a.record, &wa);
     write(b.record, &wb);
     write(c.record, &wc);
+    write(d.record, &wd);
+    // Sizes beyond what a multiplier holds are held to its range.
+    EXPECT_EQ(int_at(wd[0], TELV_TEXT_HEIGHT_MULT), -std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(int_at(wd[0], TELV_TEXT_LENGTH_MULT), std::numeric_limits<std::int32_t>::max());
     EXPECT_EQ(int_at(wa[0], TELV_TEXT_HEIGHT_MULT), 166667);
     EXPECT_EQ(int_at(wa[0], TELV_TEXT_LENGTH_MULT), 111167);
     EXPECT_EQ(int_at(wb[0], TELV_TEXT_HEIGHT_MULT), -166667);

@@ -150,6 +150,13 @@ TEST_F(Writers2d, ArcSweepFollowsTheOrientation) {
         EXPECT_EQ(telv_type(w[0]), 16);
         EXPECT_NEAR(telv_get<std::int32_t>(w[0], TELV_ARC_START), c.start_field, 1);
         EXPECT_NEAR(telv_get<std::int32_t>(w[0], TELV_ARC_SWEEP), c.sweep_field, 1);
+        if (c.sweep_field == 32400000) { // the range is the arc's, not the whole circle's
+            Point3d centre = la_point(10, 20, 0);
+            std::int32_t middle[3];
+            dgn_points_to_design(1, &centre.x, middle);
+            EXPECT_GT(telv_get<std::int32_t>(w[0], TELV_RANGE + 4), middle[1]); // low y: 20 + 2 sin 10
+            EXPECT_LT(telv_get<std::int32_t>(w[0], TELV_RANGE + 12), middle[0] + 2 * dgn_output_uors()); // high x
+        }
     }
 }
 
