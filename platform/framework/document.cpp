@@ -31,15 +31,63 @@ zfw_document::~zfw_document() {
         zfw_style_of(style.get())->manager = nullptr;
     for (const auto &[object, ignored] : stored_ids)
         zfw_note_stored(object, nullptr);
-    for (const auto &object : objects)
-        for (std::size_t i = 0; i < object->values.size(); ++i)
-            if (object->cls.members[i]->type == VT_BSTR && object->values[i].present)
-                SysFreeString(object->values[i].text);
+    for (const auto &[ignored, text] : strings)
+        SysFreeString(text);
 }
 
-zfw_object *zfw_document::find(ZObjectId id) const {
-    auto found = by_id.find(id);
-    return found == by_id.end() ? nullptr : found->second;
+zfw_object *zfw_document::find(ZObjectId id) const { return by_id.find(id); }
+
+namespace {
+
+// The least prime from n on.
+std::size_t prime_from(std::size_t n) {
+    for (;; ++n) {
+        bool prime = n > 1;
+        for (std::size_t d = 2; prime && d * d <= n; ++d)
+            prime = n % d != 0;
+        if (prime)
+            return n;
+    }
+}
+
+} // namespace
+
+// Ids modulo a prime: ids that follow each other take slots that do, and ids at any stride but
+// the prime's multiples spread.
+std::size_t zfw_id_index::slot(ZObjectId id) const { return static_cast<std::uint32_t>(id) % slots_.size(); }
+
+zfw_object *zfw_id_index::find(ZObjectId id) const {
+    if (slots_.empty())
+        return nullptr;
+    for (std::size_t i = slot(id);; i = i + 1 == slots_.size() ? 0 : i + 1) {
+        zfw_object *object = slots_[i];
+        if (!object || object->id == id)
+            return object;
+    }
+}
+
+bool zfw_id_index::add(zfw_object *object) {
+    if (2 * (count_ + 1) > slots_.size()) {
+        std::vector<zfw_object *> old(prime_from(std::max<std::size_t>(17, 2 * slots_.size())));
+        old.swap(slots_);
+        for (zfw_object *moved : old)
+            if (moved)
+                slots_[free_slot(moved->id)] = moved;
+    }
+    std::size_t i = free_slot(object->id);
+    if (slots_[i])
+        return false;
+    slots_[i] = object;
+    ++count_;
+    max_id_ = std::max(max_id_, object->id);
+    return true;
+}
+
+std::size_t zfw_id_index::free_slot(ZObjectId id) const {
+    std::size_t i = slot(id);
+    while (slots_[i] && slots_[i]->id != id)
+        i = i + 1 == slots_.size() ? 0 : i + 1;
+    return i;
 }
 
 HRESULT zfw_document::GetDefaultOwner(IUnknown **out) {
@@ -107,9 +155,13 @@ void zfw_finish_document(zfw_document &document) {
                 cls->dynamic_members.push_back(member.get());
         }
     }
-    for (const auto &object : document.objects) {
-        object->cls.objects->push_back(object->unknown());
-        object->cls.object_ids->push_back(object->id);
+    for (const auto &cls : document.classes) {
+        cls->objects->reserve(cls->rows);
+        cls->object_ids->reserve(cls->rows);
+    }
+    for (zfw_object &object : document.objects) {
+        object.cls.objects->push_back(object.unknown());
+        object.cls.object_ids->push_back(object.id);
     }
 }
 

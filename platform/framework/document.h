@@ -2,8 +2,10 @@
 //
 //   zfw_document   one loaded document; it owns everything below as parts counted through it
 //   zfw_class      a class: its members, its extent and extent key, its attribute definitions
-//   zfw_member     a member of a class
-//   zfw_object     an object: its values, served as automation properties and attribute sets
+//   zfw_member     a member of a class, with its values in every object of the class
+//   zfw_object     an object: its row of its class's values, served as automation properties
+//                  and attribute sets
+//   zfw_id_index   the document's objects by id
 //   zfw_owner      an owner of graphics: the root (which binds the document's members), the
 //                  default owner, the owners of views
 //   zfw_view       a view over an owner
@@ -26,6 +28,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -60,23 +63,20 @@ zfw_style *zfw_style_of(IUnknown *unknown);
 zfw_style *zfw_new_style(REFCLSID cls);
 
 // One member's value in one object; which field holds it follows the member's VARTYPE.
-struct zfw_value {
-    bool present = false;
-    union {
-        SHORT i2;
-        LONG i4;
-        float r4;
-        double r8; // VT_R8 and VT_DATE
-        VARIANT_BOOL boolean;
-        BYTE ui1;
-        ULONG ui4;
-        INT integer;
-        BSTR text;          // owned by the document
-        const char *narrow; // VT_PTR, kept in the document's text store
-        IDispatch *dispatch;
-        IUnknown *unknown;
-    };
-    zfw_value() : r8(0) {}
+union zfw_value {
+    double r8; // VT_R8 and VT_DATE; first, so that a value-initialised value is all zero
+    SHORT i2;
+    LONG i4;
+    float r4;
+    VARIANT_BOOL boolean;
+    BYTE ui1;
+    ULONG ui4;
+    INT integer;
+    BSTR text;          // held by the document's strings
+    const char *narrow; // VT_PTR, likewise
+    IDispatch *dispatch;
+    IUnknown *unknown;
+    ZObjectId target; // DISPATCH and UNKNOWN until every object of the document is known
 };
 
 // Elements of a class collection or member collection.
@@ -107,6 +107,10 @@ class zfw_member final : public com_part<IZMetaMember> {
     bool dynamic = false;
     std::size_t index = 0; // position in the class, from 0
     LONG attribute_id = 0; // dynamic members: 1, 2, ... in member order
+    // The member's values by row (the object's position in its class); present tells which
+    // objects have one.
+    std::vector<zfw_value> values;
+    std::vector<bool> present;
 
     // The DISPID of a static member's property.
     DISPID dispid() const { return static_cast<DISPID>(index + 1); }
@@ -157,6 +161,8 @@ class zfw_class final : public com_part<IZMetaClass> {
     HRESULT GetExtentKey(IUnknown **key) override;
 
     const zfw_member *find_static(LPCOLESTR name) const;
+    // A new row without values for an object of the class: its position.
+    std::uint32_t add_row();
 
     std::string name;
     std::u16string wide_name;
@@ -167,6 +173,7 @@ class zfw_class final : public com_part<IZMetaClass> {
     zfw_extent extent;
     zfw_extent_key extent_key;
     zfw_definitions definitions;
+    std::uint32_t rows = 0; // objects of the class
     std::shared_ptr<std::vector<IUnknown *>> objects;  // in the document's order
     std::shared_ptr<std::vector<ZObjectId>> object_ids; // the same order
 
@@ -187,8 +194,8 @@ class zfw_attribute_set final : public com_part<IZAttributeSet> {
 
 class zfw_object final : public com_part<IDispatch> {
   public:
-    zfw_object(IUnknown *owner, zfw_document &document, zfw_class &cls, ZObjectId id);
-    ~zfw_object();
+    // The object of the class's row; its document holds it (objects are never copied).
+    zfw_object(zfw_document &document, zfw_class &cls, ZObjectId id, std::uint32_t row);
     HRESULT GetTypeInfoCount(UINT *count) override;
     HRESULT GetTypeInfo(UINT index, LCID locale, ITypeInfo **out) override;
     HRESULT GetIDsOfNames(REFIID reserved, LPOLESTR *names, UINT count, LCID locale,
@@ -197,11 +204,16 @@ class zfw_object final : public com_part<IDispatch> {
                    VARIANT *result, EXCEPINFO *exception, UINT *bad_argument) override;
 
     IUnknown *unknown() { return static_cast<IDispatch *>(this); }
+    // Its value of a member of its class, or null when it has none.
+    const zfw_value *value(const zfw_member &member) const {
+        return member.present[row] ? &member.values[row] : nullptr;
+    }
 
     zfw_document &document;
     zfw_class &cls;
     const ZObjectId id;
-    std::vector<zfw_value> values; // one per member of the class, in member order
+    const std::uint32_t row; // its values' position in the class's members
+    LONG id_references = 0;  // what IZPersistManager slot 19 counted on its id, less slot 20
     zfw_attribute_set attributes;
 
   private:
@@ -422,6 +434,28 @@ class zfw_command_manager final : public com_part<IZCommandManager> {
     void *com_interface(REFIID iid) override;
 };
 
+// Objects by id: open addressing with linear probing over a table at most half full.
+class zfw_id_index {
+  public:
+    zfw_object *find(ZObjectId id) const;
+    // Adds object under its id: false when the id is taken.
+    bool add(zfw_object *object);
+    ZObjectId max_id() const { return max_id_; }
+
+  private:
+    std::size_t slot(ZObjectId id) const;
+    std::size_t free_slot(ZObjectId id) const; // id's slot, or the empty one it would take
+    std::vector<zfw_object *> slots_;
+    std::size_t count_ = 0;
+    ZObjectId max_id_ = 0;
+};
+
+// Texts hashed by their bytes, found by any string view.
+struct zfw_text_hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+};
+
 class zfw_view_list final : public com_part<IZViewCollection> {
   public:
     zfw_view_list(IUnknown *owner, zfw_document &document) : com_part(owner), document_(document) {}
@@ -460,9 +494,11 @@ class zfw_document final : public com_object<IZPersistManager, IZDocumentViewOps
     std::vector<IUnknown **> attached_fields;
 
     std::vector<std::unique_ptr<zfw_class>> classes;
-    std::vector<std::unique_ptr<zfw_object>> objects; // the file's order
-    std::unordered_map<ZObjectId, zfw_object *> by_id;
-    std::deque<std::string> texts; // VT_PTR values
+    std::deque<zfw_object> objects; // the file's order
+    zfw_id_index by_id;
+    // The texts of BSTR and PTR values, each once: a PTR value points at the key, a BSTR value
+    // is the mapped string (made when a BSTR value first has the text).
+    std::unordered_map<std::string, BSTR, zfw_text_hash, std::equal_to<>> strings;
     // Objects of other components stored in the document, by identity (their IUnknown), each
     // with a reference, and their ids, which follow the loaded objects' ids.
     std::unordered_map<IUnknown *, ZObjectId> stored_ids;
@@ -470,7 +506,8 @@ class zfw_document final : public com_object<IZPersistManager, IZDocumentViewOps
     // Stored objects' foreign owners (with a reference) and owners of ours, by identity.
     std::unordered_map<IUnknown *, com_ptr<IUnknown>> foreign_owners;
     std::unordered_map<IUnknown *, zfw_owner *> our_owners;
-    // The references IZPersistManager slot 19 counted on an id and slot 20 gave back.
+    // The references IZPersistManager slot 19 counted on the id of a stored object of another
+    // component and slot 20 gave back (a loaded object counts its own).
     std::unordered_map<ZObjectId, LONG> id_references;
     // The document's master group (GetMasterGroup), with a reference; null when none is set.
     com_ptr<IUnknown> master_group;

@@ -46,7 +46,6 @@ inline IUnknown *identity_of(IUnknown *object) {
 }
 
 // Our live objects by identity (objcore.cpp), which zfw_object_of and its siblings find.
-void zfw_note_live(IUnknown *identity, zfw_object *object);
 void zfw_note_live(IUnknown *identity, zfw_document *document);
 void zfw_note_live(IUnknown *identity, zfw_owner *owner);
 void zfw_note_live(IUnknown *identity, zfw_style *style);

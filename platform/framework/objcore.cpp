@@ -10,10 +10,11 @@
 namespace {
 
 // A property value as a VARIANT (see IDispatch::Invoke of zfw_object).
-HRESULT value_to_variant(const zfw_member &member, const zfw_value &value, VARIANT *out) {
+HRESULT value_to_variant(const zfw_member &member, const zfw_value *found, VARIANT *out) {
     VariantInit(out);
-    if (!value.present)
+    if (!found)
         return S_OK; // VT_EMPTY: no value
+    const zfw_value &value = *found;
     switch (member.type) {
     case VT_I2: out->iVal = value.i2; break;
     case VT_I4: out->lVal = value.i4; break;
@@ -51,10 +52,10 @@ std::mutex &ours_mutex() {
     return m;
 }
 
-// Our live objects and documents by identity. Maps give their nodes back when entries go,
-// so nothing of them outlives the objects but the two empty maps.
+// Our live documents, owners and styles by identity. Maps give their nodes back when entries
+// go, so nothing of them outlives the objects but the empty maps. (A document's objects are
+// known by their type: zfw_object_of.)
 struct live_registry {
-    std::map<IUnknown *, zfw_object *> objects;
     std::map<IUnknown *, zfw_document *> documents;
     std::map<IUnknown *, zfw_owner *> owners;
     std::map<IUnknown *, zfw_style *> styles;
@@ -64,7 +65,6 @@ live_registry &live() {
     static auto *registry = new live_registry; // never destroyed
     return *registry;
 }
-std::map<IUnknown *, zfw_object *> &live_objects() { return live().objects; }
 std::map<IUnknown *, zfw_document *> &live_documents() { return live().documents; }
 std::map<IUnknown *, zfw_owner *> &live_owners() { return live().owners; }
 std::map<IUnknown *, zfw_style *> &live_styles() { return live().styles; }
@@ -87,7 +87,6 @@ void note_live(std::map<IUnknown *, T *> &live, IUnknown *identity, T *object) {
 
 } // namespace
 
-void zfw_note_live(IUnknown *identity, zfw_object *object) { note_live(live_objects(), identity, object); }
 void zfw_note_live(IUnknown *identity, zfw_document *document) { note_live(live_documents(), identity, document); }
 void zfw_note_live(IUnknown *identity, zfw_owner *owner) { note_live(live_owners(), identity, owner); }
 void zfw_note_live(IUnknown *identity, zfw_style *style) { note_live(live_styles(), identity, style); }
@@ -95,13 +94,21 @@ void zfw_note_live(IUnknown *identity, zfw_style *style) { note_live(live_styles
 void zfw_forget_live(IUnknown *identity) {
     std::lock_guard lock(ours_mutex());
     live_registry &r = live();
-    r.objects.erase(identity);
     r.documents.erase(identity);
     r.owners.erase(identity);
     r.styles.erase(identity);
 }
 
-zfw_object *zfw_object_of(IUnknown *unknown) { return ours(live_objects(), unknown); }
+// An object's only interface is its identity, so a pointer to one of ours is one; any other
+// pointer is asked for its identity. No lock: objects are known by their type.
+zfw_object *zfw_object_of(IUnknown *unknown) {
+    if (!unknown)
+        return nullptr;
+    if (auto *ours = dynamic_cast<zfw_object *>(unknown))
+        return ours;
+    IUnknown *identity = identity_of(unknown);
+    return identity ? dynamic_cast<zfw_object *>(identity) : nullptr;
+}
 zfw_document *zfw_document_of(IUnknown *unknown) { return ours(live_documents(), unknown); }
 zfw_owner *zfw_owner_of(IUnknown *unknown) { return ours(live_owners(), unknown); }
 zfw_style *zfw_style_of(IUnknown *unknown) { return ours(live_styles(), unknown); }
@@ -134,7 +141,13 @@ BOOL ZObjIsLive(const void *object) {
         return false;
     };
     const live_registry &r = live();
-    return known(r.documents) || known(r.owners) || known(r.styles) || known(r.objects);
+    if (known(r.documents) || known(r.owners) || known(r.styles))
+        return TRUE;
+    for (const auto &[ignored, document] : live_documents())
+        for (const zfw_object &o : document->objects)
+            if (object == static_cast<const IDispatch *>(&o))
+                return TRUE;
+    return FALSE;
 }
 
 zfw_document *zfw_document_of_part(IUnknown *identity) {
@@ -164,13 +177,9 @@ void zfw_forget_field(IUnknown **field) {
 
 // ---- Objects: automation properties and attribute sets ----
 
-zfw_object::zfw_object(IUnknown *owner, zfw_document &doc, zfw_class &c, ZObjectId object_id)
-    : com_part(owner), document(doc), cls(c), id(object_id), values(c.members.size()),
-      attributes(owner, *this) {
-    zfw_note_live(unknown(), this);
-}
-
-zfw_object::~zfw_object() { zfw_forget_live(unknown()); }
+zfw_object::zfw_object(zfw_document &doc, zfw_class &c, ZObjectId object_id, std::uint32_t position)
+    : com_part(doc.unknown()), document(doc), cls(c), id(object_id), row(position),
+      attributes(doc.unknown(), *this) {}
 
 HRESULT zfw_object::GetTypeInfoCount(UINT *count) {
     if (!count)
@@ -216,7 +225,8 @@ HRESULT zfw_object::Invoke(DISPID dispid, REFIID reserved, LCID, WORD flags, DIS
         return DISP_E_BADPARAMCOUNT;
     if (!result)
         return E_POINTER;
-    return value_to_variant(*cls.members[dispid - 1], values[dispid - 1], result);
+    const zfw_member &member = *cls.members[dispid - 1];
+    return value_to_variant(member, value(member), result);
 }
 
 void *zfw_object::com_interface(REFIID iid) {

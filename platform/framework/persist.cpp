@@ -141,6 +141,8 @@ LONG zpersist_id_references(IZPersistManager *manager, ZObjectId id) {
     zfw_document *document = zfw_document_of(manager);
     if (!document)
         return 0;
+    if (zfw_object *object = document->find(id))
+        return object->id_references;
     auto found = document->id_references.find(id);
     return found == document->id_references.end() ? 0 : found->second;
 }
@@ -176,9 +178,7 @@ HRESULT zfw_document::StoreObject(IUnknown *object, void *, IUnknown *owner, con
     zfw_owner *ours = owner && owner != ZPERSIST_NO_OWNER ? zfw_owner_of(owner) : nullptr;
     if (ours && &ours->document != this)
         return E_INVALIDARG;
-    ZObjectId id = 1;
-    for (const auto &[taken, ignored] : by_id)
-        id = std::max(id, taken + 1);
+    ZObjectId id = by_id.max_id() + 1;
     for (const auto &[taken, ignored] : stored)
         id = std::max(id, taken + 1);
     IUnknown *key = identity.get();
@@ -222,7 +222,7 @@ HRESULT zfw_document::GetObjectId(IUnknown *object, ZObjectId *id, void *) {
         if (&ours->document != this)
             return E_INVALIDARG;
         *id = ours->id;
-        ++id_references[*id];
+        ++ours->id_references;
         return S_OK;
     }
     com_ptr<IUnknown> identity;
@@ -237,12 +237,14 @@ HRESULT zfw_document::GetObjectId(IUnknown *object, ZObjectId *id, void *) {
 }
 
 HRESULT zfw_document::ReleaseObjectId(ZObjectId id, void *) {
-    if (!find(id) && !stored.count(id))
+    zfw_object *ours = find(id);
+    if (!ours && !stored.count(id))
         return ZFW_E_NOOBJECT;
     auto held = id_references.find(id);
-    if (held == id_references.end() || held->second == 0)
+    LONG *count = ours ? &ours->id_references : held != id_references.end() ? &held->second : nullptr;
+    if (!count || *count == 0)
         return E_UNEXPECTED;
-    --held->second;
+    --*count;
     return S_OK;
 }
 

@@ -71,10 +71,10 @@ HRESULT zfw_attribute_set::GetValue(ULONG_PTR descriptor, LONG id, void **out) {
         static_cast<std::size_t>(id) > cls.dynamic_members.size())
         return E_INVALIDARG;
     const zfw_member *member = cls.dynamic_members[id - 1];
-    const zfw_value &value = object_.values[member->index];
-    if (!value.present)
+    const zfw_value *value = object_.value(*member);
+    if (!value)
         return S_FALSE;
-    *out = value_pointer(member->type, value);
+    *out = value_pointer(member->type, *value);
     return S_OK;
 }
 

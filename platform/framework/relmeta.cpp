@@ -126,6 +126,14 @@ const zfw_member *zfw_class::find_static(LPCOLESTR name) const {
     return nullptr;
 }
 
+std::uint32_t zfw_class::add_row() {
+    for (const auto &m : members) {
+        m->values.emplace_back();
+        m->present.push_back(false);
+    }
+    return rows++;
+}
+
 void *zfw_class::com_interface(REFIID iid) {
     return iid == IID_IUnknown || iid == IID_IZMetaClass ? static_cast<IZMetaClass *>(this) : nullptr;
 }

@@ -4,8 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -158,7 +160,7 @@ bool leap_year(long y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
 // Reads "YYYY-MM-DD", optionally followed by " hh:mm:ss" or "Thh:mm:ss", as an OLE DATE;
 // false for anything else.
-bool read_date(const std::string &text, DATE *out) {
+bool read_date(std::string_view text, DATE *out) {
     auto digits = [&](std::size_t from, std::size_t count, long *value) {
         if (from + count > text.size())
             return false;
@@ -191,21 +193,172 @@ bool read_date(const std::string &text, DATE *out) {
     return true;
 }
 
-bool read_integer(const json &value, long long low, long long high, long long *out) {
-    if (value.is_number_unsigned()) {
-        auto u = value.get<unsigned long long>();
-        if (u > static_cast<unsigned long long>(high))
+// A value of the document as the rules see it: its JSON kind and content (OTHER: an array or
+// an object). A text is a view that lasts while the value is read.
+struct scalar {
+    enum kind_t { NUL, BOOLEAN, SIGNED, UNSIGNED, REAL, TEXT, OTHER } kind = OTHER;
+    bool boolean = false;
+    long long integer = 0;          // SIGNED: a negative integer or -0
+    unsigned long long natural = 0; // UNSIGNED
+    double real = 0;                // REAL
+    std::string_view text;
+
+    // The number as a double or a float, converted from its own kind as JSON's getters do.
+    template <class T>
+    T number() const {
+        return kind == SIGNED ? static_cast<T>(integer) : kind == UNSIGNED ? static_cast<T>(natural)
+                                                                           : static_cast<T>(real);
+    }
+    bool is_number() const { return kind == SIGNED || kind == UNSIGNED || kind == REAL; }
+};
+
+scalar scalar_of(const json &v) {
+    scalar s;
+    if (v.is_null())
+        s.kind = scalar::NUL;
+    else if (v.is_boolean())
+        s.kind = scalar::BOOLEAN, s.boolean = v.get<bool>();
+    else if (v.is_number_unsigned())
+        s.kind = scalar::UNSIGNED, s.natural = v.get<unsigned long long>();
+    else if (v.is_number_integer())
+        s.kind = scalar::SIGNED, s.integer = v.get<long long>();
+    else if (v.is_number_float())
+        s.kind = scalar::REAL, s.real = v.get<double>();
+    else if (v.is_string())
+        s.kind = scalar::TEXT, s.text = v.get_ref<const std::string &>();
+    return s;
+}
+
+bool read_integer(const scalar &v, long long low, long long high, long long *out) {
+    if (v.kind == scalar::UNSIGNED) {
+        if (v.natural > static_cast<unsigned long long>(high))
             return false;
-        *out = static_cast<long long>(u);
+        *out = static_cast<long long>(v.natural);
         return *out >= low;
     }
-    if (!value.is_number_integer())
+    if (v.kind != scalar::SIGNED)
         return false;
-    *out = value.get<long long>();
+    *out = v.integer;
     return *out >= low && *out <= high;
 }
 
-// Turns the checked JSON of a document into a zfw_document.
+// The document's one entry of text (see zfw_document::strings).
+auto &interned(zfw_document &doc, std::string_view text) {
+    auto found = doc.strings.find(text);
+    if (found == doc.strings.end())
+        found = doc.strings.emplace(std::string(text), nullptr).first;
+    return *found;
+}
+
+// The document's one string of text (a BSTR), made once per text.
+BSTR interned_bstr(zfw_document &doc, std::string_view text) {
+    auto &entry = interned(doc, text);
+    if (!entry.second) {
+        std::u16string wide;
+        ole_widen(text.data(), text.size(), &wide); // the parser has checked the UTF-8
+        entry.second = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+        if (!entry.second)
+            throw std::bad_alloc();
+    }
+    return entry.second;
+}
+
+// Stores v as a value of member in *out: null, or what the member's type expected instead.
+// A DISPATCH or UNKNOWN value keeps the id it names (resolve_targets makes it the object).
+const char *store_value(zfw_document &doc, const zfw_member &member, const scalar &v, zfw_value *out) {
+    long long n = 0;
+    switch (member.type) {
+    case VT_I2:
+        if (!read_integer(v, INT16_MIN, INT16_MAX, &n))
+            return "an integer from -32768 to 32767";
+        out->i2 = static_cast<SHORT>(n);
+        break;
+    case VT_I4:
+    case VT_INT:
+        if (!read_integer(v, INT32_MIN, INT32_MAX, &n))
+            return "an integer from -2147483648 to 2147483647";
+        if (member.type == VT_I4)
+            out->i4 = static_cast<LONG>(n);
+        else
+            out->integer = static_cast<INT>(n);
+        break;
+    case VT_UI1:
+        if (!read_integer(v, 0, UINT8_MAX, &n))
+            return "an integer from 0 to 255";
+        out->ui1 = static_cast<BYTE>(n);
+        break;
+    case VT_UI4:
+        if (!read_integer(v, 0, UINT32_MAX, &n))
+            return "an integer from 0 to 4294967295";
+        out->ui4 = static_cast<ULONG>(n);
+        break;
+    case VT_R4:
+        if (!v.is_number() || std::fabs(v.number<double>()) > FLT_MAX)
+            return "a number within the range of a 4-byte real";
+        out->r4 = v.number<float>();
+        break;
+    case VT_R8:
+        if (!v.is_number())
+            return "a number";
+        out->r8 = v.number<double>();
+        break;
+    case VT_BOOL:
+        if (v.kind != scalar::BOOLEAN)
+            return "true or false";
+        out->boolean = v.boolean ? VARIANT_TRUE : VARIANT_FALSE;
+        break;
+    case VT_DATE:
+        if (v.kind != scalar::TEXT || !read_date(v.text, &out->r8))
+            return "a date \"YYYY-MM-DD\" or \"YYYY-MM-DD hh:mm:ss\"";
+        break;
+    case VT_BSTR:
+        if (v.kind != scalar::TEXT)
+            return "a text";
+        out->text = interned_bstr(doc, v.text);
+        break;
+    case VT_PTR:
+        if (v.kind != scalar::TEXT || v.text.find('\0') != std::string_view::npos)
+            return "a text without zero characters";
+        out->narrow = interned(doc, v.text).first.c_str();
+        break;
+    case VT_DISPATCH:
+    case VT_UNKNOWN:
+        if (!read_integer(v, 1, INT32_MAX, &n))
+            return "the id of an object of the document";
+        out->target = static_cast<ZObjectId>(n);
+        break;
+    case VT_VOID:
+        if (v.kind != scalar::NUL)
+            return "null";
+        break;
+    }
+    return nullptr;
+}
+
+// Makes every DISPATCH and UNKNOWN value the object whose id it names: false when one names
+// no object of the document.
+bool resolve_targets(zfw_document &doc) {
+    for (const auto &cls : doc.classes)
+        for (const auto &m : cls->members) {
+            if (m->type != VT_DISPATCH && m->type != VT_UNKNOWN)
+                continue;
+            for (std::uint32_t row = 0; row < cls->rows; ++row) {
+                if (!m->present[row])
+                    continue;
+                zfw_object *target = doc.find(m->values[row].target);
+                if (!target)
+                    return false;
+                if (m->type == VT_DISPATCH)
+                    m->values[row].dispatch = target;
+                else
+                    m->values[row].unknown = target->unknown();
+            }
+        }
+    return true;
+}
+
+// Turns the checked JSON of a document into a zfw_document, checking in the order the rules
+// are listed, so that a document with several faults is refused for the first.
 class loader {
   public:
     loader(const char *name, zfw_document &document) : name_(name), doc_(document) {}
@@ -224,16 +377,40 @@ class loader {
             });
             std::size_t i = 0;
             for (const json &o : root["objects"]) {
-                fill_values(*doc_.objects[i], o, at("/objects", i));
+                fill_values(doc_.objects[i], o, at("/objects", i));
                 ++i;
             }
         }
+        resolve_targets(doc_); // every value was checked to name an object
         zfw_finish_document(doc_);
     }
 
     [[noreturn]] void fail(const std::string &pointer, const std::string &text) const {
         throw load_error(ZFW_E_BADDOCUMENT,
                          name_ + ": " + (pointer.empty() ? "" : pointer + ": ") + text);
+    }
+
+    void add_class(const json &c, const std::string &pointer) {
+        if (!c.is_object())
+            fail(pointer, "expected a class object");
+        keys(c, pointer, {"name", "extent", "members"});
+        auto cls = std::make_unique<zfw_class>(doc_.unknown());
+        cls->name = name(c, pointer);
+        cls->wide_name = widen(cls->name);
+        for (const auto &other : doc_.classes)
+            if (other->name == cls->name)
+                fail(at(pointer, "name"), "a second class \"" + cls->name + "\"");
+        if (c.contains("extent")) {
+            std::string extent = text(c["extent"], at(pointer, "extent"));
+            if (extent != "objects" && extent != "ids")
+                fail(at(pointer, "extent"), "expected \"objects\" or \"ids\", not \"" + extent + "\"");
+            cls->ids_extent = extent == "ids";
+        }
+        if (c.contains("members"))
+            for_each(c["members"], at(pointer, "members"), [&](const json &m, const std::string &p) {
+                add_member(*cls, m, p);
+            });
+        doc_.classes.push_back(std::move(cls));
     }
 
   private:
@@ -294,29 +471,6 @@ class loader {
         return wide;
     }
 
-    void add_class(const json &c, const std::string &pointer) {
-        if (!c.is_object())
-            fail(pointer, "expected a class object");
-        keys(c, pointer, {"name", "extent", "members"});
-        auto cls = std::make_unique<zfw_class>(doc_.unknown());
-        cls->name = name(c, pointer);
-        cls->wide_name = widen(cls->name);
-        for (const auto &other : doc_.classes)
-            if (other->name == cls->name)
-                fail(at(pointer, "name"), "a second class \"" + cls->name + "\"");
-        if (c.contains("extent")) {
-            std::string extent = text(c["extent"], at(pointer, "extent"));
-            if (extent != "objects" && extent != "ids")
-                fail(at(pointer, "extent"), "expected \"objects\" or \"ids\", not \"" + extent + "\"");
-            cls->ids_extent = extent == "ids";
-        }
-        if (c.contains("members"))
-            for_each(c["members"], at(pointer, "members"), [&](const json &m, const std::string &p) {
-                add_member(*cls, m, p);
-            });
-        doc_.classes.push_back(std::move(cls));
-    }
-
     void add_member(zfw_class &cls, const json &m, const std::string &pointer) {
         if (!m.is_object())
             fail(pointer, "expected a member object");
@@ -351,7 +505,7 @@ class loader {
             fail(pointer, "expected an object");
         keys(o, pointer, {"id", "class", "values"});
         long long id;
-        if (!read_integer(required(o, pointer, "id"), 1, INT32_MAX, &id))
+        if (!read_integer(scalar_of(required(o, pointer, "id")), 1, INT32_MAX, &id))
             fail(at(pointer, "id"), "expected an object id from 1 to 2147483647");
         if (doc_.find(static_cast<ZObjectId>(id)))
             fail(at(pointer, "id"), "a second object with the id " + std::to_string(id));
@@ -362,9 +516,8 @@ class loader {
                 cls = c.get();
         if (!cls)
             fail(at(pointer, "class"), "no class \"" + class_name + "\"");
-        auto object = std::make_unique<zfw_object>(doc_.unknown(), doc_, *cls, static_cast<ZObjectId>(id));
-        doc_.by_id.emplace(object->id, object.get());
-        doc_.objects.push_back(std::move(object));
+        zfw_object &object = doc_.objects.emplace_back(doc_, *cls, static_cast<ZObjectId>(id), cls->add_row());
+        doc_.by_id.add(&object);
     }
 
     void fill_values(zfw_object &object, const json &o, const std::string &pointer) {
@@ -375,111 +528,544 @@ class loader {
             if (!values.is_object())
                 fail(where, "expected an object of member values");
             for (const auto &item : values.items()) {
-                const zfw_member *member = nullptr;
+                zfw_member *member = nullptr;
                 for (const auto &m : cls.members)
                     if (m->name == item.key())
                         member = m.get();
                 if (!member)
                     fail(at(where, item.key()),
                          "class \"" + cls.name + "\" has no member \"" + item.key() + "\"");
-                read_value(*member, item.value(), at(where, item.key()), &object.values[member->index]);
+                zfw_value &value = member->values[object.row];
+                const char *expected = store_value(doc_, *member, scalar_of(item.value()), &value);
+                if (!expected && (member->type == VT_DISPATCH || member->type == VT_UNKNOWN) &&
+                    !doc_.find(value.target))
+                    expected = "the id of an object of the document";
+                if (expected)
+                    fail(at(where, item.key()), std::string("expected ") + expected + " for the " +
+                                                    type_text(member->type) + " member \"" + member->name + "\"");
+                member->present[object.row] = true;
             }
         }
         for (const auto &m : cls.members)
-            if (m->required && !object.values[m->index].present)
+            if (m->required && !m->present[object.row])
                 fail(pointer, "object " + std::to_string(object.id) + " has no value for the required member \"" +
                                   m->name + "\"");
-    }
-
-    void read_value(const zfw_member &member, const json &v, const std::string &pointer,
-                    zfw_value *out) {
-        auto refuse = [&](const std::string &expected) {
-            fail(pointer, std::string("expected ") + expected + " for the " + type_text(member.type) +
-                              " member \"" + member.name + "\"");
-        };
-        long long n = 0;
-        switch (member.type) {
-        case VT_I2:
-            if (!read_integer(v, INT16_MIN, INT16_MAX, &n))
-                refuse("an integer from -32768 to 32767");
-            out->i2 = static_cast<SHORT>(n);
-            break;
-        case VT_I4:
-        case VT_INT:
-            if (!read_integer(v, INT32_MIN, INT32_MAX, &n))
-                refuse("an integer from -2147483648 to 2147483647");
-            if (member.type == VT_I4)
-                out->i4 = static_cast<LONG>(n);
-            else
-                out->integer = static_cast<INT>(n);
-            break;
-        case VT_UI1:
-            if (!read_integer(v, 0, UINT8_MAX, &n))
-                refuse("an integer from 0 to 255");
-            out->ui1 = static_cast<BYTE>(n);
-            break;
-        case VT_UI4:
-            if (!read_integer(v, 0, UINT32_MAX, &n))
-                refuse("an integer from 0 to 4294967295");
-            out->ui4 = static_cast<ULONG>(n);
-            break;
-        case VT_R4:
-            if (!v.is_number() || std::fabs(v.get<double>()) > FLT_MAX)
-                refuse("a number within the range of a 4-byte real");
-            out->r4 = v.get<float>();
-            break;
-        case VT_R8:
-            if (!v.is_number())
-                refuse("a number");
-            out->r8 = v.get<double>();
-            break;
-        case VT_BOOL:
-            if (!v.is_boolean())
-                refuse("true or false");
-            out->boolean = v.get<bool>() ? VARIANT_TRUE : VARIANT_FALSE;
-            break;
-        case VT_DATE:
-            if (!v.is_string() || !read_date(v.get<std::string>(), &out->r8))
-                refuse("a date \"YYYY-MM-DD\" or \"YYYY-MM-DD hh:mm:ss\"");
-            break;
-        case VT_BSTR: {
-            if (!v.is_string())
-                refuse("a text");
-            std::u16string wide = widen(v.get<std::string>());
-            out->text = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
-            if (!out->text)
-                throw std::bad_alloc();
-            break;
-        }
-        case VT_PTR:
-            if (!v.is_string() || v.get<std::string>().find('\0') != std::string::npos)
-                refuse("a text without zero characters");
-            out->narrow = doc_.texts.emplace_back(v.get<std::string>()).c_str();
-            break;
-        case VT_DISPATCH:
-        case VT_UNKNOWN: {
-            zfw_object *target = nullptr;
-            if (read_integer(v, 1, INT32_MAX, &n))
-                target = doc_.find(static_cast<ZObjectId>(n));
-            if (!target)
-                refuse("the id of an object of the document");
-            if (member.type == VT_DISPATCH)
-                out->dispatch = target;
-            else
-                out->unknown = target->unknown();
-            break;
-        }
-        case VT_VOID:
-            if (!v.is_null())
-                refuse("null");
-            break;
-        }
-        out->present = true;
     }
 
     std::string name_;
     zfw_document &doc_;
 };
+
+// ---- Reading in one pass ----
+
+// The text being read: all of it in memory, or a window over an open file that reads on when
+// the reader reaches its end, so that a document's text is never all in memory at once.
+class text_window {
+  public:
+    explicit text_window(std::string_view text) : end_(text.data() + text.size()), eof_(true) {}
+    explicit text_window(int fd) : fd_(fd) {}
+
+    const char *end() const { return end_; }
+    bool eof() const { return eof_; }
+    // Moves the text from *keep on to the window's start, growing the window when that text
+    // fills half of it, and reads after it; *keep follows the text. False on a read error.
+    bool refill(const char **keep);
+
+  private:
+    static constexpr std::size_t first_size = 256 * 1024;
+    int fd_ = -1;
+    std::vector<char> buffer_;
+    const char *end_ = nullptr;
+    bool eof_ = false;
+};
+
+bool text_window::refill(const char **keep) {
+    std::size_t kept = *keep ? static_cast<std::size_t>(end_ - *keep) : 0;
+    std::size_t size = std::max(buffer_.size(), first_size);
+    if (kept * 2 > size)
+        size = kept * 2;
+    if (size != buffer_.size()) {
+        std::vector<char> bigger(size);
+        if (kept)
+            std::memcpy(bigger.data(), *keep, kept);
+        buffer_.swap(bigger);
+    } else if (kept) {
+        std::memmove(buffer_.data(), *keep, kept);
+    }
+    std::size_t filled = kept;
+    while (filled < size) {
+        ssize_t n = ::read(fd_, buffer_.data() + filled, size - filled);
+        if (n > 0)
+            filled += static_cast<std::size_t>(n);
+        else if (n == 0)
+            eof_ = true;
+        else if (errno != EINTR)
+            return false;
+        if (eof_)
+            break;
+    }
+    *keep = buffer_.data();
+    end_ = buffer_.data() + filled;
+    return true;
+}
+
+// Reads a document's text in one pass straight into the model, with the rules' checks. It gives
+// up (refused) at the first thing that JSON or the rules refuse, and at what it leaves to the
+// loader: a byte-order mark, objects before the classes, values before their object's class, a
+// number from_chars cannot read. The loader then reads the whole text and names the first
+// fault, or loads it. Texts it returns are views that last until the next token is read.
+class stream_reader {
+  public:
+    struct refused {};
+
+    stream_reader(const char *text, text_window &window, zfw_document &doc, loader &classes)
+        : p_(text), token_(text), window_(window), doc_(doc), classes_(classes) {}
+
+    void read() {
+        if (peek() == 0xEF)
+            give_up();
+        expect('{');
+        bool classes_seen = false, objects_seen = false;
+        if (next() == '}') {
+            ++p_;
+        } else {
+            for (;;) {
+                std::string_view key = string();
+                bool classes = key == "classes", objects = key == "objects";
+                expect(':');
+                if (classes && !classes_seen && !objects_seen)
+                    classes_seen = true, read_classes();
+                else if (objects && !objects_seen)
+                    objects_seen = true, read_objects();
+                else
+                    give_up();
+                if (!more('}'))
+                    break;
+            }
+        }
+        skip_space();
+        if (peek() != -1 || !resolve_targets(doc_))
+            give_up();
+        zfw_finish_document(doc_);
+    }
+
+  private:
+    static constexpr int max_depth = 64; // of the classes' JSON
+
+    [[noreturn]] static void give_up() { throw refused{}; }
+
+    // The window ends before what is needed: reads on, keeping the text from token_ on.
+    void read_on() {
+        if (window_.eof())
+            give_up();
+        std::ptrdiff_t at = p_ - token_;
+        if (!window_.refill(&token_))
+            give_up();
+        p_ = token_ + at;
+    }
+    // The byte at p_ (reading on when the window ends there), -1 at the end of the text.
+    int peek() {
+        while (p_ == window_.end()) {
+            if (window_.eof())
+                return -1;
+            read_on();
+        }
+        return static_cast<unsigned char>(*p_);
+    }
+    // At least n bytes from p_ on in the window.
+    void need(std::ptrdiff_t n) {
+        while (window_.end() - p_ < n)
+            read_on();
+    }
+    // Between tokens: nothing before p_ is kept when the window reads on.
+    void skip_space() {
+        token_ = p_;
+        for (int c = peek(); c == ' ' || c == '\t' || c == '\n' || c == '\r'; c = peek())
+            ++p_;
+    }
+    // The next token's first byte, after white space.
+    int next() {
+        skip_space();
+        return peek();
+    }
+    void expect(char c) {
+        if (next() != c)
+            give_up();
+        ++p_;
+    }
+    // After an element of an object or array that closes with close: true for a comma, false
+    // for close.
+    bool more(char close) {
+        int c = next();
+        if (c != close && c != ',')
+            give_up();
+        ++p_;
+        return c == ',';
+    }
+
+    std::string_view string() {
+        if (next() != '"')
+            give_up();
+        token_ = ++p_;
+        for (;;) {
+            int c = peek();
+            if (c == '"') {
+                std::string_view text(token_, static_cast<std::size_t>(p_ - token_));
+                ++p_;
+                return text;
+            }
+            if (c == '\\')
+                return escaped();
+            if (c < 0x20)
+                give_up();
+            if (c < 0x80)
+                ++p_;
+            else
+                utf8();
+        }
+    }
+
+    // The rest of a string with an escape, from its first backslash on, in buf_.
+    std::string_view escaped() {
+        buf_.assign(token_, p_);
+        for (;;) {
+            token_ = p_;
+            int c = peek();
+            if (c == '"') {
+                ++p_;
+                return buf_;
+            }
+            if (c < 0x20)
+                give_up();
+            if (c >= 0x80) {
+                utf8();
+                buf_.append(token_, p_);
+                continue;
+            }
+            ++p_;
+            if (c != '\\') {
+                buf_ += static_cast<char>(c);
+                continue;
+            }
+            switch (peek()) {
+            case '"': buf_ += '"'; break;
+            case '\\': buf_ += '\\'; break;
+            case '/': buf_ += '/'; break;
+            case 'b': buf_ += '\b'; break;
+            case 'f': buf_ += '\f'; break;
+            case 'n': buf_ += '\n'; break;
+            case 'r': buf_ += '\r'; break;
+            case 't': buf_ += '\t'; break;
+            case 'u': ++p_, unicode(); continue;
+            default: give_up();
+            }
+            ++p_;
+        }
+    }
+
+    unsigned hex4() {
+        need(4);
+        unsigned code = 0;
+        for (int i = 0; i < 4; ++i) {
+            char c = *p_++;
+            unsigned digit = c >= '0' && c <= '9'   ? unsigned(c - '0')
+                             : c >= 'a' && c <= 'f' ? unsigned(c - 'a' + 10)
+                             : c >= 'A' && c <= 'F' ? unsigned(c - 'A' + 10)
+                                                    : 16;
+            if (digit == 16)
+                give_up();
+            code = code * 16 + digit;
+        }
+        return code;
+    }
+
+    // A \u escape (after the "\u"), a surrogate pair taking two, appended as UTF-8.
+    void unicode() {
+        unsigned code = hex4();
+        if (code >= 0xDC00 && code <= 0xDFFF)
+            give_up();
+        if (code >= 0xD800 && code <= 0xDBFF) {
+            need(2);
+            if (p_[0] != '\\' || p_[1] != 'u')
+                give_up();
+            p_ += 2;
+            unsigned low = hex4();
+            if (low < 0xDC00 || low > 0xDFFF)
+                give_up();
+            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+        }
+        auto add = [&](unsigned byte) { buf_ += static_cast<char>(byte); };
+        if (code < 0x80) {
+            add(code);
+        } else if (code < 0x800) {
+            add(0xC0 | code >> 6), add(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            add(0xE0 | code >> 12), add(0x80 | (code >> 6 & 0x3F)), add(0x80 | (code & 0x3F));
+        } else {
+            add(0xF0 | code >> 18), add(0x80 | (code >> 12 & 0x3F)), add(0x80 | (code >> 6 & 0x3F));
+            add(0x80 | (code & 0x3F));
+        }
+    }
+
+    // Steps over one UTF-8 sequence of two to four bytes, as RFC 3629 allows them.
+    void utf8() {
+        unsigned char c = static_cast<unsigned char>(*p_);
+        unsigned char low = 0x80, high = 0xBF; // the range of the second byte
+        int n = 0;
+        if (c >= 0xC2 && c <= 0xDF)
+            n = 2;
+        else if (c >= 0xE0 && c <= 0xEF)
+            n = 3, low = c == 0xE0 ? 0xA0 : 0x80, high = c == 0xED ? 0x9F : 0xBF;
+        else if (c >= 0xF0 && c <= 0xF4)
+            n = 4, low = c == 0xF0 ? 0x90 : 0x80, high = c == 0xF4 ? 0x8F : 0xBF;
+        else
+            give_up();
+        need(n);
+        for (int i = 1; i < n; ++i) {
+            unsigned char b = static_cast<unsigned char>(p_[i]);
+            if (b < (i == 1 ? low : 0x80) || b > (i == 1 ? high : 0xBF))
+                give_up();
+        }
+        p_ += n;
+    }
+
+    void literal(std::string_view word) {
+        need(static_cast<std::ptrdiff_t>(word.size()));
+        if (std::string_view(p_, word.size()) != word)
+            give_up();
+        p_ += word.size();
+    }
+
+    // Steps over digits; false when there was none.
+    bool digits() {
+        std::ptrdiff_t first = p_ - token_; // the window may read on
+        for (int c = peek(); c >= '0' && c <= '9'; c = peek())
+            ++p_;
+        return p_ - token_ != first;
+    }
+
+    // A JSON number: an integer that fits 64 bits as JSON's own reader keeps it (UNSIGNED when
+    // not negative), else a real.
+    scalar number() {
+        token_ = p_;
+        bool negative = peek() == '-';
+        if (negative)
+            ++p_;
+        std::ptrdiff_t sign = p_ - token_;
+        if (peek() == '0')
+            ++p_;
+        else if (!digits())
+            give_up();
+        bool integral = true;
+        if (peek() == '.') {
+            ++p_, integral = false;
+            if (!digits())
+                give_up();
+        }
+        if (peek() == 'e' || peek() == 'E') {
+            ++p_, integral = false;
+            if (peek() == '+' || peek() == '-')
+                ++p_;
+            if (!digits())
+                give_up();
+        }
+        scalar v;
+        if (integral) {
+            unsigned long long magnitude = 0;
+            auto [end, error] = std::from_chars(token_ + sign, p_, magnitude);
+            if (error == std::errc() && end == p_) {
+                if (!negative) {
+                    v.kind = scalar::UNSIGNED, v.natural = magnitude;
+                    return v;
+                }
+                if (magnitude <= 1ull << 63) {
+                    v.kind = scalar::SIGNED;
+                    v.integer = magnitude == 1ull << 63 ? INT64_MIN : -static_cast<long long>(magnitude);
+                    return v;
+                }
+            }
+        }
+        auto [end, error] = std::from_chars(token_, p_, v.real);
+        if (error != std::errc() || end != p_)
+            give_up();
+        v.kind = scalar::REAL;
+        return v;
+    }
+
+    scalar value() {
+        scalar v;
+        switch (next()) {
+        case '"': v.kind = scalar::TEXT, v.text = string(); break;
+        case 't': literal("true"), v.kind = scalar::BOOLEAN, v.boolean = true; break;
+        case 'f': literal("false"), v.kind = scalar::BOOLEAN; break;
+        case 'n': literal("null"), v.kind = scalar::NUL; break;
+        case '-':
+        case '0': case '1': case '2': case '3': case '4':
+        case '5': case '6': case '7': case '8': case '9': return number();
+        default: give_up();
+        }
+        return v;
+    }
+
+    // Any JSON value as the loader's JSON (for the classes, which are few and small).
+    json any(int depth) {
+        if (depth > max_depth)
+            give_up();
+        int c = next();
+        if (c == '{' || c == '[') {
+            ++p_;
+            json made = c == '{' ? json::object() : json::array();
+            char close = c == '{' ? '}' : ']';
+            if (next() == close) {
+                ++p_;
+                return made;
+            }
+            do {
+                if (c == '[') {
+                    made.push_back(any(depth + 1));
+                    continue;
+                }
+                std::string key(string());
+                expect(':');
+                if (made.contains(key))
+                    give_up();
+                made[key] = any(depth + 1);
+            } while (more(close));
+            return made;
+        }
+        scalar v = value();
+        switch (v.kind) {
+        case scalar::NUL: return json(nullptr);
+        case scalar::BOOLEAN: return json(v.boolean);
+        case scalar::SIGNED: return json(v.integer);
+        case scalar::UNSIGNED: return json(v.natural);
+        case scalar::REAL: return json(v.real);
+        default: return json(std::string(v.text));
+        }
+    }
+
+    void read_classes() {
+        json classes = any(0);
+        if (!classes.is_array())
+            give_up();
+        for (std::size_t i = 0; i < classes.size(); ++i)
+            classes_.add_class(classes[i], at("/classes", i)); // a load_error gives up too
+    }
+
+    void read_objects() {
+        expect('[');
+        if (next() == ']') {
+            ++p_;
+            return;
+        }
+        do
+            read_object();
+        while (more(']'));
+    }
+
+    zfw_class *find_class(std::string_view name) {
+        if (last_class_ && last_class_->name == name)
+            return last_class_;
+        for (const auto &cls : doc_.classes)
+            if (cls->name == name)
+                return last_class_ = cls.get();
+        return nullptr;
+    }
+
+    // The member named exactly name, tried first after the last one found (values tend to come
+    // in member order).
+    static zfw_member *find_member(zfw_class &cls, std::string_view name, std::size_t *hint) {
+        std::size_t n = cls.members.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            zfw_member *m = cls.members[(*hint + i) % n].get();
+            if (m->name == name) {
+                *hint = m->index + 1;
+                return m;
+            }
+        }
+        return nullptr;
+    }
+
+    void read_object() {
+        expect('{');
+        scalar id;
+        bool has_id = false, has_values = false;
+        zfw_class *cls = nullptr;
+        std::uint32_t row = 0;
+        do {
+            std::string_view key = string();
+            int which = key == "id" ? 0 : key == "class" ? 1 : key == "values" ? 2 : -1;
+            expect(':');
+            if (which == 0 && !has_id) {
+                has_id = true, id = value();
+            } else if (which == 1 && !cls) {
+                cls = find_class(string());
+                if (!cls)
+                    give_up();
+            } else if (which == 2 && !has_values && cls) {
+                has_values = true, row = cls->add_row();
+                read_values(*cls, row);
+            } else {
+                give_up();
+            }
+        } while (more('}'));
+        long long n = 0;
+        if (!cls || !has_id || !read_integer(id, 1, INT32_MAX, &n))
+            give_up();
+        if (!has_values)
+            row = cls->add_row();
+        for (const auto &m : cls->members)
+            if (m->required && !m->present[row])
+                give_up();
+        zfw_object &object = doc_.objects.emplace_back(doc_, *cls, static_cast<ZObjectId>(n), row);
+        if (!doc_.by_id.add(&object))
+            give_up();
+    }
+
+    void read_values(zfw_class &cls, std::uint32_t row) {
+        expect('{');
+        if (next() == '}') {
+            ++p_;
+            return;
+        }
+        std::size_t hint = 0;
+        do {
+            zfw_member *member = find_member(cls, string(), &hint);
+            if (!member || member->present[row])
+                give_up();
+            expect(':');
+            if (store_value(doc_, *member, value(), &member->values[row]))
+                give_up();
+            member->present[row] = true;
+        } while (more('}'));
+    }
+
+    const char *p_;
+    const char *token_; // where the token being read starts: kept when the window reads on
+    text_window &window_;
+    zfw_document &doc_;
+    loader &classes_;
+    std::string buf_; // a string with escapes
+    zfw_class *last_class_ = nullptr;
+};
+
+// The document read in one pass from the start of window (text its first byte, null for a
+// window over a file not yet read), or null when the reader gave up.
+zfw_document *read_in_one_pass(const char *text, text_window &window, const char *name) {
+    zfw_document *doc = zfw_new_document();
+    try {
+        loader classes(name, *doc);
+        stream_reader(text, window, *doc, classes).read();
+        return doc;
+    } catch (const stream_reader::refused &) {
+    } catch (const load_error &) {
+    } catch (...) {
+        doc->Release();
+        throw;
+    }
+    doc->Release();
+    return nullptr;
+}
 
 // "line L, column C: what" from the parser's message, else its message without the tag.
 std::string syntax_message(const char *name, const json::exception &e) {
@@ -509,18 +1095,32 @@ bool fits_memory(off_t size) {
     return pages <= 0 || page <= 0 || size / page < pages;
 }
 
-// Reads the whole regular file at path into *text: 0, or the errno of the failure (ENODEV for a
-// file that is not a regular one: a FIFO, a device or a directory would block or never end;
-// ENOMEM for one larger than memory). Opening does not wait for a FIFO's writer.
-int read_regular_file(const char *path, std::string *text) {
-    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+// Opens the regular file at path for reading into *fd: 0, or the errno of the failure (ENODEV
+// for a file that is not a regular one: a FIFO, a device or a directory would block or never
+// end; ENOMEM for one larger than memory). Opening does not wait for a FIFO's writer.
+int open_regular_file(const char *path, int *fd) {
+    *fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (*fd < 0)
         return errno;
     struct stat st {};
-    int error = ::fstat(fd, &st) != 0  ? errno
+    int error = ::fstat(*fd, &st) != 0  ? errno
                 : !S_ISREG(st.st_mode) ? ENODEV
                 : !fits_memory(st.st_size) ? ENOMEM
                                            : 0;
+    if (error) {
+        ::close(*fd);
+        *fd = -1;
+    }
+    return error;
+}
+
+// Reads the whole regular file at path into *text: 0, or the errno of the failure, as above.
+int read_regular_file(const char *path, std::string *text) {
+    int fd = -1;
+    int error = open_regular_file(path, &fd);
+    struct stat st {};
+    if (!error && ::fstat(fd, &st) != 0)
+        error = errno;
     if (!error) {
         text->reserve(static_cast<std::size_t>(st.st_size)); // may throw std::bad_alloc
         char buffer[65536];
@@ -537,19 +1137,21 @@ int read_regular_file(const char *path, std::string *text) {
             break;
         }
     }
-    ::close(fd);
+    if (fd >= 0)
+        ::close(fd);
     return error;
 }
 
-} // namespace
+HRESULT loaded(zfw_document *doc, IUnknown **document, std::string *message) {
+    *document = doc->unknown();
+    if (message)
+        message->clear();
+    return S_OK;
+}
 
-HRESULT zfw_parse_document(std::string_view text, const char *name, IUnknown **document,
-                           std::string *message) {
-    if (!document)
-        return E_POINTER;
-    *document = nullptr;
-    if (!name)
-        name = "(document)";
+// The document of text read by the loader, which checks in the rules' order and words the
+// refusal of the first fault.
+HRESULT load_checked(std::string_view text, const char *name, IUnknown **document, std::string *message) {
     zfw_document *doc = nullptr;
     try {
         duplicate_keys duplicates;
@@ -577,10 +1179,46 @@ HRESULT zfw_parse_document(std::string_view text, const char *name, IUnknown **d
             doc->Release();
         return finish(E_FAIL, std::string(name) + ": " + e.what(), message);
     }
-    *document = doc->unknown();
-    if (message)
-        message->clear();
-    return S_OK;
+    return loaded(doc, document, message);
+}
+
+// The document at path read in one pass, or null when it is not (the loader then reads the
+// file whole and words the refusal, or loads what the reader left to it).
+zfw_document *read_file_in_one_pass(const char *path) {
+    int fd = -1;
+    if (open_regular_file(path, &fd) != 0)
+        return nullptr;
+    zfw_document *doc = nullptr;
+    try {
+        text_window window(fd);
+        doc = read_in_one_pass(nullptr, window, path);
+    } catch (const std::bad_alloc &) {
+        ::close(fd);
+        throw;
+    } catch (const std::exception &) {
+    }
+    ::close(fd);
+    return doc;
+}
+
+} // namespace
+
+HRESULT zfw_parse_document(std::string_view text, const char *name, IUnknown **document,
+                           std::string *message) {
+    if (!document)
+        return E_POINTER;
+    *document = nullptr;
+    if (!name)
+        name = "(document)";
+    try {
+        text_window window(text);
+        if (zfw_document *doc = read_in_one_pass(text.data(), window, name))
+            return loaded(doc, document, message);
+    } catch (const std::bad_alloc &) {
+        return finish(E_OUTOFMEMORY, std::string(name) + ": out of memory", message);
+    } catch (const std::exception &) { // the loader tells
+    }
+    return load_checked(text, name, document, message);
 }
 
 HRESULT zfw_load_document(const char *path, IUnknown **document, std::string *message) {
@@ -592,6 +1230,8 @@ HRESULT zfw_load_document(const char *path, IUnknown **document, std::string *me
     std::string text;
     int error = 0;
     try {
+        if (zfw_document *doc = read_file_in_one_pass(path))
+            return loaded(doc, document, message);
         error = read_regular_file(path, &text);
     } catch (const std::bad_alloc &) {
         return finish(E_OUTOFMEMORY, std::string(path) + ": out of memory", message);
@@ -603,5 +1243,5 @@ HRESULT zfw_load_document(const char *path, IUnknown **document, std::string *me
     if (error)
         return finish(ZFW_E_CANTOPEN, std::string(path) + ": cannot read the file: " + std::strerror(error),
                       message);
-    return zfw_parse_document(text, path, document, message);
+    return load_checked(text, path, document, message);
 }

@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <cfloat>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <span>
 
 namespace {
 
@@ -140,10 +142,9 @@ const bad_document bad_documents[] = {
      "bad.vtd: /objects/0/values/V: expected null for the VOID member \"V\""},
 };
 
-} // namespace
-
-TEST(BadDocuments, AreRefusedNamingTheFileAndThePlace) {
-    for (const bad_document &bad : bad_documents) {
+// Each document is refused with its message.
+void expect_refused(std::span<const bad_document> documents) {
+    for (const bad_document &bad : documents) {
         com_ptr<IUnknown> document;
         std::string message;
         EXPECT_EQ(zfw_parse_document(bad.text, "bad.vtd", document.put(), &message), ZFW_E_BADDOCUMENT)
@@ -152,6 +153,57 @@ TEST(BadDocuments, AreRefusedNamingTheFileAndThePlace) {
         EXPECT_EQ(message, bad.message) << bad.text;
     }
 }
+
+} // namespace
+
+TEST(BadDocuments, AreRefusedNamingTheFileAndThePlace) { expect_refused(bad_documents); }
+
+namespace {
+
+// A document with more than one fault is refused for the first in the order the rules are
+// checked: syntax anywhere, then keys given twice, then the top level's keys, the classes, each
+// object's id and class, and last the objects' values (a value's members by name).
+const bad_document first_faults[] = {
+    {R"({"classes": [7], "objects": [})",
+     "bad.vtd: line 1, column 30: syntax error while parsing value - unexpected '}'; expected '[', "
+     "'{', or a literal"},
+    {R"({"classes": [7], "objects": [], "objects": []})", "bad.vtd: /objects: a key given twice"},
+    {R"({"classes": [7], "zz": 1})", "bad.vtd: /zz: unknown key \"zz\""},
+    {R"({"objects": [{"id": 1, "class": "Nope"}], "classes": [{"name": 5}]})",
+     "bad.vtd: /classes/0/name: expected a text"},
+    {R"({"classes": [{"members": [{"name": "M"}], "name": ""}]})",
+     "bad.vtd: /classes/0/name: the name is empty"},
+    {R"({"classes": [{"name": "Pipe", "zz": 1, "extent": 5}]})",
+     "bad.vtd: /classes/0/zz: unknown key \"zz\""},
+    {R"({"classes": [{"name": "Pipe", "members": [{"type": "R8", "zz": 1}]}]})",
+     "bad.vtd: /classes/0/members/0/zz: unknown key \"zz\""},
+    {doc(r8, R"({"id": 1, "class": "Pipe", "values": {"Diameter": "x"}}, {"id": 1, "class": "Pipe"})"),
+     "bad.vtd: /objects/1/id: a second object with the id 1"},
+    {doc(r8, R"({"values": {"Diameter": "x"}, "class": "Nope", "id": 3})"),
+     "bad.vtd: /objects/0/class: no class \"Nope\""},
+    {doc(r8, R"({"zz": 1, "id": 0})"), "bad.vtd: /objects/0/zz: unknown key \"zz\""},
+    {doc(R"({"name": "B", "type": "R8"}, {"name": "A", "type": "R8"})",
+         R"({"id": 1, "class": "Pipe", "values": {"B": "x", "A": "y"}})"),
+     "bad.vtd: /objects/0/values/A: expected a number for the R8 member \"A\""},
+    {doc(r8, R"({"id": 1, "class": "Pipe", "values": {"a/b~c": 1}})"),
+     "bad.vtd: /objects/0/values/a~1b~0c: class \"Pipe\" has no member \"a/b~c\""},
+    {doc(r8, R"({"id": 1, "class": "Pipe", "values": {"Diameter": [1]}})"),
+     "bad.vtd: /objects/0/values/Diameter: expected a number for the R8 member \"Diameter\""},
+    {doc(r8, R"({"id": 1.0, "class": "Pipe"})"),
+     "bad.vtd: /objects/0/id: expected an object id from 1 to 2147483647"},
+    {doc(r8, R"({"id": 1})"), "bad.vtd: /objects/0: missing \"class\""},
+    {doc(r8, R"(7)"), "bad.vtd: /objects/0: expected an object"},
+    {R"({"objects": {}})", "bad.vtd: /objects: expected an array"},
+    {R"({"classes": [{"name": "Pipe", "members": {}}]})", "bad.vtd: /classes/0/members: expected an array"},
+    {R"({"classes": [{"name": "Pipe", "members": [1]}]})", "bad.vtd: /classes/0/members/0: expected a member object"},
+    {"{\"classes\": [{\"name\": \"\xff\"}]}",
+     "bad.vtd: line 1, column 24: syntax error while parsing value - invalid string: ill-formed UTF-8 "
+     "byte; last read: '\"\xff'"},
+};
+
+} // namespace
+
+TEST(BadDocuments, TheFirstFaultInTheRulesOrderIsNamed) { expect_refused(first_faults); }
 
 TEST(BadDocuments, AnOverflowingNumberIsNamed) {
     com_ptr<IUnknown> document;
@@ -285,6 +337,37 @@ VARIANT read_only_value(const std::string &type, const std::string &value) {
 
 } // namespace
 
+// Keys may come in any order: objects before their classes, values before the class.
+TEST(GoodDocuments, KeysInAnyOrder) {
+    const char *text = R"({"objects": [{"values": {"Tag": "P-2", "Next": 1}, "class": "Pipe", "id": 2},
+                                        {"id": 1, "class": "Pipe", "values": {"Next": 2}}],
+                           "classes": [{"members": [{"type": "BSTR", "name": "Tag"},
+                                                    {"name": "Next", "type": "DISPATCH"}],
+                                        "name": "Pipe"}]})";
+    com_ptr<IUnknown> document;
+    std::string message;
+    ASSERT_EQ(zfw_parse_document(text, "order.vtd", document.put(), &message), S_OK) << message;
+    com_ptr<IZPersistManager> persist;
+    document.query(IID_IZPersistManager, &persist);
+    com_ptr<IDispatch> two;
+    ASSERT_EQ(persist->GetObject(2, IID_IDispatch, two.put_void()), S_OK);
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    VARIANT v;
+    VariantInit(&v);
+    ASSERT_EQ(two->Invoke(1, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYGET, &none, &v, nullptr, nullptr),
+              S_OK);
+    EXPECT_EQ(v.vt, VT_BSTR);
+    EXPECT_EQ(std::u16string(v.bstrVal, SysStringLen(v.bstrVal)), u"P-2");
+    VariantClear(&v);
+    ASSERT_EQ(two->Invoke(2, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYGET, &none, &v, nullptr, nullptr),
+              S_OK);
+    com_ptr<IDispatch> one;
+    ASSERT_EQ(persist->GetObject(1, IID_IDispatch, one.put_void()), S_OK);
+    EXPECT_EQ(v.vt, VT_DISPATCH);
+    EXPECT_EQ(v.pdispVal, one.get());
+    VariantClear(&v);
+}
+
 TEST(GoodDocuments, ValuesAtTheLimitsOfTheirTypes) {
     VARIANT v = read_only_value("I2", "-32768");
     EXPECT_EQ(v.iVal, -32768);
@@ -319,5 +402,176 @@ TEST(GoodDocuments, DatesBecomeOleDates) {
         VARIANT v = read_only_value("DATE", text);
         EXPECT_EQ(v.vt, VT_DATE) << text;
         EXPECT_DOUBLE_EQ(v.date, expected) << text;
+    }
+}
+
+namespace {
+
+// A document of many objects whose texts hold escapes, surrogate pairs and raw UTF-8 and whose
+// numbers sit at the edges of JSON's integers, with one text longer than a file is read at a
+// time. classes_first false puts the objects before the classes.
+std::string varied_document(bool classes_first) {
+    const char *pieces[] = {"a", "Z", " ", "\\n", "\\\"", "\\\\", "\\/", "\\t", "\\u00e9", "\\ud83d\\ude00",
+                            "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\\u20AC", "0"};
+    const char *reals[] = {"-0", "0", "0.1", "1.5e300", "-2.5E-10", "18446744073709551615", "18446744073709551616",
+                           "-9223372036854775808", "-9223372036854775809", "123456789012345678901234567890", "7"};
+    std::uint32_t seed = 99;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) & 0xFFFFFF;
+    };
+    auto text = [&](std::size_t length) {
+        std::string t;
+        for (std::size_t i = 0; i < length; ++i)
+            t += pieces[next() % std::size(pieces)];
+        return t;
+    };
+    constexpr int count = 3000;
+    std::string classes =
+        R"("classes": [ { "name": "Row", "members": [ {"name": "T", "type": "BSTR"}, {"name": "P", "type": "PTR"},
+           {"name": "R", "type": "R8"}, {"name": "F", "type": "R4"}, {"name": "I", "type": "I4"},
+           {"name": "U", "type": "UI4"}, {"name": "D", "type": "DATE"}, {"name": "B", "type": "BOOL"},
+           {"name": "O", "type": "DISPATCH"} ] } ])";
+    std::string objects = "\"objects\": [\n";
+    for (int id = 1; id <= count; ++id) {
+        std::size_t length = id == count / 2 ? 200000 : next() % 40;
+        objects += (id > 1 ? ",\n\t{" : "{");
+        objects += R"("id": )" + std::to_string(id) + R"(, "class": "Row", "values": {"T": ")" + text(length) +
+                   R"(", "P": "p)" + std::to_string(next() % 50) + R"(", "R": )" + reals[next() % std::size(reals)] +
+                   R"(, "F": )" + std::to_string(next() % 1000) + R"(.25, "I": -)" + std::to_string(next()) +
+                   R"(, "U": )" + std::to_string(4294967295u - next()) + R"(, "D": "2024-03-15 12:00:00", "B": )" +
+                   (next() % 2 ? "true" : "false") + R"(, "O": )" + std::to_string(1 + next() % count) + "}}";
+    }
+    objects += "]";
+    return classes_first ? "{" + classes + ",\n" + objects + "}\n" : "{" + objects + ",\n" + classes + "}\n";
+}
+
+// Every property of every object of two documents of the same objects reads the same.
+void expect_same_values(IUnknown *first, IUnknown *second) {
+    com_ptr<IZPersistManager> one, two;
+    ASSERT_EQ(first->QueryInterface(IID_IZPersistManager, one.put_void()), S_OK);
+    ASSERT_EQ(second->QueryInterface(IID_IZPersistManager, two.put_void()), S_OK);
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    for (ZObjectId id = 1; id <= 3000; ++id) {
+        com_ptr<IDispatch> a, b;
+        ASSERT_EQ(one->GetObject(id, IID_IDispatch, a.put_void()), S_OK);
+        ASSERT_EQ(two->GetObject(id, IID_IDispatch, b.put_void()), S_OK);
+        for (DISPID member = 1; member <= 9; ++member) {
+            VARIANT va, vb;
+            VariantInit(&va);
+            VariantInit(&vb);
+            ASSERT_EQ(a->Invoke(member, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &va, nullptr, nullptr), S_OK);
+            ASSERT_EQ(b->Invoke(member, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &vb, nullptr, nullptr), S_OK);
+            ASSERT_EQ(va.vt, vb.vt) << id << " " << member;
+            if (va.vt == VT_BSTR) {
+                EXPECT_EQ(narrow(va.bstrVal), narrow(vb.bstrVal)) << id;
+            } else if (va.vt == VT_PTR) {
+                EXPECT_STREQ(static_cast<const char *>(va.byref), static_cast<const char *>(vb.byref)) << id;
+            } else if (va.vt == VT_DISPATCH) {
+                ZObjectId ta = 0, tb = 0;
+                EXPECT_EQ(one->GetObjectId(va.pdispVal, &ta, nullptr), S_OK);
+                EXPECT_EQ(two->GetObjectId(vb.pdispVal, &tb, nullptr), S_OK);
+                EXPECT_EQ(ta, tb) << id;
+            } else {
+                EXPECT_EQ(std::memcmp(&va.dblVal, &vb.dblVal, sizeof(double)), 0) << id << " " << member;
+            }
+            VariantClear(&va);
+            VariantClear(&vb);
+        }
+    }
+}
+
+} // namespace
+
+// A document reads the same from memory, from a file (read a part at a time) and with its keys
+// in another order.
+TEST(GoodDocuments, TextFileAndOtherOrderReadTheSame) {
+    const std::string text = varied_document(true);
+    com_ptr<IUnknown> from_text, from_file, reordered;
+    std::string message;
+    ASSERT_EQ(zfw_parse_document(text, "varied.vtd", from_text.put(), &message), S_OK) << message;
+    auto path = std::filesystem::temp_directory_path() / ("vtd_test_varied_" + std::to_string(getpid()) + ".vtd");
+    std::ofstream(path) << text;
+    ASSERT_EQ(zfw_load_document(path.c_str(), from_file.put(), &message), S_OK) << message;
+    std::filesystem::remove(path);
+    ASSERT_EQ(zfw_parse_document(varied_document(false), "reordered.vtd", reordered.put(), &message), S_OK)
+        << message;
+    expect_same_values(from_text.get(), from_file.get());
+    expect_same_values(from_text.get(), reordered.get());
+}
+
+// Texts and numbers as JSON allows them, at their edges.
+TEST(GoodDocuments, JsonEdgesLoad) {
+    const struct {
+        const char *type, *json;
+        double r8;
+        const char16_t *text;
+    } cases[] = {
+        {"R8", "1e-400", 0.0, nullptr},
+        {"R8", "-0.0", -0.0, nullptr},
+        {"R8", "4.9e-324", 4.9e-324, nullptr},
+        {"BSTR", R"("\u00e9\ud83d\ude00\u0041")", 0, u"\u00e9\U0001F600A"},
+        {"BSTR", "\"\xef\xbf\xbf\xf4\x8f\xbf\xbf\"", 0, u"\uFFFF\U0010FFFF"},
+    };
+    for (const auto &c : cases) {
+        VARIANT v = read_only_value(c.type, c.json);
+        if (c.text) {
+            ASSERT_EQ(v.vt, VT_BSTR) << c.json;
+            EXPECT_EQ(std::u16string(v.bstrVal, SysStringLen(v.bstrVal)), c.text) << c.json;
+            VariantClear(&v);
+        } else {
+            ASSERT_EQ(v.vt, VT_R8) << c.json;
+            EXPECT_EQ(std::memcmp(&v.dblVal, &c.r8, sizeof(double)), 0) << c.json;
+        }
+    }    com_ptr<IUnknown> document; // a byte-order mark
+    EXPECT_EQ(zfw_parse_document("\xef\xbb\xbf{\"classes\": []}", "bom.vtd", document.put(), nullptr), S_OK);
+}
+
+// Texts and numbers that JSON refuses, each with the parser's message.
+TEST(BadDocuments, JsonEdgesAreRefused) {
+    const char *texts[] = {
+        R"({"objects": [{"id": 01}]})",       R"({"objects": [{"id": 1.}]})",
+        R"({"objects": [{"id": -}]})",        R"({"objects": [{"id": 1e}]})",
+        R"({"objects": [{"id": +1}]})",       R"({"objects": [{"id": tru}]})",
+        R"({"classes": [{"name": "\ud800"}]})", R"({"classes": [{"name": "\udc00"}]})",
+        R"({"classes": [{"name": "\x"}]})",   "{\"classes\": [{\"name\": \"\xed\xa0\x80\"}]}",
+        "{\"classes\": [{\"name\": \"\xc0\xaf\"}]}", "{\"classes\": [{\"name\": \"a\tb\"}]}",
+        "{\"classes\": [{\"name\": \"\xf4\x90\x80\x80\"}]}", "{\"classes\": []} x",
+    };
+    for (const char *text : texts) {
+        com_ptr<IUnknown> document;
+        std::string message;
+        EXPECT_EQ(zfw_parse_document(text, "bad.vtd", document.put(), &message), ZFW_E_BADDOCUMENT) << text;
+        EXPECT_EQ(message.rfind("bad.vtd: line 1, column ", 0), 0u) << message;
+    }
+}
+
+// Ids anywhere in their range are found, also ids that share their place in the id table
+// (multiples of its size) and ids that fill it up to where it grows.
+TEST(GoodDocuments, EveryIdFindsItsObject) {
+    std::vector<ZObjectId> ids = {2147483647, 1, 2147483646};
+    for (ZObjectId k = 1; k <= 40; ++k)
+        ids.push_back(17 * 37 * k);
+    std::string objects;
+    for (ZObjectId id : ids)
+        objects += (objects.empty() ? "" : ", ") + std::string(R"({"id": )") + std::to_string(id) +
+                   R"(, "class": "Pipe", "values": {"Diameter": )" + std::to_string(id) + "}}";
+    com_ptr<IUnknown> document;
+    std::string message;
+    ASSERT_EQ(zfw_parse_document(doc(r8, objects), "ids.vtd", document.put(), &message), S_OK) << message;
+    com_ptr<IZPersistManager> persist;
+    document.query(IID_IZPersistManager, &persist);
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    for (ZObjectId id : ids) {
+        com_ptr<IDispatch> object;
+        ASSERT_EQ(persist->GetObject(id, IID_IDispatch, object.put_void()), S_OK) << id;
+        VARIANT v;
+        VariantInit(&v);
+        ASSERT_EQ(object->Invoke(1, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &v, nullptr, nullptr), S_OK);
+        EXPECT_EQ(v.dblVal, static_cast<double>(id));
+    }
+    for (ZObjectId missing : {2, 17, 17 * 37 * 41, 2147483645}) {
+        com_ptr<IUnknown> object;
+        EXPECT_EQ(persist->GetObject(missing, IID_IUnknown, object.put_void()), ZFW_E_NOOBJECT) << missing;
     }
 }

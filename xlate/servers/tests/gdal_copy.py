@@ -3,8 +3,8 @@
 
 A native copy (format 0x1000) lists as its input does, feature for feature and field for field.
 A copy through 3D records (format 0x200) lists the elements that the 3D converters read and
-write (lines, line strings, shapes; a cell's shapes, not the cell) with their types, levels,
-graphic groups, colours, weights, styles and coordinates (to a design unit); a line string of
+write (lines, line strings, shapes, texts; a cell's shapes, not the cell) with their types, levels,
+graphic groups, texts, colours, weights, styles and coordinates (to a design unit); a line string of
 two vertices comes back as a LINE (the readers make a line of it), and a point, a zero-length
 LINE, without symbology (its writer sets none). A copy through 2D records (format 0x100) lists
 the same elements with their z dropped (0 in a 3D file).
@@ -34,8 +34,8 @@ FEATURES = [
      {"type": "LineString", "coordinates": [[i * 0.5, i % 5, i % 3] for i in range(150)]}),
 ]
 
-# Element types that the 3D converters read into records and write back.
-THROUGH_RECORDS = (3, 4, 6)
+# Element types that the converters read into records and write back.
+THROUGH_RECORDS = (3, 4, 6, 17)
 SYMBOLOGY = ("ColorIndex", "Weight", "Style")
 
 
@@ -87,8 +87,8 @@ def compare_records(source, target, flat=False):
         where = "%s feature %d (input %d)" % (target, b["id"], a["id"])
         fa, fb = a["fields"], b["fields"]
         check(int(fb["Type"]) == expected_type(a), where + ": type %s for %s" % (fb["Type"], fa["Type"]))
-        for name in ("Level", "GraphicGroup"):
-            check(fb[name] == fa[name], where + ": %s %s, input %s" % (name, fb[name], fa[name]))
+        for name in ("Level", "GraphicGroup", "Text"):
+            check(fb.get(name) == fa.get(name), where + ": %s %s, input %s" % (name, fb.get(name), fa.get(name)))
         if is_point(a):
             check(all(fb[name] == "0" for name in SYMBOLOGY), where + ": a point with symbology")
         else:

@@ -27,7 +27,7 @@ FEATURES = [
 ]
 
 # The element types ogrinfo reports and the records that the 3D converters make of them.
-RECORD_OF_TYPE = {3: ("GLine", "GPoint"), 4: ("GLineString", "GLine"), 6: ("GLineString",)}
+RECORD_OF_TYPE = {3: ("GLine", "GPoint"), 4: ("GLineString", "GLine"), 6: ("GLineString",), 17: ("GText",)}
 TYPE_NAMES = {3: "TELV_LINE", 4: "TELV_LINESTRING", 6: "TELV_SHAPE", 17: "TELV_TEXT", 2: "TELV_CELL"}
 # Metres per unit of the unitsys codes a seed may name (the records are in metres).
 METRES = {0: 1.0, 59: 1.0, 61: 0.001, 62: 0.01, 63: 1000.0, 64: 0.0254, 65: 0.3048, 66: 0.9144, 67: 1609.344}
@@ -97,9 +97,8 @@ def compare(host, path, dimension):
         check(all(int(m) < int(g[0]) for m in members), "%s: group %d before a member" % (path, name))
     check([int(g[5].strip('"')) for g in groups] == [7], "%s: groups %s" % (path, [g[5] for g in groups]))
 
-    # The text has no row: the converter and the reader say so, and reading went on.
-    check("Error: No converter for TELV_TEXT in the entity map" in log, path + ": no message 30")
-    check("Could not convert element (Type TELV_TEXT) to GTypes" in log, path + ": no message 20")
+    # The text is read through its converter.
+    check("Converted TELV_TEXT to 1 GTextBox" in log, path + ": no message 4 for the text")
 
 
 def main():

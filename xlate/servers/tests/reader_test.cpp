@@ -114,10 +114,11 @@ TEST_F(Reader, GraphicGroupsEndTheOutput) {
     auto a = grouped(conv_line_element({0, 0, 0, 1000, 0, 0}, 3), 7);
     auto b = conv_line_element({0, 0, 0, 0, 1000, 0}, 4);
     auto c = grouped(conv_points_element(4, {0, 0, 0, 10, 0, 0, 10, 10, 0}, 5), 7);
-    auto text = dgn_fresh(17, 6); // no entity-map row
-    dgn_set_range(text.get(), {0, 0, 0, 1, 1, 1});
+    auto other = dgn_fresh(22, 6); // a point string: no entity-map row
+    telv_put<std::uint16_t>(other.get(), TELV_WORDS, 16); // its header alone
+    dgn_set_range(other.get(), {0, 0, 0, 1, 1, 1});
     auto d = grouped(conv_line_element({5, 5, 5, 6, 6, 6}), 9);
-    std::string path = xfer_design_file(files_, {a.get(), b.get(), c.get(), text.get(), d.get()});
+    std::string path = xfer_design_file(files_, {a.get(), b.get(), c.get(), other.get(), d.get()});
     ASSERT_EQ(open(path), XFER_OK);
     int elements = 0;
     ASSERT_EQ(reader_->GetTotalNumberOfElements(&elements), XFER_OK);
@@ -141,8 +142,8 @@ TEST_F(Reader, GraphicGroupsEndTheOutput) {
     EXPECT_EQ(group_name(r[5]), "9");
     std::string logged = log_.drain();
     // A type without a row: the converter says so (30), the reader too (20), and reading goes on.
-    EXPECT_NE(logged.find("Error: No converter for TELV_TEXT in the entity map\n"), std::string::npos);
-    EXPECT_NE(logged.find("Error:  Could not convert element (Type TELV_TEXT) to GTypes\n"), std::string::npos);
+    EXPECT_NE(logged.find("Error: No converter for TELV_POINTSTRING in the entity map\n"), std::string::npos);
+    EXPECT_NE(logged.find("Error:  Could not convert element (Type TELV_POINTSTRING) to GTypes\n"), std::string::npos);
     EXPECT_NE(logged.find("Processed design file entity type TELV_LINESTRING to 1 GType entities\n"),
               std::string::npos);
 }

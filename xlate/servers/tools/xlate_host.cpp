@@ -131,6 +131,15 @@ void print_geometry(const GeomRef &g) {
         print_members(c->members, c->memberCount);
         break;
     }
+    case GTypeKind::GText: { // the first run's origin
+        auto *box = static_cast<const GTextBox *>(p);
+        const GTextRun *run = box->runCount && box->runs ? box->runs[0].run : nullptr;
+        if (run && run->placement) {
+            const double *o = run->placement;
+            print_point(Point3d{o[0], o[1], run->placementForm == GTEXT_PLACEMENT_3D ? o[2] : 0.0});
+        }
+        break;
+    }
     default:
         break;
     }
