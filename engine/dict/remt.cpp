@@ -182,10 +182,33 @@ status_t remt_describe(sql_conn_t *db, rq_desc_t *desc, int n, SQLDA **out, SQLC
     return ca->sqlcode = ST_INTERNAL;
 }
 
-void dblink_unprotect(const char *stored, char *clear, std::size_t size) {
-    if (clear)
-        str_fill_copy(clear, stored, size);
+namespace {
+
+constexpr int PRINT_FIRST = 0x20, PRINT_COUNT = 95;
+
+// Moves every printable character of from by (7 + 3 x position) places, or back.
+void dblink_shift(const char *from, char *to, std::size_t size, int direction) {
+    if (!to || size == 0)
+        return;
+    std::size_t i = 0;
+    for (; from && from[i] && i + 1 < size; ++i) {
+        const int c = static_cast<unsigned char>(from[i]);
+        if (c < PRINT_FIRST || c >= PRINT_FIRST + PRINT_COUNT) {
+            to[i] = from[i];
+            continue;
+        }
+        const int step = static_cast<int>((7 + 3 * i) % PRINT_COUNT);
+        const int moved = (c - PRINT_FIRST + direction * step + PRINT_COUNT) % PRINT_COUNT;
+        to[i] = static_cast<char>(PRINT_FIRST + moved);
+    }
+    to[i] = '\0';
 }
+
+} // namespace
+
+void dblink_protect(const char *clear, char *stored, std::size_t size) { dblink_shift(clear, stored, size, 1); }
+
+void dblink_unprotect(const char *stored, char *clear, std::size_t size) { dblink_shift(stored, clear, size, -1); }
 
 status_t remt_mgrinit(const char *database) {
     if (!cache) {

@@ -8,7 +8,8 @@
 //   remt_get_dbhdl     the cached connection of a (user, link), or a new one
 //   remt_get_tmhdl     the transaction handle block of a cached link
 //   rem_get_flds       the columns of a table behind a link
-//   dblink_unprotect   the clear password of a link's stored one, into a caller's buffer
+//   dblink_protect, dblink_unprotect   a link password's stored form and back, into a
+//                      caller's buffer
 //   remt_link_scope_t, remt_open, remt_describe, remt_end   one request on a link, shared with
 //                      the remote-table node (engine/dict/ops/remtbl.cpp)
 //   remt_shutdown      test support: empties and deletes the cache
@@ -78,8 +79,11 @@ tmhdl_t *remt_get_tmhdl(const dblink_t *link);
 status_t rem_get_flds(const char *owner, const char *tblname, const dblink_t *link, int capacity,
                       int &count);
 
-// CREATE DATABASE LINK is not provided (catalog writes answer -20024), so no stored form
-// exists yet to invert: the stored text is the password.
+// The stored form of a link password and back: each printable character moved along the
+// printable range by an amount that grows with its position, so the form has the password's
+// length and is text. It keeps the password out of plain sight in the catalog; it is an
+// encoding anyone can reverse, not a cipher. Other characters are kept as they are.
+void dblink_protect(const char *clear, char *stored, std::size_t size);
 void dblink_unprotect(const char *stored, char *clear, std::size_t size);
 
 // Makes the link's connection current for one operation and the previous one current again.

@@ -12,7 +12,9 @@
 //   sql_select_t::alloc, xec_refetch, free   the transaction data segment of the kept tables
 //   sql_select_t::xec_fetchtid        the current row id of a named table (positioned statements)
 //   sql_select_t::print_body          the current row ids
+//   xec_layout_segment                the segment layout, shared with CREATE TABLE ... AS SELECT
 #include "engine/exec/expr.h"
+#include "engine/exec/stmt.h"
 #include "engine/exec/xec_env.h"
 #include "engine/exec/xec_node.h"
 #include "engine/front/cmd.h"
@@ -67,6 +69,21 @@ tds_hdl_t segment_handle(const sql_select_t &s) { return tds_hdl_t(tm_current(),
 
 } // namespace
 
+status_t xec_layout_segment(qexpinfo_t &qe) {
+    std::int32_t offset = 0;
+    for_each_table(qe, [&](tblinfo_t *t) {
+        if (!t->keepseg)
+            return;
+        offset = round_up(offset);
+        t->segoff = static_cast<std::int16_t>(offset);
+        offset += static_cast<std::int32_t>(sizeof(tblinfo_t));
+    });
+    if (offset > TDS_DATA) // more kept tables than one segment holds
+        return Xec_err(ST_BAD_ARGS);
+    qe.segsz = static_cast<std::int16_t>(offset);
+    return ST_OK;
+}
+
 void sql_select_t::init(status_t &st, const qre_uid_t *id, SQLCA *ca) {
     xec_level_t level(ca, XEC_SELECT);
     if (!level.ok()) {
@@ -81,19 +98,7 @@ void sql_select_t::init(status_t &st, const qre_uid_t *id, SQLCA *ca) {
         st = Xec_err(st);
         return;
     }
-    std::int32_t offset = 0;
-    for_each_table(qe, [&](tblinfo_t *t) {
-        if (!t->keepseg)
-            return;
-        offset = round_up(offset);
-        t->segoff = static_cast<std::int16_t>(offset);
-        offset += static_cast<std::int32_t>(sizeof(tblinfo_t));
-    });
-    if (offset > TDS_DATA) { // more kept tables than one segment holds
-        st = Xec_err(ST_BAD_ARGS);
-        return;
-    }
-    qe.segsz = static_cast<std::int16_t>(offset);
+    st = xec_layout_segment(qe);
 }
 
 void sql_select_t::set_params(status_t &st, std::uint8_t dyn, SQLDA *in, SQLCA *ca) {

@@ -6,6 +6,8 @@
 //   sql_select_t::xec_init_rsshdls    the tree's handles, the row-id array, per-table handles
 //   sql_select_t::xec_clear_rsshdls   releases them
 //   sql_select_t::droporflush_ttbls   nothing (the select drops its tables in free)
+//   xec_query_handles, xec_clear_query_handles   the select's handles for another statement's
+//                                     query (CREATE TABLE ... AS SELECT)
 //   sql_insert_t, sql_update_t: xec_getlocks, xec_init_rsshdls, xec_clear_rsshdls,
 //                                     droporflush_ttbls for their target and source queries
 //   sql_delete_t::xec_getlocks, droporflush_ttbls, xec_init_rsshdls, xec_clear_rsshdls
@@ -21,6 +23,7 @@
 // without a word to its statement object, so nothing made outside its heaps may outlive a run.
 #include "engine/dict/ddm.h"
 #include "engine/exec/dml.h"
+#include "engine/exec/stmt.h"
 #include "engine/exec/xec_env.h"
 #include "engine/exec/xec_node.h"
 #include "engine/front/cmd.h"
@@ -150,6 +153,9 @@ void sql_select_t::xec_getlocks(status_t &st, SQLCA *ca) {
     if ((st = lock_query(qe)) != ST_OK && ca)
         ca->sqlcode = st;
 }
+
+status_t xec_query_handles(qexpinfo_t &qe) { return table_handles(qe, true); }
+void xec_clear_query_handles(qexpinfo_t &qe) { clear_table_handles(qe); }
 
 void sql_select_t::xec_init_rsshdls(status_t &st) {
     if (qe.root && (st = qe.root->xec_init_rsshdls(&qe)) != ST_OK)

@@ -1,6 +1,7 @@
 // Catalog and authority statements: construction and release.
 #include "engine/front/cmd_ddl.h"
 
+#include "engine/dict/store/storage.h"
 #include "engine/runtime/heap.h"
 
 #include <cstring>
@@ -67,6 +68,7 @@ sql_crtbl_t::sql_crtbl_t(const char *n1, const char *n2, const char *n3, sql_fde
 }
 
 sql_crtbl_t::~sql_crtbl_t() {
+    delete rss;
     free_elements<sql_fdef_t>(cols, [](sql_fdef_t *f) { hm_free(f->dflt); });
     free_elements<sql_cnstdef_t>(cnstrs, [](sql_cnstdef_t *c) {
         free_list(c->info.keycols);
@@ -118,9 +120,11 @@ sql_updtstat_t::sql_updtstat_t(const char *n1, const char *n2, const char *n3, c
 }
 
 sql_crindex_t::sql_crindex_t(const idxdesc_t &r) : req(r) {}
+sql_crindex_t::~sql_crindex_t() { delete rss; }
 bool sql_crindex_t::is_ddl() { return true; }
 
 sql_drindex_t::sql_drindex_t(const idxdesc_t &r) : req(r) {}
+sql_drindex_t::~sql_drindex_t() { delete rss; }
 bool sql_drindex_t::is_ddl() { return true; }
 
 // ---------------------------------------------------------------------------------------------
@@ -153,6 +157,7 @@ sql_crview_t::sql_crview_t(const char *n1, const char *n2, const char *n3, sql_i
 
 sql_crview_t::~sql_crview_t() {
     free_elements<id_item_t>(cols, [](id_item_t *) {});
+    free_elements<sql_fdef_t>(defs, [](sql_fdef_t *f) { hm_free(f->dflt); });
     hm_free(text);
 }
 

@@ -20,6 +20,8 @@
 
 #include <cstdint>
 
+class rss_hdl_t;
+
 // A column definition of CREATE TABLE; it owns its default literal.
 struct sql_fdef_t {
     pl_node_t link;
@@ -78,6 +80,11 @@ class sql_crtbl_t : public sql_cmd_t {
     std::uint8_t b1, b2, b3;
     char segname[DDM_NAME];
     char name5[DDM_NAME];
+    // Executor: the record-store handle of the creation (opened when missing, released by it),
+    // the parameters of the query form kept for the fill and the fill statement's id.
+    rss_hdl_t *rss = nullptr;
+    SQLDA *params = nullptr;
+    qre_uid_t filluid{};
 };
 
 class sql_rename_t : public sql_cmd_t {
@@ -111,6 +118,7 @@ class sql_updtstat_t : public sql_cmd_t {
 class sql_crindex_t : public sql_cmd_t {
   public:
     explicit sql_crindex_t(const idxdesc_t &req);
+    ~sql_crindex_t() override;
     bool is_ddl() override;
     void execute(status_t &st, const char *user, SQLCA *ca) override;
     bool xec_isauth(const char *user, SQLCA *ca) override;
@@ -118,16 +126,22 @@ class sql_crindex_t : public sql_cmd_t {
 
     idxdesc_t req;
     std::int16_t v1 = -1, v2 = -1;
+    // Executor: the table's record-store handle (opened when missing, released by the
+    // execution) and the sorted copy of an engine-filled build, -1 while there is none.
+    rss_hdl_t *rss = nullptr;
+    rssid_t ttblid = rssid_t(-1);
 };
 
 class sql_drindex_t : public sql_cmd_t {
   public:
     explicit sql_drindex_t(const idxdesc_t &req);
+    ~sql_drindex_t() override;
     bool is_ddl() override;
     void execute(status_t &st, const char *user, SQLCA *ca) override;
     bool xec_isauth(const char *user, SQLCA *ca) override;
 
     idxdesc_t req;
+    rss_hdl_t *rss = nullptr; // executor: as CREATE INDEX's
 };
 
 class sql_drtbl_t : public sql_cmd_t {
@@ -169,6 +183,7 @@ class sql_crview_t : public sql_cmd_t {
     char names[3][DDM_NAME];
     char *text = nullptr;
     sql_idlist *cols;       // null when the view names no columns
+    sql_fdeflist_t *defs = nullptr; // the view's columns with their types, owned
     std::uint8_t chk;
     std::int32_t textlen;
     qexpinfo_t qe;

@@ -199,8 +199,11 @@ sql_crview_t *psr_get_crview_cmd(const char *name, sql_fdeflist_t *cols, qtree_t
             names->add(id);
         }
     }
-    return new sql_crview_t(env->owner, env->stmt_owner, name, names, qe, env->chkopt, text,
-                            len);
+    auto *stmt = new sql_crview_t(env->owner, env->stmt_owner, name, names, qe, env->chkopt, text,
+                                  len);
+    if (stmt)
+        stmt->defs = cols;
+    return stmt;
 }
 
 sql_drtbl_t *psr_get_drtbl_cmd(const tblinfo_t &tbl) {

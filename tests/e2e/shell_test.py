@@ -113,20 +113,61 @@ class ShellTest(unittest.TestCase):
                     self.assertIn("[%s]" % state, out)
 
     def test_definition_statements_are_checked_before_they_run(self):
-        # Definition statements execute nothing yet: a valid one answers -20024 at its execute,
-        # after every check of the prepare, and the catalog stays as it was.
+        # Every check of a definition statement comes first; then its first change is refused:
+        # the storage layer's table, index and alteration calls and the writes of the presented
+        # catalog tables answer -20024, a statement over a catalog table the storage layer does
+        # not present (syscolauth, sysdbauth, sysdblinks) -20005. The catalog stays as it was.
         count = "select count(*) from systables"
         before = self.rows(self.run_host(count))[1]
+        tables = self.run_host("select tbl from systables")
+        refused = "-20024 Sorry, operation not implemented yet"
+        absent = "-20005 Table/View/Synonym not found"
         cases = [
             ("create table pipe (a integer)", "S0001", "-20041 Table/View/Synonym already exists", "Prepare"),
             ("create table t9 (k integr)", "37000", "-20003 Syntax error", "Prepare"),
             ("create table t9 (k char(901))", "S1000", "-20011 Invalid length", "Prepare"),
             ("create table t9 (a integer)", "S1000", "-20049 Keyword used for a name", "Prepare"),
-            ("create table t9 (k integer)", "S1000", "-20024 Sorry, operation not implemented yet", "Execute"),
+            ("create table t9 (k integer)", "S1000", refused, "Execute"),
+            ("create table t9 (k integer not null primary key, n varchar(5) not null default 'x', unique (n))",
+             "S1000", refused, "Execute"),
+            ("create table t9 (p, q) as select tag, diameter from pipe", "S1000", refused, "Execute"),
+            ("drop table nosuch", "S0002", absent, "Prepare"),
+            ("drop table pipe", "S0002", absent, "Execute"),
+            ("rename nosuch to t9", "S0002", absent, "Prepare"),
+            ("rename pipe to t9", "S1000", refused, "Execute"),
+            ("create view v9 as select nothing from pipe", "S1000", "-20006 Column not found/specified", "Prepare"),
+            ("create view pipe as select tag from pipe", "S0001", "-20041 Table/View/Synonym already exists", "Execute"),
+            ("create view v9 as select tag from pipe", "S1000", refused, "Execute"),
+            ("drop view nosuch", "S0002", absent, "Prepare"),
+            ("create synonym s9 for nosuch", "S0002", absent, "Prepare"),
+            ("create synonym s9 for pipe", "S1000", refused, "Execute"),
+            ("create public synonym ps9 for pipe", "S1000", refused, "Execute"),
+            ("drop synonym nosuch", "S0002", absent, "Execute"),
+            ("create database link l9 connect to scott identified by tiger using 'oracle:tcp:h:db'",
+             "S0002", absent, "Execute"),
+            ("drop database link nosuch", "S1000", "-20095 Database link not found", "Prepare"),
+            ("create unique index i9 on nosuch (a)", "S0002", absent, "Prepare"),
+            ("create unique index i9 on pipe (tag, diameter desc, line)", "S1000", refused, "Execute"),
+            ("drop index nosuch", "S0012", "-20029 Referenced index not found", "Prepare"),
+            ("alter table nosuch add (n integer)", "S0002", absent, "Prepare"),
+            ("alter table pipe add (n9 integer not null)", "S1000", "-20060 Table not empty", "Execute"),
+            ("alter table pipe modify (tag varchar(2))", "S1000", "-20046 Field value not null for some tuples",
+             "Execute"),
+            ("alter table pipe add (n9 integer)", "S1000", refused, "Execute"),
+            ("alter table pipe modify (tag varchar(300))", "S1000", refused, "Execute"),
+            ("grant select on nosuch to u2", "S0002", absent, "Prepare"),
+            ("grant select on pipe to u2 with grant option", "S1000", refused, "Execute"),
+            ("grant update (tag) on pipe to public", "S1000", refused, "Execute"),
+            ("grant dba to u2", "S0002", absent, "Execute"),
+            ("revoke dba from davavo", "S1000", "-20048 Revoking for self not allowed", "Execute"),
         ]
         self.refused(cases)
+        for sql in ("lock table pipe in exclusive mode", "revoke select on pipe from u2"):
+            with self.subTest(sql=sql):
+                out = self.run_host(sql)
+                self.assertNotIn("ERROR", out)  # the lock is the storage's; nothing to revoke
         self.assertEqual(self.rows(self.run_host(count))[1], before)
-        self.assertNotIn("t9", self.run_host("select tbl from systables"))
+        self.assertEqual(self.run_host("select tbl from systables"), tables)
 
     def test_update_statistics_answers_as_the_catalog_allows(self):
         # The statistics tables are not presented and the document's tables have no index:

@@ -320,6 +320,9 @@ bool test_runner_t::answer(int number, const char *text, const cat_vars_t *in,
     case 1034:
         rows = pick(table("sysindexes"), {{5, p[0]}, {4, p[1]}}, {0, 1, 2, 3, 6, 7, 8, 9, 10, 11});
         return true;
+    case 1040:
+        rows = {{std::to_string(pick(table("sysindexes"), {{5, p[0]}, {4, p[1]}}, {0}).size())}};
+        return true;
     case 1049:
     case 1050: {
         if (!need("sysviews"))

@@ -30,6 +30,7 @@ class Statements : public dict_fixture {
         tabauth("davavo", "del1", "davavo", "valve", " y     ");
         tabauth("davavo", "refu", "davavo", "pipe", "      y");
         tabauth("davavo", "carol", "davavo", "pipe", "   g   ");
+        tabauth("davavo", "public", "davavo", "valve", "    yy ");
     }
     void TearDown() override {
         hm_set_hdl(prev_);
@@ -182,6 +183,10 @@ TEST_F(Statements, EachStatementsDecisionAndRefusalCode) {
         // ALTER, DROP TABLE, DROP VIEW
         {"alter granted", "alt1", [] { return new sql_alttbl_t("pipe", *S::ref("davavo", "pipe"), 0, 0, altinfo_t{}); }, true, 0},
         {"alter refused", "alice", [] { return new sql_alttbl_t("pipe", *S::ref("davavo", "pipe"), 0, 0, altinfo_t{}); }, false, ST_TBL_NOTFOUND},
+        {"alter public", "alice", [] { return new sql_alttbl_t("valve", *S::ref("davavo", "valve"), 0, 0, altinfo_t{}); }, true, 0},
+        {"create index public", "res1", [] { return new sql_crindex_t(S::index("res1", "davavo", "valve")); }, true, 0},
+        {"lock public alter", "alice", [] { sql_lkreq_t r{}; r.tables = S::query({S::ref("davavo", "valve")}).tables; return new sql_lktbl_t(r); }, true, 0},
+        {"grant public without option", "alice", [] { return new sql_grant_t(S::privreq("alice", "davavo", "valve", PRIV_ALTER)); }, false, ST_NOPRIV},
         {"drop table owner", "bob", [] { return new sql_drtbl_t("t", *S::ref("bob", "t")); }, true, 0},
         {"drop table other", "alice", [] { return new sql_drtbl_t("t", *S::ref("bob", "t")); }, false, ST_TBL_NOTFOUND},
         {"drop view dba", "dba1", [] { return new sql_drview_t("v", *S::ref("bob", "v", 1)); }, true, 0},
