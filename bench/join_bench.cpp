@@ -9,72 +9,25 @@
 //                            loop over both tables
 //   bm_join_sqlite           the same join from the SQLite ODBC driver
 #include "odbc_pair.h"
+#include "pipes.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <map>
-#include <sstream>
 #include <string>
 
 namespace {
 
 constexpr int PIPES = 20000, NOZZLES = 10000;
-constexpr int FIRST_NOZZLE = 1, FIRST_PIPE = NOZZLES + 1;
+constexpr pipes_t JOIN{PIPES, NOZZLES, 1};
 constexpr const char *QUERY = "select p.tag, n.mark from pipe p, nozzle n where p.fromnozzle = n.oid";
 // The same rows; a comparison of a difference with 0 keys no join.
 constexpr const char *NESTED = "select p.tag, n.mark from pipe p, nozzle n where p.fromnozzle - n.oid = 0";
 
-// Pipe i names nozzle (7 i) mod 10,000, so that neither input is ordered on the key.
-int nozzle_of(int pipe) { return FIRST_NOZZLE + (7 * pipe) % NOZZLES; }
-
-std::string document() {
-    std::ostringstream out;
-    out << R"({ "classes": [ { "name": "Nozzle", "members": [ { "name": "Mark", "type": "BSTR" } ] },)"
-        << R"( { "name": "Pipe", "members": [ { "name": "Tag", "type": "BSTR" }, { "name": "FromNozzle", "type": "I4" } ] } ],)"
-        << R"( "objects": [)";
-    for (int i = 0; i < NOZZLES; ++i)
-        out << (i ? "," : "") << R"({ "id": )" << FIRST_NOZZLE + i << R"(, "class": "Nozzle", "values": { "Mark": "N)" << i
-            << R"(" } })";
-    for (int i = 0; i < PIPES; ++i)
-        out << R"(,{ "id": )" << FIRST_PIPE + i << R"(, "class": "Pipe", "values": { "Tag": "P)" << i
-            << R"(", "FromNozzle": )" << nozzle_of(i) << " } }";
-    out << "] }";
-    return out.str();
-}
-
-// A letter and a number ("N7"), without operator+ (which g++ 12 at -O3 warns about wrongly).
-std::string tagged(char letter, int number) { return std::string(1, letter).append(std::to_string(number)); }
-
-bool fill(sqlite3 *db) {
-    if (sqlite3_exec(db, "CREATE TABLE nozzle (oid INTEGER, mark TEXT); CREATE TABLE pipe (oid INTEGER, tag TEXT, fromnozzle INTEGER)",
-                     nullptr, nullptr, nullptr) != SQLITE_OK)
-        return false;
-    sqlite3_stmt *n = nullptr, *p = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO nozzle VALUES (?, ?)", -1, &n, nullptr);
-    sqlite3_prepare_v2(db, "INSERT INTO pipe VALUES (?, ?, ?)", -1, &p, nullptr);
-    for (int i = 0; i < NOZZLES; ++i) {
-        const std::string mark = tagged('N', i);
-        sqlite3_reset(n);
-        sqlite3_bind_int(n, 1, FIRST_NOZZLE + i);
-        sqlite3_bind_text(n, 2, mark.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_step(n);
-    }
-    for (int i = 0; i < PIPES; ++i) {
-        const std::string tag = tagged('P', i);
-        sqlite3_reset(p);
-        sqlite3_bind_int(p, 1, FIRST_PIPE + i);
-        sqlite3_bind_text(p, 2, tag.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(p, 3, nozzle_of(i));
-        sqlite3_step(p);
-    }
-    sqlite3_finalize(n);
-    sqlite3_finalize(p);
-    return true;
-}
-
 odbc_pair_t &sources() {
-    static odbc_pair_t s(document(), fill);
+    static odbc_pair_t s(R"({ "classes": [ )" + pipes_t::classes() + R"( ], "objects": [ )" + JOIN.objects() + " ] }",
+                         [](sqlite3 *db) { return JOIN.fill(db); });
     return s;
 }
 

@@ -29,6 +29,7 @@
 #include "engine/runtime/values/factory.h"
 #include "engine/runtime/values/fldl_val.h"
 
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -575,7 +576,45 @@ status_t rowid_lookup(qt_tbl_t &n, qexpinfo_t *ctx, std::uint8_t &row) {
     return ST_OK;
 }
 
+// A lookup by object id: the row of the key in the slot, then (an IN list) of each further
+// combination in turn; keys the table holds no row for are passed over. opened becomes 1 when
+// every key was tried.
+status_t oid_lookup(qt_tbl_t &n, qexpinfo_t *ctx, std::uint8_t &row, bool opening) {
+    tblinfo_t *t = n.tbl;
+    row = 0;
+    if (n.opened != 0)
+        return ST_OK;
+    for (bool first = opening;; first = false) {
+        if (!first) {
+            if (!combining(n.scanmode) || !step(n, n.nslots) || !usable_combination(n, n.nslots)) {
+                n.opened = 1;
+                return ST_OK;
+            }
+            if (status_t st = load_combination(n, n.nslots); st != ST_OK)
+                return st;
+        }
+        const data_t *v = slot(n.idx, 0);
+        std::int32_t key = 0;
+        if (!v || v->is_null() || v->get_integer(&key, sizeof key) != ST_OK)
+            continue;
+        const rssid_t table = t->rt_tblid >= 0 ? rssid_t(t->rt_tblid) : t->tblid;
+        status_t st = t->tplhdl->tpl_fetch_key(table, key, n.regflds, t->cur_tid);
+        if (st == ST_OK) {
+            row = 1;
+            publish(n, ctx, *t->cur_tid);
+            return ST_OK;
+        }
+        if (st != SM_END_OF_SCAN)
+            return Xec_err(st);
+    }
+}
+
 } // namespace
+
+bool ix_oid(const qt_tbl_t &n) {
+    const idxinfo_t *x = n.idx;
+    return x->keycols && x->nkeys > 0 && x->keycols[0] == XEC_OID_COLUMN && std::strcmp(x->name, "TIDIDX") == 0;
+}
 
 bool ix_rowid(const qt_tbl_t &n) {
     const idxinfo_t *x = n.idx;
@@ -602,7 +641,7 @@ status_t ix_init(qt_tbl_t &n, qexpinfo_t *ctx) {
     for (pred_item_t *p : keys)
         if (p->pred && p->pred->init(ctx, nullptr) != ST_OK)
             err_trace(MOD_XEC, "tbl::init", "key predicate");
-    if (!ix_rowid(n))
+    if (!ix_rowid(n) && !ix_oid(n))
         x->rt_idxid = static_cast<std::int16_t>(x->idxid[0].value());
     n.scanmode = scan_mode(n, !keys.empty());
     n.opened = -1;
@@ -732,6 +771,10 @@ status_t ix_open(qt_tbl_t &n, qexpinfo_t *ctx, std::uint8_t &row) {
         *n.flag = 0;
         return rowid_lookup(n, ctx, row);
     }
+    if (ix_oid(n)) {
+        *n.flag = 0;
+        return oid_lookup(n, ctx, row, true);
+    }
     if (status_t st = open_storage_scan(n, x->scanpos); st != ST_OK)
         return st;
     *n.flag = 0;
@@ -742,6 +785,8 @@ status_t ix_fetch(qt_tbl_t &n, qexpinfo_t *ctx, std::uint8_t &row) {
     row = 0;
     if (ix_rowid(n))
         return ST_OK; // a row-id lookup delivers at most one row
+    if (ix_oid(n))
+        return oid_lookup(n, ctx, row, false);
     if (!n.idx->scanhdl)
         return ST_OK;
     return fetch(n, ctx, row, false);

@@ -4,7 +4,8 @@
 //   ix_registerflds  key columns added to the registered columns; covered and key column values
 //   ix_open          on a start: key values, the NULL rule, the storage scan, the first fetch
 //   ix_fetch         every later call
-//   ix_rowid         whether the index is the row-id pseudo index
+//   ix_rowid         whether the index is the row-id pseudo index keyed by the row id
+//   ix_oid           whether it is the row-id pseudo index keyed by a class table's object id
 //   ix_set_params, ix_clr_params, ix_describe_param, ix_handles   the key predicates
 //
 // Scan modes (qt_tbl_t::scanmode): 0/1 keys from every value, 2/3 IN-list combinations,
@@ -23,6 +24,7 @@ status_t ix_registerflds(qt_tbl_t &n, fldl_val_t *list);
 status_t ix_open(qt_tbl_t &n, qexpinfo_t *ctx, std::uint8_t &row);
 status_t ix_fetch(qt_tbl_t &n, qexpinfo_t *ctx, std::uint8_t &row);
 bool ix_rowid(const qt_tbl_t &n);
+bool ix_oid(const qt_tbl_t &n);
 
 status_t ix_set_params(qt_tbl_t &n, std::uint8_t mode, qexpinfo_t *ctx, SQLDA *in);
 bool ix_clr_params(qt_tbl_t &n, std::uint8_t mode, qexpinfo_t *ctx);

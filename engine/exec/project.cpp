@@ -468,29 +468,32 @@ status_t qt_project_t::xec_describe_param(qexpinfo_t *ctx, SQLDA *out, fldinfo_t
 }
 
 status_t qt_project_t::xec_getvals(qexpinfo_t *ctx, std::int16_t r, SQLDA *out) {
-    const std::vector<etree_t *> exprs = project_exprs(*this, ctx);
-    const int n = static_cast<int>(exprs.size());
+    const int n = project_count(*this);
     xec_env_t *env = xec_curr_env();
     SQLCA *ca = env ? env->ca : nullptr;
-    for (int i = 0; i < n && i < out->n_alloc; ++i) {
-        data_t *v = exprs[static_cast<std::size_t>(i)] ? exprs[static_cast<std::size_t>(i)]->get_data() : nullptr;
-        std::int16_t *ind = out->ind && out->ind[i] ? out->ind[i] + r : nullptr;
-        if (!v || v->is_null()) {
+    if (pelist) {
+        pl_iter_t it(*pelist); // every row: the values without a vector of their expressions
+        for (int i = 0; i < n && i < out->n_alloc; ++i) {
+            etree_t *x = xec_elem_expr(ctx, static_cast<pe_item_t *>(it.next()));
+            data_t *v = x ? x->get_data() : nullptr;
+            std::int16_t *ind = out->ind && out->ind[i] ? out->ind[i] + r : nullptr;
+            if (!v || v->is_null()) {
+                if (ind)
+                    *ind = -1;
+                continue;
+            }
             if (ind)
-                *ind = -1;
-            continue;
-        }
-        if (ind)
-            *ind = 0;
-        const int len = out->len[i];
-        char *at = static_cast<char *>(out->data[i]) + static_cast<std::ptrdiff_t>(r) * len;
-        if (status_t st = v->data_to_host(at, out->type[i], len); st != ST_OK)
-            return Xec_err(st);
-        if (ssm_internal_depth == 0 && text_type(v) && v->data_hostsize() > len) {
-            if (ind)
-                *ind = static_cast<std::int16_t>(v->data_hostsize() - 1);
-            if (ca)
-                ca->sqlwarn[0] = ca->sqlwarn[1] = 'W';
+                *ind = 0;
+            const int len = out->len[i];
+            char *at = static_cast<char *>(out->data[i]) + static_cast<std::ptrdiff_t>(r) * len;
+            if (status_t st = v->data_to_host(at, out->type[i], len); st != ST_OK)
+                return Xec_err(st);
+            if (ssm_internal_depth == 0 && text_type(v) && v->data_hostsize() > len) {
+                if (ind)
+                    *ind = static_cast<std::int16_t>(v->data_hostsize() - 1);
+                if (ca)
+                    ca->sqlwarn[0] = ca->sqlwarn[1] = 'W';
+            }
         }
     }
     if (r == 0 && n != out->n_alloc && ca)

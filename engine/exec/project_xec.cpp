@@ -102,10 +102,10 @@ status_t save_keys(qt_project_t &p) {
 status_t publish_rowids(qt_project_t &p, qexpinfo_t *ctx) {
     if (!p.attr.nodelist || !ctx || !ctx->tids)
         return ST_OK;
-    int i = 0;
-    pl_iter_t it(*p.pelist);
+    pl_iter_t it(*p.pelist), tables(*p.attr.nodelist); // in step, without a walk per element
     while (auto *e = static_cast<pe_item_t *>(it.next())) {
-        const int n = numlist_at(p.attr.nodelist, i++);
+        const auto *number = static_cast<const std::int16_t *>(tables.next());
+        const int n = number ? *number : -1;
         tid_hdl_t *tid = n >= 0 ? ctx->tids[n] : nullptr;
         etree_t *x = xec_elem_expr(ctx, e);
         const data_t *v = x ? x->get_data() : nullptr;
@@ -384,19 +384,22 @@ status_t qt_project_t::xec_p4(qexpinfo_t *ctx, std::uint8_t &row) {
     status_t st = xec_p5(ctx, row);
     if (!attr.grplist || st != ST_OK || !row)
         return st;
-    const std::vector<etree_t *> keys = project_keys(*this, ctx);
-    if (!attr.vals2 && (st = copy_into(attr.vals2, keys)) != ST_OK)
-        return st;
-    if (!attr.vals1 && (st = copy_into(attr.vals1, keys)) != ST_OK)
-        return st;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        etree_t *x = keys[i];
+    if (!attr.vals2 || !attr.vals1) {
+        const std::vector<etree_t *> keys = project_keys(*this, ctx);
+        if (!attr.vals2 && (st = copy_into(attr.vals2, keys)) != ST_OK)
+            return st;
+        if (!attr.vals1 && (st = copy_into(attr.vals1, keys)) != ST_OK)
+            return st;
+    }
+    pl_iter_t it(*attr.grplist); // every row: the keys without a vector of them
+    for (int i = 0; auto *e = static_cast<pe_item_t *>(it.next()); ++i) {
+        etree_t *x = xec_elem_expr(ctx, e);
         if (!x)
             continue;
         int truth = TV_TRUE;
         if ((st = x->execute(ctx, truth)) != ST_OK)
             return st;
-        data_t *cur = value_at(attr.vals2, static_cast<int>(i));
+        data_t *cur = value_at(attr.vals2, i);
         if (cur && x->get_data() && (st = cur->data_assign(*x->get_data())) != ST_OK) {
             err_trace(MOD_XEC, "project::xec_p4", "group-by key");
             return Xec_err(st);
@@ -416,6 +419,11 @@ status_t qt_project_t::xec_p5(qexpinfo_t *ctx, std::uint8_t &row) {
     if (st == ST_OK && row && xec_tracing())
         lq()->print_tuple(ctx);
     return st;
+}
+
+status_t qt_project_t::xec_finish(qexpinfo_t *ctx) {
+    status_t st = xec_compute(ctx);
+    return st == ST_OK ? publish_rowids(*this, ctx) : st;
 }
 
 status_t qt_project_t::xec_compute(qexpinfo_t *ctx) {

@@ -2,18 +2,26 @@
 // ordered scan early when the predicate can no longer become true, and releases or weakens the
 // row lock of a rejected row under isolation levels 2 and 3.
 //
-//   qt_restrict_t::init                the predicate entry and the child's first sort column
+//   qt_restrict_t::init                the predicate entry, the child's first sort column, and
+//                                      whether the scan below reads the predicate's columns first
 //   qt_restrict_t::execute             the next child row that satisfies the predicate
 //   qt_restrict_t::set_params, clr_params, xec_describe_param   children, then the predicate
 //   qt_restrict_t::xec_init_rsshdls, xec_clear_rsshdls          children, then the predicate
 //   qt_restrict_t::scan_unlock_row, scan_demote_rowlock         passed to the child
 //   sql_et_logop_t::is_eqpred          whether an OR of AND groups compares columns with
 //                                      constants by = and IN only (the optimizer's OR rewrite)
+#include "engine/dict/store/storage.h"
 #include "engine/exec/expr.h"
+#include "engine/exec/project.h"
 #include "engine/exec/xec_env.h"
 #include "engine/exec/xec_node.h"
 #include "engine/front/etree.h"
 #include "engine/front/qtree.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/values/fldl_val.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -62,6 +70,105 @@ bool column_equals_constant(etree_t *e, qexpinfo_t *ctx, qtree_t *child) {
            e->re()->is_cexpr(ctx, child);
 }
 
+// ---- Rows read in two parts
+
+constexpr int ET_LOGOP = 0, ET_RELOP = 1, ET_ARITHOP = 2, ET_FLDREF = 5, ET_CONST = 6, ET_PARAM = 7,
+              ET_PEXPR = 8;
+
+// Whether e (with the expressions chained to it) reads of a row only columns of the table scan
+// tblno below the projection p, directly or as outputs of p that are those columns; their
+// numbers are added to columns. Any other kind of expression answers false.
+bool scan_columns(etree_t *e, qexpinfo_t *ctx, qt_project_t *p, int tblno, std::vector<int> &columns) {
+    for (; e; e = e->next) {
+        const int kind = e->psr_nodetype();
+        if (kind == ET_CONST || kind == ET_PARAM)
+            continue;
+        if (kind == ET_FLDREF || kind == ET_PEXPR) {
+            qtree_t *owner = nullptr;
+            etree_t *c = kind == ET_PEXPR ? p->get_expr(ctx, e->get_penum(), owner) : e;
+            fldinfo_t *f = c && c->is_col_ref() ? c->get_fld() : nullptr;
+            if (!f || f->tblno != tblno || f->colid.value() == XEC_ROWID_COLUMN)
+                return false;
+            columns.push_back(f->colid.value());
+            continue;
+        }
+        if (kind != ET_LOGOP && kind != ET_RELOP && kind != ET_ARITHOP)
+            return false;
+        if (!scan_columns(e->le(), ctx, p, tblno, columns) || !scan_columns(e->re(), ctx, p, tblno, columns))
+            return false;
+    }
+    return true;
+}
+
+// A projection that only passes columns of its table scan on, row by row, each once (one record).
+bool passes_columns(qt_project_t &p, qexpinfo_t *ctx) {
+    const qt_project_attr_t &a = p.attr;
+    if (a.distinct || a.aggr || a.grplist || a.intotemp || a.errmulti || !a.grp_flag || !a.grp_array ||
+        !a.grp_array[0].fvl || a.grp_array[1].fvl)
+        return false;
+    for (etree_t *x : project_exprs(p, ctx))
+        if (!x || !x->is_col_ref())
+            return false;
+    return true;
+}
+
+// Over a full scan of a table whose rows are read in parts, below a projection that passes its
+// columns on, the scan reads the predicate's columns (early) and the restriction the others
+// (later) for the rows it accepts; the projection finishes only those rows. Not under the
+// executor trace, which prints whole rows.
+void split_reads(qt_restrict_t &r, qexpinfo_t *ctx) {
+    vl_delete(r.early);
+    vl_delete(r.later);
+    r.early = r.later = nullptr;
+    auto *p = r.left ? dynamic_cast<qt_project_t *>(r.lq()) : nullptr;
+    auto *scan = p && p->left ? dynamic_cast<qt_tbl_t *>(p->lq()) : nullptr;
+    if (!ctx || !scan || !predicate(r) || xec_tracing())
+        return;
+    fldl_val_t *all = scan->regflds;
+    if ((scan->iscan && scan->idx) || !scan->tbl || scan->tbl->temp || !all || !sm_rows_in_parts(scan->tbl->tblid) ||
+        !passes_columns(*p, ctx))
+        return;
+    std::vector<int> columns;
+    if (!scan_columns(predicate(r), ctx, p, scan->tblno, columns) || columns.empty())
+        return;
+    int early = 0;
+    for (int i = 0; i < all->count(); ++i)
+        early += std::count(columns.begin(), columns.end(), all->item(i)->fv_field) ? 1 : 0;
+    if (early == 0 || early == all->count())
+        return;
+    r.early = new (on_heap) fldl_val_t(early, 0, 2);
+    r.later = new (on_heap) fldl_val_t(all->count() - early, 0, 2);
+    for (int i = 0; r.early && r.later && i < all->count(); ++i) {
+        const fv_item_t *it = all->item(i);
+        fldl_val_t *to = std::count(columns.begin(), columns.end(), it->fv_field) ? r.early : r.later;
+        if (to->fv_add_val(it->fv_field, it->value, 0) != ST_OK)
+            break;
+    }
+    if (!r.early || !r.later || r.early->count() + r.later->count() != all->count()) {
+        vl_delete(r.early);
+        vl_delete(r.later);
+        r.early = r.later = nullptr;
+        return;
+    }
+    scan->regflds = r.early;
+}
+
+// The child's next row: with reads in two parts, the scan's row of the predicate's columns.
+status_t next_row(qt_restrict_t &r, qexpinfo_t *ctx, std::uint8_t &row) {
+    return r.later ? static_cast<qt_project_t *>(r.lq())->xec_p5(ctx, row) : r.lq()->execute(ctx, row);
+}
+
+// The columns of an accepted row that the scan has not read yet, then the projection's values
+// and row ids.
+status_t read_later(qt_restrict_t &r, qexpinfo_t *ctx) {
+    auto *p = static_cast<qt_project_t *>(r.lq());
+    tblinfo_t *t = static_cast<qt_tbl_t *>(p->lq())->tbl;
+    status_t st = t->scanhdl ? t->scanhdl->tpl_scan_fetch_rest(r.later) : status_t(SM_END_OF_SCAN);
+    if (st != ST_OK)
+        return Xec_err(st);
+    return p->xec_finish(ctx);
+}
+
 } // namespace
 
 status_t qt_restrict_t::init(qexpinfo_t *ctx) {
@@ -82,6 +189,7 @@ status_t qt_restrict_t::init(qexpinfo_t *ctx) {
             sortdir = static_cast<std::uint8_t>(numlist_at(lists.dirs, 0) == 1 ? 1 : 0);
         }
     }
+    split_reads(*this, ctx);
     return ST_OK;
 }
 
@@ -93,14 +201,14 @@ status_t qt_restrict_t::execute(qexpinfo_t *ctx, std::uint8_t &row) {
     }
     etree_t *pred = predicate(*this);
     for (;;) {
-        if (status_t st = lq()->execute(ctx, row); st != ST_OK || !row)
+        if (status_t st = next_row(*this, ctx, row); st != ST_OK || !row)
             return st;
         if (xec_tracing())
             lq()->print(0, ctx);
         int truth = TV_UNKNOWN;
         status_t st = pred ? pred->execute(ctx, truth) : status_t(ST_OK);
         if (st == ST_OK && truth == TV_TRUE)
-            return ST_OK;
+            return later ? read_later(*this, ctx) : status_t(ST_OK);
         row = 0;
         status_t released = release_row(*this);
         if (st != ST_OK)

@@ -85,6 +85,7 @@ status_t xec_layout_segment(qexpinfo_t &qe) {
 }
 
 void sql_select_t::init(status_t &st, const qre_uid_t *id, SQLCA *ca) {
+    trace_letters = -1; // read again by the next execute
     xec_level_t level(ca, XEC_SELECT);
     if (!level.ok()) {
         st = level.status();
@@ -102,6 +103,7 @@ void sql_select_t::init(status_t &st, const qre_uid_t *id, SQLCA *ca) {
 }
 
 void sql_select_t::set_params(status_t &st, std::uint8_t dyn, SQLDA *in, SQLCA *ca) {
+    trace_letters = -1; // read again by the next execute
     xec_level_t level(ca, XEC_SELECT);
     if (!level.ok()) {
         st = level.status();
@@ -139,6 +141,7 @@ void sql_select_t::xec_describe_param(status_t &st, SQLDA *out) {
 }
 
 void sql_select_t::xec_reset(status_t &st, SQLCA *ca) {
+    trace_letters = -1; // read again by the next execute
     xec_level_t level(ca, XEC_SELECT);
     if (level.ok() && qe.root)
         qe.root->xec_resetscans(&qe);
@@ -147,7 +150,7 @@ void sql_select_t::xec_reset(status_t &st, SQLCA *ca) {
 
 void sql_select_t::execute(status_t &st, const char *u, SQLCA *ca) {
     currow = 0;
-    xec_level_t level(ca, XEC_SELECT);
+    xec_level_t level(ca, XEC_SELECT, nullptr, &trace_letters);
     if (!level.ok()) {
         st = level.status();
         return;
@@ -183,7 +186,7 @@ void sql_select_t::execute(status_t &st, const char *u, SQLCA *ca) {
 }
 
 void sql_select_t::getvals(status_t &st, SQLDA *out, int row, SQLCA *ca) {
-    xec_level_t level(ca, XEC_SELECT);
+    xec_level_t level(ca, XEC_SELECT, nullptr, &trace_letters);
     if (!level.ok()) {
         st = level.status();
         return;

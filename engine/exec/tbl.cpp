@@ -81,6 +81,7 @@ status_t qt_tbl_t::execute(qexpinfo_t *ctx, std::uint8_t &row) {
     }
     const bool index = iscan && idx;
     if (*flag == 1) {
+        xec_reread_trace_letters();
         status_t st = xec_tpl(tbl);
         if (st == ST_OK)
             st = xec_tid(tbl->rsshdl, tbl->cur_tid);

@@ -8,6 +8,7 @@
 #include "engine/txn/tm.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -28,6 +29,8 @@ struct level_table_t {
     int depth = -1;
     xec_env_t *slot[XEC_DEPTHS] = {&block0.env, &block1.env};
     std::int32_t entries[XEC_DEPTHS] = {};
+    std::uint8_t letters[XEC_DEPTHS] = {}; // each level's trace letters
+    bool statement_letters[XEC_DEPTHS] = {}; // given by the level's statement
 } levels;
 
 const tm_routine_t xec_routines[] = {xec_inval_trees};
@@ -47,7 +50,9 @@ void trace_level(int depth) {
 
 } // namespace
 
-status_t xec_senv(xec_env_t **previous, SQLCA *ca) {
+// The push of xec_senv; letters, when given, is the statement's cache of its trace letters
+// (negative until read).
+status_t push_level(xec_env_t **previous, SQLCA *ca, std::int16_t *letters) {
     *previous = levels.curr;
     int depth = levels.curr ? levels.depth + 1 : 0;
     if (depth >= XEC_DEPTHS) {
@@ -68,6 +73,10 @@ status_t xec_senv(xec_env_t **previous, SQLCA *ca) {
     levels.depth = depth;
     xec_env_t *env = levels.curr = levels.slot[depth];
     ++levels.entries[depth];
+    if (letters && *letters < 0)
+        *letters = xec_read_trace_letters();
+    levels.letters[depth] = letters ? static_cast<std::uint8_t>(*letters) : xec_read_trace_letters();
+    levels.statement_letters[depth] = letters != nullptr;
     if (depth > 1 && exec_trace())
         trace_level(depth);
     env->user[0] = '\0';
@@ -79,6 +88,8 @@ status_t xec_senv(xec_env_t **previous, SQLCA *ca) {
     env->isolation = tm ? tm->tm_get_isolation() : 0;
     return ST_OK;
 }
+
+status_t xec_senv(xec_env_t **previous, SQLCA *ca) { return push_level(previous, ca, nullptr); }
 
 xec_env_t *xec_uenv(xec_env_t *previous) {
     if (levels.depth < 0 || levels.curr != levels.slot[levels.depth])
@@ -92,8 +103,24 @@ xec_env_t *xec_uenv(xec_env_t *previous) {
 
 xec_env_t *xec_curr_env() { return levels.curr; }
 
-xec_level_t::xec_level_t(SQLCA *ca, std::int32_t kind, const char *user)
-    : st_(xec_senv(&previous_, ca)) {
+std::uint8_t xec_read_trace_letters() {
+    const char *v = std::getenv("VOZEVEZIZ");
+    std::uint8_t letters = 0;
+    for (int i = 0; v && v[i] && i < 4; ++i)
+        if (v[i] == 'Y' || v[i] == 'y')
+            letters |= std::uint8_t(1u << i);
+    return letters;
+}
+
+std::uint8_t xec_trace_letters() { return levels.curr ? levels.letters[levels.depth] : xec_read_trace_letters(); }
+
+void xec_reread_trace_letters() {
+    if (levels.curr && !levels.statement_letters[levels.depth])
+        levels.letters[levels.depth] = xec_read_trace_letters();
+}
+
+xec_level_t::xec_level_t(SQLCA *ca, std::int32_t kind, const char *user, std::int16_t *letters)
+    : st_(push_level(&previous_, ca, letters)) {
     if (st_ != ST_OK)
         return;
     levels.curr->kind = kind;

@@ -7,6 +7,11 @@
 //   xec_level_t          scope object of one statement operation: pushes, sets the kind and the
 //                        user, pops on every way out
 //   xec_curr_env         the current level, or null between requests
+//   xec_trace_letters    letters 1 to 4 of the trace switch VOZEVEZIZ that are "Y" or "y" (bit
+//                        n-1 for letter n), as the current level has them: read once per
+//                        statement where its operations pass their cache to xec_level_t, else
+//                        at the push and again at each scan's opening (xec_reread_trace_letters);
+//                        never per row
 //   Xec_err              stores a code as the current level's sqlcode and answers it
 //   xec_initenv          start-up: registers the executor as manager 17 of the transactions
 //   xec_inval_trees      clean-up routine 0 of manager 17: renews the dictionary version
@@ -61,6 +66,10 @@ status_t xec_senv(xec_env_t **previous, SQLCA *ca);
 // Pops the current level; previous becomes current again. Answers previous.
 xec_env_t *xec_uenv(xec_env_t *previous);
 xec_env_t *xec_curr_env();
+// Between requests, the switch as it is now; xec_read_trace_letters always reads it.
+std::uint8_t xec_trace_letters();
+std::uint8_t xec_read_trace_letters();
+void xec_reread_trace_letters();
 // The depth of the current level, -1 when none is current.
 int xec_depth();
 // Pushes at each depth since start-up (test support and the trace line).
@@ -82,7 +91,9 @@ class xec_env_guard_t {
 // when given, its user; ok() is false when the push was refused (its code is in the SQLCA).
 class xec_level_t {
   public:
-    explicit xec_level_t(SQLCA *ca, std::int32_t kind = XEC_NONE, const char *user = nullptr);
+    // letters: the statement's cache of its trace letters, -1 until read (then by this push).
+    explicit xec_level_t(SQLCA *ca, std::int32_t kind = XEC_NONE, const char *user = nullptr,
+                         std::int16_t *letters = nullptr);
     ~xec_level_t();
     xec_level_t(const xec_level_t &) = delete;
     xec_level_t &operator=(const xec_level_t &) = delete;

@@ -12,7 +12,6 @@
 #include "engine/runtime/values/fldl_val.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 status_t xec_rss(tblinfo_t *t) {
     if (t->rsshdl)
@@ -61,14 +60,8 @@ bool xec_lock_rows(const tblinfo_t *t) {
 }
 
 bool xec_tracing() {
-    const char *v = std::getenv("VOZEVEZIZ");
-    auto on = [v](int n) {
-        for (int i = 0; i < n; ++i)
-            if (!v[i])
-                return false;
-        return v[n - 1] == 'Y' || v[n - 1] == 'y';
-    };
-    return v && on(4) && (ssm_internal_depth == 0 || on(3));
+    const std::uint8_t letters = xec_trace_letters();
+    return (letters & 8) && (ssm_internal_depth == 0 || (letters & 4));
 }
 
 etree_t *xec_elem_expr(qexpinfo_t *ctx, pe_item_t *e) {

@@ -36,6 +36,7 @@ class fldl_val_t;
 class keydesc_t;
 
 constexpr int XEC_ROWID_COLUMN = 501; // the row-id pseudo column
+constexpr int XEC_OID_COLUMN = 0;     // a class table's object id, which its row id carries
 constexpr int XEC_NAME_TRIES = 26 * 26 * 26;
 
 status_t xec_rss(tblinfo_t *t);

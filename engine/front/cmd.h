@@ -147,6 +147,7 @@ class sql_select_t : public sql_cmd_t {
     std::uint8_t lockrows = 0; // the query locks the rows it reads
     std::uint8_t bound = 0;    // parameters bound since the last execute
     std::uint8_t currow = 0;   // the last execute produced a row
+    std::int16_t trace_letters = -1; // the executor's trace letters of this opening, -1 unread
 };
 
 constexpr int INSERT_COLLISTS = 25;

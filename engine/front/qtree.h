@@ -283,6 +283,9 @@ class qt_restrict_t : public qtree_t {
     std::int32_t sortcol = 0;      // the child's first sort column, -1 when none (init)
     std::uint8_t sortdir = 0;
     std::uint8_t orconv = 0;       // the OR predicate became an AND of IN lists
+    // A table scan below a plain projection may read a row in two parts (init): first the
+    // columns the predicate reads (early), then the others (later) for an accepted row only.
+    fldl_val_t *early = nullptr, *later = nullptr;
 };
 
 // Grouping-array triple: its third word is a field-value list; the array ends with a null one.
@@ -417,6 +420,8 @@ class qt_project_t : public qtree_t {
     status_t xec_p4(qexpinfo_t *ctx, std::uint8_t &row);
     status_t xec_p5(qexpinfo_t *ctx, std::uint8_t &row);
     status_t xec_compute(qexpinfo_t *ctx);
+    // What execute adds to the row of xec_p5 over a table scan: the values and the row ids.
+    status_t xec_finish(qexpinfo_t *ctx);
 
     qt_project_attr_t attr;
 };

@@ -1,7 +1,8 @@
 // Phase 6: indexes for restrictions. A restriction over a stored table (through projections
 // and other restrictions) collects its comparisons of a column with a constant, builds one
 // candidate per index and operator from the table's index columns (and the row-id pseudo index
-// "TIDIDX" for an equality on the row id), costs the table scan and every candidate, and turns
+// "TIDIDX" for an equality on the row id, or on a class table's object id, which its row id
+// carries, or for an IN list of object ids), costs the table scan and every candidate, and turns
 // the table scan into an index scan when a candidate wins.
 //
 //   qt_restrict_t::opt_idx_for_restricts   the choice for one restriction
@@ -35,10 +36,11 @@
 namespace {
 
 constexpr int NODE_TBL = 0, NODE_RESTRICT = 3, NODE_PROJECT = 4;
-constexpr int RELOP = 1;
+constexpr int RELOP = 1, CONSTANT = 6, PARAMETER = 7;
 constexpr int OP_AND = 0, OP_OR = 1;
 constexpr int CMP_EQ = 0, CMP_IN = 6, CMP_BETWEEN = 10;
 constexpr int ROWID = 501;
+constexpr int OID = 0; // a class table's object id column
 constexpr int KEY_SLOTS = 30;
 constexpr int NO_CODE = -1;
 
@@ -213,7 +215,10 @@ idxinfo_t *build_idx_canddt(ddm_idxcol_t **group, int n, const tblinfo_t *t, sql
     return x;
 }
 
+// The row-id pseudo index keyed by the row id's equality, or (a class table's object id, which
+// the row id carries) by the object id's equality or IN list.
 idxinfo_t *build_tididx_canddt(const tblinfo_t *t, const pred_item_t &rec) {
+    const bool oid = rec.colid == OID;
     idxinfo_t *x = new_record(1);
     if (!x || !(x->preds = new_predlist()) || !add_record(x->preds, rec)) {
         free_record(x);
@@ -227,16 +232,33 @@ idxinfo_t *build_tididx_canddt(const tblinfo_t *t, const pred_item_t &rec) {
     code_copy(x->method, "H");
     x->segid = t->segid;
     x->idxid[0] = t->tblid;
-    x->keycols[0] = ROWID;
+    x->keycols[0] = oid ? OID : ROWID;
     x->keypos[0] = 0;
-    x->keytype[0] = DT_ROWID;
-    x->keywidth[0] = 0;
+    x->keytype[0] = oid ? DT_INTEGER : DT_ROWID;
+    x->keywidth[0] = oid ? 4 : 0;
     x->nused = 1;
     x->tblno = t->tblno;
     x->scanpos = 0;
-    x->keyop = CMP_EQ;
+    x->keyop = oid ? rec.op : CMP_EQ;
     x->fixedkey = 1;
     return x;
+}
+
+// A key of the row-id pseudo index: the row id's equality, or the object id's equality or IN
+// list of integer constants and parameters, which a class table answers by its row ids.
+bool tididx_key(const tblinfo_t *t, const pred_item_t &p) {
+    if (p.colid == ROWID)
+        return p.op == CMP_EQ;
+    if (p.colid != OID || (p.op != CMP_EQ && p.op != CMP_IN) || !sm_keyed_by_oid(t->tblid) || !p.pred)
+        return false;
+    for (etree_t *v = p.pred->re(); v; v = v->next) {
+        if (v->psr_nodetype() == PARAMETER)
+            continue;
+        const data_t *d = v->psr_nodetype() == CONSTANT ? v->get_data() : nullptr;
+        if (!d || (d->type() != DT_TINYINT && d->type() != DT_SMALLINT && d->type() != DT_INTEGER))
+            return false;
+    }
+    return true;
 }
 
 // The storage code of op among the supported codes: IN takes the code of "=" and BETWEEN that
@@ -328,7 +350,7 @@ status_t gen_idx_canddts(tblinfo_t *t, ddm_idxcol_t **recs, int count, sql_predl
     for (pred_item_t *p : records(sorted)) {
         if (st != ST_OK)
             break;
-        if (p->colid != ROWID || p->op != CMP_EQ)
+        if (!tididx_key(t, *p))
             continue;
         idxinfo_t *x = build_tididx_canddt(t, *p);
         if (!x)
@@ -383,12 +405,12 @@ cost_qt_t *wrapped_cost(status_t &st, qexpinfo_t *qe, qtree_t *child, int mode, 
     return rc;
 }
 
-// The row-id candidate when there is one; otherwise the cheapest of the table scan and the
+// A row-id candidate when there is one; otherwise the cheapest of the table scan and the
 // candidates, where a later one wins a tie. chosen is -1 for the table scan.
 status_t chooseidx(qexpinfo_t *qe, qtree_t *child, std::vector<idxinfo_t *> &cands, int &chosen) {
     chosen = -1;
     for (std::size_t i = 0; i < cands.size(); ++i)
-        if (cands[i]->nkeys > 0 && cands[i]->keycols[0] == ROWID) {
+        if (std::strcmp(cands[i]->name, "TIDIDX") == 0) {
             chosen = static_cast<int>(i);
             return ST_OK;
         }

@@ -4,6 +4,13 @@
 
 #include "platform/win32/resource.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#else
+#define ASAN_POISON_MEMORY_REGION(address, size) ((void)0)
+#define ASAN_UNPOISON_MEMORY_REGION(address, size) ((void)0)
+#endif
+
 #include <dlfcn.h>
 #include <link.h>
 #include <fcntl.h>
@@ -12,6 +19,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,87 +27,257 @@
 #include <map>
 #include <mutex>
 #include <string>
-#include <unordered_set>
+#include <new>
 
-// A global block is a 16-byte header followed by the caller's bytes.
+// A global block is a 16-byte header followed by the caller's bytes. Blocks of up to 32 KiB
+// (header included) come from 64 KiB slabs of one size class each and are kept for reuse when
+// freed, in a free list of the freeing thread; larger blocks are allocations of their own. A
+// table of 64 KiB address units tells which units are slabs (and of which class) or large
+// blocks, so that a handle is checked with two loads and a header read at an address that is
+// ours, without a lock and without ever reading through a foreign pointer.
 struct win32_global_block {
-    std::size_t bytes;
+    std::size_t bytes; // while free: the next free block of its class
     std::uint32_t locks;
-    std::uint32_t magic;
+    std::atomic<std::uint32_t> magic;
 };
 static_assert(sizeof(win32_global_block) == 16);
 
 namespace {
 
 constexpr std::uint32_t global_magic = 0x474d454d; // "GMEM"
+constexpr std::uint32_t global_freed = 0x46524545; // "FREE"
+
+constexpr std::size_t unit_bits = 16, unit_bytes = std::size_t(1) << unit_bits; // 64 KiB
+constexpr std::size_t address_bits = 47; // user addresses on x86-64 and AArch64 (4-level)
+constexpr std::size_t leaf_bits = 16;
+constexpr std::size_t root_entries = std::size_t(1) << (address_bits - unit_bits - leaf_bits);
+
+// Size classes: 32 << c bytes, header included, c = 0 .. 10; a unit's table entry is c + 1 for
+// a slab of class c, large_unit for the first unit of a large block, 0 for anything else.
+constexpr int classes = 11;
+constexpr std::uint8_t large_unit = 0xff;
+
+std::size_t class_bytes(int c) { return std::size_t(32) << c; }
+
+int class_of(std::size_t total) {
+    int c = 0;
+    while (c < classes && class_bytes(c) < total)
+        ++c;
+    return c; // classes: too large for a slab
+}
+
+// The unit table: a root of leaves of one byte per unit, each leaf made when first needed.
+using unit_leaf = std::atomic<std::uint8_t>[std::size_t(1) << leaf_bits];
+std::atomic<unit_leaf *> unit_root[root_entries];
+
+std::atomic<std::uint8_t> *unit_entry(std::uintptr_t address, bool make) {
+    const std::uintptr_t unit = address >> unit_bits;
+    if (unit >> (address_bits - unit_bits))
+        return nullptr;
+    std::atomic<unit_leaf *> &slot = unit_root[unit >> leaf_bits];
+    unit_leaf *leaf = slot.load(std::memory_order_acquire);
+    if (!leaf && make) {
+        auto *fresh = static_cast<unit_leaf *>(std::calloc(1, sizeof(unit_leaf))); // never freed
+        if (!fresh)
+            return nullptr;
+        if (slot.compare_exchange_strong(leaf, fresh, std::memory_order_acq_rel))
+            leaf = fresh;
+        else
+            std::free(fresh); // another thread made it first: leaf holds its leaf
+    }
+    return leaf ? &(*leaf)[unit & ((std::size_t(1) << leaf_bits) - 1)] : nullptr;
+}
+
+std::uint8_t unit_kind(std::uintptr_t address) {
+    std::atomic<std::uint8_t> *e = unit_entry(address, false);
+    return e ? e->load(std::memory_order_acquire) : 0;
+}
+
+// The caller's bytes are open to the address sanitizer only while the block is in use.
+void open_bytes(win32_global_block *b, std::size_t bytes) {
+    ASAN_UNPOISON_MEMORY_REGION(b + 1, bytes);
+    (void)b, (void)bytes;
+}
+void close_bytes(win32_global_block *b, std::size_t bytes) {
+    ASAN_POISON_MEMORY_REGION(b + 1, bytes);
+    (void)b, (void)bytes;
+}
+
+// Free small blocks, per class. Each thread has its own lists; a thread that ends leaves its
+// blocks to the shared lists, which a thread takes whole when its own list of a class is empty.
+struct free_lists {
+    win32_global_block *head[classes] = {};
+};
+
+struct shared_free_lists {
+    std::mutex mutex;
+    free_lists lists;
+    std::atomic<unsigned> filled{0}; // bit c: the shared list of class c is not empty
+};
+
+shared_free_lists &shared_lists() {
+    static auto *s = new shared_free_lists; // never destroyed: threads may end after exit
+    return *s;
+}
+
+struct thread_free_lists : free_lists {
+    ~thread_free_lists() {
+        shared_free_lists &s = shared_lists();
+        std::lock_guard lock(s.mutex);
+        for (int c = 0; c < classes; ++c) {
+            if (!head[c])
+                continue;
+            win32_global_block *last = head[c];
+            while (last->bytes)
+                last = reinterpret_cast<win32_global_block *>(last->bytes);
+            last->bytes = reinterpret_cast<std::size_t>(s.lists.head[c]);
+            s.lists.head[c] = head[c];
+            s.filled.fetch_or(1u << c, std::memory_order_relaxed);
+        }
+    }
+};
+
+thread_local thread_free_lists own_lists;
+
+win32_global_block *take_shared(int c) {
+    shared_free_lists &s = shared_lists();
+    if (!(s.filled.load(std::memory_order_relaxed) & (1u << c)))
+        return nullptr;
+    std::lock_guard lock(s.mutex);
+    win32_global_block *list = s.lists.head[c];
+    s.lists.head[c] = nullptr;
+    s.filled.fetch_and(~(1u << c), std::memory_order_relaxed);
+    return list;
+}
+
+// A fresh slab of class c: its first block for the caller, the others on this thread's list.
+win32_global_block *new_slab(int c) {
+    char *slab = static_cast<char *>(std::aligned_alloc(unit_bytes, unit_bytes));
+    std::atomic<std::uint8_t> *entry = slab ? unit_entry(reinterpret_cast<std::uintptr_t>(slab), true) : nullptr;
+    if (!entry) {
+        std::free(slab);
+        return nullptr;
+    }
+    const std::size_t size = class_bytes(c);
+    for (std::size_t at = size; at < unit_bytes; at += size) {
+        auto *b = new (slab + at) win32_global_block{};
+        b->magic.store(global_freed, std::memory_order_relaxed);
+        b->bytes = at + size < unit_bytes ? reinterpret_cast<std::size_t>(slab + at + size)
+                                          : reinterpret_cast<std::size_t>(own_lists.head[c]);
+        close_bytes(b, size - sizeof(win32_global_block));
+    }
+    if (size < unit_bytes)
+        own_lists.head[c] = reinterpret_cast<win32_global_block *>(slab + size);
+    entry->store(static_cast<std::uint8_t>(c + 1), std::memory_order_release);
+    auto *first = new (slab) win32_global_block{};
+    close_bytes(first, size - sizeof(win32_global_block));
+    return first;
+}
+
+win32_global_block *small_block(int c) {
+    win32_global_block *&head = own_lists.head[c];
+    if (!head)
+        head = take_shared(c);
+    if (!head)
+        return new_slab(c);
+    win32_global_block *b = head;
+    head = reinterpret_cast<win32_global_block *>(b->bytes);
+    return b;
+}
+
+win32_global_block *large_block(std::size_t total) {
+    const std::size_t size = (total + unit_bytes - 1) & ~(unit_bytes - 1);
+    if (size < total)
+        return nullptr;
+    void *raw = std::aligned_alloc(unit_bytes, size);
+    std::atomic<std::uint8_t> *entry = raw ? unit_entry(reinterpret_cast<std::uintptr_t>(raw), true) : nullptr;
+    if (!entry) {
+        std::free(raw);
+        return nullptr;
+    }
+    entry->store(large_unit, std::memory_order_release);
+    auto *b = new (raw) win32_global_block{};
+    close_bytes(b, size - sizeof(win32_global_block));
+    return b;
+}
+
+// The block whose header is at address, when it is one we handed out and have not freed.
+win32_global_block *live_block(std::uintptr_t address) {
+    const std::uint8_t kind = unit_kind(address);
+    const std::uintptr_t offset = address & (unit_bytes - 1);
+    if (kind == 0 || (kind == large_unit ? offset != 0 : offset % class_bytes(kind - 1) != 0))
+        return nullptr;
+    auto *b = reinterpret_cast<win32_global_block *>(address);
+    return b->magic.load(std::memory_order_relaxed) == global_magic ? b : nullptr;
+}
 
 std::mutex &global_mutex() {
     static std::mutex m;
     return m;
 }
 
-std::unordered_set<const win32_global_block *> &global_live() {
-    static auto *live = new std::unordered_set<const win32_global_block *>; // never destroyed
-    return *live;
-}
-
-bool global_is_live(const win32_global_block *b) {
-    std::lock_guard lock(global_mutex());
-    return global_live().count(b) != 0;
-}
-
 } // namespace
 
 HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
-    void *raw = (flags & GMEM_ZEROINIT) ? std::calloc(1, sizeof(win32_global_block) + bytes)
-                                        : std::malloc(sizeof(win32_global_block) + bytes);
-    if (!raw)
+    if (bytes > SIZE_MAX - sizeof(win32_global_block))
         return nullptr;
-    auto *b = static_cast<win32_global_block *>(raw);
+    const std::size_t total = sizeof(win32_global_block) + bytes;
+    const int c = class_of(total);
+    win32_global_block *b = c < classes ? small_block(c) : large_block(total);
+    if (!b)
+        return nullptr;
     b->bytes = bytes;
     b->locks = 0;
-    b->magic = global_magic;
-    std::lock_guard lock(global_mutex());
-    global_live().insert(b);
+    open_bytes(b, bytes);
+    if (flags & GMEM_ZEROINIT)
+        std::memset(static_cast<void *>(b + 1), 0, bytes);
+    b->magic.store(global_magic, std::memory_order_relaxed);
     return b;
 }
 
 LPVOID GlobalLock(HGLOBAL mem) {
-    if (!mem || !global_is_live(mem))
+    if (!mem || !live_block(reinterpret_cast<std::uintptr_t>(mem)))
         return nullptr;
     ++mem->locks;
     return mem + 1;
 }
 
 BOOL GlobalUnlock(HGLOBAL mem) {
-    if (!mem || !global_is_live(mem) || mem->locks == 0)
+    if (!mem || !live_block(reinterpret_cast<std::uintptr_t>(mem)) || mem->locks == 0)
         return 0;
     return --mem->locks != 0;
 }
 
 HGLOBAL GlobalHandle(LPCVOID locked) {
-    if (!locked)
+    const auto address = reinterpret_cast<std::uintptr_t>(locked);
+    if (address < sizeof(win32_global_block))
         return nullptr;
-    // Address arithmetic only: a foreign pointer is never read through.
-    auto candidate = reinterpret_cast<const win32_global_block *>(
-        reinterpret_cast<std::uintptr_t>(locked) - sizeof(win32_global_block));
-    return global_is_live(candidate) ? const_cast<HGLOBAL>(candidate) : nullptr;
+    return live_block(address - sizeof(win32_global_block));
 }
 
 HGLOBAL GlobalFree(HGLOBAL mem) {
-    if (!mem)
+    const auto address = reinterpret_cast<std::uintptr_t>(mem);
+    if (!mem || !live_block(address))
+        return mem;
+    std::uint32_t expected = global_magic;
+    if (!mem->magic.compare_exchange_strong(expected, global_freed, std::memory_order_relaxed))
+        return mem; // freed by another thread meanwhile
+    const std::uint8_t kind = unit_kind(address);
+    if (kind == large_unit) {
+        unit_entry(address, false)->store(0, std::memory_order_release);
+        std::free(mem);
         return nullptr;
-    {
-        std::lock_guard lock(global_mutex());
-        if (global_live().erase(mem) == 0)
-            return mem;
     }
-    mem->magic = 0;
-    std::free(mem);
+    const int c = kind - 1;
+    close_bytes(mem, class_bytes(c) - sizeof(win32_global_block));
+    mem->bytes = reinterpret_cast<std::size_t>(own_lists.head[c]);
+    own_lists.head[c] = mem;
     return nullptr;
 }
 
-SIZE_T GlobalSize(HGLOBAL mem) { return mem && global_is_live(mem) ? mem->bytes : 0; }
+SIZE_T GlobalSize(HGLOBAL mem) {
+    return mem && live_block(reinterpret_cast<std::uintptr_t>(mem)) ? mem->bytes : 0;
+}
 
 DWORD GetTickCount() {
     timespec ts{};

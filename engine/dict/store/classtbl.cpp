@@ -2,10 +2,13 @@
 // column per member. Static members are read as automation properties, dynamic ones through
 // the object's attribute sets. The column plan (DISPIDs, attribute ids, accessors) is made by
 // the first fetch of a handle and used for every later row, so a handle's callers pass the same
-// column list on every fetch.
+// column list on every fetch. A scan may read a row in two parts: the columns of its fetch, and
+// (tpl_scan_fetch_rest) further ones, with a plan of their own; an attribute set is bound to a
+// row's object only when a column of the row is read through it.
 //
 //   cls_scan_make    a scan over the objects of the class's extent
-//   cls_table_make   the class table handle (fetch by row id)
+//   cls_table_make   the class table handle (fetch by row id, and by object id: the object id
+//                    is the table's key, its row id carries it)
 #include "engine/dict/store/store_impl.h"
 
 #include "engine/runtime/values/data.h"
@@ -31,6 +34,7 @@ struct accessor_t {
     ULONG_PTR data[4] = {};
     ULONG_PTR descriptor = 0;
     int uses = 0;
+    unsigned row = 0; // the reader's row the set is bound to
 };
 
 // What the scan and the table handle share: the plan of one class table and the reading of
@@ -39,21 +43,25 @@ class class_reader_t {
   public:
     // Fills fields with the row of object id of the table at catalog position pos.
     status_t read(int pos, ZObjectId id, std::span<const sm_field_t> fields);
+    // Fills further fields of the row read last.
+    status_t read_rest(std::span<const sm_field_t> fields);
 
   private:
-    status_t build_plan(const mm_table_t &table, std::span<const sm_field_t> fields);
+    status_t build_plan(const mm_table_t &table, std::span<const sm_field_t> fields,
+                        std::vector<plan_node_t> &plan);
     status_t plan_member(IZMetaMember *member, plan_node_t *node);
     status_t plan_attribute(IZMetaMember *member, BSTR name, plan_node_t *node);
     status_t plan_property(BSTR name, plan_node_t *node);
     status_t find_sets();
-    status_t rebind();
-    status_t fill(std::span<const sm_field_t> fields);
+    status_t bind(accessor_t &a);
+    status_t fill(const std::vector<plan_node_t> &plan, std::span<const sm_field_t> fields);
     IUnknown *object();
     IDispatch *dispatch();
 
-    int pos_ = -1; // the table the plan belongs to
-    bool planned_ = false;
-    std::vector<plan_node_t> plan_;
+    int pos_ = -1; // the table the plans belong to
+    bool planned_ = false, rest_planned_ = false;
+    std::vector<plan_node_t> plan_, rest_plan_;
+    unsigned row_ = 0; // counts the rows read
     std::vector<accessor_t> accessors_; // the last one is always empty
     bool sets_found_ = false;
     IZPersistManager *persist_ = nullptr;
@@ -81,21 +89,38 @@ status_t class_reader_t::read(int pos, ZObjectId id, std::span<const sm_field_t>
         return SM_END_OF_SCAN;
     persist_ = mm->persist.get();
     id_ = id;
+    ++row_;
     object_.reset();
     dispatch_.reset();
     if (!object())
         return SM_END_OF_SCAN; // no object bears that id
-    if (pos != pos_) { // a row of another table than the plan's
-        pos_ = pos, planned_ = false, plan_.clear(), accessors_.clear(), sets_found_ = false;
+    if (pos != pos_) { // a row of another table than the plans'
+        pos_ = pos, planned_ = rest_planned_ = false, plan_.clear(), rest_plan_.clear(), accessors_.clear(),
+        sets_found_ = false;
     }
-    status_t st = planned_ ? rebind() : build_plan(mm->tables[static_cast<std::size_t>(pos)], fields);
-    if (st != ST_OK)
-        return st;
-    return fill(fields);
+    if (!planned_) {
+        if (status_t st = build_plan(mm->tables[static_cast<std::size_t>(pos)], fields, plan_); st != ST_OK)
+            return st;
+        planned_ = true;
+    }
+    return fill(plan_, fields);
 }
 
-status_t class_reader_t::build_plan(const mm_table_t &table, std::span<const sm_field_t> fields) {
-    plan_.clear();
+status_t class_reader_t::read_rest(std::span<const sm_field_t> fields) {
+    MetadataManager *mm = MetadataManager::get();
+    if (!planned_ || !mm || pos_ < 0 || pos_ >= mm->table_count() || !object())
+        return SM_END_OF_SCAN;
+    if (!rest_planned_) {
+        if (status_t st = build_plan(mm->tables[static_cast<std::size_t>(pos_)], fields, rest_plan_); st != ST_OK)
+            return st;
+        rest_planned_ = true;
+    }
+    return fill(rest_plan_, fields);
+}
+
+status_t class_reader_t::build_plan(const mm_table_t &table, std::span<const sm_field_t> fields,
+                                    std::vector<plan_node_t> &plan) {
+    plan.clear();
     for (const sm_field_t &f : fields) {
         plan_node_t node{PLAN_OBJECT_ID, -1, 0, VT_EMPTY};
         if (f.column != 0) {
@@ -108,9 +133,8 @@ status_t class_reader_t::build_plan(const mm_table_t &table, std::span<const sm_
             if (st != ST_OK)
                 return st;
         }
-        plan_.push_back(node);
+        plan.push_back(node);
     }
-    planned_ = true;
     return ST_OK;
 }
 
@@ -179,6 +203,7 @@ status_t class_reader_t::find_sets() {
         if (sets->Next(1, element.put(), &fetched) != S_OK || fetched != 1)
             break;
         accessor_t a;
+        a.row = row_; // the set of the current object
         if (element.query(IID_IZAttributeSet, &a.set) != S_OK)
             continue;
         hr = ZPropDescribeSet(a.set.get(), &a.descriptor);
@@ -193,25 +218,23 @@ status_t class_reader_t::find_sets() {
     return ST_OK;
 }
 
-// Moves every accessor in use to the current object's set.
-status_t class_reader_t::rebind() {
-    for (std::size_t i = 0; i + 1 < accessors_.size(); ++i) {
-        accessor_t &a = accessors_[i];
-        if (a.uses == 0)
-            continue;
-        a.set.reset();
-        IUnknown *target = object();
-        HRESULT hr = target ? ZPropBindSet(a.descriptor, target, a.data, a.set.put()) : E_FAIL;
-        if (FAILED(hr))
-            return hr;
-    }
+// Moves the accessor to the current object's set.
+status_t class_reader_t::bind(accessor_t &a) {
+    if (a.row == row_)
+        return ST_OK;
+    a.set.reset();
+    IUnknown *target = object();
+    HRESULT hr = target ? ZPropBindSet(a.descriptor, target, a.data, a.set.put()) : E_FAIL;
+    if (FAILED(hr))
+        return hr;
+    a.row = row_;
     return ST_OK;
 }
 
-status_t class_reader_t::fill(std::span<const sm_field_t> fields) {
-    std::size_t n = std::min(fields.size(), plan_.size());
+status_t class_reader_t::fill(const std::vector<plan_node_t> &plan, std::span<const sm_field_t> fields) {
+    std::size_t n = std::min(fields.size(), plan.size());
     for (std::size_t i = 0; i < n; ++i) {
-        const plan_node_t &node = plan_[i];
+        const plan_node_t &node = plan[i];
         data_t *value = fields[i].value;
         status_t st = ST_OK;
         if (node.kind == PLAN_OBJECT_ID) {
@@ -221,7 +244,9 @@ status_t class_reader_t::fill(std::span<const sm_field_t> fields) {
                 value->set_null(); // no attribute set defines the member
                 continue;
             }
-            const accessor_t &a = accessors_[static_cast<std::size_t>(node.accessor)];
+            accessor_t &a = accessors_[static_cast<std::size_t>(node.accessor)];
+            if (status_t bound = bind(a); bound != ST_OK)
+                return bound;
             void *p = nullptr;
             HRESULT hr = a.set->GetValue(a.descriptor, node.id, &p);
             if (FAILED(hr))
@@ -259,6 +284,7 @@ class class_scan_t final : public tpl_scanhdl_t {
     status_t open(int table_id);
 
     status_t tpl_scan_fetch(fldl_val_t *fields, tid_hdl_t *tid) override;
+    status_t tpl_scan_fetch_rest(fldl_val_t *fields) override;
     status_t tpl_scan_lck_demote_row(int) override {
         err_trace(MOD_TPL, "tpl_scan_lck_demote_row", "not yet implemented");
         return ST_OK;
@@ -267,15 +293,15 @@ class class_scan_t final : public tpl_scanhdl_t {
         err_trace(MOD_TPL, "tpl_scan_lck_unlock_row", "not yet implemented");
         return ST_OK;
     }
-
-  private:
+    // The id of the extent's next object; -10002 at the end.
     status_t next_id(ZObjectId *id);
 
+  private:
     int pos_ = -1;
     com_ptr<IZEnumObjectIds> ids_;
     com_ptr<IEnumUnknown> objects_;
     class_reader_t reader_;
-    sm_fields_t fields_;
+    sm_fields_t fields_, rest_;
 };
 
 status_t class_scan_t::open(int table_id) {
@@ -340,12 +366,18 @@ status_t class_scan_t::tpl_scan_fetch(fldl_val_t *fields, tid_hdl_t *tid) {
     return ST_OK;
 }
 
+status_t class_scan_t::tpl_scan_fetch_rest(fldl_val_t *fields) {
+    fv_items(fields, &rest_);
+    return reader_.read_rest(rest_);
+}
+
 // ---- The table handle ----
 
 class class_table_t final : public ro_table_t {
   public:
     class_table_t() : ro_table_t(MOD_TPL) {}
     status_t tpl_fetch(const tid_hdl_t *tid, int lock, fldl_val_t *fields) override;
+    status_t tpl_fetch_key(rssid_t table, std::int32_t key, fldl_val_t *fields, tid_hdl_t *tid) override;
     status_t lock_table(int, int) override {
         err_trace(MOD_TPL, "lock_table", "not yet implemented");
         return ST_OK;
@@ -366,6 +398,34 @@ status_t class_table_t::tpl_fetch(const tid_hdl_t *tid, int, fldl_val_t *fields)
         return ST_TID_TEXT;
     fv_items(fields, &fields_);
     return reader_.read(pos, id, fields_);
+}
+
+// Whether an object of the class at catalog position pos bears the id.
+bool class_holds(int pos, int table_id, ZObjectId id) {
+    MetadataManager *mm = MetadataManager::get();
+    mm_table_t &table = mm->tables[static_cast<std::size_t>(pos)];
+    if (table.object_ids_read && table.object_ids.count(id))
+        return true;
+    class_scan_t scan;
+    if (scan.open(table_id) != ST_OK)
+        return false;
+    table.object_ids.clear();
+    table.object_ids_read = true;
+    for (ZObjectId next = 0; scan.next_id(&next) == ST_OK;)
+        table.object_ids.insert(next);
+    return table.object_ids.count(id) != 0;
+}
+
+status_t class_table_t::tpl_fetch_key(rssid_t table, std::int32_t key, fldl_val_t *fields, tid_hdl_t *tid) {
+    MetadataManager *mm = MetadataManager::get();
+    const int pos = mm ? mm->position_of(table.value()) : -1;
+    if (pos < 0 || !mm->tables[static_cast<std::size_t>(pos)].cls || !class_holds(pos, table.value(), key))
+        return SM_END_OF_SCAN;
+    fv_items(fields, &fields_);
+    status_t st = reader_.read(pos, key, fields_);
+    if (st == ST_OK && tid)
+        tid->set(pos, -1, -1, key);
+    return st;
 }
 
 } // namespace

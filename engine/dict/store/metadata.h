@@ -27,6 +27,7 @@
 #include "platform/framework/interfaces.h"
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class data_t;
@@ -55,6 +56,10 @@ struct mm_table_t {
     int id = 0;
     std::u16string name; // lower case for a class
     std::string text;    // the name in the process code page
+    // Lookups by object id: the ids of the class's objects as last read from its extent, read
+    // when first needed and again for an id not among them (an object added since).
+    std::unordered_set<ZObjectId> object_ids;
+    bool object_ids_read = false;
 };
 
 struct mm_index_t {

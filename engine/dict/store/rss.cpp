@@ -4,6 +4,8 @@
 //
 //   rss_hdl_ctor                   a record storage handle over a storage manager
 //   sm_query_flag, sm_query_list   capability queries
+//   sm_keyed_by_oid, tpl_hdl_t::tpl_fetch_key   the class tables' object id key
+//   sm_rows_in_parts, tpl_scanhdl_t::tpl_scan_fetch_rest   rows read in two steps
 //   fld_hdl_ctor                   long-data field handles are not provided
 #include "engine/dict/store/temp.h"
 
@@ -175,6 +177,18 @@ status_t rss_hdl_ctor(sm_hdl_t *manager, int, rss_hdl_t **out) {
     *out = new rss_impl_t(manager);
     return ST_OK;
 }
+
+status_t tpl_hdl_t::tpl_fetch_key(rssid_t, std::int32_t, fldl_val_t *, tid_hdl_t *) {
+    return sm_not_implemented(MOD_TPL, "tpl_fetch_key");
+}
+
+bool sm_keyed_by_oid(rssid_t table) { return range_of(table) == ID_CLASS; }
+
+status_t tpl_scanhdl_t::tpl_scan_fetch_rest(fldl_val_t *) {
+    return sm_not_implemented(MOD_TPL, "tpl_scan_fetch_rest");
+}
+
+bool sm_rows_in_parts(rssid_t table) { return range_of(table) == ID_CLASS; }
 
 bool sm_query_flag(rss_hdl_t *rss, char method, int kind) {
     unsigned char buffer[10] = {};

@@ -15,6 +15,8 @@
 //   ix_scanhdl_t   index scan
 //   fld_hdl_t      the field handle of a long value
 //   sm_query_flag, sm_query_list   capability queries over rss_get_idxmethods
+//   sm_keyed_by_oid  whether a table is read by its object id (tpl_hdl_t::tpl_fetch_key)
+//   sm_rows_in_parts whether a scan reads a row's columns in two steps (tpl_scan_fetch_rest)
 //   sm_proc_ctor, sm_proc_list     stored procedures: this back end has none
 //
 // Storage ids pick the implementation: 0..99 the synthesised catalog tables, 100..1499 the
@@ -176,6 +178,12 @@ class rss_hdl_t : public eng_obj_t {
 };
 
 bool sm_query_flag(rss_hdl_t *rss, char method, int kind);
+// Whether the table's column 0 is its key, which tpl_fetch_key reads a row by: the object id of
+// the document's class tables.
+bool sm_keyed_by_oid(rssid_t table);
+// Whether a scan of the table reads each column of a row when asked for it, so that a caller may
+// fetch some columns of a row and the others later (tpl_scan_fetch_rest).
+bool sm_rows_in_parts(rssid_t table);
 void sm_query_list(rss_hdl_t *rss, char method, int kind, int *count, int *list);
 
 // ---- Tables, scans, indexes ----
@@ -191,6 +199,9 @@ class tpl_hdl_t : public eng_obj_t {
     virtual status_t tpl_update(const tid_hdl_t *tid, const fldl_val_t *values) = 0;
     // Fills the listed columns of the row the row id names; -10002 when there is none.
     virtual status_t tpl_fetch(const tid_hdl_t *tid, int lock, fldl_val_t *fields) = 0;
+    // Of a table whose column 0 is its key (sm_keyed_by_oid): fills the listed columns of the
+    // row whose column 0 holds key and sets its row id; -10002 when there is none.
+    virtual status_t tpl_fetch_key(rssid_t table, std::int32_t key, fldl_val_t *fields, tid_hdl_t *tid);
     // Orders the rows for later scans by the key columns of keys (stable).
     virtual status_t tpl_sort(const keydesc_t *keys, const fldl_val_t *key_values) = 0;
     // Cost questions: -20024 (the cost model then uses its own figures).
@@ -207,6 +218,9 @@ class tpl_scanhdl_t : public eng_obj_t {
     virtual ~tpl_scanhdl_t() {}
     // Fills the listed columns of the next row and its id; -10002 when the scan is exhausted.
     virtual status_t tpl_scan_fetch(fldl_val_t *fields, tid_hdl_t *tid) = 0;
+    // Of a table whose rows are read in parts (sm_rows_in_parts): fills further columns, always
+    // the same list, of the row the last fetch read.
+    virtual status_t tpl_scan_fetch_rest(fldl_val_t *fields);
     virtual status_t tpl_scan_lck_demote_row(int mode) = 0; // 0
     virtual status_t tpl_scan_lck_unlock_row() = 0;         // 0
 };

@@ -5,6 +5,7 @@
 #include "engine/runtime/values/data.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -22,6 +23,16 @@ struct key_part_t {
     int column; // position in the table's columns
     bool descending;
 };
+
+// A value of a number type as the double it compares as; false for other types, NaN and the
+// infinities (whose comparisons are not an order), which sort as values.
+bool number_key(const data_t *v, double *out) {
+    switch (v->type()) {
+    case DT_TINYINT: case DT_SMALLINT: case DT_INTEGER: case DT_REAL: case DT_FLOAT: break;
+    default: return false;
+    }
+    return v->get_double(out, sizeof *out) == ST_OK && std::isfinite(*out);
+}
 
 struct tmp_index_t {
     int id;
@@ -48,6 +59,7 @@ class tmp_table_t {
     status_t update(int row, std::span<const sm_field_t> values);
     status_t fill(int row, std::span<const sm_field_t> fields) const;
     status_t sort(const keydesc_t *keys);
+    bool sort_by_number(const key_part_t &key);
     status_t add_index(const keydesc_t *keys, std::int16_t *index_id);
     status_t drop_index(int index_id);
     tmp_index_t *index(int index_id);
@@ -212,6 +224,8 @@ status_t tmp_table_t::sort(const keydesc_t *keys) {
     if (st != ST_OK)
         return st;
     std::erase_if(order_, [&](int row) { return !live(row); });
+    if (parts.size() == 1 && sort_by_number(parts[0]))
+        return ST_OK;
     // Equal keys keep the order that scans had before.
     std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
         const auto &ra = rows_[static_cast<std::size_t>(a)], &rb = rows_[static_cast<std::size_t>(b)];
@@ -223,6 +237,32 @@ status_t tmp_table_t::sort(const keydesc_t *keys) {
         return false;
     });
     return ST_OK;
+}
+
+// One key column of numbers: sorted by keys taken out of the rows once, in the order that
+// value_order gives (NULL first); false, with the order untouched, when a value is no number.
+bool tmp_table_t::sort_by_number(const key_part_t &key) {
+    struct keyed_t {
+        double key;
+        bool null;
+        int row;
+    };
+    std::vector<keyed_t> keyed;
+    keyed.reserve(order_.size());
+    for (int row : order_) {
+        const data_t *v = rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(key.column)];
+        double d = 0;
+        if (v && !v->is_null() && !number_key(v, &d))
+            return false;
+        keyed.push_back({d, !v || v->is_null(), row});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [&](const keyed_t &a, const keyed_t &b) {
+        const int c = a.null != b.null ? (a.null ? -1 : 1) : a.key < b.key ? -1 : a.key > b.key ? 1 : 0;
+        return key.descending ? c > 0 : c < 0;
+    });
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        order_[i] = keyed[i].row;
+    return true;
 }
 
 void tmp_table_t::index_add(tmp_index_t &index, int row) {

@@ -40,13 +40,14 @@ std::vector<item_t> generated_items() {
     return items;
 }
 
-std::string document_of(const std::vector<item_t> &items) {
+std::string document_of(const std::vector<item_t> &items, const std::string &more_classes,
+                        const std::string &more_objects) {
     std::ostringstream out;
     out << R"({ "classes": [ { "name": "Item", "members": [)"
         << R"({ "name": "Num", "type": "I4", "required": true }, { "name": "Grp", "type": "I4" },)"
         << R"({ "name": "Cat", "type": "BSTR" }, { "name": "Val", "type": "R8" },)"
-        << R"({ "name": "Qty", "type": "I2" }, { "name": "Label", "type": "BSTR", "dynamic": true } ] } ],)"
-        << R"( "objects": [)";
+        << R"({ "name": "Qty", "type": "I2" }, { "name": "Label", "type": "BSTR", "dynamic": true } ] })"
+        << (more_classes.empty() ? "" : ", ") << more_classes << R"( ], "objects": [)";
     out.precision(17);
     for (const item_t &it : items) {
         out << (it.num > 1 ? "," : "") << R"({ "id": )" << it.num << R"(, "class": "Item", "values": { "Num": )"
@@ -63,6 +64,8 @@ std::string document_of(const std::vector<item_t> &items) {
             out << R"(, "Label": ")" << *it.label << '"';
         out << " } }";
     }
+    if (!more_objects.empty())
+        out << (items.empty() ? "" : ",") << more_objects;
     out << "] }";
     return out.str();
 }

@@ -19,4 +19,6 @@ constexpr int OBJECTS = 100000;
 // Item objects 1 .. 100,000 with members Num, Grp, Cat, Val, Qty and the dynamic Label; every
 // member but Num is missing from some objects.
 std::vector<item_t> generated_items();
-std::string document_of(const std::vector<item_t> &items);
+// more_classes, more_objects: further class and object entries of the document, comma-separated.
+std::string document_of(const std::vector<item_t> &items, const std::string &more_classes = {},
+                        const std::string &more_objects = {});

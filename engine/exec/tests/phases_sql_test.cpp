@@ -227,6 +227,50 @@ TEST_F(PhasesKeepTheRows, CatalogStatements) {
         EXPECT_GT(metamorphic(nullptr, text, ""), 0u) << text;
 }
 
+// Object ids are looked up by row id: an id of another class, an absent id, a repeated one and
+// NULL find what the table scan finds.
+TEST_F(PhasesKeepTheRows, ObjectIdLookups) {
+    const struct {
+        const char *text;
+        bool rows;
+    } cases[] = {
+        {"select tag, length from pipe where oid = 101", true},
+        {"select tag from pipe where oid = 20", false}, // a nozzle's
+        {"select tag from pipe where oid = 99999", false},
+        {"select tag from pipe where oid = null", false},
+        {"select tag, oid from pipe where oid in (105, 100, 105, 20, 99999)", true},
+        {"select tag from pipe where oid in (20, 24)", false},
+        {"select tag from pipe where oid = 101 and length > 100", false},
+        {"select tag from pipe where oid in (100, 101) and segmentcount > 1", true},
+        {"select count(*) from pipe where oid in (100, 101, 103)", true},
+        {"select p.tag, v.tag from pipe p, valve v where v.pipe = p.oid and p.oid in (100, 101, 105)", true},
+        {"select n.mark from nozzle n where n.oid = 24", true},
+    };
+    for (const auto &c : cases) {
+        const std::size_t rows = metamorphic(oracle_, c.text, c.text);
+        EXPECT_EQ(rows > 0, c.rows) << c.text;
+    }
+}
+
+// A restriction over a scan reads the predicate's columns of a row first and the others for the
+// rows it accepts: the same rows, whatever the predicate reads.
+TEST_F(PhasesKeepTheRows, PredicateColumnsFirst) {
+    for (const char *text : {
+             "select tag, length, segmentcount, line, oid from pipe where length > 5",
+             "select tag, line from pipe where segmentcount in (2, 3) and length < 30",
+             "select oid, tag from pipe where tag like 'CW%' or segmentcount + 1 = 6",
+             "select tag, length * 2 from pipe where segmentcount > 1",
+             "select mark, rating, nominalsize from nozzle where equipment = 2",
+             "select p.tag, v.tag from pipe p, valve v where v.pipe = p.oid and v.cv > 50",
+         }) {
+        EXPECT_GT(metamorphic(oracle_, text, text), 0u) << text;
+        if (HasFatalFailure())
+            break;
+    }
+    // SQLite's row ids are not ours.
+    EXPECT_GT(metamorphic(nullptr, "select tag, rowid from pipe where segmentcount > 1", ""), 0u);
+}
+
 // (No join: without moving its restrictions down a join of the whole document is quadratic.)
 TEST_F(PhasesKeepTheRowsOverItems, Restrictions) {
     const char *const texts[] = {
@@ -236,6 +280,21 @@ TEST_F(PhasesKeepTheRowsOverItems, Restrictions) {
     };
     for (const char *text : texts)
         EXPECT_GT(metamorphic(oracle_, text, text), 0u) << text;
+}
+
+TEST_F(PhasesKeepTheRowsOverItems, ObjectIdLookups) {
+    for (const char *text : {"select num, cat, label from item where oid in (7, 3, 100000, 100001, 7, 0)",
+                             "select num, val from item where oid = 50000"}) {
+        metamorphic(oracle_, text, text);
+        if (HasFatalFailure())
+            break;
+    }
+}
+
+// With a dynamic member among the columns read later.
+TEST_F(PhasesKeepTheRowsOverItems, PredicateColumnsFirst) {
+    const char *text = "select num, label, cat, val from item where qty < 20";
+    EXPECT_GT(metamorphic(oracle_, text, text), 0u);
 }
 
 namespace {

@@ -66,6 +66,35 @@ TEST_F(Phases, ARowIdLookupLeavesNoRestriction) {
     EXPECT_EQ(count(p, "TABLE SCAN"), 0) << p;
 }
 
+// A class table's object id is its key, which its row id carries: an equality or an IN list of
+// object ids is looked up by row id through the row-id pseudo index, and the restriction stays
+// above it; comparisons that need a conversion, and other operators, scan the table.
+TEST_F(Phases, ObjectIdKeysAreRowIdLookups) {
+    const struct {
+        const char *text;
+        std::vector<std::string> pieces;
+    } looked_up[] = {
+        {"select tag from pipe where oid = ?",
+         {"RESTRICT", "INDEX SCAN OF (", "TIDIDX,", "(davavo.pipe.oid) = (PARAM0)", "(PEXPR2) = (PARAM0)"}},
+        {"select tag from pipe where oid = 3", {"RESTRICT", "INDEX SCAN OF (", "TIDIDX,", "(davavo.pipe.oid) = (3)"}},
+        {"select tag from pipe where oid in (3, 1, 3)",
+         {"RESTRICT", "INDEX SCAN OF (", "TIDIDX,", "(davavo.pipe.oid) in (3,1,3)"}},
+        {"select tag from pipe where oid = 3 and length > 1", {"RESTRICT", "INDEX SCAN OF (", "TIDIDX,"}},
+    };
+    for (const auto &c : looked_up) {
+        const std::string p = plan(c.text);
+        EXPECT_TRUE(in_order(p, c.pieces)) << c.text << "\n" << p;
+        EXPECT_EQ(count(p, "TABLE SCAN"), 0) << c.text << "\n" << p;
+        EXPECT_EQ(count(plan(c.text, off(6)), "TIDIDX"), 0) << c.text;
+    }
+    for (const char *text : {"select tag from pipe where oid = 3.5", "select tag from pipe where oid > 3",
+                             "select tag from pipe where oid = '3'", "select tag from pipe where oid in (3, 4.5)",
+                             "select tbl from davavo.systables where tbl = 'pipe' and 0 = 1"}) {
+        const std::string p = plan(text);
+        EXPECT_EQ(count(p, "TIDIDX"), 0) << text << "\n" << p;
+    }
+}
+
 // The storage's range and list searches do not answer the comparison alone: the restriction
 // keeps what the key does not enforce.
 TEST_F(Phases, WhatTheKeyDoesNotEnforceStaysInTheRestriction) {

@@ -7,7 +7,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -36,6 +38,95 @@ TEST(GlobalMemory, ForeignAddressesHaveNoHandle) {
     EXPECT_EQ(GlobalHandle(&local), nullptr);
     EXPECT_EQ(GlobalHandle(nullptr), nullptr);
     std::free(foreign);
+}
+
+TEST(GlobalMemory, FreedInteriorAndForeignHandlesAreRefused) {
+    HGLOBAL h = GlobalAlloc(0, 40);
+    ASSERT_NE(h, nullptr);
+    auto *p = static_cast<char *>(GlobalLock(h));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(GlobalHandle(p + 1), nullptr);
+    EXPECT_EQ(GlobalHandle(p + 32), nullptr); // where a neighbour's bytes may start
+    EXPECT_EQ(GlobalFree(h), nullptr);
+    EXPECT_EQ(GlobalFree(h), h); // twice
+    EXPECT_EQ(GlobalLock(h), nullptr);
+    EXPECT_EQ(GlobalUnlock(h), 0);
+    EXPECT_EQ(GlobalSize(h), 0u);
+
+    char *foreign = static_cast<char *>(std::malloc(256));
+    std::memset(foreign, 'x', 256);
+    for (char *at : {foreign, foreign + 16, foreign + 64}) {
+        auto as_handle = reinterpret_cast<HGLOBAL>(at);
+        EXPECT_EQ(GlobalFree(as_handle), as_handle);
+        EXPECT_EQ(GlobalLock(as_handle), nullptr);
+        EXPECT_EQ(GlobalSize(as_handle), 0u);
+        EXPECT_EQ(GlobalHandle(at), nullptr);
+    }
+    EXPECT_EQ(std::count(foreign, foreign + 256, 'x'), 256);
+    std::free(foreign);
+}
+
+TEST(GlobalMemory, EverySizeRoundTrips) {
+    for (SIZE_T bytes : {SIZE_T(0), SIZE_T(1), SIZE_T(16), SIZE_T(100), SIZE_T(4000), SIZE_T(32752), SIZE_T(32753),
+                         SIZE_T(70000), SIZE_T(1) << 20}) {
+        SCOPED_TRACE(bytes);
+        HGLOBAL h = GlobalAlloc(GHND, bytes);
+        ASSERT_NE(h, nullptr);
+        auto *p = static_cast<unsigned char *>(GlobalLock(h));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % 16, 0u);
+        EXPECT_EQ(std::count(p, p + bytes, 0), static_cast<long>(bytes));
+        std::memset(p, 0xab, bytes);
+        EXPECT_EQ(GlobalSize(h), bytes);
+        EXPECT_EQ(GlobalHandle(p), h);
+        EXPECT_EQ(GlobalUnlock(h), 0);
+        EXPECT_EQ(GlobalFree(h), nullptr);
+        EXPECT_EQ(GlobalHandle(p), nullptr);
+        EXPECT_EQ(GlobalFree(h), h);
+    }
+    // A freed block handed out again is zero-filled again.
+    HGLOBAL a = GlobalAlloc(GHND, 48);
+    std::memset(GlobalLock(a), 0xcd, 48);
+    GlobalFree(a);
+    HGLOBAL b = GlobalAlloc(GHND, 48);
+    auto *q = static_cast<unsigned char *>(GlobalLock(b));
+    EXPECT_EQ(std::count(q, q + 48, 0), 48);
+    GlobalFree(b);
+}
+
+// Blocks made by one thread and freed by another, by threads that end meanwhile: each keeps its
+// own bytes while in use, and none is handed out twice.
+TEST(GlobalMemory, BlocksPassBetweenThreads) {
+    constexpr int BLOCKS = 2000;
+    std::vector<HGLOBAL> made(BLOCKS);
+    std::thread maker([&] {
+        for (int i = 0; i < BLOCKS; ++i) {
+            made[i] = GlobalAlloc(0, 24 + i % 200);
+            if (made[i])
+                std::memset(GlobalLock(made[i]), i % 251, 24 + i % 200);
+        }
+    });
+    maker.join();
+    std::vector<HGLOBAL> again(BLOCKS);
+    std::thread freer([&] {
+        for (int i = 0; i < BLOCKS; i += 2)
+            EXPECT_EQ(GlobalFree(made[i]), nullptr);
+        for (int i = 0; i < BLOCKS; ++i)
+            again[i] = GlobalAlloc(GHND, 24 + i % 200);
+    });
+    freer.join();
+    for (int i = 1; i < BLOCKS; i += 2) {
+        auto *p = static_cast<unsigned char *>(GlobalLock(made[i]));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(std::count(p, p + 24 + i % 200, i % 251), 24 + i % 200) << i;
+    }
+    std::vector<HGLOBAL> all(again);
+    for (int i = 1; i < BLOCKS; i += 2)
+        all.push_back(made[i]);
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
+    for (HGLOBAL h : all)
+        EXPECT_EQ(GlobalFree(h), nullptr);
 }
 
 TEST(TickCount, NeverGoesBack) {

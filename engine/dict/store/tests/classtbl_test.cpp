@@ -136,6 +136,65 @@ TEST_F(ClassTables, RowIdsNameTheClassAndTheObject) {
     delete handle;
 }
 
+// A scan reads a row in two parts, the second only for some rows: each part has the values a
+// whole row has, dynamic members included, whichever rows were read whole before.
+TEST_F(ClassTables, RowsReadInTwoParts) {
+    attach_sample();
+    for (const char16_t *table : {u"valve", u"pipe"}) {
+        const bool valve = table[0] == u'v';
+        row_t whole = valve ? row_t{{0, DT_INTEGER}, {5, DT_SMALLINT}, {11, DT_VARCHAR}, {2, DT_VARCHAR}, {9, DT_TIMESTAMP}}
+                            : pipe_row();
+        const std::vector<std::string> rows = scan_all(id_of(table), whole);
+        ASSERT_GT(rows.size(), 3u);
+        for (int skip : {0, 1, 2}) { // rest read for every row, every other one, none but the last
+            row_t first = valve ? row_t{{0, DT_INTEGER}, {5, DT_SMALLINT}} : row_t{{0, DT_INTEGER}, {1, DT_VARCHAR}};
+            row_t rest = valve ? row_t{{11, DT_VARCHAR}, {2, DT_VARCHAR}, {9, DT_TIMESTAMP}} : pipe_row();
+            tpl_scanhdl_t *scan = nullptr;
+            ASSERT_EQ(rss->tpl_scanhdl_ctor(0, rssid_t(id_of(table)), 0, &scan), ST_OK);
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                ASSERT_EQ(scan->tpl_scan_fetch(first.list(), nullptr), ST_OK);
+                EXPECT_EQ(rows[i].substr(0, joined(first).size()), joined(first));
+                const bool read = skip == 0 || (skip == 1 && i % 2 == 1) || i + 1 == rows.size();
+                if (!read)
+                    continue;
+                ASSERT_EQ(scan->tpl_scan_fetch_rest(rest.list()), ST_OK);
+                const std::string expected = valve ? rows[i].substr(rows[i].find('|', rows[i].find('|') + 1) + 1) : rows[i];
+                EXPECT_EQ(joined(rest), expected) << "row " << i << ", skip " << skip;
+            }
+            EXPECT_EQ(scan->tpl_scan_fetch(first.list(), nullptr), SM_END_OF_SCAN);
+            delete scan;
+        }
+    }
+}
+
+// The object id is the key of a class table: its row, with the row id a scan gives it; an id of
+// another class's object, or of none, has no row there.
+TEST_F(ClassTables, ObjectIdKeysReadTheirClassOnly) {
+    attach_sample();
+    const int pipe = id_of(u"pipe");
+    row_t row = pipe_row();
+    std::vector<tid_hdl_t> tids;
+    const std::vector<std::string> rows = scan_all(pipe, row, &tids);
+    ASSERT_EQ(rows.size(), 6u);
+    tpl_hdl_t *handle = nullptr;
+    ASSERT_EQ(rss->tpl_hdl_ctor(0, rssid_t(pipe), &handle), ST_OK);
+    for (int i : {2, 0, 5, 2}) {
+        row_t again = pipe_row();
+        tid_hdl_t tid;
+        ASSERT_EQ(handle->tpl_fetch_key(rssid_t(pipe), 100 + i, again.list(), &tid), ST_OK);
+        EXPECT_EQ(joined(again), rows[static_cast<std::size_t>(i)]);
+        EXPECT_TRUE(tid.equal(tids[static_cast<std::size_t>(i)]));
+    }
+    row_t any{{0, DT_INTEGER}};
+    for (std::int32_t key : {20, 203, 999, 0, -1}) // a nozzle, a valve, nothing
+        EXPECT_EQ(handle->tpl_fetch_key(rssid_t(pipe), key, any.list(), nullptr), SM_END_OF_SCAN) << key;
+    ASSERT_EQ(handle->tpl_fetch_key(rssid_t(id_of(u"valve")), 203, any.list(), nullptr), ST_OK);
+    EXPECT_EQ(joined(any), "203");
+    delete handle;
+    EXPECT_TRUE(sm_keyed_by_oid(rssid_t(pipe)));
+    EXPECT_FALSE(sm_keyed_by_oid(rssid_t(SYS_TABLES)));
+}
+
 TEST_F(ClassTables, WritesAreRefusedAndLocksSucceed) {
     attach_sample();
     tpl_hdl_t *handle = nullptr;

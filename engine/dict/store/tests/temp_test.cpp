@@ -146,6 +146,49 @@ TEST_F(TempTables, SortsAreStableAndPutNullsFirst) {
     EXPECT_EQ(table_->tpl_sort(&bad, nullptr), SM_NO_COLUMN);
 }
 
+// Sorts by one column of doubles, with values that compare equal (0 and -0), and with the
+// infinities, which are no order and sort by the values' own comparison.
+TEST_F(TempTables, SortsOfDoubles) {
+    fld_list_t columns{4, 3};
+    ASSERT_EQ(columns.fl_add_fld(0, 8, DT_FLOAT, 0, 0), ST_OK);
+    ASSERT_EQ(columns.fl_add_fld(1, 20, DT_VARCHAR, 0, 0), ST_OK);
+    rssid_t id;
+    ASSERT_EQ(rss->tpl_add_table(rssid_t(0), 0, 1, &columns, "TEMPAAAAAB", 0, &id, nullptr, nullptr, 0), ST_OK);
+    tpl_hdl_t *table = nullptr;
+    ASSERT_EQ(rss->tpl_hdl_ctor(0, id, &table), ST_OK);
+    auto add = [&](double key, const char *text, bool null = false) {
+        row_t row;
+        tv_t &v = row.add(0, DT_FLOAT);
+        if (!null)
+            v.host_to_data(&key, HOST_FLOAT, 8);
+        row.add_text(1, text);
+        EXPECT_EQ(table->tpl_insert(row.list(), nullptr, nullptr), ST_OK);
+    };
+    auto sorted = [&](int descending) {
+        keydesc_t desc(4, 'B', 1, 3);
+        desc.kd_add_key(0, 8, 0, DT_FLOAT, descending);
+        EXPECT_EQ(table->tpl_sort(&desc, nullptr), ST_OK);
+        row_t row{{1, DT_VARCHAR}};
+        return scan_all(id.value(), row);
+    };
+    add(2.5, "a");
+    add(-0.0, "z1");
+    add(-7.25, "m");
+    add(0, "null", true);
+    add(0.0, "z2");
+    add(1e300, "big");
+    add(-1e-300, "tiny");
+    EXPECT_EQ(sorted(0), (rows{"null", "m", "tiny", "z1", "z2", "a", "big"}));
+    EXPECT_EQ(sorted(1), (rows{"big", "a", "z1", "z2", "tiny", "m", "null"}));
+    add(INFINITY, "inf");
+    add(-INFINITY, "-inf");
+    const rows up = sorted(0);
+    EXPECT_EQ(up.front(), "null");
+    EXPECT_EQ(up[1], "-inf");
+    EXPECT_EQ(up.back(), "inf");
+    delete table;
+}
+
 TEST_F(TempTables, RowIdsSurviveASort) {
     tid_hdl_t c = insert(30, "c");
     insert(10, "a");
