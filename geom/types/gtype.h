@@ -23,6 +23,7 @@
 #include "platform/geomlib/curvelib2d1.h"
 #include "platform/geomlib/linalg1.h"
 
+#include <cstddef>
 #include <cstdint>
 
 struct GTypeHead {
@@ -166,10 +167,29 @@ struct GSymbolInstance {
     void *attributes;
 };
 
-// Dimension (kind 233): its owned text point and style.
+// Dimension (kind 233). The text block and the style are the framework's dimension model:
+// byte blocks whose fields sit at fixed offsets and hold no pointers.
+constexpr std::size_t GDIMENSION_TEXT_BLOCK_BYTES = 76;
+constexpr std::size_t GDIMENSION_STYLE_BYTES = 776;
+constexpr std::size_t GDIMENSION_POINT_NUMBER = 8; // u32 in an association head: the point number
+
+// A measured point: whether it is associated with another element, that association (the
+// element's identifier in elementId, its point number at GDIMENSION_POINT_NUMBER) and the
+// point in master units.
+struct GDimensionPoint {
+    std::int32_t associative; // 1 associated, 0 not
+    GTypeHead association;
+    Point3d point;
+};
+
+// Owns its text point and its style (GDIMENSION_STYLE_BYTES).
 struct GDimension {
     Point3d *textPoint;
+    std::uint8_t textBlock[GDIMENSION_TEXT_BLOCK_BYTES];
     void *style;
+    std::int32_t pointCount; // entries of points in use
+    GDimensionPoint points[3];
+    GLine2d line; // from the dimension line's start to the text point
 };
 
 // A zero-filled record (from c2d_alloc) holding kind and geometry; null when memory runs out.

@@ -61,6 +61,24 @@ inline void dgn_set_range(TelvElement *e, const std::vector<std::int32_t> &xyz) 
         telv_put<std::int32_t>(e, TELV_RANGE + 4 * i, range[i]);
 }
 
+// A stored element: the decoded one encoded, with a linkage of kind 1 (element id) appended.
+inline std::unique_ptr<TelvElement> dgn_with_id(std::unique_ptr<TelvElement> e, std::uint32_t id, int dimension) {
+    std::vector<std::uint8_t> stored;
+    EXPECT_EQ(dgn_encode(e.get(), dimension, &stored), 0);
+    std::uint8_t linkage[8];
+    dgn_write_u16(linkage, 0x1003);
+    dgn_write_u16(linkage + 2, 0x7D2F);
+    dgn_write_i32(linkage + 4, static_cast<std::int32_t>(id));
+    stored.insert(stored.end(), linkage, linkage + 8);
+    dgn_write_u16(&stored[2], static_cast<std::uint16_t>(stored.size() / 2 - 2));
+    dgn_write_u16(&stored[32], dgn_read_u16(&stored[32]) | TELV_PROP_LINKAGES);
+    auto out = std::make_unique<TelvElement>();
+    std::memset(out.get(), 0, sizeof *out);
+    std::memcpy(out->element, stored.data(), stored.size());
+    out->lib.form = TELV_FORM_STORED;
+    return out;
+}
+
 // Removes the files it was given at the end of the test.
 class DgnTempFiles {
   public:

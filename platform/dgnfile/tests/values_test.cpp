@@ -18,24 +18,6 @@ template <class Fill> void make_input(DgnTempFiles &files, int dimension, Fill f
     ASSERT_EQ(dgn_open_input(path.c_str()), 0);
 }
 
-// A stored element: the decoded one encoded, with a linkage of kind 1 (element id) appended.
-std::unique_ptr<TelvElement> with_id(std::unique_ptr<TelvElement> e, std::uint32_t id, int dimension) {
-    std::vector<std::uint8_t> stored;
-    EXPECT_EQ(dgn_encode(e.get(), dimension, &stored), 0);
-    std::uint8_t linkage[8];
-    dgn_write_u16(linkage, 0x1003);
-    dgn_write_u16(linkage + 2, 0x7D2F);
-    dgn_write_i32(linkage + 4, static_cast<std::int32_t>(id));
-    stored.insert(stored.end(), linkage, linkage + 8);
-    dgn_write_u16(&stored[2], static_cast<std::uint16_t>(stored.size() / 2 - 2));
-    dgn_write_u16(&stored[32], dgn_read_u16(&stored[32]) | TELV_PROP_LINKAGES);
-    auto out = std::make_unique<TelvElement>();
-    std::memset(out.get(), 0, sizeof *out);
-    std::memcpy(out->element, stored.data(), stored.size());
-    out->lib.form = TELV_FORM_STORED;
-    return out;
-}
-
 } // namespace
 
 using DesignValues = DgnTest;
@@ -284,11 +266,11 @@ TEST_F(DesignValues, AssociatedPointsAndDimensionRotation) {
     make_input(files_, 3, [&] {
         auto l = dgn_fresh(3);
         dgn_put_points(l.get(), TELV_LINE_START, {1, 2, 3, 4, 5, 6});
-        ASSERT_EQ(dgn_write_element(with_id(std::move(l), 77, 3).get(), 1), 0);
+        ASSERT_EQ(dgn_write_element(dgn_with_id(std::move(l), 77, 3).get(), 1), 0);
         auto s = dgn_fresh(4);
         telv_put<std::int16_t>(s.get(), TELV_VERTEX_COUNT, 3);
         dgn_put_points(s.get(), TELV_VERTICES, {0, 0, 0, 10, 0, 0, 10, 10, 0});
-        ASSERT_EQ(dgn_write_element(with_id(std::move(s), 78, 3).get(), 1), 0);
+        ASSERT_EQ(dgn_write_element(dgn_with_id(std::move(s), 78, 3).get(), 1), 0);
     });
     EXPECT_EQ(dgn_new_element_id(), 79u);
     std::int32_t p[3];

@@ -48,6 +48,30 @@ inline std::unique_ptr<TelvElement> conv_line_element(const std::vector<std::int
     return e;
 }
 
+// A colour table element (group data on level 1): entry e holds (e, 2e, 255 - e).
+inline std::unique_ptr<TelvElement> color_table() {
+    std::vector<std::uint8_t> stored(38 + 768, 0);
+    stored[0] = 1;
+    stored[1] = 5;
+    stored[2] = static_cast<std::uint8_t>((stored.size() / 2 - 2) & 0xFF);
+    stored[3] = static_cast<std::uint8_t>((stored.size() / 2 - 2) >> 8);
+    for (int e = 0; e < 256; ++e) {
+        stored[38 + 3 * e] = static_cast<std::uint8_t>(e);
+        stored[38 + 3 * e + 1] = static_cast<std::uint8_t>(2 * e);
+        stored[38 + 3 * e + 2] = static_cast<std::uint8_t>(255 - e);
+    }
+    auto t = std::make_unique<TelvElement>();
+    std::memset(t.get(), 0, sizeof *t);
+    std::memcpy(t->element, stored.data(), stored.size());
+    t->lib.form = TELV_FORM_STORED;
+    return t;
+}
+
+inline std::uint32_t table_color(int entry) {
+    return static_cast<std::uint32_t>(entry) | static_cast<std::uint32_t>((2 * entry) & 0xFF) << 8 |
+           static_cast<std::uint32_t>(255 - entry) << 16;
+}
+
 // The stored rotation of no rotation.
 constexpr std::int32_t conv_unit_quaternion[4] = {2147483647, 0, 0, 0};
 
