@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -50,6 +51,13 @@ double order_key(double number, bool descending) {
     return descending ? -key : key;
 }
 
+// The entries of one order key in a number index: its first position and how many.
+struct key_run_t {
+    double key;
+    int from;
+    int count; // 0: an empty slot
+};
+
 struct tmp_index_t {
     int id;
     char method;
@@ -58,7 +66,68 @@ struct tmp_index_t {
     // One key column of numbers only: each entry's order key, so that probes compare no values.
     bool by_number = false;
     std::vector<double> numbers; // parallel to entries
+    // The runs of equal keys by hash, for equality probes of a number index that does not
+    // change between them: made once the probes since the last change have searched about as
+    // many keys as making it reads, dropped by the next change.
+    mutable std::vector<key_run_t> runs;
+    mutable std::size_t probes = 0; // equality probes since the last change
 };
+
+// The entries changed: the runs no longer hold.
+void index_changed(tmp_index_t &index) {
+    index.runs.clear();
+    index.probes = 0;
+}
+
+// Whole keys keep their neighbours near (probes in key order read along the table), folded so
+// that keys a power of two apart do not meet; other keys are mixed.
+std::size_t run_slot(double key, std::size_t mask) {
+    std::uint64_t bits = 0;
+    if (key == std::trunc(key) && std::fabs(key) < 0x1p62) {
+        bits = static_cast<std::uint64_t>(static_cast<std::int64_t>(key)); // -0 is 0
+        bits ^= (bits >> 16) ^ (bits >> 32) ^ (bits >> 48);
+    } else {
+        std::memcpy(&bits, &key, sizeof bits);
+        bits *= 0x9e3779b97f4a7c15ull;
+        bits ^= bits >> 29;
+    }
+    return static_cast<std::size_t>(bits) & mask;
+}
+
+// A table of at most half-used slots, each run in the first free slot from its hash on.
+void make_runs(const tmp_index_t &index) {
+    const std::vector<double> &n = index.numbers;
+    std::size_t size = 16;
+    while (size < 2 * n.size())
+        size *= 2;
+    index.runs.assign(size, key_run_t{0, 0, 0});
+    for (std::size_t i = 0, j = 0; i < n.size(); i = j) {
+        for (j = i + 1; j < n.size() && n[j] == n[i]; ++j) {
+        }
+        std::size_t at = run_slot(n[i], size - 1);
+        while (index.runs[at].count)
+            at = (at + 1) & (size - 1);
+        index.runs[at] = key_run_t{n[i], static_cast<int>(i), static_cast<int>(j - i)};
+    }
+}
+
+// The run of an order key (count 0 when there is none), or false while a binary search is
+// still the cheaper answer.
+bool hashed_run(const tmp_index_t &index, double key, key_run_t *run) {
+    if (index.runs.empty()) {
+        if (++index.probes * 16 < index.numbers.size())
+            return false;
+        make_runs(index);
+    }
+    const std::size_t mask = index.runs.size() - 1;
+    for (std::size_t at = run_slot(key, mask);; at = (at + 1) & mask) {
+        const key_run_t &r = index.runs[at];
+        if (r.count == 0 || r.key == key) {
+            *run = r;
+            return true;
+        }
+    }
+}
 
 } // namespace
 
@@ -303,6 +372,7 @@ void tmp_table_t::index_add(tmp_index_t &index, int row) {
                                [&](int entry, int r) { return row_order(index.keys, entry, r) < 0; });
     if (at != index.entries.end() && *at == row)
         return;
+    index_changed(index);
     double d = 0;
     if (index.by_number && !row_number(row, index.keys[0].column, &d)) {
         index.by_number = false;
@@ -319,6 +389,7 @@ void tmp_table_t::index_remove(tmp_index_t &index, int row) {
                                [&](int entry, int r) { return row_order(index.keys, entry, r) < 0; });
     if (at == index.entries.end() || *at != row)
         return;
+    index_changed(index);
     if (index.by_number)
         index.numbers.erase(index.numbers.begin() + (at - index.entries.begin()));
     index.entries.erase(at);
@@ -349,6 +420,7 @@ bool tmp_table_t::index_by_number(tmp_index_t &index) {
     std::sort(keyed.begin(), keyed.end(), [](const keyed_t &a, const keyed_t &b) {
         return a.key < b.key || (a.key == b.key && a.row < b.row);
     });
+    index_changed(index);
     index.entries.clear();
     index.numbers.clear();
     index.entries.reserve(keyed.size());
@@ -362,7 +434,9 @@ bool tmp_table_t::index_by_number(tmp_index_t &index) {
 }
 
 status_t tmp_table_t::add_index(const keydesc_t *keys, std::int16_t *index_id) {
-    tmp_index_t index{next_index_, keys ? keys->kind() : 'B', {}, {}, false, {}};
+    tmp_index_t index{};
+    index.id = next_index_;
+    index.method = keys ? keys->kind() : 'B';
     status_t st = key_parts(keys, &index.keys);
     if (st != ST_OK)
         return st;
@@ -392,8 +466,8 @@ status_t tmp_table_t::drop_index(int index_id) {
     return gone ? status_t(ST_OK) : status_t(SM_NO_INDEX);
 }
 
-// A probe of an index by number with a number or NULL: binary search on the keys; false, with
-// nothing found, for any other probe.
+// A probe of an index by number with a number or NULL: a binary search on the keys, or for an
+// equal key its run; false, with nothing found, for any other probe.
 bool tmp_table_t::search_by_number(const tmp_index_t &index, int kind, const data_t *probe,
                                    std::vector<int> *found) const {
     double number = NAN;
@@ -408,9 +482,15 @@ bool tmp_table_t::search_by_number(const tmp_index_t &index, int kind, const dat
     auto lower = [&] { return first_not([key](double d) { return d < key; }); };
     auto upper = [&] { return first_not([key](double d) { return d <= key; }); };
     std::size_t from = 0, to = 0;
+    key_run_t run{};
     switch (kind) {
-    case 0: // the equal keys follow the first one
-        for (from = to = lower(); to < size && n[to] == key; ++to) {
+    case 0:
+        if (hashed_run(index, key, &run)) {
+            from = static_cast<std::size_t>(run.from);
+            to = from + static_cast<std::size_t>(run.count);
+            break;
+        }
+        for (from = to = lower(); to < size && n[to] == key; ++to) { // the equal keys follow
         }
         break;
     case 1: from = upper(), to = size; break;

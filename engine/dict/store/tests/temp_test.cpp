@@ -644,3 +644,99 @@ TEST_F(TempTables, ScansPositionedAgainAnswerAsNewScans) {
     }
     delete floats;
 }
+
+// Equality probes of a key column of numbers, by binary search while the index is new and by
+// the runs of equal keys once it has served a few: keys that share a slot of the runs' table
+// (multiples of a power of two, whole and fractional keys, negative ones, -0, NULL),
+// duplicates, absent keys, and rows inserted and deleted between probes.
+TEST_F(TempTables, EqualKeyProbesOfNumbersThatShareSlots) {
+    using value_ptr = std::unique_ptr<data_t>;
+    auto number = [](std::optional<double> key) {
+        value_ptr v(data_get_obj(DT_FLOAT, 8 << 8, 1));
+        EXPECT_NE(v, nullptr);
+        if (key)
+            EXPECT_EQ(v->host_to_data(&*key, HOST_FLOAT, 8), ST_OK);
+        else
+            v->set_null();
+        return v;
+    };
+    rssid_t id;
+    tpl_hdl_t *table = float_table("TEMPAAAAAE", &id);
+    ASSERT_NE(table, nullptr);
+    struct row_of_t { std::optional<double> key; std::string label; tid_hdl_t tid; bool live = true; };
+    std::vector<row_of_t> held;
+    auto add = [&](std::optional<double> key) {
+        value_ptr v = number(key);
+        std::string label = "r" + std::to_string(held.size());
+        tv_t text(DT_VARCHAR);
+        text.host_to_data(label.c_str(), HOST_TEXT, static_cast<int>(label.size()));
+        fldl_val_t list(3, 1);
+        ASSERT_EQ(list.fv_add_val(0, v.get(), 0), ST_OK);
+        ASSERT_EQ(list.fv_add_val(1, &text, 0), ST_OK);
+        held.push_back({key, label, {}});
+        ASSERT_EQ(table->tpl_insert(&list, nullptr, &held.back().tid), ST_OK);
+    };
+    auto equal = [](std::optional<double> a, std::optional<double> b) { return a && b ? *a == *b : !a && !b; };
+    auto expected = [&](std::optional<double> probe) {
+        rows found;
+        for (const row_of_t &r : held)
+            if (r.live && equal(r.key, probe))
+                found.push_back(r.label);
+        return found;
+    };
+    auto probed = [&](std::int16_t ix, std::optional<double> probe) {
+        value_ptr v = number(probe);
+        fldl_val_t key(2, 1);
+        EXPECT_EQ(key.fv_add_val(0, v.get(), 0), ST_OK);
+        ix_scanhdl_t *scan = nullptr;
+        EXPECT_EQ(rss->ix_scanhdl_ctor(0, id, ix, 0, 1, &key, 0, 0, 0, &scan), ST_OK);
+        rows found;
+        if (!scan)
+            return found;
+        row_t row{{1, DT_VARCHAR}};
+        tid_hdl_t tid;
+        while (scan->ix_scan_fetch(0, &key, row.list(), &tid) == ST_OK)
+            found.push_back(row.str(0));
+        delete scan;
+        return found;
+    };
+    std::vector<std::optional<double>> keys = {0, 16, 32, 48, 64, -16, 16, 65536, 131072, 0x1p40,
+                                               0x1p40 + 16, 0.5, 16.5, -0.0, std::nullopt, -65536, 32};
+    for (int i = 0; i < 200; ++i)
+        keys.push_back(1024.0 * i); // a table larger than the probes before the runs are made
+    for (const auto &k : keys)
+        add(k);
+    std::int16_t indexes[2] = {-1, -1};
+    for (int descending = 0; descending < 2; ++descending) {
+        keydesc_t desc(4, 'B', 1, 3);
+        desc.kd_add_key(0, 8, 0, DT_FLOAT, descending);
+        ASSERT_EQ(rss->create_index(rssid_t(0), id, &desc, nullptr, &indexes[descending]), ST_OK);
+    }
+    const std::vector<std::optional<double>> probes = {
+        0, 16, 32, 48, 64, -16, 65536, 131072, 0x1p40, 0x1p40 + 16, 0.5, 16.5, -0.0, std::nullopt,
+        -65536, 8, 80, 65552, 0x1p40 + 32, 0.25, -32, 1024, 2048 * 99, 1024 * 199, 1024 * 200, 1e300};
+    auto check = [&](const char *when) {
+        for (int round = 0; round < 2; ++round) // the first round starts before the runs exist
+            for (std::int16_t ix : indexes)
+                for (const auto &p : probes)
+                    EXPECT_EQ(probed(ix, p), expected(p))
+                        << when << ": index " << ix << " round " << round << " probe "
+                        << (p ? std::to_string(*p) : "NULL");
+    };
+    check("built");
+    idx_hdl_t *handles[2] = {nullptr, nullptr};
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(rss->idx_hdl_ctor(0, id, indexes[i], 0, &handles[i]), ST_OK);
+    add(32);
+    add(8);
+    for (idx_hdl_t *h : handles) {
+        EXPECT_EQ(h->ix_insert(nullptr, &held[held.size() - 2].tid), ST_OK);
+        EXPECT_EQ(h->ix_insert(nullptr, &held.back().tid), ST_OK);
+    }
+    ASSERT_EQ(table->tpl_delete(&held[1].tid), ST_OK); // a 16
+    held[1].live = false;
+    check("changed");
+    for (idx_hdl_t *h : handles)
+        delete h;
+    delete table;
+}
