@@ -175,8 +175,8 @@ void index_changed(tmp_index_t &index) {
     index.probes = 0;
 }
 
-// Whole keys keep their neighbours near (probes in key order read along the table), folded so
-// that keys a power of two apart do not meet; other keys are mixed.
+// Whole keys keep their neighbours near (probes in key order read along the table), their high
+// bits folded in so that multiples of a large power of two still spread; other keys are mixed.
 std::size_t run_slot(double key, std::size_t mask) {
     std::uint64_t bits = 0;
     if (key == std::trunc(key) && std::fabs(key) < 0x1p62) {
@@ -769,7 +769,12 @@ bool tmp_table_t::search_by_number(const tmp_index_t &index, int kind, const dat
     default: return false;
     }
     const int *e = index.entries.data();
-    found->assign(e + from, e + to);
+    if (to - from == 1) { // the usual answer of an equality probe, without a call to copy it
+        found->resize(1);
+        found->front() = e[from];
+    } else {
+        found->assign(e + from, e + to);
+    }
     return true;
 }
 
