@@ -221,14 +221,16 @@ TEST_F(ClassTables, LaterHandlesReadWhatTheFirstRead) {
     const std::vector<std::string> pipes_reversed = scan_all(pipe, reversed);
     const std::vector<std::string> pipes = scan_all(pipe, whole);
     ASSERT_EQ(pipes.size(), 6u);
-    EXPECT_EQ(pipes[0], "100|CWS-0101-01|10|0.1683|12.4|0.007110000122|40|3|-1294967295|20|0|1250|NULL|Cooling water|4.2|0|24");
+    EXPECT_EQ(pipes[0], "100|CWS-0101-01|10|0.1683|12.4|0.007110000122|40|3|-1294967295|20|0|1250|"
+                        "NULL|Cooling water|4.2|0|24");
     ASSERT_EQ(pipes_reversed.size(), pipes.size());
     for (std::size_t i = 0; i < pipes.size(); ++i) {
         std::vector<std::string> fields = split(pipes_reversed[i]);
         std::reverse(fields.begin(), fields.end());
         EXPECT_EQ(fields, split(pipes[i])) << "row " << i;
     }
-    row_t valve_whole{{0, DT_INTEGER}, {2, DT_VARCHAR}, {5, DT_SMALLINT}, {9, DT_TIMESTAMP}, {11, DT_VARCHAR}};
+    row_t valve_whole{
+        {0, DT_INTEGER}, {2, DT_VARCHAR}, {5, DT_SMALLINT}, {9, DT_TIMESTAMP}, {11, DT_VARCHAR}};
     const std::vector<std::string> valves = scan_all(valve, valve_whole);
     ASSERT_EQ(valves.size(), valves_first.size());
     for (std::size_t i = 0; i < valves.size(); ++i) {
@@ -276,7 +278,8 @@ TEST_F(ClassTables, AnotherAttachReadsItsOwnMembers) {
     ASSERT_EQ(rss->tpl_hdl_ctor(0, rssid_t(id_of(u"part")), &handle), ST_OK);
     ASSERT_EQ(handle->tpl_fetch_key(rssid_t(id_of(u"part")), 9, key.list(), nullptr), ST_OK);
     EXPECT_EQ(joined(key), "B-9|2.25");
-    EXPECT_EQ(handle->tpl_fetch_key(rssid_t(id_of(u"part")), 7, key.list(), nullptr), SM_END_OF_SCAN);
+    EXPECT_EQ(handle->tpl_fetch_key(rssid_t(id_of(u"part")), 7, key.list(), nullptr),
+              SM_END_OF_SCAN);
     delete handle;
 }
 
