@@ -9,9 +9,12 @@
 #include "engine/runtime/values/rowid.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <typeinfo>
+#include <utility>
 #include <variant>
 
 namespace {
@@ -138,6 +141,41 @@ int rowid_order(const tmp_cell_t &a, const tmp_cell_t &b) {
     return tid_of(a).equal(tid_of(b)) ? 0 : 1;
 }
 
+// A number key (NaN for NULL) as a word in number_order's order: NULL lowest, -0 as 0.
+std::uint64_t ordered_word(double d) {
+    if (std::isnan(d))
+        return 0;
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(d == 0 ? 0.0 : d);
+    return bits >> 63 ? ~bits : bits | std::uint64_t{1} << 63;
+}
+
+struct ordered_key_t {
+    std::uint64_t word;
+    int row;
+};
+
+// A stable sort by the words.
+void sort_by_words(std::vector<ordered_key_t> &keys) {
+    if (keys.size() < 2)
+        return;
+    std::vector<std::array<std::size_t, 256>> counts(8);
+    for (const ordered_key_t &k : keys)
+        for (int b = 0; b < 8; ++b)
+            ++counts[static_cast<std::size_t>(b)][k.word >> (8 * b) & 255];
+    std::vector<ordered_key_t> other(keys.size());
+    for (int b = 0; b < 8; ++b) {
+        auto &count = counts[static_cast<std::size_t>(b)];
+        if (count[keys[0].word >> (8 * b) & 255] == keys.size())
+            continue; // every key has this byte
+        std::size_t at = 0;
+        for (std::size_t &c : count)
+            at += std::exchange(c, at);
+        for (const ordered_key_t &k : keys)
+            other[count[k.word >> (8 * b) & 255]++] = k;
+        keys.swap(other);
+    }
+}
+
 struct tmp_index_t {
     int id;
     char method;
@@ -185,7 +223,7 @@ class tmp_table_t {
     int next_in_order(std::size_t *at) const {
         while (*at < order_.size()) {
             int row = order_[(*at)++];
-            if (live(row)) {
+            if (!deleted_ || live(row)) {
                 prefetch(*at);
                 return row;
             }
@@ -252,6 +290,7 @@ class tmp_table_t {
     std::vector<char> texts_;       // the texts of the TEXT cells
     std::size_t dead_texts_ = 0;    // bytes of texts_ that no cell holds
     std::vector<char> live_;        // by row number
+    std::size_t deleted_ = 0;       // rows deleted
     std::vector<int> order_; // the scan order
     std::vector<tmp_index_t> indexes_;
     int next_index_ = 1;
@@ -361,6 +400,7 @@ status_t tmp_table_t::remove(int row) {
         index_remove(index, row);
     release_row(row);
     live_[static_cast<std::size_t>(row)] = 0;
+    ++deleted_;
     tidy_texts();
     return ST_OK;
 }
@@ -524,23 +564,19 @@ status_t tmp_table_t::sort(const keydesc_t *keys) {
 
 // One key column of numbers: sorted by keys taken out of the rows once, in the order that
 // value_order gives (NULL first); false, with the order untouched, when a value is no number.
+// Each key becomes a word whose unsigned order is number_order's, and the words are sorted by
+// their bytes, lowest first (each pass stable), skipping the bytes that every key shares.
 bool tmp_table_t::sort_by_number(const key_part_t &key) {
-    struct keyed_t {
-        double key;
-        int row;
-    };
-    std::vector<keyed_t> keyed;
+    std::vector<ordered_key_t> keyed;
     keyed.reserve(order_.size());
     for (int row : order_) {
         double d = 0;
         if (!row_number(row, key.column, &d))
             return false;
-        keyed.push_back({d, row});
+        const std::uint64_t word = ordered_word(d);
+        keyed.push_back({key.descending ? ~word : word, row});
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [&](const keyed_t &a, const keyed_t &b) {
-        const int c = number_order(a.key, b.key);
-        return key.descending ? c > 0 : c < 0;
-    });
+    sort_by_words(keyed);
     for (std::size_t i = 0; i < keyed.size(); ++i)
         order_[i] = keyed[i].row;
     return true;

@@ -68,9 +68,10 @@ const std::string LONG_TEXT = std::string(1500, 'x') + "end";
 const case_t CASES[] = {
     {"integer", {DT_INTEGER, 4}, {"5", "-3", std::nullopt, "2147483647", "5", "0", "-2147483647"},
      {{DT_INTEGER, 4}, {DT_VARCHAR, 20}, {DT_FLOAT, 8}, {DT_SMALLINT, 2}, {DT_CHAR, 4}, {DT_DATE, 0}}},
+    {"counts", {DT_INTEGER, 4}, {"30", "10", std::nullopt, "20", "10", "0", "40"}, {{DT_INTEGER, 4}, {DT_VARCHAR, 20}}},
     {"smallint", {DT_SMALLINT, 2}, {"7", "-32768", std::nullopt, "7", "32767", "0"},
      {{DT_SMALLINT, 2}, {DT_INTEGER, 4}, {DT_TINYINT, 1}, {DT_VARCHAR, 10}}},
-    {"float", {DT_FLOAT, 8}, {"2.5", "-0.0", std::nullopt, "1e300", "-7.25", "2.5", "1e-300"},
+    {"float", {DT_FLOAT, 8}, {"2.5", "-0.0", std::nullopt, "1e300", "0", "-7.25", "2.5", "1e-300"},
      {{DT_FLOAT, 8}, {DT_REAL, 4}, {DT_VARCHAR, 30}, {DT_INTEGER, 4}}},
     {"varchar", {DT_VARCHAR, 2000}, {"b", "", "a  ", "a", LONG_TEXT, std::nullopt, "A", "b", " a", "12"},
      {{DT_VARCHAR, 2000}, {DT_VARCHAR, 3}, {DT_CHAR, 10}, {DT_INTEGER, 4}, {DT_FLOAT, 8}, {DT_ROWID, 0}}},
