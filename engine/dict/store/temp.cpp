@@ -90,18 +90,18 @@ tmp_cell_t::kind_t cell_kind(const data_t &v) {
 tid_hdl_t tid_of(const tmp_cell_t &c) { return {c.parts[0], c.parts[1], c.parts[2], c.parts[3]}; }
 
 // A kept value made again as a value of its class, for the operations without a fast form;
-// null for NULL.
+// null for NULL. The text is a TEXT cell's.
 class tmp_view_t {
   public:
-    tmp_view_t(const tmp_cell_t &c, const char *texts) {
+    tmp_view_t(const tmp_cell_t &c, const char *text) {
         switch (c.kind) {
         case tmp_cell_t::I16: value_ = &made_.emplace<smallint_t>(static_cast<std::int16_t>(c.i), 0); break;
         case tmp_cell_t::I32: value_ = &made_.emplace<integer_t>(c.i, 0); break;
         case tmp_cell_t::F64: value_ = &made_.emplace<dbl_t>(c.d, 0); break;
         case tmp_cell_t::TEXT: {
-            auto &text = made_.emplace<char_t>(int{c.aux}, 0);
-            text.store_text(texts + c.text.at, c.text.size);
-            value_ = &text;
+            auto &made = made_.emplace<char_t>(int{c.aux}, 0);
+            made.store_text(text, c.text.size);
+            value_ = &made;
             break;
         }
         case tmp_cell_t::TID:
@@ -253,7 +253,11 @@ class tmp_table_t {
     tmp_cell_t *cells_of(int row) { return cells_.data() + static_cast<std::size_t>(row) * fldnos.size(); }
     const tmp_cell_t *cells_of(int row) const { return cells_.data() + static_cast<std::size_t>(row) * fldnos.size(); }
     const tmp_cell_t &cell(int row, int column) const { return cells_of(row)[column]; }
-    const char *text_of(const tmp_cell_t &c) const { return texts_.data() + c.text.at; }
+    // A store that holds only empty texts may have no storage: those read as "".
+    const char *text_of(const tmp_cell_t &c) const { return texts_.empty() ? "" : texts_.data() + c.text.at; }
+    tmp_view_t view_of(const tmp_cell_t &c) const {
+        return tmp_view_t(c, c.kind == tmp_cell_t::TEXT ? text_of(c) : nullptr);
+    }
     // A scan reads rows in sort order, all over the cells: the cells of a row a few entries on,
     // and the texts of a nearer one, are asked for early. Always inline: the compiler takes a
     // call of its own for one that does nothing and drops it.
@@ -452,7 +456,7 @@ status_t tmp_table_t::fill_value(const tmp_cell_t &c, data_t &to) const {
         break;
     case tmp_cell_t::COPY: return to.data_assign(*c.copy);
     }
-    const tmp_view_t view(c, texts_.data());
+    const tmp_view_t view = view_of(c);
     return to.data_assign(*view.value());
 }
 
@@ -480,7 +484,7 @@ int tmp_table_t::cell_order(const tmp_cell_t &a, const tmp_cell_t &b) const {
         case tmp_cell_t::TID: return rowid_order(a, b);
         default: break;
         }
-    const tmp_view_t va(a, texts_.data()), vb(b, texts_.data());
+    const tmp_view_t va = view_of(a), vb = view_of(b);
     return value_order(va.value(), vb.value());
 }
 
@@ -495,7 +499,7 @@ int tmp_table_t::cell_order(const tmp_cell_t &a, const data_t *b) const {
             return t ? sign(text_order(text_of(a), a.text.size, t, std::strlen(t))) : -1; // no text sorts last
         }
     }
-    const tmp_view_t va(a, texts_.data());
+    const tmp_view_t va = view_of(a);
     return value_order(va.value(), b);
 }
 

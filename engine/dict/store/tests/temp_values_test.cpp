@@ -75,6 +75,7 @@ const case_t CASES[] = {
      {{DT_FLOAT, 8}, {DT_REAL, 4}, {DT_VARCHAR, 30}, {DT_INTEGER, 4}}},
     {"varchar", {DT_VARCHAR, 2000}, {"b", "", "a  ", "a", LONG_TEXT, std::nullopt, "A", "b", " a", "12"},
      {{DT_VARCHAR, 2000}, {DT_VARCHAR, 3}, {DT_CHAR, 10}, {DT_INTEGER, 4}, {DT_FLOAT, 8}, {DT_ROWID, 0}}},
+    {"emptytexts", {DT_VARCHAR, 10}, {"", std::nullopt, ""}, {{DT_VARCHAR, 10}, {DT_CHAR, 4}, {DT_INTEGER, 4}}},
     {"char", {DT_CHAR, 6}, {"ab", "", std::nullopt, "ab", "abcdef", "a"},
      {{DT_VARCHAR, 10}, {DT_CHAR, 6}, {DT_CHAR, 3}, {DT_VARCHAR, 2}}},
     {"rowid", {DT_ROWID, 0}, {"1,2,3,4", "1,2,3,5", std::nullopt, "1,2,3,4", "7,0,0,0"},
