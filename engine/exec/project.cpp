@@ -35,6 +35,7 @@
 #include "engine/runtime/values/factory.h"
 #include "engine/runtime/values/fldl_val.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -283,6 +284,53 @@ status_t build_temp_row(qt_project_t &p, qexpinfo_t *ctx, const std::vector<etre
     return ST_OK;
 }
 
+// The per-row work that init's records and lists leave to each row (see xec_compute,
+// publish_rowids and xec_getvals, which follow it once it is built).
+void build_steps(qt_project_t &p, qexpinfo_t *ctx) {
+    qt_project_steps_t &s = p.steps;
+    s.count = 0;
+    s.built = false;
+    const std::vector<etree_t *> exprs = project_exprs(p, ctx);
+    if (exprs.size() > static_cast<std::size_t>(qt_project_steps_t::STEPS))
+        return;
+    const std::vector<std::int16_t *> numbers = xec_items<std::int16_t>(p.attr.nodelist);
+    for (std::size_t i = 0; i < exprs.size(); ++i) {
+        etree_t *x = exprs[i];
+        const std::int16_t *number = i < numbers.size() ? numbers[i] : nullptr;
+        fldinfo_t *f = p.attr.b3 && x && x->is_col_ref() ? x->get_fld() : nullptr;
+        qt_project_steps_t::step_t &e = s.step[s.count++];
+        e.expr = x;
+        e.run = x && !(p.attr.grp_flag && x->is_col_ref());
+        e.rowid_of = f && f->colid.value() == XEC_ROWID_COLUMN ? static_cast<std::int16_t>(f->tblno) : -1;
+        e.publishes = x && number ? *number : -1;
+    }
+    s.built = true;
+}
+
+// The value of entry i's expression x into row r of the output area.
+status_t put_value(etree_t *x, int i, int r, SQLDA *out, SQLCA *ca) {
+    data_t *v = x ? x->get_data() : nullptr;
+    std::int16_t *ind = out->ind && out->ind[i] ? out->ind[i] + r : nullptr;
+    if (!v || v->is_null()) {
+        if (ind)
+            *ind = -1;
+        return ST_OK;
+    }
+    if (ind)
+        *ind = 0;
+    const int len = out->len[i];
+    char *at = static_cast<char *>(out->data[i]) + static_cast<std::ptrdiff_t>(r) * len;
+    if (status_t st = v->data_to_host(at, out->type[i], len); st != ST_OK)
+        return Xec_err(st);
+    if (ssm_internal_depth == 0 && text_type(v) && v->data_hostsize() > len) {
+        if (ind)
+            *ind = static_cast<std::int16_t>(v->data_hostsize() - 1);
+        if (ca)
+            ca->sqlwarn[0] = ca->sqlwarn[1] = 'W';
+    }
+    return ST_OK;
+}
+
 template <class T> void drop(T *&object) {
     delete object;
     object = nullptr;
@@ -291,6 +339,7 @@ template <class T> void drop(T *&object) {
 } // namespace
 
 status_t qt_project_t::init(qexpinfo_t *ctx) {
+    steps.built = false;
     if (!left)
         err_trace(MOD_XEC, "project::xec_init", "child node empty !");
     if (status_t st = qtree_t::init(ctx); st != ST_OK)
@@ -327,19 +376,20 @@ status_t qt_project_t::init(qexpinfo_t *ctx) {
             if (entries->count() < entries->capacity())
                 entries->add(e->entry);
     }
+    build_steps(*this, ctx);
     return ST_OK;
 }
 
 status_t qt_project_t::set_params(std::uint8_t mode, qexpinfo_t *ctx, SQLDA *in) {
     if (status_t st = qtree_t::set_params(mode, ctx, in); st != ST_OK)
         return st;
-    const std::vector<etree_t *> exprs = project_exprs(*this, ctx);
     if (!attr.grp_flag)
-        for (etree_t *x : exprs) {
-            std::uint8_t bound = 0;
-            if (status_t st = x ? x->set_params(mode, ctx, lq(), in, bound) : status_t(ST_OK); st != ST_OK)
-                return st;
-        }
+        if (status_t st = project_each(*this, ctx, [&](etree_t *x) {
+                std::uint8_t bound = 0;
+                return x ? x->set_params(mode, ctx, lq(), in, bound) : status_t(ST_OK);
+            });
+            st != ST_OK)
+            return st;
     if (attr.grplist) {
         const std::vector<etree_t *> keys = project_keys(*this, ctx);
         for (etree_t *x : keys) {
@@ -353,19 +403,21 @@ status_t qt_project_t::set_params(std::uint8_t mode, qexpinfo_t *ctx, SQLDA *in)
         }
     }
     if (attr.intotemp)
-        if (status_t st = build_temp_row(*this, ctx, exprs); st != ST_OK)
+        if (status_t st = build_temp_row(*this, ctx, project_exprs(*this, ctx)); st != ST_OK)
             return st;
     if (attr.distinct && !attr.aggr_vals)
-        attr.aggr_vals = duplicates(exprs);
+        attr.aggr_vals = duplicates(project_exprs(*this, ctx));
     return ST_OK;
 }
 
 bool qt_project_t::clr_params(std::uint8_t mode, qexpinfo_t *ctx) {
     qtree_t::clr_params(mode, ctx);
     if (!attr.grp_flag)
-        for (etree_t *x : project_exprs(*this, ctx))
+        project_each(*this, ctx, [&](etree_t *x) {
             if (x)
                 x->clr_params(mode, ctx, lq());
+            return status_t(ST_OK);
+        });
     if (attr.grplist) {
         free_values(attr.vals1);
         free_values(attr.vals2);
@@ -471,30 +523,17 @@ status_t qt_project_t::xec_getvals(qexpinfo_t *ctx, std::int16_t r, SQLDA *out) 
     const int n = project_count(*this);
     xec_env_t *env = xec_curr_env();
     SQLCA *ca = env ? env->ca : nullptr;
-    if (pelist) {
+    if (steps.built) {
+        const int m = std::min(static_cast<int>(steps.count), static_cast<int>(out->n_alloc));
+        for (int i = 0; i < m; ++i)
+            if (status_t st = put_value(steps.step[i].expr, i, r, out, ca); st != ST_OK)
+                return st;
+    } else if (pelist) {
         pl_iter_t it(*pelist); // every row: the values without a vector of their expressions
-        for (int i = 0; i < n && i < out->n_alloc; ++i) {
-            etree_t *x = xec_elem_expr(ctx, static_cast<pe_item_t *>(it.next()));
-            data_t *v = x ? x->get_data() : nullptr;
-            std::int16_t *ind = out->ind && out->ind[i] ? out->ind[i] + r : nullptr;
-            if (!v || v->is_null()) {
-                if (ind)
-                    *ind = -1;
-                continue;
-            }
-            if (ind)
-                *ind = 0;
-            const int len = out->len[i];
-            char *at = static_cast<char *>(out->data[i]) + static_cast<std::ptrdiff_t>(r) * len;
-            if (status_t st = v->data_to_host(at, out->type[i], len); st != ST_OK)
-                return Xec_err(st);
-            if (ssm_internal_depth == 0 && text_type(v) && v->data_hostsize() > len) {
-                if (ind)
-                    *ind = static_cast<std::int16_t>(v->data_hostsize() - 1);
-                if (ca)
-                    ca->sqlwarn[0] = ca->sqlwarn[1] = 'W';
-            }
-        }
+        for (int i = 0; i < n && i < out->n_alloc; ++i)
+            if (status_t st = put_value(xec_elem_expr(ctx, static_cast<pe_item_t *>(it.next())), i, r, out, ca);
+                st != ST_OK)
+                return st;
     }
     if (r == 0 && n != out->n_alloc && ca)
         ca->sqlwarn[0] = ca->sqlwarn[3] = 'W';
@@ -537,12 +576,19 @@ status_t values_handles(vec_list *list, bool init) {
     return ST_OK;
 }
 
+status_t expr_handles(etree_t *x, qexpinfo_t *ctx, bool init) {
+    return !x ? status_t(ST_OK) : init ? x->xec_init_rsshdls(ctx) : x->xec_clear_rsshdls(ctx);
+}
+
 status_t exprs_handles(const std::vector<etree_t *> &exprs, qexpinfo_t *ctx, bool init) {
     for (etree_t *x : exprs)
-        if (status_t st = !x ? status_t(ST_OK) : init ? x->xec_init_rsshdls(ctx) : x->xec_clear_rsshdls(ctx);
-            st != ST_OK)
+        if (status_t st = expr_handles(x, ctx, init); st != ST_OK)
             return st;
     return ST_OK;
+}
+
+status_t entries_handles(qt_project_t &p, qexpinfo_t *ctx, bool init) {
+    return project_each(p, ctx, [&](etree_t *x) { return expr_handles(x, ctx, init); });
 }
 
 } // namespace
@@ -550,7 +596,7 @@ status_t exprs_handles(const std::vector<etree_t *> &exprs, qexpinfo_t *ctx, boo
 status_t qt_project_t::xec_init_rsshdls(qexpinfo_t *ctx) {
     status_t st = qtree_t::xec_init_rsshdls(ctx);
     if (st == ST_OK)
-        st = exprs_handles(project_exprs(*this, ctx), ctx, true);
+        st = entries_handles(*this, ctx, true);
     if (st == ST_OK)
         st = values_handles(attr.vals1, true);
     if (st == ST_OK)
@@ -573,7 +619,7 @@ status_t qt_project_t::xec_clear_rsshdls(qexpinfo_t *ctx) {
     if (st == ST_OK)
         st = exprs_handles(project_keys(*this, ctx), ctx, false);
     if (st == ST_OK)
-        st = exprs_handles(project_exprs(*this, ctx), ctx, false);
+        st = entries_handles(*this, ctx, false);
     for (qt_grp_t *g = attr.grp_array; g && g->fvl; ++g) {
         delete static_cast<tpl_hdl_t *>(g->tplhdl);
         g->tplhdl = nullptr;
@@ -590,7 +636,9 @@ status_t qt_project_t::xec_clear_rsshdls(qexpinfo_t *ctx) {
 }
 
 void qt_project_t::aggr_reset(qexpinfo_t *ctx) {
-    for (etree_t *x : project_exprs(*this, ctx))
+    project_each(*this, ctx, [&](etree_t *x) {
         if (x)
             x->aggr_reset(ctx);
+        return status_t(ST_OK);
+    });
 }

@@ -5,6 +5,8 @@
 //   project_count        the number of projection entries
 //   project_exprs        the projection entries' expressions, in order
 //   project_keys         the GROUP BY keys' expressions, in order
+//   project_each         each projection entry's expression, without a vector once init built
+//                        the node's steps
 #pragma once
 
 #include "engine/front/qtree.h"
@@ -16,3 +18,18 @@ tblinfo_t *project_ttbl_in_use(qt_project_t &p);
 int project_count(qt_project_t &p);
 std::vector<etree_t *> project_exprs(qt_project_t &p, qexpinfo_t *ctx);
 std::vector<etree_t *> project_keys(qt_project_t &p, qexpinfo_t *ctx);
+
+// Calls f with each projection entry's expression in order; answers the first status other than
+// ST_OK that f answers.
+template <class F> status_t project_each(qt_project_t &p, qexpinfo_t *ctx, F f) {
+    if (p.steps.built) {
+        for (int i = 0; i < p.steps.count; ++i)
+            if (status_t st = f(p.steps.step[i].expr); st != ST_OK)
+                return st;
+        return ST_OK;
+    }
+    for (etree_t *x : project_exprs(p, ctx))
+        if (status_t st = f(x); st != ST_OK)
+            return st;
+    return ST_OK;
+}

@@ -99,28 +99,39 @@ status_t save_keys(qt_project_t &p) {
     return ST_OK;
 }
 
+// The row id of table n from the value of an entry that denotes it.
+status_t publish_rowid(qexpinfo_t *ctx, etree_t *x, int n) {
+    tid_hdl_t *tid = n >= 0 ? ctx->tids[n] : nullptr;
+    const data_t *v = x ? x->get_data() : nullptr;
+    if (!tid || !v)
+        return ST_OK;
+    if (v->is_null()) {
+        tblinfo_t *t = ctx->table(n);
+        if (t && t->null_tid)
+            tid->copy(*t->null_tid);
+        else
+            tid->set(0, 0, 0, 0);
+        return ST_OK;
+    }
+    status_t st = v->get_tid(tid);
+    return st == ST_OK ? st : Xec_err(st);
+}
+
 status_t publish_rowids(qt_project_t &p, qexpinfo_t *ctx) {
     if (!p.attr.nodelist || !ctx || !ctx->tids)
         return ST_OK;
+    if (p.steps.built) {
+        for (int i = 0; i < p.steps.count; ++i)
+            if (const auto &e = p.steps.step[i]; e.publishes >= 0)
+                if (status_t st = publish_rowid(ctx, e.expr, e.publishes); st != ST_OK)
+                    return st;
+        return ST_OK;
+    }
     pl_iter_t it(*p.pelist), tables(*p.attr.nodelist); // in step, without a walk per element
     while (auto *e = static_cast<pe_item_t *>(it.next())) {
         const auto *number = static_cast<const std::int16_t *>(tables.next());
-        const int n = number ? *number : -1;
-        tid_hdl_t *tid = n >= 0 ? ctx->tids[n] : nullptr;
-        etree_t *x = xec_elem_expr(ctx, e);
-        const data_t *v = x ? x->get_data() : nullptr;
-        if (!tid || !v)
-            continue;
-        if (v->is_null()) {
-            tblinfo_t *t = ctx->table(n);
-            if (t && t->null_tid)
-                tid->copy(*t->null_tid);
-            else
-                tid->set(0, 0, 0, 0);
-            continue;
-        }
-        if (status_t st = v->get_tid(tid); st != ST_OK)
-            return Xec_err(st);
+        if (status_t st = publish_rowid(ctx, xec_elem_expr(ctx, e), number ? *number : -1); st != ST_OK)
+            return st;
     }
     return ST_OK;
 }
@@ -272,6 +283,17 @@ status_t copy_repeated(qt_project_t &p) {
                     if (status_t st = to->value->data_assign(*source->item(j)->value); st != ST_OK)
                         return Xec_err(st);
         }
+    }
+    return ST_OK;
+}
+
+// The value of a row-id column: the current row id of its table.
+status_t set_rowid_column(qexpinfo_t *ctx, etree_t *x, int tblno) {
+    if (!x->get_data() || !ctx->tids[tblno])
+        return ST_OK;
+    if (status_t st = x->get_data()->set_tid(ctx->tids[tblno]); st != ST_OK) {
+        err_trace(MOD_XEC, "project::xec_compute", "row id");
+        return Xec_err(st);
     }
     return ST_OK;
 }
@@ -436,6 +458,8 @@ status_t qt_project_t::xec_compute(qexpinfo_t *ctx) {
         if (st != ST_OK)
             return st;
     }
+    if (steps.built)
+        return compute_steps(ctx);
     pl_iter_t it(*pelist);
     while (auto *e = static_cast<pe_item_t *>(it.next())) {
         etree_t *x = xec_elem_expr(ctx, e);
@@ -451,12 +475,26 @@ status_t qt_project_t::xec_compute(qexpinfo_t *ctx) {
     while (auto *e = static_cast<pe_item_t *>(rows.next())) {
         etree_t *x = xec_elem_expr(ctx, e);
         fldinfo_t *f = x && x->is_col_ref() ? x->get_fld() : nullptr;
-        if (!f || f->colid.value() != XEC_ROWID_COLUMN || !x->get_data() || !ctx->tids[f->tblno])
-            continue;
-        if (status_t st = x->get_data()->set_tid(ctx->tids[f->tblno]); st != ST_OK) {
-            err_trace(MOD_XEC, "project::xec_compute", "row id");
-            return Xec_err(st);
-        }
+        if (f && f->colid.value() == XEC_ROWID_COLUMN)
+            if (status_t st = set_rowid_column(ctx, x, f->tblno); st != ST_OK)
+                return st;
     }
+    return ST_OK;
+}
+
+// xec_compute's entries and row-id columns as init resolved them.
+status_t qt_project_t::compute_steps(qexpinfo_t *ctx) {
+    for (int i = 0; i < steps.count; ++i) {
+        int truth = TV_TRUE;
+        if (steps.step[i].run)
+            if (status_t st = steps.step[i].expr->execute(ctx, truth); st != ST_OK)
+                return st;
+    }
+    if (!attr.b3 || !ctx || !ctx->tids)
+        return ST_OK;
+    for (int i = 0; i < steps.count; ++i)
+        if (const auto &e = steps.step[i]; e.rowid_of >= 0)
+            if (status_t st = set_rowid_column(ctx, e.expr, e.rowid_of); st != ST_OK)
+                return st;
     return ST_OK;
 }

@@ -323,6 +323,23 @@ struct qt_project_attr_t {
     qt_grp_t *grp_array = nullptr;
 };
 
+// The per-row work of a projection, resolved once by its init, for up to STEPS entries (held
+// in the node: its heap may release it without destroying it). Per entry in order: its
+// expression, whether each row executes it, the table whose row id it sets as a row-id column
+// and the table whose row id it publishes (-1: none). Until built, the rows resolve it all.
+struct qt_project_steps_t {
+    static constexpr int STEPS = 32;
+    struct step_t {
+        etree_t *expr;
+        std::uint8_t run;
+        std::int16_t rowid_of;
+        std::int16_t publishes;
+    };
+    step_t step[STEPS];
+    std::int16_t count = 0;
+    bool built = false;
+};
+
 class qt_project_t : public qtree_t {
   public:
     // A negative temporary table number means none: into-temp and its kind become 0.
@@ -420,10 +437,12 @@ class qt_project_t : public qtree_t {
     status_t xec_p4(qexpinfo_t *ctx, std::uint8_t &row);
     status_t xec_p5(qexpinfo_t *ctx, std::uint8_t &row);
     status_t xec_compute(qexpinfo_t *ctx);
+    status_t compute_steps(qexpinfo_t *ctx);
     // What execute adds to the row of xec_p5 over a table scan: the values and the row ids.
     status_t xec_finish(qexpinfo_t *ctx);
 
     qt_project_attr_t attr;
+    qt_project_steps_t steps; // the executor's, built by init
 };
 
 // The sort block, copied whole from the builder's record.

@@ -4,6 +4,7 @@
 #include "engine/runtime/elog.h"
 #include "platform/win32/win32.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -11,6 +12,16 @@
 namespace {
 std::uint32_t last_tick;
 qre_uid_t process_ids[2];
+
+// The process id, asked of the system once per process: a child of fork asks again.
+pid_t cached_pid = 0;
+void forget_pid() { cached_pid = 0; }
+std::uint16_t process_id() {
+    static const bool watched = pthread_atfork(nullptr, nullptr, forget_pid) == 0;
+    if (!cached_pid || !watched)
+        cached_pid = getpid();
+    return static_cast<std::uint16_t>(cached_pid);
+}
 } // namespace
 
 int gen_uid(qre_uid_t *id) {
@@ -20,7 +31,7 @@ int gen_uid(qre_uid_t *id) {
         tick = last_tick + 1;
     last_tick = tick;
     id->tick = tick;
-    id->pid = static_cast<std::uint16_t>(getpid());
+    id->pid = process_id();
     return 0;
 }
 

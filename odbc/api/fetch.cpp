@@ -3,6 +3,7 @@
 #include "engine/runtime/hostconv.h"
 #include "engine/runtime/sqlda.h"
 #include "odbc/api/ctype.h"
+#include "odbc/api/ctype_impl.h"
 #include "odbc/api/drv.h"
 #include "odbc/api/sesscall.h"
 #include "odbc/api/sqlstate.h"
@@ -52,7 +53,43 @@ SQLRETURN posted(odbc_stmt_t *s, stmt_call call, SQLRETURN rc) {
     return rc;
 }
 
-// One column value of the current batch row into a binding. 0, -2 or the failure's code.
+// A host number that the binding's C type holds as it is, or sign-widened: the converter
+// would do no more. Leaves both sizes 0 for any other pair.
+void resolve_native(col_binding_t *b, int host, int sql) {
+    const int c = ctype_detail::effective_c(b->c_type, sql);
+    const bool c_long = c == SQL_C_LONG || c == SQL_C_SLONG;
+    const bool c_short = c == SQL_C_SHORT || c == SQL_C_SSHORT;
+    int from = 0;
+    switch (host) {
+    case HOST_INTEGER: from = c_long ? 4 : 0; break;
+    case HOST_SMALLINT: from = c_long || c_short ? 2 : 0; break;
+    case HOST_REAL: from = c == SQL_C_FLOAT ? 4 : 0; break;
+    case HOST_FLOAT: from = c == SQL_C_DOUBLE ? 8 : 0; break;
+    default: break;
+    }
+    b->native_host = from;
+    b->native_c = from ? ctype_detail::c_size(c) : 0;
+}
+
+// A value of the pair resolve_native found into its binding.
+void put_native(col_binding_t *b, const unsigned char *data, int indicator) {
+    if (b->len_ptr)
+        *b->len_ptr = indicator < 0 ? SQL_NULL_DATA : b->native_c;
+    b->read_to_end = true;
+    if (indicator < 0 || !b->buf)
+        return;
+    if (b->native_c == b->native_host) {
+        std::memcpy(b->buf, data, static_cast<std::size_t>(b->native_c));
+        return;
+    }
+    std::int16_t v;
+    std::memcpy(&v, data, sizeof v);
+    const std::int32_t wide = v;
+    std::memcpy(b->buf, &wide, sizeof wide);
+}
+
+// One column value of the current batch row into a binding. 0, -2 or the failure's code. The
+// converter is looked up once per binding and entry layout (forget_converters).
 int convert_column(odbc_stmt_t *s, int col, int row, col_binding_t *b) {
     SQLDA *da = s->out_da;
     const int e = col - 1;
@@ -62,10 +99,15 @@ int convert_column(odbc_stmt_t *s, int col, int row, col_binding_t *b) {
             return st;
         if (int st = ctype_conv_lookup(sql, &b->conv))
             return st;
+        resolve_native(b, da->type[e], sql);
     }
     const int len = da->len[e];
     const auto *data = static_cast<const unsigned char *>(da->data[e]) + static_cast<std::size_t>(row) * static_cast<std::size_t>(len);
     int indicator = da->ind[e] ? da->ind[e][row] : 0;
+    if (b->native_host != 0 && len >= b->native_host) {
+        put_native(b, data, indicator);
+        return 0;
+    }
     SQLLEN out_len = 0, next = b->offset;
     int st = b->conv->host_to_c({da->type[e], len, indicator, data},
                                 {b->c_type, b->buf, b->buf_len, b->offset}, &out_len, &next);

@@ -92,6 +92,10 @@ struct col_binding_t {
     SQLLEN offset = 0;
     bool read_to_end = false;
     const ctype_conv_t *conv = nullptr;
+    // With conv: a host number the C type holds as it is or sign-widened, by their sizes (the
+    // converter runs when they are 0).
+    int native_host = 0;
+    int native_c = 0;
 };
 
 struct param_binding_t {

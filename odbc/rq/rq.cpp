@@ -11,6 +11,7 @@
 #include "odbc/ssm/curtbl.h"
 #include "odbc/ssm/ssm.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -18,6 +19,11 @@
 namespace {
 
 cm_srv_t *current_handle = nullptr;
+
+// The words of a transaction handle that requests read and write: its spare words are never
+// used, so a request copies only what comes before them.
+constexpr std::size_t TMHDL_USED = offsetof(tmhdl_t, spare);
+void copy_tmhdl(tmhdl_t *to, const tmhdl_t *from) { std::memcpy(static_cast<void *>(to), from, TMHDL_USED); }
 
 // The SQLCA's message for a negative code. The session layer's own conditions have no
 // provider among the engine's error texts.
@@ -354,7 +360,7 @@ status_t cm_mrg_t::sqlexec(int request, tmhdl_t *tmhdl, const qre_uid_t *stmtuid
     // Only the text and its terminator are written: the handlers read it as a terminated text.
     str_bounded_copy(b->text, text, sizeof b->text);
     str_fill_copy(b->cursor, cursor, SSM_CURSOR_NAME + 1);
-    b->header = *tmhdl;
+    copy_tmhdl(&b->header, tmhdl);
     std::memset(b->user, 0, sizeof b->user);
     b->stmtuid = stmtuid ? *stmtuid : qre_uid_t{};
     b->status = -1;
@@ -364,7 +370,7 @@ status_t cm_mrg_t::sqlexec(int request, tmhdl_t *tmhdl, const qre_uid_t *stmtuid
         current_scope_t scope(this);
         st = epv_[request].handler(request, b, ca);
     }
-    *tmhdl = b->header;
+    copy_tmhdl(tmhdl, &b->header);
     give_block(b);
     if (st != ST_OK)
         ca->sqlcode = st;

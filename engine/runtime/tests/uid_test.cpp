@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -21,6 +22,27 @@ TEST(UniqueIds, StrictlyIncreasingWithTheProcessId) {
             ASSERT_EQ(b, 0);
         prev = id;
     }
+}
+
+// The process id is remembered, so a child of fork must not take its parent's.
+TEST(UniqueIds, AChildOfForkHasItsOwnProcessId) {
+    qre_uid_t parent{};
+    gen_uid(&parent);
+    ASSERT_EQ(parent.pid, static_cast<std::uint16_t>(getpid()));
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        qre_uid_t id{};
+        gen_uid(&id);
+        _exit(id.pid == static_cast<std::uint16_t>(getpid()) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    qre_uid_t again{};
+    gen_uid(&again);
+    EXPECT_EQ(again.pid, static_cast<std::uint16_t>(getpid()));
 }
 
 TEST(UniqueIds, ProcessWideIdsRenew) {

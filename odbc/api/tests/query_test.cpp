@@ -289,6 +289,95 @@ TEST(Query, FetchBatchesOf1000Bytes) {
     std::remove(path.c_str());
 }
 
+// Numbers bound to the C type they already are (or a wider one) are copied as they are; the
+// choice is made once per binding, so a column bound anew between fetches, or unbound, takes
+// the new binding's conversion from the next row on.
+TEST(Query, NumbersIntoTheirOwnCTypesFollowEveryBinding) {
+    const std::string path = ::testing::TempDir() + "gauges.vtd";
+    {
+        std::ofstream out(path);
+        out << R"({"classes": [{"name": "Gauge", "members": [{"name": "No", "type": "I4"}, )"
+            << R"({"name": "Small", "type": "I2"}, {"name": "Ratio", "type": "R4"}, {"name": "Reading", "type": "R8"}]}], )"
+            << R"("objects": [)"
+            << R"({"id": 1, "class": "Gauge", "values": {"No": -2147483647, "Small": -32768, "Ratio": -0.5, "Reading": -1.25e300}}, )"
+            << R"({"id": 2, "class": "Gauge", "values": {"No": 7}}, )"
+            << R"({"id": 3, "class": "Gauge", "values": {"No": 2147483647, "Small": 32767, "Ratio": 3.5, "Reading": 2.5}}, )"
+            << R"({"id": 4, "class": "Gauge", "values": {"No": 40, "Small": -1, "Ratio": 0.25, "Reading": 0.125}})"
+            << "]}";
+    }
+    use_document(path.c_str());
+    {
+        conn_t c;
+        stmt_t s(c);
+        ASSERT_EQ(s.exec("select no, small, ratio, reading from davavo.gauge order by no"), SQL_SUCCESS)
+            << diag_stmt(s.h).msg;
+        SQLINTEGER no = 0, wide = 0;
+        SQLSMALLINT small = 0;
+        float ratio = 0;
+        double reading = 0;
+        char text[40] = {};
+        SQLLEN len[4] = {};
+        ASSERT_EQ(SQLBindCol(s.h, 1, SQL_C_SLONG, &no, 0, &len[0]), SQL_SUCCESS);
+        ASSERT_EQ(SQLBindCol(s.h, 2, SQL_C_LONG, &wide, 0, &len[1]), SQL_SUCCESS);
+        ASSERT_EQ(SQLBindCol(s.h, 3, SQL_C_FLOAT, &ratio, 0, &len[2]), SQL_SUCCESS);
+        ASSERT_EQ(SQLBindCol(s.h, 4, SQL_C_DEFAULT, &reading, 0, &len[3]), SQL_SUCCESS);
+        ASSERT_EQ(SQLFetch(s.h), SQL_SUCCESS) << diag_stmt(s.h).msg;
+        EXPECT_EQ(no, -2147483647);
+        EXPECT_EQ(wide, -32768); // the sign widened
+        EXPECT_FLOAT_EQ(ratio, -0.5f);
+        EXPECT_DOUBLE_EQ(reading, -1.25e300);
+        for (SQLLEN l : {len[0], len[1], len[2]})
+            EXPECT_EQ(l, 4);
+        EXPECT_EQ(len[3], 8);
+
+        wide = 99, ratio = 9, reading = 9;
+        ASSERT_EQ(SQLFetch(s.h), SQL_SUCCESS); // no value but No: NULL, the buffers untouched
+        EXPECT_EQ(no, 7);
+        EXPECT_EQ(len[0], 4);
+        for (int i = 1; i < 4; ++i)
+            EXPECT_EQ(len[i], SQL_NULL_DATA) << i;
+        EXPECT_EQ(wide, 99);
+        EXPECT_FLOAT_EQ(ratio, 9);
+        EXPECT_DOUBLE_EQ(reading, 9);
+
+        // Bound anew between fetches: No as text, Small to its own size, Reading unbound.
+        ASSERT_EQ(SQLBindCol(s.h, 1, SQL_C_CHAR, text, sizeof text, &len[0]), SQL_SUCCESS);
+        ASSERT_EQ(SQLBindCol(s.h, 2, SQL_C_SSHORT, &small, 0, &len[1]), SQL_SUCCESS);
+        ASSERT_EQ(SQLBindCol(s.h, 4, SQL_C_DOUBLE, nullptr, 0, nullptr), SQL_SUCCESS);
+        len[3] = 123;
+        reading = 0;
+        ASSERT_EQ(SQLFetch(s.h), SQL_SUCCESS) << diag_stmt(s.h).msg;
+        EXPECT_STREQ(text, "40");
+        EXPECT_EQ(len[0], 2);
+        EXPECT_EQ(small, -1);
+        EXPECT_EQ(len[1], 2);
+        EXPECT_FLOAT_EQ(ratio, 0.25f);
+        EXPECT_EQ(len[3], 123);
+        EXPECT_DOUBLE_EQ(reading, 0);
+
+        // A wider number into a smaller C type still goes through the conversion's range check.
+        ASSERT_EQ(SQLBindCol(s.h, 1, SQL_C_SSHORT, &small, 0, &len[0]), SQL_SUCCESS);
+        ASSERT_EQ(SQLBindCol(s.h, 2, SQL_C_CHAR, text, sizeof text, &len[1]), SQL_SUCCESS);
+        EXPECT_EQ(SQLFetch(s.h), SQL_ERROR);
+        EXPECT_EQ(diag_stmt(s.h).state, "22003");
+        SQLFreeStmt(s.h, SQL_CLOSE);
+
+        // After SQL_UNBIND and a new execution only the new binding is written.
+        ASSERT_EQ(SQLFreeStmt(s.h, SQL_UNBIND), SQL_SUCCESS);
+        ASSERT_EQ(s.exec("select small, no from davavo.gauge where no = 2147483647"), SQL_SUCCESS)
+            << diag_stmt(s.h).msg;
+        no = 0, small = 0, wide = 5;
+        ASSERT_EQ(SQLBindCol(s.h, 2, SQL_C_DEFAULT, &no, 0, &len[1]), SQL_SUCCESS);
+        ASSERT_EQ(SQLFetch(s.h), SQL_SUCCESS) << diag_stmt(s.h).msg;
+        EXPECT_EQ(no, 2147483647);
+        EXPECT_EQ(small, 0);
+        EXPECT_EQ(wide, 5);
+        EXPECT_EQ(SQLFetch(s.h), SQL_NO_DATA_FOUND);
+    }
+    use_document(nullptr);
+    std::remove(path.c_str());
+}
+
 TEST(Query, RowsPerFetchByRowLength) {
     conn_t c;
     stmt_t s(c);
