@@ -11,7 +11,8 @@
 //   qt_didx_t::clr_params          the scan part, the expressions, the field lists
 //   qt_didx_t::execute             builds table and index when needed, then the next match
 //   qt_didx_t::xec_setidxvals      the key values of the next probe, kept until the index exists
-//   qt_didx_t::xec_resetscans      restarts the probe; the child, the table and the index stay
+//   qt_didx_t::xec_resetscans      restarts the probe; the child, the table, the index and the
+//                                  index scan (positioned anew by the next opening) stay
 //   qt_didx_t::xec_describe_param  the outputs' parameters, then the child's
 //   qt_didx_t::xec_init_rsshdls, xec_clear_rsshdls   the second drops the index and the table
 //   qt_didx_t::get_cursor_stab, xec_get_tplhdl, scan_unlock_row, scan_demote_rowlock
@@ -335,6 +336,8 @@ status_t build(qt_didx_t &n, qexpinfo_t *ctx, tblinfo_t *rec) {
     if (!maintained && (st = rec->rsshdl->create_index(rssid_t(0), rec->tblid, &keys.desc, &d, &index_id)) != ST_OK)
         return Xec_err(st);
     drop(rec->scanhdl);
+    if (n.idx)
+        drop(n.idx->scanhdl); // a scan of an earlier build's table
     if ((st = open_scan_part(n, ctx, rec, d, index_id)) != ST_OK)
         return st;
     rec->filled = 1;
@@ -443,6 +446,8 @@ bool qt_didx_t::clr_params(std::uint8_t mode, qexpinfo_t *ctx) {
     // A new binding may give the child other rows: the next execute builds again.
     if (tblinfo_t *rec = xec_in_use(ttbl); rec && xec_ttbl_drop(rec) != ST_OK)
         err_trace(MOD_XEC, "didx::clr_params", "tpl_drop_table");
+    if (idx)
+        drop(idx->scanhdl); // it holds the dropped table
     built = 0;
     return answer;
 }
@@ -489,10 +494,14 @@ status_t qt_didx_t::xec_setidxvals(qexpinfo_t *ctx, fldl_val_t *keys) {
     return setidxvals(ctx);
 }
 
-void qt_didx_t::xec_resetscans(qexpinfo_t *ctx) {
+// The index scan's handle stays: the next opening positions it on the new key values.
+void qt_didx_t::xec_resetscans(qexpinfo_t *) {
     tblinfo_t *rec = xec_in_use(ttbl);
-    if (built && rec && rec->filled)
-        qt_tbl_t::xec_resetscans(ctx);
+    if (!built || !rec || !rec->filled)
+        return;
+    opened = -1;
+    if (flag)
+        *flag = 1;
 }
 
 status_t qt_didx_t::xec_describe_param(qexpinfo_t *ctx, SQLDA *out, fldinfo_t *rec) {
@@ -520,6 +529,8 @@ status_t qt_didx_t::xec_clear_rsshdls(qexpinfo_t *ctx) {
     if (built && iscan && idx)
         if (status_t st = qt_tbl_t::xec_clear_rsshdls(ctx); first == ST_OK)
             first = st;
+    if (idx)
+        drop(idx->scanhdl); // kept across probes, also when no build finished
     if (rec) {
         drop(rec->tplhdl);
         if (status_t st = xec_ttbl_drop(rec); st != ST_OK && first == ST_OK)

@@ -49,13 +49,33 @@ struct combo_t {
 int opened_count = 0; // running counts of the trace lines
 int fetch_count = 0;
 
-std::vector<pred_item_t *> key_records(const idxinfo_t *x) {
-    std::vector<pred_item_t *> out;
+// The key records of an index, read on every opening and fetch: kept on the stack, at most one
+// per key predicate slot of the node (keype); a longer list is marked too_many.
+struct key_list_t {
+    static constexpr std::size_t capacity = sizeof qt_tbl_t::keype / sizeof qt_tbl_t::keype[0];
+    pred_item_t *at[capacity];
+    std::size_t count = 0;
+    bool too_many = false;
+
+    std::size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    pred_item_t *operator[](std::size_t i) const { return at[i]; }
+    pred_item_t *const *begin() const { return at; }
+    pred_item_t *const *end() const { return at + count; }
+};
+
+key_list_t key_records(const idxinfo_t *x) {
+    key_list_t out;
     if (!x->preds)
         return out;
     pl_iter_t it(*x->preds);
-    while (auto *p = static_cast<pred_item_t *>(it.next()))
-        out.push_back(p);
+    while (auto *p = static_cast<pred_item_t *>(it.next())) {
+        if (out.count == key_list_t::capacity) {
+            out.too_many = true;
+            break;
+        }
+        out.at[out.count++] = p;
+    }
     return out;
 }
 
@@ -140,7 +160,7 @@ std::int32_t scan_mode(qt_tbl_t &n, bool has_keys) {
 bool combining(std::int32_t mode) { return mode == 2 || mode == 3 || mode == 8 || mode == 9; }
 bool ranging(std::int32_t mode) { return mode == 4 || mode == 5; }
 
-status_t build_slots(qt_tbl_t &n, const std::vector<pred_item_t *> &keys) {
+status_t build_slots(qt_tbl_t &n, const key_list_t &keys) {
     idxinfo_t *x = n.idx;
     int count = 0;
     if (n.scanmode <= 1)
@@ -261,7 +281,7 @@ bool usable_combination(qt_tbl_t &n, int count) {
     return true;
 }
 
-status_t fill_slots(qt_tbl_t &n, qexpinfo_t *ctx, const std::vector<pred_item_t *> &keys,
+status_t fill_slots(qt_tbl_t &n, qexpinfo_t *ctx, const key_list_t &keys,
                     bool &exhausted) {
     idxinfo_t *x = n.idx;
     exhausted = false;
@@ -371,11 +391,15 @@ status_t open_storage_scan(qt_tbl_t &n, int kind) {
     status_t st = xec_rss(n.tbl);
     if (st != ST_OK)
         return Xec_err(st);
+    const rssid_t table(x->rt_idxid);
+    const int index = x->idxid[1].value();
+    // A scan kept from the last opening (a probe per outer row) is positioned again when it can.
+    if (x->scanhdl && x->scanhdl->ix_scan_reposition(table, index, kind, n.nslots, x->keyvals))
+        return ST_OK;
     delete x->scanhdl;
     x->scanhdl = nullptr;
-    st = n.tbl->rsshdl->ix_scanhdl_ctor(x->segid, rssid_t(x->rt_idxid), x->idxid[1].value(), kind,
-                                        n.nslots, x->keyvals, x->scanflag == 1 ? 1 : 0, 0,
-                                        index_lock(n), &x->scanhdl);
+    st = n.tbl->rsshdl->ix_scanhdl_ctor(x->segid, table, index, kind, n.nslots, x->keyvals,
+                                        x->scanflag == 1 ? 1 : 0, 0, index_lock(n), &x->scanhdl);
     if (st == ST_OK && !x->scanhdl)
         st = ST_NOMEM;
     return st == ST_OK ? st : Xec_err(st);
@@ -392,7 +416,7 @@ data_t *registered_value(const qt_tbl_t &n, int column) {
 }
 
 // Whether the current entry lies above the upper bound of a BETWEEN key.
-bool above_range(const qt_tbl_t &n, const std::vector<pred_item_t *> &keys) {
+bool above_range(const qt_tbl_t &n, const key_list_t &keys) {
     for (pred_item_t *p : keys) {
         etree_t *lower = values_of(p);
         etree_t *upper = lower ? lower->next : nullptr;
@@ -406,7 +430,7 @@ bool above_range(const qt_tbl_t &n, const std::vector<pred_item_t *> &keys) {
 }
 
 // A key column that is NULL where its predicate does not compare NULLs.
-bool null_key(const qt_tbl_t &n, const std::vector<pred_item_t *> &keys) {
+bool null_key(const qt_tbl_t &n, const key_list_t &keys) {
     const fldl_val_t *cols = n.idx->colvals;
     if (!cols)
         return false;
@@ -449,7 +473,7 @@ enum loop_end { LOOP_ENTRY, LOOP_STATUS, LOOP_FAILED, LOOP_RANGE_END };
 // The fetch loop: the next entry that qualifies, the index scan's status, a failure of a row
 // fetch or of the poll (answered as it is), or (read to the end over a BETWEEN range) the end
 // of the range with the last entry inside it re-read when there was one.
-loop_end fetch_loop(qt_tbl_t &n, const std::vector<pred_item_t *> &keys, status_t &st,
+loop_end fetch_loop(qt_tbl_t &n, const key_list_t &keys, status_t &st,
                     bool &in_range) {
     idxinfo_t *x = n.idx;
     tblinfo_t *t = n.tbl;
@@ -510,7 +534,7 @@ status_t fetch(qt_tbl_t &n, qexpinfo_t *ctx, std::uint8_t &row, bool opening) {
         t->saved_tid->copy(*ctx->tids[n.tblno]);
     if ((!opening && (n.scanmode & 1)) || n.opened == 1)
         return ST_OK;
-    const std::vector<pred_item_t *> keys = key_records(x);
+    const key_list_t keys = key_records(x);
     for (;;) {
         status_t st = ST_OK;
         bool in_range = false;
@@ -633,8 +657,8 @@ status_t ix_init(qt_tbl_t &n, qexpinfo_t *ctx) {
         else
             err_trace(MOD_XEC, "tbl::init", "No mem !");
     }
-    const std::vector<pred_item_t *> keys = key_records(x);
-    if (keys.size() > sizeof n.keype / sizeof n.keype[0]) {
+    const key_list_t keys = key_records(x);
+    if (keys.too_many) {
         err_trace(MOD_XEC, "tbl::init", "too many key predicates");
         return Xec_err(ST_BAD_ARGS);
     }
@@ -650,7 +674,7 @@ status_t ix_init(qt_tbl_t &n, qexpinfo_t *ctx) {
 
 status_t ix_registerflds(qt_tbl_t &n, fldl_val_t *given) {
     idxinfo_t *x = n.idx;
-    const std::vector<pred_item_t *> keys = key_records(x);
+    const key_list_t keys = key_records(x);
     auto registered = [](const fldl_val_t *list, int column) {
         for (int i = 0; list && i < list->count(); ++i)
             if (list->item(i)->fv_field == column)
@@ -750,7 +774,7 @@ status_t ix_registerflds(qt_tbl_t &n, fldl_val_t *given) {
 status_t ix_open(qt_tbl_t &n, qexpinfo_t *ctx, std::uint8_t &row) {
     idxinfo_t *x = n.idx;
     row = 0;
-    const std::vector<pred_item_t *> keys = key_records(x);
+    const key_list_t keys = key_records(x);
     if (!n.regflds && !keys.empty())
         if (status_t st = n.xec_registerflds(nullptr); st != ST_OK)
             return st;
@@ -793,7 +817,7 @@ status_t ix_fetch(qt_tbl_t &n, qexpinfo_t *ctx, std::uint8_t &row) {
 }
 
 status_t ix_set_params(qt_tbl_t &n, std::uint8_t mode, qexpinfo_t *ctx, SQLDA *in) {
-    const std::vector<pred_item_t *> keys = key_records(n.idx);
+    const key_list_t keys = key_records(n.idx);
     if (keys.empty())
         return ST_OK;
     for (pred_item_t *p : keys) {
@@ -811,7 +835,7 @@ status_t ix_set_params(qt_tbl_t &n, std::uint8_t mode, qexpinfo_t *ctx, SQLDA *i
 }
 
 bool ix_clr_params(qt_tbl_t &n, std::uint8_t mode, qexpinfo_t *ctx) {
-    const std::vector<pred_item_t *> keys = key_records(n.idx);
+    const key_list_t keys = key_records(n.idx);
     if (keys.empty())
         return false;
     bool all = true;

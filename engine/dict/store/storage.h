@@ -242,6 +242,11 @@ class ix_scanhdl_t : public eng_obj_t {
     virtual ~ix_scanhdl_t() {}
     // Fills the listed columns of the next entry's row and its id; -10101 past the end.
     virtual status_t ix_scan_fetch(int kind, const fldl_val_t *keys, fldl_val_t *fields, tid_hdl_t *tid) = 0;
+    // Positions the scan anew, as a new scan of index index_id of table id with these arguments
+    // of ix_scanhdl_ctor would be; false when it cannot (the caller then makes a new scan).
+    virtual bool ix_scan_reposition(rssid_t, int, int, std::int16_t, const fldl_val_t *) {
+        return false;
+    }
     virtual status_t ix_scan_lck_demote_row(int mode) = 0; // 0
     virtual status_t ix_scan_lck_unlock_row() = 0;         // 0
 };

@@ -12,6 +12,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <typeinfo>
 #include <utility>
@@ -41,14 +42,6 @@ bool number_key(const data_t *v, double *out) {
     default: return false;
     }
     return v->get_double(out, sizeof *out) == ST_OK && std::isfinite(*out);
-}
-
-// A number key's order, NULL (held as NaN, which no number key is) first, as value_order gives.
-int number_order(double a, double b) {
-    bool a_null = std::isnan(a), b_null = std::isnan(b);
-    if (a_null || b_null)
-        return a_null == b_null ? 0 : a_null ? -1 : 1;
-    return (a > b) - (a < b);
 }
 
 // A stored value. Values of the common classes are kept in the cell (a text in the table's text
@@ -141,7 +134,8 @@ int rowid_order(const tmp_cell_t &a, const tmp_cell_t &b) {
     return tid_of(a).equal(tid_of(b)) ? 0 : 1;
 }
 
-// A number key (NaN for NULL) as a word in number_order's order: NULL lowest, -0 as 0.
+// A number key (NaN for NULL, which no number key is) as a word whose unsigned order is the one
+// value_order gives: NULL lowest, -0 equal to 0.
 std::uint64_t ordered_word(double d) {
     if (std::isnan(d))
         return 0;
@@ -176,15 +170,91 @@ void sort_by_words(std::vector<ordered_key_t> &keys) {
     }
 }
 
+// A number key (NaN for NULL) as a double whose plain ascending order is the index's order:
+// NULL below every number, as -infinity (no number key is infinite), and the whole order
+// negated for a descending key (NULL then last).
+double order_key(double number, bool descending) {
+    const double key = std::isnan(number) ? -INFINITY : number;
+    return descending ? -key : key;
+}
+
+// The entries of one order key in a number index: its first position and how many.
+struct key_run_t {
+    double key;
+    int from;
+    int count; // 0: an empty slot
+};
+
 struct tmp_index_t {
     int id;
     char method;
     std::vector<key_part_t> keys;
     std::vector<int> entries; // row numbers in key order, ties in row order
-    // One key column of numbers only: each entry's key, so that probes compare no values.
+    // One key column of numbers only: each entry's order key, so that probes compare no values.
     bool by_number = false;
     std::vector<double> numbers; // parallel to entries
+    // The runs of equal keys by hash, for equality probes of a number index that does not
+    // change between them: made once the probes since the last change have searched about as
+    // many keys as making it reads, dropped by the next change.
+    mutable std::vector<key_run_t> runs;
+    mutable std::size_t probes = 0; // equality probes since the last change
 };
+
+// The entries changed: the runs no longer hold.
+void index_changed(tmp_index_t &index) {
+    index.runs.clear();
+    index.probes = 0;
+}
+
+// Whole keys keep their neighbours near (probes in key order read along the table), folded so
+// that keys a power of two apart do not meet; other keys are mixed.
+std::size_t run_slot(double key, std::size_t mask) {
+    std::uint64_t bits = 0;
+    if (key == std::trunc(key) && std::fabs(key) < 0x1p62) {
+        bits = static_cast<std::uint64_t>(static_cast<std::int64_t>(key)); // -0 is 0
+        bits ^= (bits >> 16) ^ (bits >> 32) ^ (bits >> 48);
+    } else {
+        std::memcpy(&bits, &key, sizeof bits);
+        bits *= 0x9e3779b97f4a7c15ull;
+        bits ^= bits >> 29;
+    }
+    return static_cast<std::size_t>(bits) & mask;
+}
+
+// A table of at most half-used slots, each run in the first free slot from its hash on.
+void make_runs(const tmp_index_t &index) {
+    const std::vector<double> &n = index.numbers;
+    std::size_t size = 16;
+    while (size < 2 * n.size())
+        size *= 2;
+    index.runs.assign(size, key_run_t{0, 0, 0});
+    for (std::size_t i = 0, j = 0; i < n.size(); i = j) {
+        for (j = i + 1; j < n.size() && n[j] == n[i]; ++j) {
+        }
+        std::size_t at = run_slot(n[i], size - 1);
+        while (index.runs[at].count)
+            at = (at + 1) & (size - 1);
+        index.runs[at] = key_run_t{n[i], static_cast<int>(i), static_cast<int>(j - i)};
+    }
+}
+
+// The run of an order key (count 0 when there is none), or false while a binary search is
+// still the cheaper answer.
+bool hashed_run(const tmp_index_t &index, double key, key_run_t *run) {
+    if (index.runs.empty()) {
+        if (++index.probes * 16 < index.numbers.size())
+            return false;
+        make_runs(index);
+    }
+    const std::size_t mask = index.runs.size() - 1;
+    for (std::size_t at = run_slot(key, mask);; at = (at + 1) & mask) {
+        const key_run_t &r = index.runs[at];
+        if (r.count == 0 || r.key == key) {
+            *run = r;
+            return true;
+        }
+    }
+}
 
 } // namespace
 
@@ -209,8 +279,9 @@ class tmp_table_t {
     status_t add_index(const keydesc_t *keys, std::int16_t *index_id);
     status_t drop_index(int index_id);
     tmp_index_t *index(int index_id);
-    // The row numbers of the entries that qualify.
-    std::vector<int> search(const tmp_index_t &index, int kind, std::span<data_t *const> probe) const;
+    // Replaces *found by the row numbers of the entries that qualify (its storage is reused).
+    void search(const tmp_index_t &index, int kind, std::span<const sm_field_t> probe,
+                std::vector<int> *found) const;
     void index_add(tmp_index_t &index, int row);
     void index_remove(tmp_index_t &index, int row);
 
@@ -243,7 +314,8 @@ class tmp_table_t {
     status_t key_parts(const keydesc_t *keys, std::vector<key_part_t> *parts) const;
     // Order of two rows by the key parts, then by row number.
     int row_order(const std::vector<key_part_t> &keys, int a, int b) const;
-    int probe_order(const std::vector<key_part_t> &keys, int row, std::span<data_t *const> probe) const;
+    int probe_order(const std::vector<key_part_t> &keys, int row,
+                    std::span<const sm_field_t> probe) const;
     // A row's value of a column as a number key: NaN for NULL; false when it is no number.
     bool row_number(int row, int column, double *out) const;
     bool index_by_number(tmp_index_t &index);
@@ -534,11 +606,11 @@ int tmp_table_t::row_order(const std::vector<key_part_t> &keys, int a, int b) co
 }
 
 int tmp_table_t::probe_order(const std::vector<key_part_t> &keys, int row,
-                             std::span<data_t *const> probe) const {
+                             std::span<const sm_field_t> probe) const {
     const tmp_cell_t *cells = cells_of(row);
     std::size_t n = std::min(keys.size(), probe.size());
     for (std::size_t i = 0; i < n; ++i) {
-        int c = cell_order(cells[keys[i].column], probe[i]);
+        int c = cell_order(cells[keys[i].column], probe[i].value);
         if (c != 0)
             return keys[i].descending ? -c : c;
     }
@@ -568,7 +640,7 @@ status_t tmp_table_t::sort(const keydesc_t *keys) {
 
 // One key column of numbers: sorted by keys taken out of the rows once, in the order that
 // value_order gives (NULL first); false, with the order untouched, when a value is no number.
-// Each key becomes a word whose unsigned order is number_order's, and the words are sorted by
+// Each key becomes a word whose unsigned order is the keys' order, and the words are sorted by
 // their bytes, lowest first (each pass stable), skipping the bytes that every key shares.
 bool tmp_table_t::sort_by_number(const key_part_t &key) {
     std::vector<ordered_key_t> keyed;
@@ -602,13 +674,15 @@ void tmp_table_t::index_add(tmp_index_t &index, int row) {
                                [&](int entry, int r) { return row_order(index.keys, entry, r) < 0; });
     if (at != index.entries.end() && *at == row)
         return;
+    index_changed(index);
     double d = 0;
     if (index.by_number && !row_number(row, index.keys[0].column, &d)) {
         index.by_number = false;
         index.numbers = {};
     }
     if (index.by_number)
-        index.numbers.insert(index.numbers.begin() + (at - index.entries.begin()), d);
+        index.numbers.insert(index.numbers.begin() + (at - index.entries.begin()),
+                             order_key(d, index.keys[0].descending));
     index.entries.insert(at, row);
 }
 
@@ -617,6 +691,7 @@ void tmp_table_t::index_remove(tmp_index_t &index, int row) {
                                [&](int entry, int r) { return row_order(index.keys, entry, r) < 0; });
     if (at == index.entries.end() || *at != row)
         return;
+    index_changed(index);
     if (index.by_number)
         index.numbers.erase(index.numbers.begin() + (at - index.entries.begin()));
     index.entries.erase(at);
@@ -642,12 +717,12 @@ bool tmp_table_t::index_by_number(tmp_index_t &index) {
         keyed.push_back({d, row});
     }
     const bool descending = index.keys[0].descending;
-    std::sort(keyed.begin(), keyed.end(), [&](const keyed_t &a, const keyed_t &b) {
-        int c = number_order(a.key, b.key);
-        if (c != 0)
-            return descending ? c > 0 : c < 0;
-        return a.row < b.row;
+    for (keyed_t &k : keyed)
+        k.key = order_key(k.key, descending);
+    std::sort(keyed.begin(), keyed.end(), [](const keyed_t &a, const keyed_t &b) {
+        return a.key < b.key || (a.key == b.key && a.row < b.row);
     });
+    index_changed(index);
     index.entries.clear();
     index.numbers.clear();
     index.entries.reserve(keyed.size());
@@ -661,7 +736,9 @@ bool tmp_table_t::index_by_number(tmp_index_t &index) {
 }
 
 status_t tmp_table_t::add_index(const keydesc_t *keys, std::int16_t *index_id) {
-    tmp_index_t index{next_index_, keys ? keys->kind() : 'B', {}, {}, false, {}};
+    tmp_index_t index{};
+    index.id = next_index_;
+    index.method = keys ? keys->kind() : 'B';
     status_t st = key_parts(keys, &index.keys);
     if (st != ST_OK)
         return st;
@@ -691,42 +768,49 @@ status_t tmp_table_t::drop_index(int index_id) {
     return gone ? status_t(ST_OK) : status_t(SM_NO_INDEX);
 }
 
-// A probe of an index by number with a number or NULL: binary search on the keys; false, with
-// nothing found, for any other probe.
+// A probe of an index by number with a number or NULL: a binary search on the keys, or for an
+// equal key its run; false, with nothing found, for any other probe.
 bool tmp_table_t::search_by_number(const tmp_index_t &index, int kind, const data_t *probe,
                                    std::vector<int> *found) const {
-    double key = NAN;
-    if (probe && !probe->is_null() && !number_key(probe, &key))
+    double number = NAN;
+    if (probe && !probe->is_null() && !number_key(probe, &number))
         return false;
-    const auto &n = index.numbers;
-    const bool descending = index.keys[0].descending;
-    auto order = [&](double entry) { return descending ? -number_order(entry, key) : number_order(entry, key); };
-    auto lower = [&] {
-        return std::partition_point(n.begin(), n.end(), [&](double d) { return order(d) < 0; }) - n.begin();
+    const double key = order_key(number, index.keys[0].descending);
+    const double *n = index.numbers.data();
+    const std::size_t size = index.numbers.size();
+    auto first_not = [n, size](auto before) {
+        return static_cast<std::size_t>(std::partition_point(n, n + size, before) - n);
     };
-    auto upper = [&] {
-        return std::partition_point(n.begin(), n.end(), [&](double d) { return order(d) <= 0; }) - n.begin();
-    };
-    const auto &e = index.entries;
-    const auto size = static_cast<std::ptrdiff_t>(e.size());
-    std::ptrdiff_t from = 0, to = 0;
+    auto lower = [&] { return first_not([key](double d) { return d < key; }); };
+    auto upper = [&] { return first_not([key](double d) { return d <= key; }); };
+    std::size_t from = 0, to = 0;
+    key_run_t run{};
     switch (kind) {
-    case 0: from = lower(), to = upper(); break;
+    case 0:
+        if (hashed_run(index, key, &run)) {
+            from = static_cast<std::size_t>(run.from);
+            to = from + static_cast<std::size_t>(run.count);
+            break;
+        }
+        for (from = to = lower(); to < size && n[to] == key; ++to) { // the equal keys follow
+        }
+        break;
     case 1: from = upper(), to = size; break;
     case 2: from = lower(), to = size; break;
     case 3: from = 0, to = upper(); break;
     case 4: from = 0, to = lower(); break;
     default: return false;
     }
-    found->assign(e.begin() + from, e.begin() + to);
+    const int *e = index.entries.data();
+    found->assign(e + from, e + to);
     return true;
 }
 
-std::vector<int> tmp_table_t::search(const tmp_index_t &index, int kind,
-                                     std::span<data_t *const> probe) const {
+void tmp_table_t::search(const tmp_index_t &index, int kind, std::span<const sm_field_t> probe,
+                         std::vector<int> *found) const {
     const auto &e = index.entries;
-    if (std::vector<int> found; index.by_number && !probe.empty() && search_by_number(index, kind, probe[0], &found))
-        return found;
+    if (index.by_number && !probe.empty() && search_by_number(index, kind, probe[0].value, found))
+        return;
     auto lower = [&] {
         return std::partition_point(e.begin(), e.end(),
                                     [&](int row) { return probe_order(index.keys, row, probe) < 0; });
@@ -736,14 +820,14 @@ std::vector<int> tmp_table_t::search(const tmp_index_t &index, int kind,
                                     [&](int row) { return probe_order(index.keys, row, probe) <= 0; });
     };
     switch (kind) {
-    case 0: return {lower(), upper()};
-    case 1: return {upper(), e.end()};
-    case 2: return {lower(), e.end()};
-    case 3: return {e.begin(), upper()};
-    case 4: return {e.begin(), lower()};
-    case 6: return e;
-    case 7: return e.empty() ? std::vector<int>{} : std::vector<int>{e.back()};
-    default: return {};
+    case 0: found->assign(lower(), upper()); break;
+    case 1: found->assign(upper(), e.end()); break;
+    case 2: found->assign(lower(), e.end()); break;
+    case 3: found->assign(e.begin(), upper()); break;
+    case 4: found->assign(e.begin(), lower()); break;
+    case 6: found->assign(e.begin(), e.end()); break;
+    case 7: found->assign(e.empty() ? e.end() : e.end() - 1, e.end()); break;
+    default: found->clear(); break;
     }
 }
 
@@ -854,11 +938,32 @@ class tmp_index_hdl_t final : public idx_hdl_t {
     int index_id_;
 };
 
-// The qualifying rows are taken when the scan opens.
+// The qualifying rows are taken when the scan opens, and again on each repositioning, which
+// reuses the scan's storage: a probe per outer row of a join allocates nothing.
 class tmp_index_scan_t final : public ix_scanhdl_t {
   public:
-    tmp_index_scan_t(table_ptr table, std::vector<int> rows)
-        : table_(std::move(table)), rows_(std::move(rows)) {}
+    tmp_index_scan_t(table_ptr table, int index_id)
+        : table_(std::move(table)), index_id_(index_id) {}
+
+    // The entries of the search kind from the first count key values (all of them when count
+    // is 0 or more than they are); false for a dropped table or index, or a kind no index takes.
+    bool position(int kind, int count, std::span<const sm_field_t> keys) {
+        const tmp_index_t *index = table_->dropped ? nullptr : table_->index(index_id_);
+        if (!index || kind < 0 || kind == 5 || kind > 7)
+            return false;
+        if (count > 0 && static_cast<std::size_t>(count) < keys.size())
+            keys = keys.first(static_cast<std::size_t>(count));
+        table_->search(*index, kind, keys, &rows_);
+        at_ = 0;
+        return true;
+    }
+    bool ix_scan_reposition(rssid_t id, int index_id, int kind, std::int16_t count,
+                            const fldl_val_t *keys) override {
+        if (id.value() != table_->id || index_id != index_id_)
+            return false;
+        fv_items(keys, &keys_);
+        return position(kind, count, keys_);
+    }
 
     status_t ix_scan_fetch(int, const fldl_val_t *, fldl_val_t *fields, tid_hdl_t *tid) override {
         while (!table_->dropped && at_ < rows_.size()) {
@@ -878,9 +983,11 @@ class tmp_index_scan_t final : public ix_scanhdl_t {
 
   private:
     table_ptr table_;
+    int index_id_;
     std::vector<int> rows_;
     std::size_t at_ = 0;
     sm_fields_t fields_;
+    sm_fields_t keys_;
 };
 
 } // namespace
@@ -969,12 +1076,8 @@ status_t tmp_store_t::index_scan(rssid_t id, int index_id, int kind, int count,
         return SM_NO_INDEX;
     if (kind < 0 || kind == 5 || kind > 7)
         return sm_not_implemented(MOD_INDEX, "ix_scanhdl_ctor");
-    std::size_t n = count > 0 && static_cast<std::size_t>(count) < keys.size()
-                        ? static_cast<std::size_t>(count)
-                        : keys.size();
-    std::vector<data_t *> probe;
-    for (std::size_t i = 0; i < n; ++i)
-        probe.push_back(keys[i].value);
-    *out = new tmp_index_scan_t(table, table->search(*index, kind, probe));
+    auto *scan = new tmp_index_scan_t(std::move(table), index_id);
+    scan->position(kind, count, keys);
+    *out = scan;
     return ST_OK;
 }

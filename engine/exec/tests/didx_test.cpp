@@ -143,3 +143,62 @@ TEST_F(Didx, TheTemporaryTableLivesAsLongAsTheRun) {
     EXPECT_EQ(f->xec_clear_rsshdls(&p_->qe), ST_OK);
     EXPECT_EQ(temp_tables(), 0);
 }
+
+// Probe after probe on one node, each read to its end or only to its first row: every probe
+// answers its own key's rows, whatever the probe before it found (many, none, a NULL key).
+TEST_F(Didx, EachProbeAnswersItsOwnKey) {
+    const std::vector<cells> rows_with_duplicates = {{"2", "b"}, {std::nullopt, "n"}, {"1", "a"},
+                                                     {"2", "c"}, {"7", "g"}, {"2", "d"}};
+    struct { data_t *key; texts rows; bool whole; } cases[] = {
+        {v_int(2), {"2|b", "2|c", "2|d"}, true}, {v_int(5), {}, true},
+        {v_null(DT_INTEGER), {}, true},          {v_int(1), {"1|a"}, true},
+        {v_int(2), {"2|b"}, false},              {v_int(7), {"7|g"}, true},
+        {v_null(DT_INTEGER), {}, true},          {v_int(2), {"2|b", "2|c", "2|d"}, true},
+        {v_int(8), {}, true},                    {v_int(1), {"1|a"}, false},
+        {v_int(2), {"2|b", "2|c", "2|d"}, true},
+    };
+    rows_node_t *inner = source(rows_with_duplicates);
+    qt_didx_t *d = p_->didx(inner, 2, {0}, 0);
+    start(d);
+    int step = 0;
+    for (auto &c : cases) {
+        fldl_val_t keys(1, 0, 2);
+        keys.fv_add_val(0, c.key, 0);
+        d->xec_resetscans(&p_->qe);
+        ASSERT_EQ(d->xec_setidxvals(&p_->qe, &keys), ST_OK);
+        EXPECT_EQ(node_rows(d, &p_->qe, c.whole ? 100 : 1), c.rows) << "probe " << step++;
+    }
+    EXPECT_EQ(inner->executes, 6);
+    EXPECT_EQ(temp_tables(), 1);
+    EXPECT_EQ(d->xec_clear_rsshdls(&p_->qe), ST_OK);
+    EXPECT_EQ(temp_tables(), 0);
+}
+
+// A join run, its handles released and run again (as a statement executed twice), or bound
+// anew, answers the same rows: outer rows with many matches, none, and NULL keys.
+TEST_F(Didx, AJoinRunAgainAnswersTheSameRows) {
+    const texts expected = {"2|x|2|b", "2|x|2|c", "1|y|1|a", "2|w|2|b", "2|w|2|c", "7|u|7|g"};
+    rows_node_t *inner = source(sample);
+    join_spec_t s;
+    s.jtype = 0, s.lkeys = {0}, s.rkeys = {2}, s.method = 2;
+    rows_node_t *outer =
+        source({{"2", "x"}, {"3", "z"}, {"1", "y"}, {std::nullopt, "v"}, {"2", "w"}, {"7", "u"}});
+    qt_join_t *j = p_->join(outer, p_->didx(inner, 2, {0}, 0), s);
+    start(j);
+    for (int run = 0; run < 3; ++run) {
+        EXPECT_EQ(rows(j), expected) << "run " << run;
+        EXPECT_EQ(temp_tables(), 1);
+        if (run == 0) {
+            EXPECT_EQ(j->xec_clear_rsshdls(&p_->qe), ST_OK);
+            EXPECT_EQ(temp_tables(), 0);
+            ASSERT_EQ(j->xec_init_rsshdls(&p_->qe), ST_OK);
+        } else {
+            j->clr_params(0, &p_->qe);
+            EXPECT_EQ(temp_tables(), 0);
+            ASSERT_EQ(j->set_params(0, &p_->qe, nullptr), ST_OK);
+        }
+        j->xec_resetscans(&p_->qe);
+    }
+    EXPECT_EQ(j->xec_clear_rsshdls(&p_->qe), ST_OK);
+    EXPECT_EQ(temp_tables(), 0);
+}

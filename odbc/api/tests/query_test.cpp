@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -723,4 +724,33 @@ TEST(Query, TheEleventhCursorIsRefusedWithItsDiagnostic) {
     EXPECT_EQ(d.msg, "[Kavora][ODBC Kavora Driver  4.1.0 ][Kavora/SQL] -20125 Too many open cursors");
     ASSERT_EQ(SQLFreeStmt(open.front()->h, SQL_CLOSE), SQL_SUCCESS);
     EXPECT_EQ(eleventh.exec("select tag from davavo.pipe"), SQL_SUCCESS) << diag_stmt(eleventh.h).msg;
+}
+
+// A prepared join executed again with other parameter values answers as the same statement with
+// the value written in: every execution's probes find their own outer rows' matches.
+TEST(Query, APreparedJoinExecutedAgainAnswersEachTime) {
+    conn_t c;
+    stmt_t s(c), direct(c);
+    const std::string text = "select p.tag, n.mark from davavo.pipe p, davavo.nozzle n "
+                             "where p.fromnozzle = n.oid and p.segmentcount >= ";
+    ASSERT_EQ(s.prepare((text + "?").c_str()), SQL_SUCCESS) << diag_stmt(s.h).msg;
+    SQLINTEGER least = 0;
+    ASSERT_EQ(SQLBindParameter(s.h, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &least, 0, nullptr), SQL_SUCCESS);
+    std::size_t most = 0;
+    for (SQLINTEGER v : {0, 3, 1000, 0, 7, 3}) {
+        least = v;
+        ASSERT_EQ(SQLExecute(s.h), SQL_SUCCESS) << diag_stmt(s.h).msg;
+        rows_t got;
+        SQLRETURN rc;
+        while ((rc = SQLFetch(s.h)) == SQL_SUCCESS)
+            got.push_back({text_of(s.h, 1), text_of(s.h, 2)});
+        EXPECT_EQ(rc, SQL_NO_DATA_FOUND) << diag_stmt(s.h).msg;
+        ASSERT_EQ(SQLFreeStmt(s.h, SQL_CLOSE), SQL_SUCCESS);
+        rows_t expected = rows_of(direct, (text + std::to_string(v)).c_str());
+        std::sort(got.begin(), got.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(got, expected) << "at least " << v;
+        most = std::max(most, got.size());
+    }
+    EXPECT_GT(most, 1u);
 }

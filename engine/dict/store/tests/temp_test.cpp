@@ -6,6 +6,9 @@
 #include "engine/runtime/values/factory.h"
 
 #include <cmath>
+#include <cstring>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -503,4 +506,237 @@ TEST_F(TempTables, PermanentTablesAndTablesWithoutAManagerAreRefused) {
     std::int16_t ix = -1;
     EXPECT_EQ(rss->create_index(rssid_t(0), rssid_t(100), &keys, nullptr, &ix), ST_NOTIMPL);
     EXPECT_EQ(rss->drop_index(rssid_t(0), rssid_t(1), 0), ST_NOTIMPL);
+}
+
+// One scan positioned again probe after probe, partly read or not, answers as a new scan of the
+// same arguments, on a key column of numbers and on values compared as values, ascending and
+// descending: many matches, none, NULL and absent keys, every kind, a row added meanwhile. It
+// refuses another table or index, a kind no index takes, and a dropped table.
+TEST_F(TempTables, ScansPositionedAgainAnswerAsNewScans) {
+    using value_ptr = std::unique_ptr<data_t>;
+    using key_t = std::optional<double>; // nullopt: NULL
+    rssid_t fid;
+    tpl_hdl_t *floats = float_table("TEMPAAAAAD", &fid);
+    ASSERT_NE(floats, nullptr);
+    auto add = [&](key_t key, const char *label) {
+        insert(key ? *key : NAN, label);
+        value_ptr v(data_get_obj(DT_FLOAT, 8 << 8, 1));
+        ASSERT_NE(v, nullptr);
+        if (key)
+            ASSERT_EQ(v->host_to_data(&*key, HOST_FLOAT, 8), ST_OK);
+        else
+            v->set_null();
+        tv_t text(DT_VARCHAR);
+        text.host_to_data(label, HOST_TEXT, static_cast<int>(std::strlen(label)));
+        fldl_val_t list(3, 1);
+        ASSERT_EQ(list.fv_add_val(0, v.get(), 0), ST_OK);
+        ASSERT_EQ(list.fv_add_val(1, &text, 0), ST_OK);
+        tid_hdl_t tid;
+        ASSERT_EQ(floats->tpl_insert(&list, nullptr, &tid), ST_OK);
+    };
+    for (auto [key, label] : std::initializer_list<std::pair<key_t, const char *>>{
+             {30, "c"}, {10, "a1"}, {20, "b"}, {std::nullopt, "n"}, {10, "a2"}, {40, "d"}, {10, "a3"}})
+        add(key, label);
+    // Probe keys: test values on the table of test values, engine integers on the FLOAT table.
+    auto test_key = [](key_t key) -> value_ptr {
+        auto v = std::make_unique<tv_t>(DT_INTEGER);
+        std::int32_t n = key ? static_cast<std::int32_t>(*key) : 0;
+        v->host_to_data(&n, HOST_INTEGER, 4);
+        if (!key)
+            v->set_null();
+        return v;
+    };
+    auto engine_key = [](key_t key) -> value_ptr {
+        value_ptr v(data_get_obj(DT_INTEGER, 4 << 8, 1));
+        std::int32_t n = key ? static_cast<std::int32_t>(*key) : 0;
+        EXPECT_EQ(v->host_to_data(&n, HOST_INTEGER, 4), ST_OK);
+        if (!key)
+            v->set_null();
+        return v;
+    };
+    auto read = [](ix_scanhdl_t *scan, int kind, fldl_val_t *keys, std::size_t most) {
+        rows found;
+        row_t row{{1, DT_VARCHAR}};
+        tid_hdl_t tid;
+        while (found.size() < most && scan->ix_scan_fetch(kind, keys, row.list(), &tid) == ST_OK)
+            found.push_back(row.str(0));
+        return found;
+    };
+    struct probe_t { int kind; key_t key; rows ascending; };
+    const probe_t probes[] = {
+        {0, 10, {"a1", "a2", "a3"}}, {0, 15, {}}, {0, 40, {"d"}}, {0, std::nullopt, {"n"}},
+        {0, 10, {"a1", "a2", "a3"}}, {1, 20, {"c", "d"}}, {2, 25, {"c", "d"}},
+        {3, 20, {"n", "a1", "a2", "a3", "b"}}, {4, 10, {"n"}}, {6, 0, {"n", "a1", "a2", "a3", "b", "c", "d"}},
+        {7, 0, {"d"}}, {0, 5, {}}, {0, 30, {"c"}}, {2, 50, {}},
+    };
+    auto float_index = [&](char method, int descending) {
+        keydesc_t desc(4, method, 1, 3);
+        desc.kd_add_key(0, 8, 0, DT_FLOAT, descending);
+        std::int16_t ix = -1;
+        EXPECT_EQ(rss->create_index(rssid_t(0), fid, &desc, nullptr, &ix), ST_OK);
+        return ix;
+    };
+    const std::int16_t up = index('B', {{0, 0}}), down = index('H', {{0, 1}});
+    const std::int16_t fup = float_index('B', 0), fdown = float_index('H', 1);
+    auto run = [&](rssid_t id, std::int16_t asc, std::int16_t dsc, auto key_of, const char *what) {
+        for (std::int16_t ix : {asc, dsc}) {
+            ix_scanhdl_t *kept = nullptr;
+            int step = 0;
+            for (const probe_t &p : probes) {
+                value_ptr key = key_of(p.key);
+                fldl_val_t keys(2, 1);
+                ASSERT_EQ(keys.fv_add_val(0, key.get(), 0), ST_OK);
+                ix_scanhdl_t *fresh = nullptr;
+                ASSERT_EQ(rss->ix_scanhdl_ctor(0, id, ix, p.kind, 1, &keys, 0, 0, 0, &fresh), ST_OK);
+                ASSERT_NE(fresh, nullptr);
+                const rows expected = read(fresh, p.kind, &keys, 100);
+                delete fresh;
+                if (ix == asc)
+                    EXPECT_EQ(expected, p.ascending) << what << " kind " << p.kind;
+                if (!kept)
+                    ASSERT_EQ(rss->ix_scanhdl_ctor(0, id, ix, p.kind, 1, &keys, 0, 0, 0, &kept), ST_OK);
+                else
+                    ASSERT_TRUE(kept->ix_scan_reposition(id, ix, p.kind, 1, &keys)) << what;
+                EXPECT_EQ(read(kept, p.kind, &keys, 100), expected)
+                    << what << " index " << ix << " kind " << p.kind << " probe " << step;
+                if (++step % 3 == 0) { // leaves the next probe a scan read part of the way
+                    ASSERT_TRUE(kept->ix_scan_reposition(id, ix, 6, 1, &keys));
+                    EXPECT_EQ(read(kept, 6, &keys, 2).size(), 2u);
+                }
+            }
+            value_ptr key = key_of(10);
+            fldl_val_t keys(2, 1);
+            ASSERT_EQ(keys.fv_add_val(0, key.get(), 0), ST_OK);
+            EXPECT_FALSE(kept->ix_scan_reposition(id, ix == asc ? dsc : asc, 0, 1, &keys)) << what;
+            EXPECT_FALSE(kept->ix_scan_reposition(id == id_ ? fid : id_, ix, 0, 1, &keys)) << what;
+            EXPECT_FALSE(kept->ix_scan_reposition(id, ix, 5, 1, &keys)) << what;
+            delete kept;
+        }
+    };
+    run(id_, up, down, test_key, "values");
+    run(fid, fup, fdown, engine_key, "numbers");
+
+    // Rows added under a kept scan are found by its next positioning; a dropped table refuses it.
+    std::vector<ix_scanhdl_t *> kept;
+    std::vector<value_ptr> held;
+    std::vector<std::unique_ptr<fldl_val_t>> keys;
+    const std::pair<rssid_t, std::int16_t> scans[] = {{id_, up}, {id_, down}, {fid, fup}, {fid, fdown}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        held.push_back(scans[i].first == id_ ? test_key(15) : engine_key(15));
+        keys.push_back(std::make_unique<fldl_val_t>(2, 1));
+        ASSERT_EQ(keys[i]->fv_add_val(0, held.back().get(), 0), ST_OK);
+        ASSERT_EQ(rss->ix_scanhdl_ctor(0, scans[i].first, scans[i].second, 6, 1, keys[i].get(), 0, 0, 0,
+                                       &kept.emplace_back()),
+                  ST_OK);
+    }
+    add(15, "e");
+    for (std::size_t i = 0; i < 4; ++i) {
+        ASSERT_TRUE(kept[i]->ix_scan_reposition(scans[i].first, scans[i].second, 0, 1, keys[i].get()));
+        EXPECT_EQ(read(kept[i], 0, keys[i].get(), 100), rows{"e"}) << i;
+        ASSERT_TRUE(kept[i]->ix_scan_reposition(scans[i].first, scans[i].second, 6, 1, keys[i].get()));
+    }
+    ASSERT_EQ(rss->tpl_drop_table(rssid_t(0), id_), ST_OK);
+    ASSERT_EQ(rss->tpl_drop_table(rssid_t(0), fid), ST_OK);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_FALSE(kept[i]->ix_scan_reposition(scans[i].first, scans[i].second, 6, 1, keys[i].get())) << i;
+        EXPECT_EQ(read(kept[i], 6, keys[i].get(), 100), rows{}) << i;
+        delete kept[i];
+    }
+    delete floats;
+}
+
+// Equality probes of a key column of numbers, by binary search while the index is new and by
+// the runs of equal keys once it has served a few: keys that share a slot of the runs' table
+// (multiples of a power of two, whole and fractional keys, negative ones, -0, NULL),
+// duplicates, absent keys, and rows inserted and deleted between probes.
+TEST_F(TempTables, EqualKeyProbesOfNumbersThatShareSlots) {
+    using value_ptr = std::unique_ptr<data_t>;
+    auto number = [](std::optional<double> key) {
+        value_ptr v(data_get_obj(DT_FLOAT, 8 << 8, 1));
+        EXPECT_NE(v, nullptr);
+        if (key)
+            EXPECT_EQ(v->host_to_data(&*key, HOST_FLOAT, 8), ST_OK);
+        else
+            v->set_null();
+        return v;
+    };
+    rssid_t id;
+    tpl_hdl_t *table = float_table("TEMPAAAAAE", &id);
+    ASSERT_NE(table, nullptr);
+    struct row_of_t { std::optional<double> key; std::string label; tid_hdl_t tid; bool live = true; };
+    std::vector<row_of_t> held;
+    auto add = [&](std::optional<double> key) {
+        value_ptr v = number(key);
+        std::string label = "r" + std::to_string(held.size());
+        tv_t text(DT_VARCHAR);
+        text.host_to_data(label.c_str(), HOST_TEXT, static_cast<int>(label.size()));
+        fldl_val_t list(3, 1);
+        ASSERT_EQ(list.fv_add_val(0, v.get(), 0), ST_OK);
+        ASSERT_EQ(list.fv_add_val(1, &text, 0), ST_OK);
+        held.push_back({key, label, {}});
+        ASSERT_EQ(table->tpl_insert(&list, nullptr, &held.back().tid), ST_OK);
+    };
+    auto equal = [](std::optional<double> a, std::optional<double> b) { return a && b ? *a == *b : !a && !b; };
+    auto expected = [&](std::optional<double> probe) {
+        rows found;
+        for (const row_of_t &r : held)
+            if (r.live && equal(r.key, probe))
+                found.push_back(r.label);
+        return found;
+    };
+    auto probed = [&](std::int16_t ix, std::optional<double> probe) {
+        value_ptr v = number(probe);
+        fldl_val_t key(2, 1);
+        EXPECT_EQ(key.fv_add_val(0, v.get(), 0), ST_OK);
+        ix_scanhdl_t *scan = nullptr;
+        EXPECT_EQ(rss->ix_scanhdl_ctor(0, id, ix, 0, 1, &key, 0, 0, 0, &scan), ST_OK);
+        rows found;
+        if (!scan)
+            return found;
+        row_t row{{1, DT_VARCHAR}};
+        tid_hdl_t tid;
+        while (scan->ix_scan_fetch(0, &key, row.list(), &tid) == ST_OK)
+            found.push_back(row.str(0));
+        delete scan;
+        return found;
+    };
+    std::vector<std::optional<double>> keys = {0, 16, 32, 48, 64, -16, 16, 65536, 131072, 0x1p40,
+                                               0x1p40 + 16, 0.5, 16.5, -0.0, std::nullopt, -65536, 32};
+    for (int i = 0; i < 200; ++i)
+        keys.push_back(1024.0 * i); // a table larger than the probes before the runs are made
+    for (const auto &k : keys)
+        add(k);
+    std::int16_t indexes[2] = {-1, -1};
+    for (int descending = 0; descending < 2; ++descending) {
+        keydesc_t desc(4, 'B', 1, 3);
+        desc.kd_add_key(0, 8, 0, DT_FLOAT, descending);
+        ASSERT_EQ(rss->create_index(rssid_t(0), id, &desc, nullptr, &indexes[descending]), ST_OK);
+    }
+    const std::vector<std::optional<double>> probes = {
+        0, 16, 32, 48, 64, -16, 65536, 131072, 0x1p40, 0x1p40 + 16, 0.5, 16.5, -0.0, std::nullopt,
+        -65536, 8, 80, 65552, 0x1p40 + 32, 0.25, -32, 1024, 2048 * 99, 1024 * 199, 1024 * 200, 1e300};
+    auto check = [&](const char *when) {
+        for (int round = 0; round < 2; ++round) // the first round starts before the runs exist
+            for (std::int16_t ix : indexes)
+                for (const auto &p : probes)
+                    EXPECT_EQ(probed(ix, p), expected(p))
+                        << when << ": index " << ix << " round " << round << " probe "
+                        << (p ? std::to_string(*p) : "NULL");
+    };
+    check("built");
+    idx_hdl_t *handles[2] = {nullptr, nullptr};
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(rss->idx_hdl_ctor(0, id, indexes[i], 0, &handles[i]), ST_OK);
+    add(32);
+    add(8);
+    for (idx_hdl_t *h : handles) {
+        EXPECT_EQ(h->ix_insert(nullptr, &held[held.size() - 2].tid), ST_OK);
+        EXPECT_EQ(h->ix_insert(nullptr, &held.back().tid), ST_OK);
+    }
+    ASSERT_EQ(table->tpl_delete(&held[1].tid), ST_OK); // a 16
+    held[1].live = false;
+    check("changed");
+    for (idx_hdl_t *h : handles)
+        delete h;
+    delete table;
 }
