@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <typeinfo>
 #include <utility>
 #include <variant>
@@ -46,13 +47,14 @@ bool number_key(const data_t *v, double *out) {
 
 // A stored value. Values of the common classes are kept in the cell (a text in the table's text
 // store), as the copy that data_dup would make holds them; a value of any other class is kept as
-// its copy.
+// its copy. A value-initialised (zero) cell is ABSENT; the type stays trivial, so that rows are
+// made and moved as plain bytes.
 struct tmp_cell_t {
     enum kind_t : std::uint8_t { ABSENT, NUL, I16, I32, F64, TEXT, TID, COPY };
-    kind_t kind = ABSENT; // ABSENT: never inserted
-    bool has_tid = false; // TID: the value holds a row id object
+    kind_t kind;  // ABSENT: never inserted
+    bool has_tid; // TID: the value holds a row id object
     // NUL: the copy's type; TEXT: the text value's capacity; TID: the table word.
-    std::int32_t aux = 0;
+    std::int32_t aux;
     union {
         std::int32_t i;
         double d;
@@ -61,9 +63,10 @@ struct tmp_cell_t {
             std::uint32_t size;
         } text;
         std::int32_t parts[4];
-        data_t *copy = nullptr;
+        data_t *copy;
     };
 };
+static_assert(std::is_trivial_v<tmp_cell_t>);
 
 template <class T> bool is_exactly(const data_t &v) { return typeid(v) == typeid(T); }
 
@@ -334,7 +337,7 @@ class tmp_table_t {
     // and the texts of a nearer one, are asked for early. Always inline: the compiler takes a
     // call of its own for one that does nothing and drops it.
     [[gnu::always_inline]] void prefetch(std::size_t at) const {
-        constexpr std::size_t CELLS_AHEAD = 8, TEXTS_AHEAD = 3;
+        constexpr std::size_t CELLS_AHEAD = 16, TEXTS_AHEAD = 4;
         const std::size_t width = fldnos.size() * sizeof(tmp_cell_t);
         if (at + CELLS_AHEAD < order_.size()) {
             const char *p = reinterpret_cast<const char *>(cells_of(order_[at + CELLS_AHEAD]));
