@@ -19,8 +19,8 @@ HRESULT value_to_variant(const zfw_member &member, const zfw_value *found, VARIA
         return S_OK; // VT_EMPTY: no value
     const zfw_value &value = *found;
     switch (member.type) {
-    case VT_I2: case VT_I4: case VT_R4: case VT_R8: case VT_DATE: case VT_BOOL: case VT_UI1: case VT_UI4:
-    case VT_INT:
+    case VT_I2: case VT_I4: case VT_R4: case VT_R8: case VT_DATE:
+    case VT_BOOL: case VT_UI1: case VT_UI4: case VT_INT:
         // A number's field starts both unions, and a value's other bytes are zero (values are
         // made zero-filled), as an initialised VARIANT's are.
         static_assert(sizeof value == sizeof out->dblVal);

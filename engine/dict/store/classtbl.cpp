@@ -3,9 +3,10 @@
 // the object's attribute sets. The column plan (DISPIDs, attribute ids, accessors) is made by
 // the first fetch of a handle and used for every later row, so a handle's callers pass the same
 // column list on every fetch; how each column is read (its DISPID, attribute set and id) is
-// found once per class table and kept in its catalog entry for the later handles. A scan may read a row in two parts: the columns of its fetch, and
-// (tpl_scan_fetch_rest) further ones, with a plan of their own; an attribute set is bound to a
-// row's object only when a column of the row is read through it.
+// found once per class table and kept in its catalog entry for the later handles. A scan may
+// read a row in two parts: the columns of its fetch, and (tpl_scan_fetch_rest) further ones,
+// with a plan of their own; an attribute set is bound to a row's object only when a column of
+// the row is read through it.
 //
 //   cls_scan_make    a scan over the objects of the class's extent
 //   cls_table_make   the class table handle (fetch by row id, and by object id: the object id
@@ -44,7 +45,8 @@ class class_reader_t {
     status_t read_rest(std::span<const sm_field_t> fields);
 
   private:
-    status_t build_plan(mm_table_t &table, std::span<const sm_field_t> fields, std::vector<plan_node_t> &plan);
+    status_t build_plan(mm_table_t &table, std::span<const sm_field_t> fields,
+                        std::vector<plan_node_t> &plan);
     status_t plan_column(mm_column_t &column, plan_node_t *node);
     status_t plan_member(IZMetaMember *member, plan_node_t *node);
     status_t plan_attribute(IZMetaMember *member, BSTR name, plan_node_t *node);
@@ -94,8 +96,8 @@ status_t class_reader_t::read(int pos, ZObjectId id, std::span<const sm_field_t>
     object_.reset();
     dispatch_.reset();
     if (pos != pos_) { // a row of another table than the plans'
-        pos_ = pos, planned_ = rest_planned_ = by_dispatch_ = false, plan_.clear(), rest_plan_.clear(),
-        accessors_.clear(), sets_found_ = false;
+        pos_ = pos, planned_ = rest_planned_ = by_dispatch_ = false, plan_.clear(),
+        rest_plan_.clear(), accessors_.clear(), sets_found_ = false;
     }
     if (!row_exists())
         return SM_END_OF_SCAN; // no object bears that id
@@ -103,7 +105,8 @@ status_t class_reader_t::read(int pos, ZObjectId id, std::span<const sm_field_t>
         if (status_t st = build_plan(mm->tables[static_cast<std::size_t>(pos)], fields, plan_); st != ST_OK)
             return st;
         planned_ = true;
-        by_dispatch_ = std::any_of(plan_.begin(), plan_.end(), [](const plan_node_t &n) { return n.kind == PLAN_PROPERTY; });
+        by_dispatch_ = std::any_of(plan_.begin(), plan_.end(),
+                                   [](const plan_node_t &n) { return n.kind == PLAN_PROPERTY; });
     }
     return fill(plan_, fields);
 }
@@ -111,7 +114,9 @@ status_t class_reader_t::read(int pos, ZObjectId id, std::span<const sm_field_t>
 // The row's object is asked for in the form its first part reads first: as IDispatch when
 // that part reads properties, else as IUnknown; a row asks for IUnknown only when it binds an
 // attribute set.
-bool class_reader_t::row_exists() { return by_dispatch_ ? dispatch() != nullptr : object() != nullptr; }
+bool class_reader_t::row_exists() {
+    return by_dispatch_ ? dispatch() != nullptr : object() != nullptr;
+}
 
 status_t class_reader_t::read_rest(std::span<const sm_field_t> fields) {
     MetadataManager *mm = MetadataManager::get();
@@ -296,13 +301,14 @@ status_t class_reader_t::read_property(DISPID dispid, data_t *value) {
     DISPPARAMS none{nullptr, nullptr, 0, 0};
     EXCEPINFO exception{};
     UINT bad_argument = 0;
-    HRESULT hr = object->Invoke(dispid, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYGET, &none,
-                                &variant_, &exception, &bad_argument);
+    HRESULT hr = object->Invoke(dispid, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYGET,
+                                &none, &variant_, &exception, &bad_argument);
     if (FAILED(hr))
         return hr;
     status_t st = mm_set_variant(value, variant_, persist_);
     // Only texts, interfaces and arrays own what they hold; a number needs no clearing call.
-    if (variant_.vt == VT_BSTR || variant_.vt == VT_DISPATCH || variant_.vt == VT_UNKNOWN || (variant_.vt & VT_ARRAY))
+    if (variant_.vt == VT_BSTR || variant_.vt == VT_DISPATCH || variant_.vt == VT_UNKNOWN ||
+        (variant_.vt & VT_ARRAY))
         VariantClear(&variant_);
     else
         variant_.vt = VT_EMPTY;

@@ -475,7 +475,8 @@ void mm_id_set_t::assign(std::vector<ZObjectId> ids) {
     for (ZObjectId id : ids)
         most = std::max(most, id);
     const std::size_t words = static_cast<std::size_t>(most) / 64 + 1;
-    if (std::all_of(ids.begin(), ids.end(), [](ZObjectId id) { return id >= 0; }) && words <= ids.size()) {
+    if (std::all_of(ids.begin(), ids.end(), [](ZObjectId id) { return id >= 0; }) &&
+        words <= ids.size()) {
         bits_.assign(words, 0);
         for (ZObjectId id : ids)
             bits_[static_cast<std::size_t>(id) / 64] |= std::uint64_t{1} << (id % 64);

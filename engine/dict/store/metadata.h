@@ -45,9 +45,9 @@ constexpr int MM_MAX_MEMBERS = 499;
 // How the class tables read a column (classtbl.cpp), found by the column's first read and kept
 // for every later handle of the table: its members and attribute sets never change.
 struct mm_read_t {
-    std::int16_t kind = 0; // 0 until found
-    int set = -1;          // attributes: the set's position, -1 when no set defines the member
-    LONG id = 0;           // attribute id or DISPID
+    std::int16_t kind = 0;   // 0 until found
+    int set = -1;            // attributes: the set's position, -1 when no set defines the member
+    LONG id = 0;             // attribute id or DISPID
     VARTYPE type = VT_EMPTY; // attributes: the member's VARTYPE
 };
 

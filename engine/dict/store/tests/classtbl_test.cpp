@@ -221,14 +221,16 @@ TEST_F(ClassTables, LaterHandlesReadWhatTheFirstRead) {
     const std::vector<std::string> pipes_reversed = scan_all(pipe, reversed);
     const std::vector<std::string> pipes = scan_all(pipe, whole);
     ASSERT_EQ(pipes.size(), 6u);
-    EXPECT_EQ(pipes[0], "100|CWS-0101-01|10|0.1683|12.4|0.007110000122|40|3|-1294967295|20|0|1250|NULL|Cooling water|4.2|0|24");
+    EXPECT_EQ(pipes[0], "100|CWS-0101-01|10|0.1683|12.4|0.007110000122|40|3|-1294967295|20|0|1250|"
+                        "NULL|Cooling water|4.2|0|24");
     ASSERT_EQ(pipes_reversed.size(), pipes.size());
     for (std::size_t i = 0; i < pipes.size(); ++i) {
         std::vector<std::string> fields = split(pipes_reversed[i]);
         std::reverse(fields.begin(), fields.end());
         EXPECT_EQ(fields, split(pipes[i])) << "row " << i;
     }
-    row_t valve_whole{{0, DT_INTEGER}, {2, DT_VARCHAR}, {5, DT_SMALLINT}, {9, DT_TIMESTAMP}, {11, DT_VARCHAR}};
+    row_t valve_whole{
+        {0, DT_INTEGER}, {2, DT_VARCHAR}, {5, DT_SMALLINT}, {9, DT_TIMESTAMP}, {11, DT_VARCHAR}};
     const std::vector<std::string> valves = scan_all(valve, valve_whole);
     ASSERT_EQ(valves.size(), valves_first.size());
     for (std::size_t i = 0; i < valves.size(); ++i) {
@@ -244,6 +246,40 @@ TEST_F(ClassTables, LaterHandlesReadWhatTheFirstRead) {
         const std::vector<std::string> all = split(pipes[static_cast<std::size_t>(i)]);
         EXPECT_EQ(joined(some), all[13] + "|" + all[1] + "|" + all[0] + "|" + all[6]);
     }
+    delete handle;
+}
+
+// What a table found about reading its columns belongs to the attach: after another attach, a
+// class of the same name whose members are others, of other kinds, in other order, reads its
+// own values.
+TEST_F(ClassTables, AnotherAttachReadsItsOwnMembers) {
+    const char *first = R"({ "classes": [ { "name": "Part", "members": [
+        { "name": "Tag", "type": "BSTR" }, { "name": "Count", "type": "I4", "dynamic": true },
+        { "name": "Size", "type": "R8" } ] } ],
+      "objects": [ { "id": 7, "class": "Part", "values": { "Tag": "A-7", "Count": 3, "Size": 1.5 } } ] })";
+    const char *second = R"({ "classes": [ { "name": "Part", "members": [
+        { "name": "Size", "type": "R8", "dynamic": true }, { "name": "Count", "type": "I4" },
+        { "name": "Tag", "type": "BSTR", "dynamic": true } ] } ],
+      "objects": [ { "id": 9, "class": "Part", "values": { "Tag": "B-9", "Count": 4, "Size": 2.25 } } ] })";
+    attach_text(first);
+    row_t a{{0, DT_INTEGER}, {1, DT_VARCHAR}, {2, DT_INTEGER}, {3, DT_FLOAT}};
+    EXPECT_EQ(scan_all(id_of(u"part"), a), (std::vector<std::string>{"7|A-7|3|1.5"}));
+    manager->sm_shutdown();
+    delete manager;
+    delete rss;
+    manager = nullptr, rss = nullptr;
+    zfw_reset();
+    MetadataManager::release();
+    attach_text(second);
+    row_t b{{0, DT_INTEGER}, {1, DT_FLOAT}, {2, DT_INTEGER}, {3, DT_VARCHAR}};
+    EXPECT_EQ(scan_all(id_of(u"part"), b), (std::vector<std::string>{"9|2.25|4|B-9"}));
+    row_t key{{3, DT_VARCHAR}, {1, DT_FLOAT}};
+    tpl_hdl_t *handle = nullptr;
+    ASSERT_EQ(rss->tpl_hdl_ctor(0, rssid_t(id_of(u"part")), &handle), ST_OK);
+    ASSERT_EQ(handle->tpl_fetch_key(rssid_t(id_of(u"part")), 9, key.list(), nullptr), ST_OK);
+    EXPECT_EQ(joined(key), "B-9|2.25");
+    EXPECT_EQ(handle->tpl_fetch_key(rssid_t(id_of(u"part")), 7, key.list(), nullptr),
+              SM_END_OF_SCAN);
     delete handle;
 }
 
