@@ -45,6 +45,21 @@ bool number_key(const data_t *v, double *out) {
     return v->get_double(out, sizeof *out) == ST_OK && std::isfinite(*out);
 }
 
+// A number key (NaN for NULL) as a double whose plain ascending order is the index's order:
+// NULL below every number, as -infinity (no number key is infinite), and the whole order
+// negated for a descending key (NULL then last).
+double order_key(double number, bool descending) {
+    const double key = std::isnan(number) ? -INFINITY : number;
+    return descending ? -key : key;
+}
+
+// The entries of one order key in a number index: its first position and how many.
+struct key_run_t {
+    double key;
+    int from;
+    int count; // 0: an empty slot
+};
+
 // A stored value. Values of the common classes are kept in the cell (a text in the table's text
 // store), as the copy that data_dup would make holds them; a value of any other class is kept as
 // its copy. A value-initialised (zero) cell is ABSENT; the type stays trivial, so that rows are
@@ -173,21 +188,6 @@ void sort_by_words(std::vector<ordered_key_t> &keys) {
     }
 }
 
-// A number key (NaN for NULL) as a double whose plain ascending order is the index's order:
-// NULL below every number, as -infinity (no number key is infinite), and the whole order
-// negated for a descending key (NULL then last).
-double order_key(double number, bool descending) {
-    const double key = std::isnan(number) ? -INFINITY : number;
-    return descending ? -key : key;
-}
-
-// The entries of one order key in a number index: its first position and how many.
-struct key_run_t {
-    double key;
-    int from;
-    int count; // 0: an empty slot
-};
-
 struct tmp_index_t {
     int id;
     char method;
@@ -209,8 +209,8 @@ void index_changed(tmp_index_t &index) {
     index.probes = 0;
 }
 
-// Whole keys keep their neighbours near (probes in key order read along the table), folded so
-// that keys a power of two apart do not meet; other keys are mixed.
+// Whole keys keep their neighbours near (probes in key order read along the table), their high
+// bits folded in so that multiples of a large power of two still spread; other keys are mixed.
 std::size_t run_slot(double key, std::size_t mask) {
     std::uint64_t bits = 0;
     if (key == std::trunc(key) && std::fabs(key) < 0x1p62) {
@@ -805,7 +805,12 @@ bool tmp_table_t::search_by_number(const tmp_index_t &index, int kind, const dat
     default: return false;
     }
     const int *e = index.entries.data();
-    found->assign(e + from, e + to);
+    if (to - from == 1) { // the usual answer of an equality probe, without a call to copy it
+        found->resize(1);
+        found->front() = e[from];
+    } else {
+        found->assign(e + from, e + to);
+    }
     return true;
 }
 

@@ -6,7 +6,6 @@
 #include "engine/runtime/values/factory.h"
 
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -97,6 +96,25 @@ class TempTables : public attached {
         EXPECT_EQ(rss->tpl_add_table(rssid_t(0), 0, 1, &columns, name, 0, id, nullptr, nullptr, 0), ST_OK);
         EXPECT_EQ(rss->tpl_hdl_ctor(0, *id, &table), ST_OK);
         return table;
+    }
+    // An engine FLOAT value (nullopt: NULL).
+    static std::unique_ptr<data_t> float_value(std::optional<double> number) {
+        std::unique_ptr<data_t> v(data_get_obj(DT_FLOAT, 8 << 8, 1));
+        EXPECT_NE(v, nullptr);
+        if (v && number)
+            EXPECT_EQ(v->host_to_data(&*number, HOST_FLOAT, 8), ST_OK);
+        else if (v)
+            v->set_null();
+        return v;
+    }
+    // Inserts a row of a FLOAT-keyed table: the key value (column 0) and a text label.
+    void insert_labelled(tpl_hdl_t *table, data_t *key, const std::string &label, tid_hdl_t *tid) {
+        tv_t text(DT_VARCHAR);
+        text.host_to_data(label.c_str(), HOST_TEXT, static_cast<int>(label.size()));
+        fldl_val_t list(3, 1);
+        EXPECT_EQ(list.fv_add_val(0, key, 0), ST_OK);
+        EXPECT_EQ(list.fv_add_val(1, &text, 0), ST_OK);
+        EXPECT_EQ(table->tpl_insert(&list, nullptr, tid), ST_OK);
     }
     void fill_sample() {
         insert(30, "c");
@@ -303,12 +321,7 @@ TEST_F(TempTables, NumberIndexProbesAgreeWithTheValuesComparison) {
     auto add = [&](const key_t &k) {
         value_ptr v = value_of(k);
         std::string label = "r" + std::to_string(held.size());
-        tv_t text(DT_VARCHAR);
-        text.host_to_data(label.c_str(), HOST_TEXT, static_cast<int>(label.size()));
-        fldl_val_t list(3, 1);
-        EXPECT_EQ(list.fv_add_val(0, v.get(), 0), ST_OK);
-        EXPECT_EQ(list.fv_add_val(1, &text, 0), ST_OK);
-        EXPECT_EQ(table->tpl_insert(&list, nullptr, &tids.emplace_back()), ST_OK);
+        insert_labelled(table, v.get(), label, &tids.emplace_back());
         held.emplace_back(std::move(v), label);
     };
     auto order = [](const data_t *a, const data_t *b) {
@@ -520,19 +533,9 @@ TEST_F(TempTables, ScansPositionedAgainAnswerAsNewScans) {
     ASSERT_NE(floats, nullptr);
     auto add = [&](key_t key, const char *label) {
         insert(key ? *key : NAN, label);
-        value_ptr v(data_get_obj(DT_FLOAT, 8 << 8, 1));
-        ASSERT_NE(v, nullptr);
-        if (key)
-            ASSERT_EQ(v->host_to_data(&*key, HOST_FLOAT, 8), ST_OK);
-        else
-            v->set_null();
-        tv_t text(DT_VARCHAR);
-        text.host_to_data(label, HOST_TEXT, static_cast<int>(std::strlen(label)));
-        fldl_val_t list(3, 1);
-        ASSERT_EQ(list.fv_add_val(0, v.get(), 0), ST_OK);
-        ASSERT_EQ(list.fv_add_val(1, &text, 0), ST_OK);
+        value_ptr v = float_value(key);
         tid_hdl_t tid;
-        ASSERT_EQ(floats->tpl_insert(&list, nullptr, &tid), ST_OK);
+        insert_labelled(floats, v.get(), label, &tid);
     };
     for (auto [key, label] : std::initializer_list<std::pair<key_t, const char *>>{
              {30, "c"}, {10, "a1"}, {20, "b"}, {std::nullopt, "n"}, {10, "a2"}, {40, "d"}, {10, "a3"}})
@@ -591,12 +594,14 @@ TEST_F(TempTables, ScansPositionedAgainAnswerAsNewScans) {
                 ASSERT_NE(fresh, nullptr);
                 const rows expected = read(fresh, p.kind, &keys, 100);
                 delete fresh;
-                if (ix == asc)
+                if (ix == asc) {
                     EXPECT_EQ(expected, p.ascending) << what << " kind " << p.kind;
-                if (!kept)
+                }
+                if (!kept) {
                     ASSERT_EQ(rss->ix_scanhdl_ctor(0, id, ix, p.kind, 1, &keys, 0, 0, 0, &kept), ST_OK);
-                else
+                } else {
                     ASSERT_TRUE(kept->ix_scan_reposition(id, ix, p.kind, 1, &keys)) << what;
+                }
                 EXPECT_EQ(read(kept, p.kind, &keys, 100), expected)
                     << what << " index " << ix << " kind " << p.kind << " probe " << step;
                 if (++step % 3 == 0) { // leaves the next probe a scan read part of the way
@@ -651,15 +656,7 @@ TEST_F(TempTables, ScansPositionedAgainAnswerAsNewScans) {
 // duplicates, absent keys, and rows inserted and deleted between probes.
 TEST_F(TempTables, EqualKeyProbesOfNumbersThatShareSlots) {
     using value_ptr = std::unique_ptr<data_t>;
-    auto number = [](std::optional<double> key) {
-        value_ptr v(data_get_obj(DT_FLOAT, 8 << 8, 1));
-        EXPECT_NE(v, nullptr);
-        if (key)
-            EXPECT_EQ(v->host_to_data(&*key, HOST_FLOAT, 8), ST_OK);
-        else
-            v->set_null();
-        return v;
-    };
+    auto number = float_value;
     rssid_t id;
     tpl_hdl_t *table = float_table("TEMPAAAAAE", &id);
     ASSERT_NE(table, nullptr);
@@ -667,14 +664,8 @@ TEST_F(TempTables, EqualKeyProbesOfNumbersThatShareSlots) {
     std::vector<row_of_t> held;
     auto add = [&](std::optional<double> key) {
         value_ptr v = number(key);
-        std::string label = "r" + std::to_string(held.size());
-        tv_t text(DT_VARCHAR);
-        text.host_to_data(label.c_str(), HOST_TEXT, static_cast<int>(label.size()));
-        fldl_val_t list(3, 1);
-        ASSERT_EQ(list.fv_add_val(0, v.get(), 0), ST_OK);
-        ASSERT_EQ(list.fv_add_val(1, &text, 0), ST_OK);
-        held.push_back({key, label, {}});
-        ASSERT_EQ(table->tpl_insert(&list, nullptr, &held.back().tid), ST_OK);
+        held.push_back({key, "r" + std::to_string(held.size()), {}});
+        insert_labelled(table, v.get(), held.back().label, &held.back().tid);
     };
     auto equal = [](std::optional<double> a, std::optional<double> b) { return a && b ? *a == *b : !a && !b; };
     auto expected = [&](std::optional<double> probe) {
