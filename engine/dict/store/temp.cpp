@@ -9,10 +9,14 @@
 #include "engine/runtime/values/rowid.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <typeinfo>
+#include <utility>
 #include <variant>
 
 namespace {
@@ -41,14 +45,6 @@ bool number_key(const data_t *v, double *out) {
     return v->get_double(out, sizeof *out) == ST_OK && std::isfinite(*out);
 }
 
-// A number key's order, NULL (held as NaN, which no number key is) first, as value_order gives.
-int number_order(double a, double b) {
-    bool a_null = std::isnan(a), b_null = std::isnan(b);
-    if (a_null || b_null)
-        return a_null == b_null ? 0 : a_null ? -1 : 1;
-    return (a > b) - (a < b);
-}
-
 // A number key (NaN for NULL) as a double whose plain ascending order is the index's order:
 // NULL below every number, as -infinity (no number key is infinite), and the whole order
 // negated for a descending key (NULL then last).
@@ -66,13 +62,14 @@ struct key_run_t {
 
 // A stored value. Values of the common classes are kept in the cell (a text in the table's text
 // store), as the copy that data_dup would make holds them; a value of any other class is kept as
-// its copy.
+// its copy. A value-initialised (zero) cell is ABSENT; the type stays trivial, so that rows are
+// made and moved as plain bytes.
 struct tmp_cell_t {
     enum kind_t : std::uint8_t { ABSENT, NUL, I16, I32, F64, TEXT, TID, COPY };
-    kind_t kind = ABSENT; // ABSENT: never inserted
-    bool has_tid = false; // TID: the value holds a row id object
+    kind_t kind;  // ABSENT: never inserted
+    bool has_tid; // TID: the value holds a row id object
     // NUL: the copy's type; TEXT: the text value's capacity; TID: the table word.
-    std::int32_t aux = 0;
+    std::int32_t aux;
     union {
         std::int32_t i;
         double d;
@@ -81,9 +78,10 @@ struct tmp_cell_t {
             std::uint32_t size;
         } text;
         std::int32_t parts[4];
-        data_t *copy = nullptr;
+        data_t *copy;
     };
 };
+static_assert(std::is_trivial_v<tmp_cell_t>);
 
 template <class T> bool is_exactly(const data_t &v) { return typeid(v) == typeid(T); }
 
@@ -103,18 +101,18 @@ tmp_cell_t::kind_t cell_kind(const data_t &v) {
 tid_hdl_t tid_of(const tmp_cell_t &c) { return {c.parts[0], c.parts[1], c.parts[2], c.parts[3]}; }
 
 // A kept value made again as a value of its class, for the operations without a fast form;
-// null for NULL.
+// null for NULL. The text is a TEXT cell's.
 class tmp_view_t {
   public:
-    tmp_view_t(const tmp_cell_t &c, const char *texts) {
+    tmp_view_t(const tmp_cell_t &c, const char *text) {
         switch (c.kind) {
         case tmp_cell_t::I16: value_ = &made_.emplace<smallint_t>(static_cast<std::int16_t>(c.i), 0); break;
         case tmp_cell_t::I32: value_ = &made_.emplace<integer_t>(c.i, 0); break;
         case tmp_cell_t::F64: value_ = &made_.emplace<dbl_t>(c.d, 0); break;
         case tmp_cell_t::TEXT: {
-            auto &text = made_.emplace<char_t>(int{c.aux}, 0);
-            text.store_text(texts + c.text.at, c.text.size);
-            value_ = &text;
+            auto &made = made_.emplace<char_t>(int{c.aux}, 0);
+            made.store_text(text, c.text.size);
+            value_ = &made;
             break;
         }
         case tmp_cell_t::TID:
@@ -152,6 +150,42 @@ int rowid_order(const tmp_cell_t &a, const tmp_cell_t &b) {
     if (!a.has_tid || !b.has_tid)
         return a.has_tid == b.has_tid ? 0 : 1;
     return tid_of(a).equal(tid_of(b)) ? 0 : 1;
+}
+
+// A number key (NaN for NULL, which no number key is) as a word whose unsigned order is the one
+// value_order gives: NULL lowest, -0 equal to 0.
+std::uint64_t ordered_word(double d) {
+    if (std::isnan(d))
+        return 0;
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(d == 0 ? 0.0 : d);
+    return bits >> 63 ? ~bits : bits | std::uint64_t{1} << 63;
+}
+
+struct ordered_key_t {
+    std::uint64_t word;
+    int row;
+};
+
+// A stable sort by the words.
+void sort_by_words(std::vector<ordered_key_t> &keys) {
+    if (keys.size() < 2)
+        return;
+    std::vector<std::array<std::size_t, 256>> counts(8);
+    for (const ordered_key_t &k : keys)
+        for (int b = 0; b < 8; ++b)
+            ++counts[static_cast<std::size_t>(b)][k.word >> (8 * b) & 255];
+    std::vector<ordered_key_t> other(keys.size());
+    for (int b = 0; b < 8; ++b) {
+        auto &count = counts[static_cast<std::size_t>(b)];
+        if (count[keys[0].word >> (8 * b) & 255] == keys.size())
+            continue; // every key has this byte
+        std::size_t at = 0;
+        for (std::size_t &c : count)
+            at += std::exchange(c, at);
+        for (const ordered_key_t &k : keys)
+            other[count[k.word >> (8 * b) & 255]++] = k;
+        keys.swap(other);
+    }
 }
 
 struct tmp_index_t {
@@ -263,7 +297,7 @@ class tmp_table_t {
     int next_in_order(std::size_t *at) const {
         while (*at < order_.size()) {
             int row = order_[(*at)++];
-            if (live(row)) {
+            if (!deleted_ || live(row)) {
                 prefetch(*at);
                 return row;
             }
@@ -294,12 +328,16 @@ class tmp_table_t {
     tmp_cell_t *cells_of(int row) { return cells_.data() + static_cast<std::size_t>(row) * fldnos.size(); }
     const tmp_cell_t *cells_of(int row) const { return cells_.data() + static_cast<std::size_t>(row) * fldnos.size(); }
     const tmp_cell_t &cell(int row, int column) const { return cells_of(row)[column]; }
-    const char *text_of(const tmp_cell_t &c) const { return texts_.data() + c.text.at; }
+    // A store that holds only empty texts may have no storage: those read as "".
+    const char *text_of(const tmp_cell_t &c) const { return texts_.empty() ? "" : texts_.data() + c.text.at; }
+    tmp_view_t view_of(const tmp_cell_t &c) const {
+        return tmp_view_t(c, c.kind == tmp_cell_t::TEXT ? text_of(c) : nullptr);
+    }
     // A scan reads rows in sort order, all over the cells: the cells of a row a few entries on,
     // and the texts of a nearer one, are asked for early. Always inline: the compiler takes a
     // call of its own for one that does nothing and drops it.
     [[gnu::always_inline]] void prefetch(std::size_t at) const {
-        constexpr std::size_t CELLS_AHEAD = 8, TEXTS_AHEAD = 3;
+        constexpr std::size_t CELLS_AHEAD = 16, TEXTS_AHEAD = 4;
         const std::size_t width = fldnos.size() * sizeof(tmp_cell_t);
         if (at + CELLS_AHEAD < order_.size()) {
             const char *p = reinterpret_cast<const char *>(cells_of(order_[at + CELLS_AHEAD]));
@@ -331,6 +369,7 @@ class tmp_table_t {
     std::vector<char> texts_;       // the texts of the TEXT cells
     std::size_t dead_texts_ = 0;    // bytes of texts_ that no cell holds
     std::vector<char> live_;        // by row number
+    std::size_t deleted_ = 0;       // rows deleted
     std::vector<int> order_; // the scan order
     std::vector<tmp_index_t> indexes_;
     int next_index_ = 1;
@@ -440,6 +479,7 @@ status_t tmp_table_t::remove(int row) {
         index_remove(index, row);
     release_row(row);
     live_[static_cast<std::size_t>(row)] = 0;
+    ++deleted_;
     tidy_texts();
     return ST_OK;
 }
@@ -491,7 +531,7 @@ status_t tmp_table_t::fill_value(const tmp_cell_t &c, data_t &to) const {
         break;
     case tmp_cell_t::COPY: return to.data_assign(*c.copy);
     }
-    const tmp_view_t view(c, texts_.data());
+    const tmp_view_t view = view_of(c);
     return to.data_assign(*view.value());
 }
 
@@ -519,7 +559,7 @@ int tmp_table_t::cell_order(const tmp_cell_t &a, const tmp_cell_t &b) const {
         case tmp_cell_t::TID: return rowid_order(a, b);
         default: break;
         }
-    const tmp_view_t va(a, texts_.data()), vb(b, texts_.data());
+    const tmp_view_t va = view_of(a), vb = view_of(b);
     return value_order(va.value(), vb.value());
 }
 
@@ -534,7 +574,7 @@ int tmp_table_t::cell_order(const tmp_cell_t &a, const data_t *b) const {
             return t ? sign(text_order(text_of(a), a.text.size, t, std::strlen(t))) : -1; // no text sorts last
         }
     }
-    const tmp_view_t va(a, texts_.data());
+    const tmp_view_t va = view_of(a);
     return value_order(va.value(), b);
 }
 
@@ -603,23 +643,19 @@ status_t tmp_table_t::sort(const keydesc_t *keys) {
 
 // One key column of numbers: sorted by keys taken out of the rows once, in the order that
 // value_order gives (NULL first); false, with the order untouched, when a value is no number.
+// Each key becomes a word whose unsigned order is the keys' order, and the words are sorted by
+// their bytes, lowest first (each pass stable), skipping the bytes that every key shares.
 bool tmp_table_t::sort_by_number(const key_part_t &key) {
-    struct keyed_t {
-        double key;
-        int row;
-    };
-    std::vector<keyed_t> keyed;
+    std::vector<ordered_key_t> keyed;
     keyed.reserve(order_.size());
     for (int row : order_) {
         double d = 0;
         if (!row_number(row, key.column, &d))
             return false;
-        keyed.push_back({d, row});
+        const std::uint64_t word = ordered_word(d);
+        keyed.push_back({key.descending ? ~word : word, row});
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [&](const keyed_t &a, const keyed_t &b) {
-        const int c = number_order(a.key, b.key);
-        return key.descending ? c > 0 : c < 0;
-    });
+    sort_by_words(keyed);
     for (std::size_t i = 0; i < keyed.size(); ++i)
         order_[i] = keyed[i].row;
     return true;
