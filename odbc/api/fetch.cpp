@@ -120,6 +120,15 @@ int convert_column(odbc_stmt_t *s, int col, int row, col_binding_t *b) {
     return st;
 }
 
+// A new row: every SQLGetData column starts again at its value's beginning, in any column
+// order from the first; the records are kept for the next row's reads.
+void restart_reads(odbc_stmt_t *s) {
+    for (auto &b : s->gets.slots)
+        if (b)
+            b->offset = 0, b->read_to_end = false;
+    s->gets.highest = 0;
+}
+
 void forget_converters(odbc_stmt_t *s) {
     for (auto *bindings : {&s->cols, &s->gets})
         for (auto &b : bindings->slots)
@@ -372,7 +381,7 @@ SQLRETURN drv_fetch(SQLHSTMT hstmt) {
         return set_error(s, OE_CURSOR_STATE);
     if (s->cols.highest > columns(s))
         return set_error(s, OE_COLUMN);
-    s->gets.clear();
+    restart_reads(s);
     if (s->current_row == s->rows_per_fetch)
         s->current_row = 0;
     bool have_row = s->current_row != 0 && s->current_row < s->rows_held;
@@ -434,9 +443,9 @@ SQLRETURN drv_get_data(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLSMALLINT c_type, SQ
         b->role = 1;
         b->c_type = c_type;
         s->gets.slots[icol - 1].reset(b);
-        if (s->gets.highest < icol)
-            s->gets.highest = icol;
     }
+    if (s->gets.highest < icol)
+        s->gets.highest = icol;
     if (b->read_to_end)
         return posted(s, SC_GET_DATA, SQL_NO_DATA_FOUND);
     b->buf = value;

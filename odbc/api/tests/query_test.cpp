@@ -411,6 +411,41 @@ TEST(Query, GetDataReadsTextInPieces) {
     EXPECT_EQ(diag_stmt(s.h).state, "S1002");
 }
 
+// Each row's SQLGetData reads start afresh: a column read in pieces on one row is read from
+// its beginning on the next, also in another C type, and the column order rule starts again.
+TEST(Query, GetDataStartsAfreshOnEveryRow) {
+    conn_t c;
+    stmt_t s(c);
+    ASSERT_EQ(s.exec("select tag, oid from davavo.pipe order by tag"), SQL_SUCCESS) << diag_stmt(s.h).msg;
+    stmt_t t(c);
+    const rows_t want = rows_of(t, "select tag, oid from davavo.pipe order by tag");
+    ASSERT_GE(want.size(), 3u);
+    for (std::size_t r = 0; r < want.size(); ++r) {
+        SCOPED_TRACE(r);
+        ASSERT_EQ(SQLFetch(s.h), SQL_SUCCESS) << diag_stmt(s.h).msg;
+        char piece[4];
+        SQLLEN len = 0;
+        std::string tag;
+        SQLRETURN rc;
+        while ((rc = SQLGetData(s.h, 1, SQL_C_CHAR, piece, sizeof piece, &len)) == SQL_SUCCESS_WITH_INFO)
+            tag += piece;
+        ASSERT_EQ(rc, SQL_SUCCESS) << diag_stmt(s.h).msg;
+        tag += piece;
+        EXPECT_EQ(tag, want[r][0]);
+        EXPECT_EQ(SQLGetData(s.h, 1, SQL_C_CHAR, piece, sizeof piece, &len), SQL_NO_DATA_FOUND);
+        if (r % 2 == 0) {
+            SQLINTEGER oid = 0;
+            ASSERT_EQ(SQLGetData(s.h, 2, SQL_C_SLONG, &oid, 0, &len), SQL_SUCCESS);
+            EXPECT_EQ(std::to_string(oid), want[r][1]);
+        } else {
+            EXPECT_EQ(text_of(s.h, 2), want[r][1]);
+        }
+        EXPECT_EQ(SQLGetData(s.h, 1, SQL_C_CHAR, piece, sizeof piece, &len), SQL_ERROR);
+        EXPECT_EQ(diag_stmt(s.h).state, "S1002");
+    }
+    EXPECT_EQ(SQLFetch(s.h), SQL_NO_DATA_FOUND);
+}
+
 TEST(Query, MaxLengthCutsColumnsOnTheNextFetch) {
     conn_t c;
     stmt_t s(c);
