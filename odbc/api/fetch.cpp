@@ -93,11 +93,11 @@ void put_native(col_binding_t *b, const unsigned char *data, int indicator) {
 int convert_column(odbc_stmt_t *s, int col, int row, col_binding_t *b) {
     SQLDA *da = s->out_da;
     const int e = col - 1;
-    if (!b->conv) {
+    if (!b->conv || b->conv_epoch != ctype_registry_epoch()) {
         int sql = 0;
         if (int st = ctype_sql_of_host(da->type[e], &sql))
             return st;
-        if (int st = ctype_conv_lookup(sql, &b->conv))
+        if (int st = ctype_conv_hold(sql, &b->conv, &b->conv_epoch))
             return st;
         resolve_native(b, da->type[e], sql);
     }

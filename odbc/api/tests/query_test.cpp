@@ -378,6 +378,40 @@ TEST(Query, NumbersIntoTheirOwnCTypesFollowEveryBinding) {
     std::remove(path.c_str());
 }
 
+// The last session of another environment ending clears the converter registry; the bound
+// columns, SQLGetData columns and parameters of a statement that lives on must not keep the
+// converters it freed.
+TEST(Query, ConvertersOutliveAnotherEnvironmentsLastSession) {
+    conn_t c;
+    stmt_t s(c);
+    ASSERT_EQ(s.prepare("select oid, tag from davavo.pipe where oid > ? order by oid"), SQL_SUCCESS)
+        << diag_stmt(s.h).msg;
+    SQLINTEGER low = 0;
+    ASSERT_EQ(SQLBindParameter(s.h, 1, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 10, 0, &low, 0, nullptr),
+              SQL_SUCCESS);
+    SQLINTEGER oid = 0;
+    SQLLEN oid_len = 0;
+    ASSERT_EQ(SQLBindCol(s.h, 1, SQL_C_SLONG, &oid, 0, &oid_len), SQL_SUCCESS);
+    stmt_t t(c);
+    const rows_t want = rows_of(t, "select oid, tag from davavo.pipe order by oid");
+    ASSERT_GE(want.size(), 2u);
+    for (int execution = 0; execution < 2; ++execution) {
+        SCOPED_TRACE(execution);
+        ASSERT_EQ(SQLExecute(s.h), SQL_SUCCESS) << diag_stmt(s.h).msg;
+        for (std::size_t r = 0; r < want.size(); ++r) {
+            { // another environment's only connection comes and goes
+                conn_t other;
+                ASSERT_EQ(other.state(), C4);
+            }
+            ASSERT_EQ(SQLFetch(s.h), SQL_SUCCESS) << r << " " << diag_stmt(s.h).msg;
+            EXPECT_EQ(std::to_string(oid), want[r][0]);
+            EXPECT_EQ(text_of(s.h, 2), want[r][1]);
+        }
+        EXPECT_EQ(SQLFetch(s.h), SQL_NO_DATA_FOUND);
+        SQLFreeStmt(s.h, SQL_CLOSE);
+    }
+}
+
 TEST(Query, RowsPerFetchByRowLength) {
     conn_t c;
     stmt_t s(c);
