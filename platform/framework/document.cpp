@@ -54,7 +54,12 @@ std::size_t prime_from(std::size_t n) {
 
 // Ids modulo a prime: ids that follow each other take slots that do, and ids at any stride but
 // the prime's multiples spread.
-std::size_t zfw_id_index::slot(ZObjectId id) const { return static_cast<std::uint32_t>(id) % slots_.size(); }
+// The remainder comes from two multiplications by the table's magic number (exact for 32-bit
+// ids and sizes), not a division, which costs as much as the rest of a lookup.
+std::size_t zfw_id_index::slot(ZObjectId id) const {
+    const std::uint64_t low = magic_ * static_cast<std::uint32_t>(id);
+    return static_cast<std::size_t>((static_cast<unsigned __int128>(low) * slots_.size()) >> 64);
+}
 
 zfw_object *zfw_id_index::find(ZObjectId id) const {
     if (slots_.empty())
@@ -70,6 +75,7 @@ bool zfw_id_index::add(zfw_object *object) {
     if (2 * (count_ + 1) > slots_.size()) {
         std::vector<zfw_object *> old(prime_from(std::max<std::size_t>(17, 2 * slots_.size())));
         old.swap(slots_);
+        magic_ = UINT64_MAX / slots_.size() + 1;
         for (zfw_object *moved : old)
             if (moved)
                 slots_[free_slot(moved->id)] = moved;

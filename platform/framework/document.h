@@ -446,6 +446,7 @@ class zfw_id_index {
     std::size_t slot(ZObjectId id) const;
     std::size_t free_slot(ZObjectId id) const; // id's slot, or the empty one it would take
     std::vector<zfw_object *> slots_;
+    std::uint64_t magic_ = 0; // 2^64 / the number of slots, rounded up
     std::size_t count_ = 0;
     ZObjectId max_id_ = 0;
 };

@@ -4,27 +4,28 @@
 #include "platform/framework/internal.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <mutex>
+#include <typeinfo>
 
 namespace {
 
 // A property value as a VARIANT (see IDispatch::Invoke of zfw_object).
 HRESULT value_to_variant(const zfw_member &member, const zfw_value *found, VARIANT *out) {
-    VariantInit(out);
+    std::memset(out, 0, sizeof *out); // VariantInit, without a call per property
+    out->vt = VT_EMPTY;
     if (!found)
         return S_OK; // VT_EMPTY: no value
     const zfw_value &value = *found;
     switch (member.type) {
-    case VT_I2: out->iVal = value.i2; break;
-    case VT_I4: out->lVal = value.i4; break;
-    case VT_R4: out->fltVal = value.r4; break;
-    case VT_R8: out->dblVal = value.r8; break;
-    case VT_DATE: out->date = value.r8; break;
-    case VT_BOOL: out->boolVal = value.boolean; break;
-    case VT_UI1: out->bVal = value.ui1; break;
-    case VT_UI4: out->ulVal = value.ui4; break;
-    case VT_INT: out->intVal = value.integer; break;
+    case VT_I2: case VT_I4: case VT_R4: case VT_R8: case VT_DATE:
+    case VT_BOOL: case VT_UI1: case VT_UI4: case VT_INT:
+        // A number's field starts both unions, and a value's other bytes are zero (values are
+        // made zero-filled), as an initialised VARIANT's are.
+        static_assert(sizeof value == sizeof out->dblVal);
+        std::memcpy(&out->dblVal, &value, sizeof value);
+        break;
     case VT_VOID: break;
     case VT_PTR: out->byref = const_cast<char *>(value.narrow); break;
     case VT_BSTR:
@@ -99,15 +100,25 @@ void zfw_forget_live(IUnknown *identity) {
     r.styles.erase(identity);
 }
 
+namespace {
+
+// The class is final and has one IUnknown, so a pointer whose dynamic type it is points at that
+// IUnknown: a type comparison, cheaper than a cast search.
+zfw_object *as_object(IUnknown *unknown) {
+    return typeid(*unknown) == typeid(zfw_object) ? static_cast<zfw_object *>(unknown) : nullptr;
+}
+
+} // namespace
+
 // An object's only interface is its identity, so a pointer to one of ours is one; any other
 // pointer is asked for its identity. No lock: objects are known by their type.
 zfw_object *zfw_object_of(IUnknown *unknown) {
     if (!unknown)
         return nullptr;
-    if (auto *ours = dynamic_cast<zfw_object *>(unknown))
+    if (zfw_object *ours = as_object(unknown))
         return ours;
     IUnknown *identity = identity_of(unknown);
-    return identity ? dynamic_cast<zfw_object *>(identity) : nullptr;
+    return identity ? as_object(identity) : nullptr;
 }
 zfw_document *zfw_document_of(IUnknown *unknown) { return ours(live_documents(), unknown); }
 zfw_owner *zfw_owner_of(IUnknown *unknown) { return ours(live_owners(), unknown); }

@@ -2,9 +2,11 @@
 // column per member. Static members are read as automation properties, dynamic ones through
 // the object's attribute sets. The column plan (DISPIDs, attribute ids, accessors) is made by
 // the first fetch of a handle and used for every later row, so a handle's callers pass the same
-// column list on every fetch. A scan may read a row in two parts: the columns of its fetch, and
-// (tpl_scan_fetch_rest) further ones, with a plan of their own; an attribute set is bound to a
-// row's object only when a column of the row is read through it.
+// column list on every fetch; how each column is read (its DISPID, attribute set and id) is
+// found once per class table and kept in its catalog entry for the later handles. A scan may
+// read a row in two parts: the columns of its fetch, and (tpl_scan_fetch_rest) further ones,
+// with a plan of their own; an attribute set is bound to a row's object only when a column of
+// the row is read through it.
 //
 //   cls_scan_make    a scan over the objects of the class's extent
 //   cls_table_make   the class table handle (fetch by row id, and by object id: the object id
@@ -14,18 +16,15 @@
 #include "engine/runtime/values/data.h"
 #include "platform/framework/propbag.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 
 enum plan_kind : std::int16_t { PLAN_ATTRIBUTE = 1, PLAN_PROPERTY = 16, PLAN_OBJECT_ID = 256 };
 
-struct plan_node_t {
-    std::int16_t kind;
-    int accessor; // attributes: index into the accessors, -1 when no set defines the name
-    LONG id;      // attribute id or DISPID
-    VARTYPE type; // attributes: the member's VARTYPE
-};
+// A column of a plan; set indexes the reader's accessors.
+using plan_node_t = mm_read_t;
 
 // One attribute set of the current row's object, and what rebinds it to the next object.
 struct accessor_t {
@@ -33,7 +32,6 @@ struct accessor_t {
     com_ptr<IZAttributeDefinitions> definitions;
     ULONG_PTR data[4] = {};
     ULONG_PTR descriptor = 0;
-    int uses = 0;
     unsigned row = 0; // the reader's row the set is bound to
 };
 
@@ -47,19 +45,23 @@ class class_reader_t {
     status_t read_rest(std::span<const sm_field_t> fields);
 
   private:
-    status_t build_plan(const mm_table_t &table, std::span<const sm_field_t> fields,
+    status_t build_plan(mm_table_t &table, std::span<const sm_field_t> fields,
                         std::vector<plan_node_t> &plan);
+    status_t plan_column(mm_column_t &column, plan_node_t *node);
     status_t plan_member(IZMetaMember *member, plan_node_t *node);
     status_t plan_attribute(IZMetaMember *member, BSTR name, plan_node_t *node);
     status_t plan_property(BSTR name, plan_node_t *node);
     status_t find_sets();
     status_t bind(accessor_t &a);
     status_t fill(const std::vector<plan_node_t> &plan, std::span<const sm_field_t> fields);
+    status_t read_property(DISPID dispid, data_t *value);
     IUnknown *object();
     IDispatch *dispatch();
+    bool row_exists();
 
     int pos_ = -1; // the table the plans belong to
     bool planned_ = false, rest_planned_ = false;
+    bool by_dispatch_ = false; // the plan reads properties
     std::vector<plan_node_t> plan_, rest_plan_;
     unsigned row_ = 0; // counts the rows read
     std::vector<accessor_t> accessors_; // the last one is always empty
@@ -68,6 +70,7 @@ class class_reader_t {
     ZObjectId id_ = 0;
     com_ptr<IUnknown> object_;     // of the current row, asked once
     com_ptr<IDispatch> dispatch_;  // likewise
+    VARIANT variant_{};            // a property's value: VT_EMPTY between reads
 };
 
 IUnknown *class_reader_t::object() {
@@ -92,23 +95,32 @@ status_t class_reader_t::read(int pos, ZObjectId id, std::span<const sm_field_t>
     ++row_;
     object_.reset();
     dispatch_.reset();
-    if (!object())
-        return SM_END_OF_SCAN; // no object bears that id
     if (pos != pos_) { // a row of another table than the plans'
-        pos_ = pos, planned_ = rest_planned_ = false, plan_.clear(), rest_plan_.clear(), accessors_.clear(),
-        sets_found_ = false;
+        pos_ = pos, planned_ = rest_planned_ = by_dispatch_ = false, plan_.clear(),
+        rest_plan_.clear(), accessors_.clear(), sets_found_ = false;
     }
+    if (!row_exists())
+        return SM_END_OF_SCAN; // no object bears that id
     if (!planned_) {
         if (status_t st = build_plan(mm->tables[static_cast<std::size_t>(pos)], fields, plan_); st != ST_OK)
             return st;
         planned_ = true;
+        by_dispatch_ = std::any_of(plan_.begin(), plan_.end(),
+                                   [](const plan_node_t &n) { return n.kind == PLAN_PROPERTY; });
     }
     return fill(plan_, fields);
 }
 
+// The row's object is asked for in the form its first part reads first: as IDispatch when
+// that part reads properties, else as IUnknown; a row asks for IUnknown only when it binds an
+// attribute set.
+bool class_reader_t::row_exists() {
+    return by_dispatch_ ? dispatch() != nullptr : object() != nullptr;
+}
+
 status_t class_reader_t::read_rest(std::span<const sm_field_t> fields) {
     MetadataManager *mm = MetadataManager::get();
-    if (!planned_ || !mm || pos_ < 0 || pos_ >= mm->table_count() || !object())
+    if (!planned_ || !mm || pos_ < 0 || pos_ >= mm->table_count() || !row_exists())
         return SM_END_OF_SCAN;
     if (!rest_planned_) {
         if (status_t st = build_plan(mm->tables[static_cast<std::size_t>(pos_)], fields, rest_plan_); st != ST_OK)
@@ -118,7 +130,7 @@ status_t class_reader_t::read_rest(std::span<const sm_field_t> fields) {
     return fill(rest_plan_, fields);
 }
 
-status_t class_reader_t::build_plan(const mm_table_t &table, std::span<const sm_field_t> fields,
+status_t class_reader_t::build_plan(mm_table_t &table, std::span<const sm_field_t> fields,
                                     std::vector<plan_node_t> &plan) {
     plan.clear();
     for (const sm_field_t &f : fields) {
@@ -126,14 +138,33 @@ status_t class_reader_t::build_plan(const mm_table_t &table, std::span<const sm_
         if (f.column != 0) {
             if (f.column < 0 || f.column >= table.column_count)
                 return E_FAIL;
-            IZMetaMember *member = table.columns[static_cast<std::size_t>(f.column)].member.get();
-            if (!member)
-                return E_FAIL;
-            status_t st = plan_member(member, &node);
+            status_t st = plan_column(table.columns[static_cast<std::size_t>(f.column)], &node);
             if (st != ST_OK)
                 return st;
         }
         plan.push_back(node);
+    }
+    return ST_OK;
+}
+
+// How the column is read: found by its table's first read, then taken from the catalog entry.
+// An attribute's set is still looked up on the reader's own object, once.
+status_t class_reader_t::plan_column(mm_column_t &column, plan_node_t *node) {
+    if (column.read.kind == 0) {
+        if (!column.member)
+            return E_FAIL;
+        plan_node_t found{};
+        status_t st = plan_member(column.member.get(), &found);
+        if (st != ST_OK)
+            return st;
+        column.read = found;
+    }
+    *node = column.read;
+    if (node->kind == PLAN_ATTRIBUTE && node->set >= 0) {
+        if (status_t st = find_sets(); st != ST_OK)
+            return st;
+        if (static_cast<std::size_t>(node->set) + 1 >= accessors_.size())
+            node->set = -1; // this object has fewer sets: none defines the member
     }
     return ST_OK;
 }
@@ -164,8 +195,7 @@ status_t class_reader_t::plan_attribute(IZMetaMember *member, BSTR name, plan_no
     for (std::size_t i = 0; i + 1 < accessors_.size(); ++i) {
         LONG id = 0;
         if (accessors_[i].definitions->FindAttribute(text.c_str(), &id) == S_OK) {
-            node->accessor = static_cast<int>(i), node->id = id;
-            ++accessors_[i].uses;
+            node->set = static_cast<int>(i), node->id = id;
             break;
         }
     }
@@ -240,11 +270,11 @@ status_t class_reader_t::fill(const std::vector<plan_node_t> &plan, std::span<co
         if (node.kind == PLAN_OBJECT_ID) {
             st = mm_set_int(value, id_);
         } else if (node.kind == PLAN_ATTRIBUTE) {
-            if (node.accessor < 0) {
+            if (node.set < 0) {
                 value->set_null(); // no attribute set defines the member
                 continue;
             }
-            accessor_t &a = accessors_[static_cast<std::size_t>(node.accessor)];
+            accessor_t &a = accessors_[static_cast<std::size_t>(node.set)];
             if (status_t bound = bind(a); bound != ST_OK)
                 return bound;
             void *p = nullptr;
@@ -256,25 +286,33 @@ status_t class_reader_t::fill(const std::vector<plan_node_t> &plan, std::span<co
             else
                 st = mm_set_value(value, node.type, p, persist_);
         } else if (node.kind == PLAN_PROPERTY) {
-            IDispatch *object = dispatch();
-            if (!object)
-                return E_FAIL;
-            VARIANT v;
-            VariantInit(&v);
-            DISPPARAMS none{nullptr, nullptr, 0, 0};
-            EXCEPINFO exception{};
-            UINT bad_argument = 0;
-            HRESULT hr = object->Invoke(node.id, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYGET,
-                                        &none, &v, &exception, &bad_argument);
-            if (FAILED(hr))
-                return hr;
-            st = mm_set_variant(value, v, persist_);
-            VariantClear(&v);
+            st = read_property(node.id, value);
         }
         if (st != ST_OK)
             return st;
     }
     return ST_OK;
+}
+
+status_t class_reader_t::read_property(DISPID dispid, data_t *value) {
+    IDispatch *object = dispatch();
+    if (!object)
+        return E_FAIL;
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    EXCEPINFO exception{};
+    UINT bad_argument = 0;
+    HRESULT hr = object->Invoke(dispid, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYGET,
+                                &none, &variant_, &exception, &bad_argument);
+    if (FAILED(hr))
+        return hr;
+    status_t st = mm_set_variant(value, variant_, persist_);
+    // Only texts, interfaces and arrays own what they hold; a number needs no clearing call.
+    if (variant_.vt == VT_BSTR || variant_.vt == VT_DISPATCH || variant_.vt == VT_UNKNOWN ||
+        (variant_.vt & VT_ARRAY))
+        VariantClear(&variant_);
+    else
+        variant_.vt = VT_EMPTY;
+    return st;
 }
 
 // ---- The scan ----
@@ -404,16 +442,17 @@ status_t class_table_t::tpl_fetch(const tid_hdl_t *tid, int, fldl_val_t *fields)
 bool class_holds(int pos, int table_id, ZObjectId id) {
     MetadataManager *mm = MetadataManager::get();
     mm_table_t &table = mm->tables[static_cast<std::size_t>(pos)];
-    if (table.object_ids_read && table.object_ids.count(id))
+    if (table.object_ids_read && table.object_ids.contains(id))
         return true;
     class_scan_t scan;
     if (scan.open(table_id) != ST_OK)
         return false;
-    table.object_ids.clear();
-    table.object_ids_read = true;
+    std::vector<ZObjectId> ids;
     for (ZObjectId next = 0; scan.next_id(&next) == ST_OK;)
-        table.object_ids.insert(next);
-    return table.object_ids.count(id) != 0;
+        ids.push_back(next);
+    table.object_ids.assign(std::move(ids));
+    table.object_ids_read = true;
+    return table.object_ids.contains(id);
 }
 
 status_t class_table_t::tpl_fetch_key(rssid_t table, std::int32_t key, fldl_val_t *fields, tid_hdl_t *tid) {

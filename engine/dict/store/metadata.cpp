@@ -468,6 +468,31 @@ int mm_type_width(VARTYPE type) {
     }
 }
 
+void mm_id_set_t::assign(std::vector<ZObjectId> ids) {
+    bits_.clear();
+    sorted_.clear();
+    ZObjectId most = 0;
+    for (ZObjectId id : ids)
+        most = std::max(most, id);
+    const std::size_t words = static_cast<std::size_t>(most) / 64 + 1;
+    if (std::all_of(ids.begin(), ids.end(), [](ZObjectId id) { return id >= 0; }) &&
+        words <= ids.size()) {
+        bits_.assign(words, 0);
+        for (ZObjectId id : ids)
+            bits_[static_cast<std::size_t>(id) / 64] |= std::uint64_t{1} << (id % 64);
+        return;
+    }
+    std::sort(ids.begin(), ids.end());
+    sorted_ = std::move(ids);
+}
+
+bool mm_id_set_t::contains(ZObjectId id) const {
+    if (bits_.empty())
+        return std::binary_search(sorted_.begin(), sorted_.end(), id);
+    const auto at = static_cast<std::size_t>(id) / 64;
+    return id >= 0 && at < bits_.size() && (bits_[at] >> (id % 64) & 1) != 0;
+}
+
 status_t mm_set_int(data_t *value, std::int32_t number) {
     return value->host_to_data(&number, HOST_INTEGER, 4);
 }
@@ -476,9 +501,31 @@ status_t mm_set_text(data_t *value, const std::string &text) {
     return value->host_to_data(text.c_str(), HOST_TEXT, static_cast<int>(text.size()));
 }
 
+namespace {
+
+// A short text of ASCII characters (most member texts) as it stands in the process code page,
+// narrowed without the converter and without allocation: false for any other text.
+bool set_ascii_text(data_t *value, BSTR text, status_t *st) {
+    char narrow[256];
+    const UINT n = SysStringLen(text);
+    if (n > sizeof narrow)
+        return false;
+    for (UINT i = 0; i < n; ++i) {
+        if (text[i] >= 0x80)
+            return false;
+        narrow[i] = static_cast<char>(text[i]);
+    }
+    *st = value->host_to_data(narrow, HOST_TEXT, static_cast<int>(n));
+    return true;
+}
+
+} // namespace
+
 status_t mm_set_value(data_t *value, VARTYPE type, const void *p, IZPersistManager *persist) {
     if (type == VT_BSTR) {
         BSTR text = static_cast<BSTR>(const_cast<void *>(p));
+        if (status_t st = ST_OK; set_ascii_text(value, text, &st))
+            return st;
         std::string narrow;
         if (!ole_narrow(text, SysStringLen(text), &narrow))
             return SM_NO_TEXT;

@@ -27,7 +27,6 @@
 #include "platform/framework/interfaces.h"
 
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 class data_t;
@@ -43,10 +42,33 @@ constexpr HRESULT MM_E_NOSTRING = com_code(0xC0000715);
 constexpr HRESULT MM_E_BADCLASS = com_code(0x80040210);
 constexpr int MM_MAX_MEMBERS = 499;
 
+// How the class tables read a column (classtbl.cpp), found by the column's first read and kept
+// for every later handle of the table: its members and attribute sets never change.
+struct mm_read_t {
+    std::int16_t kind = 0;   // 0 until found
+    int set = -1;            // attributes: the set's position, -1 when no set defines the member
+    LONG id = 0;             // attribute id or DISPID
+    VARTYPE type = VT_EMPTY; // attributes: the member's VARTYPE
+};
+
 struct mm_column_t {
     com_ptr<IZMetaMember> member; // null for column 0, the object id "oid"
     int flag = 0;
     int number = 0; // 0 for the object id, then 1, 2, ... in member order
+    mm_read_t read;
+};
+
+// A set of object ids: a bitmap over 0 .. the largest id when the ids are dense enough (one
+// bit each instead of a hash node), else a sorted list.
+class mm_id_set_t {
+  public:
+    // The set of these ids (any order, duplicates allowed).
+    void assign(std::vector<ZObjectId> ids);
+    bool contains(ZObjectId id) const;
+
+  private:
+    std::vector<std::uint64_t> bits_;
+    std::vector<ZObjectId> sorted_; // when not a bitmap
 };
 
 struct mm_table_t {
@@ -58,7 +80,7 @@ struct mm_table_t {
     std::string text;    // the name in the process code page
     // Lookups by object id: the ids of the class's objects as last read from its extent, read
     // when first needed and again for an id not among them (an object added since).
-    std::unordered_set<ZObjectId> object_ids;
+    mm_id_set_t object_ids;
     bool object_ids_read = false;
 };
 

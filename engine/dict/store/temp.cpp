@@ -2,11 +2,17 @@
 #include "engine/dict/store/temp.h"
 
 #include "engine/runtime/lists.h"
+#include "engine/runtime/values/char.h"
 #include "engine/runtime/values/data.h"
+#include "engine/runtime/values/float.h"
+#include "engine/runtime/values/integer.h"
+#include "engine/runtime/values/rowid.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
+#include <variant>
 
 namespace {
 
@@ -42,6 +48,96 @@ int number_order(double a, double b) {
     return (a > b) - (a < b);
 }
 
+// A stored value. Values of the common classes are kept in the cell (a text in the table's text
+// store), as the copy that data_dup would make holds them; a value of any other class is kept as
+// its copy.
+struct tmp_cell_t {
+    enum kind_t : std::uint8_t { ABSENT, NUL, I16, I32, F64, TEXT, TID, COPY };
+    kind_t kind = ABSENT; // ABSENT: never inserted
+    bool has_tid = false; // TID: the value holds a row id object
+    // NUL: the copy's type; TEXT: the text value's capacity; TID: the table word.
+    std::int32_t aux = 0;
+    union {
+        std::int32_t i;
+        double d;
+        struct {
+            std::size_t at;
+            std::uint32_t size;
+        } text;
+        std::int32_t parts[4];
+        data_t *copy = nullptr;
+    };
+};
+
+template <class T> bool is_exactly(const data_t &v) { return typeid(v) == typeid(T); }
+
+// The cell kind that keeps a value of this class: COPY for every other class.
+tmp_cell_t::kind_t cell_kind(const data_t &v) {
+    switch (v.type()) {
+    case DT_SMALLINT: return is_exactly<smallint_t>(v) ? tmp_cell_t::I16 : tmp_cell_t::COPY;
+    case DT_INTEGER: return is_exactly<integer_t>(v) ? tmp_cell_t::I32 : tmp_cell_t::COPY;
+    case DT_FLOAT: return is_exactly<dbl_t>(v) ? tmp_cell_t::F64 : tmp_cell_t::COPY;
+    case DT_VARCHAR: return is_exactly<char_t>(v) ? tmp_cell_t::TEXT : tmp_cell_t::COPY;
+    case DT_CHAR: return is_exactly<fchar_t>(v) ? tmp_cell_t::TEXT : tmp_cell_t::COPY;
+    case DT_ROWID: return is_exactly<data_tid_t>(v) ? tmp_cell_t::TID : tmp_cell_t::COPY;
+    default: return tmp_cell_t::COPY;
+    }
+}
+
+tid_hdl_t tid_of(const tmp_cell_t &c) { return {c.parts[0], c.parts[1], c.parts[2], c.parts[3]}; }
+
+// A kept value made again as a value of its class, for the operations without a fast form;
+// null for NULL.
+class tmp_view_t {
+  public:
+    tmp_view_t(const tmp_cell_t &c, const char *texts) {
+        switch (c.kind) {
+        case tmp_cell_t::I16: value_ = &made_.emplace<smallint_t>(static_cast<std::int16_t>(c.i), 0); break;
+        case tmp_cell_t::I32: value_ = &made_.emplace<integer_t>(c.i, 0); break;
+        case tmp_cell_t::F64: value_ = &made_.emplace<dbl_t>(c.d, 0); break;
+        case tmp_cell_t::TEXT: {
+            auto &text = made_.emplace<char_t>(int{c.aux}, 0);
+            text.store_text(texts + c.text.at, c.text.size);
+            value_ = &text;
+            break;
+        }
+        case tmp_cell_t::TID:
+            if (c.has_tid) {
+                const tid_hdl_t tid = tid_of(c);
+                value_ = &made_.emplace<data_tid_t>(&tid, int{c.aux}, 0);
+            } else {
+                auto &rowid = made_.emplace<data_tid_t>(int{c.aux}, 0);
+                rowid.clear_null();
+                value_ = &rowid;
+            }
+            break;
+        case tmp_cell_t::COPY: value_ = c.copy; break;
+        default: break;
+        }
+    }
+    const data_t *value() const { return value_; }
+
+  private:
+    std::variant<std::monostate, smallint_t, integer_t, dbl_t, char_t, data_tid_t> made_;
+    const data_t *value_ = nullptr;
+};
+
+// The orders of the fast forms, as the value classes compare them.
+int sign(int c) { return (c > 0) - (c < 0); }
+int float_order(double a, double b) {
+    double d = a - b;
+    if (d != d) // no number
+        return 1;
+    return d > 0 ? 1 : d == 0 ? 0 : -1;
+}
+int rowid_order(const tmp_cell_t &a, const tmp_cell_t &b) {
+    if (a.aux != b.aux) // another table's row id
+        return -1;
+    if (!a.has_tid || !b.has_tid)
+        return a.has_tid == b.has_tid ? 0 : 1;
+    return tid_of(a).equal(tid_of(b)) ? 0 : 1;
+}
+
 struct tmp_index_t {
     int id;
     char method;
@@ -57,8 +153,9 @@ struct tmp_index_t {
 class tmp_table_t {
   public:
     ~tmp_table_t() {
-        for (auto &row : rows_)
-            free_row(row);
+        for (tmp_cell_t &c : cells_)
+            if (c.kind == tmp_cell_t::COPY)
+                delete c.copy;
     }
 
     int id = 0;
@@ -79,7 +176,7 @@ class tmp_table_t {
     void index_add(tmp_index_t &index, int row);
     void index_remove(tmp_index_t &index, int row);
 
-    bool live(int row) const { return row >= 0 && row < static_cast<int>(rows_.size()) && live_[static_cast<std::size_t>(row)]; }
+    bool live(int row) const { return row >= 0 && row < rows() && live_[static_cast<std::size_t>(row)]; }
     // The row that a row id of this table names, or -1.
     int row_of(const tid_hdl_t *tid) const {
         return tid && tid->part(0) == id && live(tid->part(1)) ? tid->part(1) : -1;
@@ -88,14 +185,18 @@ class tmp_table_t {
     int next_in_order(std::size_t *at) const {
         while (*at < order_.size()) {
             int row = order_[(*at)++];
-            if (live(row))
+            if (live(row)) {
+                prefetch(*at);
                 return row;
+            }
         }
         return -1;
     }
 
   private:
     int column_of(int fldno) const {
+        if (fldno >= 0 && static_cast<std::size_t>(fldno) < fldnos.size() && fldnos[static_cast<std::size_t>(fldno)] == fldno)
+            return fldno; // the usual numbering
         for (std::size_t i = 0; i < fldnos.size(); ++i)
             if (fldnos[i] == fldno)
                 return static_cast<int>(i);
@@ -110,15 +211,47 @@ class tmp_table_t {
     bool index_by_number(tmp_index_t &index);
     bool search_by_number(const tmp_index_t &index, int kind, const data_t *probe,
                           std::vector<int> *found) const;
-    status_t set_values(std::vector<data_t *> &row, std::span<const sm_field_t> values) const;
-    static void free_row(std::vector<data_t *> &row) {
-        for (data_t *v : row)
-            delete v;
-        row.clear();
+    int rows() const { return static_cast<int>(live_.size()); }
+    tmp_cell_t *cells_of(int row) { return cells_.data() + static_cast<std::size_t>(row) * fldnos.size(); }
+    const tmp_cell_t *cells_of(int row) const { return cells_.data() + static_cast<std::size_t>(row) * fldnos.size(); }
+    const tmp_cell_t &cell(int row, int column) const { return cells_of(row)[column]; }
+    const char *text_of(const tmp_cell_t &c) const { return texts_.data() + c.text.at; }
+    // A scan reads rows in sort order, all over the cells: the cells of a row a few entries on,
+    // and the texts of a nearer one, are asked for early. Always inline: the compiler takes a
+    // call of its own for one that does nothing and drops it.
+    [[gnu::always_inline]] void prefetch(std::size_t at) const {
+        constexpr std::size_t CELLS_AHEAD = 8, TEXTS_AHEAD = 3;
+        const std::size_t width = fldnos.size() * sizeof(tmp_cell_t);
+        if (at + CELLS_AHEAD < order_.size()) {
+            const char *p = reinterpret_cast<const char *>(cells_of(order_[at + CELLS_AHEAD]));
+            for (std::size_t off = 0; off < width; off += 64)
+                __builtin_prefetch(p + off);
+        }
+        if (at + TEXTS_AHEAD < order_.size() && !texts_.empty()) {
+            const tmp_cell_t *cells = cells_of(order_[at + TEXTS_AHEAD]);
+            for (std::size_t i = 0; i < fldnos.size(); ++i)
+                if (cells[i].kind == tmp_cell_t::TEXT)
+                    __builtin_prefetch(text_of(cells[i]));
+        }
     }
 
-    std::vector<std::vector<data_t *>> rows_; // by row number; a deleted row holds nothing
-    std::vector<char> live_;
+    status_t set_values(tmp_cell_t *row, std::span<const sm_field_t> values);
+    // Keeps the value (null: none) in the cell, in place of what it held.
+    status_t keep(tmp_cell_t &c, const data_t *v);
+    void release(tmp_cell_t &c);
+    void release_row(int row);
+    // Gives back the text store's space of texts no cell holds, once it is most of the store.
+    void tidy_texts();
+    // Assigns the kept value to a value, as data_assign from its copy does.
+    status_t fill_value(const tmp_cell_t &c, data_t &to) const;
+    // value_order of two kept values, and of a kept value and another value.
+    int cell_order(const tmp_cell_t &a, const tmp_cell_t &b) const;
+    int cell_order(const tmp_cell_t &a, const data_t *b) const;
+
+    std::vector<tmp_cell_t> cells_; // by row number, one per column; a deleted row holds nothing
+    std::vector<char> texts_;       // the texts of the TEXT cells
+    std::size_t dead_texts_ = 0;    // bytes of texts_ that no cell holds
+    std::vector<char> live_;        // by row number
     std::vector<int> order_; // the scan order
     std::vector<tmp_index_t> indexes_;
     int next_index_ = 1;
@@ -126,30 +259,96 @@ class tmp_table_t {
 
 // ---- Rows ----
 
-status_t tmp_table_t::set_values(std::vector<data_t *> &row, std::span<const sm_field_t> values) const {
+status_t tmp_table_t::keep(tmp_cell_t &c, const data_t *v) {
+    release(c);
+    if (!v)
+        return ST_OK;
+    const tmp_cell_t::kind_t kind = cell_kind(*v);
+    if (kind != tmp_cell_t::COPY && v->is_null()) {
+        c.kind = tmp_cell_t::NUL;
+        c.aux = kind == tmp_cell_t::TEXT ? DT_VARCHAR : v->type(); // a text's copy is a VARCHAR
+        return ST_OK;
+    }
+    switch (kind) {
+    case tmp_cell_t::I16: c.i = static_cast<const smallint_t *>(v)->value(); break;
+    case tmp_cell_t::I32: c.i = static_cast<const integer_t *>(v)->value(); break;
+    case tmp_cell_t::F64: c.d = static_cast<const dbl_t *>(v)->value(); break;
+    case tmp_cell_t::TEXT: {
+        const auto *text = static_cast<const char_t *>(v);
+        const char *p = text->text() ? text->text() : "";
+        const std::size_t n = std::strlen(p);
+        c.aux = text->capacity();
+        c.text = {texts_.size(), static_cast<std::uint32_t>(n)};
+        texts_.insert(texts_.end(), p, p + n);
+        break;
+    }
+    case tmp_cell_t::TID: {
+        const auto *rowid = static_cast<const data_tid_t *>(v);
+        c.aux = rowid->table();
+        c.has_tid = rowid->tid() != nullptr;
+        for (int k = 0; k < 4; ++k)
+            c.parts[k] = c.has_tid ? rowid->tid()->part(k) : 0;
+        break;
+    }
+    default:
+        if (!(c.copy = v->data_dup(true)))
+            return ST_NOMEM;
+        break;
+    }
+    c.kind = kind;
+    return ST_OK;
+}
+
+void tmp_table_t::release(tmp_cell_t &c) {
+    if (c.kind == tmp_cell_t::COPY)
+        delete c.copy;
+    else if (c.kind == tmp_cell_t::TEXT)
+        dead_texts_ += c.text.size;
+    c = tmp_cell_t{};
+}
+
+void tmp_table_t::release_row(int row) {
+    tmp_cell_t *cells = cells_of(row);
+    for (std::size_t i = 0; i < fldnos.size(); ++i)
+        release(cells[i]);
+}
+
+void tmp_table_t::tidy_texts() {
+    if (dead_texts_ < 65536 || dead_texts_ < texts_.size() / 2)
+        return;
+    std::vector<char> kept;
+    kept.reserve(texts_.size() - dead_texts_);
+    for (tmp_cell_t &c : cells_)
+        if (c.kind == tmp_cell_t::TEXT) {
+            const char *p = text_of(c);
+            c.text.at = kept.size();
+            kept.insert(kept.end(), p, p + c.text.size);
+        }
+    texts_.swap(kept);
+    dead_texts_ = 0;
+}
+
+status_t tmp_table_t::set_values(tmp_cell_t *row, std::span<const sm_field_t> values) {
     for (const sm_field_t &f : values) {
         int column = column_of(f.column);
         if (column < 0)
             return SM_NO_COLUMN;
-        data_t *copy = f.value ? f.value->data_dup(true) : nullptr;
-        if (f.value && !copy)
-            return ST_NOMEM;
-        delete row[static_cast<std::size_t>(column)];
-        row[static_cast<std::size_t>(column)] = copy;
+        if (status_t st = keep(row[column], f.value); st != ST_OK)
+            return st;
     }
     return ST_OK;
 }
 
 status_t tmp_table_t::insert(std::span<const sm_field_t> values, int *row) {
-    std::vector<data_t *> values_of_row(fldnos.size(), nullptr);
-    status_t st = set_values(values_of_row, values);
-    if (st != ST_OK) {
-        free_row(values_of_row);
+    const int n = rows();
+    cells_.resize(cells_.size() + fldnos.size());
+    live_.push_back(1);
+    if (status_t st = set_values(cells_of(n), values); st != ST_OK) {
+        release_row(n);
+        cells_.resize(cells_.size() - fldnos.size());
+        live_.pop_back();
         return st;
     }
-    int n = static_cast<int>(rows_.size());
-    rows_.push_back(std::move(values_of_row));
-    live_.push_back(1);
     order_.push_back(n);
     for (auto &index : indexes_)
         index_add(index, n);
@@ -160,36 +359,104 @@ status_t tmp_table_t::insert(std::span<const sm_field_t> values, int *row) {
 status_t tmp_table_t::remove(int row) {
     for (auto &index : indexes_)
         index_remove(index, row);
-    free_row(rows_[static_cast<std::size_t>(row)]);
+    release_row(row);
     live_[static_cast<std::size_t>(row)] = 0;
+    tidy_texts();
     return ST_OK;
 }
 
 status_t tmp_table_t::update(int row, std::span<const sm_field_t> values) {
     for (auto &index : indexes_)
         index_remove(index, row);
-    status_t st = set_values(rows_[static_cast<std::size_t>(row)], values);
+    status_t st = set_values(cells_of(row), values);
     for (auto &index : indexes_)
         index_add(index, row);
+    tidy_texts();
     return st;
 }
 
+status_t tmp_table_t::fill_value(const tmp_cell_t &c, data_t &to) const {
+    switch (c.kind) {
+    case tmp_cell_t::ABSENT:
+        to.set_null();
+        return ST_OK;
+    case tmp_cell_t::NUL:
+        if (!to.data_can_convert(c.aux))
+            return ST_INCONSISTENT;
+        to.set_null();
+        return ST_OK;
+    case tmp_cell_t::I16:
+        if (is_exactly<smallint_t>(to))
+            return static_cast<smallint_t &>(to).store(static_cast<std::int16_t>(c.i));
+        break;
+    case tmp_cell_t::I32:
+        if (is_exactly<integer_t>(to))
+            return static_cast<integer_t &>(to).store(c.i);
+        break;
+    case tmp_cell_t::F64:
+        if (is_exactly<dbl_t>(to))
+            return static_cast<dbl_t &>(to).store(c.d);
+        break;
+    case tmp_cell_t::TEXT:
+        if (is_exactly<char_t>(to) || is_exactly<fchar_t>(to))
+            return static_cast<char_t &>(to).assign_text(text_of(c), c.text.size);
+        break;
+    case tmp_cell_t::TID:
+        if (is_exactly<data_tid_t>(to)) {
+            auto &rowid = static_cast<data_tid_t &>(to);
+            if (c.aux != rowid.table() || !c.has_tid)
+                return ST_BAD_ROWID;
+            const tid_hdl_t tid = tid_of(c);
+            return rowid.set_tid(&tid);
+        }
+        break;
+    case tmp_cell_t::COPY: return to.data_assign(*c.copy);
+    }
+    const tmp_view_t view(c, texts_.data());
+    return to.data_assign(*view.value());
+}
+
 status_t tmp_table_t::fill(int row, std::span<const sm_field_t> fields) const {
-    const auto &values = rows_[static_cast<std::size_t>(row)];
+    const tmp_cell_t *cells = cells_of(row);
     for (const sm_field_t &f : fields) {
         int column = column_of(f.column);
         if (column < 0 || !f.value)
             continue;
-        const data_t *v = values[static_cast<std::size_t>(column)];
-        status_t st = ST_OK;
-        if (v)
-            st = f.value->data_assign(*v);
-        else
-            f.value->set_null();
-        if (st != ST_OK)
+        if (status_t st = fill_value(cells[column], *f.value); st != ST_OK)
             return st;
     }
     return ST_OK;
+}
+
+int tmp_table_t::cell_order(const tmp_cell_t &a, const tmp_cell_t &b) const {
+    const bool a_null = a.kind <= tmp_cell_t::NUL, b_null = b.kind <= tmp_cell_t::NUL;
+    if (a_null || b_null)
+        return a_null == b_null ? 0 : a_null ? -1 : 1;
+    if (a.kind == b.kind)
+        switch (a.kind) {
+        case tmp_cell_t::I16: case tmp_cell_t::I32: return (a.i > b.i) - (a.i < b.i);
+        case tmp_cell_t::F64: return float_order(a.d, b.d);
+        case tmp_cell_t::TEXT: return sign(text_order(text_of(a), a.text.size, text_of(b), b.text.size));
+        case tmp_cell_t::TID: return rowid_order(a, b);
+        default: break;
+        }
+    const tmp_view_t va(a, texts_.data()), vb(b, texts_.data());
+    return value_order(va.value(), vb.value());
+}
+
+int tmp_table_t::cell_order(const tmp_cell_t &a, const data_t *b) const {
+    if (a.kind > tmp_cell_t::NUL && b && !b->is_null()) {
+        if (a.kind == tmp_cell_t::I32 && is_exactly<integer_t>(*b)) {
+            const std::int32_t v = static_cast<const integer_t *>(b)->value();
+            return (a.i > v) - (a.i < v);
+        }
+        if (a.kind == tmp_cell_t::TEXT && is_exactly<char_t>(*b)) {
+            const char *t = static_cast<const char_t *>(b)->text();
+            return t ? sign(text_order(text_of(a), a.text.size, t, std::strlen(t))) : -1; // no text sorts last
+        }
+    }
+    const tmp_view_t va(a, texts_.data());
+    return value_order(va.value(), b);
 }
 
 // ---- Keys, sorting and indexes ----
@@ -213,9 +480,9 @@ status_t tmp_table_t::key_parts(const keydesc_t *keys, std::vector<key_part_t> *
 }
 
 int tmp_table_t::row_order(const std::vector<key_part_t> &keys, int a, int b) const {
-    const auto &ra = rows_[static_cast<std::size_t>(a)], &rb = rows_[static_cast<std::size_t>(b)];
+    const tmp_cell_t *ra = cells_of(a), *rb = cells_of(b);
     for (const key_part_t &k : keys) {
-        int c = value_order(ra[static_cast<std::size_t>(k.column)], rb[static_cast<std::size_t>(k.column)]);
+        int c = cell_order(ra[k.column], rb[k.column]);
         if (c != 0)
             return k.descending ? -c : c;
     }
@@ -224,10 +491,10 @@ int tmp_table_t::row_order(const std::vector<key_part_t> &keys, int a, int b) co
 
 int tmp_table_t::probe_order(const std::vector<key_part_t> &keys, int row,
                              std::span<data_t *const> probe) const {
-    const auto &values = rows_[static_cast<std::size_t>(row)];
+    const tmp_cell_t *cells = cells_of(row);
     std::size_t n = std::min(keys.size(), probe.size());
     for (std::size_t i = 0; i < n; ++i) {
-        int c = value_order(values[static_cast<std::size_t>(keys[i].column)], probe[i]);
+        int c = cell_order(cells[keys[i].column], probe[i]);
         if (c != 0)
             return keys[i].descending ? -c : c;
     }
@@ -244,9 +511,9 @@ status_t tmp_table_t::sort(const keydesc_t *keys) {
         return ST_OK;
     // Equal keys keep the order that scans had before.
     std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
-        const auto &ra = rows_[static_cast<std::size_t>(a)], &rb = rows_[static_cast<std::size_t>(b)];
+        const tmp_cell_t *ra = cells_of(a), *rb = cells_of(b);
         for (const key_part_t &k : parts) {
-            int c = value_order(ra[static_cast<std::size_t>(k.column)], rb[static_cast<std::size_t>(k.column)]);
+            int c = cell_order(ra[k.column], rb[k.column]);
             if (c != 0)
                 return k.descending ? c > 0 : c < 0;
         }
@@ -280,12 +547,14 @@ bool tmp_table_t::sort_by_number(const key_part_t &key) {
 }
 
 bool tmp_table_t::row_number(int row, int column, double *out) const {
-    const data_t *v = rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
-    if (!v || v->is_null()) {
-        *out = NAN;
-        return true;
+    const tmp_cell_t &c = cell(row, column);
+    switch (c.kind) {
+    case tmp_cell_t::ABSENT: case tmp_cell_t::NUL: *out = NAN; return true;
+    case tmp_cell_t::I16: case tmp_cell_t::I32: *out = c.i; return true;
+    case tmp_cell_t::F64: *out = c.d; return std::isfinite(c.d);
+    case tmp_cell_t::COPY: return c.copy->is_null() ? (*out = NAN, true) : number_key(c.copy, out);
+    default: return false; // texts and row ids
     }
-    return number_key(v, out);
 }
 
 void tmp_table_t::index_add(tmp_index_t &index, int row) {
@@ -323,8 +592,8 @@ bool tmp_table_t::index_by_number(tmp_index_t &index) {
         int row;
     };
     std::vector<keyed_t> keyed;
-    keyed.reserve(rows_.size());
-    for (int row = 0; row < static_cast<int>(rows_.size()); ++row) {
+    keyed.reserve(live_.size());
+    for (int row = 0; row < rows(); ++row) {
         double d = 0;
         if (!live(row))
             continue;
@@ -357,7 +626,7 @@ status_t tmp_table_t::add_index(const keydesc_t *keys, std::int16_t *index_id) {
     if (st != ST_OK)
         return st;
     if (!index_by_number(index)) {
-        for (int row = 0; row < static_cast<int>(rows_.size()); ++row)
+        for (int row = 0; row < rows(); ++row)
             if (live(row))
                 index.entries.push_back(row);
         std::sort(index.entries.begin(), index.entries.end(),

@@ -19,19 +19,11 @@ constexpr std::size_t ASSIGN_CUT = 900; // an assigned character text keeps at m
 constexpr int BIN_RECORD = 908;     // a host binary record: 32-bit count, then 904 bytes
 constexpr int HOST_TEXT_MAX = 901;  // texts above this length are reported by the size queries
 
-// Trailing blanks never matter: 'abc' equals 'abc  '. An absent text sorts after any other.
+// An absent text sorts after any other.
 int compare_text(const char *a, const char *b) {
     if (!a || !b)
         return !a && !b ? 0 : !a ? 1 : -1;
-    std::size_t la = std::strlen(a), lb = std::strlen(b), n = std::min(la, lb);
-    if (int c = std::memcmp(a, b, n))
-        return c;
-    const char *rest = la > lb ? a + n : b + n;
-    while (*rest == ' ')
-        ++rest;
-    if (!*rest)
-        return 0;
-    return la > lb ? 1 : -1;
+    return text_order(a, std::strlen(a), b, std::strlen(b));
 }
 
 // A small array on the stack, on the free store when large.
@@ -127,6 +119,18 @@ bool run_word(const char *text, const std::uint16_t *tok, std::size_t n) {
 }
 
 } // namespace
+
+int text_order(const char *a, std::size_t la, const char *b, std::size_t lb) {
+    std::size_t n = std::min(la, lb);
+    if (int c = n ? std::memcmp(a, b, n) : 0)
+        return c;
+    const char *rest = la > lb ? a + n : b + n, *end = la > lb ? a + la : b + lb;
+    while (rest < end && *rest == ' ')
+        ++rest;
+    if (rest == end)
+        return 0;
+    return la > lb ? 1 : -1;
+}
 
 void *data_buf_alloc(const data_t &owner, std::size_t bytes) {
     if (bytes == 0)
@@ -393,9 +397,10 @@ void char_t::print() const { elog_trace() << (is_null() ? "NULL" : text_ ? text_
 
 status_t char_t::assign_varchar(const data_t &src) {
     const char *t = static_cast<const char_t &>(src).text_;
-    std::size_t n = t ? std::strlen(t) : 0;
-    return store_text(t ? t : "", std::min(n, ASSIGN_CUT));
+    return t ? assign_text(t, std::strlen(t)) : assign_text("", 0);
 }
+
+status_t char_t::assign_text(const char *text, std::size_t n) { return store_text(text, std::min(n, ASSIGN_CUT)); }
 
 status_t char_t::assign_char(const data_t &src) {
     char work[TEXT_WORK];

@@ -3,6 +3,7 @@
 //   char_t            VARCHAR: a terminated text in a buffer of capacity + 1 bytes
 //   fchar_t           CHAR: the same, every stored text blank-padded to the capacity
 //   like_match        the LIKE rules: "%", "_", an escape character, trailing text blanks
+//   text_order        the order of two texts as character values compare them
 //   data_buf_alloc    a value's own buffer, from the storage its allocation mode names
 //   data_buf_free     gives such a buffer back
 //   host_fixed_size   bytes a host buffer of a fixed-size host type holds
@@ -29,6 +30,10 @@ int host_fixed_size(int host);
 // matches nothing); "%" matches any run, "_" any one character; once the pattern is used up only
 // blanks may remain in the text. Time O(text x pattern), no backtracking.
 bool like_match(const char *text, const char *pattern, int escape);
+
+// <0, 0, >0 for texts of la and lb characters: trailing blanks never matter ('abc' equals
+// 'abc  '); otherwise the bytes decide, then the longer text is the greater.
+int text_order(const char *a, std::size_t la, const char *b, std::size_t lb);
 
 class char_t : public data_t {
   public:
@@ -123,14 +128,17 @@ class char_t : public data_t {
     const char *text() const { return text_; }
     int capacity() const { return capacity_; }
 
+    // Stores n characters of text (cut to the capacity; a CHAR pads with blanks) and clears NULL.
+    status_t store_text(const char *text, std::size_t n);
+    // The assignment from a VARCHAR value of that text: as store_text, at most 900 characters.
+    status_t assign_text(const char *text, std::size_t n);
+
   protected:
     char_t(dtype_id type, int capacity, int mode);
     char_t(dtype_id type, const char *text, int mode);
 
   private:
     void make_buffer(int capacity);
-    // Stores n characters of text (cut to the capacity; a CHAR pads with blanks) and clears NULL.
-    status_t store_text(const char *text, std::size_t n);
     // The text converted into a host form.
     status_t text_to_host(int host, void *buf, int len) const;
     // A host buffer converted to text, stored only when the conversion succeeds.

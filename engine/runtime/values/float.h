@@ -98,6 +98,8 @@ class dbl_t : public data_t {
     dbl_t(const char *text, int mode);
 
     double value() const { return value_; }
+    // The value x, not NULL.
+    status_t store(double x);
 
     int cmp_varchar(const data_t &other) const override;
     int cmp_char(const data_t &other) const override;
@@ -158,7 +160,6 @@ class dbl_t : public data_t {
   private:
     status_t get_as(int host, void *buf, int len) const;
     status_t set_from(int host, const void *buf, int len);
-    status_t store(double x);
 
     double value_ = 0;
 };

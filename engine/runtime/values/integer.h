@@ -26,6 +26,8 @@ class integer_t : public data_t {
     integer_t(const char *text, status_t *status, int mode);
 
     std::int32_t value() const { return value_; }
+    // The value v, not NULL.
+    status_t store(std::int32_t v);
 
     int cmp_varchar(const data_t &other) const override;
     int cmp_char(const data_t &other) const override;
@@ -91,7 +93,6 @@ class integer_t : public data_t {
     status_t set_from(int host, const void *buf, int len);
     status_t assign_from(const data_t &src, int host);
     status_t assign_double(const data_t &src, bool (*fits)(double));
-    status_t store(std::int32_t v);
 
     std::int32_t value_ = 0;
 };
@@ -105,6 +106,8 @@ class smallint_t : public data_t {
     smallint_t(const char *text, int mode);
 
     std::int16_t value() const { return value_; }
+    // The value v, not NULL.
+    status_t store(std::int16_t v);
 
     int cmp_varchar(const data_t &other) const override;
     int cmp_char(const data_t &other) const override;
@@ -171,7 +174,6 @@ class smallint_t : public data_t {
     status_t set_floating(double x);
     status_t assign_from(const data_t &src, int host);
     status_t assign_double(const data_t &src);
-    status_t store(std::int16_t v);
 
     std::int16_t value_ = 0;
 };

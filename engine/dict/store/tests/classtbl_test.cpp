@@ -2,6 +2,8 @@
 // properties and dynamic ones through attribute sets, both extent kinds, fetch by row id.
 #include "engine/dict/store/tests/store_test.h"
 
+#include <algorithm>
+
 namespace {
 
 // The sample's Pipe table: every column with the type its member maps to.
@@ -193,6 +195,92 @@ TEST_F(ClassTables, ObjectIdKeysReadTheirClassOnly) {
     delete handle;
     EXPECT_TRUE(sm_keyed_by_oid(rssid_t(pipe)));
     EXPECT_FALSE(sm_keyed_by_oid(rssid_t(SYS_TABLES)));
+}
+
+// How each column is read is found by the table's first read and kept for later handles:
+// whichever columns a first handle read, later scans and key fetches of the same and other
+// tables, with other columns in other orders, read what a single whole-row scan reads.
+TEST_F(ClassTables, LaterHandlesReadWhatTheFirstRead) {
+    attach_sample();
+    const int pipe = id_of(u"pipe"), valve = id_of(u"valve");
+    auto split = [](const std::string &row) {
+        std::vector<std::string> fields;
+        for (std::size_t at = 0;; ++at) {
+            std::size_t bar = row.find('|', at);
+            fields.push_back(row.substr(at, bar - at));
+            if (bar == std::string::npos)
+                return fields;
+            at = bar;
+        }
+    };
+    row_t valve_first{{11, DT_VARCHAR}, {0, DT_INTEGER}}; // a dynamic text first
+    const std::vector<std::string> valves_first = scan_all(valve, valve_first);
+    row_t whole = pipe_row(), reversed;
+    for (std::size_t c = whole.size(); c-- > 0;)
+        reversed.add(static_cast<int>(c), whole[c].type());
+    const std::vector<std::string> pipes_reversed = scan_all(pipe, reversed);
+    const std::vector<std::string> pipes = scan_all(pipe, whole);
+    ASSERT_EQ(pipes.size(), 6u);
+    EXPECT_EQ(pipes[0], "100|CWS-0101-01|10|0.1683|12.4|0.007110000122|40|3|-1294967295|20|0|1250|"
+                        "NULL|Cooling water|4.2|0|24");
+    ASSERT_EQ(pipes_reversed.size(), pipes.size());
+    for (std::size_t i = 0; i < pipes.size(); ++i) {
+        std::vector<std::string> fields = split(pipes_reversed[i]);
+        std::reverse(fields.begin(), fields.end());
+        EXPECT_EQ(fields, split(pipes[i])) << "row " << i;
+    }
+    row_t valve_whole{
+        {0, DT_INTEGER}, {2, DT_VARCHAR}, {5, DT_SMALLINT}, {9, DT_TIMESTAMP}, {11, DT_VARCHAR}};
+    const std::vector<std::string> valves = scan_all(valve, valve_whole);
+    ASSERT_EQ(valves.size(), valves_first.size());
+    for (std::size_t i = 0; i < valves.size(); ++i) {
+        const std::vector<std::string> first = split(valves_first[i]), all = split(valves[i]);
+        EXPECT_EQ(first[0], all[4]) << "row " << i;
+        EXPECT_EQ(first[1], all[0]) << "row " << i;
+    }
+    tpl_hdl_t *handle = nullptr;
+    ASSERT_EQ(rss->tpl_hdl_ctor(0, rssid_t(pipe), &handle), ST_OK);
+    for (int i : {3, 1}) {
+        row_t some{{13, DT_VARCHAR}, {1, DT_VARCHAR}, {0, DT_INTEGER}, {6, DT_VARCHAR}};
+        ASSERT_EQ(handle->tpl_fetch_key(rssid_t(pipe), 100 + i, some.list(), nullptr), ST_OK);
+        const std::vector<std::string> all = split(pipes[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(joined(some), all[13] + "|" + all[1] + "|" + all[0] + "|" + all[6]);
+    }
+    delete handle;
+}
+
+// What a table found about reading its columns belongs to the attach: after another attach, a
+// class of the same name whose members are others, of other kinds, in other order, reads its
+// own values.
+TEST_F(ClassTables, AnotherAttachReadsItsOwnMembers) {
+    const char *first = R"({ "classes": [ { "name": "Part", "members": [
+        { "name": "Tag", "type": "BSTR" }, { "name": "Count", "type": "I4", "dynamic": true },
+        { "name": "Size", "type": "R8" } ] } ],
+      "objects": [ { "id": 7, "class": "Part", "values": { "Tag": "A-7", "Count": 3, "Size": 1.5 } } ] })";
+    const char *second = R"({ "classes": [ { "name": "Part", "members": [
+        { "name": "Size", "type": "R8", "dynamic": true }, { "name": "Count", "type": "I4" },
+        { "name": "Tag", "type": "BSTR", "dynamic": true } ] } ],
+      "objects": [ { "id": 9, "class": "Part", "values": { "Tag": "B-9", "Count": 4, "Size": 2.25 } } ] })";
+    attach_text(first);
+    row_t a{{0, DT_INTEGER}, {1, DT_VARCHAR}, {2, DT_INTEGER}, {3, DT_FLOAT}};
+    EXPECT_EQ(scan_all(id_of(u"part"), a), (std::vector<std::string>{"7|A-7|3|1.5"}));
+    manager->sm_shutdown();
+    delete manager;
+    delete rss;
+    manager = nullptr, rss = nullptr;
+    zfw_reset();
+    MetadataManager::release();
+    attach_text(second);
+    row_t b{{0, DT_INTEGER}, {1, DT_FLOAT}, {2, DT_INTEGER}, {3, DT_VARCHAR}};
+    EXPECT_EQ(scan_all(id_of(u"part"), b), (std::vector<std::string>{"9|2.25|4|B-9"}));
+    row_t key{{3, DT_VARCHAR}, {1, DT_FLOAT}};
+    tpl_hdl_t *handle = nullptr;
+    ASSERT_EQ(rss->tpl_hdl_ctor(0, rssid_t(id_of(u"part")), &handle), ST_OK);
+    ASSERT_EQ(handle->tpl_fetch_key(rssid_t(id_of(u"part")), 9, key.list(), nullptr), ST_OK);
+    EXPECT_EQ(joined(key), "B-9|2.25");
+    EXPECT_EQ(handle->tpl_fetch_key(rssid_t(id_of(u"part")), 7, key.list(), nullptr),
+              SM_END_OF_SCAN);
+    delete handle;
 }
 
 TEST_F(ClassTables, WritesAreRefusedAndLocksSucceed) {

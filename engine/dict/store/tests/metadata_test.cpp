@@ -294,6 +294,67 @@ TEST(MemberTypes, TextsNullsAndDates) {
     }
 }
 
+// Texts of every length and kind arrive as the converter gives them: ASCII ones (read without
+// it) too, up to and past the short-text buffer, with zero characters and the last ASCII
+// character, and texts with other characters anywhere.
+TEST(MemberTypes, TextsOfEveryLengthArriveAsConverted) {
+    std::u16string umlaut = u"K\u00fchl", tail(300, u'a');
+    tail.back() = u'\u00e9';
+    const std::u16string cases[] = {
+        u"",
+        u"x",
+        u"Pipe 12",
+        std::u16string(255, u'q'),
+        std::u16string(256, u'r'),
+        std::u16string(257, u's'),
+        std::u16string(4000, u't'),
+        std::u16string(u"a\0b", 3),
+        std::u16string(1, u'\x7f'),
+        umlaut,
+        u"\u00c4rger",
+        tail,
+        std::u16string(256, u'\u4e2d'),
+    };
+    for (const std::u16string &c : cases) {
+        BSTR b = SysAllocStringLen(c.data(), static_cast<UINT>(c.size()));
+        std::string expected;
+        ASSERT_TRUE(ole_narrow(c.data(), c.size(), &expected));
+        tv_t text(DT_VARCHAR);
+        ASSERT_EQ(mm_set_value(&text, VT_BSTR, b, nullptr), ST_OK) << c.size();
+        EXPECT_EQ(text.text, expected) << c.size();
+        EXPECT_EQ(text.host, HOST_TEXT);
+        SysFreeString(b);
+    }
+}
+
+// The ids of a class's objects, dense or sparse, in any order and with duplicates: members are
+// found, every other id (0, negatives, between, past the largest) is not.
+TEST(MemberTypes, ObjectIdSets) {
+    std::vector<ZObjectId> dense, sparse{2147483647, 5, 1000000, 5, 70000};
+    for (ZObjectId id = 300; id >= 1; --id)
+        if (id % 7 != 0)
+            dense.push_back(id);
+    struct { std::vector<ZObjectId> ids; std::vector<ZObjectId> absent; } cases[] = {
+        {dense, {0, -1, 7, 14, 63, 294, 301, 100000, -2147483647 - 1}},
+        {sparse, {0, -5, 4, 6, 69999, 2147483646}},
+        {{}, {0, 1, -1}},
+        {{63, 64, 1}, {0, 62, 65, 128}},
+    };
+    for (const auto &c : cases) {
+        mm_id_set_t set;
+        set.assign(c.ids);
+        for (ZObjectId id : c.ids)
+            EXPECT_TRUE(set.contains(id)) << id;
+        for (ZObjectId id : c.absent)
+            EXPECT_FALSE(set.contains(id)) << id;
+    }
+    mm_id_set_t set;
+    set.assign(dense);
+    set.assign({9, 10});
+    EXPECT_FALSE(set.contains(1)); // assign replaces what was there
+    EXPECT_TRUE(set.contains(10));
+}
+
 TEST(MemberTypes, KeyTexts) {
     tv_t name(DT_VARCHAR);
     name.host_to_data("SysTables", HOST_TEXT, 9);
