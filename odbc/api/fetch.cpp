@@ -53,8 +53,8 @@ SQLRETURN posted(odbc_stmt_t *s, stmt_call call, SQLRETURN rc) {
     return rc;
 }
 
-// A host number that the binding's C type holds as it is, or sign-widened: the converter
-// would do no more. Leaves both sizes 0 for any other pair.
+// A host number that the binding's C type holds as it is, or sign-widened (the converter would
+// do no more; both sizes stay 0 for any other pair), or a host text into characters.
 void resolve_native(col_binding_t *b, int host, int sql) {
     const int c = ctype_detail::effective_c(b->c_type, sql);
     const bool c_long = c == SQL_C_LONG || c == SQL_C_SLONG;
@@ -69,6 +69,7 @@ void resolve_native(col_binding_t *b, int host, int sql) {
     }
     b->native_host = from;
     b->native_c = from ? ctype_detail::c_size(c) : 0;
+    b->text_to_char = host == HOST_TEXT && c == SQL_C_CHAR;
 }
 
 // A value of the pair resolve_native found into its binding.
@@ -86,6 +87,24 @@ void put_native(col_binding_t *b, const unsigned char *data, int indicator) {
     std::memcpy(&v, data, sizeof v);
     const std::int32_t wide = v;
     std::memcpy(b->buf, &wide, sizeof wide);
+}
+
+// A host text into a character buffer from its beginning, in one pass when it fits whole with
+// its terminator (as the converter would put it). False when the converter must put it.
+bool put_whole_text(col_binding_t *b, const unsigned char *data, int len, int indicator) {
+    if (indicator < 0 || b->offset != 0 || !b->buf || b->buf_len <= 0)
+        return false;
+    const std::size_t room = static_cast<std::size_t>(len) < static_cast<std::size_t>(b->buf_len)
+                                 ? static_cast<std::size_t>(len) : static_cast<std::size_t>(b->buf_len);
+    auto *end = static_cast<char *>(memccpy(b->buf, data, 0, room));
+    if (!end)
+        return false;
+    const auto text_len = static_cast<SQLLEN>(end - static_cast<char *>(b->buf) - 1);
+    if (b->len_ptr)
+        *b->len_ptr = text_len;
+    b->offset = text_len;
+    b->read_to_end = true;
+    return true;
 }
 
 // One column value of the current batch row into a binding. 0, -2 or the failure's code. The
@@ -108,6 +127,8 @@ int convert_column(odbc_stmt_t *s, int col, int row, col_binding_t *b) {
         put_native(b, data, indicator);
         return 0;
     }
+    if (b->text_to_char && put_whole_text(b, data, len, indicator))
+        return 0;
     SQLLEN out_len = 0, next = b->offset;
     int st = b->conv->host_to_c({da->type[e], len, indicator, data},
                                 {b->c_type, b->buf, b->buf_len, b->offset}, &out_len, &next);

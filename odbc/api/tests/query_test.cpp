@@ -412,6 +412,72 @@ TEST(Query, ConvertersOutliveAnotherEnvironmentsLastSession) {
     }
 }
 
+// Texts into bound character buffers of every size about their length: whole with the
+// terminator, or cut (01004) with the whole length; NULL leaves the buffer; a binding made anew
+// between fetches takes its own size.
+TEST(Query, TextsIntoBoundBuffersOfEverySize) {
+    const std::string path = ::testing::TempDir() + "labels.vtd";
+    {
+        std::ofstream out(path);
+        out << R"({"classes": [{"name": "Label", "members": [{"name": "No", "type": "I4"}, {"name": "Text", "type": "BSTR"}]}], )"
+            << R"("objects": [{"id": 1, "class": "Label", "values": {"No": 1, "Text": "abcdef"}}, )"
+            << R"({"id": 2, "class": "Label", "values": {"No": 2}}, )"
+            << R"({"id": 3, "class": "Label", "values": {"No": 3, "Text": ""}}]})";
+    }
+    use_document(path.c_str());
+    {
+        conn_t c;
+        const struct {
+            SQLSMALLINT c_type;
+            SQLLEN size;
+            SQLRETURN rc;
+            const char *text;
+        } cases[] = {
+            {SQL_C_CHAR, 40, SQL_SUCCESS, "abcdef"},   {SQL_C_CHAR, 7, SQL_SUCCESS, "abcdef"},
+            {SQL_C_CHAR, 6, SQL_SUCCESS_WITH_INFO, "abcde"}, {SQL_C_CHAR, 2, SQL_SUCCESS_WITH_INFO, "a"},
+            {SQL_C_CHAR, 1, SQL_SUCCESS_WITH_INFO, ""}, {SQL_C_DEFAULT, 7, SQL_SUCCESS, "abcdef"},
+        };
+        for (const auto &k : cases) {
+            SCOPED_TRACE(k.size);
+            stmt_t s(c);
+            ASSERT_EQ(s.exec("select text from davavo.label order by no"), SQL_SUCCESS) << diag_stmt(s.h).msg;
+            char buf[40];
+            std::memset(buf, 'x', sizeof buf);
+            SQLLEN len = 0;
+            ASSERT_EQ(SQLBindCol(s.h, 1, k.c_type, buf, k.size, &len), SQL_SUCCESS);
+            ASSERT_EQ(SQLFetch(s.h), k.rc);
+            if (k.rc == SQL_SUCCESS_WITH_INFO)
+                EXPECT_EQ(diag_stmt(s.h).state, "01004");
+            EXPECT_STREQ(buf, k.text);
+            EXPECT_EQ(len, 6);
+            EXPECT_EQ(buf[std::strlen(k.text) + 1], 'x'); // nothing past the terminator
+            ASSERT_EQ(SQLFetch(s.h), SQL_SUCCESS);
+            EXPECT_EQ(len, SQL_NULL_DATA);
+            EXPECT_STREQ(buf, k.text);
+            ASSERT_EQ(SQLFetch(s.h), SQL_SUCCESS);
+            EXPECT_EQ(len, 0);
+            EXPECT_STREQ(buf, "");
+        }
+        stmt_t s(c);
+        ASSERT_EQ(s.exec("select text, text from davavo.label where no = 1 or no = 3 order by no"), SQL_SUCCESS);
+        char small[3], big[20], other[20];
+        SQLLEN len = 0, other_len = 0;
+        ASSERT_EQ(SQLBindCol(s.h, 1, SQL_C_CHAR, small, sizeof small, &len), SQL_SUCCESS);
+        ASSERT_EQ(SQLBindCol(s.h, 2, SQL_C_CHAR, other, sizeof other, &other_len), SQL_SUCCESS);
+        ASSERT_EQ(SQLFetch(s.h), SQL_SUCCESS_WITH_INFO);
+        EXPECT_STREQ(small, "ab");
+        EXPECT_STREQ(other, "abcdef");
+        ASSERT_EQ(SQLBindCol(s.h, 1, SQL_C_CHAR, big, sizeof big, &len), SQL_SUCCESS);
+        ASSERT_EQ(SQLFetch(s.h), SQL_SUCCESS);
+        EXPECT_STREQ(big, "");
+        EXPECT_STREQ(small, "ab");
+        EXPECT_EQ(len, 0);
+        EXPECT_EQ(other_len, 0);
+    }
+    use_document(nullptr);
+    std::remove(path.c_str());
+}
+
 TEST(Query, RowsPerFetchByRowLength) {
     conn_t c;
     stmt_t s(c);
