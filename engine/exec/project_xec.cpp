@@ -298,10 +298,27 @@ status_t set_rowid_column(qexpinfo_t *ctx, etree_t *x, int tblno) {
     return ST_OK;
 }
 
+// A projection with no DISTINCT, INTO TEMP, aggregates or single-row check: its phases reduce
+// to the child's row, the compute and the row ids, which execute then runs directly.
+bool plain(const qt_project_t &p) {
+    const qt_project_attr_t &a = p.attr;
+    return !a.distinct && !a.intotemp && !a.aggr && !a.grplist && !a.errmulti;
+}
+
 } // namespace
 
 status_t qt_project_t::execute(qexpinfo_t *ctx, std::uint8_t &row) {
     row = 0;
+    if (plain(*this) && left) {
+        status_t st = xec_p5(ctx, row);
+        if (st == ST_OK && row)
+            st = xec_compute(ctx);
+        if (st == ST_OK && row)
+            st = publish_rowids(*this, ctx);
+        if (st == ST_OK && row && ctx && ctx->root == this && xec_tracing())
+            print_tuple(ctx);
+        return st;
+    }
     const bool first = first_fetch(*this);
     status_t st = xec_p1(ctx, row);
     if (st == ST_OK && attr.errmulti && !first && row)

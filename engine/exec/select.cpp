@@ -9,6 +9,7 @@
 //   sql_select_t::execute             the next row (sqlcode 100 at the end; a one-row query
 //                                     delivers one row per binding)
 //   sql_select_t::getvals             the current row into an output area
+//   sql_select_t::fetch_row           execute and getvals under one level
 //   sql_select_t::alloc, xec_refetch, free   the transaction data segment of the kept tables
 //   sql_select_t::xec_fetchtid        the current row id of a named table (positioned statements)
 //   sql_select_t::print_body          the current row ids
@@ -148,14 +149,8 @@ void sql_select_t::xec_reset(status_t &st, SQLCA *ca) {
     st = ST_OK;
 }
 
-void sql_select_t::execute(status_t &st, const char *u, SQLCA *ca) {
-    currow = 0;
-    xec_level_t level(ca, XEC_SELECT, nullptr, &trace_letters);
-    if (!level.ok()) {
-        st = level.status();
-        return;
-    }
-    xec_env_t *env = level.env();
+// execute's work inside the level pushed for it.
+void sql_select_t::next_row(status_t &st, xec_env_t *env, const char *u, SQLCA *ca) {
     ddm_name_copy(env->user, u, sizeof env->user);
     if (!bound && qe.onerow == 1) { // the one row of this binding was delivered
         if (ca)
@@ -185,12 +180,44 @@ void sql_select_t::execute(status_t &st, const char *u, SQLCA *ca) {
         Xec_err(st);
 }
 
+void sql_select_t::execute(status_t &st, const char *u, SQLCA *ca) {
+    currow = 0;
+    xec_level_t level(ca, XEC_SELECT, nullptr, &trace_letters);
+    if (!level.ok()) {
+        st = level.status();
+        return;
+    }
+    next_row(st, level.env(), u, ca);
+}
+
 void sql_select_t::getvals(status_t &st, SQLDA *out, int row, SQLCA *ca) {
     xec_level_t level(ca, XEC_SELECT, nullptr, &trace_letters);
     if (!level.ok()) {
         st = level.status();
         return;
     }
+    st = qe.root ? qe.root->xec_getvals(&qe, static_cast<std::int16_t>(row), out) : status_t(ST_OK);
+}
+
+// The level of execute serves getvals too, made again what a push of getvals' own would be.
+void sql_select_t::fetch_row(status_t &st, const char *u, SQLDA *out, int row, SQLCA *ca,
+                             bool *in_getvals) {
+    *in_getvals = false;
+    currow = 0;
+    xec_level_t level(ca, XEC_SELECT, nullptr, &trace_letters);
+    if (!level.ok()) {
+        st = level.status();
+        return;
+    }
+    xec_env_t *env = level.env();
+    next_row(st, env, u, ca);
+    if (st != ST_OK || (ca && ca->sqlcode != 0))
+        return;
+    *in_getvals = true;
+    env->user[0] = '\0';
+    env->forupdt = 0;
+    if (tm_t *tm = tm_current())
+        env->isolation = tm->tm_get_isolation();
     st = qe.root ? qe.root->xec_getvals(&qe, static_cast<std::int16_t>(row), out) : status_t(ST_OK);
 }
 

@@ -122,6 +122,16 @@ void sql_cmd_t::getvals(status_t &st, SQLDA *, int, SQLCA *) {
     st = -1;
 }
 
+void sql_cmd_t::fetch_row(status_t &st, const char *user, SQLDA *out, int row, SQLCA *ca,
+                          bool *in_getvals) {
+    *in_getvals = false;
+    execute(st, user, ca);
+    if (st != ST_OK || (ca && ca->sqlcode != 0))
+        return;
+    *in_getvals = true;
+    getvals(st, out, row, ca);
+}
+
 void sql_cmd_t::set_params(status_t &st, std::uint8_t, SQLDA *, SQLCA *) { st = ST_OK; }
 
 void sql_cmd_t::init(status_t &st, const qre_uid_t *id, SQLCA *) {

@@ -27,6 +27,7 @@ class sql_chkopt_t;
 class xec_chkcnst_t;
 class xec_refcnst_t;
 struct xec_envent_t;
+struct xec_env_t;
 
 constexpr int ST_READONLY = -20105; // "Statement not allowed in readonly isolation level"
 constexpr int USER_NAME = 33;
@@ -59,6 +60,10 @@ class sql_cmd_t {
     virtual void xec_reset(status_t &st, SQLCA *ca);
     virtual void execute(status_t &st, const char *user, SQLCA *ca);
     virtual void getvals(status_t &st, SQLDA *out, int row, SQLCA *ca);
+    // execute, then, when it delivered a row (sqlcode 0), getvals into row of out; *in_getvals
+    // tells whether a failing st is getvals'.
+    virtual void fetch_row(status_t &st, const char *user, SQLDA *out, int row, SQLCA *ca,
+                           bool *in_getvals);
     virtual void set_params(status_t &st, std::uint8_t dyn, SQLDA *in, SQLCA *ca);
     virtual void init(status_t &st, const qre_uid_t *stmtuid, SQLCA *ca);
     virtual void alloc(status_t &st, SQLCA *ca);
@@ -129,6 +134,9 @@ class sql_select_t : public sql_cmd_t {
     void xec_reset(status_t &st, SQLCA *ca) override;
     void execute(status_t &st, const char *user, SQLCA *ca) override;
     void getvals(status_t &st, SQLDA *out, int row, SQLCA *ca) override;
+    // Both under one executor level.
+    void fetch_row(status_t &st, const char *user, SQLDA *out, int row, SQLCA *ca,
+                   bool *in_getvals) override;
     void set_params(status_t &st, std::uint8_t dyn, SQLDA *in, SQLCA *ca) override;
     void init(status_t &st, const qre_uid_t *stmtuid, SQLCA *ca) override;
     void alloc(status_t &st, SQLCA *ca) override;
@@ -142,6 +150,10 @@ class sql_select_t : public sql_cmd_t {
     void xec_init_rsshdls(status_t &st) override;
     void xec_clear_rsshdls(status_t &st) override;
 
+  private:
+    void next_row(status_t &st, xec_env_t *env, const char *user, SQLCA *ca);
+
+  public:
     char user[36];
     qexpinfo_t qe;
     std::uint8_t lockrows = 0; // the query locks the rows it reads

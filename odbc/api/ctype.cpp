@@ -18,6 +18,7 @@ constexpr int REGISTRY_SIZE = sizeof REGISTRY_TYPES / sizeof REGISTRY_TYPES[0];
 
 ctype_conv_t *registry[REGISTRY_SIZE];
 bool registry_made = false;
+unsigned registry_epoch = 1; // moves at each clear
 
 ctype_conv_t *make_conv(int sql) {
     switch (sql) {
@@ -59,12 +60,25 @@ int ctype_conv_lookup(int sql_type, const ctype_conv_t **conv) {
     return ST_INCONSISTENT;
 }
 
+int ctype_conv_hold(int sql_type, const ctype_conv_t **conv, unsigned *epoch) {
+    if (*conv && *epoch == registry_epoch)
+        return 0;
+    *conv = nullptr;
+    if (int st = ctype_conv_lookup(sql_type, conv))
+        return st;
+    *epoch = registry_epoch;
+    return 0;
+}
+
+unsigned ctype_registry_epoch() { return registry_epoch; }
+
 void ctype_registry_clear() {
     for (ctype_conv_t *&c : registry) {
         delete c;
         c = nullptr;
     }
     registry_made = false;
+    ++registry_epoch;
 }
 
 // ---- type mapping and attributes ----

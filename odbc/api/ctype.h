@@ -11,6 +11,7 @@
 //   ctype_check_precision, ctype_check_scale   timestamp precision and scale, bit scale
 //   ctype_conv_t                           the converter of one SQL type
 //   ctype_conv_lookup, ctype_registry_clear   the process-wide converter registry
+//   ctype_conv_hold, ctype_registry_epoch     a converter held from call to call
 //
 // The value conversions go through the engine's host conversion (host_convert); its codes are
 // answered as the driver's own: a value that does not fit is -53 (22003), a REAL or FLOAT text
@@ -94,4 +95,9 @@ class ctype_conv_t : public eng_obj_t {
 // The converter of a SQL type, making the registry's 19 converters on first use. 0, -20008 for
 // a type without one, -20001 when memory fails.
 int ctype_conv_lookup(int sql_type, const ctype_conv_t **conv);
+// Clearing the registry frees its converters (the last session of an environment ends), while
+// statements of other environments may hold them: a holder keeps the registry's epoch with its
+// converter and looks it up again once the epoch moved. 0 or the lookup's code.
+int ctype_conv_hold(int sql_type, const ctype_conv_t **conv, unsigned *epoch);
+unsigned ctype_registry_epoch();
 void ctype_registry_clear();

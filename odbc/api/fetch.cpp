@@ -53,8 +53,8 @@ SQLRETURN posted(odbc_stmt_t *s, stmt_call call, SQLRETURN rc) {
     return rc;
 }
 
-// A host number that the binding's C type holds as it is, or sign-widened: the converter
-// would do no more. Leaves both sizes 0 for any other pair.
+// A host number that the binding's C type holds as it is, or sign-widened (the converter would
+// do no more; both sizes stay 0 for any other pair), or a host text into characters.
 void resolve_native(col_binding_t *b, int host, int sql) {
     const int c = ctype_detail::effective_c(b->c_type, sql);
     const bool c_long = c == SQL_C_LONG || c == SQL_C_SLONG;
@@ -69,6 +69,7 @@ void resolve_native(col_binding_t *b, int host, int sql) {
     }
     b->native_host = from;
     b->native_c = from ? ctype_detail::c_size(c) : 0;
+    b->text_to_char = host == HOST_TEXT && c == SQL_C_CHAR;
 }
 
 // A value of the pair resolve_native found into its binding.
@@ -88,16 +89,34 @@ void put_native(col_binding_t *b, const unsigned char *data, int indicator) {
     std::memcpy(b->buf, &wide, sizeof wide);
 }
 
+// A host text into a character buffer from its beginning, in one pass when it fits whole with
+// its terminator (as the converter would put it). False when the converter must put it.
+bool put_whole_text(col_binding_t *b, const unsigned char *data, int len, int indicator) {
+    if (indicator < 0 || b->offset != 0 || !b->buf || b->buf_len <= 0)
+        return false;
+    const std::size_t room = static_cast<std::size_t>(len) < static_cast<std::size_t>(b->buf_len)
+                                 ? static_cast<std::size_t>(len) : static_cast<std::size_t>(b->buf_len);
+    auto *end = static_cast<char *>(memccpy(b->buf, data, 0, room));
+    if (!end)
+        return false;
+    const auto text_len = static_cast<SQLLEN>(end - static_cast<char *>(b->buf) - 1);
+    if (b->len_ptr)
+        *b->len_ptr = text_len;
+    b->offset = text_len;
+    b->read_to_end = true;
+    return true;
+}
+
 // One column value of the current batch row into a binding. 0, -2 or the failure's code. The
 // converter is looked up once per binding and entry layout (forget_converters).
 int convert_column(odbc_stmt_t *s, int col, int row, col_binding_t *b) {
     SQLDA *da = s->out_da;
     const int e = col - 1;
-    if (!b->conv) {
+    if (!b->conv || b->conv_epoch != ctype_registry_epoch()) {
         int sql = 0;
         if (int st = ctype_sql_of_host(da->type[e], &sql))
             return st;
-        if (int st = ctype_conv_lookup(sql, &b->conv))
+        if (int st = ctype_conv_hold(sql, &b->conv, &b->conv_epoch))
             return st;
         resolve_native(b, da->type[e], sql);
     }
@@ -108,6 +127,8 @@ int convert_column(odbc_stmt_t *s, int col, int row, col_binding_t *b) {
         put_native(b, data, indicator);
         return 0;
     }
+    if (b->text_to_char && put_whole_text(b, data, len, indicator))
+        return 0;
     SQLLEN out_len = 0, next = b->offset;
     int st = b->conv->host_to_c({da->type[e], len, indicator, data},
                                 {b->c_type, b->buf, b->buf_len, b->offset}, &out_len, &next);
@@ -118,6 +139,15 @@ int convert_column(odbc_stmt_t *s, int col, int row, col_binding_t *b) {
         b->read_to_end = st == 0;
     }
     return st;
+}
+
+// A new row: every SQLGetData column starts again at its value's beginning, in any column
+// order from the first; the records are kept for the next row's reads.
+void restart_reads(odbc_stmt_t *s) {
+    for (auto &b : s->gets.slots)
+        if (b)
+            b->offset = 0, b->read_to_end = false;
+    s->gets.highest = 0;
 }
 
 void forget_converters(odbc_stmt_t *s) {
@@ -372,7 +402,7 @@ SQLRETURN drv_fetch(SQLHSTMT hstmt) {
         return set_error(s, OE_CURSOR_STATE);
     if (s->cols.highest > columns(s))
         return set_error(s, OE_COLUMN);
-    s->gets.clear();
+    restart_reads(s);
     if (s->current_row == s->rows_per_fetch)
         s->current_row = 0;
     bool have_row = s->current_row != 0 && s->current_row < s->rows_held;
@@ -434,9 +464,9 @@ SQLRETURN drv_get_data(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLSMALLINT c_type, SQ
         b->role = 1;
         b->c_type = c_type;
         s->gets.slots[icol - 1].reset(b);
-        if (s->gets.highest < icol)
-            s->gets.highest = icol;
     }
+    if (s->gets.highest < icol)
+        s->gets.highest = icol;
     if (b->read_to_end)
         return posted(s, SC_GET_DATA, SQL_NO_DATA_FOUND);
     b->buf = value;

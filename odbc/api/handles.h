@@ -92,10 +92,12 @@ struct col_binding_t {
     SQLLEN offset = 0;
     bool read_to_end = false;
     const ctype_conv_t *conv = nullptr;
+    unsigned conv_epoch = 0; // the converter registry's epoch conv is of
     // With conv: a host number the C type holds as it is or sign-widened, by their sizes (the
     // converter runs when they are 0).
     int native_host = 0;
     int native_c = 0;
+    bool text_to_char = false; // with conv: a host text into SQL_C_CHAR
 };
 
 struct param_binding_t {
@@ -112,6 +114,7 @@ struct param_binding_t {
     bool convert = false;
     int received = 0; // bytes received through SQLPutData
     const ctype_conv_t *conv = nullptr;
+    unsigned conv_epoch = 0; // the converter registry's epoch conv is of
 };
 
 // Bindings indexed by number - 1; the array grows to the next multiple of 10 above the highest

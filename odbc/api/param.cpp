@@ -60,9 +60,8 @@ SQLDA *input_area(int n) {
 
 // The host type and length the parameter's input entry gets; 0 or the check step's failure.
 int prepare_param(param_binding_t *b, ctype_check_t *check) {
-    if (!b->conv)
-        if (int st = ctype_conv_lookup(b->sql_type, &b->conv))
-            return st;
+    if (int st = ctype_conv_hold(b->sql_type, &b->conv, &b->conv_epoch))
+        return st;
     if (data_at_exec(b))
         return ctype_host_of_sql(b->sql_type, &check->host_type);
     if (int st = b->conv->check_param({b->c_type, b->buf, b->len_ptr}, check))
@@ -177,6 +176,8 @@ int param_copy_out(odbc_stmt_t *s) {
         if (!b || b->param_type == SQL_PARAM_INPUT || (!b->buf && !b->len_ptr) || !da->data[i - 1])
             continue;
         SQLLEN len = 0, next = 0;
+        if (int st = ctype_conv_hold(b->sql_type, &b->conv, &b->conv_epoch))
+            return set_error(s, st);
         int st = b->conv->host_to_c({da->type[i - 1], da->len[i - 1], *da->ind[i - 1], da->data[i - 1]},
                                     {b->c_type, b->buf, b->buf_max, 0}, &len, &next);
         if (st != 0 && st != OE_TRUNCATED)
@@ -352,6 +353,8 @@ SQLRETURN drv_put_data(SQLHSTMT hstmt, SQLPOINTER value, SQLLEN cb_value) {
     }
     ctype_in_t piece{b->c_type, value, &cb_value};
     ctype_check_t check;
+    if (int st = ctype_conv_hold(b->sql_type, &b->conv, &b->conv_epoch))
+        return fail(st);
     if (int st = b->conv->check_param(piece, &check))
         return fail(st);
     int total = 0;

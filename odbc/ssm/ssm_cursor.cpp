@@ -221,17 +221,17 @@ status_t ssm_fetch(const char *user, const qre_uid_t *U, std::uint8_t D, const c
     } else {
         for (;;) {
             hm_set_hdl(rec->param_heap);
-            s->execute(st, user, ca);
-            if (st != ST_OK) {
+            bool in_getvals = false;
+            s->fetch_row(st, user, out, r, ca, &in_getvals);
+            if (st != ST_OK && !in_getvals) {
                 ssm_lock_failure(st, ca);
                 if (st == ST_COST_LIMIT)
                     Ssm_err(ca, st);
                 ssm_trace("SSM: xec_execute failed (err = %ld)", st);
                 return st;
             }
-            if (ca->sqlcode != 0)
-                break;
-            s->getvals(st, out, r, ca);
+            if (!in_getvals)
+                break; // the end of the rows
             if (st != ST_OK) {
                 ssm_lock_failure(st, ca);
                 break;

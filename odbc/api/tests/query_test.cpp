@@ -379,6 +379,106 @@ TEST(Query, NumbersIntoTheirOwnCTypesFollowEveryBinding) {
     std::remove(path.c_str());
 }
 
+// The last session of another environment ending clears the converter registry; the bound
+// columns, SQLGetData columns and parameters of a statement that lives on must not keep the
+// converters it freed.
+TEST(Query, ConvertersOutliveAnotherEnvironmentsLastSession) {
+    conn_t c;
+    stmt_t s(c);
+    ASSERT_EQ(s.prepare("select oid, tag from davavo.pipe where oid > ? order by oid"), SQL_SUCCESS)
+        << diag_stmt(s.h).msg;
+    SQLINTEGER low = 0;
+    ASSERT_EQ(SQLBindParameter(s.h, 1, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 10, 0, &low, 0, nullptr),
+              SQL_SUCCESS);
+    SQLINTEGER oid = 0;
+    SQLLEN oid_len = 0;
+    ASSERT_EQ(SQLBindCol(s.h, 1, SQL_C_SLONG, &oid, 0, &oid_len), SQL_SUCCESS);
+    stmt_t t(c);
+    const rows_t want = rows_of(t, "select oid, tag from davavo.pipe order by oid");
+    ASSERT_GE(want.size(), 2u);
+    for (int execution = 0; execution < 2; ++execution) {
+        SCOPED_TRACE(execution);
+        ASSERT_EQ(SQLExecute(s.h), SQL_SUCCESS) << diag_stmt(s.h).msg;
+        for (std::size_t r = 0; r < want.size(); ++r) {
+            { // another environment's only connection comes and goes
+                conn_t other;
+                ASSERT_EQ(other.state(), C4);
+            }
+            ASSERT_EQ(SQLFetch(s.h), SQL_SUCCESS) << r << " " << diag_stmt(s.h).msg;
+            EXPECT_EQ(std::to_string(oid), want[r][0]);
+            EXPECT_EQ(text_of(s.h, 2), want[r][1]);
+        }
+        EXPECT_EQ(SQLFetch(s.h), SQL_NO_DATA_FOUND);
+        SQLFreeStmt(s.h, SQL_CLOSE);
+    }
+}
+
+// Texts into bound character buffers of every size about their length: whole with the
+// terminator, or cut (01004) with the whole length; NULL leaves the buffer; a binding made anew
+// between fetches takes its own size.
+TEST(Query, TextsIntoBoundBuffersOfEverySize) {
+    const std::string path = ::testing::TempDir() + "labels.vtd";
+    {
+        std::ofstream out(path);
+        out << R"({"classes": [{"name": "Label", "members": [{"name": "No", "type": "I4"}, {"name": "Text", "type": "BSTR"}]}], )"
+            << R"("objects": [{"id": 1, "class": "Label", "values": {"No": 1, "Text": "abcdef"}}, )"
+            << R"({"id": 2, "class": "Label", "values": {"No": 2}}, )"
+            << R"({"id": 3, "class": "Label", "values": {"No": 3, "Text": ""}}]})";
+    }
+    use_document(path.c_str());
+    {
+        conn_t c;
+        const struct {
+            SQLSMALLINT c_type;
+            SQLLEN size;
+            SQLRETURN rc;
+            const char *text;
+        } cases[] = {
+            {SQL_C_CHAR, 40, SQL_SUCCESS, "abcdef"},   {SQL_C_CHAR, 7, SQL_SUCCESS, "abcdef"},
+            {SQL_C_CHAR, 6, SQL_SUCCESS_WITH_INFO, "abcde"}, {SQL_C_CHAR, 2, SQL_SUCCESS_WITH_INFO, "a"},
+            {SQL_C_CHAR, 1, SQL_SUCCESS_WITH_INFO, ""}, {SQL_C_DEFAULT, 7, SQL_SUCCESS, "abcdef"},
+        };
+        for (const auto &k : cases) {
+            SCOPED_TRACE(k.size);
+            stmt_t s(c);
+            ASSERT_EQ(s.exec("select text from davavo.label order by no"), SQL_SUCCESS) << diag_stmt(s.h).msg;
+            char buf[40];
+            std::memset(buf, 'x', sizeof buf);
+            SQLLEN len = 0;
+            ASSERT_EQ(SQLBindCol(s.h, 1, k.c_type, buf, k.size, &len), SQL_SUCCESS);
+            ASSERT_EQ(SQLFetch(s.h), k.rc);
+            if (k.rc == SQL_SUCCESS_WITH_INFO)
+                EXPECT_EQ(diag_stmt(s.h).state, "01004");
+            EXPECT_STREQ(buf, k.text);
+            EXPECT_EQ(len, 6);
+            EXPECT_EQ(buf[std::strlen(k.text) + 1], 'x'); // nothing past the terminator
+            ASSERT_EQ(SQLFetch(s.h), SQL_SUCCESS);
+            EXPECT_EQ(len, SQL_NULL_DATA);
+            EXPECT_STREQ(buf, k.text);
+            ASSERT_EQ(SQLFetch(s.h), SQL_SUCCESS);
+            EXPECT_EQ(len, 0);
+            EXPECT_STREQ(buf, "");
+        }
+        stmt_t s(c);
+        ASSERT_EQ(s.exec("select text, text from davavo.label where no = 1 or no = 3 order by no"), SQL_SUCCESS);
+        char small[3], big[20], other[20];
+        SQLLEN len = 0, other_len = 0;
+        ASSERT_EQ(SQLBindCol(s.h, 1, SQL_C_CHAR, small, sizeof small, &len), SQL_SUCCESS);
+        ASSERT_EQ(SQLBindCol(s.h, 2, SQL_C_CHAR, other, sizeof other, &other_len), SQL_SUCCESS);
+        ASSERT_EQ(SQLFetch(s.h), SQL_SUCCESS_WITH_INFO);
+        EXPECT_STREQ(small, "ab");
+        EXPECT_STREQ(other, "abcdef");
+        ASSERT_EQ(SQLBindCol(s.h, 1, SQL_C_CHAR, big, sizeof big, &len), SQL_SUCCESS);
+        ASSERT_EQ(SQLFetch(s.h), SQL_SUCCESS);
+        EXPECT_STREQ(big, "");
+        EXPECT_STREQ(small, "ab");
+        EXPECT_EQ(len, 0);
+        EXPECT_EQ(other_len, 0);
+    }
+    use_document(nullptr);
+    std::remove(path.c_str());
+}
+
 TEST(Query, RowsPerFetchByRowLength) {
     conn_t c;
     stmt_t s(c);
@@ -410,6 +510,41 @@ TEST(Query, GetDataReadsTextInPieces) {
     EXPECT_EQ(text_of(s.h, 2), "P-101A");
     EXPECT_EQ(SQLGetData(s.h, 1, SQL_C_CHAR, buf, sizeof buf, &len), SQL_ERROR);
     EXPECT_EQ(diag_stmt(s.h).state, "S1002");
+}
+
+// Each row's SQLGetData reads start afresh: a column read in pieces on one row is read from
+// its beginning on the next, also in another C type, and the column order rule starts again.
+TEST(Query, GetDataStartsAfreshOnEveryRow) {
+    conn_t c;
+    stmt_t s(c);
+    ASSERT_EQ(s.exec("select tag, oid from davavo.pipe order by tag"), SQL_SUCCESS) << diag_stmt(s.h).msg;
+    stmt_t t(c);
+    const rows_t want = rows_of(t, "select tag, oid from davavo.pipe order by tag");
+    ASSERT_GE(want.size(), 3u);
+    for (std::size_t r = 0; r < want.size(); ++r) {
+        SCOPED_TRACE(r);
+        ASSERT_EQ(SQLFetch(s.h), SQL_SUCCESS) << diag_stmt(s.h).msg;
+        char piece[4];
+        SQLLEN len = 0;
+        std::string tag;
+        SQLRETURN rc;
+        while ((rc = SQLGetData(s.h, 1, SQL_C_CHAR, piece, sizeof piece, &len)) == SQL_SUCCESS_WITH_INFO)
+            tag += piece;
+        ASSERT_EQ(rc, SQL_SUCCESS) << diag_stmt(s.h).msg;
+        tag += piece;
+        EXPECT_EQ(tag, want[r][0]);
+        EXPECT_EQ(SQLGetData(s.h, 1, SQL_C_CHAR, piece, sizeof piece, &len), SQL_NO_DATA_FOUND);
+        if (r % 2 == 0) {
+            SQLINTEGER oid = 0;
+            ASSERT_EQ(SQLGetData(s.h, 2, SQL_C_SLONG, &oid, 0, &len), SQL_SUCCESS);
+            EXPECT_EQ(std::to_string(oid), want[r][1]);
+        } else {
+            EXPECT_EQ(text_of(s.h, 2), want[r][1]);
+        }
+        EXPECT_EQ(SQLGetData(s.h, 1, SQL_C_CHAR, piece, sizeof piece, &len), SQL_ERROR);
+        EXPECT_EQ(diag_stmt(s.h).state, "S1002");
+    }
+    EXPECT_EQ(SQLFetch(s.h), SQL_NO_DATA_FOUND);
 }
 
 TEST(Query, MaxLengthCutsColumnsOnTheNextFetch) {
