@@ -30,13 +30,16 @@ constexpr int NODE_PROJECT = 4;
 
 etree_t *predicate(const qt_restrict_t &r) { return r.pentry ? r.pentry->expr : nullptr; }
 
+// Whether the child is a projection over a table scan, whose rejected rows release_row frees.
+bool over_table_scan(qt_restrict_t &r) {
+    qtree_t *child = r.lq();
+    return child && child->nodetype() == NODE_PROJECT && child->lq() &&
+           child->lq()->nodetype() == NODE_TBL;
+}
+
 // A rejected row of a projection over a table scan keeps no lock at level 2 and a weaker one at
 // level 3.
 status_t release_row(qt_restrict_t &r) {
-    qtree_t *child = r.lq();
-    if (!child || child->nodetype() != NODE_PROJECT || !child->lq() ||
-        child->lq()->nodetype() != NODE_TBL)
-        return ST_OK;
     const xec_env_t *env = xec_curr_env();
     const int level = env ? env->isolation : 0;
     if (level == 2)
@@ -200,6 +203,7 @@ status_t qt_restrict_t::execute(qexpinfo_t *ctx, std::uint8_t &row) {
         return ST_OK;
     }
     etree_t *pred = predicate(*this);
+    const bool releases = over_table_scan(*this); // the tree does not change during a fetch
     for (;;) {
         if (status_t st = next_row(*this, ctx, row); st != ST_OK || !row)
             return st;
@@ -210,7 +214,7 @@ status_t qt_restrict_t::execute(qexpinfo_t *ctx, std::uint8_t &row) {
         if (st == ST_OK && truth == TV_TRUE)
             return later ? read_later(*this, ctx) : status_t(ST_OK);
         row = 0;
-        status_t released = release_row(*this);
+        status_t released = releases ? release_row(*this) : status_t(ST_OK);
         if (st != ST_OK)
             return st;
         if (released != ST_OK)

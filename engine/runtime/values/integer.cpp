@@ -42,6 +42,12 @@ int cmp_as_tinyint(std::int32_t a, const data_t &other) {
     return sign_of<std::int32_t>(a, b);
 }
 
+// Against a TINYINT, SMALLINT or INTEGER operand of class T, exactly: the dispatcher chose the
+// comparison by the operand's type, and every value of these types is of its class.
+template <class T> int cmp_exact(std::int32_t a, const data_t &other) {
+    return sign_of<std::int32_t>(a, static_cast<const T &>(other).value());
+}
+
 // This value as the pair (high 0, low a) against the operand's pair.
 int cmp_as_bigint(std::int32_t a, const data_t &other) {
     unsigned char host[8];
@@ -128,12 +134,9 @@ status_t integer_t::store(std::int32_t v) {
 // INTEGER against VARCHAR, CHAR, TINYINT, SMALLINT and INTEGER compares exactly.
 int integer_t::cmp_varchar(const data_t &other) const { return cmp_as_integer(value_, other); }
 int integer_t::cmp_char(const data_t &other) const { return cmp_as_integer(value_, other); }
-int integer_t::cmp_tinyint(const data_t &other) const { return cmp_as_smallint(value_, other); }
-int integer_t::cmp_smallint(const data_t &other) const { return cmp_as_smallint(value_, other); }
-int integer_t::cmp_integer(const data_t &other) const {
-    // Every INTEGER value is an integer_t: the dispatcher chose this by the other's type.
-    return sign_of(value_, static_cast<const integer_t &>(other).value_);
-}
+int integer_t::cmp_tinyint(const data_t &other) const { return cmp_exact<tiny_t>(value_, other); }
+int integer_t::cmp_smallint(const data_t &other) const { return cmp_exact<smallint_t>(value_, other); }
+int integer_t::cmp_integer(const data_t &other) const { return cmp_exact<integer_t>(value_, other); }
 int integer_t::cmp_real(const data_t &other) const { return cmp_as_double(value_, other); }
 int integer_t::cmp_float(const data_t &other) const { return cmp_as_double(value_, other); }
 int integer_t::cmp_numeric(const data_t &other) const { return cmp_as_double(value_, other); }
@@ -282,12 +285,9 @@ status_t smallint_t::store(std::int16_t v) {
 
 int smallint_t::cmp_varchar(const data_t &other) const { return cmp_as_double(value_, other); }
 int smallint_t::cmp_char(const data_t &other) const { return cmp_as_double(value_, other); }
-int smallint_t::cmp_tinyint(const data_t &other) const { return cmp_as_smallint(value_, other); }
-int smallint_t::cmp_smallint(const data_t &other) const {
-    // Every SMALLINT value is a smallint_t.
-    return sign_of(value_, static_cast<const smallint_t &>(other).value_);
-}
-int smallint_t::cmp_integer(const data_t &other) const { return cmp_as_double(value_, other); }
+int smallint_t::cmp_tinyint(const data_t &other) const { return cmp_exact<tiny_t>(value_, other); }
+int smallint_t::cmp_smallint(const data_t &other) const { return cmp_exact<smallint_t>(value_, other); }
+int smallint_t::cmp_integer(const data_t &other) const { return cmp_exact<integer_t>(value_, other); }
 int smallint_t::cmp_real(const data_t &other) const { return cmp_as_double(value_, other); }
 int smallint_t::cmp_float(const data_t &other) const { return cmp_as_double(value_, other); }
 int smallint_t::cmp_numeric(const data_t &other) const { return cmp_as_double(value_, other); }
@@ -421,9 +421,9 @@ status_t tiny_t::store(std::int8_t v) {
 
 int tiny_t::cmp_varchar(const data_t &other) const { return cmp_as_double(value_, other); }
 int tiny_t::cmp_char(const data_t &other) const { return cmp_as_double(value_, other); }
-int tiny_t::cmp_tinyint(const data_t &other) const { return cmp_as_tinyint(value_, other); }
-int tiny_t::cmp_smallint(const data_t &other) const { return cmp_as_smallint(value_, other); }
-int tiny_t::cmp_integer(const data_t &other) const { return cmp_as_integer(value_, other); }
+int tiny_t::cmp_tinyint(const data_t &other) const { return cmp_exact<tiny_t>(value_, other); }
+int tiny_t::cmp_smallint(const data_t &other) const { return cmp_exact<smallint_t>(value_, other); }
+int tiny_t::cmp_integer(const data_t &other) const { return cmp_exact<integer_t>(value_, other); }
 int tiny_t::cmp_real(const data_t &other) const { return cmp_as_double(value_, other); }
 int tiny_t::cmp_float(const data_t &other) const { return cmp_as_double(value_, other); }
 int tiny_t::cmp_numeric(const data_t &other) const { return cmp_as_double(value_, other); }

@@ -116,6 +116,49 @@ TEST(IntegerValue, CompareTable) {
     EXPECT_EQ(I(5)->compare(*D(2020, 1, 1)), ST_INCONSISTENT);
 }
 
+// compare() between TINYINT, SMALLINT and INTEGER over each type's limits, negatives and
+// neighbours: the order of the values themselves, as their conversions to double give it too,
+// and NULL first.
+TEST(IntegerValue, CompareBetweenIntegerTypes) {
+    struct kind_t {
+        dtype_id type;
+        value_ptr (*make)(std::int64_t);
+        std::vector<std::int64_t> values;
+    };
+    const kind_t kinds[] = {
+        {DT_TINYINT, [](std::int64_t v) { return TI(static_cast<std::int8_t>(v)); },
+         {-128, -127, -1, 0, 1, 99, 100, 101, 126, 127}},
+        {DT_SMALLINT, [](std::int64_t v) { return S(static_cast<std::int16_t>(v)); },
+         {-32768, -32767, -129, -128, -1, 0, 1, 99, 100, 127, 128, 255, 256, 32766, 32767}},
+        {DT_INTEGER, [](std::int64_t v) { return I(static_cast<std::int32_t>(v)); },
+         {INT32_MIN, -2147483647, -32769, -32768, -129, -128, -1, 0, 1, 100, 127, 128, 32767,
+          32768, 65535, 65536, 2147483646, 2147483647}},
+    };
+    auto converted = [](const data_t &a, const data_t &b) { // both through their double forms
+        double x = 0, y = 0;
+        EXPECT_EQ(a.get_double(&x, sizeof x), ST_OK);
+        EXPECT_EQ(b.get_double(&y, sizeof y), ST_OK);
+        return x < y ? -1 : x > y ? 1 : 0;
+    };
+    for (const kind_t &ka : kinds)
+        for (const kind_t &kb : kinds) {
+            for (std::int64_t x : ka.values)
+                for (std::int64_t y : kb.values) {
+                    SCOPED_TRACE(testing::Message() << ka.type << ":" << x << " vs " << kb.type << ":" << y);
+                    value_ptr a = ka.make(x), b = kb.make(y);
+                    const int expected = x < y ? -1 : x > y ? 1 : 0;
+                    EXPECT_EQ(a->compare(*b), expected);
+                    EXPECT_EQ(converted(*a, *b), expected);
+                }
+            SCOPED_TRACE(testing::Message() << ka.type << " vs " << kb.type << " with NULL");
+            value_ptr na = null_of(ka.type), nb = null_of(kb.type);
+            value_ptr low = ka.make(ka.values.front()), high = kb.make(kb.values.back());
+            EXPECT_EQ(na->compare(*nb), 0);
+            EXPECT_EQ(na->compare(*high), -1);
+            EXPECT_EQ(low->compare(*nb), 1);
+        }
+}
+
 TEST(IntegerValue, GetTable) {
     const get_case_t cases[] = {
         {[] { return I(300); }, HOST_TINYINT, 1, ST_OVERFLOW, nullptr},
