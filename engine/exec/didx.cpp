@@ -463,12 +463,12 @@ status_t qt_didx_t::execute(qexpinfo_t *ctx, std::uint8_t &row) {
         err_trace(MOD_XEC, "didx::execute", "parameters not set");
         return ST_OK;
     }
-    status_t st = xec_ttbl_space(rec);
-    if (st != ST_OK)
-        return st;
+    status_t st = ST_OK;
     rec->segid = 0;
-    if ((!rec->filled || !built) && (st = build(*this, ctx, rec)) != ST_OK)
-        return st;
+    if (!rec->filled || !built) { // only a build asks for the temporary table space
+        if ((st = xec_ttbl_space(rec)) != ST_OK || (st = build(*this, ctx, rec)) != ST_OK)
+            return st;
+    }
     if ((st = qt_tbl_t::execute(ctx, row)) != ST_OK)
         return Xec_err(st);
     if (!row)
@@ -491,7 +491,8 @@ status_t qt_didx_t::xec_setidxvals(qexpinfo_t *ctx, fldl_val_t *keys) {
     }
     if (status_t st = set_probe(*this, keys); st != ST_OK)
         return st;
-    return setidxvals(ctx);
+    // An opening comes next when the scan was restarted: it fills the key slots itself.
+    return flag && *flag == 1 ? status_t(ST_OK) : setidxvals(ctx);
 }
 
 // The index scan's handle stays: the next opening positions it on the new key values.

@@ -637,7 +637,11 @@ status_t oid_lookup(qt_tbl_t &n, qexpinfo_t *ctx, std::uint8_t &row, bool openin
 
 bool ix_oid(const qt_tbl_t &n) {
     const idxinfo_t *x = n.idx;
-    return x->keycols && x->nkeys > 0 && x->keycols[0] == XEC_OID_COLUMN && std::strcmp(x->name, "TIDIDX") == 0;
+    // The name with its terminator compared as bytes: asked on every opening and fetch.
+    static constexpr char oid_index[] = "TIDIDX";
+    static_assert(sizeof oid_index <= sizeof x->name);
+    return x->keycols && x->nkeys > 0 && x->keycols[0] == XEC_OID_COLUMN &&
+           std::memcmp(x->name, oid_index, sizeof oid_index) == 0;
 }
 
 bool ix_rowid(const qt_tbl_t &n) {

@@ -62,10 +62,14 @@ etree_t *predicate(qexpinfo_t *ctx, pe_item_t *e, const char *tag) {
     return x;
 }
 
-// The AND of the predicates in list order; a false one ends the walk.
+// The AND of the predicates in list order; a false one ends the walk. Asked per inner row: the
+// list is walked in place.
 status_t eval_jpreds(qt_join_t &j, qexpinfo_t *ctx, int &truth) {
     truth = TV_TRUE;
-    for (pe_item_t *e : predicates(j)) {
+    if (!j.jpreds)
+        return ST_OK;
+    pl_iter_t it(*j.jpreds);
+    while (auto *e = static_cast<pe_item_t *>(it.next())) {
         etree_t *x = predicate(ctx, e, "join::eval_jpreds");
         if (!x)
             continue;

@@ -35,9 +35,16 @@ struct key_part_t {
     bool descending;
 };
 
+template <class T> bool is_exactly(const data_t &v) { return typeid(v) == typeid(T); }
+
 // A value of a number type as the double it compares as; false for other types, NaN and the
-// infinities (whose comparisons are not an order), which sort as values.
+// infinities (whose comparisons are not an order), which sort as values. Asked on every probe:
+// an integer, the common join key, is read without the host conversion.
 bool number_key(const data_t *v, double *out) {
+    if (is_exactly<integer_t>(*v)) {
+        *out = static_cast<const integer_t *>(v)->value();
+        return true;
+    }
     switch (v->type()) {
     case DT_TINYINT: case DT_SMALLINT: case DT_INTEGER: case DT_REAL: case DT_FLOAT: break;
     default: return false;
@@ -82,8 +89,6 @@ struct tmp_cell_t {
     };
 };
 static_assert(std::is_trivial_v<tmp_cell_t>);
-
-template <class T> bool is_exactly(const data_t &v) { return typeid(v) == typeid(T); }
 
 // The cell kind that keeps a value of this class: COPY for every other class.
 tmp_cell_t::kind_t cell_kind(const data_t &v) {
