@@ -21,7 +21,6 @@ namespace {
 
 constexpr int PIPES = 20000, NOZZLES = 10000;
 constexpr pipes_t JOIN{PIPES, NOZZLES, 1};
-constexpr const char *QUERY = "select p.tag, n.mark from pipe p, nozzle n where p.fromnozzle = n.oid";
 // The same rows; a comparison of a difference with 0 keys no join.
 constexpr const char *NESTED = "select p.tag, n.mark from pipe p, nozzle n where p.fromnozzle - n.oid = 0";
 
@@ -29,18 +28,6 @@ odbc_pair_t &sources() {
     static odbc_pair_t s(R"({ "classes": [ )" + pipes_t::classes() + R"( ], "objects": [ )" + JOIN.objects() + " ] }",
                          [](sqlite3 *db) { return JOIN.fill(db); });
     return s;
-}
-
-long join_all(SQLHDBC dbc, const char *query) {
-    SQLCHAR tag[33], mark[33];
-    SQLLEN ind[2];
-    return odbc_pair_t::run(
-        dbc, query,
-        [&](SQLHSTMT st) {
-            SQLBindCol(st, 1, SQL_C_CHAR, tag, sizeof tag, &ind[0]);
-            SQLBindCol(st, 2, SQL_C_CHAR, mark, sizeof mark, &ind[1]);
-        },
-        [&] { benchmark::DoNotOptimize(tag[0] + mark[0]); });
 }
 
 std::map<std::string, double> seconds; // per benchmark function, the time of one join
@@ -51,7 +38,7 @@ void bm_join(benchmark::State &state, SQLHDBC dbc, const char *query) {
         return;
     }
     for (auto _ : state) {
-        if (join_all(dbc, query) != PIPES) {
+        if (pipes_joined(dbc, query) != PIPES) {
             state.SkipWithError("the join did not deliver a row per pipe");
             return;
         }
@@ -69,9 +56,9 @@ class ratio_reporter_t : public benchmark::ConsoleReporter {
     }
 };
 
-void bm_join_zorodbc(benchmark::State &state) { bm_join(state, sources().ours, QUERY); }
+void bm_join_zorodbc(benchmark::State &state) { bm_join(state, sources().ours, PIPES_JOIN); }
 void bm_join_zorodbc_nested(benchmark::State &state) { bm_join(state, sources().ours, NESTED); }
-void bm_join_sqlite(benchmark::State &state) { bm_join(state, sources().sqlite, QUERY); }
+void bm_join_sqlite(benchmark::State &state) { bm_join(state, sources().sqlite, PIPES_JOIN); }
 
 } // namespace
 

@@ -94,18 +94,6 @@ long groups_of(SQLHDBC dbc) {
         [&] { sink = grp + count; });
 }
 
-long joined(SQLHDBC dbc) {
-    SQLCHAR tag[33], mark[33];
-    SQLLEN ind[2];
-    return odbc_pair_t::run(
-        dbc, "select p.tag, n.mark from pipe p, nozzle n where p.fromnozzle = n.oid",
-        [&](SQLHSTMT st) {
-            SQLBindCol(st, 1, SQL_C_CHAR, tag, sizeof tag, &ind[0]);
-            SQLBindCol(st, 2, SQL_C_CHAR, mark, sizeof mark, &ind[1]);
-        },
-        [&] { sink = tag[0] + mark[0]; });
-}
-
 // LOOKUPS executions of one prepared lookup by oid; the rows fetched, or -1 after a failure.
 long looked_up(SQLHDBC dbc, int objects) {
     SQLHSTMT st = nullptr;
@@ -205,7 +193,7 @@ int run_size(const std::vector<item_t> &all, int objects, const char *only, FILE
         {"filter", filtered, [](SQLHDBC dbc, int) { return items_of(dbc, std::string(COLUMNS) + " where qty < 100"); }},
         {"group", grouped, [](SQLHDBC dbc, int) { return groups_of(dbc); }},
         {"order", objects, [](SQLHDBC dbc, int) { return items_of(dbc, std::string(COLUMNS) + " order by val"); }},
-        {"join", objects, [](SQLHDBC dbc, int) { return joined(dbc); }},
+        {"join", objects, [](SQLHDBC dbc, int) { return pipes_joined(dbc, PIPES_JOIN); }},
         {"lookup", LOOKUPS, looked_up},
     };
     bool ok = true;

@@ -1,12 +1,17 @@
 // The pipes and nozzles of the join benchmarks (pipes.h).
 #include "pipes.h"
 
+#include "odbc_pair.h"
+
 #include <sstream>
 
 namespace {
 
 // A letter and a number ("N7"), without operator+ (which g++ 12 at -O3 warns about wrongly).
 std::string tagged(char letter, int number) { return std::string(1, letter).append(std::to_string(number)); }
+
+// What each joined row reads, so that no read is left out.
+volatile int joined_sink;
 
 } // namespace
 
@@ -51,4 +56,16 @@ bool pipes_t::fill(sqlite3 *db) const {
     sqlite3_finalize(n);
     sqlite3_finalize(p);
     return true;
+}
+
+long pipes_joined(SQLHDBC dbc, const char *query) {
+    SQLCHAR tag[33], mark[33];
+    SQLLEN ind[2];
+    return odbc_pair_t::run(
+        dbc, query,
+        [&](SQLHSTMT st) {
+            SQLBindCol(st, 1, SQL_C_CHAR, tag, sizeof tag, &ind[0]);
+            SQLBindCol(st, 2, SQL_C_CHAR, mark, sizeof mark, &ind[1]);
+        },
+        [&] { joined_sink = tag[0] + mark[0]; });
 }

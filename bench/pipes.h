@@ -5,8 +5,11 @@
 //   pipes_t::classes   the class entries of Nozzle (Mark) and Pipe (Tag, FromNozzle) in a document
 //   pipes_t::objects   the object entries, comma-separated
 //   pipes_t::fill      the SQLite copy: tables nozzle (oid, mark) and pipe (oid, tag, fromnozzle)
+//   PIPES_JOIN         the join of every pipe with its nozzle
+//   pipes_joined       runs a join of (tag, mark) rows with bound columns: the rows, or -1
 #pragma once
 
+#include <sql.h>
 #include <sqlite3.h>
 
 #include <string>
@@ -20,3 +23,7 @@ struct pipes_t {
 
     int nozzle_of(int pipe) const { return first_id + (7 * pipe) % nozzles; }
 };
+
+constexpr const char *PIPES_JOIN = "select p.tag, n.mark from pipe p, nozzle n where p.fromnozzle = n.oid";
+
+long pipes_joined(SQLHDBC dbc, const char *query);

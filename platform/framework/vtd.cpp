@@ -1095,10 +1095,11 @@ bool fits_memory(off_t size) {
     return pages <= 0 || page <= 0 || size / page < pages;
 }
 
-// Opens the regular file at path for reading into *fd: 0, or the errno of the failure (ENODEV
-// for a file that is not a regular one: a FIFO, a device or a directory would block or never
-// end; ENOMEM for one larger than memory). Opening does not wait for a FIFO's writer.
-int open_regular_file(const char *path, int *fd) {
+// Opens the regular file at path for reading into *fd, its size into *size: 0, or the errno of
+// the failure (ENODEV for a file that is not a regular one: a FIFO, a device or a directory
+// would block or never end; ENOMEM for one larger than memory). Opening does not wait for a
+// FIFO's writer.
+int open_regular_file(const char *path, int *fd, off_t *size) {
     *fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (*fd < 0)
         return errno;
@@ -1111,18 +1112,17 @@ int open_regular_file(const char *path, int *fd) {
         ::close(*fd);
         *fd = -1;
     }
+    *size = st.st_size;
     return error;
 }
 
 // Reads the whole regular file at path into *text: 0, or the errno of the failure, as above.
 int read_regular_file(const char *path, std::string *text) {
     int fd = -1;
-    int error = open_regular_file(path, &fd);
-    struct stat st {};
-    if (!error && ::fstat(fd, &st) != 0)
-        error = errno;
+    off_t size = 0;
+    int error = open_regular_file(path, &fd, &size);
     if (!error) {
-        text->reserve(static_cast<std::size_t>(st.st_size)); // may throw std::bad_alloc
+        text->reserve(static_cast<std::size_t>(size)); // may throw std::bad_alloc
         char buffer[65536];
         for (;;) {
             ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -1186,7 +1186,8 @@ HRESULT load_checked(std::string_view text, const char *name, IUnknown **documen
 // file whole and words the refusal, or loads what the reader left to it).
 zfw_document *read_file_in_one_pass(const char *path) {
     int fd = -1;
-    if (open_regular_file(path, &fd) != 0)
+    off_t size = 0;
+    if (open_regular_file(path, &fd, &size) != 0)
         return nullptr;
     zfw_document *doc = nullptr;
     try {

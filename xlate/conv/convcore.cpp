@@ -1,6 +1,7 @@
 // The converter library core: lifecycle exports, entity-map dispatch, messages, font maps.
 #include "xlate/conv/convcore.h"
 
+#include "platform/dgnfile/dgnfile.h"
 #include "platform/framework/localekit.h"
 #include "xlate/conv/xlatelog.h"
 #include "xlate/conv/xlateoptions.h"
@@ -150,3 +151,8 @@ int conv_read_font(const char *name, char *buffer) { return lookup_font(state.re
 int conv_write_font(const char *name, char *buffer) { return lookup_font(state.writeFonts, name, buffer); }
 
 std::uint32_t conv_next_element_id() { return ++state.elementIds; }
+
+double conv_master_scale() {
+    double uors = dgn_input_uors();
+    return uors > 0 ? 1.0 / uors : 1.0;
+}

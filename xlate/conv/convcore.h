@@ -11,6 +11,7 @@
 //   conv_next_element_id         the next record's element id
 //   conv_read_section            a font section into a FontMap
 //   conv_copy_name               a name into a row's 100 characters
+//   conv_master_scale            master units per design unit of the input
 #pragma once
 
 #include "platform/win32/win32.h"
@@ -85,3 +86,6 @@ std::uint32_t conv_next_element_id();
 int conv_read_section(const char *config_path, int row, FontMap *out);
 // Copies at most 99 characters of the name and the terminator.
 void conv_copy_name(char *to, const char *from, std::size_t length);
+
+// Master units per design unit of the input (1 without input).
+double conv_master_scale();

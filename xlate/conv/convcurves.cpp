@@ -299,11 +299,6 @@ ConvLoadedCopy::~ConvLoadedCopy() {
         dgn_release_components(work.get());
 }
 
-double conv_master_scale() {
-    double uors = dgn_input_uors();
-    return uors > 0 ? 1.0 / uors : 1.0;
-}
-
 namespace {
 
 int make_converted(int flat, const GeomRef &geometry, const double *transform, const TelvElement *element,

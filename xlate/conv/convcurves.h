@@ -11,7 +11,7 @@
 //   conv_read_...               the bodies of the readers that both libraries export, for
 //                               the record format of the call
 //   ConvReadCall, conv_hand_out, conv_hand_out_converted, conv_hand_out_records,
-//   conv_element_points, conv_master_scale   the readers' frame
+//   conv_element_points          the readers' frame
 //   ConvLoadedCopy              a header's working copy with its components loaded
 //
 // Every entry point has the shape of ConverterEntry (convcore.h): the element buffer, the
@@ -127,8 +127,6 @@ int conv_hand_out_records(ConvReadCall &call, std::vector<GType *> &made, const 
 // the transformation when one is given.
 std::vector<Point3d> conv_element_points(const TelvElement *e, std::size_t at, int count,
                                          const double *transform = nullptr);
-// Master units per design unit of the input (1 without input).
-double conv_master_scale();
 
 // A working copy of a header with its components loaded by dgnfile (the original's stay as
 // they are); the components are released with the copy.

@@ -49,12 +49,6 @@ std::uint8_t node_justification(int run_code) {
     return 2;
 }
 
-// Master units per design unit of the input.
-double master_scale() {
-    double uors = dgn_input_uors();
-    return uors > 0 ? 1.0 / uors : 1.0;
-}
-
 template <class T> T *new_block(std::size_t count = 1) { return static_cast<T *>(c2d_alloc(sizeof(T) * count)); }
 
 // ---- Reading ----
@@ -412,7 +406,7 @@ void append_attached(const GTextBox &box, void *placement, std::uint16_t group, 
 int BuildTextBox(const ConvTextBuild &build, const TelvElement *element, const ConvTextFields &fields,
                  const std::u16string &chars, const double *transform, GTextBox *box) {
     const char *type = dgn_type_name(element);
-    double s = master_scale();
+    double s = conv_master_scale();
     Point3d origin = master_point(fields.origin, transform);
     Transform3d rotation;
     if (!conv_rotation_transform(fields.rotation, &rotation)) {
@@ -558,7 +552,7 @@ int conv_read_text_node(const ConvTextBuild &build, void *input, void *transform
         return fail(box);
     GTextRunEntry &entry = box->runs[0];
     entry.run->justification = run_justification(telv_get<std::uint8_t>(e, TELV_NODE_JUST));
-    double spacing = int_at(e, TELV_NODE_SPACING) * master_scale();
+    double spacing = int_at(e, TELV_NODE_SPACING) * conv_master_scale();
     entry.format->lineSpacing = mapped_size(rotation, t, la_vector(0, spacing, 0), spacing);
     if (!(entry.rangeBox = range_box(build, e, t)))
         return fail(box);

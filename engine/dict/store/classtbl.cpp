@@ -306,12 +306,7 @@ status_t class_reader_t::read_property(DISPID dispid, data_t *value) {
     if (FAILED(hr))
         return hr;
     status_t st = mm_set_variant(value, variant_, persist_);
-    // Only texts, interfaces and arrays own what they hold; a number needs no clearing call.
-    if (variant_.vt == VT_BSTR || variant_.vt == VT_DISPATCH || variant_.vt == VT_UNKNOWN ||
-        (variant_.vt & VT_ARRAY))
-        VariantClear(&variant_);
-    else
-        variant_.vt = VT_EMPTY;
+    VariantClear(&variant_);
     return st;
 }
 

@@ -7,6 +7,7 @@
 //                             index handle and index scans (ids 0..99)
 //   cls_*                     document class tables: scans and table handle (ids 100..1499)
 //   sm_not_implemented        the trace and answer of an operation this back end does not do
+//   sm_search_kind            the index search kinds the back ends answer
 #pragma once
 
 #include "engine/dict/store/metadata.h"
@@ -28,6 +29,9 @@ void fv_items(const fldl_val_t *list, sm_fields_t *out);
 
 // Traces "not yet implemented" under tag and answers -20024.
 status_t sm_not_implemented(int module, const char *tag);
+
+// The index search kinds a back end answers: 0 to 4, 6 and 7 (none answers 5).
+inline bool sm_search_kind(int kind) { return kind >= 0 && kind <= 7 && kind != 5; }
 
 // The operations shared by the read-only tables (catalog and document): writes and sorts answer
 // -20024, the cost questions -20024, the column selectivity 0 without an answer, the lock 0.

@@ -85,7 +85,7 @@ int sys_index_scan_t::column_count() const {
 status_t sys_index_scan_t::position(int kind, data_t *key) {
     const MetadataManager *mm = MetadataManager::get();
     end_ = list_count();
-    if (kind == 5 || kind > 7 || kind < 0) {
+    if (!sm_search_kind(kind)) {
         err_trace(MOD_INDEX, scan_tag, "not yet implemented");
         return ST_OK;
     }

@@ -6,6 +6,7 @@
 #include "engine/runtime/values/data.h"
 #include "engine/runtime/values/float.h"
 #include "engine/runtime/values/integer.h"
+#include "engine/runtime/values/numval.h"
 #include "engine/runtime/values/rowid.h"
 
 #include <algorithm>
@@ -141,14 +142,7 @@ class tmp_view_t {
     const data_t *value_ = nullptr;
 };
 
-// The orders of the fast forms, as the value classes compare them.
-int sign(int c) { return (c > 0) - (c < 0); }
-int float_order(double a, double b) {
-    double d = a - b;
-    if (d != d) // no number
-        return 1;
-    return d > 0 ? 1 : d == 0 ? 0 : -1;
-}
+// The order of two row ids, as the row-id class compares them.
 int rowid_order(const tmp_cell_t &a, const tmp_cell_t &b) {
     if (a.aux != b.aux) // another table's row id
         return -1;
@@ -558,9 +552,9 @@ int tmp_table_t::cell_order(const tmp_cell_t &a, const tmp_cell_t &b) const {
         return a_null == b_null ? 0 : a_null ? -1 : 1;
     if (a.kind == b.kind)
         switch (a.kind) {
-        case tmp_cell_t::I16: case tmp_cell_t::I32: return (a.i > b.i) - (a.i < b.i);
+        case tmp_cell_t::I16: case tmp_cell_t::I32: return sign_of(a.i, b.i);
         case tmp_cell_t::F64: return float_order(a.d, b.d);
-        case tmp_cell_t::TEXT: return sign(text_order(text_of(a), a.text.size, text_of(b), b.text.size));
+        case tmp_cell_t::TEXT: return sign_of(text_order(text_of(a), a.text.size, text_of(b), b.text.size), 0);
         case tmp_cell_t::TID: return rowid_order(a, b);
         default: break;
         }
@@ -572,11 +566,11 @@ int tmp_table_t::cell_order(const tmp_cell_t &a, const data_t *b) const {
     if (a.kind > tmp_cell_t::NUL && b && !b->is_null()) {
         if (a.kind == tmp_cell_t::I32 && is_exactly<integer_t>(*b)) {
             const std::int32_t v = static_cast<const integer_t *>(b)->value();
-            return (a.i > v) - (a.i < v);
+            return sign_of(a.i, v);
         }
         if (a.kind == tmp_cell_t::TEXT && is_exactly<char_t>(*b)) {
             const char *t = static_cast<const char_t *>(b)->text();
-            return t ? sign(text_order(text_of(a), a.text.size, t, std::strlen(t))) : -1; // no text sorts last
+            return t ? sign_of(text_order(text_of(a), a.text.size, t, std::strlen(t)), 0) : -1; // no text sorts last
         }
     }
     const tmp_view_t va = view_of(a);
@@ -962,7 +956,7 @@ class tmp_index_scan_t final : public ix_scanhdl_t {
     // is 0 or more than they are); false for a dropped table or index, or a kind no index takes.
     bool position(int kind, int count, std::span<const sm_field_t> keys) {
         const tmp_index_t *index = table_->dropped ? nullptr : table_->index(index_id_);
-        if (!index || kind < 0 || kind == 5 || kind > 7)
+        if (!index || !sm_search_kind(kind))
             return false;
         if (count > 0 && static_cast<std::size_t>(count) < keys.size())
             keys = keys.first(static_cast<std::size_t>(count));
@@ -1087,7 +1081,7 @@ status_t tmp_store_t::index_scan(rssid_t id, int index_id, int kind, int count,
     const tmp_index_t *index = table->index(index_id);
     if (!index)
         return SM_NO_INDEX;
-    if (kind < 0 || kind == 5 || kind > 7)
+    if (!sm_search_kind(kind))
         return sm_not_implemented(MOD_INDEX, "ix_scanhdl_ctor");
     auto *scan = new tmp_index_scan_t(std::move(table), index_id);
     scan->position(kind, count, keys);

@@ -9,6 +9,13 @@
 #include <cmath>
 #include <cstring>
 
+int float_order(double a, double b) {
+    double d = a - b;
+    if (d != d)
+        return 1;
+    return d > 0 ? 1 : d == 0 ? 0 : -1;
+}
+
 namespace {
 
 constexpr int DTM = MOD_DTM;
@@ -17,19 +24,11 @@ constexpr int TEXT_AREA = 902;
 double magnitude(double x) { return x < 0 ? -x : x; }
 bool fits_real(double x) { return within(x, -FP_LIMIT, FP_LIMIT); }
 
-// The sign of this value minus the other: a difference that is no number answers 1.
-int cmp_difference(double a, double b) {
-    double d = a - b;
-    if (d != d)
-        return 1;
-    return d > 0 ? 1 : d == 0 ? 0 : -1;
-}
-
 int cmp_other(double a, const data_t &other) {
     double b;
     if (other.get_double(&b, sizeof b) != ST_OK)
         return -1;
-    return cmp_difference(a, b);
+    return float_order(a, b);
 }
 
 // The BIGINT host form of a floating value strictly between -2^62 and 2^62.
@@ -262,7 +261,7 @@ int dbl_t::cmp_smallint(const data_t &other) const { return cmp_other(value_, ot
 int dbl_t::cmp_real(const data_t &other) const { return cmp_other(value_, other); }
 int dbl_t::cmp_float(const data_t &other) const {
     // Every FLOAT value is a dbl_t.
-    return cmp_difference(value_, static_cast<const dbl_t &>(other).value_);
+    return float_order(value_, static_cast<const dbl_t &>(other).value_);
 }
 int dbl_t::cmp_numeric(const data_t &other) const { return cmp_other(value_, other); }
 int dbl_t::cmp_money(const data_t &other) const { return cmp_other(value_, other); }

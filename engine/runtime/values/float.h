@@ -3,6 +3,7 @@
 //   real_t     REAL, single precision
 //   dbl_t      FLOAT, double precision (the C library owns the name double_t)
 //   fp_arith   the four operations of both classes
+//   float_order  the order of two doubles as the classes compare them
 //
 // One magnitude limit, 1e37, guards both types in arithmetic and in assignments from decimal
 // values. Comparisons go through the difference of the two values in double precision (the
@@ -166,3 +167,5 @@ class dbl_t : public data_t {
 
 // The arithmetic of both classes: a (this value) op other into result. See float.cpp.
 status_t fp_arith(int op, double a, const data_t &self, const data_t &other, data_t *result);
+// The sign of a minus b: a difference that is no number answers 1.
+int float_order(double a, double b);
