@@ -6,9 +6,9 @@
 #include "engine/dict/catrun.h"
 #include "engine/dict/ddm.h"
 #include "engine/dict/stat.h"
-#include "engine/front/cmd.h"
-#include "engine/front/etree.h"
-#include "engine/front/qtree.h"
+#include "engine/front/model/cmd.h"
+#include "engine/front/model/etree.h"
+#include "engine/front/model/qtree.h"
 #include "engine/opt/opt.h"
 #include "engine/runtime/heap.h"
 

@@ -5,8 +5,8 @@
 // like a catalog table of the system schema, whose definition asks no catalog (the benchmark
 // runs without one).
 #include "engine/dict/ddm.h"
-#include "engine/front/grammar/psr_lex.h"
-#include "engine/front/psr.h"
+#include "engine/front/parser/grammar/psr_lex.h"
+#include "engine/front/parser/psr.h"
 #include "engine/runtime/heap.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 // Timings of the storage layer: a full scan of a document class table of 100,000 objects
 // through the scan handle (rows per second), reading static members as properties and a
 // dynamic member through the attribute sets.
-#include "engine/dict/store/storage.h"
+#include "engine/runtime/storage.h"
 #include "engine/runtime/values/data.h"
 #include "engine/runtime/values/fldl_val.h"
 #include "platform/framework/vtd.h"

@@ -21,7 +21,7 @@
 // fldinfo_ ones.
 #pragma once
 
-#include "engine/dict/store/storage.h"
+#include "engine/runtime/storage.h"
 #include "engine/runtime/lists.h"
 
 #include <cstdint>

@@ -19,7 +19,7 @@
 //     idx_free       idx_release, clears the pointers, deletes the owned index handle
 //
 // The dictionary's index lookups fill index descriptions; the parse-time copies (psr_copy of
-// the lists) are the front end's deep copy (engine/front/deepcopy.cpp).
+// the lists) are the front end's deep copy (engine/front/parser/deepcopy.cpp).
 //
 // Every element begins with its list's link (pl_node_t), so a list built around a first
 // element uses that element as its own node. A list's ownership says how its elements are

@@ -3,7 +3,7 @@
 #include "engine/dict/sqlproc.h"
 
 #include "engine/dict/ddm.h"
-#include "engine/dict/store/storage.h"
+#include "engine/runtime/storage.h"
 #include "engine/runtime/hostconv.h"
 #include "engine/runtime/sqlda.h"
 #include "engine/runtime/values/char.h"

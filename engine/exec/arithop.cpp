@@ -8,7 +8,7 @@
 //   et_arithop_t::describe         left heading, operator, right heading
 #include "engine/exec/expr.h"
 #include "engine/exec/xec_env.h"
-#include "engine/front/etree.h"
+#include "engine/front/model/etree.h"
 
 #include <algorithm>
 

@@ -10,13 +10,13 @@
 // The temporary table is made at the first check after each binding and holds only the row
 // being checked: it is removed again after the view's query ran.
 #include "engine/dict/ddm.h"
-#include "engine/dict/store/storage.h"
+#include "engine/runtime/storage.h"
 #include "engine/exec/cnst.h"
 #include "engine/exec/dml.h"
 #include "engine/exec/xec_node.h"
-#include "engine/front/cmd.h"
-#include "engine/front/ftrace.h"
-#include "engine/front/qtree.h"
+#include "engine/front/model/cmd.h"
+#include "engine/front/model/ftrace.h"
+#include "engine/front/model/qtree.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/values/fldl_val.h"
 

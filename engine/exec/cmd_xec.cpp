@@ -3,8 +3,8 @@
 //   sql_cmd_t::init_plan_cost   the heap's size as tree size, the plan counts into the SQLCA,
 //                               the COST_LIMIT check; skipped for the engine's own statements
 #include "engine/exec/xec_env.h"
-#include "engine/front/cmd.h"
-#include "engine/front/ftrace.h"
+#include "engine/front/model/cmd.h"
+#include "engine/front/model/ftrace.h"
 #include "engine/runtime/heap.h"
 
 #include <cstring>

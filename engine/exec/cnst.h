@@ -15,7 +15,7 @@
 
 #include "engine/dict/sqllist.h"
 #include "engine/exec/xec_env.h"
-#include "engine/front/cnstchk.h"
+#include "engine/front/parser/cnstchk.h"
 
 class etree_t;
 class et_param_t;

@@ -3,7 +3,7 @@
 //   et_const_t::describe           the value's text
 //   et_const_t::get_describe_info  the value's type, precision and scale
 #include "engine/exec/expr.h"
-#include "engine/front/etree.h"
+#include "engine/front/model/etree.h"
 #include "engine/runtime/values/factory.h"
 
 status_t et_const_t::describe(char *buf, int size, qexpinfo_t *, qtree_t *) {

@@ -35,7 +35,7 @@
 #include "engine/exec/expr.h"
 #include "engine/exec/xec_env.h"
 #include "engine/exec/xec_node.h"
-#include "engine/front/etree.h"
+#include "engine/front/model/etree.h"
 #include "engine/runtime/elog.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/values/factory.h"

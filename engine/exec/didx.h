@@ -3,7 +3,7 @@
 //   xec_didx_desc  a new index description for the node's key list (engine heap)
 #pragma once
 
-#include "engine/front/qtree.h"
+#include "engine/front/model/qtree.h"
 
 // One key slot per key element, key k on field k; order "A" when the first key is ascending,
 // else "D"; the table number ttblno, the key count, the multi-column flag for more than one key,

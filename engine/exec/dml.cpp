@@ -4,7 +4,7 @@
 #include "engine/exec/expr.h"
 #include "engine/exec/xec_env.h"
 #include "engine/exec/xec_node.h"
-#include "engine/front/ftrace.h"
+#include "engine/front/model/ftrace.h"
 #include "engine/runtime/elog.h"
 #include "engine/runtime/values/factory.h"
 

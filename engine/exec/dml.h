@@ -13,7 +13,7 @@
 #pragma once
 
 #include "engine/dict/ddm_types.h"
-#include "engine/front/qexp.h"
+#include "engine/front/model/qexp.h"
 
 constexpr int ST_NULL_MANDATORY = -20016; // "Null value supplied for a mandatory (not null) column"
 constexpr int ST_SUBQ_MULTI = -20015;     // "Subquery returns multiple rows"

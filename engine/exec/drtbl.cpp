@@ -7,11 +7,11 @@
 #include "engine/dict/ddm.h"
 #include "engine/dict/ops/ddl.h"
 #include "engine/dict/ops/tblcat.h"
-#include "engine/dict/store/storage.h"
+#include "engine/runtime/storage.h"
 #include "engine/exec/cnst.h"
 #include "engine/exec/idxmaint.h"
 #include "engine/exec/xec_env.h"
-#include "engine/front/cmd_ddl.h"
+#include "engine/front/model/cmd_ddl.h"
 
 namespace {
 

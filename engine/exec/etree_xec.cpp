@@ -4,7 +4,7 @@
 //                                 the type of their neighbouring operand
 //   xec_execute_chain             evaluates an operand list
 #include "engine/exec/expr.h"
-#include "engine/front/etree.h"
+#include "engine/front/model/etree.h"
 
 // A marker takes the type of the operand it meets: the left operand's when it has one, else
 // the right's; with neither, each side describes its own markers from their neighbours.

@@ -13,9 +13,9 @@
 // A temporary table's entry keeps its column values and its projection entries in pointer
 // lists (sql_vallist) indexed by column number.
 #include "engine/exec/expr.h"
-#include "engine/front/etree.h"
-#include "engine/front/qexp.h"
-#include "engine/front/qtree.h"
+#include "engine/front/model/etree.h"
+#include "engine/front/model/qexp.h"
+#include "engine/front/model/qtree.h"
 #include "engine/runtime/values/factory.h"
 
 #include <string>

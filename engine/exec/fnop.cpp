@@ -15,7 +15,7 @@
 // the argument. NULL values are left out and reported by warning flags 0 and 2.
 #include "engine/exec/expr.h"
 #include "engine/exec/xec_env.h"
-#include "engine/front/etree.h"
+#include "engine/front/model/etree.h"
 
 #include <cstring>
 

@@ -2,10 +2,10 @@
 #include "engine/exec/idxmaint.h"
 
 #include "engine/dict/ddm.h"
-#include "engine/dict/store/storage.h"
+#include "engine/runtime/storage.h"
 #include "engine/exec/expr.h"
 #include "engine/exec/xec_node.h"
-#include "engine/front/ftrace.h"
+#include "engine/front/model/ftrace.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/values/factory.h"
 #include "engine/runtime/values/fldl_val.h"

@@ -13,7 +13,7 @@
 // lists stepped in lock-step. An odd mode delivers at most one row per opening.
 #pragma once
 
-#include "engine/front/qtree.h"
+#include "engine/front/model/qtree.h"
 
 enum : std::int32_t {
     IX_VALUES = 0, IX_COMBINE = 2, IX_RANGE = 4, IX_WHOLE = 6, IX_FIRST = 7, IX_LOCKSTEP = 8,

@@ -3,7 +3,7 @@
 //   sql_et_logop_t::execute        both operands, then the three-valued AND or OR
 //   sql_et_logop_t::chk_terminate  AND: either operand's answer; OR: never
 #include "engine/exec/expr.h"
-#include "engine/front/etree.h"
+#include "engine/front/model/etree.h"
 
 status_t sql_et_logop_t::execute(qexpinfo_t *ctx, int &truth) {
     if (!left || !right) {

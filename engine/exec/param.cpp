@@ -10,7 +10,7 @@
 // kept and converts each new binding.
 #include "engine/exec/expr.h"
 #include "engine/exec/xec_env.h"
-#include "engine/front/etree.h"
+#include "engine/front/model/etree.h"
 #include "engine/runtime/sqlda.h"
 #include "engine/runtime/values/factory.h"
 

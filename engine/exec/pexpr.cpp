@@ -13,9 +13,9 @@
 //   et_pexpr_t::tid_tblnum         the table whose row id the referenced expression denotes
 #include "engine/exec/expr.h"
 #include "engine/exec/xec_env.h"
-#include "engine/front/etree.h"
-#include "engine/front/qexp.h"
-#include "engine/front/qtree.h"
+#include "engine/front/model/etree.h"
+#include "engine/front/model/qexp.h"
+#include "engine/front/model/qtree.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 //                        the node's steps
 #pragma once
 
-#include "engine/front/qtree.h"
+#include "engine/front/model/qtree.h"
 
 #include <vector>
 

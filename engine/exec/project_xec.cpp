@@ -16,7 +16,7 @@
 #include "engine/exec/project.h"
 #include "engine/exec/xec_env.h"
 #include "engine/exec/xec_node.h"
-#include "engine/front/etree.h"
+#include "engine/front/model/etree.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/values/fldl_val.h"
 

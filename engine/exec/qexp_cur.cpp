@@ -5,8 +5,8 @@
 //                         the tree's row
 #include "engine/exec/xec_conn.h"
 #include "engine/exec/xec_env.h"
-#include "engine/front/qexp.h"
-#include "engine/front/tree.h"
+#include "engine/front/model/qexp.h"
+#include "engine/front/model/tree.h"
 #include "engine/runtime/hostconv.h"
 #include "engine/runtime/sqlda.h"
 

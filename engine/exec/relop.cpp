@@ -17,7 +17,7 @@
 // logic: x IN (..., NULL, ..., x) is true, and x BETWEEN NULL AND y false when x > y.
 #include "engine/exec/expr.h"
 #include "engine/exec/xec_env.h"
-#include "engine/front/etree.h"
+#include "engine/front/model/etree.h"
 
 namespace {
 

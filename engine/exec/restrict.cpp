@@ -10,13 +10,13 @@
 //   qt_restrict_t::scan_unlock_row, scan_demote_rowlock         passed to the child
 //   sql_et_logop_t::is_eqpred          whether an OR of AND groups compares columns with
 //                                      constants by = and IN only (the optimizer's OR rewrite)
-#include "engine/dict/store/storage.h"
+#include "engine/runtime/storage.h"
 #include "engine/exec/expr.h"
 #include "engine/exec/project.h"
 #include "engine/exec/xec_env.h"
 #include "engine/exec/xec_node.h"
-#include "engine/front/etree.h"
-#include "engine/front/qtree.h"
+#include "engine/front/model/etree.h"
+#include "engine/front/model/qtree.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/values/fldl_val.h"
 

@@ -20,7 +20,7 @@
 // its status. At most SFN_MAX_ARGS values are passed.
 #pragma once
 
-#include "engine/front/etree.h"
+#include "engine/front/model/etree.h"
 #include "engine/runtime/values/data.h"
 
 #include <cstdint>
@@ -35,7 +35,7 @@ constexpr int ST_NO_CLOCK = -20089;      // "System date retrieval failed"
 extern const sfn_entry_t sfn_table[SFN_COUNT];
 
 // sfn_lookup and sfn_result_value, which the parser calls too, are declared with sfn_entry_t
-// in engine/front/etree.h.
+// in engine/front/model/etree.h.
 
 status_t sfn_count(int argc, int min, int max);
 bool sfn_is_char(const data_t *value);

@@ -6,7 +6,7 @@
 //   xec_clear_query_handles   releases them
 #pragma once
 
-#include "engine/front/qexp.h"
+#include "engine/front/model/qexp.h"
 
 // -20068 when the kept tables do not fit one segment.
 status_t xec_layout_segment(qexpinfo_t &qe);

@@ -26,7 +26,7 @@
 #include "engine/exec/stmt.h"
 #include "engine/exec/xec_env.h"
 #include "engine/exec/xec_node.h"
-#include "engine/front/cmd.h"
+#include "engine/front/model/cmd.h"
 #include "engine/runtime/mem.h"
 
 #include <cstring>

@@ -13,7 +13,7 @@
 #include "engine/exec/ixscan.h"
 #include "engine/exec/xec_env.h"
 #include "engine/exec/xec_node.h"
-#include "engine/front/etree.h"
+#include "engine/front/model/etree.h"
 #include "engine/runtime/heap.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "engine/exec/expr.h"
 #include "engine/exec/xec_env.h"
 #include "engine/exec/xec_node.h"
-#include "engine/front/etree.h"
-#include "engine/front/qtree.h"
+#include "engine/front/model/etree.h"
+#include "engine/front/model/qtree.h"
 
 #include <vector>
 

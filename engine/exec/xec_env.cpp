@@ -2,7 +2,7 @@
 // and the executor's start-up and transaction clean-up.
 #include "engine/exec/xec_env.h"
 
-#include "engine/front/ftrace.h"
+#include "engine/front/model/ftrace.h"
 #include "engine/runtime/mem.h"
 #include "engine/runtime/uid.h"
 #include "engine/txn/tm.h"

@@ -4,8 +4,8 @@
 
 #include "engine/dict/ddm.h"
 #include "engine/exec/xec_env.h"
-#include "engine/front/ftrace.h"
-#include "engine/front/tree.h"
+#include "engine/front/model/ftrace.h"
+#include "engine/front/model/tree.h"
 #include "engine/exec/expr.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/values/factory.h"

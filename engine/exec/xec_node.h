@@ -26,7 +26,7 @@
 
 #include "engine/dict/ddm_types.h"
 #include "engine/dict/sqllist.h"
-#include "engine/front/qexp.h"
+#include "engine/front/model/qexp.h"
 
 #include <cstdint>
 #include <vector>

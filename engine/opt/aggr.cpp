@@ -12,9 +12,9 @@
 // starts at the index end; the branches join as a product of single rows. A branch keeps the
 // aggregate over what its scan reads, so that an empty table still gives one row of NULLs.
 #include "engine/dict/ddm.h"
-#include "engine/dict/store/storage.h"
-#include "engine/front/etree.h"
-#include "engine/front/qtree.h"
+#include "engine/runtime/storage.h"
+#include "engine/front/model/etree.h"
+#include "engine/front/model/qtree.h"
 #include "engine/opt/opt.h"
 #include "engine/runtime/heap.h"
 

@@ -6,9 +6,9 @@
 // "No mem !" under the builder's name and answers null (or -1 for a number), and the running
 // driver then fails with -20001; a table list that is full fails it with -20026.
 #include "engine/dict/catstmt.h"
-#include "engine/front/etree.h"
-#include "engine/front/psr.h"
-#include "engine/front/qtree.h"
+#include "engine/front/model/etree.h"
+#include "engine/front/parser/psr.h"
+#include "engine/front/model/qtree.h"
 #include "engine/opt/opt.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/values/factory.h"

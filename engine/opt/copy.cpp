@@ -6,8 +6,8 @@
 // copies the value object, the left child, the right child and the next link. A copy that
 // cannot be completed is freed, reported ("No mem !", which makes the running driver fail with
 // -20001) and answered as null.
-#include "engine/front/etree.h"
-#include "engine/front/qtree.h"
+#include "engine/front/model/etree.h"
+#include "engine/front/model/qtree.h"
 #include "engine/opt/opt.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/values/data.h"

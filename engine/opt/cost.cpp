@@ -4,7 +4,7 @@
 #include "engine/dict/ddm.h"
 #include "engine/dict/sqllist.h"
 #include "engine/dict/stat.h"
-#include "engine/front/qexp.h"
+#include "engine/front/model/qexp.h"
 #include "engine/opt/opt.h"
 #include "engine/runtime/conf.h"
 #include "engine/runtime/numtext.h"

@@ -13,8 +13,8 @@
 // fields 0 .. k-1). setidx hands the table-scan part a copy of the node's own index description
 // (the description of its table), as chkidx reports it.
 #include "engine/dict/ddm.h"
-#include "engine/front/etree.h"
-#include "engine/front/qtree.h"
+#include "engine/front/model/etree.h"
+#include "engine/front/model/qtree.h"
 #include "engine/opt/opt.h"
 #include "engine/runtime/heap.h"
 

@@ -1,9 +1,9 @@
 // The optimizer driver: its environment, the twelve phases in their order with the trace
 // prints between them, and the statements' optimize.
-#include "engine/front/cmd.h"
-#include "engine/front/cmd_ddl.h"
-#include "engine/front/ftrace.h"
-#include "engine/front/qtree.h"
+#include "engine/front/model/cmd.h"
+#include "engine/front/model/cmd_ddl.h"
+#include "engine/front/model/ftrace.h"
+#include "engine/front/model/qtree.h"
 #include "engine/opt/opt.h"
 #include "engine/runtime/elog.h"
 

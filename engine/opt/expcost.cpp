@@ -1,8 +1,8 @@
 // Expression costs: the cost objects of expressions and the expression-tree operations that
 // make them (eval_expcost, eval_predcost, eval_fldcost) and the join predicate's cost.
 #include "engine/dict/stat.h"
-#include "engine/front/etree.h"
-#include "engine/front/qtree.h"
+#include "engine/front/model/etree.h"
+#include "engine/front/model/qtree.h"
 #include "engine/opt/opt.h"
 #include "engine/runtime/values/fldl_val.h"
 

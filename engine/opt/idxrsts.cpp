@@ -22,9 +22,9 @@
 // value (IS NULL) and ORs over columns of different tables never become key predicates or IN
 // lists. More than 30 key predicates for one table fail the optimization.
 #include "engine/dict/catstmt.h"
-#include "engine/dict/store/storage.h"
-#include "engine/front/etree.h"
-#include "engine/front/qtree.h"
+#include "engine/runtime/storage.h"
+#include "engine/front/model/etree.h"
+#include "engine/front/model/qtree.h"
 #include "engine/opt/opt.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/values/factory.h"

@@ -11,9 +11,9 @@
 // claim is what its inputs deliver: the sorted bytes are checked against the inputs' orders
 // once the index scans and sorts are in, and a merge join without two sorted inputs is a nested
 // loop.
-#include "engine/dict/store/storage.h"
-#include "engine/front/etree.h"
-#include "engine/front/qtree.h"
+#include "engine/runtime/storage.h"
+#include "engine/front/model/etree.h"
+#include "engine/front/model/qtree.h"
 #include "engine/opt/opt.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/lists.h"

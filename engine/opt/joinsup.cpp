@@ -9,8 +9,8 @@
 //   comp_ncomps_used  the leading key components of an index the predicates reach
 //   choose_cost_pair  the cheapest pair whose result stays below five cartesian products
 //   opt_free_jcand    a candidate's three column lists released
-#include "engine/front/etree.h"
-#include "engine/front/qtree.h"
+#include "engine/front/model/etree.h"
+#include "engine/front/model/qtree.h"
 #include "engine/opt/cost.h"
 #include "engine/opt/opt.h"
 #include "engine/runtime/heap.h"

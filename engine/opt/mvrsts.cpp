@@ -20,8 +20,8 @@
 // NULL-extend, and a restriction on an AND is broken up before it moves over an outer join, so
 // that such a conjunct does not go into the join's predicates with the others; a restriction inside one branch of a union does not hold for the union's rows,
 // so a union gives no copies.
-#include "engine/front/etree.h"
-#include "engine/front/qtree.h"
+#include "engine/front/model/etree.h"
+#include "engine/front/model/qtree.h"
 #include "engine/opt/opt.h"
 #include "engine/runtime/heap.h"
 

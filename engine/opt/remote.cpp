@@ -10,8 +10,8 @@
 // constants of other types than text as typed literals (dates as date literals, negative numbers
 // in parentheses, so that no "--" opens a comment), parameter markers as markers. A statement
 // longer than the buffer's 9,999 characters fails the optimization.
-#include "engine/front/etree.h"
-#include "engine/front/qtree.h"
+#include "engine/front/model/etree.h"
+#include "engine/front/model/qtree.h"
 #include "engine/opt/opt.h"
 #include "engine/runtime/datetime.h"
 #include "engine/runtime/heap.h"

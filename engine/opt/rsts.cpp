@@ -12,9 +12,9 @@
 // Its restriction keeps the tuple-list flag, so that the OR is not converted again. A
 // disjunct that does not compare every column exactly once, with one value, leaves the
 // predicate as it was.
-#include "engine/front/etree.h"
-#include "engine/front/ftrace.h"
-#include "engine/front/qtree.h"
+#include "engine/front/model/etree.h"
+#include "engine/front/model/ftrace.h"
+#include "engine/front/model/qtree.h"
 #include "engine/opt/opt.h"
 #include "engine/runtime/elog.h"
 #include "engine/runtime/values/data.h"

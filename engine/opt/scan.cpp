@@ -1,6 +1,6 @@
 // Index-scan state of the table nodes: set_iscan and the single-row question is_singletpl.
-#include "engine/front/etree.h"
-#include "engine/front/qtree.h"
+#include "engine/front/model/etree.h"
+#include "engine/front/model/qtree.h"
 #include "engine/opt/opt.h"
 #include "engine/runtime/elog.h"
 #include "engine/runtime/heap.h"

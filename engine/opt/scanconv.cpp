@@ -10,9 +10,9 @@
 // A dictionary failure while the index is looked up fails the optimization with its status; a
 // table with more index columns than the optimizer's 100 summaries is such a failure.
 #include "engine/dict/ddm.h"
-#include "engine/dict/store/storage.h"
-#include "engine/front/etree.h"
-#include "engine/front/qtree.h"
+#include "engine/runtime/storage.h"
+#include "engine/front/model/etree.h"
+#include "engine/front/model/qtree.h"
 #include "engine/opt/opt.h"
 
 #include <vector>

@@ -12,9 +12,9 @@
 //
 // Orders are single-column here: a table reports only the first key column of its index.
 #include "engine/dict/ddm.h"
-#include "engine/dict/store/storage.h"
-#include "engine/front/etree.h"
-#include "engine/front/qtree.h"
+#include "engine/runtime/storage.h"
+#include "engine/front/model/etree.h"
+#include "engine/front/model/qtree.h"
 #include "engine/opt/opt.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/values/data.h"

@@ -6,9 +6,9 @@
 // (after deleting what was made); the node's own cost object is filled by its evaluator, the
 // inputs are summed into it and deleted. An input that delivers no cost object counts as an
 // input of no rows and no cost.
-#include "engine/front/etree.h"
-#include "engine/front/print.h"
-#include "engine/front/qtree.h"
+#include "engine/front/model/etree.h"
+#include "engine/front/model/print.h"
+#include "engine/front/model/qtree.h"
 #include "engine/opt/opt.h"
 #include "engine/runtime/values/fldl_val.h"
 

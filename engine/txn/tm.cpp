@@ -1,7 +1,7 @@
 // The transaction manager: transactions, clean-up actions and transaction data segments.
 #include "engine/txn/tm.h"
 
-#include "engine/dict/store/storage.h"
+#include "engine/runtime/storage.h"
 
 #include <cstring>
 

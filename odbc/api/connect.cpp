@@ -4,7 +4,7 @@
 //
 // The driver checks no password (there is no credential store); the password goes to the
 // session layer once and is then wiped from the connection's attributes.
-#include "engine/dict/store/storage.h"
+#include "engine/runtime/storage.h"
 #include "odbc/api/connattr.h"
 #include "odbc/api/ctype.h"
 #include "odbc/api/drv.h"

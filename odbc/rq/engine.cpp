@@ -2,45 +2,31 @@
 #include "odbc/rq/engine.h"
 
 #include "engine/dict/auth.h"
+#include "engine/dict/catrun.h"
 #include "engine/dict/ddm.h"
 #include "engine/dict/remt.h"
 #include "engine/dict/stat.h"
-#include "engine/dict/store/storage.h"
+#include "engine/runtime/storage.h"
 #include "engine/exec/xec_conn.h"
 #include "engine/exec/xec_env.h"
-#include "engine/front/psr_env.h"
+#include "engine/front/parser/psr_env.h"
 #include "engine/opt/cost.h"
 #include "engine/runtime/conf.h"
 #include "engine/runtime/conntgt.h"
 #include "engine/runtime/datepic.h"
+#include "engine/runtime/dbg.h"
 #include "engine/runtime/elog.h"
 #include "engine/runtime/heap.h"
 #include "odbc/rq/rq.h"
-#include "odbc/session/session.h"
 #include "odbc/ssm/ssm.h"
 
 #include <cstring>
 #include <string>
 
-bool dbg_trace = false;
-bool dbg_treesize = false;
-bool dbg_internal = false;
-bool dbg_exec = false;
-bool dbg_opt = false;
-bool dbg_remote = false;
-bool dbg_print_detail = false;
-bool dbg_ssm_mem = false;
-bool dbg_heap_items = false;
-bool dbg_heap_stats = false;
 
 namespace {
 
 bool started = false;
-
-bool *const flags[ENGINE_DEBUG_FLAGS] = {
-    &dbg_trace, &dbg_treesize, &dbg_internal, &dbg_exec, &dbg_opt, &dbg_remote,
-    &dbg_print_detail, &dbg_ssm_mem, &dbg_heap_items, &dbg_heap_stats,
-};
 
 // ---- The start chain ----
 
@@ -50,7 +36,13 @@ status_t step_auth(const char *) {
     auth_init(st);
     return st;
 }
-status_t step_ssm(const char *) { return ssm_mgrinit(); }
+// The dictionary runs its catalog statements through the statement manager's requests.
+status_t step_ssm(const char *) {
+    status_t st = ssm_mgrinit();
+    if (st == ST_OK)
+        cat_set_runner(rq_runner());
+    return st;
+}
 status_t step_psr(const char *) { return psr_init(); }
 status_t step_cost(const char *) { return cost_init(); }
 // The connection the executor's system functions read: the current connection handle; the
@@ -73,11 +65,7 @@ status_t step_xec(const char *) {
     xec_set_conn(&conn_view);
     return st;
 }
-// The remote tables reach the gateway's session through the session layer's calls.
-status_t step_remt(const char *target) {
-    remt_set_gateway(gsess_gateway());
-    return remt_mgrinit(target);
-}
+status_t step_remt(const char *target) { return remt_mgrinit(target); }
 status_t step_ddm(const char *) {
     status_t st;
     ddm_mgrinit(st);
@@ -139,15 +127,6 @@ status_t drop_storage() {
 
 } // namespace
 
-void read_dbg_flags() {
-    char text[31] = {};
-    if (conf_get_item("", 3, sizeof text, text) != 0)
-        return;
-    for (int i = 0; i < ENGINE_DEBUG_FLAGS && text[i]; ++i)
-        if (text[i] == 'Y' || text[i] == 'y')
-            *flags[i] = true;
-}
-
 bool engine_started() { return started; }
 
 status_t engine_init(const char *target) {
@@ -200,22 +179,7 @@ status_t engine_start(const char *target, const char *user, const char *password
     return ST_OK;
 }
 
-void sm_release(sql_session_t *session, sql_conn_t *slot, SQLCA *ca) {
-    if (!slot) {
-        ca->sqlcode = ST_CONN_NOT_OPEN;
-        return;
-    }
-    sqlca_init(ca);
-    bool found = false;
-    for (int i = 0; session && i < SESS_SLOTS; ++i)
-        found = found || (&session->slots[i] == slot && slot->used);
-    if (!found) {
-        ca->sqlcode = ST_NO_CONNECTION;
-        return;
-    }
-    if (status_t st = drop_storage())
-        ca->sqlcode = st;
-}
+status_t engine_release() { return drop_storage(); }
 
 // ---------------------------------------------------------------------------------------------
 // Test support
@@ -232,12 +196,13 @@ const char *engine_steps_run() { return steps_run.c_str(); }
 
 void engine_reset() {
     started = false;
+    if (&cat_runner() == rq_runner())
+        cat_set_runner(nullptr);
     while (sm_hdl_t *sm = sm_current()) {
         sm_set_current(nullptr);
         sm->sm_shutdown();
         delete sm;
     }
-    for (bool *flag : flags)
-        *flag = false;
+    dbg_clear_flags();
     steps_run.clear();
 }

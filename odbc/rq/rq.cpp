@@ -1,9 +1,9 @@
 // The request layer: handles, the entry-point table and the three handlers.
 #include "odbc/rq/rq.h"
 
-#include "engine/dict/store/storage.h"
+#include "engine/runtime/storage.h"
 #include "engine/exec/hooks.h"
-#include "engine/front/grammar/psr_lex.h"
+#include "engine/front/parser/grammar/psr_lex.h"
 #include "engine/runtime/elog.h"
 #include "engine/runtime/mem.h"
 #include "engine/runtime/sqlda.h"

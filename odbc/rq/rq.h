@@ -11,6 +11,7 @@
 //   sql_fn, tm_fn, adm_fn   the SQL, transaction and administration handlers
 //   sql_do_init         the preparation every handler runs before its request
 //   stg_admin           a storage administration call
+//   rq_runner           the dictionary's catalog-statement runner over the statement manager
 //
 // A handle makes itself the current connection handle for the duration of each request and
 // makes the previous one current again afterwards; a handle being destroyed is never left
@@ -101,6 +102,9 @@ status_t tm_fn(int request, void *block, SQLCA *ca);
 status_t adm_fn(int request, void *block, SQLCA *ca);
 status_t sql_do_init(int request, tmhdl_t *header, const qre_uid_t &transid, char *user);
 status_t stg_admin(int operation, void *parameters);
+
+class cat_runner_t;
+cat_runner_t *rq_runner();
 
 // ---- Handles ----
 

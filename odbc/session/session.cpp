@@ -1,6 +1,7 @@
 // The session layer: sessions, connection slots, request descriptors and the requests.
 #include "odbc/session/session.h"
 
+#include "engine/dict/remt.h"
 #include "engine/runtime/conntgt.h"
 #include "engine/runtime/mem.h"
 #include "engine/runtime/sqlda.h"
@@ -33,9 +34,30 @@ void reset_transaction(tmhdl_t *h) {
     h->flags = 0;
 }
 
+// The release of one connection slot of a disconnect; the outcome is the SQLCA's code.
+void sm_release(sql_session_t *session, sql_conn_t *slot, SQLCA *ca) {
+    if (!slot) {
+        ca->sqlcode = ST_CONN_NOT_OPEN;
+        return;
+    }
+    sqlca_init(ca);
+    bool found = false;
+    for (int i = 0; session && i < SESS_SLOTS; ++i)
+        found = found || (&session->slots[i] == slot && slot->used);
+    if (!found) {
+        ca->sqlcode = ST_NO_CONNECTION;
+        return;
+    }
+    if (status_t st = engine_release())
+        ca->sqlcode = st;
+}
+
 } // namespace
 
+// The remote tables reach the gateway's session through the session layer's calls, from the
+// first session on.
 status_t sql_session_new(sql_session_t **out) {
+    remt_set_gateway(gsess_gateway());
     *out = static_cast<sql_session_t *>(eng_new(sizeof(sql_session_t)));
     if (!*out)
         return ST_NOMEM;

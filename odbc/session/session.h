@@ -16,7 +16,7 @@
 //   rq_desc_alloc, rq_desc_free, rq_desc_init, qre_sqldeclare
 //   gsess_*                the same operations on the process-wide session of the gateway
 //   gsess_gateway          those operations as the dictionary's remote tables call them (the
-//                          engine's start-up installs it with remt_set_gateway)
+//                          first session installs it with remt_set_gateway)
 //
 // How the ODBC layer uses it:
 //   - SQLAllocEnv: sql_session_new. SQLFreeEnv: sql_session_delete (disconnects what is left).

@@ -3,7 +3,7 @@
 
 #include "odbc/ssm/ssm.h"
 
-#include "engine/front/cmd.h"
+#include "engine/front/model/cmd.h"
 
 #include <cctype>
 #include <cstring>

@@ -1,18 +1,18 @@
 // Statement manager: the statement cache and the record pool of compiled statements, and the
 // start-up and shutdown of the statement manager.
 //
-//   ssm_mgrinit, ssm_shutdown            start-up (cache, pool, transaction manager, cursor table,
-//                                        runner) and shutdown
+//   ssm_mgrinit, ssm_shutdown            start-up (cache, pool, transaction manager, cursor
+//                                        table) and shutdown
 //   ssm_stmtinfo_alloc, ssm_stmtinfo_free, ssm_records_in_use   the record pool
 //   ssm_stmtcache, ssm_cache_lookup, ssm_pool_record, ssm_curtbl   the cache and its records
 //   ssm_free_tree, ssm_check_dict_version, ssm_destroy_heaps      releasing compiled statements
 #include "odbc/ssm/ssm_impl.h"
 
 #include "engine/dict/catrun.h"
-#include "engine/dict/store/storage.h"
+#include "engine/runtime/storage.h"
 #include "engine/runtime/conf.h"
 #include "engine/runtime/lists.h"
-#include "odbc/rq/engine.h"
+#include "engine/runtime/dbg.h"
 
 #include <cstdio>
 #include <cstring>
@@ -20,7 +20,6 @@
 int ssm_cached_statements = 0;
 int ssm_open_cursors = 0;
 
-cat_runner_t *ssm_runner(); // runner.cpp
 
 namespace {
 
@@ -188,13 +187,10 @@ status_t ssm_mgrinit() {
             curtbl = nullptr;
         }
     }
-    cat_set_runner(ssm_runner());
     return ST_OK;
 }
 
 void ssm_shutdown() {
-    if (&cat_runner() == ssm_runner())
-        cat_set_runner(nullptr);
     if (stmtcache)
         stmtcache->gc_flush();
     delete stmtcache;

@@ -10,11 +10,11 @@
 #include "odbc/ssm/ssm_impl.h"
 
 #include "engine/dict/ddm.h"
-#include "engine/front/grammar/psr_mask.h"
-#include "engine/front/psr_env.h"
+#include "engine/front/parser/grammar/psr_mask.h"
+#include "engine/front/parser/psr_env.h"
 #include "engine/runtime/elog.h"
 #include "engine/runtime/lists.h"
-#include "odbc/rq/engine.h"
+#include "engine/runtime/dbg.h"
 
 #include <cctype>
 #include <cstring>

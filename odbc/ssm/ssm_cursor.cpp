@@ -11,7 +11,7 @@
 #include "engine/runtime/sqlda.h"
 #include "engine/runtime/values/factory.h"
 #include "engine/runtime/values/long.h"
-#include "odbc/rq/engine.h"
+#include "engine/runtime/dbg.h"
 
 #include <cstring>
 

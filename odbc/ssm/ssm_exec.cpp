@@ -10,7 +10,7 @@
 
 #include "engine/exec/xec_env.h"
 #include "engine/runtime/sqlda.h"
-#include "odbc/rq/engine.h"
+#include "engine/runtime/dbg.h"
 
 #include <cstring>
 

@@ -22,8 +22,8 @@
 #include "odbc/ssm/curtbl.h"
 #include "odbc/ssm/ssm.h"
 
-#include "engine/front/cmd.h"
-#include "engine/front/ftrace.h"
+#include "engine/front/model/cmd.h"
+#include "engine/front/model/ftrace.h"
 #include "engine/txn/tm.h"
 
 bool ssm_tracing();

@@ -8,9 +8,9 @@
 //                                        statistics of the compiled statements (dbg_ssm_mem)
 #include "odbc/ssm/ssm_impl.h"
 
-#include "engine/front/grammar/psr_mask.h"
+#include "engine/front/parser/grammar/psr_mask.h"
 #include "engine/runtime/elog.h"
-#include "odbc/rq/engine.h"
+#include "engine/runtime/dbg.h"
 
 #include <cstdio>
 #include <ctime>

@@ -5,8 +5,8 @@
 // must answer every text with a statement or an error code, without a crash, a leak or a hang,
 // and leave no parse level behind.
 #include "engine/dict/ddm.h"
-#include "engine/front/grammar/psr_lex.h"
-#include "engine/front/psr.h"
+#include "engine/front/parser/grammar/psr_lex.h"
+#include "engine/front/parser/psr.h"
 #include "engine/runtime/heap.h"
 
 #include <cstdint>

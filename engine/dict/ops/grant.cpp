@@ -9,7 +9,7 @@
 #include "engine/dict/auth.h"
 #include "engine/dict/ddm.h"
 #include "engine/dict/ops/ddl.h"
-#include "engine/front/cmd_ddl.h"
+#include "engine/front/model/cmd_ddl.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,7 +4,7 @@
 //   qt_remtbl_t::init, execute, get_peval, set_params, clr_params, xec_resetscans, print_tuple
 #include "engine/dict/catrun.h"
 #include "engine/dict/remt.h"
-#include "engine/front/qtree.h"
+#include "engine/front/model/qtree.h"
 #include "engine/runtime/elog.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/sqlda.h"

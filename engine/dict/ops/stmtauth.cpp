@@ -10,7 +10,7 @@
 
 #include "engine/dict/catrun.h"
 #include "engine/dict/ddm.h"
-#include "engine/front/cmd_ddl.h"
+#include "engine/front/model/cmd_ddl.h"
 
 #include <cstring>
 

@@ -7,8 +7,8 @@
 #include "engine/dict/ddm.h"
 #include "engine/dict/ops/ddl.h"
 #include "engine/dict/remt.h"
-#include "engine/front/cmd_ddl.h"
-#include "engine/front/psr.h"
+#include "engine/front/model/cmd_ddl.h"
+#include "engine/front/parser/psr.h"
 
 #include <cstring>
 

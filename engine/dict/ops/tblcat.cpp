@@ -5,9 +5,9 @@
 #include "engine/dict/ops/ddl.h"
 #include "engine/dict/catrun.h"
 #include "engine/dict/ddm.h"
-#include "engine/dict/store/storage.h"
-#include "engine/front/cmd_ddl.h"
-#include "engine/front/psr.h"
+#include "engine/runtime/storage.h"
+#include "engine/front/model/cmd_ddl.h"
+#include "engine/front/parser/psr.h"
 #include "engine/runtime/lists.h"
 #include "engine/runtime/values/factory.h"
 

@@ -1,7 +1,7 @@
 // UPDATE STATISTICS: the statement's execution over the statistics of one table or of all.
 #include "engine/dict/ddm.h"
 #include "engine/dict/stat.h"
-#include "engine/front/cmd_ddl.h"
+#include "engine/front/model/cmd_ddl.h"
 
 // Only a statement of the application's own runs it: nested inside the engine's own work it
 // does nothing. The table's segment id comes from its descriptor (the statement keeps only the

@@ -3,7 +3,7 @@
 #include "engine/dict/ddm.h"
 #include "engine/dict/ops/ddl.h"
 #include "engine/dict/ops/tblcat.h"
-#include "engine/front/cmd_ddl.h"
+#include "engine/front/model/cmd_ddl.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,7 +3,7 @@
 #include "engine/dict/tests/test_runner.h"
 
 #include "engine/dict/ops/stmtauth.h"
-#include "engine/front/cmd_ddl.h"
+#include "engine/front/model/cmd_ddl.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/status.h"
 

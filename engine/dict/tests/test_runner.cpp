@@ -2,7 +2,7 @@
 // tables.
 #include "engine/dict/tests/test_runner.h"
 
-#include "engine/dict/store/metadata.h"
+#include "engine/store/metadata.h"
 #include "engine/runtime/status.h"
 #include "engine/runtime/values/char.h"
 #include "engine/runtime/values/factory.h"

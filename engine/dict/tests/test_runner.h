@@ -7,7 +7,7 @@
 #include "engine/dict/auth.h"
 #include "engine/dict/catrun.h"
 #include "engine/dict/ddm.h"
-#include "engine/dict/store/storage.h"
+#include "engine/runtime/storage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The statement execution base: the plan cost counted into the SQLCA and its limit.
 #include "xec_build.h"
 
-#include "engine/front/cmd.h"
-#include "engine/front/ftrace.h"
+#include "engine/front/model/cmd.h"
+#include "engine/front/model/ftrace.h"
 #include "engine/runtime/conf.h"
 
 namespace {

@@ -1,11 +1,11 @@
 // The compiled-statement fixtures of the executor's tests.
 #include "compiled.h"
 
-#include "engine/dict/store/metadata.h"
-#include "engine/dict/store/temp.h"
+#include "engine/store/metadata.h"
+#include "engine/store/temp.h"
 #include "engine/dict/tests/test_runner.h"
-#include "engine/front/grammar/psr_lex.h"
-#include "engine/front/psr.h"
+#include "engine/front/parser/grammar/psr_lex.h"
+#include "engine/front/parser/psr.h"
 #include "platform/framework/tests/fw_test.h"
 
 #include <cstdlib>

@@ -7,7 +7,7 @@
 
 #include "oracle.h"
 
-#include "engine/dict/store/storage.h"
+#include "engine/runtime/storage.h"
 #include "platform/com/com.h"
 
 #include <string>

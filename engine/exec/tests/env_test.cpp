@@ -1,5 +1,5 @@
 // The executor environment: nested levels, their guard and their limit.
-#include "engine/dict/store/storage.h"
+#include "engine/runtime/storage.h"
 #include "engine/exec/hooks.h"
 #include "engine/exec/xec_env.h"
 #include "engine/runtime/uid.h"

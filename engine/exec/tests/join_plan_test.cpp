@@ -5,7 +5,7 @@
 #include "compiled.h"
 #include "oracle.h"
 
-#include "engine/dict/store/temp.h"
+#include "engine/store/temp.h"
 #include "platform/framework/tests/fw_test.h"
 
 #include <fstream>

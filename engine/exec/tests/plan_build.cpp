@@ -1,11 +1,11 @@
 // Test support for query trees: documents, row sources and hand-built plans.
 #include "plan_build.h"
 
-#include "engine/dict/store/metadata.h"
+#include "engine/store/metadata.h"
 #include "engine/exec/didx.h"
 #include "engine/exec/xec_node.h"
-#include "engine/dict/store/store_impl.h"
-#include "engine/dict/store/temp.h"
+#include "engine/store/store_impl.h"
+#include "engine/store/temp.h"
 #include "platform/framework/tests/fw_test.h"
 
 #include <cmath>

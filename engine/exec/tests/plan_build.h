@@ -7,7 +7,7 @@
 
 #include "xec_build.h"
 
-#include "engine/front/cmd.h"
+#include "engine/front/model/cmd.h"
 #include "engine/runtime/sqlda.h"
 #include "engine/runtime/values/fldl_val.h"
 #include "platform/com/com.h"

@@ -3,7 +3,7 @@
 // temporary tables.
 #include "plan_build.h"
 
-#include "engine/front/ftrace.h"
+#include "engine/front/model/ftrace.h"
 
 #include <cstring>
 

@@ -3,8 +3,8 @@
 // BETWEEN ranges, NULL keys and single-row forms.
 #include "plan_build.h"
 
-#include "engine/dict/store/metadata.h"
-#include "engine/dict/store/temp.h"
+#include "engine/store/metadata.h"
+#include "engine/store/temp.h"
 #include "engine/exec/xec_node.h"
 #include "engine/runtime/tests/log_capture.h"
 #include "engine/runtime/values/rowid.h"

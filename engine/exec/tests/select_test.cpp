@@ -3,7 +3,7 @@
 // of the current row, the segment of kept temporary tables.
 #include "plan_build.h"
 
-#include "engine/dict/store/temp.h"
+#include "engine/store/temp.h"
 #include "engine/runtime/tests/log_capture.h"
 #include "engine/txn/tm.h"
 

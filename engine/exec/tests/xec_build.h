@@ -5,9 +5,9 @@
 #include "engine/exec/expr.h"
 #include "engine/exec/sfn.h"
 #include "engine/exec/xec_env.h"
-#include "engine/front/etree.h"
-#include "engine/front/qexp.h"
-#include "engine/front/qtree.h"
+#include "engine/front/model/etree.h"
+#include "engine/front/model/qexp.h"
+#include "engine/front/model/qtree.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/values/factory.h"
 

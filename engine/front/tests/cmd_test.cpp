@@ -2,7 +2,7 @@
 // and the base answers.
 #include "tree_build.h"
 
-#include "engine/front/ftrace.h"
+#include "engine/front/model/ftrace.h"
 #include "engine/runtime/conf.h"
 #include "engine/runtime/values/fldl_val.h"
 

@@ -2,7 +2,7 @@
 // them (with every heap block its own allocation, releasing one leaves the other intact).
 #include "psr_fixture.h"
 
-#include "engine/front/ftrace.h"
+#include "engine/front/model/ftrace.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
 // Golden texts of the plan print, print_tuple, the debug dump and the list prints.
 #include "tree_build.h"
 
-#include "engine/front/ftrace.h"
-#include "engine/front/print.h"
+#include "engine/front/model/ftrace.h"
+#include "engine/front/model/print.h"
 #include "engine/opt/cost.h"
 #include "engine/runtime/elog.h"
 

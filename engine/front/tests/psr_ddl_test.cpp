@@ -3,9 +3,9 @@
 // and the constraint checkers' queries.
 #include "psr_harness.h"
 
-#include "engine/front/cnstchk.h"
-#include "engine/front/grammar/psr_lex.h"
-#include "engine/front/grammar/psr_mask.h"
+#include "engine/front/parser/cnstchk.h"
+#include "engine/front/parser/grammar/psr_lex.h"
+#include "engine/front/parser/grammar/psr_mask.h"
 #include "engine/runtime/sqlda.h"
 #include "engine/runtime/tests/log_capture.h"
 

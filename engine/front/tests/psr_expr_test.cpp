@@ -2,7 +2,7 @@
 // scalar functions, CAST, the grouping checks, column definitions and field-list comparison.
 #include "psr_harness.h"
 
-#include "engine/front/psr_types.h"
+#include "engine/front/parser/psr_types.h"
 #include "engine/runtime/values/char.h"
 
 #include <cstring>

@@ -3,8 +3,8 @@
 // builds them, and the plan print of a tree against the environment's lists.
 #pragma once
 
-#include "engine/front/psr.h"
-#include "engine/front/qblock.h"
+#include "engine/front/parser/psr.h"
+#include "engine/front/parser/qblock.h"
 
 #include "tree_build.h"
 

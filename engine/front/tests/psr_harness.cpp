@@ -2,10 +2,10 @@
 #include "psr_harness.h"
 
 #include "engine/dict/ddm.h"
-#include "engine/front/ftrace.h"
-#include "engine/front/grammar/psr_lex.h"
-#include "engine/front/print.h"
-#include "engine/front/qexp.h"
+#include "engine/front/model/ftrace.h"
+#include "engine/front/parser/grammar/psr_lex.h"
+#include "engine/front/model/print.h"
+#include "engine/front/model/qexp.h"
 
 #include "engine/runtime/elog.h"
 #include "psr_gram.hh"

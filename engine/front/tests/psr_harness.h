@@ -21,7 +21,7 @@
 #include "tree_build.h"
 
 #include "engine/dict/tests/test_runner.h"
-#include "engine/front/psr.h"
+#include "engine/front/parser/psr.h"
 
 #include <string>
 #include <vector>

@@ -2,8 +2,8 @@
 // the scanner's state across a nested parse.
 #include "psr_harness.h"
 
-#include "engine/front/grammar/psr_kwtab.h"
-#include "engine/front/grammar/psr_lex.h"
+#include "engine/front/parser/grammar/psr_kwtab.h"
+#include "engine/front/parser/grammar/psr_lex.h"
 
 #include "psr_gram.hh"
 

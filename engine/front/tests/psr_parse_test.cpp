@@ -2,7 +2,7 @@
 // not show: nesting of parses and of query blocks, limits, parameter numbering, precedence.
 #include "psr_harness.h"
 
-#include "engine/front/grammar/psr_lex.h"
+#include "engine/front/parser/grammar/psr_lex.h"
 
 #include <cstdlib>
 #include <fstream>

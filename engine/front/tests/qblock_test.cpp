@@ -1,7 +1,7 @@
 // Query blocks: the grammar's fill and the nested-predicate list.
 #include "tree_build.h"
 
-#include "engine/front/qblock.h"
+#include "engine/front/parser/qblock.h"
 
 namespace {
 

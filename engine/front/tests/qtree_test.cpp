@@ -2,7 +2,7 @@
 // each destructor releases.
 #include "tree_build.h"
 
-#include "engine/front/ftrace.h"
+#include "engine/front/model/ftrace.h"
 #include "engine/runtime/values/fldl_val.h"
 
 #include <cstring>

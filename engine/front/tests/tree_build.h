@@ -2,9 +2,9 @@
 // table list and an expression list, node builders and capture of standard output.
 #pragma once
 
-#include "engine/front/cmd_ddl.h"
-#include "engine/front/etree.h"
-#include "engine/front/qtree.h"
+#include "engine/front/model/cmd_ddl.h"
+#include "engine/front/model/etree.h"
+#include "engine/front/model/qtree.h"
 #include "engine/runtime/heap.h"
 
 #include "probe_value.h"

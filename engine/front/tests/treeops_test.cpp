@@ -1,7 +1,7 @@
 // Parse-time operations of the tree classes.
 #include "psr_fixture.h"
 
-#include "engine/front/ftrace.h"
+#include "engine/front/model/ftrace.h"
 #include "engine/runtime/values/number.h"
 
 #include <cstring>

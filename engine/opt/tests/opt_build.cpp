@@ -1,8 +1,8 @@
 // Test support of the optimizer: the sample document, statistics and hand-built plans.
 #include "opt_build.h"
 
-#include "engine/front/grammar/psr_lex.h"
-#include "engine/front/psr.h"
+#include "engine/front/parser/grammar/psr_lex.h"
+#include "engine/front/parser/psr.h"
 #include "engine/runtime/values/factory.h"
 
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // The optimizer over statements the parser builds from SQL text over the sample document.
 #include "opt_build.h"
 
-#include "engine/front/grammar/psr_lex.h"
-#include "engine/front/psr.h"
+#include "engine/front/parser/grammar/psr_lex.h"
+#include "engine/front/parser/psr.h"
 
 #include <memory>
 #include <regex>

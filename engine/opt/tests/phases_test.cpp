@@ -4,8 +4,8 @@
 // they are not there; then the cases where a rewrite must not happen, and the node builders.
 #include "opt_build.h"
 
-#include "engine/front/grammar/psr_lex.h"
-#include "engine/front/psr.h"
+#include "engine/front/parser/grammar/psr_lex.h"
+#include "engine/front/parser/psr.h"
 
 #include <cstring>
 #include <vector>

@@ -8,7 +8,7 @@
 //   data_storage       the installed ones
 #pragma once
 
-#include "engine/dict/store/storage.h"
+#include "engine/runtime/storage.h"
 
 struct data_storage_t {
     status_t (*rss_hdl_ctor)(sm_hdl_t *manager, int context, rss_hdl_t **out);

@@ -1,7 +1,7 @@
 // The transaction manager over a scripted storage transaction.
 #include "engine/txn/tm.h"
 
-#include "engine/dict/store/storage.h"
+#include "engine/runtime/storage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // Queries over the sample document through the driver's exports: results of every column type,
 // parameters and data at execution, the fetch batches, pieces of SQLGetData and SQLPutData, and
 // the diagnostics of failing statements.
+#include "engine/runtime/dbg.h"
 #include "engine/runtime/sqlda.h"
 #include "engine/runtime/tests/log_capture.h"
 #include "odbc/api/tests/fixture.h"

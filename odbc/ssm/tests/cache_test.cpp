@@ -1,6 +1,7 @@
 // Compiling and caching statements.
 #include "ssm_fixture.h"
 
+#include "engine/runtime/dbg.h"
 #include "engine/runtime/status.h"
 #include "engine/runtime/tests/log_capture.h"
 #include "odbc/rq/engine.h"

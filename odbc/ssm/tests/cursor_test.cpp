@@ -1,7 +1,7 @@
 // Cursors and the open-cursor table.
 #include "ssm_fixture.h"
 
-#include "engine/front/ftrace.h"
+#include "engine/front/model/ftrace.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // manager, the optimizer and the executor. The expected rows come from the document's JSON.
 #include "ssm_fixture.h"
 
-#include "engine/dict/store/storage.h"
-#include "engine/dict/store/temp.h"
+#include "engine/runtime/storage.h"
+#include "engine/store/temp.h"
 #include "engine/exec/xec_env.h"
 #include "engine/runtime/hostconv.h"
 #include "odbc/rq/engine.h"

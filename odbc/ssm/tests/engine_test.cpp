@@ -1,7 +1,8 @@
 // Engine start-up and shutdown.
 #include "ssm_fixture.h"
 
-#include "engine/dict/store/storage.h"
+#include "engine/runtime/dbg.h"
+#include "engine/runtime/storage.h"
 #include "odbc/rq/engine.h"
 #include "odbc/rq/rq.h"
 #include "odbc/session/session.h"

@@ -10,7 +10,7 @@
 // text again; rec_nested keeps the answers of such compilations.
 #pragma once
 
-#include "engine/front/cmd.h"
+#include "engine/front/model/cmd.h"
 
 #include <map>
 #include <string>

@@ -1,7 +1,7 @@
 // The session layer and the request numbers behind it.
 #include "ssm_fixture.h"
 
-#include "engine/dict/store/storage.h"
+#include "engine/runtime/storage.h"
 #include "odbc/rq/engine.h"
 #include "odbc/rq/rq.h"
 #include "odbc/session/session.h"

@@ -1,11 +1,13 @@
 // Test support of the statement manager: the sample document, the started manager, a transaction.
 #include "ssm_fixture.h"
 
-#include "engine/dict/store/metadata.h"
-#include "engine/dict/store/storage.h"
+#include "engine/store/metadata.h"
+#include "engine/runtime/storage.h"
 #include "engine/exec/xec_env.h"
-#include "engine/front/ftrace.h"
+#include "engine/front/model/ftrace.h"
+#include "engine/dict/catrun.h"
 #include "engine/runtime/conf.h"
+#include "odbc/rq/rq.h"
 #include "platform/framework/tests/fw_test.h"
 
 int_area_t::int_area_t(int rows) : area(sqlda_alloc(1, 0)) {
@@ -35,6 +37,7 @@ void ssm_test::TearDown() {
     if (tm_t *tm = tm_current(); tm && tm->is_open())
         tm->abort_ur(&hdl);
     ssm_shutdown();
+    cat_set_runner(nullptr);
     ssm_set_parser(nullptr);
     conf_param_set("CACHED_STATEMENTS", nullptr);
     conf_param_set("OPEN_CURSORS", nullptr);
@@ -56,6 +59,7 @@ void ssm_test::restart(const char *cached, const char *cursors) {
     conf_param_set("OPEN_CURSORS", cursors);
     ssm_set_parser(recording ? rec_parse : nullptr);
     ASSERT_EQ(ssm_mgrinit(), ST_OK);
+    cat_set_runner(rq_runner());
     status_t st;
     xec_initenv(st);
     rec_log.clear();

@@ -4,7 +4,7 @@
 
 #include "recording.h"
 
-#include "engine/front/ftrace.h"
+#include "engine/front/model/ftrace.h"
 #include "engine/runtime/sqlda.h"
 #include "engine/runtime/uid.h"
 #include "engine/txn/tm.h"

@@ -2,7 +2,7 @@
 // read-only refusal, and UPDATE's remembered success.
 #include "engine/dict/tests/test_runner.h"
 
-#include "engine/front/cmd_ddl.h"
+#include "engine/front/model/cmd_ddl.h"
 #include "engine/runtime/heap.h"
 
 #include <cstring>

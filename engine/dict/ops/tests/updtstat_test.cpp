@@ -3,7 +3,7 @@
 // goes over the catalog.
 #include "engine/dict/tests/test_runner.h"
 
-#include "engine/front/cmd_ddl.h"
+#include "engine/front/model/cmd_ddl.h"
 #include "engine/runtime/tests/log_capture.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The row-id value class.
 #include "engine/runtime/values/rowid.h"
 
-#include "engine/dict/store/storage.h"
+#include "engine/runtime/storage.h"
 #include "engine/runtime/tests/log_capture.h"
 #include "engine/runtime/values/char.h"
 #include "engine/runtime/values/integer.h"

@@ -7,7 +7,7 @@
 //   new_store      a store that lives until the tests end
 #pragma once
 
-#include "engine/dict/store/storage.h"
+#include "engine/runtime/storage.h"
 #include "engine/runtime/values/data.h"
 
 #include <algorithm>

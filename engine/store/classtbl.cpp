@@ -1,0 +1,473 @@
+// Document class tables: one row per object of a class, the object id in column 0 and one
+// column per member. Static members are read as automation properties, dynamic ones through
+// the object's attribute sets. The column plan (DISPIDs, attribute ids, accessors) is made by
+// the first fetch of a handle and used for every later row, so a handle's callers pass the same
+// column list on every fetch; how each column is read (its DISPID, attribute set and id) is
+// found once per class table and kept in its catalog entry for the later handles. A scan may
+// read a row in two parts: the columns of its fetch, and (tpl_scan_fetch_rest) further ones,
+// with a plan of their own; an attribute set is bound to a row's object only when a column of
+// the row is read through it.
+//
+//   cls_scan_make    a scan over the objects of the class's extent
+//   cls_table_make   the class table handle (fetch by row id, and by object id: the object id
+//                    is the table's key, its row id carries it)
+#include "engine/store/store_impl.h"
+
+#include "engine/runtime/values/data.h"
+#include "platform/framework/propbag.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+enum plan_kind : std::int16_t { PLAN_ATTRIBUTE = 1, PLAN_PROPERTY = 16, PLAN_OBJECT_ID = 256 };
+
+// A column of a plan; set indexes the reader's accessors.
+using plan_node_t = mm_read_t;
+
+// One attribute set of the current row's object, and what rebinds it to the next object.
+struct accessor_t {
+    com_ptr<IZAttributeSet> set;
+    com_ptr<IZAttributeDefinitions> definitions;
+    ULONG_PTR data[4] = {};
+    ULONG_PTR descriptor = 0;
+    unsigned row = 0; // the reader's row the set is bound to
+};
+
+// What the scan and the table handle share: the plan of one class table and the reading of
+// one object's row through it.
+class class_reader_t {
+  public:
+    // Fills fields with the row of object id of the table at catalog position pos.
+    status_t read(int pos, ZObjectId id, std::span<const sm_field_t> fields);
+    // Fills further fields of the row read last.
+    status_t read_rest(std::span<const sm_field_t> fields);
+
+  private:
+    status_t build_plan(mm_table_t &table, std::span<const sm_field_t> fields,
+                        std::vector<plan_node_t> &plan);
+    status_t plan_column(mm_column_t &column, plan_node_t *node);
+    status_t plan_member(IZMetaMember *member, plan_node_t *node);
+    status_t plan_attribute(IZMetaMember *member, BSTR name, plan_node_t *node);
+    status_t plan_property(BSTR name, plan_node_t *node);
+    status_t find_sets();
+    status_t bind(accessor_t &a);
+    status_t fill(const std::vector<plan_node_t> &plan, std::span<const sm_field_t> fields);
+    status_t read_property(DISPID dispid, data_t *value);
+    IUnknown *object();
+    IDispatch *dispatch();
+    bool row_exists();
+
+    int pos_ = -1; // the table the plans belong to
+    bool planned_ = false, rest_planned_ = false;
+    bool by_dispatch_ = false; // the plan reads properties
+    std::vector<plan_node_t> plan_, rest_plan_;
+    unsigned row_ = 0; // counts the rows read
+    std::vector<accessor_t> accessors_; // the last one is always empty
+    bool sets_found_ = false;
+    IZPersistManager *persist_ = nullptr;
+    ZObjectId id_ = 0;
+    com_ptr<IUnknown> object_;     // of the current row, asked once
+    com_ptr<IDispatch> dispatch_;  // likewise
+    VARIANT variant_{};            // a property's value: VT_EMPTY between reads
+};
+
+IUnknown *class_reader_t::object() {
+    if (!object_)
+        persist_->GetObject(id_, IID_IUnknown, object_.put_void());
+    return object_.get();
+}
+
+IDispatch *class_reader_t::dispatch() {
+    if (!dispatch_)
+        persist_->GetObject(id_, IID_IDispatch, dispatch_.put_void());
+    return dispatch_.get();
+}
+
+status_t class_reader_t::read(int pos, ZObjectId id, std::span<const sm_field_t> fields) {
+    MetadataManager *mm = MetadataManager::get();
+    if (!mm || !mm->persist || pos < 0 || pos >= mm->table_count() ||
+        !mm->tables[static_cast<std::size_t>(pos)].cls)
+        return SM_END_OF_SCAN;
+    persist_ = mm->persist.get();
+    id_ = id;
+    ++row_;
+    object_.reset();
+    dispatch_.reset();
+    if (pos != pos_) { // a row of another table than the plans'
+        pos_ = pos, planned_ = rest_planned_ = by_dispatch_ = false, plan_.clear(),
+        rest_plan_.clear(), accessors_.clear(), sets_found_ = false;
+    }
+    if (!row_exists())
+        return SM_END_OF_SCAN; // no object bears that id
+    if (!planned_) {
+        if (status_t st = build_plan(mm->tables[static_cast<std::size_t>(pos)], fields, plan_); st != ST_OK)
+            return st;
+        planned_ = true;
+        by_dispatch_ = std::any_of(plan_.begin(), plan_.end(),
+                                   [](const plan_node_t &n) { return n.kind == PLAN_PROPERTY; });
+    }
+    return fill(plan_, fields);
+}
+
+// The row's object is asked for in the form its first part reads first: as IDispatch when
+// that part reads properties, else as IUnknown; a row asks for IUnknown only when it binds an
+// attribute set.
+bool class_reader_t::row_exists() {
+    return by_dispatch_ ? dispatch() != nullptr : object() != nullptr;
+}
+
+status_t class_reader_t::read_rest(std::span<const sm_field_t> fields) {
+    MetadataManager *mm = MetadataManager::get();
+    if (!planned_ || !mm || pos_ < 0 || pos_ >= mm->table_count() || !row_exists())
+        return SM_END_OF_SCAN;
+    if (!rest_planned_) {
+        if (status_t st = build_plan(mm->tables[static_cast<std::size_t>(pos_)], fields, rest_plan_); st != ST_OK)
+            return st;
+        rest_planned_ = true;
+    }
+    return fill(rest_plan_, fields);
+}
+
+status_t class_reader_t::build_plan(mm_table_t &table, std::span<const sm_field_t> fields,
+                                    std::vector<plan_node_t> &plan) {
+    plan.clear();
+    for (const sm_field_t &f : fields) {
+        plan_node_t node{PLAN_OBJECT_ID, -1, 0, VT_EMPTY};
+        if (f.column != 0) {
+            if (f.column < 0 || f.column >= table.column_count)
+                return E_FAIL;
+            status_t st = plan_column(table.columns[static_cast<std::size_t>(f.column)], &node);
+            if (st != ST_OK)
+                return st;
+        }
+        plan.push_back(node);
+    }
+    return ST_OK;
+}
+
+// How the column is read: found by its table's first read, then taken from the catalog entry.
+// An attribute's set is still looked up on the reader's own object, once.
+status_t class_reader_t::plan_column(mm_column_t &column, plan_node_t *node) {
+    if (column.read.kind == 0) {
+        if (!column.member)
+            return E_FAIL;
+        plan_node_t found{};
+        status_t st = plan_member(column.member.get(), &found);
+        if (st != ST_OK)
+            return st;
+        column.read = found;
+    }
+    *node = column.read;
+    if (node->kind == PLAN_ATTRIBUTE && node->set >= 0) {
+        if (status_t st = find_sets(); st != ST_OK)
+            return st;
+        if (static_cast<std::size_t>(node->set) + 1 >= accessors_.size())
+            node->set = -1; // this object has fewer sets: none defines the member
+    }
+    return ST_OK;
+}
+
+status_t class_reader_t::plan_member(IZMetaMember *member, plan_node_t *node) {
+    BSTR name = nullptr;
+    HRESULT hr = member->GetName(&name);
+    if (FAILED(hr))
+        return hr;
+    BOOL dynamic = 0;
+    hr = member->IsDynamic(&dynamic);
+    status_t st = FAILED(hr) ? status_t(hr)
+                  : dynamic  ? plan_attribute(member, name, node)
+                             : plan_property(name, node);
+    SysFreeString(name);
+    return st;
+}
+
+// The first attribute set whose definitions define the member's name reads it.
+status_t class_reader_t::plan_attribute(IZMetaMember *member, BSTR name, plan_node_t *node) {
+    *node = {PLAN_ATTRIBUTE, -1, 0, VT_EMPTY};
+    status_t st = find_sets();
+    if (st != ST_OK)
+        return st;
+    std::string text;
+    if (!ole_narrow(name, SysStringLen(name), &text))
+        return SM_NO_TEXT;
+    for (std::size_t i = 0; i + 1 < accessors_.size(); ++i) {
+        LONG id = 0;
+        if (accessors_[i].definitions->FindAttribute(text.c_str(), &id) == S_OK) {
+            node->set = static_cast<int>(i), node->id = id;
+            break;
+        }
+    }
+    HRESULT hr = member->GetValueType(&node->type);
+    return FAILED(hr) ? status_t(hr) : status_t(ST_OK);
+}
+
+status_t class_reader_t::plan_property(BSTR name, plan_node_t *node) {
+    IDispatch *object = dispatch();
+    if (!object)
+        return E_FAIL;
+    DISPID dispid = DISPID_UNKNOWN;
+    HRESULT hr = object->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_SYSTEM_DEFAULT, &dispid);
+    if (FAILED(hr))
+        return hr;
+    *node = {PLAN_PROPERTY, -1, dispid, VT_EMPTY};
+    return ST_OK;
+}
+
+// The attribute sets of the current object, once per plan; sets that do not answer the
+// attribute-set interface are skipped.
+status_t class_reader_t::find_sets() {
+    if (sets_found_)
+        return ST_OK;
+    sets_found_ = true;
+    IUnknown *target = object();
+    com_ptr<IEnumUnknown> sets;
+    HRESULT hr = target ? ZPropGetAttributeSets(target, sets.put()) : E_FAIL;
+    if (FAILED(hr))
+        return hr;
+    accessors_.assign(1, accessor_t{});
+    for (;;) {
+        com_ptr<IUnknown> element;
+        ULONG fetched = 0;
+        if (sets->Next(1, element.put(), &fetched) != S_OK || fetched != 1)
+            break;
+        accessor_t a;
+        a.row = row_; // the set of the current object
+        if (element.query(IID_IZAttributeSet, &a.set) != S_OK)
+            continue;
+        hr = ZPropDescribeSet(a.set.get(), &a.descriptor);
+        if (SUCCEEDED(hr))
+            hr = a.set->GetDefinitions(a.definitions.put());
+        if (SUCCEEDED(hr))
+            hr = a.definitions->GetDefinitionData(a.data);
+        if (FAILED(hr))
+            return hr;
+        accessors_.insert(accessors_.end() - 1, std::move(a));
+    }
+    return ST_OK;
+}
+
+// Moves the accessor to the current object's set.
+status_t class_reader_t::bind(accessor_t &a) {
+    if (a.row == row_)
+        return ST_OK;
+    a.set.reset();
+    IUnknown *target = object();
+    HRESULT hr = target ? ZPropBindSet(a.descriptor, target, a.data, a.set.put()) : E_FAIL;
+    if (FAILED(hr))
+        return hr;
+    a.row = row_;
+    return ST_OK;
+}
+
+status_t class_reader_t::fill(const std::vector<plan_node_t> &plan, std::span<const sm_field_t> fields) {
+    std::size_t n = std::min(fields.size(), plan.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const plan_node_t &node = plan[i];
+        data_t *value = fields[i].value;
+        status_t st = ST_OK;
+        if (node.kind == PLAN_OBJECT_ID) {
+            st = mm_set_int(value, id_);
+        } else if (node.kind == PLAN_ATTRIBUTE) {
+            if (node.set < 0) {
+                value->set_null(); // no attribute set defines the member
+                continue;
+            }
+            accessor_t &a = accessors_[static_cast<std::size_t>(node.set)];
+            if (status_t bound = bind(a); bound != ST_OK)
+                return bound;
+            void *p = nullptr;
+            HRESULT hr = a.set->GetValue(a.descriptor, node.id, &p);
+            if (FAILED(hr))
+                return hr;
+            if (hr == S_FALSE)
+                value->set_null(); // the object has no value
+            else
+                st = mm_set_value(value, node.type, p, persist_);
+        } else if (node.kind == PLAN_PROPERTY) {
+            st = read_property(node.id, value);
+        }
+        if (st != ST_OK)
+            return st;
+    }
+    return ST_OK;
+}
+
+status_t class_reader_t::read_property(DISPID dispid, data_t *value) {
+    IDispatch *object = dispatch();
+    if (!object)
+        return E_FAIL;
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    EXCEPINFO exception{};
+    UINT bad_argument = 0;
+    HRESULT hr = object->Invoke(dispid, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYGET,
+                                &none, &variant_, &exception, &bad_argument);
+    if (FAILED(hr))
+        return hr;
+    status_t st = mm_set_variant(value, variant_, persist_);
+    VariantClear(&variant_);
+    return st;
+}
+
+// ---- The scan ----
+
+class class_scan_t final : public tpl_scanhdl_t {
+  public:
+    status_t open(int table_id);
+
+    status_t tpl_scan_fetch(fldl_val_t *fields, tid_hdl_t *tid) override;
+    status_t tpl_scan_fetch_rest(fldl_val_t *fields) override;
+    status_t tpl_scan_lck_demote_row(int) override {
+        err_trace(MOD_TPL, "tpl_scan_lck_demote_row", "not yet implemented");
+        return ST_OK;
+    }
+    status_t tpl_scan_lck_unlock_row() override {
+        err_trace(MOD_TPL, "tpl_scan_lck_unlock_row", "not yet implemented");
+        return ST_OK;
+    }
+    // The id of the extent's next object; -10002 at the end.
+    status_t next_id(ZObjectId *id);
+
+  private:
+    int pos_ = -1;
+    com_ptr<IZEnumObjectIds> ids_;
+    com_ptr<IEnumUnknown> objects_;
+    class_reader_t reader_;
+    sm_fields_t fields_, rest_;
+};
+
+status_t class_scan_t::open(int table_id) {
+    MetadataManager *mm = MetadataManager::get();
+    pos_ = mm ? mm->position_of(table_id) : -1;
+    if (pos_ < 0 || !mm->extents)
+        return SM_NO_TABLE;
+    const mm_table_t &table = mm->tables[static_cast<std::size_t>(pos_)];
+    com_ptr<IUnknown> key;
+    HRESULT hr = table.cls->GetExtentKey(key.put());
+    if (FAILED(hr))
+        return hr;
+    com_ptr<IUnknown> extent;
+    hr = mm->extents->GetExtent(key.get(), 1, extent.put());
+    key.reset();
+    if (FAILED(hr))
+        return hr;
+    if (!extent)
+        return SM_NO_TABLE;
+    com_ptr<IZExtentDescription> description;
+    extent.query(IID_IZExtentDescription, &description);
+    if (!description)
+        return SM_NO_TABLE;
+    com_ptr<IUnknown> contents;
+    hr = description->GetContents(contents.put());
+    if (FAILED(hr))
+        return hr;
+    LONG kind = 0;
+    hr = description->GetContentKind(&kind);
+    if (FAILED(hr))
+        return hr;
+    return kind == ZEXTENT_OBJECTS ? contents.query(IID_IEnumUnknown, &objects_)
+                                   : contents.query(IID_IZEnumObjectIds, &ids_);
+}
+
+status_t class_scan_t::next_id(ZObjectId *id) {
+    ULONG fetched = 0;
+    if (ids_)
+        return ids_->Next(1, id, &fetched) == S_OK && fetched == 1 ? ST_OK : SM_END_OF_SCAN;
+    if (!objects_)
+        return SM_END_OF_SCAN;
+    com_ptr<IUnknown> object;
+    if (objects_->Next(1, object.put(), &fetched) != S_OK || fetched != 1)
+        return SM_END_OF_SCAN;
+    MetadataManager *mm = MetadataManager::get();
+    if (!mm || !mm->persist)
+        return SM_END_OF_SCAN;
+    return mm->persist->GetObjectId(object.get(), id, nullptr);
+}
+
+status_t class_scan_t::tpl_scan_fetch(fldl_val_t *fields, tid_hdl_t *tid) {
+    ZObjectId id = 0;
+    status_t st = next_id(&id);
+    if (st != ST_OK)
+        return st;
+    fv_items(fields, &fields_);
+    st = reader_.read(pos_, id, fields_);
+    if (st != ST_OK)
+        return st;
+    if (tid)
+        tid->set(pos_, -1, -1, id);
+    return ST_OK;
+}
+
+status_t class_scan_t::tpl_scan_fetch_rest(fldl_val_t *fields) {
+    fv_items(fields, &rest_);
+    return reader_.read_rest(rest_);
+}
+
+// ---- The table handle ----
+
+class class_table_t final : public ro_table_t {
+  public:
+    class_table_t() : ro_table_t(MOD_TPL) {}
+    status_t tpl_fetch(const tid_hdl_t *tid, int lock, fldl_val_t *fields) override;
+    status_t tpl_fetch_key(rssid_t table, std::int32_t key, fldl_val_t *fields, tid_hdl_t *tid) override;
+    status_t lock_table(int, int) override {
+        err_trace(MOD_TPL, "lock_table", "not yet implemented");
+        return ST_OK;
+    }
+
+  private:
+    class_reader_t reader_;
+};
+
+status_t class_table_t::tpl_fetch(const tid_hdl_t *tid, int, fldl_val_t *fields) {
+    char text[100];
+    status_t st = tid ? tid->tid_to_char(text, sizeof text) : status_t(ST_TID_TEXT);
+    if (st < 0)
+        return st;
+    int pos = -1;
+    ZObjectId id = 0;
+    if (std::sscanf(text, "%d,%*d,%*d,%d", &pos, &id) != 2)
+        return ST_TID_TEXT;
+    fv_items(fields, &fields_);
+    return reader_.read(pos, id, fields_);
+}
+
+// Whether an object of the class at catalog position pos bears the id.
+bool class_holds(int pos, int table_id, ZObjectId id) {
+    MetadataManager *mm = MetadataManager::get();
+    mm_table_t &table = mm->tables[static_cast<std::size_t>(pos)];
+    if (table.object_ids_read && table.object_ids.contains(id))
+        return true;
+    class_scan_t scan;
+    if (scan.open(table_id) != ST_OK)
+        return false;
+    std::vector<ZObjectId> ids;
+    for (ZObjectId next = 0; scan.next_id(&next) == ST_OK;)
+        ids.push_back(next);
+    table.object_ids.assign(std::move(ids));
+    table.object_ids_read = true;
+    return table.object_ids.contains(id);
+}
+
+status_t class_table_t::tpl_fetch_key(rssid_t table, std::int32_t key, fldl_val_t *fields, tid_hdl_t *tid) {
+    MetadataManager *mm = MetadataManager::get();
+    const int pos = mm ? mm->position_of(table.value()) : -1;
+    if (pos < 0 || !mm->tables[static_cast<std::size_t>(pos)].cls || !class_holds(pos, table.value(), key))
+        return SM_END_OF_SCAN;
+    fv_items(fields, &fields_);
+    status_t st = reader_.read(pos, key, fields_);
+    if (st == ST_OK && tid)
+        tid->set(pos, -1, -1, key);
+    return st;
+}
+
+} // namespace
+
+status_t cls_scan_make(int table_id, tpl_scanhdl_t **out) {
+    auto *scan = new class_scan_t;
+    *out = scan;
+    return scan ? scan->open(table_id) : status_t(ST_OK);
+}
+
+tpl_hdl_t *cls_table_make() { return new class_table_t; }

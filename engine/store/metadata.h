@@ -1,0 +1,157 @@
+// The metadata back end: the open document of the running CAD application as read-only tables.
+//
+//   MetadataManager::make      the process's singleton (created when none exists)
+//   MetadataManager::get       the singleton, or null
+//   MetadataManager::release   shuts the singleton down and deletes it
+//   MetadataManager::attach    finds the document and builds the table catalog and index list
+//   MetadataManager::shutdown  drops the framework interfaces and the catalogs
+//   MetadataManager::lookup    an entry of the table catalog or index list by name, ignoring case
+//   mm_sql_type, mm_type_width  the SQL type name and width of a member's VARTYPE
+//   mm_set_value               a member value (by its VARTYPE) into an engine value
+//   mm_set_int, mm_set_text    an integer or process code page text into an engine value
+//   mm_key_text                an engine value as the wide text of an index key
+//   mm_register_strings        the driver's string table (the catalog table names)
+//
+// The catalog holds one entry per document class (table id 100 + n for the n-th class in the
+// metadata's order, named in lower case) and the eight system tables, sorted by name ignoring
+// case. Entries never change after the attach; a failed attach leaves what was built (nothing
+// before the catalog build) and says why in failure.
+//
+// Every class must give a table the engine can reach, or the attach fails (MM_E_BADCLASS): its
+// lower-case name is no other class's and no table of the engine's catalog, it has at most 499
+// members (with "oid" at most 500 columns: column number 501 is the engine's row id), and no
+// member is named "oid" in any case.
+#pragma once
+
+#include "engine/runtime/storage.h"
+#include "platform/framework/interfaces.h"
+
+#include <string>
+#include <vector>
+
+class data_t;
+
+// The system tables (table id = storage id = string resource number).
+enum : int { SYS_TBLSPACES = 0, SYS_TABLES = 1, SYS_COLUMNS = 2, SYS_INDEXES = 3, SYS_DBAUTH = 4,
+             SYS_TABAUTH = 5, SYS_COLAUTH = 6, SYS_SYNONYMS = 8, SYS_CALCTABLE = 9,
+             SYS_DATATYPES = 10 };
+
+// A missing system table name in the driver's string table.
+constexpr HRESULT MM_E_NOSTRING = com_code(0xC0000715);
+// A class that would give no reachable table (the rules above).
+constexpr HRESULT MM_E_BADCLASS = com_code(0x80040210);
+constexpr int MM_MAX_MEMBERS = 499;
+
+// How the class tables read a column (classtbl.cpp), found by the column's first read and kept
+// for every later handle of the table: its members and attribute sets never change.
+struct mm_read_t {
+    std::int16_t kind = 0;   // 0 until found
+    int set = -1;            // attributes: the set's position, -1 when no set defines the member
+    LONG id = 0;             // attribute id or DISPID
+    VARTYPE type = VT_EMPTY; // attributes: the member's VARTYPE
+};
+
+struct mm_column_t {
+    com_ptr<IZMetaMember> member; // null for column 0, the object id "oid"
+    int flag = 0;
+    int number = 0; // 0 for the object id, then 1, 2, ... in member order
+    mm_read_t read;
+};
+
+// A set of object ids: a bitmap over 0 .. the largest id when the ids are dense enough (one
+// bit each instead of a hash node), else a sorted list.
+class mm_id_set_t {
+  public:
+    // The set of these ids (any order, duplicates allowed).
+    void assign(std::vector<ZObjectId> ids);
+    bool contains(ZObjectId id) const;
+
+  private:
+    std::vector<std::uint64_t> bits_;
+    std::vector<ZObjectId> sorted_; // when not a bitmap
+};
+
+struct mm_table_t {
+    com_ptr<IZMetaClass> cls;         // null for a system table
+    std::vector<mm_column_t> columns; // empty for a system table
+    int column_count = 0;
+    int id = 0;
+    std::u16string name; // lower case for a class
+    std::string text;    // the name in the process code page
+    // Lookups by object id: the ids of the class's objects as last read from its extent, read
+    // when first needed and again for an id not among them (an object added since).
+    mm_id_set_t object_ids;
+    bool object_ids_read = false;
+};
+
+struct mm_index_t {
+    int id;
+    std::u16string name, table, column;
+    std::string name_text, table_text, column_text;
+};
+
+enum mm_list { MM_TABLES = 0, MM_INDEXES = 1 };
+
+class MetadataManager {
+  public:
+    static MetadataManager *make();
+    static MetadataManager *get();
+    static void release();
+
+    HRESULT attach();
+    void shutdown();
+    // 0 with the position of the first entry whose name (the table name of an index entry)
+    // equals name ignoring case; -10002 with the negated insertion point when none does.
+    status_t lookup(mm_list which, const std::u16string &name, int *position) const;
+    // The catalog position of the table with that id, or -1.
+    int position_of(int table_id) const;
+
+    int table_count() const { return static_cast<int>(tables.size()); }
+    int index_count() const { return static_cast<int>(indexes.size()); }
+
+    com_ptr<IZMetadataManager> metadata;
+    com_ptr<IZPersistManager> persist;
+    com_ptr<IZExtentManager> extents;
+    com_ptr<IZApplication> application; // held only when the dialog chose the document
+    std::vector<mm_table_t> tables;
+    std::vector<mm_index_t> indexes;
+    std::string failure; // why the last attach failed
+
+  private:
+    MetadataManager();
+    ~MetadataManager();
+    HRESULT find_document(com_ptr<IUnknown> *document);
+    HRESULT open_chosen_document(com_ptr<IUnknown> *document);
+    HRESULT bind_members(IUnknown *document);
+    HRESULT build_tables();
+    HRESULT add_class(IZMetaClass *cls, int n);
+    HRESULT check_class(const mm_table_t &entry, const std::string &spelled);
+    HRESULT refuse(const std::string &reason);
+    HRESULT add_system_tables();
+    void build_indexes();
+    void insert_table(mm_table_t entry);
+};
+
+// SQL type name of a VARTYPE ("smallint", "integer", ...), null when it has none.
+const char *mm_sql_type(VARTYPE type);
+// Width of a VARTYPE's SQL type; -1 when it has none.
+int mm_type_width(VARTYPE type);
+
+// Sets value from a member value of that VARTYPE. p points at the value (for VT_BSTR it is the
+// BSTR, for VT_PTR the text); null means the object has no value: NULL. Interface values are
+// the ids of their objects in the document (NULL when persist knows none). A type without a
+// conversion leaves the value untouched. Answers the value's status, or 1113 for a text the
+// code page cannot carry.
+status_t mm_set_value(data_t *value, VARTYPE type, const void *p, IZPersistManager *persist);
+// The same for a VARIANT (VT_EMPTY and VT_NULL: NULL).
+status_t mm_set_variant(data_t *value, const VARIANT &v, IZPersistManager *persist);
+status_t mm_set_int(data_t *value, std::int32_t number);
+status_t mm_set_text(data_t *value, const std::string &text);
+
+// The key text of an index lookup: the value's host text, widened; empty for NULL or a host
+// size of 0. 1113 when the text cannot be widened, or the value's own failure.
+status_t mm_key_text(const data_t *value, std::u16string *text);
+
+// Registers the driver's string table (ids 0..10: the catalog table names) for the driver's
+// module; the attach reads the system table names from it.
+void mm_register_strings();

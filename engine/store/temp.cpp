@@ -1,0 +1,1090 @@
+// The in-memory temporary tables and their indexes, with the handles that reach them.
+#include "engine/store/temp.h"
+
+#include "engine/runtime/lists.h"
+#include "engine/runtime/values/char.h"
+#include "engine/runtime/values/data.h"
+#include "engine/runtime/values/float.h"
+#include "engine/runtime/values/integer.h"
+#include "engine/runtime/values/numval.h"
+#include "engine/runtime/values/rowid.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+#include <typeinfo>
+#include <utility>
+#include <variant>
+
+namespace {
+
+// Order of two stored values; a missing value (never inserted) is NULL, which sorts first.
+int value_order(const data_t *a, const data_t *b) {
+    bool a_null = !a || a->is_null(), b_null = !b || b->is_null();
+    if (a_null || b_null)
+        return a_null == b_null ? 0 : a_null ? -1 : 1;
+    int c = a->compare(*b);
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+struct key_part_t {
+    int column; // position in the table's columns
+    bool descending;
+};
+
+template <class T> bool is_exactly(const data_t &v) { return typeid(v) == typeid(T); }
+
+// A value of a number type as the double it compares as; false for other types, NaN and the
+// infinities (whose comparisons are not an order), which sort as values. Asked on every probe:
+// an integer, the common join key, is read without the host conversion.
+bool number_key(const data_t *v, double *out) {
+    if (is_exactly<integer_t>(*v)) {
+        *out = static_cast<const integer_t *>(v)->value();
+        return true;
+    }
+    switch (v->type()) {
+    case DT_TINYINT: case DT_SMALLINT: case DT_INTEGER: case DT_REAL: case DT_FLOAT: break;
+    default: return false;
+    }
+    return v->get_double(out, sizeof *out) == ST_OK && std::isfinite(*out);
+}
+
+// A number key (NaN for NULL) as a double whose plain ascending order is the index's order:
+// NULL below every number, as -infinity (no number key is infinite), and the whole order
+// negated for a descending key (NULL then last).
+double order_key(double number, bool descending) {
+    const double key = std::isnan(number) ? -INFINITY : number;
+    return descending ? -key : key;
+}
+
+// The entries of one order key in a number index: its first position and how many.
+struct key_run_t {
+    double key;
+    int from;
+    int count; // 0: an empty slot
+};
+
+// A stored value. Values of the common classes are kept in the cell (a text in the table's text
+// store), as the copy that data_dup would make holds them; a value of any other class is kept as
+// its copy. A value-initialised (zero) cell is ABSENT; the type stays trivial, so that rows are
+// made and moved as plain bytes.
+struct tmp_cell_t {
+    enum kind_t : std::uint8_t { ABSENT, NUL, I16, I32, F64, TEXT, TID, COPY };
+    kind_t kind;  // ABSENT: never inserted
+    bool has_tid; // TID: the value holds a row id object
+    // NUL: the copy's type; TEXT: the text value's capacity; TID: the table word.
+    std::int32_t aux;
+    union {
+        std::int32_t i;
+        double d;
+        struct {
+            std::size_t at;
+            std::uint32_t size;
+        } text;
+        std::int32_t parts[4];
+        data_t *copy;
+    };
+};
+static_assert(std::is_trivial_v<tmp_cell_t>);
+
+// The cell kind that keeps a value of this class: COPY for every other class.
+tmp_cell_t::kind_t cell_kind(const data_t &v) {
+    switch (v.type()) {
+    case DT_SMALLINT: return is_exactly<smallint_t>(v) ? tmp_cell_t::I16 : tmp_cell_t::COPY;
+    case DT_INTEGER: return is_exactly<integer_t>(v) ? tmp_cell_t::I32 : tmp_cell_t::COPY;
+    case DT_FLOAT: return is_exactly<dbl_t>(v) ? tmp_cell_t::F64 : tmp_cell_t::COPY;
+    case DT_VARCHAR: return is_exactly<char_t>(v) ? tmp_cell_t::TEXT : tmp_cell_t::COPY;
+    case DT_CHAR: return is_exactly<fchar_t>(v) ? tmp_cell_t::TEXT : tmp_cell_t::COPY;
+    case DT_ROWID: return is_exactly<data_tid_t>(v) ? tmp_cell_t::TID : tmp_cell_t::COPY;
+    default: return tmp_cell_t::COPY;
+    }
+}
+
+tid_hdl_t tid_of(const tmp_cell_t &c) { return {c.parts[0], c.parts[1], c.parts[2], c.parts[3]}; }
+
+// A kept value made again as a value of its class, for the operations without a fast form;
+// null for NULL. The text is a TEXT cell's.
+class tmp_view_t {
+  public:
+    tmp_view_t(const tmp_cell_t &c, const char *text) {
+        switch (c.kind) {
+        case tmp_cell_t::I16: value_ = &made_.emplace<smallint_t>(static_cast<std::int16_t>(c.i), 0); break;
+        case tmp_cell_t::I32: value_ = &made_.emplace<integer_t>(c.i, 0); break;
+        case tmp_cell_t::F64: value_ = &made_.emplace<dbl_t>(c.d, 0); break;
+        case tmp_cell_t::TEXT: {
+            auto &made = made_.emplace<char_t>(int{c.aux}, 0);
+            made.store_text(text, c.text.size);
+            value_ = &made;
+            break;
+        }
+        case tmp_cell_t::TID:
+            if (c.has_tid) {
+                const tid_hdl_t tid = tid_of(c);
+                value_ = &made_.emplace<data_tid_t>(&tid, int{c.aux}, 0);
+            } else {
+                auto &rowid = made_.emplace<data_tid_t>(int{c.aux}, 0);
+                rowid.clear_null();
+                value_ = &rowid;
+            }
+            break;
+        case tmp_cell_t::COPY: value_ = c.copy; break;
+        default: break;
+        }
+    }
+    const data_t *value() const { return value_; }
+
+  private:
+    std::variant<std::monostate, smallint_t, integer_t, dbl_t, char_t, data_tid_t> made_;
+    const data_t *value_ = nullptr;
+};
+
+// The order of two row ids, as the row-id class compares them.
+int rowid_order(const tmp_cell_t &a, const tmp_cell_t &b) {
+    if (a.aux != b.aux) // another table's row id
+        return -1;
+    if (!a.has_tid || !b.has_tid)
+        return a.has_tid == b.has_tid ? 0 : 1;
+    return tid_of(a).equal(tid_of(b)) ? 0 : 1;
+}
+
+// A number key (NaN for NULL, which no number key is) as a word whose unsigned order is the one
+// value_order gives: NULL lowest, -0 equal to 0.
+std::uint64_t ordered_word(double d) {
+    if (std::isnan(d))
+        return 0;
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(d == 0 ? 0.0 : d);
+    return bits >> 63 ? ~bits : bits | std::uint64_t{1} << 63;
+}
+
+struct ordered_key_t {
+    std::uint64_t word;
+    int row;
+};
+
+// A stable sort by the words.
+void sort_by_words(std::vector<ordered_key_t> &keys) {
+    if (keys.size() < 2)
+        return;
+    std::vector<std::array<std::size_t, 256>> counts(8);
+    for (const ordered_key_t &k : keys)
+        for (int b = 0; b < 8; ++b)
+            ++counts[static_cast<std::size_t>(b)][k.word >> (8 * b) & 255];
+    std::vector<ordered_key_t> other(keys.size());
+    for (int b = 0; b < 8; ++b) {
+        auto &count = counts[static_cast<std::size_t>(b)];
+        if (count[keys[0].word >> (8 * b) & 255] == keys.size())
+            continue; // every key has this byte
+        std::size_t at = 0;
+        for (std::size_t &c : count)
+            at += std::exchange(c, at);
+        for (const ordered_key_t &k : keys)
+            other[count[k.word >> (8 * b) & 255]++] = k;
+        keys.swap(other);
+    }
+}
+
+struct tmp_index_t {
+    int id;
+    char method;
+    std::vector<key_part_t> keys;
+    std::vector<int> entries; // row numbers in key order, ties in row order
+    // One key column of numbers only: each entry's order key, so that probes compare no values.
+    bool by_number = false;
+    std::vector<double> numbers; // parallel to entries
+    // The runs of equal keys by hash, for equality probes of a number index that does not
+    // change between them: made once the probes since the last change have searched about as
+    // many keys as making it reads, dropped by the next change.
+    mutable std::vector<key_run_t> runs;
+    mutable std::size_t probes = 0; // equality probes since the last change
+};
+
+// The entries changed: the runs no longer hold.
+void index_changed(tmp_index_t &index) {
+    index.runs.clear();
+    index.probes = 0;
+}
+
+// Whole keys keep their neighbours near (probes in key order read along the table), their high
+// bits folded in so that multiples of a large power of two still spread; other keys are mixed.
+std::size_t run_slot(double key, std::size_t mask) {
+    std::uint64_t bits = 0;
+    if (key == std::trunc(key) && std::fabs(key) < 0x1p62) {
+        bits = static_cast<std::uint64_t>(static_cast<std::int64_t>(key)); // -0 is 0
+        bits ^= (bits >> 16) ^ (bits >> 32) ^ (bits >> 48);
+    } else {
+        std::memcpy(&bits, &key, sizeof bits);
+        bits *= 0x9e3779b97f4a7c15ull;
+        bits ^= bits >> 29;
+    }
+    return static_cast<std::size_t>(bits) & mask;
+}
+
+// A table of at most half-used slots, each run in the first free slot from its hash on.
+void make_runs(const tmp_index_t &index) {
+    const std::vector<double> &n = index.numbers;
+    std::size_t size = 16;
+    while (size < 2 * n.size())
+        size *= 2;
+    index.runs.assign(size, key_run_t{0, 0, 0});
+    for (std::size_t i = 0, j = 0; i < n.size(); i = j) {
+        for (j = i + 1; j < n.size() && n[j] == n[i]; ++j) {
+        }
+        std::size_t at = run_slot(n[i], size - 1);
+        while (index.runs[at].count)
+            at = (at + 1) & (size - 1);
+        index.runs[at] = key_run_t{n[i], static_cast<int>(i), static_cast<int>(j - i)};
+    }
+}
+
+// The run of an order key (count 0 when there is none), or false while a binary search is
+// still the cheaper answer.
+bool hashed_run(const tmp_index_t &index, double key, key_run_t *run) {
+    if (index.runs.empty()) {
+        if (++index.probes * 16 < index.numbers.size())
+            return false;
+        make_runs(index);
+    }
+    const std::size_t mask = index.runs.size() - 1;
+    for (std::size_t at = run_slot(key, mask);; at = (at + 1) & mask) {
+        const key_run_t &r = index.runs[at];
+        if (r.count == 0 || r.key == key) {
+            *run = r;
+            return true;
+        }
+    }
+}
+
+} // namespace
+
+class tmp_table_t {
+  public:
+    ~tmp_table_t() {
+        for (tmp_cell_t &c : cells_)
+            if (c.kind == tmp_cell_t::COPY)
+                delete c.copy;
+    }
+
+    int id = 0;
+    bool dropped = false;
+    std::vector<int> fldnos; // field number of each column
+
+    status_t insert(std::span<const sm_field_t> values, int *row);
+    status_t remove(int row);
+    status_t update(int row, std::span<const sm_field_t> values);
+    status_t fill(int row, std::span<const sm_field_t> fields) const;
+    status_t sort(const keydesc_t *keys);
+    bool sort_by_number(const key_part_t &key);
+    status_t add_index(const keydesc_t *keys, std::int16_t *index_id);
+    status_t drop_index(int index_id);
+    tmp_index_t *index(int index_id);
+    // Replaces *found by the row numbers of the entries that qualify (its storage is reused).
+    void search(const tmp_index_t &index, int kind, std::span<const sm_field_t> probe,
+                std::vector<int> *found) const;
+    void index_add(tmp_index_t &index, int row);
+    void index_remove(tmp_index_t &index, int row);
+
+    bool live(int row) const { return row >= 0 && row < rows() && live_[static_cast<std::size_t>(row)]; }
+    // The row that a row id of this table names, or -1.
+    int row_of(const tid_hdl_t *tid) const {
+        return tid && tid->part(0) == id && live(tid->part(1)) ? tid->part(1) : -1;
+    }
+    // The scan order's entry at, skipping deleted rows: the row number, or -1 past the end.
+    int next_in_order(std::size_t *at) const {
+        while (*at < order_.size()) {
+            int row = order_[(*at)++];
+            if (!deleted_ || live(row)) {
+                prefetch(*at);
+                return row;
+            }
+        }
+        return -1;
+    }
+
+  private:
+    int column_of(int fldno) const {
+        if (fldno >= 0 && static_cast<std::size_t>(fldno) < fldnos.size() && fldnos[static_cast<std::size_t>(fldno)] == fldno)
+            return fldno; // the usual numbering
+        for (std::size_t i = 0; i < fldnos.size(); ++i)
+            if (fldnos[i] == fldno)
+                return static_cast<int>(i);
+        return -1;
+    }
+    status_t key_parts(const keydesc_t *keys, std::vector<key_part_t> *parts) const;
+    // Order of two rows by the key parts, then by row number.
+    int row_order(const std::vector<key_part_t> &keys, int a, int b) const;
+    int probe_order(const std::vector<key_part_t> &keys, int row,
+                    std::span<const sm_field_t> probe) const;
+    // A row's value of a column as a number key: NaN for NULL; false when it is no number.
+    bool row_number(int row, int column, double *out) const;
+    bool index_by_number(tmp_index_t &index);
+    bool search_by_number(const tmp_index_t &index, int kind, const data_t *probe,
+                          std::vector<int> *found) const;
+    int rows() const { return static_cast<int>(live_.size()); }
+    tmp_cell_t *cells_of(int row) { return cells_.data() + static_cast<std::size_t>(row) * fldnos.size(); }
+    const tmp_cell_t *cells_of(int row) const { return cells_.data() + static_cast<std::size_t>(row) * fldnos.size(); }
+    const tmp_cell_t &cell(int row, int column) const { return cells_of(row)[column]; }
+    // A store that holds only empty texts may have no storage: those read as "".
+    const char *text_of(const tmp_cell_t &c) const { return texts_.empty() ? "" : texts_.data() + c.text.at; }
+    tmp_view_t view_of(const tmp_cell_t &c) const {
+        return tmp_view_t(c, c.kind == tmp_cell_t::TEXT ? text_of(c) : nullptr);
+    }
+    // A scan reads rows in sort order, all over the cells: the cells of a row a few entries on,
+    // and the texts of a nearer one, are asked for early. Always inline: the compiler takes a
+    // call of its own for one that does nothing and drops it.
+    [[gnu::always_inline]] void prefetch(std::size_t at) const {
+        constexpr std::size_t CELLS_AHEAD = 16, TEXTS_AHEAD = 4;
+        const std::size_t width = fldnos.size() * sizeof(tmp_cell_t);
+        if (at + CELLS_AHEAD < order_.size()) {
+            const char *p = reinterpret_cast<const char *>(cells_of(order_[at + CELLS_AHEAD]));
+            for (std::size_t off = 0; off < width; off += 64)
+                __builtin_prefetch(p + off);
+        }
+        if (at + TEXTS_AHEAD < order_.size() && !texts_.empty()) {
+            const tmp_cell_t *cells = cells_of(order_[at + TEXTS_AHEAD]);
+            for (std::size_t i = 0; i < fldnos.size(); ++i)
+                if (cells[i].kind == tmp_cell_t::TEXT)
+                    __builtin_prefetch(text_of(cells[i]));
+        }
+    }
+
+    status_t set_values(tmp_cell_t *row, std::span<const sm_field_t> values);
+    // Keeps the value (null: none) in the cell, in place of what it held.
+    status_t keep(tmp_cell_t &c, const data_t *v);
+    void release(tmp_cell_t &c);
+    void release_row(int row);
+    // Gives back the text store's space of texts no cell holds, once it is most of the store.
+    void tidy_texts();
+    // Assigns the kept value to a value, as data_assign from its copy does.
+    status_t fill_value(const tmp_cell_t &c, data_t &to) const;
+    // value_order of two kept values, and of a kept value and another value.
+    int cell_order(const tmp_cell_t &a, const tmp_cell_t &b) const;
+    int cell_order(const tmp_cell_t &a, const data_t *b) const;
+
+    std::vector<tmp_cell_t> cells_; // by row number, one per column; a deleted row holds nothing
+    std::vector<char> texts_;       // the texts of the TEXT cells
+    std::size_t dead_texts_ = 0;    // bytes of texts_ that no cell holds
+    std::vector<char> live_;        // by row number
+    std::size_t deleted_ = 0;       // rows deleted
+    std::vector<int> order_; // the scan order
+    std::vector<tmp_index_t> indexes_;
+    int next_index_ = 1;
+};
+
+// ---- Rows ----
+
+status_t tmp_table_t::keep(tmp_cell_t &c, const data_t *v) {
+    release(c);
+    if (!v)
+        return ST_OK;
+    const tmp_cell_t::kind_t kind = cell_kind(*v);
+    if (kind != tmp_cell_t::COPY && v->is_null()) {
+        c.kind = tmp_cell_t::NUL;
+        c.aux = kind == tmp_cell_t::TEXT ? DT_VARCHAR : v->type(); // a text's copy is a VARCHAR
+        return ST_OK;
+    }
+    switch (kind) {
+    case tmp_cell_t::I16: c.i = static_cast<const smallint_t *>(v)->value(); break;
+    case tmp_cell_t::I32: c.i = static_cast<const integer_t *>(v)->value(); break;
+    case tmp_cell_t::F64: c.d = static_cast<const dbl_t *>(v)->value(); break;
+    case tmp_cell_t::TEXT: {
+        const auto *text = static_cast<const char_t *>(v);
+        const char *p = text->text() ? text->text() : "";
+        const std::size_t n = std::strlen(p);
+        c.aux = text->capacity();
+        c.text = {texts_.size(), static_cast<std::uint32_t>(n)};
+        texts_.insert(texts_.end(), p, p + n);
+        break;
+    }
+    case tmp_cell_t::TID: {
+        const auto *rowid = static_cast<const data_tid_t *>(v);
+        c.aux = rowid->table();
+        c.has_tid = rowid->tid() != nullptr;
+        for (int k = 0; k < 4; ++k)
+            c.parts[k] = c.has_tid ? rowid->tid()->part(k) : 0;
+        break;
+    }
+    default:
+        if (!(c.copy = v->data_dup(true)))
+            return ST_NOMEM;
+        break;
+    }
+    c.kind = kind;
+    return ST_OK;
+}
+
+void tmp_table_t::release(tmp_cell_t &c) {
+    if (c.kind == tmp_cell_t::COPY)
+        delete c.copy;
+    else if (c.kind == tmp_cell_t::TEXT)
+        dead_texts_ += c.text.size;
+    c = tmp_cell_t{};
+}
+
+void tmp_table_t::release_row(int row) {
+    tmp_cell_t *cells = cells_of(row);
+    for (std::size_t i = 0; i < fldnos.size(); ++i)
+        release(cells[i]);
+}
+
+void tmp_table_t::tidy_texts() {
+    if (dead_texts_ < 65536 || dead_texts_ < texts_.size() / 2)
+        return;
+    std::vector<char> kept;
+    kept.reserve(texts_.size() - dead_texts_);
+    for (tmp_cell_t &c : cells_)
+        if (c.kind == tmp_cell_t::TEXT) {
+            const char *p = text_of(c);
+            c.text.at = kept.size();
+            kept.insert(kept.end(), p, p + c.text.size);
+        }
+    texts_.swap(kept);
+    dead_texts_ = 0;
+}
+
+status_t tmp_table_t::set_values(tmp_cell_t *row, std::span<const sm_field_t> values) {
+    for (const sm_field_t &f : values) {
+        int column = column_of(f.column);
+        if (column < 0)
+            return SM_NO_COLUMN;
+        if (status_t st = keep(row[column], f.value); st != ST_OK)
+            return st;
+    }
+    return ST_OK;
+}
+
+status_t tmp_table_t::insert(std::span<const sm_field_t> values, int *row) {
+    const int n = rows();
+    cells_.resize(cells_.size() + fldnos.size());
+    live_.push_back(1);
+    if (status_t st = set_values(cells_of(n), values); st != ST_OK) {
+        release_row(n);
+        cells_.resize(cells_.size() - fldnos.size());
+        live_.pop_back();
+        return st;
+    }
+    order_.push_back(n);
+    for (auto &index : indexes_)
+        index_add(index, n);
+    *row = n;
+    return ST_OK;
+}
+
+status_t tmp_table_t::remove(int row) {
+    for (auto &index : indexes_)
+        index_remove(index, row);
+    release_row(row);
+    live_[static_cast<std::size_t>(row)] = 0;
+    ++deleted_;
+    tidy_texts();
+    return ST_OK;
+}
+
+status_t tmp_table_t::update(int row, std::span<const sm_field_t> values) {
+    for (auto &index : indexes_)
+        index_remove(index, row);
+    status_t st = set_values(cells_of(row), values);
+    for (auto &index : indexes_)
+        index_add(index, row);
+    tidy_texts();
+    return st;
+}
+
+status_t tmp_table_t::fill_value(const tmp_cell_t &c, data_t &to) const {
+    switch (c.kind) {
+    case tmp_cell_t::ABSENT:
+        to.set_null();
+        return ST_OK;
+    case tmp_cell_t::NUL:
+        if (!to.data_can_convert(c.aux))
+            return ST_INCONSISTENT;
+        to.set_null();
+        return ST_OK;
+    case tmp_cell_t::I16:
+        if (is_exactly<smallint_t>(to))
+            return static_cast<smallint_t &>(to).store(static_cast<std::int16_t>(c.i));
+        break;
+    case tmp_cell_t::I32:
+        if (is_exactly<integer_t>(to))
+            return static_cast<integer_t &>(to).store(c.i);
+        break;
+    case tmp_cell_t::F64:
+        if (is_exactly<dbl_t>(to))
+            return static_cast<dbl_t &>(to).store(c.d);
+        break;
+    case tmp_cell_t::TEXT:
+        if (is_exactly<char_t>(to) || is_exactly<fchar_t>(to))
+            return static_cast<char_t &>(to).assign_text(text_of(c), c.text.size);
+        break;
+    case tmp_cell_t::TID:
+        if (is_exactly<data_tid_t>(to)) {
+            auto &rowid = static_cast<data_tid_t &>(to);
+            if (c.aux != rowid.table() || !c.has_tid)
+                return ST_BAD_ROWID;
+            const tid_hdl_t tid = tid_of(c);
+            return rowid.set_tid(&tid);
+        }
+        break;
+    case tmp_cell_t::COPY: return to.data_assign(*c.copy);
+    }
+    const tmp_view_t view = view_of(c);
+    return to.data_assign(*view.value());
+}
+
+status_t tmp_table_t::fill(int row, std::span<const sm_field_t> fields) const {
+    const tmp_cell_t *cells = cells_of(row);
+    for (const sm_field_t &f : fields) {
+        int column = column_of(f.column);
+        if (column < 0 || !f.value)
+            continue;
+        if (status_t st = fill_value(cells[column], *f.value); st != ST_OK)
+            return st;
+    }
+    return ST_OK;
+}
+
+int tmp_table_t::cell_order(const tmp_cell_t &a, const tmp_cell_t &b) const {
+    const bool a_null = a.kind <= tmp_cell_t::NUL, b_null = b.kind <= tmp_cell_t::NUL;
+    if (a_null || b_null)
+        return a_null == b_null ? 0 : a_null ? -1 : 1;
+    if (a.kind == b.kind)
+        switch (a.kind) {
+        case tmp_cell_t::I16: case tmp_cell_t::I32: return sign_of(a.i, b.i);
+        case tmp_cell_t::F64: return float_order(a.d, b.d);
+        case tmp_cell_t::TEXT: return sign_of(text_order(text_of(a), a.text.size, text_of(b), b.text.size), 0);
+        case tmp_cell_t::TID: return rowid_order(a, b);
+        default: break;
+        }
+    const tmp_view_t va = view_of(a), vb = view_of(b);
+    return value_order(va.value(), vb.value());
+}
+
+int tmp_table_t::cell_order(const tmp_cell_t &a, const data_t *b) const {
+    if (a.kind > tmp_cell_t::NUL && b && !b->is_null()) {
+        if (a.kind == tmp_cell_t::I32 && is_exactly<integer_t>(*b)) {
+            const std::int32_t v = static_cast<const integer_t *>(b)->value();
+            return sign_of(a.i, v);
+        }
+        if (a.kind == tmp_cell_t::TEXT && is_exactly<char_t>(*b)) {
+            const char *t = static_cast<const char_t *>(b)->text();
+            return t ? sign_of(text_order(text_of(a), a.text.size, t, std::strlen(t)), 0) : -1; // no text sorts last
+        }
+    }
+    const tmp_view_t va = view_of(a);
+    return value_order(va.value(), b);
+}
+
+// ---- Keys, sorting and indexes ----
+
+status_t tmp_table_t::key_parts(const keydesc_t *keys, std::vector<key_part_t> *parts) const {
+    struct positioned { int position; key_part_t part; };
+    std::vector<positioned> found;
+    for (int i = 0; keys && i < keys->count(); ++i) {
+        const auto *item = static_cast<const key_item_t *>((*keys)[i]);
+        int column = column_of(item->colno);
+        if (column < 0)
+            return SM_NO_COLUMN;
+        found.push_back({item->v2, {column, (item->order & 1) != 0}});
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const positioned &a, const positioned &b) { return a.position < b.position; });
+    parts->clear();
+    for (const auto &p : found)
+        parts->push_back(p.part);
+    return ST_OK;
+}
+
+int tmp_table_t::row_order(const std::vector<key_part_t> &keys, int a, int b) const {
+    const tmp_cell_t *ra = cells_of(a), *rb = cells_of(b);
+    for (const key_part_t &k : keys) {
+        int c = cell_order(ra[k.column], rb[k.column]);
+        if (c != 0)
+            return k.descending ? -c : c;
+    }
+    return (a > b) - (a < b);
+}
+
+int tmp_table_t::probe_order(const std::vector<key_part_t> &keys, int row,
+                             std::span<const sm_field_t> probe) const {
+    const tmp_cell_t *cells = cells_of(row);
+    std::size_t n = std::min(keys.size(), probe.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        int c = cell_order(cells[keys[i].column], probe[i].value);
+        if (c != 0)
+            return keys[i].descending ? -c : c;
+    }
+    return 0;
+}
+
+status_t tmp_table_t::sort(const keydesc_t *keys) {
+    std::vector<key_part_t> parts;
+    status_t st = key_parts(keys, &parts);
+    if (st != ST_OK)
+        return st;
+    std::erase_if(order_, [&](int row) { return !live(row); });
+    if (parts.size() == 1 && sort_by_number(parts[0]))
+        return ST_OK;
+    // Equal keys keep the order that scans had before.
+    std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
+        const tmp_cell_t *ra = cells_of(a), *rb = cells_of(b);
+        for (const key_part_t &k : parts) {
+            int c = cell_order(ra[k.column], rb[k.column]);
+            if (c != 0)
+                return k.descending ? c > 0 : c < 0;
+        }
+        return false;
+    });
+    return ST_OK;
+}
+
+// One key column of numbers: sorted by keys taken out of the rows once, in the order that
+// value_order gives (NULL first); false, with the order untouched, when a value is no number.
+// Each key becomes a word whose unsigned order is the keys' order, and the words are sorted by
+// their bytes, lowest first (each pass stable), skipping the bytes that every key shares.
+bool tmp_table_t::sort_by_number(const key_part_t &key) {
+    std::vector<ordered_key_t> keyed;
+    keyed.reserve(order_.size());
+    for (int row : order_) {
+        double d = 0;
+        if (!row_number(row, key.column, &d))
+            return false;
+        const std::uint64_t word = ordered_word(d);
+        keyed.push_back({key.descending ? ~word : word, row});
+    }
+    sort_by_words(keyed);
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        order_[i] = keyed[i].row;
+    return true;
+}
+
+bool tmp_table_t::row_number(int row, int column, double *out) const {
+    const tmp_cell_t &c = cell(row, column);
+    switch (c.kind) {
+    case tmp_cell_t::ABSENT: case tmp_cell_t::NUL: *out = NAN; return true;
+    case tmp_cell_t::I16: case tmp_cell_t::I32: *out = c.i; return true;
+    case tmp_cell_t::F64: *out = c.d; return std::isfinite(c.d);
+    case tmp_cell_t::COPY: return c.copy->is_null() ? (*out = NAN, true) : number_key(c.copy, out);
+    default: return false; // texts and row ids
+    }
+}
+
+void tmp_table_t::index_add(tmp_index_t &index, int row) {
+    auto at = std::lower_bound(index.entries.begin(), index.entries.end(), row,
+                               [&](int entry, int r) { return row_order(index.keys, entry, r) < 0; });
+    if (at != index.entries.end() && *at == row)
+        return;
+    index_changed(index);
+    double d = 0;
+    if (index.by_number && !row_number(row, index.keys[0].column, &d)) {
+        index.by_number = false;
+        index.numbers = {};
+    }
+    if (index.by_number)
+        index.numbers.insert(index.numbers.begin() + (at - index.entries.begin()),
+                             order_key(d, index.keys[0].descending));
+    index.entries.insert(at, row);
+}
+
+void tmp_table_t::index_remove(tmp_index_t &index, int row) {
+    auto at = std::lower_bound(index.entries.begin(), index.entries.end(), row,
+                               [&](int entry, int r) { return row_order(index.keys, entry, r) < 0; });
+    if (at == index.entries.end() || *at != row)
+        return;
+    index_changed(index);
+    if (index.by_number)
+        index.numbers.erase(index.numbers.begin() + (at - index.entries.begin()));
+    index.entries.erase(at);
+}
+
+// One key column of numbers: the entries ordered by keys taken out of the rows once (ties by
+// row number, as row_order gives); false, with nothing done, when a key is no number.
+bool tmp_table_t::index_by_number(tmp_index_t &index) {
+    if (index.keys.size() != 1)
+        return false;
+    struct keyed_t {
+        double key;
+        int row;
+    };
+    std::vector<keyed_t> keyed;
+    keyed.reserve(live_.size());
+    for (int row = 0; row < rows(); ++row) {
+        double d = 0;
+        if (!live(row))
+            continue;
+        if (!row_number(row, index.keys[0].column, &d))
+            return false;
+        keyed.push_back({d, row});
+    }
+    const bool descending = index.keys[0].descending;
+    for (keyed_t &k : keyed)
+        k.key = order_key(k.key, descending);
+    std::sort(keyed.begin(), keyed.end(), [](const keyed_t &a, const keyed_t &b) {
+        return a.key < b.key || (a.key == b.key && a.row < b.row);
+    });
+    index_changed(index);
+    index.entries.clear();
+    index.numbers.clear();
+    index.entries.reserve(keyed.size());
+    index.numbers.reserve(keyed.size());
+    for (const keyed_t &k : keyed) {
+        index.entries.push_back(k.row);
+        index.numbers.push_back(k.key);
+    }
+    index.by_number = true;
+    return true;
+}
+
+status_t tmp_table_t::add_index(const keydesc_t *keys, std::int16_t *index_id) {
+    tmp_index_t index{};
+    index.id = next_index_;
+    index.method = keys ? keys->kind() : 'B';
+    status_t st = key_parts(keys, &index.keys);
+    if (st != ST_OK)
+        return st;
+    if (!index_by_number(index)) {
+        for (int row = 0; row < rows(); ++row)
+            if (live(row))
+                index.entries.push_back(row);
+        std::sort(index.entries.begin(), index.entries.end(),
+                  [&](int a, int b) { return row_order(index.keys, a, b) < 0; });
+    }
+    ++next_index_;
+    if (index_id)
+        *index_id = static_cast<std::int16_t>(index.id);
+    indexes_.push_back(std::move(index));
+    return ST_OK;
+}
+
+tmp_index_t *tmp_table_t::index(int index_id) {
+    for (auto &index : indexes_)
+        if (index.id == index_id)
+            return &index;
+    return nullptr;
+}
+
+status_t tmp_table_t::drop_index(int index_id) {
+    auto gone = std::erase_if(indexes_, [&](const tmp_index_t &x) { return x.id == index_id; });
+    return gone ? status_t(ST_OK) : status_t(SM_NO_INDEX);
+}
+
+// A probe of an index by number with a number or NULL: a binary search on the keys, or for an
+// equal key its run; false, with nothing found, for any other probe.
+bool tmp_table_t::search_by_number(const tmp_index_t &index, int kind, const data_t *probe,
+                                   std::vector<int> *found) const {
+    double number = NAN;
+    if (probe && !probe->is_null() && !number_key(probe, &number))
+        return false;
+    const double key = order_key(number, index.keys[0].descending);
+    const double *n = index.numbers.data();
+    const std::size_t size = index.numbers.size();
+    auto first_not = [n, size](auto before) {
+        return static_cast<std::size_t>(std::partition_point(n, n + size, before) - n);
+    };
+    auto lower = [&] { return first_not([key](double d) { return d < key; }); };
+    auto upper = [&] { return first_not([key](double d) { return d <= key; }); };
+    std::size_t from = 0, to = 0;
+    key_run_t run{};
+    switch (kind) {
+    case 0:
+        if (hashed_run(index, key, &run)) {
+            from = static_cast<std::size_t>(run.from);
+            to = from + static_cast<std::size_t>(run.count);
+            break;
+        }
+        for (from = to = lower(); to < size && n[to] == key; ++to) { // the equal keys follow
+        }
+        break;
+    case 1: from = upper(), to = size; break;
+    case 2: from = lower(), to = size; break;
+    case 3: from = 0, to = upper(); break;
+    case 4: from = 0, to = lower(); break;
+    default: return false;
+    }
+    const int *e = index.entries.data();
+    if (to - from == 1) { // the usual answer of an equality probe, without a call to copy it
+        found->resize(1);
+        found->front() = e[from];
+    } else {
+        found->assign(e + from, e + to);
+    }
+    return true;
+}
+
+void tmp_table_t::search(const tmp_index_t &index, int kind, std::span<const sm_field_t> probe,
+                         std::vector<int> *found) const {
+    const auto &e = index.entries;
+    if (index.by_number && !probe.empty() && search_by_number(index, kind, probe[0].value, found))
+        return;
+    auto lower = [&] {
+        return std::partition_point(e.begin(), e.end(),
+                                    [&](int row) { return probe_order(index.keys, row, probe) < 0; });
+    };
+    auto upper = [&] {
+        return std::partition_point(e.begin(), e.end(),
+                                    [&](int row) { return probe_order(index.keys, row, probe) <= 0; });
+    };
+    switch (kind) {
+    case 0: found->assign(lower(), upper()); break;
+    case 1: found->assign(upper(), e.end()); break;
+    case 2: found->assign(lower(), e.end()); break;
+    case 3: found->assign(e.begin(), upper()); break;
+    case 4: found->assign(e.begin(), lower()); break;
+    case 6: found->assign(e.begin(), e.end()); break;
+    case 7: found->assign(e.empty() ? e.end() : e.end() - 1, e.end()); break;
+    default: found->clear(); break;
+    }
+}
+
+// ---- Handles ----
+
+namespace {
+
+using table_ptr = std::shared_ptr<tmp_table_t>;
+
+class tmp_table_hdl_t final : public tpl_hdl_t {
+  public:
+    explicit tmp_table_hdl_t(table_ptr table) : table_(std::move(table)) {}
+
+    status_t tpl_insert(const fldl_val_t *values, const tid_hdl_t *, tid_hdl_t *tid) override {
+        if (table_->dropped)
+            return SM_NO_TABLE;
+        fv_items(values, &fields_);
+        int row = -1;
+        status_t st = table_->insert(fields_, &row);
+        if (st == ST_OK && tid)
+            tid->set(table_->id, row, 0, 0);
+        return st;
+    }
+    status_t tpl_delete(const tid_hdl_t *tid) override {
+        int row = table_->dropped ? -1 : table_->row_of(tid);
+        return row < 0 ? status_t(SM_END_OF_SCAN) : table_->remove(row);
+    }
+    status_t tpl_update(const tid_hdl_t *tid, const fldl_val_t *values) override {
+        int row = table_->dropped ? -1 : table_->row_of(tid);
+        if (row < 0)
+            return SM_END_OF_SCAN;
+        fv_items(values, &fields_);
+        return table_->update(row, fields_);
+    }
+    status_t tpl_fetch(const tid_hdl_t *tid, int, fldl_val_t *fields) override {
+        int row = table_->dropped ? -1 : table_->row_of(tid);
+        if (row < 0)
+            return SM_END_OF_SCAN;
+        fv_items(fields, &fields_);
+        return table_->fill(row, fields_);
+    }
+    status_t tpl_sort(const keydesc_t *keys, const fldl_val_t *) override {
+        return table_->dropped ? status_t(SM_NO_TABLE) : table_->sort(keys);
+    }
+    status_t tpl_getsortcost(int, const keydesc_t *, double *) override { return ST_NOTIMPL; }
+    status_t tpl_getcostinfo(int, int *) override { return ST_NOTIMPL; }
+    status_t tpl_getcolsel(int, const fldl_val_t *, int, double *) override { return ST_OK; }
+    status_t tpl_gettblinfo(tpl_tblinfo_t *) override { return ST_NOTIMPL; }
+    status_t lock_table(int, int) override { return ST_OK; }
+
+  private:
+    table_ptr table_;
+    sm_fields_t fields_;
+};
+
+class tmp_scan_t final : public tpl_scanhdl_t {
+  public:
+    explicit tmp_scan_t(table_ptr table) : table_(std::move(table)) {}
+
+    status_t tpl_scan_fetch(fldl_val_t *fields, tid_hdl_t *tid) override {
+        int row = table_->dropped ? -1 : table_->next_in_order(&at_);
+        if (row < 0)
+            return SM_END_OF_SCAN;
+        fv_items(fields, &fields_);
+        status_t st = table_->fill(row, fields_);
+        if (st == ST_OK && tid)
+            tid->set(table_->id, row, 0, 0);
+        return st;
+    }
+    status_t tpl_scan_lck_demote_row(int) override { return ST_OK; }
+    status_t tpl_scan_lck_unlock_row() override { return ST_OK; }
+
+  private:
+    table_ptr table_;
+    std::size_t at_ = 0;
+    sm_fields_t fields_;
+};
+
+class tmp_index_hdl_t final : public idx_hdl_t {
+  public:
+    tmp_index_hdl_t(table_ptr table, int index_id) : table_(std::move(table)), index_id_(index_id) {}
+
+    void ix_set_options(int) override {}
+    // The row the row id names joins the index (it already has when it was inserted).
+    status_t ix_insert(const fldl_val_t *, const tid_hdl_t *tid) override { return change(tid, true); }
+    status_t ix_append(const fldl_val_t *, const tid_hdl_t *tid) override { return change(tid, true); }
+    status_t ix_delete(const fldl_val_t *, const tid_hdl_t *tid) override { return change(tid, false); }
+    status_t ix_getcostinfo(int, double *) override { return ST_NOTIMPL; }
+    status_t ix_getkeysel(const fldl_val_t *, int, double *) override { return ST_NOTIMPL; }
+    status_t ix_getnentries(int *) override { return ST_NOTIMPL; }
+
+  private:
+    status_t change(const tid_hdl_t *tid, bool add) {
+        tmp_index_t *index = table_->dropped ? nullptr : table_->index(index_id_);
+        if (!index)
+            return SM_NO_INDEX;
+        int row = table_->row_of(tid);
+        if (row < 0)
+            return SM_END_OF_SCAN;
+        if (add)
+            table_->index_add(*index, row);
+        else
+            table_->index_remove(*index, row);
+        return ST_OK;
+    }
+
+    table_ptr table_;
+    int index_id_;
+};
+
+// The qualifying rows are taken when the scan opens, and again on each repositioning, which
+// reuses the scan's storage: a probe per outer row of a join allocates nothing.
+class tmp_index_scan_t final : public ix_scanhdl_t {
+  public:
+    tmp_index_scan_t(table_ptr table, int index_id)
+        : table_(std::move(table)), index_id_(index_id) {}
+
+    // The entries of the search kind from the first count key values (all of them when count
+    // is 0 or more than they are); false for a dropped table or index, or a kind no index takes.
+    bool position(int kind, int count, std::span<const sm_field_t> keys) {
+        const tmp_index_t *index = table_->dropped ? nullptr : table_->index(index_id_);
+        if (!index || !sm_search_kind(kind))
+            return false;
+        if (count > 0 && static_cast<std::size_t>(count) < keys.size())
+            keys = keys.first(static_cast<std::size_t>(count));
+        table_->search(*index, kind, keys, &rows_);
+        at_ = 0;
+        return true;
+    }
+    bool ix_scan_reposition(rssid_t id, int index_id, int kind, std::int16_t count,
+                            const fldl_val_t *keys) override {
+        if (id.value() != table_->id || index_id != index_id_)
+            return false;
+        fv_items(keys, &keys_);
+        return position(kind, count, keys_);
+    }
+
+    status_t ix_scan_fetch(int, const fldl_val_t *, fldl_val_t *fields, tid_hdl_t *tid) override {
+        while (!table_->dropped && at_ < rows_.size()) {
+            int row = rows_[at_++];
+            if (!table_->live(row))
+                continue;
+            fv_items(fields, &fields_);
+            status_t st = table_->fill(row, fields_);
+            if (st == ST_OK && tid)
+                tid->set(table_->id, row, 0, 0);
+            return st;
+        }
+        return SM_END_OF_INDEX;
+    }
+    status_t ix_scan_lck_demote_row(int) override { return ST_OK; }
+    status_t ix_scan_lck_unlock_row() override { return ST_OK; }
+
+  private:
+    table_ptr table_;
+    int index_id_;
+    std::vector<int> rows_;
+    std::size_t at_ = 0;
+    sm_fields_t fields_;
+    sm_fields_t keys_;
+};
+
+} // namespace
+
+// ---- The store ----
+
+tmp_store_t::~tmp_store_t() { clear(); }
+
+std::shared_ptr<tmp_table_t> tmp_store_t::find(rssid_t id) const {
+    auto found = tables_.find(id.value());
+    return found == tables_.end() ? nullptr : found->second;
+}
+
+bool tmp_store_t::holds(rssid_t id) const { return tables_.count(id.value()) != 0; }
+
+status_t tmp_store_t::create(const fld_list_t *columns, const char *, rssid_t *id) {
+    constexpr int span = SM_LAST_TEMP_ID - SM_FIRST_TEMP_ID + 1;
+    if (static_cast<int>(tables_.size()) >= span)
+        return ST_NOMEM;
+    while (tables_.count(next_id_))
+        next_id_ = next_id_ == SM_LAST_TEMP_ID ? SM_FIRST_TEMP_ID : next_id_ + 1;
+    auto table = std::make_shared<tmp_table_t>();
+    table->id = next_id_;
+    for (int i = 0; columns && i < columns->count(); ++i)
+        table->fldnos.push_back(static_cast<const fld_item_t *>((*columns)[i])->fldno);
+    tables_.emplace(next_id_, table);
+    *id = rssid_t(next_id_);
+    next_id_ = next_id_ == SM_LAST_TEMP_ID ? SM_FIRST_TEMP_ID : next_id_ + 1;
+    return ST_OK;
+}
+
+status_t tmp_store_t::drop(rssid_t id) {
+    auto found = tables_.find(id.value());
+    if (found == tables_.end())
+        return SM_NO_TABLE;
+    found->second->dropped = true;
+    tables_.erase(found);
+    return ST_OK;
+}
+
+void tmp_store_t::clear() {
+    for (auto &entry : tables_)
+        entry.second->dropped = true;
+    tables_.clear();
+}
+
+tpl_hdl_t *tmp_store_t::table_handle(rssid_t id) {
+    table_ptr table = find(id);
+    return table ? new tmp_table_hdl_t(std::move(table)) : nullptr;
+}
+
+tpl_scanhdl_t *tmp_store_t::scan_handle(rssid_t id) {
+    table_ptr table = find(id);
+    return table ? new tmp_scan_t(std::move(table)) : nullptr;
+}
+
+status_t tmp_store_t::create_index(rssid_t id, const keydesc_t *keys, std::int16_t *index_id) {
+    table_ptr table = find(id);
+    return table ? table->add_index(keys, index_id) : status_t(SM_NO_TABLE);
+}
+
+status_t tmp_store_t::drop_index(rssid_t id, int index_id) {
+    table_ptr table = find(id);
+    return table ? table->drop_index(index_id) : status_t(SM_NO_TABLE);
+}
+
+status_t tmp_store_t::index_handle(rssid_t id, int index_id, idx_hdl_t **out) {
+    *out = nullptr;
+    table_ptr table = find(id);
+    if (!table)
+        return SM_NO_TABLE;
+    if (!table->index(index_id))
+        return SM_NO_INDEX;
+    *out = new tmp_index_hdl_t(std::move(table), index_id);
+    return ST_OK;
+}
+
+status_t tmp_store_t::index_scan(rssid_t id, int index_id, int kind, int count,
+                                 std::span<const sm_field_t> keys, ix_scanhdl_t **out) {
+    *out = nullptr;
+    table_ptr table = find(id);
+    if (!table)
+        return SM_NO_TABLE;
+    const tmp_index_t *index = table->index(index_id);
+    if (!index)
+        return SM_NO_INDEX;
+    if (!sm_search_kind(kind))
+        return sm_not_implemented(MOD_INDEX, "ix_scanhdl_ctor");
+    auto *scan = new tmp_index_scan_t(std::move(table), index_id);
+    scan->position(kind, count, keys);
+    *out = scan;
+    return ST_OK;
+}
