@@ -36,6 +36,7 @@
 #include "engine/exec/xec_env.h"
 #include "engine/exec/xec_node.h"
 #include "engine/front/model/etree.h"
+#include "engine/front/model/nodekind.h"
 #include "engine/runtime/elog.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/values/factory.h"
@@ -47,7 +48,6 @@
 
 namespace {
 
-constexpr int KIND_CONST = 6;
 constexpr int KIND_TEMP = 5, KIND_TEMP_OTHER = 6;
 
 template <class T> void drop(T *&object) {
@@ -179,7 +179,7 @@ status_t bind_key_predicate(qt_didx_t &n, qexpinfo_t *ctx) {
         xec_release_value(col->value);
         col->value = copy;
         data_get_typename(v->type(), f->tyname, sizeof f->tyname);
-        if (probe && probe->psr_nodetype() == KIND_CONST && !probe->value && !(probe->value = v->data_dup(false)))
+        if (probe && probe->psr_nodetype() == ET_CONST && !probe->value && !(probe->value = v->data_dup(false)))
             return Xec_err(ST_NOMEM);
         if (trace)
             elog_tracef("pred on  pexpr %d, fldid %d ,data_type %s\n", p, j, f->tyname);

@@ -14,6 +14,7 @@
 // lists (sql_vallist) indexed by column number.
 #include "engine/exec/expr.h"
 #include "engine/front/model/etree.h"
+#include "engine/front/model/nodekind.h"
 #include "engine/front/model/qexp.h"
 #include "engine/front/model/qtree.h"
 #include "engine/runtime/values/factory.h"
@@ -39,7 +40,7 @@ void *list_at(vec_list *list, int index) {
 // single-row indicator 0 or 1 and the aggregate kind 0, MAX, in the index record).
 bool reads_index_max(qexpinfo_t *ctx, qtree_t *node, const tblinfo_t *t) {
     idxinfo_t *idx = nullptr;
-    return node && t && node->nodetype() == 0 && node->is_iscan(ctx, t->tblid, idx) && idx &&
+    return node && t && node->nodetype() == NODE_TBL && node->is_iscan(ctx, t->tblid, idx) && idx &&
            idx->single != 2 && idx->w3 == 0;
 }
 

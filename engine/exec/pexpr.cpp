@@ -14,6 +14,7 @@
 #include "engine/exec/expr.h"
 #include "engine/exec/xec_env.h"
 #include "engine/front/model/etree.h"
+#include "engine/front/model/nodekind.h"
 #include "engine/front/model/qexp.h"
 #include "engine/front/model/qtree.h"
 
@@ -103,7 +104,7 @@ int et_pexpr_t::get_nullability(qexpinfo_t *ctx, qtree_t *node) {
         return 2;
     qtree_t *owner = nullptr;
     etree_t *x = node->get_expr(ctx, penum, owner);
-    while (x && x->psr_nodetype() == 8) {
+    while (x && x->psr_nodetype() == ET_PEXPR) {
         qtree_t *child = owner ? owner->lq() : nullptr;
         if (!child || child->nodetype() == REMOTE_TABLE)
             return 2;

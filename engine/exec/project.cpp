@@ -30,6 +30,7 @@
 #include "engine/exec/xec_node.h"
 #include "engine/front/model/etree.h"
 #include "engine/front/model/ftrace.h"
+#include "engine/front/model/nodekind.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/sqlda.h"
 #include "engine/runtime/values/factory.h"
@@ -41,7 +42,6 @@
 
 namespace {
 
-constexpr int NODE_TBL = 0;
 constexpr int BINARY_HOST = 12;
 constexpr int MAX_ROWID_TABLES = 500;
 

@@ -17,13 +17,13 @@
 #include "engine/exec/xec_env.h"
 #include "engine/exec/xec_node.h"
 #include "engine/front/model/etree.h"
+#include "engine/front/model/nodekind.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/values/fldl_val.h"
 
 namespace {
 
 constexpr int ST_MULTIPLE_ROWS = -20015; // "Subquery returns multiple rows"
-constexpr int NODE_TBL = 0;
 
 // The first-fetch state: the start flag, or the re-read flag of the temporary table that an
 // aliased INTO TEMP descriptor stands for.

@@ -18,6 +18,7 @@
 #include "engine/exec/expr.h"
 #include "engine/exec/xec_env.h"
 #include "engine/front/model/etree.h"
+#include "engine/front/model/nodekind.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ int compare_truth(int op, const data_t &l, const data_t &r) { return order_truth
 // one too: under the NULL-comparison flag it stands for NULL.
 bool null_literal(etree_t *l, etree_t *r) {
     auto literal = [](etree_t *e) {
-        return !e->value && e->psr_nodetype() == 6 && static_cast<et_const_t *>(e)->null;
+        return !e->value && e->psr_nodetype() == ET_CONST && static_cast<et_const_t *>(e)->null;
     };
     return (l->value || literal(l)) && (r->value || literal(r));
 }
@@ -147,7 +148,7 @@ status_t between(qexpinfo_t *ctx, int op, bool nullcmp, const data_t &l, etree_t
     return ST_OK;
 }
 
-bool is_ref_to(etree_t *e, int penum) { return e->psr_nodetype() == 8 && e->get_penum() == penum; }
+bool is_ref_to(etree_t *e, int penum) { return e->psr_nodetype() == ET_PEXPR && e->get_penum() == penum; }
 
 } // namespace
 

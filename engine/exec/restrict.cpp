@@ -10,6 +10,7 @@
 //   qt_restrict_t::scan_unlock_row, scan_demote_rowlock         passed to the child
 //   sql_et_logop_t::is_eqpred          whether an OR of AND groups compares columns with
 //                                      constants by = and IN only (the optimizer's OR rewrite)
+#include "engine/front/model/nodekind.h"
 #include "engine/runtime/storage.h"
 #include "engine/exec/expr.h"
 #include "engine/exec/project.h"
@@ -25,8 +26,6 @@
 
 namespace {
 
-constexpr int NODE_TBL = 0;
-constexpr int NODE_PROJECT = 4;
 
 etree_t *predicate(const qt_restrict_t &r) { return r.pentry ? r.pentry->expr : nullptr; }
 
@@ -50,13 +49,13 @@ status_t release_row(qt_restrict_t &r) {
 }
 
 bool is_logop(etree_t *e, int op) {
-    return e && e->psr_nodetype() == 0 && static_cast<sql_et_logop_t *>(e)->op == op;
+    return e && e->psr_nodetype() == ET_LOGOP && static_cast<sql_et_logop_t *>(e)->op == op;
 }
 
 // Whether the expression, followed through references to output columns of the nodes below,
 // is a column of a table.
 bool reaches_column(etree_t *e, qexpinfo_t *ctx, qtree_t *node) {
-    for (int hops = 0; e && e->psr_nodetype() == 8 && node && hops < 256; ++hops) {
+    for (int hops = 0; e && e->psr_nodetype() == ET_PEXPR && node && hops < 256; ++hops) {
         qtree_t *owner = nullptr;
         e = node->get_expr(ctx, e->get_penum(), owner);
         node = owner ? owner->lq() : nullptr;
@@ -66,7 +65,7 @@ bool reaches_column(etree_t *e, qexpinfo_t *ctx, qtree_t *node) {
 
 // A comparison of a column with a constant expression over the child by = or IN.
 bool column_equals_constant(etree_t *e, qexpinfo_t *ctx, qtree_t *child) {
-    if (!e || e->psr_nodetype() != 1)
+    if (!e || e->psr_nodetype() != ET_RELOP)
         return false;
     const int code = e->get_relop();
     return (code == 0 || code == 6) && e->le() && e->re() && reaches_column(e->le(), ctx, child) &&
@@ -75,8 +74,6 @@ bool column_equals_constant(etree_t *e, qexpinfo_t *ctx, qtree_t *child) {
 
 // ---- Rows read in two parts
 
-constexpr int ET_LOGOP = 0, ET_RELOP = 1, ET_ARITHOP = 2, ET_FLDREF = 5, ET_CONST = 6, ET_PARAM = 7,
-              ET_PEXPR = 8;
 
 // Whether e (with the expressions chained to it) reads of a row only columns of the table scan
 // tblno below the projection p, directly or as outputs of p that are those columns; their

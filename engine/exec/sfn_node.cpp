@@ -14,6 +14,7 @@
 #include "engine/exec/expr.h"
 #include "engine/exec/sfn.h"
 #include "engine/exec/xec_env.h"
+#include "engine/front/model/nodekind.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ class unknown_args_t {
         int i = 0;
         for (etree_t *e = first; e && i < argc; e = e->next, ++i) {
             const int kind = e->psr_nodetype();
-            hidden_[i] = kind != CONST_NODE && kind != PARAM_NODE && !argv[i]->is_null();
+            hidden_[i] = kind != ET_CONST && kind != ET_PARAM && !argv[i]->is_null();
             if (hidden_[i])
                 argv[i]->set_null();
         }
@@ -56,7 +57,6 @@ class unknown_args_t {
     unknown_args_t &operator=(const unknown_args_t &) = delete;
 
   private:
-    static constexpr int CONST_NODE = 6, PARAM_NODE = 7;
     data_t **argv_;
     int argc_;
     bool hidden_[SFN_MAX_ARGS] = {};

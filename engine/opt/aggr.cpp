@@ -12,6 +12,7 @@
 // starts at the index end; the branches join as a product of single rows. A branch keeps the
 // aggregate over what its scan reads, so that an empty table still gives one row of NULLs.
 #include "engine/dict/ddm.h"
+#include "engine/front/model/nodekind.h"
 #include "engine/runtime/storage.h"
 #include "engine/front/model/etree.h"
 #include "engine/front/model/qtree.h"
@@ -23,8 +24,6 @@
 
 namespace {
 
-constexpr int NODE_TBL = 0, NODE_DIDX = 2, NODE_PROJECT = 4, NODE_UNION = 7;
-constexpr int KIND_PEXPR = 8, KIND_FLDREF = 5;
 constexpr int FN_MAX = 0, FN_MIN = 1;
 constexpr int ENDS = 3; // capability kind: the index delivers its first and last entry
 
@@ -51,12 +50,12 @@ aggr_ctx_t *aggr_ctx = nullptr;
 // references of the projections below; its node in at.
 etree_t *column_below(qexpinfo_t *qe, etree_t *x, qtree_t *node, qtree_t *&at) {
     at = node;
-    while (x && x->psr_nodetype() == KIND_PEXPR && at) {
+    while (x && x->psr_nodetype() == ET_PEXPR && at) {
         qtree_t *owner = nullptr;
         x = at->get_expr(qe, x->get_penum(), owner);
         at = owner && owner->left ? owner->lq() : nullptr;
     }
-    return x && x->psr_nodetype() == KIND_FLDREF ? x : nullptr;
+    return x && x->psr_nodetype() == ET_FLDREF ? x : nullptr;
 }
 
 void free_idx(idxinfo_t *x) {
@@ -81,7 +80,7 @@ void renumber(qexpinfo_t *qe, sql_pelist *list, ptr_list_t *map) {
 // The child column output column i of a list plainly refers to, or -1.
 int plain(qexpinfo_t *qe, sql_pelist *out, int i) {
     etree_t *x = out && i < out->count() ? element(qe, out->at(i)) : nullptr;
-    return x && x->psr_nodetype() == KIND_PEXPR ? x->get_penum() : -1;
+    return x && x->psr_nodetype() == ET_PEXPR ? x->get_penum() : -1;
 }
 
 } // namespace

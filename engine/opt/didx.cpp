@@ -14,6 +14,7 @@
 // (the description of its table), as chkidx reports it.
 #include "engine/dict/ddm.h"
 #include "engine/front/model/etree.h"
+#include "engine/front/model/nodekind.h"
 #include "engine/front/model/qtree.h"
 #include "engine/opt/opt.h"
 #include "engine/runtime/heap.h"
@@ -23,7 +24,6 @@
 namespace {
 
 constexpr int ROWID_COLUMN = 501;
-constexpr int NODE_LOGOP = 0;
 
 etree_t *fldids_expr(qt_didx_t &n, qexpinfo_t *qe, int p) {
     pe_item_t *e = n.fldids ? n.fldids->at(p) : nullptr;
@@ -118,7 +118,7 @@ void read_outputs(qt_didx_t &n, qexpinfo_t *qe, etree_t *cmp, const char *tag) {
 // becomes the first key column's output; each comparison of an AND chain has its own
 // translated, from the top: the right operands down the chain, then the last left one.
 void rewrite_residual(qt_didx_t &n, qexpinfo_t *qe, etree_t *r, int first_key, const char *tag) {
-    if (r->psr_nodetype() != NODE_LOGOP) {
+    if (r->psr_nodetype() != ET_LOGOP) {
         if (!r->le()) {
             err_trace(MOD_OPT, tag, "11");
             return;
@@ -130,7 +130,7 @@ void rewrite_residual(qt_didx_t &n, qexpinfo_t *qe, etree_t *r, int first_key, c
     for (etree_t *node = r; node;) {
         read_outputs(n, qe, node->re(), tag);
         etree_t *l = node->le();
-        if (l && l->psr_nodetype() == NODE_LOGOP) {
+        if (l && l->psr_nodetype() == ET_LOGOP) {
             node = l;
             continue;
         }

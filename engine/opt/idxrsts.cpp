@@ -22,6 +22,8 @@
 // value (IS NULL) and ORs over columns of different tables never become key predicates or IN
 // lists. More than 30 key predicates for one table fail the optimization.
 #include "engine/dict/catstmt.h"
+#include "engine/front/model/cmpop.h"
+#include "engine/front/model/nodekind.h"
 #include "engine/runtime/storage.h"
 #include "engine/front/model/etree.h"
 #include "engine/front/model/qtree.h"
@@ -35,10 +37,7 @@
 
 namespace {
 
-constexpr int NODE_TBL = 0, NODE_RESTRICT = 3, NODE_PROJECT = 4;
-constexpr int RELOP = 1, CONSTANT = 6, PARAMETER = 7;
 constexpr int OP_AND = 0, OP_OR = 1;
-constexpr int CMP_EQ = 0, CMP_IN = 6, CMP_BETWEEN = 10;
 constexpr int ROWID = 501;
 constexpr int OID = 0; // a class table's object id column
 constexpr int KEY_SLOTS = 30;
@@ -53,7 +52,7 @@ int storage_code(int op) {
 }
 
 bool treats_null_as_value(etree_t *cmp) {
-    return cmp && cmp->psr_nodetype() == RELOP && static_cast<et_relop_t *>(cmp)->marks[RM_NULLCMP];
+    return cmp && cmp->psr_nodetype() == ET_RELOP && static_cast<et_relop_t *>(cmp)->marks[RM_NULLCMP];
 }
 
 // The column an operand stands for at the node that evaluates it.
@@ -252,9 +251,9 @@ bool tididx_key(const tblinfo_t *t, const pred_item_t &p) {
     if (p.colid != OID || (p.op != CMP_EQ && p.op != CMP_IN) || !sm_keyed_by_oid(t->tblid) || !p.pred)
         return false;
     for (etree_t *v = p.pred->re(); v; v = v->next) {
-        if (v->psr_nodetype() == PARAMETER)
+        if (v->psr_nodetype() == ET_PARAM)
             continue;
-        const data_t *d = v->psr_nodetype() == CONSTANT ? v->get_data() : nullptr;
+        const data_t *d = v->psr_nodetype() == ET_CONST ? v->get_data() : nullptr;
         if (!d || (d->type() != DT_TINYINT && d->type() != DT_SMALLINT && d->type() != DT_INTEGER))
             return false;
     }
@@ -635,7 +634,7 @@ status_t sql_et_logop_t::transform_pred(qexpinfo_t *qe, qtree_t *node, qt_restri
         return ST_OK;
     etree_t *a = le(), *b = re();
     auto listable = [&](etree_t *c) -> fldinfo_t * {
-        if (!c || c->psr_nodetype() != RELOP || (c->get_relop() != CMP_EQ && c->get_relop() != CMP_IN))
+        if (!c || c->psr_nodetype() != ET_RELOP || (c->get_relop() != CMP_EQ && c->get_relop() != CMP_IN))
             return nullptr;
         return keyable(c, qe, node);
     };
@@ -806,7 +805,7 @@ status_t qt_tbl_t::set_idxscan(qexpinfo_t *qe, ptr_list_t *, idxinfo_t *x, qtree
             return ST_NOMEM;
         }
         keype[slot++] = elem;
-        all_marked = all_marked && p->pred && p->pred->psr_nodetype() == RELOP &&
+        all_marked = all_marked && p->pred && p->pred->psr_nodetype() == ET_RELOP &&
                      static_cast<et_relop_t *>(p->pred)->marks[RM_KEYPRED];
     }
     idx->scanflag = all_marked ? 1 : 0;

@@ -11,6 +11,8 @@
 // claim is what its inputs deliver: the sorted bytes are checked against the inputs' orders
 // once the index scans and sorts are in, and a merge join without two sorted inputs is a nested
 // loop.
+#include "engine/front/model/cmpop.h"
+#include "engine/front/model/nodekind.h"
 #include "engine/runtime/storage.h"
 #include "engine/front/model/etree.h"
 #include "engine/front/model/qtree.h"
@@ -28,10 +30,7 @@ constexpr int CHAIN_JOINS = 10;    // joins of one chain
 constexpr int CANDIDATES = 25;     // candidates of one pair
 constexpr int PAIR_SCAN = 46;      // pair evaluations before each scan is cut short
 constexpr int NO_KEY = 8, QUANT_NONE = 2;
-constexpr int CMP_EQ = 0, CMP_NE = 1, CMP_IN = 6;
 constexpr int NESTED_LOOP = 0, MERGE = 1, AUGMENTED = 2;
-constexpr int NODE_DIDX = 2, NODE_RESTRICT = 3, NODE_PROJECT = 4, NODE_JOIN = 5;
-constexpr int KIND_PEXPR = 8;
 
 std::vector<int> items(const ptr_list_t *list) {
     std::vector<int> out;
@@ -387,7 +386,7 @@ status_t compute_joincost(qexpinfo_t *qe, qtree_t *l, qtree_t *r, std::vector<op
 et_relop_t *record_cmp(qexpinfo_t *qe, const opt_jpred_t &rec) {
     pe_item_t *e = rec.elem;
     etree_t *x = e ? (e->entry ? e->entry->expr : qe->expr(e->penum)) : nullptr;
-    return x && x->psr_nodetype() == 1 ? static_cast<et_relop_t *>(x) : nullptr;
+    return x && x->psr_nodetype() == ET_RELOP ? static_cast<et_relop_t *>(x) : nullptr;
 }
 
 // The element of n's predicate list that holds the expression of rec, removed from the list.

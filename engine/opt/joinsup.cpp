@@ -9,7 +9,9 @@
 //   comp_ncomps_used  the leading key components of an index the predicates reach
 //   choose_cost_pair  the cheapest pair whose result stays below five cartesian products
 //   opt_free_jcand    a candidate's three column lists released
+#include "engine/front/model/cmpop.h"
 #include "engine/front/model/etree.h"
+#include "engine/front/model/nodekind.h"
 #include "engine/front/model/qtree.h"
 #include "engine/opt/cost.h"
 #include "engine/opt/opt.h"
@@ -19,8 +21,6 @@
 
 namespace {
 
-constexpr int RELOP = 1;
-constexpr int CMP_IN = 6;
 
 // A list of numbers; null after "No mem !".
 ptr_list_t *numbers(const std::vector<int> &values, const char *tag) {
@@ -122,7 +122,7 @@ void switch_lr(qt_join_t *j, qexpinfo_t *qe, qtree_t *&out) {
         if (!x)
             continue;
         x->map_penum(map);
-        if (x->psr_nodetype() == RELOP && x->left && x->right)
+        if (x->psr_nodetype() == ET_RELOP && x->left && x->right)
             exchange_operands(static_cast<et_relop_t *>(x), static_cast<et_relop_t *>(x)->quant);
     }
     opt_free_numbers(map);
@@ -215,7 +215,7 @@ int push_down_jexpr(qt_join_t *j, qexpinfo_t *qe, qtree_t *&out) {
         int counted = 0, nl = 0, nr = 0;
         for (pe_item_t *e : jpred_items(j)) {
             etree_t *x = jpred_expr(qe, e);
-            if (!x || x->psr_nodetype() != RELOP || x->get_relop() != kind || !x->le() || !x->re())
+            if (!x || x->psr_nodetype() != ET_RELOP || x->get_relop() != kind || !x->le() || !x->re())
                 continue;
             bool lplain = false, rplain = false;
             const side_t a = side_of(x->le(), l, lplain), b = side_of(x->re(), l, rplain);

@@ -20,7 +20,9 @@
 // NULL-extend, and a restriction on an AND is broken up before it moves over an outer join, so
 // that such a conjunct does not go into the join's predicates with the others; a restriction inside one branch of a union does not hold for the union's rows,
 // so a union gives no copies.
+#include "engine/front/model/cmpop.h"
 #include "engine/front/model/etree.h"
+#include "engine/front/model/nodekind.h"
 #include "engine/front/model/qtree.h"
 #include "engine/opt/opt.h"
 #include "engine/runtime/heap.h"
@@ -29,8 +31,6 @@
 
 namespace {
 
-constexpr int NODE_JOIN = 5, NODE_UNION = 7;
-constexpr int CMP_EQ = 0;
 
 etree_t *predicate_of(qexpinfo_t *qe, const qt_restrict_t *r) { return qe ? qe->expr(r->predno) : nullptr; }
 

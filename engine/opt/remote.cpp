@@ -11,6 +11,7 @@
 // in parentheses, so that no "--" opens a comment), parameter markers as markers. A statement
 // longer than the buffer's 9,999 characters fails the optimization.
 #include "engine/front/model/etree.h"
+#include "engine/front/model/nodekind.h"
 #include "engine/front/model/qtree.h"
 #include "engine/opt/opt.h"
 #include "engine/runtime/datetime.h"
@@ -23,8 +24,6 @@
 
 namespace {
 
-constexpr int NODE_UNION = 7;
-constexpr int KIND_PARAM = 7;
 
 struct text_item_t {
     pl_node_t link;
@@ -62,7 +61,7 @@ status_t operand(etree_t *x, ptr_list_t *selist, char *buf, int &len) {
         err_trace(MOD_OPT, "opt_form_token", "no operand");
         return ST_OK;
     }
-    if (x->psr_nodetype() == KIND_PARAM)
+    if (x->psr_nodetype() == ET_PARAM)
         return put(buf, len, "?");
     return x->opt_form_token(selist, buf, len);
 }

@@ -12,8 +12,10 @@
 // Its restriction keeps the tuple-list flag, so that the OR is not converted again. A
 // disjunct that does not compare every column exactly once, with one value, leaves the
 // predicate as it was.
+#include "engine/front/model/cmpop.h"
 #include "engine/front/model/etree.h"
 #include "engine/front/model/ftrace.h"
+#include "engine/front/model/nodekind.h"
 #include "engine/front/model/qtree.h"
 #include "engine/opt/opt.h"
 #include "engine/runtime/elog.h"
@@ -24,17 +26,14 @@
 
 namespace {
 
-constexpr int NODE_RESTRICT = 3;
-constexpr int LOGOP = 0, RELOP = 1, CONSTANT = 6;
 constexpr int OP_AND = 0, OP_OR = 1;
-constexpr int CMP_EQ = 0, CMP_IN = 6;
 
 etree_t *predicate_of(qexpinfo_t *qe, const qt_restrict_t *r) {
     return qe ? qe->expr(r->predno) : nullptr;
 }
 
 bool is_logop(etree_t *x, int op) {
-    return x && x->psr_nodetype() == LOGOP && static_cast<sql_et_logop_t *>(x)->op == op;
+    return x && x->psr_nodetype() == ET_LOGOP && static_cast<sql_et_logop_t *>(x)->op == op;
 }
 
 // The operands of a tree of logical operators op, left to right.
@@ -96,7 +95,7 @@ std::vector<tuple_column_t> tuple_columns(etree_t *orx, qexpinfo_t *qe, qtree_t 
 bool same_tuple(const std::vector<tuple_column_t> &cols, std::size_t a, std::size_t b) {
     for (const tuple_column_t &t : cols) {
         etree_t *x = t.values[a], *y = t.values[b];
-        if (x->psr_nodetype() != CONSTANT || y->psr_nodetype() != CONSTANT || !x->get_data() ||
+        if (x->psr_nodetype() != ET_CONST || y->psr_nodetype() != ET_CONST || !x->get_data() ||
             !y->get_data() || x->get_data()->is_null() || y->get_data()->is_null() ||
             x->get_data()->compare(*y->get_data()) != 0)
             return false;

@@ -10,6 +10,7 @@
 // A dictionary failure while the index is looked up fails the optimization with its status; a
 // table with more index columns than the optimizer's 100 summaries is such a failure.
 #include "engine/dict/ddm.h"
+#include "engine/front/model/nodekind.h"
 #include "engine/runtime/storage.h"
 #include "engine/front/model/etree.h"
 #include "engine/front/model/qtree.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr int NODE_TBL = 0, NODE_PROJECT = 4;
 constexpr int ROWID = 501;
 constexpr int COLUMN_SLOTS = 501;
 constexpr int SEARCH_EVERY = 6;

@@ -12,6 +12,8 @@
 //
 // Orders are single-column here: a table reports only the first key column of its index.
 #include "engine/dict/ddm.h"
+#include "engine/front/model/cmpop.h"
+#include "engine/front/model/nodekind.h"
 #include "engine/runtime/storage.h"
 #include "engine/front/model/etree.h"
 #include "engine/front/model/qtree.h"
@@ -26,8 +28,6 @@
 namespace {
 
 constexpr int ROWID_COLUMN = 501;
-constexpr int NODE_TBL = 0, NODE_SORT = 9;
-constexpr int KIND_RELOP = 1, KIND_LOGOP = 0, KIND_FLDREF = 5;
 constexpr int ORDERED = 6; // capability kind: the index returns rows in key order
 
 std::vector<int> items(const ptr_list_t *list) {
@@ -48,7 +48,7 @@ etree_t *output(qexpinfo_t *qe, sql_pelist *out, int i) {
 // The child column output column i plainly refers to, or -1.
 int plain(qexpinfo_t *qe, sql_pelist *out, int i) {
     etree_t *x = output(qe, out, i);
-    return x && x->psr_nodetype() == 8 ? x->get_penum() : -1;
+    return x && x->psr_nodetype() == ET_PEXPR ? x->get_penum() : -1;
 }
 
 // The columns translated through an output list into the child's columns; false when one is
@@ -210,7 +210,7 @@ bool join_distinct(qt_join_t &j, qexpinfo_t *qe, ptr_list_t *cols, bool several)
     }
     for (int key : {j.lkey_penum, j.rkey_penum})
         for (etree_t *x = qe ? qe->expr(key) : nullptr; x; x = x->next)
-            if (x->psr_nodetype() != 8 || !has(x->get_penum()))
+            if (x->psr_nodetype() != ET_PEXPR || !has(x->get_penum()))
                 return false;
     return true;
 }
@@ -243,12 +243,12 @@ qtree_t *old_keys_above(qt_project_t &p, qexpinfo_t *qe, int element, int orderi
         }
         opt_replace_left(cmp, ref);
     };
-    if (r->psr_nodetype() == KIND_LOGOP) {
+    if (r->psr_nodetype() == ET_LOGOP) {
         std::vector<etree_t *> stack{r};
         while (!stack.empty()) {
             etree_t *x = stack.back();
             stack.pop_back();
-            if (x->psr_nodetype() == KIND_LOGOP) {
+            if (x->psr_nodetype() == ET_LOGOP) {
                 for (etree_t *c : {x->le(), x->re()})
                     if (c)
                         stack.push_back(c);
@@ -277,7 +277,7 @@ void project_use_index(qt_project_t &p, qt_tbl_t *tbl, qexpinfo_t *qe, ptr_list_
         x->scanpos = 6;
     } else {
         etree_t *cmp = qe ? qe->expr(keypred) : nullptr;
-        if (!cmp || cmp->psr_nodetype() != KIND_RELOP)
+        if (!cmp || cmp->psr_nodetype() != ET_RELOP)
             return;
         etree_t *row = opt_copy_expr(col, cmp);
         for (int k = 1; row && k < nkeys && x->keycols; ++k) {
@@ -324,7 +324,7 @@ void opt_replace_left(etree_t *cmp, etree_t *with) {
 
 fldinfo_t *opt_left_column(etree_t *cmp, const char *tag) {
     etree_t *l = cmp ? cmp->le() : nullptr;
-    if (!l || l->psr_nodetype() != KIND_FLDREF) {
+    if (!l || l->psr_nodetype() != ET_FLDREF) {
         err_trace(MOD_OPT, tag, "10-A");
         return nullptr;
     }
@@ -814,7 +814,6 @@ status_t qt_sort_t::opt_sorts(qexpinfo_t *qe, qtree_t *&node) {
 
 namespace {
 
-constexpr int CMP_EQ = 0, CMP_NE = 1, CMP_IN = 6, CMP_NOTIN = 7, CMP_LIKE = 8, CMP_NOTLIKE = 9;
 
 // The comparison code with its sides exchanged; -1 for the codes that cannot be turned.
 int turned(int op) {

@@ -7,6 +7,7 @@
 // inputs are summed into it and deleted. An input that delivers no cost object counts as an
 // input of no rows and no cost.
 #include "engine/front/model/etree.h"
+#include "engine/front/model/nodekind.h"
 #include "engine/front/model/print.h"
 #include "engine/front/model/qtree.h"
 #include "engine/opt/opt.h"
@@ -172,7 +173,7 @@ void qt_project_t::eval_treecost(status_t &st, qexpinfo_t *qe, int mode, idxinfo
     cost_qt_t *in = nullptr;
     if (!left) {
         err_trace(MOD_COST, "project::eval_treecost", "no lchild");
-    } else if (lq()->nodetype() == 0) {
+    } else if (lq()->nodetype() == NODE_TBL) {
         auto *t = static_cast<qt_tbl_t *>(lq());
         eval_tblcost(st, t, qe, mode, idx, keypreds, in);
         if (order) {

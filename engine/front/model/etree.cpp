@@ -4,6 +4,7 @@
 #include "engine/front/model/etree.h"
 
 #include "engine/front/model/ftrace.h"
+#include "engine/front/model/nodekind.h"
 #include "engine/front/model/qexp.h"
 #include "engine/front/model/qtree.h"
 #include "engine/runtime/heap.h"
@@ -81,7 +82,7 @@ void et_fldref_t::set_tblnum(int tblno) {
         f->tblno = tblno;
 }
 
-int et_fldref_t::psr_nodetype() { return 5; }
+int et_fldref_t::psr_nodetype() { return ET_FLDREF; }
 
 bool et_fldref_t::is_tblfld(int tblno) {
     fldinfo_t *f = get_fld();
@@ -118,7 +119,7 @@ void et_const_t::sz(std::int32_t &total) {
 }
 
 bool et_const_t::is_cexpr(qexpinfo_t *ctx, qtree_t *node) { return etree_t::is_cexpr(ctx, node); }
-int et_const_t::psr_nodetype() { return 6; }
+int et_const_t::psr_nodetype() { return ET_CONST; }
 int et_const_t::get_nullability(qexpinfo_t *, qtree_t *) { return 0; }
 
 status_t et_const_t::execute(qexpinfo_t *, int &truth) {
@@ -137,7 +138,7 @@ void et_param_t::sz(std::int32_t &total) {
 }
 
 bool et_param_t::is_cexpr(qexpinfo_t *ctx, qtree_t *node) { return etree_t::is_cexpr(ctx, node); }
-int et_param_t::psr_nodetype() { return 7; }
+int et_param_t::psr_nodetype() { return ET_PARAM; }
 int et_param_t::get_nullability(qexpinfo_t *, qtree_t *) { return 2; }
 
 status_t et_param_t::execute(qexpinfo_t *, int &truth) {
@@ -183,7 +184,7 @@ void et_pexpr_t::vm_get_fldinfo(std::int32_t *target, sql_fldlist *, int, std::u
     *target = penum;
 }
 
-int et_pexpr_t::psr_nodetype() { return 8; }
+int et_pexpr_t::psr_nodetype() { return ET_PEXPR; }
 
 bool et_pexpr_t::uses_penum_below(int n) {
     if (n == 0)
@@ -221,7 +222,7 @@ bool sql_et_logop_t::get_oj_pred() {
     return (left && le()->get_oj_pred()) || (right && re()->get_oj_pred());
 }
 
-int sql_et_logop_t::psr_nodetype() { return 0; }
+int sql_et_logop_t::psr_nodetype() { return ET_LOGOP; }
 bool sql_et_logop_t::is_and() { return op == 0; }
 bool sql_et_logop_t::is_or() { return op == 1; }
 
@@ -242,7 +243,7 @@ int et_relop_t::get_relop() { return op; }
 bool et_relop_t::get_oj_pred() { return marks[RM_OJPRED] == 1; }
 bool et_relop_t::has_subq_mark() { return marks[RM_SUBQ] == 1 || etree_t::has_subq_mark(); }
 void et_relop_t::psr_set_joinptr(void *entry) { joinptr = entry; }
-int et_relop_t::psr_nodetype() { return 1; }
+int et_relop_t::psr_nodetype() { return ET_RELOP; }
 
 void et_relop_t::set_relop(int o, int q) {
     op = o;
@@ -259,7 +260,7 @@ void et_arithop_t::sz(std::int32_t &total) {
     enode_sz(this, total, "et_arithop_t::sz ", sizeof(et_arithop_t));
 }
 
-int et_arithop_t::psr_nodetype() { return 2; }
+int et_arithop_t::psr_nodetype() { return ET_ARITHOP; }
 
 // ---------------------------------------------------------------------------------------------
 // et_fnop_t
@@ -281,7 +282,7 @@ void et_fnop_t::sz(std::int32_t &total) {
 }
 
 bool et_fnop_t::is_aggr() { return true; }
-int et_fnop_t::psr_nodetype() { return 3; }
+int et_fnop_t::psr_nodetype() { return ET_FNOP; }
 
 bool et_fnop_t::aggrfn(qexpinfo_t *, qtree_t *) { return attr.fn >= 0 && attr.fn <= 4; }
 
@@ -296,4 +297,4 @@ void et_sfn_todate_t::sz(std::int32_t &total) {
     enode_sz(this, total, "et_sfn_todate_t::sz ", sizeof(et_sfn_todate_t));
 }
 
-int et_sfn_todate_t::psr_nodetype() { return 4; }
+int et_sfn_todate_t::psr_nodetype() { return ET_SFN; }

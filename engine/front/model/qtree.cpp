@@ -1,6 +1,7 @@
 // Query-node classes: construction, ownership and release, size accounting, the node-kind and
 // column lookups, and the table-number walks. Prints are in print.cpp; the operations of later
 // phases are theirs.
+#include "engine/front/model/nodekind.h"
 #include "engine/front/model/qtree.h"
 
 #include "engine/front/model/etree.h"
@@ -131,7 +132,7 @@ void qt_tbl_t::get_tlist(status_t &st, qexpinfo_t *ctx, qtree_t *, ptr_list_t *&
 
 etree_t *qt_tbl_t::get_expr(qexpinfo_t *, int, qtree_t *&) { return nullptr; }
 data_t *qt_tbl_t::get_peval(qexpinfo_t *, int) { return nullptr; }
-int qt_tbl_t::nodetype() { return 0; }
+int qt_tbl_t::nodetype() { return NODE_TBL; }
 
 void qt_tbl_t::get_tblnos(status_t &st, std::int16_t *tblnos, int &count) {
     tblnos[count++] = tblno;
@@ -174,7 +175,7 @@ data_t *qt_didx_t::get_peval(qexpinfo_t *ctx, int col) {
     return x ? x->get_data() : nullptr;
 }
 
-int qt_didx_t::nodetype() { return 2; }
+int qt_didx_t::nodetype() { return NODE_DIDX; }
 
 void qt_didx_t::get_tblnos(status_t &st, std::int16_t *tblnos, int &count) {
     tblnos[count++] = tblno;
@@ -221,7 +222,7 @@ etree_t *qt_remtbl_t::get_expr(qexpinfo_t *ctx, int col, qtree_t *&owner) {
     return elem_expr(ctx, e);
 }
 
-int qt_remtbl_t::nodetype() { return 1; }
+int qt_remtbl_t::nodetype() { return NODE_REMTBL; }
 
 // ---------------------------------------------------------------------------------------------
 // qt_restrict_t
@@ -249,7 +250,7 @@ data_t *qt_restrict_t::get_peval(qexpinfo_t *ctx, int col) {
     return lq()->get_peval(ctx, col);
 }
 
-int qt_restrict_t::nodetype() { return 3; }
+int qt_restrict_t::nodetype() { return NODE_RESTRICT; }
 
 // ---------------------------------------------------------------------------------------------
 // qt_project_t
@@ -341,7 +342,7 @@ data_t *qt_project_t::get_peval(qexpinfo_t *ctx, int col) {
 }
 
 psr_blk *qt_project_t::psr_get_blkptr() { return blk; }
-int qt_project_t::nodetype() { return 4; }
+int qt_project_t::nodetype() { return NODE_PROJECT; }
 
 // ---------------------------------------------------------------------------------------------
 // qt_sort_t
@@ -378,7 +379,7 @@ data_t *qt_sort_t::get_peval(qexpinfo_t *ctx, int col) {
     return x ? x->get_data() : nullptr;
 }
 
-int qt_sort_t::nodetype() { return 9; }
+int qt_sort_t::nodetype() { return NODE_SORT; }
 
 // ---------------------------------------------------------------------------------------------
 // qt_join_t
@@ -424,7 +425,7 @@ data_t *qt_join_t::get_peval(qexpinfo_t *ctx, int col) {
     return col < l ? lq()->get_peval(ctx, col) : rq()->get_peval(ctx, col - l);
 }
 
-int qt_join_t::nodetype() { return 5; }
+int qt_join_t::nodetype() { return NODE_JOIN; }
 
 // ---------------------------------------------------------------------------------------------
 // qt_union_t, qt_inter_t, qt_minus_t
@@ -459,7 +460,7 @@ sql_pelist *qt_union_t::psr_getpelist() {
     return lq()->psr_getpelist();
 }
 
-int qt_union_t::nodetype() { return 7; }
+int qt_union_t::nodetype() { return NODE_UNION; }
 
 qt_inter_t::qt_inter_t(const tree_kids_t &kids, const qt_base_t &base, std::uint8_t b)
     : qtree_t(kids, base), b(b) {}
@@ -486,7 +487,7 @@ sql_pelist *qt_inter_t::psr_getpelist() {
     return lq()->psr_getpelist();
 }
 
-int qt_inter_t::nodetype() { return 6; }
+int qt_inter_t::nodetype() { return NODE_INTER; }
 
 qt_minus_t::qt_minus_t(const tree_kids_t &kids, const qt_base_t &base, int)
     : qtree_t(kids, base) {}
@@ -513,7 +514,7 @@ sql_pelist *qt_minus_t::psr_getpelist() {
     return lq()->psr_getpelist();
 }
 
-int qt_minus_t::nodetype() { return 8; }
+int qt_minus_t::nodetype() { return NODE_MINUS; }
 
 // ---------------------------------------------------------------------------------------------
 // Small answers of the optimizer interface

@@ -6,6 +6,7 @@
 // holding a copy of the expression. Everything a copy holds is its own, so that releasing the
 // source leaves the copy intact and the reverse.
 #include "engine/front/model/etree.h"
+#include "engine/front/model/nodekind.h"
 #include "engine/front/parser/grammar/psr_rec.h"
 #include "engine/front/parser/psr.h"
 #include "engine/front/parser/qblock.h"
@@ -293,7 +294,7 @@ qtree_t *qt_project_t::psr_copy() {
     if (!copy)
         return nullptr;
     // Keep the table numbers of a copy over a table scan in step with that scan.
-    if (copy->left && copy->lq()->nodetype() == 0 && copy->pelist) {
+    if (copy->left && copy->lq()->nodetype() == NODE_TBL && copy->pelist) {
         int tblno = static_cast<qt_tbl_t *>(copy->left)->tblno;
         pl_iter_t it(*copy->pelist);
         while (auto *e = static_cast<pe_item_t *>(it.next()))

@@ -1,6 +1,7 @@
 // Expression builders and expression validation: every node the grammar asks for, typed with
 // its value object by the validate member of its class; the GROUP BY checks of select lists.
 #include "engine/front/model/ftrace.h"
+#include "engine/front/model/nodekind.h"
 #include "engine/front/parser/grammar/psr_rec.h"
 #include "engine/front/parser/psr.h"
 #include "engine/front/parser/psr_types.h"
@@ -80,7 +81,7 @@ data_t *new_value(dtype_id type, int len, int scale, const char *tag) {
 
 // The scale written in a CAST to numeric(p,s), carried in the first argument's text.
 int cast_scale(const sfn_entry_t *fn, etree_t *first) {
-    if (!fn || std::strcmp(fn->name, "convert") != 0 || !first || first->psr_nodetype() != 6)
+    if (!fn || std::strcmp(fn->name, "convert") != 0 || !first || first->psr_nodetype() != ET_CONST)
         return -1;
     const char *text = static_cast<et_const_t *>(first)->text;
     const char *comma = text ? std::strchr(text, ',') : nullptr;

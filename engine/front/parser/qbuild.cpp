@@ -10,6 +10,7 @@
 //   do_orderby       ORDER BY and DISTINCT at the top, with the result's temporary tables
 //   set_shmem        the second projection of SELECT ... INTO TEMP
 #include "engine/front/model/etree.h"
+#include "engine/front/model/nodekind.h"
 #include "engine/front/parser/grammar/psr_rec.h"
 #include "engine/front/parser/psr.h"
 #include "engine/front/parser/qblock.h"
@@ -233,7 +234,7 @@ status_t psr_blk::split_union_subqueries() {
         const int n = count(jlist);
         for (int i = 0; i < n; ++i) {
             psr_jentry_t *e = jlist->at(i);
-            if (!e->subq || e->subq->nodetype() != 7)
+            if (!e->subq || e->subq->nodetype() != NODE_UNION)
                 continue;
             const int conn = split_connective(e->kind, e->quant);
             if (conn < 0) {
@@ -291,7 +292,7 @@ void make_minus(status_t &st, qtree_t *l, qtree_t *r, qtree_t *&out) {
     psr_get_minus(st, l, r, out);
 }
 
-bool is_block_projection(qtree_t *t) { return t && t->nodetype() == 4 && t->psr_get_blkptr(); }
+bool is_block_projection(qtree_t *t) { return t && t->nodetype() == NODE_PROJECT && t->psr_get_blkptr(); }
 
 // Both inputs first, then the node's own rewrite.
 status_t setop_inputs(qtree_t *node) {
@@ -338,7 +339,7 @@ status_t qt_inter_t::do_qtr(qtree_t *&repl) {
     status_t st = setop_inputs(this);
     if (st != ST_OK)
         return st;
-    if (rq()->nodetype() == 7) {
+    if (rq()->nodetype() == NODE_UNION) {
         // A INTERSECT (B UNION C) becomes (A INTERSECT B) UNION (A' INTERSECT C)
         qtree_t *a = lq();
         qtree_t *u = rq();
@@ -356,7 +357,7 @@ status_t qt_inter_t::do_qtr(qtree_t *&repl) {
         repl = u;
     return u->do_qtr(repl);
     }
-    if (lq()->nodetype() == 7)
+    if (lq()->nodetype() == NODE_UNION)
         return distribute_left(this, make_inter, repl);
     if (is_block_projection(lq()) && is_block_projection(rq()))
         return semi_join(this, NEST_EXISTS, repl);
@@ -373,7 +374,7 @@ status_t qt_minus_t::do_qtr(qtree_t *&repl) {
     status_t st = setop_inputs(this);
     if (st != ST_OK)
         return st;
-    if (rq()->nodetype() == 7) {
+    if (rq()->nodetype() == NODE_UNION) {
         // A MINUS (B UNION C) becomes (A MINUS B) MINUS C
         qtree_t *u = rq();
         qtree_t *x = nullptr;
@@ -385,7 +386,7 @@ status_t qt_minus_t::do_qtr(qtree_t *&repl) {
         u->left = u->right = nullptr;
         return do_qtr(repl);
     }
-    if (lq()->nodetype() == 7)
+    if (lq()->nodetype() == NODE_UNION)
         return distribute_left(this, make_minus, repl);
     if (is_block_projection(lq()) && is_block_projection(rq()))
         return semi_join(this, NEST_NOTEXISTS, repl);

@@ -3,6 +3,7 @@
 // nested aggregates, the OR rewrite, the moving of aggregates and columns under a grouping
 // projection, the columns of a check constraint and the negation of a numeric constant.
 #include "engine/front/model/etree.h"
+#include "engine/front/model/nodekind.h"
 #include "engine/front/parser/grammar/psr_rec.h"
 #include "engine/front/parser/psr.h"
 #include "engine/front/parser/qblock.h"
@@ -241,7 +242,7 @@ void et_pexpr_t::psr_chg_penum(std::int16_t *order, std::int16_t *layout, int k,
 
 status_t qt_restrict_t::psr_merge_restricts() {
     while (left) {
-        if (lq()->nodetype() != 3) {
+        if (lq()->nodetype() != NODE_RESTRICT) {
             err_trace(MOD_PSR, "sql_qtree::psr_merge_restricts", "not a restriction");
             return ST_OK;
         }
@@ -284,7 +285,7 @@ bool add_elem(sql_pelist *&list, int penum, char *name) {
 }
 
 bool nested_aggr(etree_t *x) {
-    return x && x->psr_nodetype() == 3 && x->left && x->le()->psr_nodetype() == 3;
+    return x && x->psr_nodetype() == ET_FNOP && x->left && x->le()->psr_nodetype() == ET_FNOP;
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 // a subquery that does not aggregate becomes NOT EXISTS of the rows that do not satisfy it
 // (x op ALL (S) is NOT EXISTS (S where x op' y or x is null or y is null)); and a correlation
 // value that a COUNT subquery's condition rejects, or that is NULL, still meets its count of 0.
+#include "engine/front/model/nodekind.h"
 #include "engine/front/parser/qblock.h"
 
 #include "engine/front/model/etree.h"
@@ -530,7 +531,7 @@ status_t psr_blk::chg_logop_or(int refuse, std::int16_t *layout, qtree_t *input,
     if (changed) {
         std::int16_t outer[PSR_OUTER_IDS + 1] = {input->id, -1};
         root->psr_set_base(outer, layout, refuse);
-        if (root->nodetype() == 7) {
+        if (root->nodetype() == NODE_UNION) {
             const int w = root->get_nexprs(nullptr);
             qt_sort_t *sort = nullptr;
             psr_get_pesnode(st, w, sort);

@@ -1,5 +1,6 @@
 // The grammar's actions (see psr_act.h): the statement level, the data statements, query
 // expressions and table references, conditions and value expressions.
+#include "engine/front/model/nodekind.h"
 #include "engine/front/parser/grammar/psr_act.h"
 
 #include "engine/dict/ddm.h"
@@ -221,7 +222,7 @@ bool act_sort_key(etree_t *e, int desc, void *&key) {
         return act_fail(ST_NOMEM);
     k->desc = static_cast<std::uint8_t>(desc);
     data_t *v = e ? e->get_data() : nullptr;
-    if (e && e->psr_nodetype() == 6 && v && v->type() == DT_INTEGER) {
+    if (e && e->psr_nodetype() == ET_CONST && v && v->type() == DT_INTEGER) {
         int n = static_cast<integer_t *>(v)->value();
         sql_pelist *sel = ent().selist;
         if (n < 1 || n > (sel ? sel->count() : 0))
@@ -1033,7 +1034,7 @@ bool act_sign(int sign, etree_t *operand, etree_t *&node) {
 bool act_sign_condition(int sign, etree_t *operand, etree_t *&node) {
     if (!is_value(operand))
         return act_fail(ST_SYNTAX);
-    if (sign == 1 && operand->psr_nodetype() == 6) {
+    if (sign == 1 && operand->psr_nodetype() == ET_CONST) {
         status_t st = ST_OK;
         et_const_t::negate(static_cast<et_const_t *>(operand), st);
         node = operand;

@@ -1,6 +1,7 @@
 // The grammar's actions of the definition and administrative statements (see psr_act.h):
 // CREATE TABLE and CREATE VIEW, GRANT and REVOKE, indexes, synonyms, database links, ALTER
 // TABLE, table spaces and the log, LOCK TABLE, RENAME and UPDATE STATISTICS.
+#include "engine/front/model/nodekind.h"
 #include "engine/front/parser/grammar/psr_act.h"
 
 #include "engine/dict/ddm.h"
@@ -362,7 +363,7 @@ bool act_create_table(const char *name, int tsid, int pctfree, int storein, qtre
         if (!q || q->get_exprtype() != 2)
             return act_fail(ST_SYNTAX);
         sql_pelist *sel = q->psr_getpelist();
-        bool computed = psr_chkif_qs_has_exprs() || q->nodetype() != 4 || psr_chkif_exprs(sel);
+        bool computed = psr_chkif_qs_has_exprs() || q->nodetype() != NODE_PROJECT || psr_chkif_exprs(sel);
         if (!column_count(e.coldefs->count(), q, computed, ST_TABLE_COLLIST))
             return false;
         status_t st;

@@ -1,0 +1,15 @@
+// The comparison codes of et_relop_t (get_relop, set_relop).
+#pragma once
+
+constexpr int CMP_EQ = 0;
+constexpr int CMP_NE = 1;
+constexpr int CMP_LT = 2;
+constexpr int CMP_GT = 3;
+constexpr int CMP_LE = 4;
+constexpr int CMP_GE = 5;
+constexpr int CMP_IN = 6;
+constexpr int CMP_NOTIN = 7;
+constexpr int CMP_LIKE = 8;
+constexpr int CMP_NOTLIKE = 9;
+constexpr int CMP_BETWEEN = 10;
+constexpr int CMP_NOTBETWEEN = 11;
