@@ -5,7 +5,7 @@
 //                           ssm_select, ssm_execute, ssm_prepare, ssm_prepexec_internal, and the
 //                           transaction manager's isolation level and transaction id, stg_admin,
 //                           the executor's xec_senv and xec_uenv
-//   cat_set_runner          installs the runner (the statement manager at start-up, or a test)
+//   cat_set_runner          installs the runner (the request layer's at engine start, or a test's)
 //   cat_runner              the installed runner (a stand-in answering -20024 when none is)
 //   cat_scope_t             raises the internal-statement counter for one internal run
 //   cat_internal_for        whether the innermost internal run is the one of that user

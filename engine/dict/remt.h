@@ -2,8 +2,8 @@
 // process-wide session (the same engine in the same process; no network connection is made).
 //
 //   remt_gateway_t     the session layer's calls that remote tables make, on its process-wide
-//                      session; remt_set_gateway installs it (the session layer at engine
-//                      start), remt_gateway answers it (a stand-in answering -20024 when none is)
+//                      session; remt_set_gateway installs it (the session layer, at its first
+//                      session), remt_gateway answers it (a stand-in answering -20024 when none is)
 //   remt_mgrinit       start-up: the database handle cache, the local database name
 //   remt_get_dbhdl     the cached connection of a (user, link), or a new one
 //   remt_get_tmhdl     the transaction handle block of a cached link

@@ -10,7 +10,7 @@
 // The operations are grouped by the phase that calls them: tree basics, parse time and views,
 // optimizer, cost, executor. A base form that the phases define as a plain walk of the
 // children, or as a constant answer, is given here; a base with real work of a later phase is
-// that phase's (a body not built yet is in its folder's pending.cpp).
+// defined in that phase's folder.
 //
 // Argument lists. Where the phases call an operation with different argument lists, one list
 // is kept here:
