@@ -3,8 +3,8 @@
 
 #include "platform/dgnfile/dgnfile.h"
 #include "platform/framework/localekit.h"
-#include "xlate/conv/xlatelog.h"
-#include "xlate/conv/xlateoptions.h"
+#include "xlate/common/xlatelog.h"
+#include "xlate/common/xlateoptions.h"
 
 #include <cstdarg>
 #include <cstring>

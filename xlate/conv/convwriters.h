@@ -36,7 +36,7 @@
 #include "geom/types/gtype.h"
 #include "platform/dgnfile/dgnfile.h"
 #include "xlate/conv/convcore.h"
-#include "xlate/conv/xlatenames.h"
+#include "xlate/common/xlatenames.h"
 
 #include <memory>
 #include <vector>

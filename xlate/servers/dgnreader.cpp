@@ -4,8 +4,8 @@
 #include "geom/gtypefree/gtypefree.h"
 #include "platform/dgnfile/dgnfile.h"
 #include "platform/framework/unitsys.h"
-#include "xlate/conv/xlateoptions.h"
-#include "xlate/servers/ggroup.h"
+#include "xlate/common/xlateoptions.h"
+#include "xlate/common/ggroup.h"
 #include "xlate/servers/xferconfig.h"
 
 #include <cmath>
