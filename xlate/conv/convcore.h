@@ -2,7 +2,7 @@
 // through the entity map, the message log, the font maps and the element-id counter. Both
 // libraries link it in, so each instance keeps its own state.
 //
-//   ConverterBinding, EntityMapEntry, ConverterEntry   what a translator server hands over
+//   (ConverterBinding, EntityMapEntry, ConverterEntry: xlate/common/xlatebinding.h)
 //   DGNCONVInitializeGlobals, DGNCONVProcessYourself, DGNCONVResetGlobals,
 //   DGNCONVStartLogging, DGNCONVStopLogging            the five exports
 //   conv_write_message           a numbered message to the log
@@ -12,32 +12,13 @@
 #pragma once
 
 #include "platform/win32/win32.h"
+#include "xlate/common/xlatebinding.h"
 #include "xlate/common/xlatenames.h"
 
 #include <cstddef>
 #include <cstdint>
 
 #define CONV_EXPORT extern "C" __attribute__((visibility("default")))
-
-// Every converter entry point: the input (a TelvElement for reading, a GType record for
-// writing), the reader's transformation (16 doubles, row order, or null) or the writer's
-// placement (a Transform3d), out count, out array (GType** of new records, or TelvElement**
-// of new buffers, in an array of new[]). 1 when it produced its output, else 0.
-using ConverterEntry = int (*)(void *input, void *transform, int *count, void *array);
-
-struct EntityMapEntry {
-    char name[CONV_NAME_CHARS]; // an element type name or a record class name; "NULL" ends the map
-    ConverterEntry entry;
-};
-
-constexpr int CONV_MAX_LIBRARIES = 10;
-
-// Owned by the server while the library is initialised; the library keeps the pointer.
-struct ConverterBinding {
-    std::int32_t libraryCount;
-    HMODULE *libraries; // up to CONV_MAX_LIBRARIES
-    EntityMapEntry *entityMap;
-};
 
 // The message resource library beside the converter libraries.
 constexpr const char *CONV_RESOURCES = "dgnconv.drx";
