@@ -19,7 +19,7 @@
 // transformed first and then flattened into the xy plane.
 #pragma once
 
-#include "geom/types/gtype.h"
+#include "geom/gtypefree/gtype.h"
 #include "platform/dgnfile/dgnfile.h"
 #include "xlate/conv/convcore.h"
 #include "xlate/conv/convframe.h"

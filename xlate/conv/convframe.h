@@ -14,7 +14,7 @@
 // records that could not be made.
 #pragma once
 
-#include "geom/types/gtype.h"
+#include "geom/gtypefree/gtype.h"
 #include "platform/dgnfile/dgnfile.h"
 #include "xlate/conv/convcore.h"
 #include "xlate/conv/convwalk.h"

@@ -33,7 +33,7 @@
 //   stores in 2D files); an arc whose normal points down has its angles negated there.
 #pragma once
 
-#include "geom/types/gtype.h"
+#include "geom/gtypefree/gtype.h"
 #include "platform/dgnfile/dgnfile.h"
 #include "xlate/conv/convcore.h"
 #include "xlate/common/xlatenames.h"

@@ -1,7 +1,7 @@
 // The design-file writer ZWriteDgn (dgnxfer.h).
 #include "xlate/servers/dgnxfer.h"
 
-#include "geom/types/gtype.h"
+#include "geom/gtypefree/gtype.h"
 #include "platform/framework/unitsys.h"
 #include "xlate/common/xlatenames.h"
 #include "xlate/common/xlateoptions.h"

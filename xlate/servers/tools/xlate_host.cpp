@@ -21,7 +21,7 @@
 #include "platform/dgnfile/dgnfile.h"
 #include "xlate/servers/xferiface.h"
 
-#include "geom/types/gtype.h"
+#include "geom/gtypefree/gtype.h"
 
 #include <unistd.h>
 
