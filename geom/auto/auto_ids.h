@@ -9,13 +9,15 @@
 //   CLSID_Z<Kind>GeometryAuto, IID_IZ<Kind>GeometryAuto   the geometry automation objects
 //   CLSID_ZGeometry3dRoot, IID_IZGeometry3dRoot, DIID_ZGeometry3dRoot   the geometry root
 //   CLSID_ZGraphic3dAuto, IID_IZGraphic3dAuto   the common graphic object
-//   CLSID_ZGraphicOpsExtension, IID_IZGraphicOpsAuto   the graphic operations extension
+//   CLSID_ZGraphicOpsExtension, IID_IZGraphicOpsAuto   the graphic operations extension (from
+//                              geom/autokit/autoops_ids.h, beside the extension it names)
 //   LIBID_ShapeAuto3d           the module's type library (version 1.0)
 //   DIID_ZStyle3dAuto           the dispatch interface of stylehelp3d's 3D style automation
 //                               object, which a graphic extension's Style asks for
 //   auto_kind_ids, auto_kinds   the identifiers of each kind, in class table order
 #pragma once
 
+#include "geom/autokit/autoops_ids.h"
 #include "geom/types/gtype_ids.h"
 
 // {7A3C0628-8C91-4A05-A212-B62DD343E9E8}
@@ -259,10 +261,6 @@ inline constexpr GUID DIID_ZGeometry3dRoot{0x7a3c0d02, 0x0e4c, 0x43ee, {0xac, 0x
 inline constexpr GUID CLSID_ZGraphic3dAuto{0x7a3c0d10, 0xf55e, 0x45ed, {0x82, 0xc3, 0xe2, 0x8e, 0x19, 0x6e, 0x27, 0xf2}};
 // {7A3C0D11-D0FB-4F12-A594-A1180AD191C6}
 inline constexpr GUID IID_IZGraphic3dAuto{0x7a3c0d11, 0xd0fb, 0x4f12, {0xa5, 0x94, 0xa1, 0x18, 0x0a, 0xd1, 0x91, 0xc6}};
-// {7A3C0D20-0D24-4BED-A7E2-B7A1799F350B}
-inline constexpr GUID CLSID_ZGraphicOpsExtension{0x7a3c0d20, 0x0d24, 0x4bed, {0xa7, 0xe2, 0xb7, 0xa1, 0x79, 0x9f, 0x35, 0x0b}};
-// {7A3C0D21-5B0E-4C8A-9F61-2D7E3A48C915}
-inline constexpr GUID IID_IZGraphicOpsAuto{0x7a3c0d21, 0x5b0e, 0x4c8a, {0x9f, 0x61, 0x2d, 0x7e, 0x3a, 0x48, 0xc9, 0x15}};
 // {7A3C0DFF-238A-4235-92AB-571DD0F473DB}
 inline constexpr GUID LIBID_ShapeAuto3d{0x7a3c0dff, 0x238a, 0x4235, {0x92, 0xab, 0x57, 0x1d, 0xd0, 0xf4, 0x73, 0xdb}};
 // {7A3C0E00-CDC4-4980-96E9-FEB192BAE369}

@@ -27,7 +27,7 @@
 #pragma once
 
 #include "geom/auto/auto_ids.h"
-#include "geom/types/gtype.h"
+#include "geom/gtypefree/gtype.h"
 #include "platform/com/oleauto.h"
 
 struct IZGeometry3dRoot : IUnknown {

@@ -1,6 +1,6 @@
 // ZGraphicOpsExtension: a graphic's handles for scripts. Every automation deliverable that
 // serves the class (shapeauto3d, the group automation) compiles it in with its own module
-// counters, under the one class identifier of auto_ids.h.
+// counters, under the one class identifier of autoops_ids.h.
 //
 //   IZGraphicOpsAuto                     the class's own interface
 //   ZGraphicOpsExtension<M>              the extension: a ZAutoObject of variant A without a
@@ -13,8 +13,8 @@
 // is written. Standing alone, the extension has no IZGraphicOps to ask.
 #pragma once
 
-#include "geom/auto/auto_ids.h"
 #include "geom/autokit/autoobject.h"
+#include "geom/autokit/autoops_ids.h"
 #include "geom/types/ginterfaces.h"
 
 struct IZGraphicOpsAuto : IUnknown {

@@ -18,7 +18,7 @@
 // these routines do not know (25, 125, 199, unlisted codes) is left alone.
 #pragma once
 
-#include "geom/types/gtype.h"
+#include "geom/gtypefree/gtype.h"
 
 void GTypeFree(GType *rec);
 void GType2dFree(GType2d *rec);

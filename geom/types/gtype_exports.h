@@ -9,7 +9,7 @@
 // readable and writable; anything else is E_INVALIDARG.
 #pragma once
 
-#include "geom/types/gtype.h"
+#include "geom/gtypefree/gtype.h"
 #include "platform/com/comserver.h"
 
 // The 32 classes of the module (gtype_ids.h): a new factory for each call. E_NOINTERFACE

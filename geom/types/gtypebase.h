@@ -23,7 +23,7 @@
 #pragma once
 
 #include "geom/types/ginterfaces.h"
-#include "geom/types/gtype.h"
+#include "geom/gtypefree/gtype.h"
 #include "platform/framework/corekit.h"
 #include "platform/framework/persist.h"
 #include "platform/win32/win32.h"

@@ -599,7 +599,7 @@ int dgn_read_element(TelvElement *buffer, int mode) {
         }
         buffer->lib.position = static_cast<std::uint32_t>(at);
         buffer->lib.storedBytes = static_cast<std::uint32_t>(size);
-        if (mode == 1 && (type == 18 || type == 19 || type == 24 || type == 27)) {
+        if (mode == 1 && dgn_member_header_type(type)) {
             std::vector<TelvElement *> members;
             status = read_members(e, size, 1, &members);
             attach_members(buffer, &members);

@@ -3,6 +3,8 @@
 // back.
 //
 //   TelvElement, telv_get, telv_put          the 7,920-byte element buffer and its fields
+//   DGN_SETUP_TYPES, DGN_MEMBER_HEADER_TYPES, dgn_setup_type, dgn_member_header_type
+//                                            the kinds of element types callers tell apart
 //   DgnHeader, dgn_header_get, dgn_header_put   the decoded header block
 //   dgn_set_directory, dgn_set_resource_files   where the library finds fonts
 //   dgn_open_input, dgn_close_input          the input file
@@ -48,7 +50,7 @@
 //   range a writer grows) and at 2,672 (the range a reader reads): opening an input fills both
 //   with the union of its element ranges; no range is stored in the file.
 // - Loading the components of a header moves the read position past them. A mode-1 read of a
-//   header of type 18, 19, 24 or 27 attaches its members as stored (components.members); a
+//   member header (DGN_MEMBER_HEADER_TYPES: 18, 19, 24, 27) attaches its members as stored (components.members); a
 //   mode-0 read attaches nothing until dgn_load_components. Loading a SURF (18, 19) also
 //   attaches the components of its boundaries' B-spline curve headers.
 // - Type names are TELV_ names; types 18 and 19 are both TELV_SURF.
@@ -214,6 +216,25 @@ template <class T> void telv_put(TelvElement *e, std::size_t offset, T v) {
 }
 inline int telv_type(const TelvElement *e) { return telv_get<std::uint8_t>(e, TELV_TYPE) & 0x7F; }
 inline int telv_level(const TelvElement *e) { return telv_get<std::uint8_t>(e, TELV_LEVEL) & 0x3F; }
+
+// ---- Kinds of element types ----
+
+// The file's own setup (digitizer setup 8, the control element 9, level symbology 10, the
+// application's view data 66): a copy leaves them to the seed and a reader makes no record of
+// them.
+constexpr int DGN_SETUP_TYPES[] = {8, 9, 10, 66};
+// Headers that own their members (SURF 18 and 19, BSPSURHDR 24, BSPCURHDR 27): a mode-1 read
+// attaches the members as stored, and the members go with the header.
+constexpr int DGN_MEMBER_HEADER_TYPES[] = {18, 19, 24, 27};
+
+template <std::size_t N> constexpr bool dgn_type_in(const int (&types)[N], int type) {
+    for (int t : types)
+        if (t == type)
+            return true;
+    return false;
+}
+constexpr bool dgn_setup_type(int type) { return dgn_type_in(DGN_SETUP_TYPES, type); }
+constexpr bool dgn_member_header_type(int type) { return dgn_type_in(DGN_MEMBER_HEADER_TYPES, type); }
 
 // ---- The header block ----
 

@@ -1,7 +1,7 @@
 // The B-spline surface reader of dgnconv3 and the iso-curve trimming (convbspsurf.h).
 #include "xlate/conv/convbspsurf.h"
 
-#include "xlate/conv/convcurves.h"
+#include "xlate/conv/convframe.h"
 #include "xlate/conv/convgeom.h"
 #include "xlate/conv/convheader.h"
 #include "xlate/conv/convwalk.h"

@@ -19,7 +19,7 @@
 //   boundaries without points are skipped like those of another class.
 #pragma once
 
-#include "geom/types/gtype.h"
+#include "geom/gtypefree/gtype.h"
 #include "platform/dgnfile/dgnfile.h"
 #include "xlate/conv/convcore.h"
 

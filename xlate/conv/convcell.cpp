@@ -3,6 +3,7 @@
 #include "xlate/conv/convcell.h"
 
 #include "geom/gtypefree/gtypefree.h"
+#include "xlate/conv/convcurves.h"
 #include "xlate/conv/convgeom.h"
 #include "xlate/conv/convheader.h"
 #include "xlate/conv/convwalk.h"
@@ -14,8 +15,6 @@
 #include <vector>
 
 namespace {
-
-void free_record(int format, GType *record) { (format == CONV_FORMAT_2D ? GType2dFree : GTypeFree)(record); }
 
 int make_group(int format, const char *name, int count, GType *const *members, GType **out) {
     return (format == CONV_FORMAT_2D ? MakeGroupRecord2d : MakeGroupRecord)(name, count, members, out);
@@ -192,7 +191,7 @@ int conv_read_cell(int format, void *input, void *transform, int *count, void *a
     if (status == CONV_END || status == CONV_UNEXPECTED_END) {
         conv_write_message(10, call.type);
         for (int i = 0; i < n; ++i)
-            free_record(format, records[i]);
+            conv_free_record(format, records[i]);
         delete[] records;
         return 0;
     }

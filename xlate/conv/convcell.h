@@ -9,7 +9,7 @@
 #pragma once
 
 #include "xlate/conv/convcore.h"
-#include "xlate/conv/convcurves.h"
+#include "xlate/conv/convframe.h"
 
 // The components, converted through the entity map in file order (those that give nothing are
 // passed over), followed by a GGroup over them: 1 and message 4 naming "GGroup"; when no group

@@ -2,7 +2,7 @@
 #include "xlate/conv/convcone.h"
 
 #include "geom/gtypefree/gtypefree.h"
-#include "xlate/conv/convcurves.h"
+#include "xlate/conv/convframe.h"
 #include "xlate/conv/convgeom.h"
 #include "xlate/conv/convheader.h"
 #include "xlate/conv/convsurf.h"

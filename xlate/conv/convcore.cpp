@@ -3,8 +3,8 @@
 
 #include "platform/dgnfile/dgnfile.h"
 #include "platform/framework/localekit.h"
-#include "xlate/conv/xlatelog.h"
-#include "xlate/conv/xlateoptions.h"
+#include "xlate/common/xlatelog.h"
+#include "xlate/common/xlateoptions.h"
 
 #include <cstdarg>
 #include <cstring>
@@ -60,20 +60,6 @@ int lookup_font(const FontMap &map, const char *name, char *buffer) {
     return 0;
 }
 
-// The entity map's entry for the name: rows in order up to the row named "NULL", whose entry
-// is null; null when not found. The sentinel is the last row read, so a map of the sentinel
-// alone is not read past.
-ConverterEntry find_entry(const char *name) {
-    if (!state.binding || !state.binding->entityMap)
-        return nullptr;
-    for (const EntityMapEntry *row = state.binding->entityMap;; ++row) {
-        if (std::strcmp(row->name, name) == 0)
-            return row->entry;
-        if (std::strcmp(row->name, "NULL") == 0)
-            return nullptr;
-    }
-}
-
 } // namespace
 
 CONV_EXPORT int DGNCONVInitializeGlobals(HMODULE module, ConverterBinding *binding, const char *config_path) {
@@ -100,7 +86,7 @@ CONV_EXPORT int DGNCONVProcessYourself(void *input, void *transform, const char 
     if (state.cachedEntry && std::strcmp(name, state.cachedName) == 0) {
         entry = state.cachedEntry;
     } else {
-        entry = find_entry(name);
+        entry = state.binding ? xlate_find_entry(state.binding->entityMap, name) : nullptr;
         if (!entry) {
             conv_write_message(30, name);
             return 0;

@@ -2,57 +2,23 @@
 // through the entity map, the message log, the font maps and the element-id counter. Both
 // libraries link it in, so each instance keeps its own state.
 //
-//   ConverterBinding, EntityMapEntry, ConverterEntry   what a translator server hands over
-//   FontMap, FontMapRow          a font section of the translator configuration
+//   (ConverterBinding, EntityMapEntry, ConverterEntry: xlate/common/xlatebinding.h)
 //   DGNCONVInitializeGlobals, DGNCONVProcessYourself, DGNCONVResetGlobals,
 //   DGNCONVStartLogging, DGNCONVStopLogging            the five exports
 //   conv_write_message           a numbered message to the log
 //   conv_read_font, conv_write_font   the two font maps
 //   conv_next_element_id         the next record's element id
-//   conv_read_section            a font section into a FontMap
-//   conv_copy_name               a name into a row's 100 characters
 //   conv_master_scale            master units per design unit of the input
 #pragma once
 
 #include "platform/win32/win32.h"
+#include "xlate/common/xlatebinding.h"
+#include "xlate/common/xlatenames.h"
 
 #include <cstddef>
 #include <cstdint>
 
 #define CONV_EXPORT extern "C" __attribute__((visibility("default")))
-
-// Every converter entry point: the input (a TelvElement for reading, a GType record for
-// writing), the reader's transformation (16 doubles, row order, or null) or the writer's
-// placement (a Transform3d), out count, out array (GType** of new records, or TelvElement**
-// of new buffers, in an array of new[]). 1 when it produced its output, else 0.
-using ConverterEntry = int (*)(void *input, void *transform, int *count, void *array);
-
-constexpr int CONV_NAME_CHARS = 100;
-
-struct EntityMapEntry {
-    char name[CONV_NAME_CHARS]; // an element type name or a record class name; "NULL" ends the map
-    ConverterEntry entry;
-};
-
-constexpr int CONV_MAX_LIBRARIES = 10;
-
-// Owned by the server while the library is initialised; the library keeps the pointer.
-struct ConverterBinding {
-    std::int32_t libraryCount;
-    HMODULE *libraries; // up to CONV_MAX_LIBRARIES
-    EntityMapEntry *entityMap;
-};
-
-struct FontMapRow {
-    char key[CONV_NAME_CHARS];
-    char value[CONV_NAME_CHARS];
-};
-
-struct FontMap {
-    std::int32_t row; // the option-table row it was read from, -1 when nothing was read
-    std::int32_t count;
-    FontMapRow *rows; // new[]
-};
 
 // The message resource library beside the converter libraries.
 constexpr const char *CONV_RESOURCES = "dgnconv.drx";
@@ -81,11 +47,6 @@ int conv_read_font(const char *name, char *buffer);
 int conv_write_font(const char *name, char *buffer);
 // The counter plus one; the first id of a library instance is 1.
 std::uint32_t conv_next_element_id();
-// Reads the section of a whole-section row of the option table into the map: 1, or 0 for
-// another row, a null map, a missing or empty section or no memory for the rows.
-int conv_read_section(const char *config_path, int row, FontMap *out);
-// Copies at most 99 characters of the name and the terminator.
-void conv_copy_name(char *to, const char *from, std::size_t length);
 
 // Master units per design unit of the input (1 without input).
 double conv_master_scale();

@@ -1,18 +1,15 @@
-// The curve element readers of the 3D converter library, and the routines its other readers
-// share.
+// The curve element readers of the 3D converter library, and the curve routines its other
+// readers share (their frame is convframe.h).
 //
 //   GC_TELV_..._To...           the twelve entry points (LINE, LINESTRING, SHAPE, ELLIPSE, ARC,
 //                               BSPCURHDR, CURVE, CPLXSTR, CPLXSHAPE)
-//   MakeConvertedRecord(2d)     a record holding a transformed copy of a geometry
 //   ElementToCurveGeometry, BspCurveElementToGeometry   the geometry of an element, no record
 //   CollectCurveMembers(2d)     member records as complex-string members
 //   GetRecordGeometry(2d)       a record's geometry and its code
 //   MakeGroupRecord(2d)         a named group record over member records
 //   conv_read_...               the bodies of the readers that both libraries export, for
 //                               the record format of the call
-//   ConvReadCall, conv_hand_out, conv_hand_out_converted, conv_hand_out_records,
-//   conv_element_points          the readers' frame
-//   ConvLoadedCopy              a header's working copy with its components loaded
+//   conv_vertex_count           the vertices of a LINESTRING, SHAPE or CURVE
 //
 // Every entry point has the shape of ConverterEntry (convcore.h): the element buffer, the
 // reader's row-order 4x4 transformation or null, out count, out array (new[]) of new GType
@@ -22,13 +19,11 @@
 // transformed first and then flattened into the xy plane.
 #pragma once
 
-#include "geom/types/gtype.h"
+#include "geom/gtypefree/gtype.h"
 #include "platform/dgnfile/dgnfile.h"
 #include "xlate/conv/convcore.h"
+#include "xlate/conv/convframe.h"
 #include "xlate/conv/convwalk.h"
-
-#include <memory>
-#include <vector>
 
 CONV_EXPORT int GC_TELV_LINEToGLine(void *input, void *transform, int *count, void *array);
 CONV_EXPORT int GC_TELV_LINESTRINGToGLineString(void *input, void *transform, int *count, void *array);
@@ -43,12 +38,6 @@ CONV_EXPORT int GC_TELV_CURVEToGLineString(void *input, void *transform, int *co
 CONV_EXPORT int GC_TELV_CPLXSTRToGComplexString(void *input, void *transform, int *count, void *array);
 CONV_EXPORT int GC_TELV_CPLXSHAPEToGComplexString(void *input, void *transform, int *count, void *array);
 
-// A new record of the element's header over a copy of the geometry mapped through the
-// transformation (unchanged without one). 1; 0 and no record when the copy or the record
-// fails. The geometry stays the caller's.
-int MakeConvertedRecord(const GeomRef &geometry, const double *transform, const TelvElement *element, GType **out);
-int MakeConvertedRecord2d(const GeomRef &geometry, const double *transform, const TelvElement *element,
-                          GType2d **out);
 // The geometry of a LINE, LINESTRING, SHAPE, CURVE (interpolated), ELLIPSE or ARC (a zero
 // sweep kept as it is), without transformation, record or message; 0 for another type.
 int ElementToCurveGeometry(const TelvElement *element, const double *transform, GeomRef *out);
@@ -72,21 +61,6 @@ int MakeGroupRecord(const char *name, int count, GType *const *members, GType **
 // The same group over 2D records; a group whose members cannot be added is freed.
 int MakeGroupRecord2d(const char *name, int count, GType2d *const *members, GType2d **out);
 
-// What a read entry point receives, and its element's type name for messages.
-struct ConvReadCall {
-    TelvElement *element;
-    const double *transform;
-    int *count;
-    GType ***array;
-    int format; // CONV_FORMAT_3D or CONV_FORMAT_2D: the records made
-    char type[64];
-
-    ConvReadCall(void *input, void *transformation, int *out_count, void *out_array,
-                 int record_format = CONV_FORMAT_3D);
-    // Clears the outputs: false for no element (then nothing is touched).
-    bool begin();
-    bool flat() const { return format == CONV_FORMAT_2D; }
-};
 // The reader bodies: LINESTRING and SHAPE as a line string; ELLIPSE and ARC; BSPCURHDR; CURVE
 // as a b-spline and as a line string of its points; CPLXSTR and CPLXSHAPE (`who` names the
 // entry point in message 11).
@@ -108,33 +82,3 @@ int conv_read_member_chain(ConvReadCall &call, const char *who, bool closed, Geo
 // The vertex count of a LINESTRING, SHAPE or CURVE whose words and buffer hold that many
 // points, else -1.
 int conv_vertex_count(const TelvElement *e);
-
-// A line record between two points, a zero-length one at its point with a span of 0 (a segment
-// or an edge keeps its place); the 2D form maps the points through the call's transformation
-// and keeps their x and y, the 3D form takes them as they are. Null when none could be made.
-GType *conv_segment_record(const ConvReadCall &call, Point3d a, Point3d b);
-
-// The one-record result: the array, count 1, message 4 (message 14 and 0 without memory).
-int conv_hand_out(ConvReadCall &call, GType *record);
-// The geometry into a record with the call's transformation, the geometry freed either way.
-int conv_hand_out_converted(ConvReadCall &call, const GeomRef &geometry);
-// The records made, packed into the array, and message 4 naming the class given, or without
-// one the first record's ("GType" for none). Without memory the records are freed and
-// message 14 names `who` (the element's type without it): 0.
-int conv_hand_out_records(ConvReadCall &call, std::vector<GType *> &made, const char *class_name,
-                          const char *who = nullptr);
-// The count points (int32 triples) of the element from byte `at` in master units, through
-// the transformation when one is given.
-std::vector<Point3d> conv_element_points(const TelvElement *e, std::size_t at, int count,
-                                         const double *transform = nullptr);
-
-// A working copy of a header with its components loaded by dgnfile (the original's stay as
-// they are); the components are released with the copy.
-struct ConvLoadedCopy {
-    std::unique_ptr<TelvElement> work;
-    int status = 4;
-    explicit ConvLoadedCopy(const TelvElement *element);
-    ConvLoadedCopy(const ConvLoadedCopy &) = delete;
-    ~ConvLoadedCopy();
-    bool loaded() const { return work && status == 0; }
-};

@@ -4,7 +4,7 @@
 #include "geom/gtypefree/gtypefree.h"
 #include "platform/framework/unitsys.h"
 #include "platform/geomlib/linalg1.h"
-#include "xlate/conv/convcurves.h"
+#include "xlate/conv/convframe.h"
 #include "xlate/conv/convheader.h"
 
 #include <cmath>

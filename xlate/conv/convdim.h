@@ -14,7 +14,7 @@
 // resolved stays (0, 0, 0) and keeps its flag and identifier.
 #pragma once
 
-#include "geom/types/gtype.h"
+#include "geom/gtypefree/gtype.h"
 #include "platform/dgnfile/dgnfile.h"
 #include "xlate/conv/convcore.h"
 

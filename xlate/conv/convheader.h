@@ -11,7 +11,7 @@
 //   conv_transform_from_matrix   a rotation transform from a 3x3 matrix
 #pragma once
 
-#include "geom/types/gtype.h"
+#include "geom/gtypefree/gtype.h"
 #include "platform/dgnfile/dgnfile.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 
 #include "geom/gtypefree/gtypefree.h"
 #include "xlate/conv/convbspsurf.h"
-#include "xlate/conv/convcurves.h"
+#include "xlate/conv/convframe.h"
 #include "xlate/conv/convgeom.h"
 #include "xlate/conv/convheader.h"
 #include "xlate/conv/convwalk.h"

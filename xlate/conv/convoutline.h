@@ -19,7 +19,7 @@
 #pragma once
 
 #include "xlate/conv/convcore.h"
-#include "xlate/conv/convcurves.h"
+#include "xlate/conv/convframe.h"
 
 CONV_EXPORT int GC_TELV_BSPSURHDRToGLineString(void *input, void *transform, int *count, void *array);
 CONV_EXPORT int GC_TELV_BSPSURHDRToGLine(void *input, void *transform, int *count, void *array);

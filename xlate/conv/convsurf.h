@@ -22,7 +22,7 @@
 //   as a failed decomposition: the record is kept (message 41).
 #pragma once
 
-#include "geom/types/gtype.h"
+#include "geom/gtypefree/gtype.h"
 #include "platform/dgnfile/dgnfile.h"
 #include "xlate/conv/convcore.h"
 

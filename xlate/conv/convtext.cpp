@@ -4,7 +4,7 @@
 #include "geom/gtypefree/gtypefree.h"
 #include "xlate/conv/convheader.h"
 #include "xlate/conv/convwalk.h"
-#include "xlate/conv/xlatenames.h"
+#include "xlate/common/xlatenames.h"
 
 #include <algorithm>
 #include <cmath>

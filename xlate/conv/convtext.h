@@ -28,7 +28,7 @@
 //   16-bit codes, which the writer makes for codes above 255.
 #pragma once
 
-#include "geom/types/gtype.h"
+#include "geom/gtypefree/gtype.h"
 #include "platform/dgnfile/dgnfile.h"
 #include "xlate/conv/convcore.h"
 

@@ -3,7 +3,7 @@
 
 #include "geom/gtypefree/gtypefree.h"
 #include "xlate/conv/convcore.h"
-#include "xlate/conv/xlatenames.h"
+#include "xlate/common/xlatenames.h"
 
 #include <algorithm>
 #include <cmath>

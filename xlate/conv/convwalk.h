@@ -14,7 +14,7 @@
 //   conv_kind_class_name           "GLine" and the like
 #pragma once
 
-#include "geom/types/gtype.h"
+#include "geom/gtypefree/gtype.h"
 #include "platform/dgnfile/dgnfile.h"
 
 #include <string>

@@ -2,7 +2,7 @@
 #include "xlate/conv/convwriters.h"
 
 #include "xlate/conv/convheader.h"
-#include "xlate/conv/xlatenames.h"
+#include "xlate/common/xlatenames.h"
 
 #include <cmath>
 #include <cstring>

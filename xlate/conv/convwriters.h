@@ -33,10 +33,10 @@
 //   stores in 2D files); an arc whose normal points down has its angles negated there.
 #pragma once
 
-#include "geom/types/gtype.h"
+#include "geom/gtypefree/gtype.h"
 #include "platform/dgnfile/dgnfile.h"
 #include "xlate/conv/convcore.h"
-#include "xlate/conv/xlatenames.h"
+#include "xlate/common/xlatenames.h"
 
 #include <memory>
 #include <vector>

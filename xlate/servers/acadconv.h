@@ -17,7 +17,7 @@
 // delete[].
 #pragma once
 
-#include "geom/types/gtype.h"
+#include "geom/gtypefree/gtype.h"
 #include "platform/dwgfile/dwgfile.h"
 #include "platform/geomlib/linalg1.h"
 #include "xlate/conv/convcore.h"

@@ -37,12 +37,7 @@ void DgnConverters::release() {
 }
 
 ConverterEntry DgnConverters::entry_for(const char *name) const {
-    if (!name)
-        return nullptr;
-    for (const EntityMapEntry *row = binding_.entityMap; row && std::strcmp(row->name, "NULL") != 0; ++row)
-        if (std::strcmp(row->name, name) == 0)
-            return row->entry;
-    return nullptr; // the map ends at its "NULL" row, which names nothing
+    return xlate_find_entry(binding_.entityMap, name);
 }
 
 std::string DgnConverters::file_name() const {

@@ -4,8 +4,8 @@
 #include "geom/gtypefree/gtypefree.h"
 #include "platform/dgnfile/dgnfile.h"
 #include "platform/framework/unitsys.h"
-#include "xlate/conv/xlateoptions.h"
-#include "xlate/servers/ggroup.h"
+#include "xlate/common/xlateoptions.h"
+#include "xlate/common/ggroup.h"
 #include "xlate/servers/xferconfig.h"
 
 #include <cmath>
@@ -46,7 +46,7 @@ TelvElement *new_element() { return static_cast<TelvElement *>(c2d_alloc(sizeof(
 
 void free_element(TelvElement *e) {
     int type = telv_type(e);
-    if (type == 18 || type == 19 || type == 24 || type == 27)
+    if (dgn_member_header_type(type))
         dgn_release_components(e);
     c2d_free(e);
 }
@@ -349,7 +349,7 @@ int ZReadDgn::read_records(int format, int *count, void ***records) {
             break;
         }
         int type = telv_type(element.get());
-        if (type == 8 || type == 9 || type == 10 || type == 66)
+        if (dgn_setup_type(type))
             continue;
         const char *type_name = dgn_type_name(element.get());
         int n = 0;

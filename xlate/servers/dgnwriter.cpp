@@ -1,10 +1,10 @@
 // The design-file writer ZWriteDgn (dgnxfer.h).
 #include "xlate/servers/dgnxfer.h"
 
-#include "geom/types/gtype.h"
+#include "geom/gtypefree/gtype.h"
 #include "platform/framework/unitsys.h"
-#include "xlate/conv/xlatenames.h"
-#include "xlate/conv/xlateoptions.h"
+#include "xlate/common/xlatenames.h"
+#include "xlate/common/xlateoptions.h"
 #include "xlate/servers/xferconfig.h"
 
 #include <cmath>
@@ -62,8 +62,6 @@ double unit_scale(int code) {
 }
 
 bool has_directory(const std::string &path) { return path.find('/') != std::string::npos; }
-
-bool complex_with_members(int type) { return type == 18 || type == 19 || type == 24 || type == 27; }
 
 // A graphic group number a group record's name gives: a whole number from 1 to 65,535, or 0.
 std::uint16_t group_number_of(const GType *group) {
@@ -323,12 +321,12 @@ int ZWriteDgn::PutGraphics(DWORD format, int count, void **records, IZReadData *
     }
 }
 
-// Writes one element (a header of 18, 19, 24 or 27 with its members, which are released then);
+// Writes one element (a member header with its members, which are released then);
 // a failure is reported and writing goes on.
 void ZWriteDgn::write(TelvElement *element, int mode) {
     int type = telv_type(element);
-    int status = complex_with_members(type) ? dgn_write_complex_element(element, mode)
-                                            : dgn_write_element(element, mode);
+    int status = dgn_member_header_type(type) ? dgn_write_complex_element(element, mode)
+                                              : dgn_write_element(element, mode);
     if (status != 0)
         log_.write(33, OP_GRAPHICS, type, output_.c_str());
 }

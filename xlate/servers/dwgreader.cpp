@@ -3,7 +3,7 @@
 
 #include "geom/gtypefree/gtypefree.h"
 #include "platform/framework/unitsys.h"
-#include "xlate/conv/xlateoptions.h"
+#include "xlate/common/xlateoptions.h"
 #include "xlate/servers/xferconfig.h"
 
 #include <cmath>

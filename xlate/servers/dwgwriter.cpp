@@ -3,8 +3,8 @@
 
 #include "platform/framework/objfactory.h"
 #include "platform/framework/unitsys.h"
-#include "xlate/conv/xlatenames.h"
-#include "xlate/conv/xlateoptions.h"
+#include "xlate/common/xlatenames.h"
+#include "xlate/common/xlateoptions.h"
 #include "xlate/servers/xferconfig.h"
 
 #include <strings.h>

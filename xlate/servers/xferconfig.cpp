@@ -2,7 +2,7 @@
 #include "xlate/servers/xferconfig.h"
 
 #include "platform/win32/win32.h"
-#include "xlate/conv/xlateoptions.h"
+#include "xlate/common/xlateoptions.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

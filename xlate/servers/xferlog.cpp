@@ -2,7 +2,7 @@
 #include "xlate/servers/xferlog.h"
 
 #include "platform/framework/localekit.h"
-#include "xlate/conv/xlatelog.h"
+#include "xlate/common/xlatelog.h"
 
 #include <cstdarg>
 

@@ -1,5 +1,6 @@
 // The automation helper kit over the framework stand-in's documents, with members of the test's
 // own classes.
+#include "geom/auto/auto_ids.h" // another class than the extension's
 #include "geom/autokit/autokit.h"
 #include "geom/autokit/autoobject.h"
 #include "geom/autokit/autoops.h"

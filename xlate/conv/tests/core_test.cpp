@@ -1,7 +1,7 @@
 // The converter core: font sections, font lookups, the message log and the name cache, on the
 // core linked into this test (its state is this program's).
 #include "xlate/conv/tests/conv_test.h"
-#include "xlate/conv/xlateoptions.h"
+#include "xlate/common/xlateoptions.h"
 
 #include <fcntl.h>
 

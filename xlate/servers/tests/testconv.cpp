@@ -2,7 +2,7 @@
 // their calls, and DGNCONVProcessYourself answers by element type as a faulty converter might:
 // TELV_LINE gives three slots with a null one between two points, TELV_SHAPE answers without
 // touching the count and array, every other type gives nothing.
-#include "geom/types/gtype.h"
+#include "geom/gtypefree/gtype.h"
 #include "platform/dgnfile/dgnfile.h"
 #include "platform/win32/win32.h"
 

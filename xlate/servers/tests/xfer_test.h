@@ -6,7 +6,7 @@
 #include "xlate/conv/tests/log_pipe.h"
 #include "xlate/servers/xferiface.h"
 
-#include "geom/types/gtype.h"
+#include "geom/gtypefree/gtype.h"
 
 #include <gtest/gtest.h>
 

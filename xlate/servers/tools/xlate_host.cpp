@@ -14,14 +14,14 @@
 // reads IN with the reader and writes OUT with the writer from the seed (a name without a
 // directory is one in the current directory; without --seed, the one the writer's
 // configuration names): the global data, then the records (native: the
-// elements, but for the file's own setup elements of types 8, 9, 10 and 66, which the seed
+// elements, but for the file's own setup elements (DGN_SETUP_TYPES), which the seed
 // brings). The readers use DGNGT3D.INI (2D records: the reader's default), the writer
 // GT3DDGN.INI or GT2DDGN.INI beside the server. It prints the records read, what PutGraphics
 // answered and whether the output was finished. The servers' messages go to standard error.
 #include "platform/dgnfile/dgnfile.h"
 #include "xlate/servers/xferiface.h"
 
-#include "geom/types/gtype.h"
+#include "geom/gtypefree/gtype.h"
 
 #include <unistd.h>
 
@@ -266,8 +266,7 @@ int read(DWORD format, const char *config, const char *file) {
 
 // Elements a copy leaves to the seed: the file's setup, which the reader passes over for records.
 bool setup_element(const TelvElement *e) {
-    int type = telv_type(e);
-    return type == 8 || type == 9 || type == 10 || type == 66;
+    return dgn_setup_type(telv_type(e));
 }
 
 int copy(DWORD format, const char *seed, const char *in, const char *out) {

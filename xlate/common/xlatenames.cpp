@@ -1,9 +1,8 @@
 // What the converter libraries and the translator servers both compile in of the converter
 // routines: names copied into the converters' rows, the font sections read as font maps, and
-// the class names of record kinds (convcore.h, xlatenames.h).
-#include "xlate/conv/xlatenames.h"
-#include "xlate/conv/convcore.h"
-#include "xlate/conv/xlateoptions.h"
+// the class names of record kinds (xlatenames.h).
+#include "xlate/common/xlatenames.h"
+#include "xlate/common/xlateoptions.h"
 
 #include <algorithm>
 #include <cstring>

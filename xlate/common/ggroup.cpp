@@ -1,5 +1,5 @@
 // Graphic-group records (ggroup.h).
-#include "xlate/servers/ggroup.h"
+#include "xlate/common/ggroup.h"
 
 #include "geom/gtypefree/gtypefree.h"
 #include "platform/win32/win32.h"

@@ -1,5 +1,5 @@
 // Numbered messages of the translators (xlatelog.h).
-#include "xlate/conv/xlatelog.h"
+#include "xlate/common/xlatelog.h"
 
 #include "platform/framework/msgtext.h"
 

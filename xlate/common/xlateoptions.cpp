@@ -1,5 +1,5 @@
 // The translators' option table and section reading.
-#include "xlate/conv/xlateoptions.h"
+#include "xlate/common/xlateoptions.h"
 
 #include "platform/win32/win32.h"
 

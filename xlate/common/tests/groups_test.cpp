@@ -1,6 +1,6 @@
 // Graphic-group records: making, finding and filling them, the entry limit and the order
 // check.
-#include "xlate/servers/ggroup.h"
+#include "xlate/common/ggroup.h"
 
 #include "geom/gtypefree/gtypefree.h"
 

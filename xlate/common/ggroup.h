@@ -13,7 +13,7 @@
 // free routines release the array only when the count is not 0).
 #pragma once
 
-#include "geom/types/gtype.h"
+#include "geom/gtypefree/gtype.h"
 
 #include <cstdint>
 
