@@ -61,7 +61,7 @@ install(CODE "
     set(zor_lib \"\${CMAKE_INSTALL_PREFIX}/${ZOR_INSTALL_DIR}\")
     set(zor_registry \"\$ENV{DESTDIR}\${zor_lib}/ombrix.reg\")
     file(REMOVE \"\${zor_registry}\")
-    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${zor_registry}\")
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${zor_lib}/ombrix.reg\")
     message(STATUS \"Registering the servers in: \${zor_registry}\")")
 foreach(server IN LISTS zor_registered_servers)
     get_target_property(tool ${server} ZOR_REGISTER_TOOL)
@@ -79,9 +79,9 @@ install(CODE "file(REMOVE \"\${zor_registry}.lock\")")
 
 # The driver's section for the driver manager's installer: odbcinst -i -d -f <template>.
 install(CODE "
-    set(zor_template \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${ZOR_INSTALL_SHARE_DIR}/odbcinst.ini.template\")
-    message(STATUS \"Installing: \${zor_template}\")
-    file(WRITE \"\${zor_template}\" \"[ZorODBC]
+    set(zor_template \"\${CMAKE_INSTALL_PREFIX}/${ZOR_INSTALL_SHARE_DIR}/odbcinst.ini.template\")
+    message(STATUS \"Installing: \$ENV{DESTDIR}\${zor_template}\")
+    file(WRITE \"\$ENV{DESTDIR}\${zor_template}\" \"[ZorODBC]
 Description = Ombrix ZorODBC, an ODBC 2 driver over the open CAD document
 Driver = \${CMAKE_INSTALL_PREFIX}/${ZOR_INSTALL_DIR}/$<TARGET_FILE_NAME:ZorODBC>
 \")
