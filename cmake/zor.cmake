@@ -38,6 +38,8 @@ function(zor_platform name)
     set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET default VISIBILITY_INLINES_HIDDEN OFF)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    # cmake/install.cmake installs every stand-in beside the servers.
+    set_property(GLOBAL APPEND PROPERTY ZOR_PLATFORM_LIBRARIES ${name})
 endfunction()
 
 # zor_com_server(<name> SOURCES ... [DEPS ...] EXPORTS <symbol> ...): a shared library
@@ -66,9 +68,12 @@ endfunction()
 # zor_register_server(<server> <tool>): after every link of the server, run the registration
 # tool, which registers the server's classes in the build tree's registry (the default registry
 # file beside the platform libraries, platform/win32/ombrix.reg of the build tree) with
-# com_register_server. The tool takes the server's path as its one argument.
+# com_register_server. The tool takes the server's path as its one argument. cmake/install.cmake
+# runs it again at install time, for the installed server and the installed registry.
 function(zor_register_server server tool)
     add_dependencies(${server} ${tool})
+    set_property(GLOBAL APPEND PROPERTY ZOR_REGISTERED_SERVERS ${server})
+    set_property(TARGET ${server} PROPERTY ZOR_REGISTER_TOOL ${tool})
     add_custom_command(TARGET ${server} POST_BUILD
         COMMAND ${CMAKE_COMMAND} -E env --unset=OMBRIX_REGISTRY $<TARGET_FILE:${tool}> $<TARGET_FILE:${server}>
         COMMENT "Registering the classes of ${server}"

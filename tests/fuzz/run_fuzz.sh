@@ -2,6 +2,7 @@
 # Builds a fuzz target with clang beside the ordinary build and runs it for a bounded time over
 # its seed corpus.
 #   run_fuzz.sh <source dir> <build dir> <clang> <clang++> <seconds> <target>
+# The build runs ZOR_JOBS (default: the number of processors) jobs at once.
 # psr_fuzz: every statement of the parser's table, and one a line of seeds.sql.
 # vtd_fuzz: the sample documents, and one a line of seeds.vtd.
 set -euo pipefail
@@ -11,7 +12,7 @@ cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" \
     -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" -DZOR_SANITIZE=ON \
     -DZOR_FUZZ=ON -DZOR_TESTS=OFF > "$build.configure.log"
-cmake --build "$build" --target "$target" -j8 > "$build.$target.build.log"
+cmake --build "$build" --target "$target" -j "${ZOR_JOBS:-$(nproc)}" > "$build.$target.build.log"
 
 corpus=$build/${target}_corpus
 mkdir -p "$corpus"
