@@ -1,6 +1,7 @@
 // Connecting through the driver's exports: data sources of "ODBC.INI", connect strings, the
 // login dialog stand-in, browse connect; and the information, option and transaction calls of a
 // connection.
+#include "engine/runtime/tests/test_env.h"
 #include "odbc/api/connattr.h"
 #include "odbc/api/tests/fixture.h"
 #include "odbc/rq/rq.h"
@@ -9,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include <sys/stat.h>
@@ -419,13 +419,13 @@ TEST(Connect, ZeroAndNegativeBufferLengths) {
 // A document that cannot be loaded fails the connection, and the diagnostic carries the
 // loader's message: the file, and the line and column or the JSON pointer of the fault.
 TEST(Connect, ADocumentThatCannotBeLoadedFailsTheConnection) {
-    const std::string dir = ::testing::TempDir();
+    const scratch_dir scratch;
+    const std::string dir = scratch.path().string() + "/";
     auto document = [&](const std::string &name, const std::string &text) {
-        std::ofstream(dir + name) << text;
+        scratch.write(name, text);
         return dir + name;
     };
     const std::string fifo = dir + "connect_test.fifo";
-    ::unlink(fifo.c_str());
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const struct {
         std::string path;
@@ -464,5 +464,4 @@ TEST(Connect, ADocumentThatCannotBeLoadedFailsTheConnection) {
         EXPECT_EQ(diag_dbc(conn.dbc).rc, SQL_NO_DATA_FOUND); // reported once
     }
     use_document(nullptr);
-    ::unlink(fifo.c_str());
 }
