@@ -198,7 +198,7 @@ const bad_document first_faults[] = {
     {R"({"classes": [{"name": "Pipe", "members": [1]}]})", "bad.vtd: /classes/0/members/0: expected a member object"},
     {"{\"classes\": [{\"name\": \"\xff\"}]}",
      "bad.vtd: line 1, column 24: syntax error while parsing value - invalid string: ill-formed UTF-8 "
-     "byte; last read: '\"\xff'"},
+     "byte; last read: '\"\\xff'"},
 };
 
 } // namespace
