@@ -417,7 +417,8 @@ TEST(Connect, ZeroAndNegativeBufferLengths) {
 }
 
 // A document that cannot be loaded fails the connection, and the diagnostic carries the
-// loader's message: the file, and the line and column or the JSON pointer of the fault.
+// loader's message: the file, and the line and column or the JSON pointer of the fault, whatever
+// bytes the file's name and text hold.
 TEST(Connect, ADocumentThatCannotBeLoadedFailsTheConnection) {
     const scratch_dir scratch;
     const std::string dir = scratch.path().string() + "/";
@@ -436,6 +437,10 @@ TEST(Connect, ADocumentThatCannotBeLoadedFailsTheConnection) {
         {fifo, fifo + ": not a regular file"},
         {"/dev/zero", "/dev/zero: not a regular file"},
         {document("syntax.vtd", "{\n  \"classes\": [ }\n"), dir + "syntax.vtd: line 2, column 16: syntax error while parsing value - unexpected '}'; expected '[', '{', or a literal"},
+        // Bytes that are not UTF-8, in the file's name or quoted from its text, shown as \xhh.
+        {document("quote.vtd", "{\"classes\": [\xff]}"), dir + "quote.vtd: line 1, column 14: syntax error while parsing value - invalid literal; last read: '\"classes\": [\\xff'"},
+        {document("name\xe9.vtd", "{\"classes\": 1}"), dir + "name\\xe9.vtd: /classes: expected an array"},
+        {dir + "\xff\xfe.vtd", dir + "\\xff\\xfe.vtd: cannot read the file: No such file or directory"},
         {document("rule.vtd", R"({"classes": [{"name": "Pipe", "members": [{"name": "D", "type": "R16"}]}]})"),
          dir + "rule.vtd: /classes/0/members/0/type: unknown member type \"R16\""},
         {document("case.vtd", R"({"classes": [{"name": "Pipe"}, {"name": "PIPE"}]})"),
