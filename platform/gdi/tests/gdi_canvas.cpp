@@ -53,11 +53,27 @@ std::string gdi_test_name() {
     return info ? std::string(info->test_suite_name()) + "." + info->name() : "picture";
 }
 
-const std::string &gdi_picture_folder() {
-    static const std::string folder = [] {
+namespace {
+
+// The folder of the process's pictures; removed at exit when every test passed.
+struct picture_folder {
+    std::string path;
+    picture_folder() {
         std::error_code ec;
         std::string pattern = (std::filesystem::temp_directory_path(ec) / "gdi-pictures-XXXXXX").string();
-        return !ec && mkdtemp(pattern.data()) ? pattern : std::string();
-    }();
-    return folder;
+        if (!ec && mkdtemp(pattern.data()))
+            path = pattern;
+    }
+    ~picture_folder() {
+        std::error_code ec;
+        if (!path.empty() && testing::UnitTest::GetInstance()->Passed())
+            std::filesystem::remove_all(path, ec);
+    }
+};
+
+} // namespace
+
+const std::string &gdi_picture_folder() {
+    static const picture_folder folder;
+    return folder.path;
 }
