@@ -920,14 +920,12 @@ class stream_reader {
         return p_ - token_ != first;
     }
 
-    // A JSON number: an integer that fits 64 bits as JSON's own reader keeps it (UNSIGNED when
-    // not negative), else a real.
-    scalar number() {
+    // Steps over the text of a JSON number, which then starts at token_: false when it has a
+    // fraction or an exponent.
+    bool number_text() {
         token_ = p_;
-        bool negative = peek() == '-';
-        if (negative)
+        if (peek() == '-')
             ++p_;
-        std::ptrdiff_t sign = p_ - token_;
         if (peek() == '0')
             ++p_;
         else if (!digits())
@@ -945,6 +943,15 @@ class stream_reader {
             if (!digits())
                 give_up();
         }
+        return integral;
+    }
+
+    // A JSON number: an integer that fits 64 bits as JSON's own reader keeps it (UNSIGNED when
+    // not negative), else a real.
+    scalar number() {
+        bool integral = number_text();
+        bool negative = *token_ == '-';
+        std::ptrdiff_t sign = negative;
         scalar v;
         if (integral) {
             unsigned long long magnitude = 0;
@@ -1025,6 +1032,10 @@ class stream_reader {
         if (depth > max_depth)
             give_up();
         int c = next();
+        if (c == '-' || (c >= '0' && c <= '9')) {
+            number_text(); // read as a number when the objects are read
+            return;
+        }
         if (c != '{' && c != '[') {
             value();
             return;
