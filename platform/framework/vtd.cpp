@@ -684,7 +684,7 @@ bool text_window::refill(const char **keep) {
 // Reads a document's text in one pass straight into the model, with the rules' checks. It gives
 // up (refused) at the first thing that JSON or the rules refuse, and at what it leaves to the
 // loader: a byte-order mark, values before their object's class, a number from_chars cannot
-// read. The loader then reads the whole text and names the first fault, or loads it. Objects
+// read. The loader then reads the text again and names the first fault, or loads it. Objects
 // that come before the classes are stepped over, their syntax checked, and read from their
 // place in the text once the classes are known. Texts it returns are views that last until the
 // next token is read.
