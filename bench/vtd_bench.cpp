@@ -1,6 +1,7 @@
 // Loading a document: the executor tests' generated objects (the first 80,000) written to a
 // .vtd file, loaded by our framework stand-in and by Python's json.load in one run, and the peak
-// memory of a fresh process that only loads it, against the file's size. The main prints both.
+// memory of a fresh process that only loads it, against the file's size. The main prints both,
+// for the classes before the objects and again for the objects before the classes.
 //
 //   load_seconds   the best of a few loads of the file in this process
 //   python_seconds the best of as many json.load calls of the same file (python3)
@@ -112,6 +113,29 @@ bool child_peaks(const std::string &path, long *before, long *after) {
     return ran;
 }
 
+// The document with its "objects" before its "classes".
+std::string objects_first(const std::string &document) {
+    std::size_t classes = document.find("\"classes\""), objects = document.find(", \"objects\"");
+    std::size_t end = document.rfind('}');
+    return "{ " + document.substr(objects + 2, end - objects - 2) + ", " +
+           document.substr(classes, objects - classes) + " }";
+}
+
+// Both measures of the document in the file at path.
+void measure(const std::string &path, const char *order) {
+    double size_mb = static_cast<double>(std::filesystem::file_size(path)) / (1024 * 1024);
+    double ours = load_seconds(path), python = python_seconds(path);
+    std::printf("load of %d objects (%.1f MiB, %s): zfw_load_document %.3f s, python3 json.load %.3f s, ratio %.2f\n",
+                LOADED_OBJECTS, size_mb, order, ours, python, python > 0 ? ours / python : 0.0);
+    long before = 0, after = 0;
+    if (child_peaks(path, &before, &after))
+        std::printf("peak memory of a process that loads it: %.1f MiB (%.1f before the load), %.2f times the "
+                    "file's size\n",
+                    after / 1024.0, before / 1024.0, after / 1024.0 / size_mb);
+    else
+        std::printf("peak memory: the loading process failed\n");
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -120,20 +144,12 @@ int main(int argc, char **argv) {
     std::vector<item_t> items = generated_items();
     items.resize(LOADED_OBJECTS);
     std::string path = std::filesystem::temp_directory_path() / ("vtd_bench_" + std::to_string(getpid()) + ".vtd");
-    std::ofstream(path) << document_of(items);
+    const std::string document = document_of(items);
     items.clear();
-    double size_mb = static_cast<double>(std::filesystem::file_size(path)) / (1024 * 1024);
-
-    double ours = load_seconds(path), python = python_seconds(path);
-    std::printf("load of %d objects (%.1f MiB): zfw_load_document %.3f s, python3 json.load %.3f s, ratio %.2f\n",
-                LOADED_OBJECTS, size_mb, ours, python, python > 0 ? ours / python : 0.0);
-    long before = 0, after = 0;
-    if (child_peaks(path, &before, &after))
-        std::printf("peak memory of a process that loads it: %.1f MiB (%.1f before the load), %.2f times the "
-                    "file's size\n",
-                    after / 1024.0, before / 1024.0, after / 1024.0 / size_mb);
-    else
-        std::printf("peak memory: the loading process failed\n");
+    std::ofstream(path) << document;
+    measure(path, "classes first");
+    std::ofstream(path, std::ios::trunc) << objects_first(document);
+    measure(path, "objects first");
     std::filesystem::remove(path);
     return 0;
 }

@@ -8,6 +8,9 @@
 #include <streambuf>
 #include <string>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 // One log file: opened at the first write, or known to be unavailable.
@@ -20,10 +23,13 @@ class log_file_t {
             tried_ = true; // before the configuration is asked, which may itself log
             char path[CONF_PATH_MAX + 1] = {};
             if (conf_get_item(database().c_str(), item_, sizeof path, path) == 0 && path[0])
-                file_ = std::fopen(path, "a");
+                file_ = open_for_append(path);
         }
         return file_;
     }
+
+    // The file when it is open; never opens it.
+    std::FILE *opened() const { return file_; }
 
     void close() {
         if (file_) std::fclose(file_);
@@ -37,6 +43,18 @@ class log_file_t {
     }
 
   private:
+    // Appends to the file at path, made with mode 0600 when new; a symbolic link there is not
+    // followed (a log directory may be shared), and no child process inherits the file.
+    static std::FILE *open_for_append(const char *path) {
+        int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return nullptr;
+        std::FILE *f = ::fdopen(fd, "a");
+        if (!f)
+            ::close(fd);
+        return f;
+    }
+
     int item_;
     std::FILE *file_ = nullptr;
     bool tried_ = false;
@@ -64,8 +82,9 @@ class trace_buf_t : public std::streambuf {
         if (std::FILE *f = trace_log().file()) std::fwrite(text, 1, static_cast<std::size_t>(n), f);
         return n;
     }
+    // A flush with nothing written makes no log.
     int sync() override {
-        if (std::FILE *f = trace_log().file()) std::fflush(f);
+        if (std::FILE *f = trace_log().opened()) std::fflush(f);
         return 0;
     }
 };

@@ -10,7 +10,8 @@
 //                               configuration of the next write
 //
 // A log is opened for appending at its first write, at the path the configuration gives (items
-// 4 and 5 of conf_get_item); when it cannot be opened, what is written to it is dropped.
+// 4 and 5 of conf_get_item), made with mode 0600 when new and never through a symbolic link;
+// when it cannot be opened, what is written to it is dropped.
 #pragma once
 
 #include <ostream>

@@ -17,7 +17,8 @@
 namespace {
 
 // Tells the caller why its call fails, as COM servers do: the thread's error object gets the
-// text (the real application shows it in a message box).
+// text (the real application shows it in a message box). The loader's messages are UTF-8
+// whatever the file's name and text hold, so none is lost here.
 void report_failure(const std::string &message) {
     std::u16string text;
     com_ptr<ICreateErrorInfo> create;

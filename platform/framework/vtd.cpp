@@ -10,8 +10,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <istream>
 #include <set>
 #include <stdexcept>
+#include <streambuf>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -51,9 +53,57 @@ std::string at(const std::string &pointer, std::size_t index) {
     return pointer + "/" + std::to_string(index);
 }
 
+// The length of the UTF-8 sequence (as RFC 3629 allows them) that starts at p, where n bytes
+// are at hand: 1 to 4; 0 when the bytes there are no sequence; -1 when the n bytes begin one
+// but end before it does.
+int utf8_sequence(const char *p, std::size_t n) {
+    unsigned char c = static_cast<unsigned char>(p[0]);
+    unsigned char low = 0x80, high = 0xBF; // the range of the second byte
+    int length = 0;
+    if (c < 0x80)
+        return 1;
+    if (c >= 0xC2 && c <= 0xDF)
+        length = 2;
+    else if (c >= 0xE0 && c <= 0xEF)
+        length = 3, low = c == 0xE0 ? 0xA0 : 0x80, high = c == 0xED ? 0x9F : 0xBF;
+    else if (c >= 0xF0 && c <= 0xF4)
+        length = 4, low = c == 0xF0 ? 0x90 : 0x80, high = c == 0xF4 ? 0x8F : 0xBF;
+    else
+        return 0;
+    for (int i = 1; i < length; ++i) {
+        if (static_cast<std::size_t>(i) >= n)
+            return -1;
+        unsigned char b = static_cast<unsigned char>(p[i]);
+        if (b < (i == 1 ? low : 0x80) || b > (i == 1 ? high : 0xBF))
+            return 0;
+    }
+    return length;
+}
+
+// text as UTF-8 for a message: each byte that is not part of a UTF-8 sequence (a file name's,
+// or a document's bytes that the parser quotes) shown as \xhh.
+std::string shown_text(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        int n = utf8_sequence(text.data() + i, text.size() - i);
+        if (n > 0) {
+            shown.append(text.data() + i, static_cast<std::size_t>(n));
+            i += static_cast<std::size_t>(n);
+            continue;
+        }
+        static const char digits[] = "0123456789abcdef";
+        unsigned char c = static_cast<unsigned char>(text[i++]);
+        shown += "\\x";
+        shown += digits[c >> 4];
+        shown += digits[c & 15];
+    }
+    return shown;
+}
+
 // A first reading of the text that finds the first key repeated within one object (the parsed
-// document would keep only one of its values). It stops at the first syntax error, which the
-// parse proper then reports.
+// document would keep only one of its values) and the first syntax error, which is named
+// before any repeated key. It reads only up to that error.
 class duplicate_keys : public nlohmann::json_sax<json> {
   public:
     bool null() override { return value(); }
@@ -71,10 +121,9 @@ class duplicate_keys : public nlohmann::json_sax<json> {
     bool key(string_t &key) override {
         frame &top = frames_.back();
         top.key = key;
-        if (top.keys.insert(key).second)
-            return true;
-        first_ = here();
-        return false;
+        if (!top.keys.insert(key).second && first_.empty())
+            first_ = here();
+        return true;
     }
     bool end_object() override {
         frames_.pop_back();
@@ -89,12 +138,15 @@ class duplicate_keys : public nlohmann::json_sax<json> {
         frames_.pop_back();
         return true;
     }
-    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override {
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &e) override {
+        syntax_ = e.what();
         return false;
     }
 
     // The JSON pointer of the first repeated key, or empty.
     const std::string &first() const { return first_; }
+    // The parser's message for the syntax error, or empty.
+    const std::string &syntax() const { return syntax_; }
 
   private:
     struct frame {
@@ -117,6 +169,7 @@ class duplicate_keys : public nlohmann::json_sax<json> {
 
     std::vector<frame> frames_;
     std::string first_;
+    std::string syntax_;
 };
 
 struct type_name {
@@ -562,7 +615,8 @@ class loader {
 // the reader reaches its end, so that a document's text is never all in memory at once.
 class text_window {
   public:
-    explicit text_window(std::string_view text) : end_(text.data() + text.size()), eof_(true) {}
+    explicit text_window(std::string_view text)
+        : start_(text.data()), end_(text.data() + text.size()), eof_(true) {}
     explicit text_window(int fd) : fd_(fd) {}
 
     const char *end() const { return end_; }
@@ -570,16 +624,35 @@ class text_window {
     // Moves the text from *keep on to the window's start, growing the window when that text
     // fills half of it, and reads after it; *keep follows the text. False on a read error.
     bool refill(const char **keep);
+    // Where p, a place in the window, is in the text.
+    std::uint64_t offset_of(const char *p) const { return base_ + static_cast<std::uint64_t>(p - start_); }
+    // The window from offset (one of offset_of) on: its first byte, or null on a read error.
+    const char *seek(std::uint64_t offset);
 
   private:
     static constexpr std::size_t first_size = 256 * 1024;
     int fd_ = -1;
     std::vector<char> buffer_;
+    const char *start_ = nullptr; // the window's first byte, at base_ in the text
     const char *end_ = nullptr;
+    std::uint64_t base_ = 0;
     bool eof_ = false;
 };
 
+const char *text_window::seek(std::uint64_t offset) {
+    if (fd_ < 0)
+        return start_ + offset;
+    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0)
+        return nullptr;
+    start_ = end_ = nullptr;
+    base_ = offset;
+    eof_ = false;
+    const char *first = nullptr;
+    return refill(&first) ? first : nullptr;
+}
+
 bool text_window::refill(const char **keep) {
+    base_ = *keep ? offset_of(*keep) : offset_of(end_);
     std::size_t kept = *keep ? static_cast<std::size_t>(end_ - *keep) : 0;
     std::size_t size = std::max(buffer_.size(), first_size);
     if (kept * 2 > size)
@@ -593,27 +666,28 @@ bool text_window::refill(const char **keep) {
         std::memmove(buffer_.data(), *keep, kept);
     }
     std::size_t filled = kept;
-    while (filled < size) {
+    bool read = true;
+    while (filled < size && !eof_ && read) {
         ssize_t n = ::read(fd_, buffer_.data() + filled, size - filled);
         if (n > 0)
             filled += static_cast<std::size_t>(n);
         else if (n == 0)
             eof_ = true;
-        else if (errno != EINTR)
-            return false;
-        if (eof_)
-            break;
+        else
+            read = errno == EINTR;
     }
-    *keep = buffer_.data();
+    *keep = start_ = buffer_.data();
     end_ = buffer_.data() + filled;
-    return true;
+    return read;
 }
 
 // Reads a document's text in one pass straight into the model, with the rules' checks. It gives
 // up (refused) at the first thing that JSON or the rules refuse, and at what it leaves to the
-// loader: a byte-order mark, objects before the classes, values before their object's class, a
-// number from_chars cannot read. The loader then reads the whole text and names the first
-// fault, or loads it. Texts it returns are views that last until the next token is read.
+// loader: a byte-order mark, values before their object's class, a number from_chars cannot
+// read. The loader then reads the text again and names the first fault, or loads it. Objects
+// that come before the classes are stepped over, their syntax checked, and read from their
+// place in the text once the classes are known. Texts it returns are views that last until the
+// next token is read.
 class stream_reader {
   public:
     struct refused {};
@@ -625,7 +699,8 @@ class stream_reader {
         if (peek() == 0xEF)
             give_up();
         expect('{');
-        bool classes_seen = false, objects_seen = false;
+        bool classes_seen = false, objects_seen = false, objects_later = false;
+        std::uint64_t objects_at = 0;
         if (next() == '}') {
             ++p_;
         } else {
@@ -633,18 +708,31 @@ class stream_reader {
                 std::string_view key = string();
                 bool classes = key == "classes", objects = key == "objects";
                 expect(':');
-                if (classes && !classes_seen && !objects_seen)
+                if (classes && !classes_seen) {
                     classes_seen = true, read_classes();
-                else if (objects && !objects_seen)
+                } else if (objects && !objects_seen && classes_seen) {
                     objects_seen = true, read_objects();
-                else
+                } else if (objects && !objects_seen) {
+                    next();
+                    objects_seen = objects_later = true, objects_at = window_.offset_of(p_);
+                    skip(0);
+                } else {
                     give_up();
+                }
                 if (!more('}'))
                     break;
             }
         }
         skip_space();
-        if (peek() != -1 || !resolve_targets(doc_))
+        if (peek() != -1)
+            give_up();
+        if (objects_later) {
+            p_ = token_ = window_.seek(objects_at);
+            if (!p_)
+                give_up();
+            read_objects();
+        }
+        if (!resolve_targets(doc_))
             give_up();
         zfw_finish_document(doc_);
     }
@@ -807,25 +895,13 @@ class stream_reader {
         }
     }
 
-    // Steps over one UTF-8 sequence of two to four bytes, as RFC 3629 allows them.
+    // Steps over one UTF-8 sequence of two to four bytes.
     void utf8() {
-        unsigned char c = static_cast<unsigned char>(*p_);
-        unsigned char low = 0x80, high = 0xBF; // the range of the second byte
-        int n = 0;
-        if (c >= 0xC2 && c <= 0xDF)
-            n = 2;
-        else if (c >= 0xE0 && c <= 0xEF)
-            n = 3, low = c == 0xE0 ? 0xA0 : 0x80, high = c == 0xED ? 0x9F : 0xBF;
-        else if (c >= 0xF0 && c <= 0xF4)
-            n = 4, low = c == 0xF0 ? 0x90 : 0x80, high = c == 0xF4 ? 0x8F : 0xBF;
-        else
+        int n;
+        while ((n = utf8_sequence(p_, static_cast<std::size_t>(window_.end() - p_))) < 0)
+            read_on();
+        if (n == 0)
             give_up();
-        need(n);
-        for (int i = 1; i < n; ++i) {
-            unsigned char b = static_cast<unsigned char>(p_[i]);
-            if (b < (i == 1 ? low : 0x80) || b > (i == 1 ? high : 0xBF))
-                give_up();
-        }
         p_ += n;
     }
 
@@ -844,14 +920,12 @@ class stream_reader {
         return p_ - token_ != first;
     }
 
-    // A JSON number: an integer that fits 64 bits as JSON's own reader keeps it (UNSIGNED when
-    // not negative), else a real.
-    scalar number() {
+    // Steps over the text of a JSON number, which then starts at token_: false when it has a
+    // fraction or an exponent.
+    bool number_text() {
         token_ = p_;
-        bool negative = peek() == '-';
-        if (negative)
+        if (peek() == '-')
             ++p_;
-        std::ptrdiff_t sign = p_ - token_;
         if (peek() == '0')
             ++p_;
         else if (!digits())
@@ -869,6 +943,15 @@ class stream_reader {
             if (!digits())
                 give_up();
         }
+        return integral;
+    }
+
+    // A JSON number: an integer that fits 64 bits as JSON's own reader keeps it (UNSIGNED when
+    // not negative), else a real.
+    scalar number() {
+        bool integral = number_text();
+        bool negative = *token_ == '-';
+        std::ptrdiff_t sign = negative;
         scalar v;
         if (integral) {
             unsigned long long magnitude = 0;
@@ -942,6 +1025,34 @@ class stream_reader {
         case scalar::REAL: return json(v.real);
         default: return json(std::string(v.text));
         }
+    }
+
+    // Steps over a JSON value, checking its syntax.
+    void skip(int depth) {
+        if (depth > max_depth)
+            give_up();
+        int c = next();
+        if (c == '-' || (c >= '0' && c <= '9')) {
+            number_text(); // read as a number when the objects are read
+            return;
+        }
+        if (c != '{' && c != '[') {
+            value();
+            return;
+        }
+        ++p_;
+        char close = c == '{' ? '}' : ']';
+        if (next() == close) {
+            ++p_;
+            return;
+        }
+        do {
+            if (c == '{') {
+                string();
+                expect(':');
+            }
+            skip(depth + 1);
+        } while (more(close));
     }
 
     void read_classes() {
@@ -1068,8 +1179,7 @@ zfw_document *read_in_one_pass(const char *text, text_window &window, const char
 }
 
 // "line L, column C: what" from the parser's message, else its message without the tag.
-std::string syntax_message(const char *name, const json::exception &e) {
-    std::string what = e.what();
+std::string syntax_message(const char *name, std::string what) {
     std::size_t tag_end = what.find("] ");
     if (tag_end != std::string::npos)
         what.erase(0, tag_end + 2);
@@ -1082,9 +1192,10 @@ std::string syntax_message(const char *name, const json::exception &e) {
     return std::string(name) + ": " + what;
 }
 
+// Every message leaves the loader as UTF-8, whatever bytes the file's name or text holds.
 HRESULT finish(HRESULT hr, const std::string &text, std::string *message) {
     if (message)
-        *message = text;
+        *message = shown_text(text);
     return hr;
 }
 
@@ -1095,11 +1206,10 @@ bool fits_memory(off_t size) {
     return pages <= 0 || page <= 0 || size / page < pages;
 }
 
-// Opens the regular file at path for reading into *fd, its size into *size: 0, or the errno of
-// the failure (ENODEV for a file that is not a regular one: a FIFO, a device or a directory
-// would block or never end; ENOMEM for one larger than memory). Opening does not wait for a
-// FIFO's writer.
-int open_regular_file(const char *path, int *fd, off_t *size) {
+// Opens the regular file at path for reading into *fd: 0, or the errno of the failure (ENODEV
+// for a file that is not a regular one: a FIFO, a device or a directory would block or never
+// end; ENOMEM for one larger than memory). Opening does not wait for a FIFO's writer.
+int open_regular_file(const char *path, int *fd) {
     *fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (*fd < 0)
         return errno;
@@ -1112,35 +1222,43 @@ int open_regular_file(const char *path, int *fd, off_t *size) {
         ::close(*fd);
         *fd = -1;
     }
-    *size = st.st_size;
     return error;
 }
 
-// Reads the whole regular file at path into *text: 0, or the errno of the failure, as above.
-int read_regular_file(const char *path, std::string *text) {
-    int fd = -1;
-    off_t size = 0;
-    int error = open_regular_file(path, &fd, &size);
-    if (!error) {
-        text->reserve(static_cast<std::size_t>(size)); // may throw std::bad_alloc
-        char buffer[65536];
-        for (;;) {
-            ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n > 0) {
-                text->append(buffer, static_cast<std::size_t>(n));
-                continue;
-            }
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                error = errno;
-            break;
-        }
+// An open file's text for the JSON parser, read a part at a time from its start; a read error
+// ends the text and is kept.
+class file_text : public std::streambuf {
+  public:
+    explicit file_text(int fd) : fd_(fd) {}
+
+    // The text from its start again.
+    void rewind() {
+        setg(buffer_, buffer_, buffer_);
+        if (::lseek(fd_, 0, SEEK_SET) != 0)
+            error_ = errno;
     }
-    if (fd >= 0)
-        ::close(fd);
-    return error;
-}
+    int error() const { return error_; }
+
+  protected:
+    int_type underflow() override {
+        ssize_t n;
+        do
+            n = ::read(fd_, buffer_, sizeof buffer_);
+        while (n < 0 && errno == EINTR);
+        if (n <= 0) {
+            if (n < 0)
+                error_ = errno;
+            return traits_type::eof();
+        }
+        setg(buffer_, buffer_, buffer_ + n);
+        return traits_type::to_int_type(buffer_[0]);
+    }
+
+  private:
+    int fd_;
+    int error_ = 0;
+    char buffer_[65536];
+};
 
 HRESULT loaded(zfw_document *doc, IUnknown **document, std::string *message) {
     *document = doc->unknown();
@@ -1149,14 +1267,23 @@ HRESULT loaded(zfw_document *doc, IUnknown **document, std::string *message) {
     return S_OK;
 }
 
-// The document of text read by the loader, which checks in the rules' order and words the
-// refusal of the first fault.
-HRESULT load_checked(std::string_view text, const char *name, IUnknown **document, std::string *message) {
+// The document of the text that open() hands to the JSON parser (from its start, each time it
+// is called), read by the loader, which checks in the rules' order and words the refusal of the
+// first fault. The parser reads the text up to its first syntax error, which it names; only a
+// text that is JSON is read again into the loader's JSON. unreadable(), when not empty, is why
+// the text could not be read to its end.
+template <class Open, class Unreadable>
+HRESULT load_checked(Open open, Unreadable unreadable, const char *name, IUnknown **document,
+                     std::string *message) {
     zfw_document *doc = nullptr;
     try {
         duplicate_keys duplicates;
-        json::sax_parse(text.begin(), text.end(), &duplicates);
-        json root = json::parse(text.begin(), text.end());
+        json::sax_parse(open(), &duplicates);
+        if (std::string why = unreadable(); !why.empty())
+            return finish(ZFW_E_CANTOPEN, std::string(name) + ": cannot read the file: " + why, message);
+        if (!duplicates.syntax().empty())
+            return finish(ZFW_E_BADDOCUMENT, syntax_message(name, duplicates.syntax()), message);
+        json root = json::parse(open());
         doc = zfw_new_document();
         loader load(name, *doc);
         if (!duplicates.first().empty())
@@ -1169,7 +1296,7 @@ HRESULT load_checked(std::string_view text, const char *name, IUnknown **documen
     } catch (const json::exception &e) {
         if (doc)
             doc->Release();
-        return finish(ZFW_E_BADDOCUMENT, syntax_message(name, e), message);
+        return finish(ZFW_E_BADDOCUMENT, syntax_message(name, e.what()), message);
     } catch (const std::bad_alloc &) {
         if (doc)
             doc->Release();
@@ -1182,24 +1309,25 @@ HRESULT load_checked(std::string_view text, const char *name, IUnknown **documen
     return loaded(doc, document, message);
 }
 
-// The document at path read in one pass, or null when it is not (the loader then reads the
-// file whole and words the refusal, or loads what the reader left to it).
-zfw_document *read_file_in_one_pass(const char *path) {
-    int fd = -1;
-    off_t size = 0;
-    if (open_regular_file(path, &fd, &size) != 0)
-        return nullptr;
-    zfw_document *doc = nullptr;
+// The document of the open file fd named path: read in one pass, else by the loader.
+HRESULT load_file(int fd, const char *path, IUnknown **document, std::string *message) {
     try {
         text_window window(fd);
-        doc = read_in_one_pass(nullptr, window, path);
+        if (zfw_document *doc = read_in_one_pass(nullptr, window, path))
+            return loaded(doc, document, message);
     } catch (const std::bad_alloc &) {
-        ::close(fd);
-        throw;
-    } catch (const std::exception &) {
+        return finish(E_OUTOFMEMORY, std::string(path) + ": out of memory", message);
+    } catch (const std::exception &) { // the loader tells
     }
-    ::close(fd);
-    return doc;
+    file_text text(fd);
+    std::istream stream(&text);
+    auto open = [&]() -> std::istream & {
+        text.rewind();
+        stream.clear();
+        return stream;
+    };
+    auto unreadable = [&] { return text.error() ? std::string(std::strerror(text.error())) : std::string(); };
+    return load_checked(open, unreadable, path, document, message);
 }
 
 } // namespace
@@ -1219,7 +1347,7 @@ HRESULT zfw_parse_document(std::string_view text, const char *name, IUnknown **d
         return finish(E_OUTOFMEMORY, std::string(name) + ": out of memory", message);
     } catch (const std::exception &) { // the loader tells
     }
-    return load_checked(text, name, document, message);
+    return load_checked([&] { return text; }, [] { return std::string(); }, name, document, message);
 }
 
 HRESULT zfw_load_document(const char *path, IUnknown **document, std::string *message) {
@@ -1228,15 +1356,8 @@ HRESULT zfw_load_document(const char *path, IUnknown **document, std::string *me
     *document = nullptr;
     if (!path || !*path)
         return finish(E_INVALIDARG, "no document file named", message);
-    std::string text;
-    int error = 0;
-    try {
-        if (zfw_document *doc = read_file_in_one_pass(path))
-            return loaded(doc, document, message);
-        error = read_regular_file(path, &text);
-    } catch (const std::bad_alloc &) {
-        return finish(E_OUTOFMEMORY, std::string(path) + ": out of memory", message);
-    }
+    int fd = -1;
+    int error = open_regular_file(path, &fd);
     if (error == ENODEV)
         return finish(ZFW_E_CANTOPEN, std::string(path) + ": not a regular file", message);
     if (error == ENOMEM)
@@ -1244,5 +1365,7 @@ HRESULT zfw_load_document(const char *path, IUnknown **document, std::string *me
     if (error)
         return finish(ZFW_E_CANTOPEN, std::string(path) + ": cannot read the file: " + std::strerror(error),
                       message);
-    return load_checked(text, path, document, message);
+    HRESULT hr = load_file(fd, path, document, message);
+    ::close(fd);
+    return hr;
 }

@@ -59,7 +59,9 @@
 // FIFO, a device or a directory is refused at once), ZFW_E_BADDOCUMENT when it breaks a rule,
 // E_OUTOFMEMORY when it does not fit in memory. message (when given) then holds the reason,
 // starting with the file's name and the place: "line L, column C" for JSON syntax, else the
-// JSON pointer of the offending value. No exception leaves the loader.
+// JSON pointer of the offending value. The message is UTF-8: a byte of the name or of the
+// quoted text that is not part of a UTF-8 sequence is shown as \xhh. A text that is not JSON
+// is read only up to its fault. No exception leaves the loader.
 HRESULT zfw_load_document(const char *path, IUnknown **document, std::string *message);
 // The same for text in memory; name stands for the file in messages.
 HRESULT zfw_parse_document(std::string_view text, const char *name, IUnknown **document,

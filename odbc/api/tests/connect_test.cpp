@@ -1,6 +1,7 @@
 // Connecting through the driver's exports: data sources of "ODBC.INI", connect strings, the
 // login dialog stand-in, browse connect; and the information, option and transaction calls of a
 // connection.
+#include "engine/runtime/tests/test_env.h"
 #include "odbc/api/connattr.h"
 #include "odbc/api/tests/fixture.h"
 #include "odbc/rq/rq.h"
@@ -9,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include <sys/stat.h>
@@ -417,15 +417,16 @@ TEST(Connect, ZeroAndNegativeBufferLengths) {
 }
 
 // A document that cannot be loaded fails the connection, and the diagnostic carries the
-// loader's message: the file, and the line and column or the JSON pointer of the fault.
+// loader's message: the file, and the line and column or the JSON pointer of the fault, whatever
+// bytes the file's name and text hold.
 TEST(Connect, ADocumentThatCannotBeLoadedFailsTheConnection) {
-    const std::string dir = ::testing::TempDir();
+    const scratch_dir scratch;
+    const std::string dir = scratch.path().string() + "/";
     auto document = [&](const std::string &name, const std::string &text) {
-        std::ofstream(dir + name) << text;
+        scratch.write(name, text);
         return dir + name;
     };
     const std::string fifo = dir + "connect_test.fifo";
-    ::unlink(fifo.c_str());
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const struct {
         std::string path;
@@ -436,6 +437,10 @@ TEST(Connect, ADocumentThatCannotBeLoadedFailsTheConnection) {
         {fifo, fifo + ": not a regular file"},
         {"/dev/zero", "/dev/zero: not a regular file"},
         {document("syntax.vtd", "{\n  \"classes\": [ }\n"), dir + "syntax.vtd: line 2, column 16: syntax error while parsing value - unexpected '}'; expected '[', '{', or a literal"},
+        // Bytes that are not UTF-8, in the file's name or quoted from its text, shown as \xhh.
+        {document("quote.vtd", "{\"classes\": [\xff]}"), dir + "quote.vtd: line 1, column 14: syntax error while parsing value - invalid literal; last read: '\"classes\": [\\xff'"},
+        {document("name\xe9.vtd", "{\"classes\": 1}"), dir + "name\\xe9.vtd: /classes: expected an array"},
+        {dir + "\xff\xfe.vtd", dir + "\\xff\\xfe.vtd: cannot read the file: No such file or directory"},
         {document("rule.vtd", R"({"classes": [{"name": "Pipe", "members": [{"name": "D", "type": "R16"}]}]})"),
          dir + "rule.vtd: /classes/0/members/0/type: unknown member type \"R16\""},
         {document("case.vtd", R"({"classes": [{"name": "Pipe"}, {"name": "PIPE"}]})"),
@@ -464,5 +469,4 @@ TEST(Connect, ADocumentThatCannotBeLoadedFailsTheConnection) {
         EXPECT_EQ(diag_dbc(conn.dbc).rc, SQL_NO_DATA_FOUND); // reported once
     }
     use_document(nullptr);
-    ::unlink(fifo.c_str());
 }

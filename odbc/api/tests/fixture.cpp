@@ -13,8 +13,8 @@ namespace {
 class odbc_config_t : public ::testing::Environment {
   public:
     void SetUp() override {
-        char pattern[] = "/tmp/odbc_tests_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = (std::filesystem::temp_directory_path() / "odbc_tests_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
         std::ofstream(dir_ + "/odbcinst.ini") << "[ZorODBC]\nDriver = libZorODBC.so\n";
         std::ofstream(dir_ + "/odbc.ini")

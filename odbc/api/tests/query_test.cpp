@@ -4,13 +4,13 @@
 #include "engine/runtime/dbg.h"
 #include "engine/runtime/sqlda.h"
 #include "engine/runtime/tests/log_capture.h"
+#include "engine/runtime/tests/test_env.h"
 #include "odbc/api/tests/fixture.h"
 #include "odbc/rq/engine.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -257,7 +257,8 @@ TEST(Query, PutDataBeyondItsWorkBuffer) {
 
 // Rows come in batches of as many as fit 1000 bytes: 250 rows of one INTEGER column a request.
 TEST(Query, FetchBatchesOf1000Bytes) {
-    const std::string path = ::testing::TempDir() + "tanks.vtd";
+    scratch_dir dir;
+    const std::string path = (dir.path() / "tanks.vtd").string();
     {
         std::ofstream out(path);
         out << R"({"classes": [{"name": "Tank", "members": [{"name": "No", "type": "I4"}]}], "objects": [)";
@@ -288,14 +289,14 @@ TEST(Query, FetchBatchesOf1000Bytes) {
         EXPECT_EQ(handle_stmt(s.h)->fetch_requests, sent);
     }
     use_document(nullptr);
-    std::remove(path.c_str());
 }
 
 // Numbers bound to the C type they already are (or a wider one) are copied as they are; the
 // choice is made once per binding, so a column bound anew between fetches, or unbound, takes
 // the new binding's conversion from the next row on.
 TEST(Query, NumbersIntoTheirOwnCTypesFollowEveryBinding) {
-    const std::string path = ::testing::TempDir() + "gauges.vtd";
+    scratch_dir dir;
+    const std::string path = (dir.path() / "gauges.vtd").string();
     {
         std::ofstream out(path);
         out << R"({"classes": [{"name": "Gauge", "members": [{"name": "No", "type": "I4"}, )"
@@ -377,7 +378,6 @@ TEST(Query, NumbersIntoTheirOwnCTypesFollowEveryBinding) {
         EXPECT_EQ(SQLFetch(s.h), SQL_NO_DATA_FOUND);
     }
     use_document(nullptr);
-    std::remove(path.c_str());
 }
 
 // The last session of another environment ending clears the converter registry; the bound
@@ -418,7 +418,8 @@ TEST(Query, ConvertersOutliveAnotherEnvironmentsLastSession) {
 // terminator, or cut (01004) with the whole length; NULL leaves the buffer; a binding made anew
 // between fetches takes its own size.
 TEST(Query, TextsIntoBoundBuffersOfEverySize) {
-    const std::string path = ::testing::TempDir() + "labels.vtd";
+    scratch_dir dir;
+    const std::string path = (dir.path() / "labels.vtd").string();
     {
         std::ofstream out(path);
         out << R"({"classes": [{"name": "Label", "members": [{"name": "No", "type": "I4"}, {"name": "Text", "type": "BSTR"}]}], )"
@@ -477,7 +478,6 @@ TEST(Query, TextsIntoBoundBuffersOfEverySize) {
         EXPECT_EQ(other_len, 0);
     }
     use_document(nullptr);
-    std::remove(path.c_str());
 }
 
 TEST(Query, RowsPerFetchByRowLength) {

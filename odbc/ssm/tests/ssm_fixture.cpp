@@ -121,8 +121,8 @@ void engine_test::SetUp() {
     unsetenv("DB_NAME");
     zfw_reset();
     zfw_set_active_document(sample_path().c_str());
-    char tmpl[] = "/tmp/ssm_engine_XXXXXX";
-    root = mkdtemp(tmpl);
+    std::string tmpl = (std::filesystem::temp_directory_path() / "ssm_engine_XXXXXX").string();
+    root = mkdtemp(tmpl.data());
     std::filesystem::create_directories(root + "/lib");
     std::ofstream(root + "/lib/qre_erro") << "20024 Sorry, operation not implemented yet\n"
                                              "20040 Cursor not opened\n"

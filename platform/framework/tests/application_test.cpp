@@ -152,6 +152,44 @@ TEST_F(Attach, AnActiveDocumentThatDoesNotLoadIsTheApplicationsFailure) {
     EXPECT_TRUE(running_application());
 }
 
+// The loader's message is the error object's description, also when the file's name or the
+// text it quotes holds bytes that are not UTF-8 (shown as \xhh).
+TEST_F(Attach, TheLoadersMessageIsTheErrorObjectsDescription) {
+    const private_dir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const struct {
+        std::string name, text;
+        bool opened; // through the document opener, else as the active document
+        HRESULT hr;
+        std::string description; // after the directory
+    } cases[] = {
+        {"bad\xff.vtd", "{\"classes\": 1}", false, ZFW_E_BADDOCUMENT, "/bad\\xff.vtd: /classes: expected an array"},
+        {"\xc0.vtd", "", false, ZFW_E_CANTOPEN, "/\\xc0.vtd: cannot read the file: No such file or directory"},
+        {"quote.vtd", "\xff", true, ZFW_E_BADDOCUMENT,
+         "/quote.vtd: line 1, column 1: syntax error while parsing value - invalid literal; last read: '\\xff'"},
+        {"quote.vtd", "\xff", false, ZFW_E_BADDOCUMENT,
+         "/quote.vtd: line 1, column 1: syntax error while parsing value - invalid literal; last read: '\\xff'"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = c.text.empty() ? dir.at(c.name) : dir.write(c.name, c.text);
+        com_ptr<IUnknown> document;
+        if (c.opened) {
+            zfw_run_application(nullptr);
+            EXPECT_EQ(open_through(running_application().get(), wide(path), &document), c.hr);
+        } else {
+            zfw_set_active_document(path.c_str());
+            EXPECT_EQ(attach(&document), c.hr);
+        }
+        EXPECT_FALSE(document);
+        com_ptr<IErrorInfo> info;
+        ASSERT_EQ(GetErrorInfo(0, info.put()), S_OK);
+        bstr_holder description;
+        ASSERT_EQ(info->GetDescription(&description.text), S_OK);
+        EXPECT_EQ(description.str(), dir.path() + c.description);
+    }
+}
+
 TEST_F(Attach, ATestRunsAnApplicationWithADocumentInMemory) {
     com_ptr<IUnknown> fixture;
     ASSERT_EQ(zfw_parse_document(R"({"classes": [{"name": "Pipe"}, {"name": "beam"}]})", "fixture",

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cstring>
 #include <filesystem>
@@ -198,7 +200,7 @@ const bad_document first_faults[] = {
     {R"({"classes": [{"name": "Pipe", "members": [1]}]})", "bad.vtd: /classes/0/members/0: expected a member object"},
     {"{\"classes\": [{\"name\": \"\xff\"}]}",
      "bad.vtd: line 1, column 24: syntax error while parsing value - invalid string: ill-formed UTF-8 "
-     "byte; last read: '\"\xff'"},
+     "byte; last read: '\"\\xff'"},
 };
 
 } // namespace
@@ -237,13 +239,11 @@ TEST(DocumentFiles, AMissingOrUnreadableFileIsNamed) {
 // Only a regular file is read: a FIFO without a writer, a device that never ends and a file
 // larger than memory are refused at once, each with its reason.
 TEST(DocumentFiles, OnlyARegularFileThatFitsInMemoryIsRead) {
-    const auto dir = std::filesystem::temp_directory_path();
-    const auto fifo = dir / ("vtd_test_fifo_" + std::to_string(getpid()));
-    const auto huge = dir / ("vtd_test_huge_" + std::to_string(getpid()) + ".vtd");
+    const private_dir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const std::string fifo = dir.at("fifo"), huge = dir.write("huge.vtd", "");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    {
-        std::ofstream sparse(huge); // larger than memory, yet hardly a block on the disk
-    }
+    // Larger than memory, yet hardly a block on the disk.
     const off_t memory = static_cast<off_t>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGE_SIZE);
     ASSERT_EQ(truncate(huge.c_str(), memory + (off_t(1) << 30)), 0);
     const struct {
@@ -251,10 +251,10 @@ TEST(DocumentFiles, OnlyARegularFileThatFitsInMemoryIsRead) {
         HRESULT hr;
         std::string message;
     } cases[] = {
-        {fifo.string(), ZFW_E_CANTOPEN, fifo.string() + ": not a regular file"},
+        {fifo, ZFW_E_CANTOPEN, fifo + ": not a regular file"},
         {"/dev/zero", ZFW_E_CANTOPEN, "/dev/zero: not a regular file"},
         {"/dev/urandom", ZFW_E_CANTOPEN, "/dev/urandom: not a regular file"},
-        {huge.string(), E_OUTOFMEMORY, huge.string() + ": out of memory"},
+        {huge, E_OUTOFMEMORY, huge + ": out of memory"},
     };
     for (const auto &c : cases) {
         com_ptr<IUnknown> document;
@@ -263,18 +263,73 @@ TEST(DocumentFiles, OnlyARegularFileThatFitsInMemoryIsRead) {
         EXPECT_EQ(message, c.message);
         EXPECT_EQ(document.get(), nullptr);
     }
-    std::filesystem::remove(fifo);
-    std::filesystem::remove(huge);
 }
 
 TEST(DocumentFiles, ABadFileIsNamedByItsPath) {
-    auto path = std::filesystem::temp_directory_path() / ("vtd_test_" + std::to_string(getpid()) + ".vtd");
-    std::ofstream(path) << "{\n  \"classes\": [ { \"name\": \"Pipe\", \"extent\": 3 } ]\n}\n";
+    const private_dir dir;
+    const std::string path = dir.write("bad.vtd", "{\n  \"classes\": [ { \"name\": \"Pipe\", \"extent\": 3 } ]\n}\n");
     com_ptr<IUnknown> document;
     std::string message;
     EXPECT_EQ(zfw_load_document(path.c_str(), document.put(), &message), ZFW_E_BADDOCUMENT);
-    EXPECT_EQ(message, path.string() + ": /classes/0/extent: expected a text");
-    std::filesystem::remove(path);
+    EXPECT_EQ(message, path + ": /classes/0/extent: expected a text");
+}
+
+// A message is UTF-8 whatever bytes the file's name and text hold: a byte that is not part of
+// a UTF-8 sequence is shown as \xhh, in the name and where the parser quotes the text.
+TEST(DocumentFiles, EveryMessageIsUtf8) {
+    const private_dir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const struct {
+        std::string name, text; // no text: no such file
+        HRESULT hr;
+        std::string message; // after the escaped path
+    } cases[] = {
+        {"\xff\xfe.vtd", "", ZFW_E_CANTOPEN, "/\\xff\\xfe.vtd: cannot read the file: No such file or directory"},
+        {"caf\xe9.vtd", "{\"classes\": 1}", ZFW_E_BADDOCUMENT, "/caf\\xe9.vtd: /classes: expected an array"},
+        {"caf\xc3\xa9.vtd", "{\"classes\": 1}", ZFW_E_BADDOCUMENT, "/caf\xc3\xa9.vtd: /classes: expected an array"},
+        {"\xe2\x82.vtd", "{}", S_OK, ""},
+        {"quote.vtd", "{\"classes\": [{\"name\": \"\xff\"}]}", ZFW_E_BADDOCUMENT,
+         "/quote.vtd: line 1, column 24: syntax error while parsing value - invalid string: ill-formed "
+         "UTF-8 byte; last read: '\"\\xff'"},
+        {"cut.vtd", "{\"classes\": [{\"name\": \"\xe2\x82\"}]}", ZFW_E_BADDOCUMENT,
+         "/cut.vtd: line 1, column 26: syntax error while parsing value - invalid string: ill-formed "
+         "UTF-8 byte; last read: '\"\\xe2\\x82\"'"},
+        {"literal.vtd", "\xc3\xa9\xc3", ZFW_E_BADDOCUMENT,
+         "/literal.vtd: line 1, column 1: syntax error while parsing value - invalid literal; last read: "
+         "'\\xc3'"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.at(c.name);
+        if (!c.text.empty())
+            dir.write(c.name, c.text);
+        com_ptr<IUnknown> document;
+        std::string message;
+        EXPECT_EQ(zfw_load_document(path.c_str(), document.put(), &message), c.hr);
+        EXPECT_EQ(message, c.message.empty() ? "" : dir.path() + c.message);
+        std::u16string wide;
+        EXPECT_TRUE(ole_widen(message.data(), message.size(), &wide));
+    }
+}
+
+// A large file that is not JSON is refused at its first byte after reading little of it: a
+// sparse file of zero bytes ends the parser's text at once.
+TEST(DocumentFiles, ALargeFileThatIsNotJsonIsRefusedWithoutReadingItWhole) {
+    const private_dir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const std::string path = dir.write("zeros.vtd", "");
+    const off_t memory = static_cast<off_t>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGE_SIZE);
+    const off_t size = std::min(off_t(2) << 30, memory / 4);
+    ASSERT_EQ(truncate(path.c_str(), size), 0);
+    struct rusage before {}, after {};
+    ASSERT_EQ(getrusage(RUSAGE_SELF, &before), 0);
+    com_ptr<IUnknown> document;
+    std::string message;
+    EXPECT_EQ(zfw_load_document(path.c_str(), document.put(), &message), ZFW_E_BADDOCUMENT);
+    ASSERT_EQ(getrusage(RUSAGE_SELF, &after), 0);
+    EXPECT_EQ(message, path + ": line 1, column 1: syntax error while parsing value - unexpected end of "
+                              "input; expected '[', '{', or a literal");
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, size / 1024 / 4) << "kB more at the peak";
 }
 
 TEST(DocumentFiles, TheSampleLoads) {
@@ -490,14 +545,75 @@ TEST(GoodDocuments, TextFileAndOtherOrderReadTheSame) {
     com_ptr<IUnknown> from_text, from_file, reordered;
     std::string message;
     ASSERT_EQ(zfw_parse_document(text, "varied.vtd", from_text.put(), &message), S_OK) << message;
-    auto path = std::filesystem::temp_directory_path() / ("vtd_test_varied_" + std::to_string(getpid()) + ".vtd");
-    std::ofstream(path) << text;
+    const private_dir dir;
+    const std::string path = dir.write("varied.vtd", text);
     ASSERT_EQ(zfw_load_document(path.c_str(), from_file.put(), &message), S_OK) << message;
-    std::filesystem::remove(path);
-    ASSERT_EQ(zfw_parse_document(varied_document(false), "reordered.vtd", reordered.put(), &message), S_OK)
-        << message;
+    const std::string other_order = varied_document(false);
+    ASSERT_EQ(zfw_parse_document(other_order, "reordered.vtd", reordered.put(), &message), S_OK) << message;
+    const std::string reordered_path = dir.write("reordered.vtd", other_order);
+    com_ptr<IUnknown> reordered_file;
+    ASSERT_EQ(zfw_load_document(reordered_path.c_str(), reordered_file.put(), &message), S_OK) << message;
     expect_same_values(from_text.get(), from_file.get());
     expect_same_values(from_text.get(), reordered.get());
+    expect_same_values(from_text.get(), reordered_file.get());
+}
+
+// Objects may come before the classes, in memory and in a file (where they are read again from
+// their place once the classes are known); the faults of such documents are named as in any
+// other order.
+TEST(GoodDocuments, ObjectsBeforeTheClassesLoadOrAreRefusedForTheirFault) {
+    const std::string pipe = R"("classes": [{"name": "Pipe", "members": [{"name": "D", "type": "R8"}, )"
+                             R"({"name": "Next", "type": "DISPATCH"}]}])";
+    const struct {
+        std::string text;
+        HRESULT hr;
+        std::string message; // after "<name>: "
+        int objects; // ids 11 on
+    } cases[] = {
+        {R"({"objects": [], "classes": []})", S_OK, "", 0},
+        {"{\"objects\" : \n [ {\"id\": 12, \"class\": \"Pipe\", \"values\": {\"Next\": 11, \"D\": 0.5}},"
+         "{\"class\": \"Pipe\", \"id\": 11, \"values\": {\"Next\": 12}} ] ,\n" + pipe + "}",
+         S_OK, "", 2},
+        {R"({"objects": [{"id": 1, "class": "Pipe", "values": {"x": [{"y": ["\u00e9", 1e5, null, true]}]}}], )" + pipe + "}",
+         ZFW_E_BADDOCUMENT, "/objects/0/values/x: class \"Pipe\" has no member \"x\"", 0},
+        {R"({"objects": [{"id": 1, "class": "Pipe"}]})", ZFW_E_BADDOCUMENT, "/objects/0/class: no class \"Pipe\"", 0},
+        {R"({"objects": [{"id": 1, "class": "Pipe", "values": {"D": "x"}}], )" + pipe + "}", ZFW_E_BADDOCUMENT,
+         "/objects/0/values/D: expected a number for the R8 member \"D\"", 0},
+        {R"({"objects": [{"id": 1, "class": "Pipe", "values": {"Next": 3}}], )" + pipe + "}", ZFW_E_BADDOCUMENT,
+         "/objects/0/values/Next: expected the id of an object of the document for the DISPATCH member \"Next\"", 0},
+        {R"({"objects": [{"id": 1, "class": "Pipe"} }, )" + pipe + "}", ZFW_E_BADDOCUMENT,
+         "line 1, column 41: syntax error while parsing array - unexpected '}'; expected ']'", 0},
+        {R"({"objects": [], "classes": [], "objects": []})", ZFW_E_BADDOCUMENT, "/objects: a key given twice", 0},
+        {R"({"objects": [], "classes": [], "classes": []})", ZFW_E_BADDOCUMENT, "/classes: a key given twice", 0},
+        {R"({"objects": [], "classes": [{"name": "Pipe"}, {"name": "Pipe"}]})", ZFW_E_BADDOCUMENT,
+         "/classes/1/name: a second class \"Pipe\"", 0},
+        {R"({"objects": [], "classes": []} [])", ZFW_E_BADDOCUMENT,
+         "line 1, column 32: syntax error while parsing value - unexpected '['; expected end of input", 0},
+    };
+    const private_dir dir;
+    ASSERT_FALSE(dir.path().empty());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string path = dir.write("first.vtd", c.text);
+        for (bool file : {false, true}) {
+            com_ptr<IUnknown> document;
+            std::string message;
+            const std::string name = file ? path : "first.vtd";
+            HRESULT hr = file ? zfw_load_document(path.c_str(), document.put(), &message)
+                              : zfw_parse_document(c.text, "first.vtd", document.put(), &message);
+            EXPECT_EQ(hr, c.hr) << file;
+            EXPECT_EQ(message, c.message.empty() ? "" : name + ": " + c.message) << file;
+            if (c.hr == S_OK && document) {
+                com_ptr<IZPersistManager> persist;
+                ASSERT_EQ(document.query(IID_IZPersistManager, &persist), S_OK);
+                for (ZObjectId id = 11; id <= 13; ++id) {
+                    com_ptr<IUnknown> object;
+                    EXPECT_EQ(persist->GetObject(id, IID_IUnknown, object.put_void()),
+                              static_cast<int>(id) < 11 + c.objects ? S_OK : ZFW_E_NOOBJECT) << id;
+                }
+            }
+        }
+    }
 }
 
 // Texts and numbers as JSON allows them, at their edges.

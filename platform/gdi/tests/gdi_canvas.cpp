@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <stdlib.h>
+
 gdi_canvas::gdi_canvas(int width, int height, COLORREF background) : width_(width), height_(height) {
     dc_ = CreateCompatibleDC(nullptr);
     bitmap_ = CreateCompatibleBitmap(dc_, width, height);
@@ -42,13 +44,36 @@ int gdi_canvas::count(COLORREF colour) const {
 }
 
 bool gdi_canvas::save(const std::string &name) const {
-    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "gdi-pictures";
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
-    return gdi_save_png(dc_, (folder / (name + ".png")).c_str()) != FALSE;
+    const std::string &folder = gdi_picture_folder();
+    return !folder.empty() && gdi_save_png(dc_, (folder + "/" + name + ".png").c_str()) != FALSE;
 }
 
 std::string gdi_test_name() {
     const testing::TestInfo *info = testing::UnitTest::GetInstance()->current_test_info();
     return info ? std::string(info->test_suite_name()) + "." + info->name() : "picture";
+}
+
+namespace {
+
+// The folder of the process's pictures; removed at exit when every test passed.
+struct picture_folder {
+    std::string path;
+    picture_folder() {
+        std::error_code ec;
+        std::string pattern = (std::filesystem::temp_directory_path(ec) / "gdi-pictures-XXXXXX").string();
+        if (!ec && mkdtemp(pattern.data()))
+            path = pattern;
+    }
+    ~picture_folder() {
+        std::error_code ec;
+        if (!path.empty() && testing::UnitTest::GetInstance()->Passed())
+            std::filesystem::remove_all(path, ec);
+    }
+};
+
+} // namespace
+
+const std::string &gdi_picture_folder() {
+    static const picture_folder folder;
+    return folder.path;
 }

@@ -24,7 +24,7 @@ class gdi_canvas {
     std::vector<std::uint32_t> pixels() const;
     // How many pixels have the colour.
     int count(COLORREF colour) const;
-    // Writes the bitmap as <temporary directory>/gdi-pictures/<name>.png, for a look.
+    // Writes the bitmap as <name>.png in gdi_picture_folder(), for a look.
     bool save(const std::string &name) const;
 
   private:
@@ -35,3 +35,8 @@ class gdi_canvas {
 
 // The name of the running test, for its picture.
 std::string gdi_test_name();
+
+// The process's own folder for pictures, made at the first call under the temporary directory
+// (TMPDIR, else /tmp) as gdi-pictures-XXXXXX; kept for a look when a test of the process
+// failed, else removed at exit. Empty when it cannot be made.
+const std::string &gdi_picture_folder();

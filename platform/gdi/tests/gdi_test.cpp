@@ -1,10 +1,10 @@
 // Memory device contexts and bitmaps: selection rules, refused handles, the PNG form and the
 // delete listener.
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/tests/gdi_canvas.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <vector>
@@ -120,7 +120,8 @@ TEST(Gdi, SavedPngHoldsTheBitmapRowsFromTheTop) {
     const std::uint32_t colours[6] = {0xFF0000, 0x00FF00, 0x0000FF, 0x123456, 0xFFFFFF, 0x000000};
     for (int i = 0; i < 6; ++i)
         s.bits[i] = colours[i];
-    std::string path = testing::TempDir() + "gdi_test." + std::to_string(getpid()) + ".png";
+    ASSERT_FALSE(gdi_picture_folder().empty());
+    std::string path = gdi_picture_folder() + "/rows.png";
     ASSERT_TRUE(gdi_save_png(dc, path.c_str()));
 
     png_image image{};

@@ -2,9 +2,10 @@
 #include "platform/wgl/tests/gl_device.h"
 
 #include <png.h>
-#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 gl_device::gl_device(int width, int height) {
     dc_ = CreateCompatibleDC(nullptr);
@@ -67,7 +68,28 @@ png_picture read_png(const std::string &path) {
     return picture;
 }
 
+namespace {
+
+// The process's own directory under the temporary directory (TMPDIR, else /tmp), made at the
+// first use and removed at exit.
+struct private_folder {
+    std::string path;
+    private_folder() {
+        std::error_code ec;
+        std::string pattern = (std::filesystem::temp_directory_path(ec) / "gl-pictures-XXXXXX").string();
+        if (!ec && mkdtemp(pattern.data()))
+            path = pattern;
+    }
+    ~private_folder() {
+        std::error_code ec;
+        if (!path.empty())
+            std::filesystem::remove_all(path, ec);
+    }
+};
+
+} // namespace
+
 std::string temp_png(const std::string &stem) {
-    const char *dir = std::getenv("TMPDIR");
-    return std::string(dir && *dir ? dir : "/tmp") + "/" + stem + "." + std::to_string(getpid()) + ".png";
+    static const private_folder folder;
+    return folder.path + "/" + stem + ".png";
 }

@@ -41,5 +41,6 @@ struct png_picture {
 };
 png_picture read_png(const std::string &path);
 
-// A file name in the test's temporary directory, unique to this process.
+// A file name in a private directory of this process under the temporary directory, which is
+// removed at exit.
 std::string temp_png(const std::string &stem);
