@@ -97,6 +97,15 @@ extern int ssm_internal_depth;
 void err_trace(int module, const char *tag, const char *text, ...);
 void err_trace2(const char *tag, int code, const char *text);
 int trace_out(int level, const char *text);
+void *trace_flush();
+void set_abort_callback(void (*callback)());
+
+struct trace_sink_t {
+    void (*on_err)(int module, const char *tag, const char *text) = nullptr;
+    void (*on_out)(int level, const char *text) = nullptr;
+};
+// Installs a sink; answers the one it replaces.
+trace_sink_t trace_set_sink(trace_sink_t sink);
 
 // A broken invariant, never a user's bad input: the caller goes on as its release form says,
 // while a debug build stops at once so the sanitizer runs catch it. The macro picks the form by
@@ -108,12 +117,3 @@ int trace_out(int level, const char *text);
 #else
 #define ERR_INVARIANT(module, tag, text) err_invariant_abort(module, tag, text)
 #endif
-void *trace_flush();
-void set_abort_callback(void (*callback)());
-
-struct trace_sink_t {
-    void (*on_err)(int module, const char *tag, const char *text) = nullptr;
-    void (*on_out)(int level, const char *text) = nullptr;
-};
-// Installs a sink; answers the one it replaces.
-trace_sink_t trace_set_sink(trace_sink_t sink);
