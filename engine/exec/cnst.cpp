@@ -334,7 +334,7 @@ status_t build_refs(refside kind, const tblinfo_t &t, const ptr_list_t *assigned
         xec_free_keylists(mine);
         xec_free_keylists(other);
         if (kind == INS_FRN || kind == DEL_PRM)
-            err_trace(MOD_XEC, "cnst_bld", "constraint lists missing");
+            ERR_INVARIANT(MOD_XEC, "cnst_bld", "constraint lists missing");
         return ST_OK;
     }
     const int n = mine->count();

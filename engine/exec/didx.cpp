@@ -155,7 +155,7 @@ void describe_keys(qt_didx_t &n, qexpinfo_t *ctx) {
 status_t bind_key_predicate(qt_didx_t &n, qexpinfo_t *ctx) {
     etree_t *pred = key_predicate(n);
     if (!pred) {
-        err_trace(MOD_XEC, "didx::set_params", "didx without idxinfo");
+        ERR_INVARIANT(MOD_XEC, "didx::set_params", "didx without idxinfo");
         return ST_OK;
     }
     const std::vector<ke_item_t *> keys = key_elements(n);
@@ -376,7 +376,7 @@ status_t qt_didx_t::init(qexpinfo_t *ctx) {
         didx = xec_didx_desc(*this);
     ttbl = ctx ? ctx->table(ttblno) : nullptr;
     if (!ttbl || !left) {
-        err_trace(MOD_XEC, "didx::init", "no child or table record");
+        ERR_INVARIANT(MOD_XEC, "didx::init", "no child or table record");
         return ST_OK;
     }
     const std::vector<etree_t *> cols = outputs(*this, ctx);
@@ -396,7 +396,7 @@ status_t qt_didx_t::set_params(std::uint8_t mode, qexpinfo_t *ctx, SQLDA *in) {
     if (status_t st = qtree_t::set_params(mode, ctx, in); st != ST_OK)
         return st;
     if (!left || !ttbl) {
-        err_trace(MOD_XEC, "didx::set_params", "no child or table record");
+        ERR_INVARIANT(MOD_XEC, "didx::set_params", "no child or table record");
         return ST_OK;
     }
     const std::vector<etree_t *> cols = outputs(*this, ctx);
@@ -456,11 +456,11 @@ status_t qt_didx_t::execute(qexpinfo_t *ctx, std::uint8_t &row) {
     row = 0;
     tblinfo_t *rec = xec_in_use(ttbl);
     if (!left || !rec || !flag) {
-        err_trace(MOD_XEC, "didx::execute", "no child or table record");
+        ERR_INVARIANT(MOD_XEC, "didx::execute", "no child or table record");
         return ST_OK;
     }
     if (!fvlist || !fldlist) { // set_params makes them
-        err_trace(MOD_XEC, "didx::execute", "parameters not set");
+        ERR_INVARIANT(MOD_XEC, "didx::execute", "parameters not set");
         return ST_OK;
     }
     status_t st = ST_OK;

@@ -50,7 +50,7 @@ status_t et_fldref_t::init(qexpinfo_t *ctx, qtree_t *node) {
     if (status_t st = etree_t::init(ctx, node); st != ST_OK)
         return st;
     if (!table_of(ctx, get_fld()))
-        err_trace(MOD_XEC, "fldref::init", "no table entry");
+        err_trace(MOD_XEC, "fldref::init", "no table entry"); // an expression outside a statement
     return ST_OK;
 }
 
@@ -78,6 +78,7 @@ status_t et_fldref_t::set_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *no
 }
 
 status_t et_fldref_t::execute(qexpinfo_t *, int &) {
+    // The column's value is already in place (the scans and set_params put it there).
     err_trace(MOD_XEC, "fldref::execute", "Should not be called");
     return ST_OK;
 }

@@ -168,7 +168,7 @@ void et_fnop_t::aggr_reset(qexpinfo_t *ctx) {
 status_t et_fnop_t::execute(qexpinfo_t *ctx, int &truth) {
     truth = TV_TRUE;
     if (!value) {
-        err_trace(MOD_XEC, "fnop::execute", "no value");
+        ERR_INVARIANT(MOD_XEC, "fnop::execute", "no value");
         return ST_OK;
     }
     if (!left) { // COUNT(*)
@@ -181,7 +181,7 @@ status_t et_fnop_t::execute(qexpinfo_t *ctx, int &truth) {
         return st;
     const data_t *v = le()->get_data();
     if (!v) {
-        err_trace(MOD_XEC, "fnop::execute", "no argument value");
+        ERR_INVARIANT(MOD_XEC, "fnop::execute", "no argument value");
         return ST_OK;
     }
     if (v->is_null()) {

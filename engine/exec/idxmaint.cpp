@@ -66,7 +66,7 @@ status_t getidxlist(int heap, tblinfo_t *tbl, sql_fldlist *cols, int mode, std::
     sums = nullptr;
     xec_env_t *env = xec_curr_env();
     if (!tbl || (mode != IDX_DELETE && !cols) || !env) {
-        err_trace(MOD_XEC, "getidxlist", "no table or no columns");
+        ERR_INVARIANT(MOD_XEC, "getidxlist", "no table or no columns");
         return ST_OK;
     }
     ddm_idxsum_t found[XEC_IDX_ENTRIES];
@@ -168,7 +168,7 @@ status_t maintain(tblinfo_t *tbl, sql_fldlist *cols, data_t *const *vals, xec_en
 status_t updtidx(tblinfo_t *tbl, sql_fldlist *cols, data_t *const *vals, xec_envent_t *sums,
                  int count, const tid_hdl_t *tid, int mode) {
     if (!tbl || (mode != IDX_DELETE && (!cols || !vals))) {
-        err_trace(MOD_XEC, "updtidx", "no table, columns or values");
+        ERR_INVARIANT(MOD_XEC, "updtidx", "no table, columns or values");
         return ST_OK;
     }
     if (xec_rss(tbl) != ST_OK)

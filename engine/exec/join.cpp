@@ -667,7 +667,7 @@ status_t qt_join_t::init(qexpinfo_t *ctx) {
     if (status_t st = qtree_t::init(ctx); st != ST_OK)
         return st;
     if (!left || !right)
-        err_trace(MOD_XEC, "join::init", "missing child");
+        ERR_INVARIANT(MOD_XEC, "join::init", "missing child");
     nlflds = left ? lq()->get_nexprs(ctx) : 0;
     nrflds = right ? rq()->get_nexprs(ctx) : 0;
     for (pe_item_t *e : predicates(*this))
@@ -726,7 +726,7 @@ bool qt_join_t::clr_params(std::uint8_t mode, qexpinfo_t *ctx) {
 status_t qt_join_t::execute(qexpinfo_t *ctx, std::uint8_t &row) {
     row = 0;
     if (!left || !right || !flag) {
-        err_trace(MOD_XEC, "join::execute", "missing child");
+        ERR_INVARIANT(MOD_XEC, "join::execute", "missing child");
         return ST_OK;
     }
     if (*flag == J_DONE)
@@ -739,7 +739,7 @@ status_t qt_join_t::execute(qexpinfo_t *ctx, std::uint8_t &row) {
             return mjoin(*this, ctx, row);
         err_trace(MOD_XEC, "join::execute", "merge of another comparison");
         return nljoin(*this, ctx, row);
-    default:
+    default: // a method of 3 or more delivers no rows
         err_trace(MOD_XEC, "join::execute", "unknown join method");
         return ST_OK;
     }

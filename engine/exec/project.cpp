@@ -220,7 +220,7 @@ void prepare_into_temp(qt_project_t &p, qexpinfo_t *ctx) {
     tblinfo_t *d = ctx ? ctx->table(p.attr.ttblno) : nullptr;
     p.attr.w1 = d;
     if (!d) {
-        err_trace(MOD_XEC, "project::xec_init", "no temporary table entry");
+        ERR_INVARIANT(MOD_XEC, "project::xec_init", "no temporary table entry");
         return;
     }
     if (!d->proj_list && !d->val_list) {
@@ -346,7 +346,7 @@ status_t qt_project_t::init(qexpinfo_t *ctx) {
         return st;
     for (etree_t *x : project_exprs(*this, ctx)) {
         if (!x)
-            err_trace(MOD_XEC, "project::xec_init", "no projection entry");
+            ERR_INVARIANT(MOD_XEC, "project::xec_init", "no projection entry");
         else if (x->init(ctx, lq()) != ST_OK)
             err_trace(MOD_XEC, "project::xec_init", "expression init");
     }
@@ -363,7 +363,7 @@ status_t qt_project_t::init(qexpinfo_t *ctx) {
         prepare_into_temp(*this, ctx);
     for (etree_t *x : project_keys(*this, ctx)) {
         if (!x)
-            err_trace(MOD_XEC, "project::xec_init", "no group-by entry");
+            ERR_INVARIANT(MOD_XEC, "project::xec_init", "no group-by entry");
         else if (x->init(ctx, lq()) != ST_OK)
             err_trace(MOD_XEC, "project::xec_init", "group-by init");
     }
@@ -543,7 +543,7 @@ status_t qt_project_t::xec_getvals(qexpinfo_t *ctx, std::int16_t r, SQLDA *out) 
 status_t qt_project_t::xec_get_tplhdl(qexpinfo_t *ctx, tpl_hdl_t *&hdl) {
     hdl = nullptr;
     if (!left) {
-        err_trace(MOD_XEC, "project::xec_get_tplhdl", "child node empty !");
+        ERR_INVARIANT(MOD_XEC, "project::xec_get_tplhdl", "child node empty !");
         return ST_OK;
     }
     return lq()->xec_get_tplhdl(ctx, hdl);
@@ -551,7 +551,7 @@ status_t qt_project_t::xec_get_tplhdl(qexpinfo_t *ctx, tpl_hdl_t *&hdl) {
 
 status_t qt_project_t::scan_demote_rowlock(int mode) {
     if (!left) {
-        err_trace(MOD_XEC, "project_t::scan_demote_rowlock", "child node empty !");
+        ERR_INVARIANT(MOD_XEC, "project_t::scan_demote_rowlock", "child node empty !");
         return ST_OK;
     }
     return lq()->scan_demote_rowlock(mode);
@@ -559,7 +559,7 @@ status_t qt_project_t::scan_demote_rowlock(int mode) {
 
 status_t qt_project_t::scan_unlock_row() {
     if (!left) {
-        err_trace(MOD_XEC, "project_t::scan_unlock_row", "child node empty !");
+        ERR_INVARIANT(MOD_XEC, "project_t::scan_unlock_row", "child node empty !");
         return ST_OK;
     }
     return lq()->scan_unlock_row();

@@ -451,7 +451,7 @@ status_t qt_project_t::xec_p5(qexpinfo_t *ctx, std::uint8_t &row) {
     row = 0;
     clear_first(*this);
     if (!left) {
-        err_trace(MOD_XEC, "project::xec_p5", "child node empty !");
+        ERR_INVARIANT(MOD_XEC, "project::xec_p5", "child node empty !");
         return ST_OK;
     }
     status_t st = lq()->execute(ctx, row);
@@ -467,7 +467,7 @@ status_t qt_project_t::xec_finish(qexpinfo_t *ctx) {
 
 status_t qt_project_t::xec_compute(qexpinfo_t *ctx) {
     if (!left) {
-        err_trace(MOD_XEC, "project::xec_compute", "child node empty !");
+        ERR_INVARIANT(MOD_XEC, "project::xec_compute", "child node empty !");
         return ST_OK;
     }
     if (attr.grp_flag) {

@@ -176,7 +176,7 @@ status_t qt_restrict_t::init(qexpinfo_t *ctx) {
         return st;
     pentry = ctx ? ctx->entry(predno) : nullptr;
     if (!pentry || !pentry->expr)
-        err_trace(MOD_XEC, "restrict::init", "no predicate");
+        ERR_INVARIANT(MOD_XEC, "restrict::init", "no predicate");
     else if (pentry->expr->init(ctx, lq()) != ST_OK)
         err_trace(MOD_XEC, "restrict::init", "predicate init");
     sortcol = -1;
@@ -196,7 +196,7 @@ status_t qt_restrict_t::init(qexpinfo_t *ctx) {
 status_t qt_restrict_t::execute(qexpinfo_t *ctx, std::uint8_t &row) {
     row = 0;
     if (!left) {
-        err_trace(MOD_XEC, "restrict::execute", "no child");
+        ERR_INVARIANT(MOD_XEC, "restrict::execute", "no child");
         return ST_OK;
     }
     etree_t *pred = predicate(*this);

@@ -174,11 +174,11 @@ status_t qt_sort_t::execute(qexpinfo_t *ctx, std::uint8_t &row) {
     row = 0;
     tblinfo_t *rec = xec_in_use(attr.ttbl);
     if (!left || !rec || !flag) {
-        err_trace(MOD_XEC, "sort::execute", "no child or table record");
+        ERR_INVARIANT(MOD_XEC, "sort::execute", "no child or table record");
         return ST_OK;
     }
     if (!attr.fvlist || !attr.fldlist) { // set_params makes them
-        err_trace(MOD_XEC, "sort::execute", "parameters not set");
+        ERR_INVARIANT(MOD_XEC, "sort::execute", "parameters not set");
         return ST_OK;
     }
     status_t st = xec_ttbl_space(rec);

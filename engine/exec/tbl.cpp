@@ -60,7 +60,7 @@ status_t qt_tbl_t::init(qexpinfo_t *ctx) {
     if (flag)
         *flag = 1;
     tbl = ctx ? ctx->table(tblno) : nullptr;
-    if (!tbl) {
+    if (!tbl) { // a tree initialised without its statement's table list: the scan stays idle
         err_trace(MOD_XEC, "tbl::init", "no table entry");
         return ST_OK;
     }
@@ -71,7 +71,7 @@ status_t qt_tbl_t::init(qexpinfo_t *ctx) {
 status_t qt_tbl_t::execute(qexpinfo_t *ctx, std::uint8_t &row) {
     row = 0;
     if (!tbl) {
-        err_trace(MOD_XEC, "tbl::execute", "no table entry");
+        ERR_INVARIANT(MOD_XEC, "tbl::execute", "no table entry");
         return ST_OK;
     }
     if (!flag) { // without its start flag the scan could never end

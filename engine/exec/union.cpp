@@ -96,7 +96,7 @@ status_t qt_union_t::set_params(std::uint8_t mode, qexpinfo_t *ctx, SQLDA *in) {
             return st;
     }
     if (!left || !right) {
-        err_trace(MOD_XEC, "union::set_params", "missing child");
+        ERR_INVARIANT(MOD_XEC, "union::set_params", "missing child");
         return ST_OK;
     }
     return check_types(*this, ctx);
@@ -105,7 +105,7 @@ status_t qt_union_t::set_params(std::uint8_t mode, qexpinfo_t *ctx, SQLDA *in) {
 status_t qt_union_t::execute(qexpinfo_t *ctx, std::uint8_t &row) {
     row = 0;
     if (!left || !right) {
-        err_trace(MOD_XEC, "union::execute", "missing child");
+        ERR_INVARIANT(MOD_XEC, "union::execute", "missing child");
         return ST_OK;
     }
     if (!left_done) {

@@ -263,7 +263,7 @@ void et_pexpr_t::subst_pexprs(qexpinfo_t *qe, sql_pelist *out, etree_t *&expr) {
     pe_item_t *e = out->at(penum);
     etree_t *x = e->entry ? e->entry->expr : qe ? qe->expr(e->penum) : nullptr;
     if (!x) {
-        err_trace(MOD_OPT, "pexpr::subst_pexprs", "no expression");
+        ERR_INVARIANT(MOD_OPT, "pexpr::subst_pexprs", "no expression");
         return;
     }
     etree_t *copy = opt_copy_expr(x, static_cast<etree_t *>(parent));

@@ -285,7 +285,7 @@ void et_fldref_t::eval_fldcost(status_t &st, qexpinfo_t *qe, ptr_list_t *charged
     fldinfo_t *f = get_fld();
     tblinfo_t *t = f && qe ? qe->table(f->tblno) : nullptr;
     if (!t) {
-        err_trace(MOD_COST, "fldref::eval_fldcost", "no table entry");
+        ERR_INVARIANT(MOD_COST, "fldref::eval_fldcost", "no table entry");
         return;
     }
     for (int i = 0; charged && i < charged->count(); ++i)

@@ -535,7 +535,7 @@ status_t qt_restrict_t::opt_idx_for_restricts(qexpinfo_t *qe, qtree_t *&node) {
     tblinfo_t *t = qe->table(tbl->tblno);
     pe_entry_t *e = qe->entry(predno);
     if (!t || !e || !e->expr) {
-        err_trace(MOD_OPT, "restrict::idx_for_rsts", t ? "no predicate" : "no table entry");
+        ERR_INVARIANT(MOD_OPT, "restrict::idx_for_rsts", t ? "no predicate" : "no table entry");
         return ST_OK;
     }
     if (t->temp)

@@ -98,7 +98,7 @@ void switch_lr(qt_join_t *j, qexpinfo_t *qe, qtree_t *&out) {
     static const char tag[] = "join::switch_lr";
     out = j;
     if (!j->left || !j->right) {
-        err_trace(MOD_OPT, tag, "no input");
+        ERR_INVARIANT(MOD_OPT, tag, "no input");
         return;
     }
     const int l = j->lq()->get_nexprs(qe), r = j->rq()->get_nexprs(qe);

@@ -58,7 +58,7 @@ std::string delimited(const char *name) {
 // An operand: a parameter marker is a marker; the others write themselves.
 status_t operand(etree_t *x, ptr_list_t *selist, char *buf, int &len) {
     if (!x) {
-        err_trace(MOD_OPT, "opt_form_token", "no operand");
+        ERR_INVARIANT(MOD_OPT, "opt_form_token", "no operand");
         return ST_OK;
     }
     if (x->psr_nodetype() == ET_PARAM)
@@ -232,7 +232,7 @@ status_t opt_form_stmt(opt_remrec_t *rec, char *buf) {
 status_t et_fldref_t::opt_form_token(ptr_list_t *, char *buf, int &len) {
     fldinfo_t *f = get_fld();
     if (!f) {
-        err_trace(MOD_OPT, "et_fldref_t::opt_form_token", "no column");
+        ERR_INVARIANT(MOD_OPT, "et_fldref_t::opt_form_token", "no column");
         return ST_OK;
     }
     return put(buf, len, delimited(f->colname));
@@ -241,7 +241,7 @@ status_t et_fldref_t::opt_form_token(ptr_list_t *, char *buf, int &len) {
 status_t et_pexpr_t::opt_form_token(ptr_list_t *selist, char *buf, int &len) {
     const char *t = text_at(selist, get_penum());
     if (!t) {
-        err_trace(MOD_OPT, "et_expr_t::opt_form_token", "no select item");
+        ERR_INVARIANT(MOD_OPT, "et_expr_t::opt_form_token", "no select item");
         return ST_OK;
     }
     return put(buf, len, t);
@@ -344,7 +344,7 @@ status_t et_relop_t::opt_form_token(ptr_list_t *selist, char *buf, int &len) {
 status_t et_fnop_t::opt_form_token(ptr_list_t *selist, char *buf, int &len) {
     static const char *const names[] = {" max ( ", " min ( ", " count ( ", " sum ( ", " avg ( "};
     if (attr.fn < 0 || attr.fn > 4) {
-        err_trace(MOD_OPT, "fnop_t::opt_form_token", "no aggregate");
+        ERR_INVARIANT(MOD_OPT, "fnop_t::opt_form_token", "no aggregate");
         return ST_OK;
     }
     if (status_t st = put(buf, len, names[attr.fn]); st != ST_OK)

@@ -222,7 +222,7 @@ bool qt_restrict_t::mrg_rsts(qexpinfo_t *qe, qtree_t *&node, int &del) {
     del = 0;
     pe_entry_t *own = qe ? qe->entry(predno) : nullptr;
     if (!own || !left) {
-        err_trace(MOD_OPT, "restrict::mrg_rsts", own ? "no input" : "no predicate");
+        ERR_INVARIANT(MOD_OPT, "restrict::mrg_rsts", own ? "no input" : "no predicate");
         return false;
     }
     if (lq()->nodetype() != NODE_RESTRICT)
@@ -230,7 +230,7 @@ bool qt_restrict_t::mrg_rsts(qexpinfo_t *qe, qtree_t *&node, int &del) {
     auto *below = static_cast<qt_restrict_t *>(lq());
     pe_entry_t *theirs = qe->entry(below->predno);
     if (!theirs) {
-        err_trace(MOD_OPT, "restrict::merge", "no predicate below");
+        ERR_INVARIANT(MOD_OPT, "restrict::merge", "no predicate below");
         return false;
     }
     etree_t *both = get_logop(own->expr, OP_AND, theirs->expr);

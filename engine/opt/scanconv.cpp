@@ -36,7 +36,7 @@ bool projected_columns(qexpinfo_t *qe, sql_pelist *out, int tblno, std::vector<i
     for (int i = 0; out && i < out->count(); ++i) {
         etree_t *x = element_expr(qe, out->at(i));
         if (!x) {
-            err_trace(MOD_OPT, "project::chg_tblscan", "no projection element");
+            ERR_INVARIANT(MOD_OPT, "project::chg_tblscan", "no projection element");
             return false;
         }
         fldinfo_t *f = x->is_tblfld(tblno) ? x->get_fld() : nullptr;
@@ -84,7 +84,7 @@ int covering_index(const ddm_idxsum_t *sums, int count, const std::vector<int> &
 bool qt_tbl_t::get_cursor_stab(qexpinfo_t *qe) {
     tblinfo_t *t = qe ? qe->table(tblno) : nullptr;
     if (!t) {
-        err_trace(MOD_OPT, "tbl_t::get_cursor_stab", "no table entry");
+        ERR_INVARIANT(MOD_OPT, "tbl_t::get_cursor_stab", "no table entry");
         return false;
     }
     if (!t->rsshdl && (rss_hdl_ctor(sm_current(), t->context, &t->rsshdl) != ST_OK || !t->rsshdl)) {
@@ -114,7 +114,7 @@ void qt_project_t::chg_tblscan(qexpinfo_t *qe) {
     static const char tag[] = "project::chg_tblscan";
     qtree_t::chg_tblscan(qe);
     if (!left) {
-        err_trace(MOD_OPT, tag, "no input");
+        ERR_INVARIANT(MOD_OPT, tag, "no input");
         return;
     }
     if (lq()->nodetype() != NODE_TBL || !qe)

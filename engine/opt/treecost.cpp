@@ -172,7 +172,7 @@ void qt_project_t::eval_treecost(status_t &st, qexpinfo_t *qe, int mode, idxinfo
     subst_keypreds(qe, keypreds, pelist);
     cost_qt_t *in = nullptr;
     if (!left) {
-        err_trace(MOD_COST, "project::eval_treecost", "no lchild");
+        ERR_INVARIANT(MOD_COST, "project::eval_treecost", "no lchild");
     } else if (lq()->nodetype() == NODE_TBL) {
         auto *t = static_cast<qt_tbl_t *>(lq());
         eval_tblcost(st, t, qe, mode, idx, keypreds, in);
@@ -265,7 +265,7 @@ bool two_inputs(status_t &st, qtree_t *node, qexpinfo_t *qe, int mode, idxinfo_t
     l = r = nullptr;
     st = ST_OK;
     if (!node->left || !node->right) {
-        err_trace(MOD_COST, tag, node->left ? "no rchild" : "no lchild");
+        ERR_INVARIANT(MOD_COST, tag, node->left ? "no rchild" : "no lchild");
         return false;
     }
     int lmode = mode, rmode = mode;
@@ -410,7 +410,7 @@ void eval_tblcost(status_t &st, qt_tbl_t *tbl, qexpinfo_t *qe, int mode, idxinfo
     st = ST_OK;
     tblinfo_t *t = qe ? qe->table(tbl->tblno) : nullptr;
     if (!t) {
-        err_trace(MOD_COST, "tbl_t::eval_tblcost", "no table entry");
+        ERR_INVARIANT(MOD_COST, "tbl_t::eval_tblcost", "no table entry");
         return;
     }
     idxinfo_t *path = nullptr;
@@ -607,7 +607,7 @@ bool is_fldref(etree_t *expr, qexpinfo_t *qe, qtree_t *node, fldinfo_t *&fld) {
         return false;
     fld = x->get_fld();
     if (!fld)
-        err_trace(MOD_COST, "is_fldref", "no field descriptor");
+        ERR_INVARIANT(MOD_COST, "is_fldref", "no field descriptor");
     return true;
 }
 

@@ -139,6 +139,12 @@ void err_trace2(const char *tag, int, const char *text) {
         sink.on_err(MOD_NONE, tag, text);
 }
 
+void err_invariant_abort(int module, const char *tag, const char *text) {
+    err_trace(module, tag, text);
+    std::fprintf(stderr, "invariant: %s: %s\n", tag ? tag : "", text ? text : "");
+    std::abort();
+}
+
 int trace_out(int level, const char *text) {
     if (sink.on_out)
         sink.on_out(level, text);

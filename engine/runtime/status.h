@@ -6,6 +6,8 @@
 //   errmsg_lookup     provider over the engine's message file "qre_erro"
 //   sqlca_init        reset a status block
 //   err_trace         engine-wide error and trace hook (a sink)
+//   ERR_INVARIANT     a broken invariant of the engine's own structures: traced as err_trace,
+//                     and in a debug build (no NDEBUG) also an abort with the tag and text
 //   trace_out         trace sink for status lines
 //   ssm_internal_depth  number of the engine's own statements running (raised by the
 //                     statement manager and the catalog runs; tracing, cost prints and the cost
@@ -104,3 +106,14 @@ struct trace_sink_t {
 };
 // Installs a sink; answers the one it replaces.
 trace_sink_t trace_set_sink(trace_sink_t sink);
+
+// A broken invariant, never a user's bad input: the caller goes on as its release form says,
+// while a debug build stops at once so the sanitizer runs catch it. The macro picks the form by
+// the including file's NDEBUG; err_invariant_abort traces, writes "invariant: <tag>: <text>"
+// to the standard error and aborts.
+[[noreturn]] void err_invariant_abort(int module, const char *tag, const char *text);
+#ifdef NDEBUG
+#define ERR_INVARIANT(module, tag, text) err_trace(module, tag, text)
+#else
+#define ERR_INVARIANT(module, tag, text) err_invariant_abort(module, tag, text)
+#endif

@@ -319,6 +319,7 @@ class class_scan_t final : public tpl_scanhdl_t {
     status_t tpl_scan_fetch(fldl_val_t *fields, tid_hdl_t *tid) override;
     status_t tpl_scan_fetch_rest(fldl_val_t *fields) override;
     status_t tpl_scan_lck_demote_row(int) override {
+        // Document rows are read without row locks: nothing to demote or release.
         err_trace(MOD_TPL, "tpl_scan_lck_demote_row", "not yet implemented");
         return ST_OK;
     }

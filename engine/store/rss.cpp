@@ -100,6 +100,7 @@ status_t rss_impl_t::tpl_hdl_ctor(int, rssid_t id, tpl_hdl_t **out) {
         *out = temp->table_handle(id);
         return ST_OK;
     }
+    // A storage id past the known ranges has no rows here: no handle, and the caller checks it.
     err_trace(MOD_TPL, "tpl_hdl_ctor", "not yet implemented");
     return ST_OK;
 }

@@ -42,6 +42,7 @@ class sys_index_scan_t final : public ix_scanhdl_t {
 
     status_t ix_scan_fetch(int kind, const fldl_val_t *, fldl_val_t *fields, tid_hdl_t *tid) override;
     status_t ix_scan_lck_demote_row(int) override {
+        // Catalog rows are read without row locks: nothing to demote or release.
         err_trace(MOD_INDEX, "ix_scan_lck_demote_row", "not yet implemented");
         return ST_OK;
     }
@@ -86,6 +87,7 @@ status_t sys_index_scan_t::position(int kind, data_t *key) {
     const MetadataManager *mm = MetadataManager::get();
     end_ = list_count();
     if (!sm_search_kind(kind)) {
+        // Another search kind positions at the end: the scan delivers no rows.
         err_trace(MOD_INDEX, scan_tag, "not yet implemented");
         return ST_OK;
     }

@@ -263,6 +263,8 @@ status_t bhdl_t::adm_exec() {
     return -1;
 }
 
+// No transport stands behind cm_t and the server half of cm_srv_t: each call only reports
+// its name, and 0 is all there is to answer.
 status_t cm_t::sqlexec(int, tmhdl_t *, const qre_uid_t *, const char *, std::uint8_t, const char *,
                        SQLDA *, SQLDA *, void *, SQLCA *) {
     err_trace(MOD_COMM, "cm_t::sqlexec", "cm_t::sqlexec");
@@ -342,6 +344,8 @@ status_t cm_mrg_t::sqlexec(int request, tmhdl_t *tmhdl, const qre_uid_t *stmtuid
                            void *spare, SQLCA *ca) {
     ca->sqlcode = 0;
     if (request < 0 || request > RQ_FETCHTID || !epv_ || !tmhdl) {
+        // A request code outside the set comes from the caller: reported, nothing runs, and the
+        // status block keeps 0 (the same in tmexec and admexec).
         err_trace(MOD_COMM, "cm_mrg_t::sqlexec", "bad msg type");
         return ST_OK;
     }

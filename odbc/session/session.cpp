@@ -325,6 +325,7 @@ status_t qre_sqldeclare(sql_conn_t *slot, rq_desc_t *desc, SQLDA *area, SQLCA *c
         return set_code(ca, ST_DESC_NOMEM);
     SQLDA *d = desc->declared;
     if (d->n_alloc != area->n_alloc) {
+        // A later declaration of another size is the caller's: the first one stays in force.
         err_trace(MOD_COMM, "qre_sqldeclare", "task data garbled");
         return ST_OK;
     }

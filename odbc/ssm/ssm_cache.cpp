@@ -124,7 +124,7 @@ void ssm_stmtinfo_free(stmtinfo *rec) {
             pool[i].used = 0;
             return;
         }
-    err_trace(MOD_SSM, "ssm_stmtinfo_free", "not a pool record");
+    ERR_INVARIANT(MOD_SSM, "ssm_stmtinfo_free", "not a pool record");
 }
 
 int ssm_records_in_use() {

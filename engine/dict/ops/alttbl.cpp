@@ -152,7 +152,7 @@ status_t drop_constraint(sql_alttbl_t &s, tblinfo_t &t, const columns_t &have, c
         return st;
     }
     if (a.kind < 0 || a.kind > 3) {
-        err_trace(MOD_DDM, "alttbl::execute", "unknown constraint kind");
+        ERR_INVARIANT(MOD_DDM, "alttbl::execute", "unknown constraint kind");
         return ST_OK;
     }
     char idxname[DDM_NAME] = {};
@@ -199,7 +199,7 @@ status_t alter(sql_alttbl_t &s) {
         case 0: st = add_columns(s, t, have, f); break;
         case 1: st = modify_columns(s, t, have, f); break;
         case 3: st = drop_constraint(s, t, have, f); break;
-        default: err_trace(MOD_DDM, "alttbl::execute", "1"); break;
+        default: ERR_INVARIANT(MOD_DDM, "alttbl::execute", "1"); break;
         }
     }
     t.rsshdl = nullptr;

@@ -113,6 +113,7 @@ void sql_cmd_t::xec_describe_param(status_t &st, SQLDA *) {
 void sql_cmd_t::xec_reset(status_t &st, SQLCA *) { st = ST_OK; }
 
 void sql_cmd_t::execute(status_t &st, const char *, SQLCA *) {
+    // A command without a run of its own has nothing to do; the trace marks the call.
     err_trace(MOD_XEC, "sql_cmd_t::execute", "nothing to run");
     st = ST_OK;
 }

@@ -660,11 +660,11 @@ status_t qt_inter_t::init(qexpinfo_t *ctx) { return qtree_t::init(ctx); }
 status_t qt_minus_t::init(qexpinfo_t *ctx) { return qtree_t::init(ctx); }
 
 status_t qt_inter_t::execute(qexpinfo_t *, std::uint8_t &) {
-    err_trace(MOD_XEC, "inter::execute", "not executed");
+    ERR_INVARIANT(MOD_XEC, "inter::execute", "not executed");
     return ST_OK;
 }
 
 status_t qt_minus_t::execute(qexpinfo_t *, std::uint8_t &) {
-    err_trace(MOD_XEC, "minus_t::execute", "not executed");
+    ERR_INVARIANT(MOD_XEC, "minus_t::execute", "not executed");
     return ST_OK;
 }

@@ -321,7 +321,7 @@ void et_fnop_t::validate(status_t &st, std::uint8_t recurse, int block, std::uin
         value = ov->data_dup(false);
         break;
     default:
-        err_trace(MOD_PSR, "fnop::validate", "function code");
+        ERR_INVARIANT(MOD_PSR, "fnop::validate", "function code");
         break;
     }
 }

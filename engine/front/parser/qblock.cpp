@@ -475,7 +475,7 @@ status_t psr_blk::order_tree(int n) {
 
 status_t psr_blk::do_from() {
     if (count(from_list) == 0) {
-        err_trace(MOD_PSR, "blk::do_from", "no FROM list");
+        ERR_INVARIANT(MOD_PSR, "blk::do_from", "no FROM list");
         return ST_OK;
     }
     const int kind = psr_stmt_kind();

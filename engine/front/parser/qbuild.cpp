@@ -100,7 +100,7 @@ void discard_setop(qtree_t *node) {
 void qt_project_t::psr_build_tree(status_t &st, sql_selist *keys, int flag, qtree_t *&root) {
     root = nullptr;
     if (!blk) {
-        err_trace(MOD_PSR, "qt_project::psr_build_tree", "no query block");
+        ERR_INVARIANT(MOD_PSR, "qt_project::psr_build_tree", "no query block");
         st = ST_OK;
         return;
     }
@@ -116,7 +116,7 @@ void qt_union_t::psr_build_tree(status_t &st, sql_selist *keys, int flag, qtree_
     root = this;
     st = ST_OK;
     if (!left || !right) {
-        err_trace(MOD_PSR, "qt_union::psr_build_tree", "missing input");
+        ERR_INVARIANT(MOD_PSR, "qt_union::psr_build_tree", "missing input");
         return;
     }
     qtree_t *repl = this;
@@ -142,7 +142,7 @@ void setop_build_tree(qtree_t *node, const char *tag, status_t &st, sql_selist *
     if ((st = node->do_qtr(repl)) != ST_OK)
         return;
     if (repl == node) {
-        err_trace(MOD_PSR, tag, "not replaced");
+        ERR_INVARIANT(MOD_PSR, tag, "not replaced");
         return;
     }
     root = repl;
@@ -333,7 +333,7 @@ status_t distribute_left(qtree_t *node, setop_fn make, qtree_t *&repl) {
 status_t qt_inter_t::do_qtr(qtree_t *&repl) {
     repl = this;
     if (!left || !right) {
-        err_trace(MOD_PSR, "inter_t::do_qtr", "missing input");
+        ERR_INVARIANT(MOD_PSR, "inter_t::do_qtr", "missing input");
         return ST_OK;
     }
     status_t st = setop_inputs(this);
@@ -368,7 +368,7 @@ status_t qt_inter_t::do_qtr(qtree_t *&repl) {
 status_t qt_minus_t::do_qtr(qtree_t *&repl) {
     repl = this;
     if (!left || !right) {
-        err_trace(MOD_PSR, "minus_t::do_qtr", "missing input");
+        ERR_INVARIANT(MOD_PSR, "minus_t::do_qtr", "missing input");
         return ST_OK;
     }
     status_t st = setop_inputs(this);
@@ -500,7 +500,7 @@ status_t qt_project_t::do_orderby(sql_selist *&keys, qtree_t *&root) {
 status_t qt_union_t::do_orderby(sql_selist *&keys, qtree_t *&root) {
     root = this;
     if (!left || !right) {
-        err_trace(MOD_PSR, "sql_qt_union::do_orderby", "missing input");
+        ERR_INVARIANT(MOD_PSR, "sql_qt_union::do_orderby", "missing input");
         return ST_OK;
     }
     const int n = lq()->get_nexprs(nullptr);

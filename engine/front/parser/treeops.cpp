@@ -243,7 +243,7 @@ void et_pexpr_t::psr_chg_penum(std::int16_t *order, std::int16_t *layout, int k,
 status_t qt_restrict_t::psr_merge_restricts() {
     while (left) {
         if (lq()->nodetype() != NODE_RESTRICT) {
-            err_trace(MOD_PSR, "sql_qtree::psr_merge_restricts", "not a restriction");
+            ERR_INVARIANT(MOD_PSR, "sql_qtree::psr_merge_restricts", "not a restriction");
             return ST_OK;
         }
         auto *below = static_cast<qt_restrict_t *>(left);
@@ -414,7 +414,7 @@ status_t qt_restrict_t::chg_logop_or(qtree_t *input, qtree_t *&root, std::uint8_
         m = cur->re();
         other = cur->le();
     } else {
-        err_trace(MOD_PSR, "restrict::chg_logop_or", "while loop");
+        ERR_INVARIANT(MOD_PSR, "restrict::chg_logop_or", "while loop");
         return ST_OK;
     }
     etree_t *rest = other;

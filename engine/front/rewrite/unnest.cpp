@@ -106,7 +106,7 @@ void replace_in_chain(qt_restrict_t *chain, etree_t *old, etree_t *parent, etree
         }
     }
     if (!parent) {
-        err_trace(MOD_PSR, "blk::nest_j", "comparison not found");
+        ERR_INVARIANT(MOD_PSR, "blk::nest_j", "comparison not found");
         return;
     }
     if (parent->left == old)
@@ -166,7 +166,7 @@ status_t psr_blk::push_correlation(psr_jentry_t *e, bool all) {
     pe_item_t *first = select_list ? select_list->at(0) : nullptr;
     etree_t *y = elem_expr(first);
     if (!x || !y) {
-        err_trace(MOD_PSR, "blk::transform_jpred", "no operand");
+        ERR_INVARIANT(MOD_PSR, "blk::transform_jpred", "no operand");
         return ST_OK;
     }
     pred->left = nullptr;
@@ -230,7 +230,7 @@ status_t psr_blk::reduce(psr_jentry_t *e) {
     case NEST_OTHER:
         return ST_OK;
     default:
-        err_trace(MOD_PSR, "blk::transform_jpred", "nested kind out of range");
+        ERR_INVARIANT(MOD_PSR, "blk::transform_jpred", "nested kind out of range");
         return ST_OK;
     }
 }
@@ -433,7 +433,7 @@ status_t psr_blk::nest_pass(int pass) {
         case 1: st = nest_n(e); break;
         case 2: st = nest_j(e); break;
         case 3: st = nest_ja2(e); break;
-        default: err_trace(MOD_PSR, "blk::nest_g", "unnesting kind out of range");
+        default: ERR_INVARIANT(MOD_PSR, "blk::nest_g", "unnesting kind out of range");
         }
         if (st != ST_OK)
             return st;

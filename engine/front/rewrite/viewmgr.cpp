@@ -187,7 +187,7 @@ status_t vm_expand_leaf(qtree_t *leaf, int tblno, qexpinfo_t *r) {
     auto *parent = static_cast<qtree_t *>(leaf->parent);
     drop_shell(stmt, v);
     if (!parent) {
-        err_trace(MOD_VM, "tbl::vm_chk_n_bldtree", "a view leaf without parent");
+        ERR_INVARIANT(MOD_VM, "tbl::vm_chk_n_bldtree", "a view leaf without parent");
         return ST_OK;
     }
     if (parent->left == leaf)
