@@ -294,7 +294,17 @@ HRESULT frame_face<Own, K>::scale_to(double record::*field, double value, HRESUL
             r.*field = value;
             return copy.set();
         }
-        return copy.transform(la_scale(value / old));
+        HRESULT hr = copy.transform(la_scale(value / old));
+        if (FAILED(hr))
+            return hr;
+        // The graphic's transform keeps the field's sign (a similarity's factor is positive),
+        // so a factor below zero leaves it at -value: the field takes the value given.
+        copy.release();
+        hr = copy.read();
+        if (FAILED(hr) || std::signbit(copy.get().*field) == std::signbit(value))
+            return hr;
+        copy.get().*field = value;
+        return copy.set();
     });
 }
 

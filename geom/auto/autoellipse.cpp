@@ -45,6 +45,10 @@ template <class Own, int K>
 HRESULT ellipse_face<Own, K>::put_MajorRadius(double value) {
     return this->change(check_radius(value), {.logs = true}, [&](auto &copy) {
         GEllipse &e = copy.get();
+        // A major axis along the normal (or of no length) has no direction in the ellipse's
+        // plane to take the radius along.
+        if (!(la_length(minor_axis({e.center, e.normal, e.majorAxis, 1.0})) > la_tolerance()))
+            return E_INVALIDARG;
         double old_major = major_radius(e);
         e.majorAxis = la_as_point(scaled(la_unit(la_as_vector(e.majorAxis)), value));
         e.axisRatio = ratio_after(e, old_major, value);

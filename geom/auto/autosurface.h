@@ -130,8 +130,8 @@ struct frame_face : surface_face<Own, K> {
     // perpendicular to the reference direction is refused.
     HRESULT set_axis(double x, double y, double z, bool perpendicular) const;
     // The whole surface scaled about the coordinate origin by value / the field's value, so
-    // that the field reaches value; checked is the kind's check of value. A field of 0 (a new
-    // surface) takes value as it is. Logs.
+    // that the field reaches value, its sign included; checked is the kind's check of value.
+    // A field of 0 (a new surface) takes value as it is. Logs.
     HRESULT scale_to(double record::*field, double value, HRESULT checked) const;
 
   private:

@@ -12,12 +12,31 @@
 // parts, copied and released by the geometry library; their get takes the address of a record
 // pointer and allocates the record (c2d_alloc) when the pointer is null or unusable.
 // Library failures are E_FAIL, unusable addresses E_INVALIDARG.
+//
+// Layout: the records (GType and its group header in gtype.h, the kind records and GeomRef in
+// curvelib1.h) take the natural layout of the 64-bit build, not the 32-bit offsets of the
+// exchange format they come from: a pointer is 8 bytes and aligned on 8, so every field after
+// one moves. A GType is 240 bytes (232 with 4-byte pointers), a GeomRef 16 (8), a line string
+// or complex string 16 (12); the group header is 32 bytes, its five fields without the 60
+// reserved bytes of the exchange format. Records pass as raw memory only between the
+// libraries of one process; archives and design files take them field by field. The asserts
+// below hold these sizes.
 #pragma once
 
 #include "geom/types/gtypebase.h"
 
 #include <concepts>
+#include <cstddef>
 #include <cstring>
+
+static_assert(sizeof(void *) == 8, "the records' layout is that of the 64-bit build");
+static_assert(sizeof(GTypeHead) == 144, "a graphic group's header copies are 144 bytes");
+static_assert(sizeof(GType) == 240 && offsetof(GType, kind) == 144 && offsetof(GType, geometry) == 152);
+static_assert(sizeof(GGroupHeader) == 32);
+static_assert(sizeof(GeomRef) == 16);
+static_assert(sizeof(GLineString) == 16 && sizeof(GComplexString) == 16);
+static_assert(sizeof(GEllipse) == 80 && sizeof(GArc) == 96, "the plain records are those of the exchange format");
+static_assert(cl_geom_block_bytes == sizeof(GCone) && sizeof(GCone) == 152, "the cone is the largest kind record");
 
 template <class R>
 concept plain_record = std::same_as<R, GPoint> || std::same_as<R, GLine> || std::same_as<R, GEllipse> ||

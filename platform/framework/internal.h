@@ -3,6 +3,7 @@
 
 #include "platform/framework/document.h"
 
+#include <cstddef>
 #include <string>
 
 // Hands out part (an interface of an object counted through its owner) with a reference.
@@ -57,6 +58,9 @@ void zfw_add_default_style(zfw_document &document, REFCLSID cls, const char16_t 
 // The owner (its identity, no reference) that took the object whose identity this is, under
 // relation (any when null); null when none did (relnet.cpp).
 IUnknown *zrel_owner_of(IUnknown *identity, const GUID *relation);
+// Forgets the read-only marks of the identities that lie in the bytes from, which are freed
+// (relnet.cpp).
+void zrel_forget_marks(const void *from, std::size_t bytes);
 
 // The framework's own classes that ZCoCreateInstance makes (objfactory.cpp): each answers
 // like an IClassFactory::CreateInstance (an outer object only for IID_IUnknown, or

@@ -16,6 +16,9 @@ std::mutex &persist_mutex() {
 }
 
 constexpr std::uint32_t block_magic = 0x4b4c4250; // "PBLK"
+// The header: the magic at the start, the block's size at block_size_at.
+constexpr std::size_t block_size_at = sizeof(std::size_t);
+static_assert(block_size_at + sizeof(std::size_t) <= ZPERSIST_BLOCK_HEADER);
 
 std::map<IUnknown *, zfw_document *> &stored_in() {
     static auto *map = new std::map<IUnknown *, zfw_document *>; // never destroyed
@@ -40,6 +43,7 @@ void *ZPersistAllocObject(std::size_t bytes, int, int, int, int, int) {
         return nullptr;
     std::memset(block, 0, bytes);
     std::memcpy(block, &block_magic, sizeof block_magic);
+    std::memcpy(static_cast<char *>(block) + block_size_at, &bytes, sizeof bytes);
     return block;
 }
 
@@ -50,6 +54,9 @@ void ZPersistFreeObject(void *block, int) {
     std::memcpy(&word, block, sizeof word);
     if (word != block_magic)
         return;
+    std::size_t bytes;
+    std::memcpy(&bytes, static_cast<char *>(block) + block_size_at, sizeof bytes);
+    zrel_forget_marks(block, bytes);
     std::memset(block, 0, sizeof word);
     ::operator delete(block, std::align_val_t(ZPERSIST_BLOCK_HEADER));
 }

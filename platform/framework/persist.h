@@ -22,14 +22,16 @@
 #include <new>
 #include <vector>
 
-// Object blocks: the library keeps the first word of each block; the object is built behind
-// it, at ZPersistObjectOf(block), so a block is ZPERSIST_BLOCK_HEADER + the object's size.
+// Object blocks: the library keeps the header of each block (a mark and the block's size);
+// the object is built behind it, at ZPersistObjectOf(block), so a block is
+// ZPERSIST_BLOCK_HEADER + the object's size.
 constexpr std::size_t ZPERSIST_BLOCK_HEADER = alignof(std::max_align_t);
 // A zero-filled block of bytes (the header included); null when memory runs out or bytes is
 // not above the header. The four further arguments are not used.
 void *ZPersistAllocObject(std::size_t bytes, int, int, int, int, int);
-// Releases a block from ZPersistAllocObject (the object in it is already destroyed); null and
-// blocks of no allocation of ours are ignored.
+// Releases a block from ZPersistAllocObject (the object in it is already destroyed); the
+// relationship library's marks of the object end with it. Null and blocks of no allocation of
+// ours are ignored.
 void ZPersistFreeObject(void *block, int);
 inline void *ZPersistObjectOf(void *block) { return static_cast<char *>(block) + ZPERSIST_BLOCK_HEADER; }
 

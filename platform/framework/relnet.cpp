@@ -116,6 +116,15 @@ void zrel_set_read_only(IUnknown *object, bool read_only) {
         relnet().read_only.erase(id);
 }
 
+void zrel_forget_marks(const void *from, std::size_t bytes) {
+    char *start = static_cast<char *>(const_cast<void *>(from));
+    auto *first = reinterpret_cast<IUnknown *>(start);
+    auto *end = reinterpret_cast<IUnknown *>(start + bytes);
+    std::lock_guard lock(relnet_mutex());
+    std::set<IUnknown *> &marks = relnet().read_only;
+    marks.erase(marks.lower_bound(first), marks.lower_bound(end));
+}
+
 HRESULT ZRelObjectAdded(IUnknown *object) { return queue(zrel_notification::ADDED, object, IID_NULL); }
 HRESULT ZRelObjectRemoved(IUnknown *object) { return queue(zrel_notification::REMOVED, object, IID_NULL); }
 HRESULT ZRelObjectModified(IUnknown *object, REFIID iid) { return queue(zrel_notification::MODIFIED, object, iid); }

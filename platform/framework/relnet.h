@@ -23,7 +23,10 @@
 #include <vector>
 
 // 1 when the object may be changed through interface iid, 0 when not: the objects marked
-// with zrel_set_read_only may not. reserved is not used.
+// with zrel_set_read_only may not. reserved is not used. A mark is kept by the object's
+// identity, and ends with the object when it lives in a block of the object storage
+// (ZPersistObjectStorage), so no later object at its address is taken for it; other
+// objects' marks last until they are taken off or zrel_reset.
 int ZRelModifyTest(IUnknown *object, REFIID iid, int reserved);
 void zrel_set_read_only(IUnknown *object, bool read_only);
 

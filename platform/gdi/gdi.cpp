@@ -57,12 +57,41 @@ gdi_handles::gdi_handles() {
         stock_[index] = add(stock_object<gdi_font>());
 }
 
-std::unique_ptr<gdi_object> gdi_handles::remove(const void *handle) {
-    auto it = objects_.find(handle);
-    if (it == objects_.end())
+// A handle: the slot's generation in the high half, its index + 1 in the low half.
+static_assert(sizeof(std::uintptr_t) >= 8, "a handle holds a 32-bit generation and a 32-bit index");
+
+const gdi_handles::slot *gdi_handles::slot_of(const void *handle) const {
+    const auto value = reinterpret_cast<std::uintptr_t>(handle);
+    const std::uint64_t index = (value & 0xFFFFFFFFu) - 1;
+    if (index >= slots_.size())
         return nullptr;
-    std::unique_ptr<gdi_object> object = std::move(it->second);
-    objects_.erase(it);
+    const slot &named = slots_[index];
+    return named.object && named.generation == value >> 32 ? &named : nullptr;
+}
+
+void gdi_handles::take(std::unique_ptr<gdi_object> object) {
+    std::uint32_t index;
+    if (free_.empty()) {
+        index = static_cast<std::uint32_t>(slots_.size());
+        slots_.emplace_back();
+    } else {
+        index = free_.back();
+        free_.pop_back();
+    }
+    slot &taken = slots_[index];
+    object->handle = reinterpret_cast<void *>(std::uintptr_t(taken.generation) << 32 | (std::uintptr_t(index) + 1));
+    taken.object = std::move(object);
+}
+
+std::unique_ptr<gdi_object> gdi_handles::remove(const void *handle) {
+    const slot *named = slot_of(handle);
+    if (!named)
+        return nullptr;
+    const auto index = static_cast<std::uint32_t>(named - slots_.data());
+    slot &freed = slots_[index];
+    std::unique_ptr<gdi_object> object = std::move(freed.object);
+    if (++freed.generation != 0) // a wrapped generation would name old handles again
+        free_.push_back(index);
     return object;
 }
 
@@ -154,7 +183,7 @@ void hold_state(const gdi_dc_state &state, int by) {
     hold(state.font, by);
 }
 
-// A new context over bitmap, or null when memory runs out; under the lock.
+// A new context over bitmap, its handle, or null when memory runs out; under the lock.
 gdi_dc *make_dc(gdi_handles &handles, gdi_bitmap *bitmap, HWND window) {
     auto made = std::unique_ptr<gdi_dc>(new (std::nothrow) gdi_dc);
     if (!made)
@@ -163,7 +192,7 @@ gdi_dc *make_dc(gdi_handles &handles, gdi_bitmap *bitmap, HWND window) {
     made->window = window;
     made->state = handles.default_state();
     hold_state(made->state, 1);
-    return handles.add(std::move(made));
+    return gdi_handle(handles.add(std::move(made)));
 }
 
 // Takes a live context out of the table, letting go of what it holds; under the lock.
@@ -173,11 +202,10 @@ std::unique_ptr<gdi_object> end_dc(gdi_handles &handles, gdi_dc *dc) {
         hold_state(saved, -1);
     if (dc->bitmap->selected_in == dc)
         dc->bitmap->selected_in = nullptr;
-    return handles.remove(dc);
+    return handles.remove(dc->handle);
 }
 
-// Tells the listener; the ended object is freed by the caller only afterwards, so the handle
-// is not reused before the listener heard of it.
+// Tells the listener of an ended context; its handle names nothing any more.
 void tell_listener(HDC dc) {
     gdi_delete_dc_listener listener;
     {
@@ -214,7 +242,7 @@ HDC GetDC(HWND window) {
     auto it = call.handles().windows().find(window);
     if (!window || it == call.handles().windows().end())
         return gdi_refuse<HDC>(nullptr);
-    gdi_dc *made = make_dc(call.handles(), it->second.bitmap, window);
+    HDC made = make_dc(call.handles(), it->second.bitmap, window);
     if (made)
         ++it->second.contexts;
     return made;
@@ -306,7 +334,7 @@ namespace {
 
 template <class T>
 T *made(gdi_handles &handles, std::unique_ptr<T> object) {
-    return object ? handles.add(std::move(object)) : gdi_refuse<T *>(nullptr, ERROR_NOT_ENOUGH_MEMORY);
+    return object ? gdi_handle(handles.add(std::move(object))) : gdi_refuse<T *>(nullptr, ERROR_NOT_ENOUGH_MEMORY);
 }
 
 template <class T>
@@ -420,7 +448,7 @@ HBITMAP make_bitmap(gdi_call_scope &call, int width, int height) {
         bitmap->width = width;
         bitmap->height = height;
         bitmap->bits.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-        return call.handles().add(std::move(bitmap));
+        return gdi_handle(call.handles().add(std::move(bitmap)));
     } catch (const std::bad_alloc &) {
         return gdi_refuse<HBITMAP>(nullptr, ERROR_NOT_ENOUGH_MEMORY);
     }
@@ -441,7 +469,7 @@ HBITMAP CreateDiscardableBitmap(HDC dc, int width, int height) {
 HGDIOBJ GetStockObject(int index) {
     gdi_call_scope call("GetStockObject", nullptr, index);
     gdi_object *object = call.handles().stock(index);
-    return object ? object : gdi_refuse<HGDIOBJ>(nullptr, ERROR_INVALID_PARAMETER);
+    return object ? gdi_handle(object) : gdi_refuse<HGDIOBJ>(nullptr, ERROR_INVALID_PARAMETER);
 }
 
 namespace {
@@ -453,7 +481,7 @@ HGDIOBJ replace(T *&slot, T *object) {
     hold(object, 1);
     hold(previous, -1);
     slot = object;
-    return previous;
+    return gdi_handle(previous);
 }
 
 HGDIOBJ select_bitmap(gdi_dc &dc, gdi_bitmap *bitmap) {
@@ -461,7 +489,7 @@ HGDIOBJ select_bitmap(gdi_dc &dc, gdi_bitmap *bitmap) {
     if (dc.window || bitmap->shown_in)
         return gdi_refuse<HGDIOBJ>(nullptr);
     if (bitmap == previous)
-        return previous;
+        return gdi_handle(previous);
     if (!bitmap->stock) {
         if (bitmap->selected_in)
             return gdi_refuse<HGDIOBJ>(nullptr);
@@ -470,7 +498,7 @@ HGDIOBJ select_bitmap(gdi_dc &dc, gdi_bitmap *bitmap) {
     if (previous->selected_in == &dc)
         previous->selected_in = nullptr;
     dc.bitmap = bitmap;
-    return previous;
+    return gdi_handle(previous);
 }
 
 } // namespace

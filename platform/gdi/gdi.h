@@ -24,7 +24,8 @@
 //
 // Handles are checked: a call with a handle that is not a live object of the right kind fails
 // (FALSE, 0 or null, as GDI answers) with the last-error value ERROR_INVALID_HANDLE, and never
-// touches memory through it. Every call may come from any thread.
+// touches memory through it. A handle is unique for the process's life: once its object is
+// deleted it names nothing again. Every call may come from any thread.
 //
 // Drawing follows GDI: logical coordinates map to the bitmap's pixels through the map mode;
 // a line leaves out its last pixel; a polygon's fill takes the pixels whose centres lie inside

@@ -7,13 +7,16 @@
 //   gdi_dc_state    what SaveDC keeps of a context
 //   gdi_dc          a device context: its bitmap, window, state, saved states and call log
 //   gdi_handles     the table of live handles, the windows, the lock over every object
+//   gdi_handle      the handle of an object, null for null
 //   gdi_call_scope  one call: the lock held throughout and its entry in a call log
 //   gdi_to_device, gdi_to_logical, gdi_ordered_rect, gdi_device_rect   coordinates
 //   gdi_inside, gdi_pixel_at, gdi_colour_of   a bitmap's pixels and colours
 //   gdi_draw_line, gdi_draw_polygons   the rasteriser (gdi_draw.cpp)
 //
-// A handle is the address of its object. An object is found only through the table, under
-// the lock, so a stale or foreign handle is refused instead of followed.
+// A handle is no address: it names a slot of the table and the slot's generation, which goes
+// up when the slot's object ends, so a handle is never valid again once its object ended. A
+// slot whose generation would wrap is retired. An object is found only through the table,
+// under the lock, so a stale or foreign handle is refused instead of followed.
 #pragma once
 
 #include "platform/gdi/gdi.h"
@@ -31,7 +34,14 @@ struct gdi_object {
     virtual ~gdi_object() = default;
     virtual DWORD type() const = 0;
     bool stock = false;
+    void *handle = nullptr; // set by the table
 };
+
+// The handle that names object (its own type, as the calls hand it out), or null.
+template <class T>
+T *gdi_handle(T *object) {
+    return object ? static_cast<T *>(object->handle) : nullptr;
+}
 
 // Pens, brushes and fonts: uses counts the contexts that select the object and the states
 // SaveDC keeps with it; an object in use is not deleted.
@@ -113,18 +123,18 @@ class gdi_handles {
     // The live object of kind T that handle names (stock objects too), or null; the caller
     // holds the lock.
     template <class T>
-    T *find(const void *handle) {
-        auto it = objects_.find(handle);
-        return it == objects_.end() ? nullptr : dynamic_cast<T *>(it->second.get());
+    T *find(const void *handle) const {
+        const slot *named = slot_of(handle);
+        return named ? dynamic_cast<T *>(named->object.get()) : nullptr;
     }
-    // Takes the object into the table and answers its handle.
+    // Takes the object into the table, gives it its handle and answers it (the object).
     template <class T>
     T *add(std::unique_ptr<T> object) {
-        T *handle = object.get();
-        objects_.emplace(handle, std::move(object));
-        return handle;
+        T *added = object.get();
+        take(std::move(object));
+        return added;
     }
-    // Takes the object out of the table and hands it over.
+    // Takes the object out of the table and hands it over; its handle is never valid again.
     std::unique_ptr<gdi_object> remove(const void *handle);
 
     gdi_bitmap *stock_bitmap() { return stock_bitmap_; }
@@ -139,8 +149,16 @@ class gdi_handles {
   private:
     gdi_handles();
 
+    struct slot {
+        std::unique_ptr<gdi_object> object; // null while free
+        std::uint32_t generation = 1;
+    };
+    const slot *slot_of(const void *handle) const;
+    void take(std::unique_ptr<gdi_object> object);
+
     std::mutex lock_;
-    std::unordered_map<const void *, std::unique_ptr<gdi_object>> objects_;
+    std::vector<slot> slots_;
+    std::vector<std::uint32_t> free_; // the indexes of free slots
     gdi_bitmap *stock_bitmap_ = nullptr;
     gdi_object *stock_[DEFAULT_GUI_FONT + 1] = {};
     gdi_call_log_entries unnamed_log_;

@@ -517,4 +517,27 @@ TEST_F(Adds, BsplineSurfacesFromPolesAndThroughRows) {
     EXPECT_EQ(rows(3, negative_counts.v), E_INVALIDARG); // sums to 4 with a negative row
     EXPECT_EQ(rows(3, counts.v), DISP_E_BADINDEX);       // more rows than counts
     EXPECT_EQ(count(9), 3);
+
+    // Rows of different lengths: the library's refusal, E_FAIL, and nothing added.
+    struct uneven_case {
+        std::vector<LONG> per_row;
+    };
+    const uneven_case uneven[] = {{{2, 3}}, {{3, 2}}, {{2, 2, 3}}, {{4, 2, 2}}};
+    for (const uneven_case &c : uneven) {
+        variant per_row, points;
+        variant::array_of(c.per_row, &per_row);
+        LONG sum = 0;
+        for (LONG n : c.per_row)
+            sum += n;
+        std::vector<double> values;
+        for (LONG i = 0; i < sum; ++i)
+            values.insert(values.end(), {double(i), double(i % 2), double(i / 3)});
+        variant::array_of(values, &points);
+        EXPECT_EQ(add(9, {long_value(LONG(c.per_row.size())), per_row.v, points.v, long_value(2), long_value(2),
+                          long_value(0), long_value(0)},
+                      nullptr, u"AddThroughRows"),
+                  E_FAIL)
+            << c.per_row.size() << " rows, the first of " << c.per_row[0];
+    }
+    EXPECT_EQ(count(9), 3);
 }

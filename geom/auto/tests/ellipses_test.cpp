@@ -221,3 +221,62 @@ TEST_F(Ellipses, TheSweepAngleIsPositiveAndAtMostAFullTurn) {
     EXPECT_DOUBLE_EQ(la_length(la_as_vector(out.majorAxis)), 3.0);
     EXPECT_EQ(out.startAngle, 1.0);
 }
+// An ellipse whose major axis lies along its normal (a normal set along the major axis
+// leaves no major axis in the plane) has no direction for a major radius: the put is refused
+// after the announcement, logged, record unchanged. A slanted major axis still takes it.
+TEST_F(Ellipses, TheMajorRadiusIsRefusedWhenTheMajorAxisLiesAlongTheNormal) {
+    struct degenerate_case {
+        const char *what;
+        int kind;
+        bool set_normal; // else the record's major axis is set to major
+        Point3d major;
+        HRESULT answer;
+    };
+    const degenerate_case cases[] = {
+        {"ellipse, normal set along the major axis", 3, true, {}, E_INVALIDARG},
+        {"arc, normal set along the major axis", 4, true, {}, E_INVALIDARG},
+        {"ellipse, major axis along the normal", 3, false, {0, 0, 2}, E_INVALIDARG},
+        {"ellipse, major axis against the normal", 3, false, {0, 0, -3}, E_INVALIDARG},
+        {"ellipse, major axis of no length", 3, false, {0, 0, 0}, E_INVALIDARG},
+        {"arc, major axis along the normal", 4, false, {0, 0, 2}, E_INVALIDARG},
+        {"ellipse, major axis slanted", 3, false, {1, 0, 1}, S_OK},
+    };
+    for (const degenerate_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        com_ptr<IDispatch> e = c.kind == 3 ? ellipse(2, 0.5) : arc(2, 0.5, 0, 1);
+        // The whole record of either kind (the arc's begins with the ellipse's).
+        auto whole = [&] {
+            GArc r{};
+            if (c.kind == 3)
+                static_cast<GEllipse &>(r) = record(e.get());
+            else
+                r = plain_record_of<IZArcGeometry>(e.get(), IID_IZArcGeometry);
+            return r;
+        };
+        if (c.set_normal) {
+            ASSERT_EQ(call(e.get(), u"SetNormal", reals({1, 0, 0})), S_OK);
+        } else {
+            GArc r = whole();
+            r.majorAxis = c.major;
+            HRESULT set = c.kind == 3
+                              ? query<IZEllipseGeometry>(e.get(), IID_IZEllipseGeometry)->SetRecord(&r)
+                              : query<IZArcGeometry>(e.get(), IID_IZArcGeometry)->SetRecord(&r);
+            ASSERT_EQ(set, S_OK);
+        }
+        ASSERT_EQ(ZRelRecompute(), S_OK);
+        const GArc before = whole();
+        ASSERT_NE(before.axisRatio, 0.0) << "the record was read";
+        zbase_clear_log_flags();
+        EXPECT_EQ(put(e.get(), u"MajorRadius", 4), c.answer);
+        EXPECT_EQ(zrel_pending().size(), c.answer == S_OK ? 0u : 1u);
+        ASSERT_EQ(ZRelRecompute(), S_OK);
+        if (c.answer == S_OK) {
+            EXPECT_DOUBLE_EQ(real_of(e.get(), u"MajorRadius"), 4);
+            EXPECT_TRUE(zbase_log_flags_set().empty());
+        } else {
+            const GArc after = whole();
+            EXPECT_EQ(std::memcmp(&after, &before, sizeof after), 0) << "the record is unchanged";
+            EXPECT_EQ(zbase_log_flags_set(), (std::vector<DWORD>{4, 0}));
+        }
+    }
+}

@@ -180,8 +180,9 @@ TEST_F(Roads, EveryGeometryObjectTakesTheChangeRoad) {
         std::size_t evaluated = zrel_evaluated().size();
         zbase_clear_log_flags();
         EXPECT_EQ(c.change(face), E_ACCESSDENIED);
-        if (c.refused)
+        if (c.refused) {
             EXPECT_EQ(c.refused(face), E_ACCESSDENIED);
+        }
         EXPECT_TRUE(zrel_pending().empty());
         EXPECT_EQ(zrel_evaluated().size(), evaluated);
         EXPECT_TRUE(zbase_log_flags_set().empty());

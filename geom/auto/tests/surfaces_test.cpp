@@ -295,10 +295,12 @@ TEST_F(Surfaces, ReadOnlySurfacesRefuseEveryChangeAndStillAnswer) {
         EXPECT_EQ(call(s.get(), u"ReplaceBoundary", {long_value(0), curve}), E_ACCESSDENIED);
         EXPECT_EQ(call(s.get(), u"RemoveBoundary", {long_value(0)}), E_ACCESSDENIED);
         EXPECT_EQ(set_range(s.get(), 3, {0, 0, 0, 0}, kind == 9 ? u"SetBounds" : u"SetRange"), E_ACCESSDENIED);
-        if (kind != 9)
+        if (kind != 9) {
             EXPECT_EQ(put_value(s.get(), u"SurfaceFlag", long_value(1)), E_ACCESSDENIED);
-        if (kind != 7 && kind != 9)
+        }
+        if (kind != 7 && kind != 9) {
             EXPECT_EQ(put_value(s.get(), u"BoundaryFlag", long_value(1)), E_ACCESSDENIED);
+        }
         EXPECT_TRUE(zrel_pending().empty());
         EXPECT_TRUE(zbase_log_flags_set().empty());
         EXPECT_EQ(long_of(s.get(), u"BoundaryCount"), LONG(kind == 8 ? 2 : 1));
@@ -399,6 +401,7 @@ TEST_F(Surfaces, TheSpheresRadiusScalesItAboutTheCoordinateOrigin) {
     EXPECT_TRUE(zrel_pending().empty());
     EXPECT_TRUE(zbase_log_flags_set().empty());
     ASSERT_EQ(put_value(s.get(), u"Radius", reals({-2})[0]), S_OK);
+    EXPECT_EQ(real_of(s.get(), u"Radius"), -2);
     expect_point(triple_of(s.get(), u"GetCenter"), -2, 0, 0);
 
     // A new sphere has radius 0: the put gives it the radius.
@@ -406,6 +409,34 @@ TEST_F(Surfaces, TheSpheresRadiusScalesItAboutTheCoordinateOrigin) {
     ASSERT_EQ(put_value(fresh.get(), u"Radius", reals({3})[0]), S_OK);
     EXPECT_DOUBLE_EQ(real_of(fresh.get(), u"Radius"), 3);
     expect_point(triple_of(fresh.get(), u"GetCenter"), 0, 0, 0);
+}
+
+// The radius reads back as given, of either sign, whatever the sign before; the centre and the
+// boundary scale by the factor, negative ones included.
+TEST_F(Surfaces, TheSpheresRadiusKeepsTheValueGiven) {
+    struct radius_case {
+        double before, given;
+    };
+    const radius_case cases[] = {{1, 2}, {1, -2}, {-2, 3}, {-2, -4}, {2, -0.5}, {-1, 1}};
+    for (const radius_case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.before << " to " << c.given);
+        com_ptr<IDispatch> s = sample_graphic(GTypeKind::GSphere);
+        held<GSphere> record = record_of<IZSphereGeometry>(s.get(), IID_IZSphereGeometry);
+        const double start = record->radius;
+        const Point3d centre = record->center;
+        const GEllipse circle = *static_cast<const GEllipse *>(record->boundaries[0].members[0].geometry);
+        record.reset();
+        ASSERT_EQ(put_value(s.get(), u"Radius", reals({c.before})[0]), S_OK);
+        ASSERT_EQ(real_of(s.get(), u"Radius"), c.before);
+        ASSERT_EQ(put_value(s.get(), u"Radius", reals({c.given})[0]), S_OK);
+        EXPECT_EQ(real_of(s.get(), u"Radius"), c.given);
+        const double factor = c.given / start;
+        expect_point(triple_of(s.get(), u"GetCenter"), factor * centre.x, factor * centre.y, factor * centre.z);
+        record = record_of<IZSphereGeometry>(s.get(), IID_IZSphereGeometry);
+        const GEllipse &moved = *static_cast<const GEllipse *>(record->boundaries[0].members[0].geometry);
+        expect_point(moved.center, factor * circle.center.x, factor * circle.center.y, factor * circle.center.z);
+        ZRelRecompute();
+    }
 }
 
 TEST_F(Surfaces, TheSpheresAxisAndReferenceDirectionStayPerpendicular) {

@@ -335,10 +335,12 @@ TEST_F(Swept, ReadOnlySweptSurfacesRefuseEveryChangeAndStillHandOutTheirCurves) 
         for (const auto &[name, args] : c.changes)
             EXPECT_EQ(call(s.get(), name, args), E_ACCESSDENIED);
         EXPECT_EQ(put_value(s.get(), u"SurfaceFlag", long_value(1)), E_ACCESSDENIED);
-        if (c.kind == GTypeKind::GProjection)
+        if (c.kind == GTypeKind::GProjection) {
             EXPECT_EQ(put_value(s.get(), u"Length", reals({0})[0]), E_ACCESSDENIED);
-        if (c.kind == GTypeKind::GRevolution)
+        }
+        if (c.kind == GTypeKind::GRevolution) {
             EXPECT_EQ(put_value(s.get(), u"SweepAngle", reals({1})[0]), E_ACCESSDENIED);
+        }
         EXPECT_TRUE(zrel_pending().empty());
         LONG kind = 0;
         com_ptr<IDispatch> handed;

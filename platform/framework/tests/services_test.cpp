@@ -44,6 +44,15 @@ class probe final : public com_object<IZExtension> {
     CLSID cls_;
 };
 
+// The same, built in a block of the object storage.
+class stored_probe final : public com_object<IUnknown>, public ZPersistObjectStorage {
+  private:
+    ~stored_probe() override = default;
+    void *com_interface(REFIID iid) override { return iid == IID_IUnknown ? static_cast<IUnknown *>(this) : nullptr; }
+};
+
+com_ptr<IUnknown> new_stored_probe() { return com_ptr<IUnknown>::adopt(new (std::nothrow) stored_probe); }
+
 com_ptr<IZPersistManager> new_document() {
     zfw_document *doc = zfw_new_document();
     com_ptr<IZPersistManager> pm;
@@ -183,6 +192,29 @@ TEST(RelnetServices, NotificationsQueueUntilTheRecompute) {
     EXPECT_EQ(ZRelModifyTest(a.get(), IID_IZStyle, 0), 0);
     zrel_reset();
     EXPECT_EQ(ZRelModifyTest(a.get(), IID_IZStyle, 0), 1);
+}
+
+// A mark ends with its object: its neighbours keep theirs, and an object made later in the
+// same place (as memory is handed out again) is not taken for it.
+TEST(RelnetServices, AMarkEndsWithItsObject) {
+    zrel_reset();
+    com_ptr<IUnknown> before = new_stored_probe(), ending = new_stored_probe(), after = new_stored_probe();
+    for (IUnknown *object : {before.get(), ending.get(), after.get()})
+        zrel_set_read_only(object, true);
+    ending.reset();
+    EXPECT_EQ(ZRelModifyTest(before.get(), IID_IUnknown, 0), 0);
+    EXPECT_EQ(ZRelModifyTest(after.get(), IID_IUnknown, 0), 0);
+
+    for (int round = 0; round < 20; ++round) {
+        com_ptr<IUnknown> marked = new_stored_probe();
+        ASSERT_TRUE(marked);
+        zrel_set_read_only(marked.get(), true);
+        ASSERT_EQ(ZRelModifyTest(marked.get(), IID_IUnknown, 0), 0);
+        marked.reset();
+        com_ptr<IUnknown> later = new_stored_probe(); // often at the ended one's address
+        EXPECT_EQ(ZRelModifyTest(later.get(), IID_IUnknown, 0), 1) << round;
+    }
+    zrel_reset();
 }
 
 TEST(HelperServices, ExtensionsAttachToHosts) {

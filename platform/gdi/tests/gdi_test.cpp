@@ -1,12 +1,15 @@
-// Memory device contexts and bitmaps: selection rules, refused handles, the PNG form and the
-// delete listener.
+// Memory device contexts and bitmaps: selection rules, refused handles, handles never given
+// twice, the PNG form and the delete listener.
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/tests/gdi_canvas.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -90,6 +93,73 @@ TEST(Gdi, EndedAndForeignHandlesAreRefused) {
     EXPECT_FALSE(gdi_surface_of(dc, &s));
     EXPECT_FALSE(gdi_save_png(dc, "/dev/null"));
     DeleteDC(live);
+}
+
+// A deleted handle names nothing again, whatever is made after it: objects of each kind are
+// made and deleted in turn, each new one a new handle, and every old one stays refused.
+TEST(Gdi, HandlesAreNeverValidAgainOnceDeleted) {
+    HDC canvas = CreateCompatibleDC(nullptr);
+    struct kind_case {
+        const char *kind;
+        DWORD type;
+        std::function<HGDIOBJ()> make;
+        std::function<BOOL(HGDIOBJ)> end;
+    };
+    auto delete_object = [](HGDIOBJ object) { return DeleteObject(object); };
+    const kind_case cases[] = {
+        {"memory context", OBJ_MEMDC, [] { return CreateCompatibleDC(nullptr); },
+         [](HGDIOBJ dc) { return DeleteDC(static_cast<HDC>(dc)); }},
+        {"pen", OBJ_PEN, [] { return CreatePen(PS_SOLID, 1, RGB(1, 2, 3)); }, delete_object},
+        {"brush", OBJ_BRUSH, [] { return CreateSolidBrush(RGB(4, 5, 6)); }, delete_object},
+        {"font", OBJ_FONT, [] { LOGFONTA font{}; return CreateFontIndirectA(&font); }, delete_object},
+        {"bitmap", OBJ_BITMAP, [canvas] { return CreateCompatibleBitmap(canvas, 2, 2); }, delete_object},
+    };
+    std::vector<HGDIOBJ> ended;
+    for (int round = 0; round < 50; ++round) {
+        for (const kind_case &c : cases) {
+            SCOPED_TRACE(c.kind);
+            HGDIOBJ made = c.make();
+            ASSERT_TRUE(made);
+            EXPECT_EQ(GetObjectType(made), c.type);
+            EXPECT_EQ(std::find(ended.begin(), ended.end(), made), ended.end()) << "a deleted handle given again";
+            ASSERT_TRUE(c.end(made));
+            ended.push_back(made);
+        }
+    }
+    for (HGDIOBJ old : ended) {
+        SetLastError(0);
+        EXPECT_EQ(GetObjectType(old), 0u);
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+        EXPECT_FALSE(DeleteObject(old));
+        EXPECT_FALSE(DeleteDC(static_cast<HDC>(old)));
+    }
+    DeleteDC(canvas);
+}
+
+// Values that no call handed out are refused, a live handle's other generations among them.
+TEST(Gdi, ValuesNoCallHandedOutAreRefused) {
+    HPEN pen = CreatePen(PS_SOLID, 1, 0);
+    ASSERT_TRUE(pen);
+    const auto value = reinterpret_cast<std::uintptr_t>(pen);
+    int local = 0;
+    const std::uintptr_t foreign[] = {
+        1,
+        0xFFFFFFFFu,
+        reinterpret_cast<std::uintptr_t>(&local),
+        value + (std::uintptr_t(1) << 32),
+        value - (std::uintptr_t(1) << 32),
+        value & 0xFFFFFFFFu,
+        ~std::uintptr_t(0),
+    };
+    for (std::uintptr_t f : foreign) {
+        HGDIOBJ object = reinterpret_cast<HGDIOBJ>(f);
+        SetLastError(0);
+        EXPECT_EQ(GetObjectType(object), 0u) << std::hex << f;
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE)) << std::hex << f;
+        EXPECT_FALSE(DeleteObject(object)) << std::hex << f;
+    }
+    EXPECT_EQ(GetObjectType(pen), DWORD(OBJ_PEN));
+    EXPECT_TRUE(DeleteObject(pen));
 }
 
 TEST(Gdi, BitmapSizesOutsideTheLimitsAreRefused) {
