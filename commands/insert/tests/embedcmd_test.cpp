@@ -258,7 +258,7 @@ INT_PTR quiet_procedure(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
 
 TEST_F(InsertHooks, BrowseButtonFillsTheFileNameAndConfirms) {
     ASSERT_EQ(embedcmd().pre(&request_, &placement_), S_OK);
-    browse_run run{request_.lpfnHook};
+    browse_run run{request_.lpfnHook, 0, 1, {}, {}};
     com_ptr<IUnknown> document;
     ASSERT_EQ(zfw_parse_document(R"({"classes": [], "objects": []})", "browse.vtd", document.put(), nullptr), S_OK);
     zfw_run_application(document.get());
@@ -274,14 +274,14 @@ TEST_F(InsertHooks, BrowseButtonFillsTheFileNameAndConfirms) {
     EXPECT_EQ(run.posted[0].wparam, WPARAM(IDOK));
 
     win32_set_open_file_answer(""); // the person cancels: handled, nothing written or posted
-    run = browse_run{request_.lpfnHook};
+    run = browse_run{request_.lpfnHook, 0, 1, {}, {}};
     EXPECT_EQ(DialogBoxParamA(nullptr, "insert", nullptr, quiet_procedure, 0), 1);
     EXPECT_EQ(run.answer, 1u);
     EXPECT_EQ(run.file, "");
     EXPECT_TRUE(run.posted.empty());
 
     zfw_reset();
-    run = browse_run{request_.lpfnHook};
+    run = browse_run{request_.lpfnHook, 0, 1, {}, {}};
     EXPECT_EQ(DialogBoxParamA(nullptr, "insert", nullptr, quiet_procedure, 0), 1);
     EXPECT_EQ(run.answer, 0u) << "no application runs";
     win32_set_dialog_script(nullptr, nullptr);

@@ -571,10 +571,10 @@ TEST_F(Dml, NotNullColumns) {
 }
 
 TEST_F(Dml, DefaultsOfEveryKindAreRefreshedPerExecution) {
-    tstamp_rec_t first{2024, 2, 3, 4, 5, 6, 0};
+    tstamp_rec_t first{{2024, 2, 3}, {4, 5, 6, 0, 0}};
     sys_clock_fix(&first);
     ASSERT_EQ(change("insert into emp (id, sal) values (1, 5)", {}, false).status, ST_OK);
-    tstamp_rec_t second{2025, 7, 8, 9, 10, 11, 0};
+    tstamp_rec_t second{{2025, 7, 8}, {9, 10, 11, 0, 0}};
     sys_clock_fix(&second);
     ASSERT_EQ(change("insert into emp (id, sal) values (2, 5)", {}, false).status, ST_OK);
     sys_clock_fix(nullptr);

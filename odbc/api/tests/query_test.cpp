@@ -449,8 +449,9 @@ TEST(Query, TextsIntoBoundBuffersOfEverySize) {
             SQLLEN len = 0;
             ASSERT_EQ(SQLBindCol(s.h, 1, k.c_type, buf, k.size, &len), SQL_SUCCESS);
             ASSERT_EQ(SQLFetch(s.h), k.rc);
-            if (k.rc == SQL_SUCCESS_WITH_INFO)
+            if (k.rc == SQL_SUCCESS_WITH_INFO) {
                 EXPECT_EQ(diag_stmt(s.h).state, "01004");
+            }
             EXPECT_STREQ(buf, k.text);
             EXPECT_EQ(len, 6);
             EXPECT_EQ(buf[std::strlen(k.text) + 1], 'x'); // nothing past the terminator
