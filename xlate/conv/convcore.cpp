@@ -103,6 +103,7 @@ CONV_EXPORT int DGNCONVProcessYourself(void *input, void *transform, const char 
 }
 
 CONV_EXPORT void DGNCONVResetGlobals() {
+    xlate_flush_log();
     state.binding = nullptr;
     state.module = nullptr;
     free_resources();
@@ -118,6 +119,7 @@ CONV_EXPORT int DGNCONVStartLogging(int fd) {
 }
 
 CONV_EXPORT int DGNCONVStopLogging() {
+    xlate_flush_log();
     state.logging = false;
     state.logFd = -1;
     return 1;

@@ -154,6 +154,7 @@ int ZReadDgn::CloseFile() {
         input_.clear();
     }
     converters_.release();
+    xfer_log::flush(); // what this file gave the log
     viewSet_ = false;
     view_ = la_identity_4x4();
     scale_ = 1.0;

@@ -27,3 +27,11 @@ void xfer_log::write(int id, ...) const {
     xlate_write_message(resources_, fd_, id, args);
     va_end(args);
 }
+
+void xfer_log::stop() {
+    flush();
+    fd_ = -1;
+    enabled_ = false;
+}
+
+void xfer_log::flush() { xlate_flush_log(); }
