@@ -39,8 +39,10 @@ void free_font_map(FontMap *map) {
 }
 
 void free_resources() {
-    if (state.resources)
+    if (state.resources) {
+        xlate_forget_resources(state.resources);
         FreeLibrary(state.resources);
+    }
     state.resources = nullptr;
 }
 

@@ -14,8 +14,10 @@ bool xfer_log::attach() {
 }
 
 void xfer_log::detach() {
-    if (resources_)
+    if (resources_) {
+        xlate_forget_resources(resources_);
         FreeLibrary(resources_);
+    }
     resources_ = nullptr;
 }
 

@@ -115,4 +115,18 @@ TEST_F(Log, TheProcessEndWritesWhatIsLeft) {
     EXPECT_EQ(drain(a_[0]), "Stopped\n");
 }
 
+TEST_F(Log, AForgottenLibrarysFormatsGiveWayToTheNextLibrarys) {
+    write_message(resources_, a_[1], 2);
+    xlate_forget_resources(resources_);
+    FreeLibrary(resources_);
+    std::ofstream(dir_ / "next.drx") << "2\tHalted\\n\n";
+    // A library loaded next often gets the handle the freed one had.
+    resources_ = LoadLibraryExA((dir_ / "next.drx").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(resources_, nullptr);
+    write_message(resources_, a_[1], 2);
+    EXPECT_EQ(write_message(resources_, a_[1], 3, 1), 0);
+    xlate_flush_log();
+    EXPECT_EQ(drain(a_[0]), "Stopped\nHalted\n");
+}
+
 } // namespace
