@@ -3,6 +3,7 @@
 
 #include "platform/framework/msgtext.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -30,30 +31,22 @@ class log_buffer {
     bool add_message(HINSTANCE resources, UINT id, int fd, va_list args) {
         std::lock_guard<std::mutex> hold(lock_);
         auto [at, added] = formats_.try_emplace({resources, id});
-        if (added && !GUserText::LoadFormat(resources, id, &at->second))
-            at->second.clear(); // no such message: remembered as none
-        if (at->second.empty())
-            return false;
+        if (added) {
+            if (GUserText::LoadFormat(resources, id, &at->second.text))
+                at->second.plain = plain_format(at->second.text);
+            else
+                at->second.text.clear();
+        }
+        const message_format &format = at->second;
+        if (format.text.empty())
+            return false; // no such message, remembered as none
         if (fd != fd_)
             write_out();
         fd_ = fd;
-        std::size_t start = pending_.size(), room = 256;
-        for (;;) {
-            pending_.resize(start + room);
-            va_list copy;
-            va_copy(copy, args);
-            int n = std::vsnprintf(pending_.data() + start, room, at->second.c_str(), copy);
-            va_end(copy);
-            if (n < 0) {
-                pending_.resize(start);
-                return false;
-            }
-            if (static_cast<std::size_t>(n) < room) {
-                pending_.resize(start + static_cast<std::size_t>(n));
-                break;
-            }
-            room = static_cast<std::size_t>(n) + 1;
-        }
+        if (format.plain)
+            append_plain(format.text, args);
+        else if (!append_formatted(format.text, args))
+            return false;
         if (pending_.size() >= XLATE_LOG_BUFFER)
             write_out();
         return true;
@@ -66,6 +59,62 @@ class log_buffer {
     static inline bool gone = false;
 
   private:
+    struct message_format {
+        std::string text; // empty: no such message
+        bool plain = false;
+    };
+
+    // True for a format of "%s", "%d" and "%%" conversions only, which append_plain formats
+    // as the C library does, without its cost per call.
+    static bool plain_format(const std::string &format) {
+        for (std::size_t i = 0; i < format.size(); ++i)
+            if (format[i] == '%' && (++i == format.size() || !std::strchr("sd%", format[i])))
+                return false;
+        return true;
+    }
+    void append_plain(const std::string &format, va_list args) {
+        va_list copy;
+        va_copy(copy, args);
+        for (std::size_t i = 0; i < format.size(); ++i) {
+            if (format[i] != '%') {
+                std::size_t next = format.find('%', i);
+                pending_.append(format, i, next == std::string::npos ? std::string::npos : next - i);
+                if (next == std::string::npos)
+                    break;
+                i = next - 1;
+                continue;
+            }
+            char conversion = format[++i];
+            if (conversion == 's') {
+                const char *text = va_arg(copy, const char *);
+                pending_.append(text ? text : "(null)");
+            } else if (conversion == 'd') {
+                char digits[16];
+                auto [end, error] = std::to_chars(digits, digits + sizeof digits, va_arg(copy, int));
+                pending_.append(digits, end);
+            } else {
+                pending_ += '%';
+            }
+        }
+        va_end(copy);
+    }
+    bool append_formatted(const std::string &format, va_list args) {
+        va_list sizing;
+        va_copy(sizing, args);
+        int n = std::vsnprintf(nullptr, 0, format.c_str(), sizing);
+        va_end(sizing);
+        if (n < 0)
+            return false;
+        std::size_t start = pending_.size();
+        pending_.resize(start + static_cast<std::size_t>(n) + 1);
+        va_list writing;
+        va_copy(writing, args);
+        std::vsnprintf(pending_.data() + start, static_cast<std::size_t>(n) + 1, format.c_str(), writing);
+        va_end(writing);
+        pending_.resize(start + static_cast<std::size_t>(n));
+        return true;
+    }
+
     // A descriptor that takes part of the text is given the rest; one that fails loses it.
     void write_out() {
         std::size_t at = 0;
@@ -79,7 +128,7 @@ class log_buffer {
     }
 
     std::mutex lock_;
-    std::map<std::pair<HINSTANCE, UINT>, std::string> formats_;
+    std::map<std::pair<HINSTANCE, UINT>, message_format> formats_;
     std::string pending_;
     int fd_ = -1;
 };

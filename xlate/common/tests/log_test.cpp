@@ -32,7 +32,8 @@ class Log : public ::testing::Test {
         std::string pattern = (fs::path(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") / "xlatelog-XXXXXX");
         ASSERT_TRUE(mkdtemp(pattern.data()));
         dir_ = pattern;
-        std::ofstream(dir_ / "log.drx") << "1\tRead %1$S, %2$d records\\n\n2\tStopped\\n\n3\tLine %d\\n\n";
+        std::ofstream(dir_ / "log.drx") << "1\tRead %1$S, %2$d records\\n\n2\tStopped\\n\n3\tLine %d\\n\n"
+                                         "4\t%2$s before %1$s, %3$5.1f\n5\t%s at 100%% of %d\n6\tWrites %n\n";
         resources_ = LoadLibraryExA((dir_ / "log.drx").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
         ASSERT_NE(resources_, nullptr);
         ASSERT_EQ(pipe(a_), 0);
@@ -72,6 +73,20 @@ TEST_F(Log, MessagesWaitForTheFlushAndComeOutInOrder) {
     EXPECT_EQ(drain(a_[0]), "Read TELV_LINE, 2 records\nStopped\n");
     xlate_flush_log();
     EXPECT_EQ(drain(a_[0]), "");
+}
+
+TEST_F(Log, EveryFormatComesOutAsTheCLibraryWritesIt) {
+    EXPECT_EQ(write_message(resources_, a_[1], 1, "TELV_ARC", -12), 1);
+    EXPECT_EQ(write_message(resources_, a_[1], 4, "first", "second", 2.25), 1);
+    EXPECT_EQ(write_message(resources_, a_[1], 5, static_cast<const char *>(nullptr), 2147483647), 1);
+    EXPECT_EQ(write_message(resources_, a_[1], 5, "", -2147483647 - 1), 1);
+    int target = 0;
+    EXPECT_EQ(write_message(resources_, a_[1], 6, &target), 0);
+    EXPECT_EQ(write_message(resources_, a_[1], 6, &target), 0); // refused again, not remembered as written
+    xlate_flush_log();
+    EXPECT_EQ(drain(a_[0]), "Read TELV_ARC, -12 records\nsecond before first,   2.2"
+                            "(null) at 100% of 2147483647 at 100% of -2147483648");
+    EXPECT_EQ(target, 0);
 }
 
 TEST_F(Log, NothingIsKeptWithoutResourcesDescriptorOrMessage) {
