@@ -115,9 +115,12 @@ bool take_units(DgnFile *f) {
     double sub = dgn_header_get<std::int32_t>(&f->header, DGN_HDR_SUBUNITS);
     double uor = dgn_header_get<std::int32_t>(&f->header, DGN_HDR_UORS);
     f->uors = sub * uor;
-    for (int i = 0; i < 3; ++i)
-        f->origin[i] = dgn_header_get<double>(&f->header, DGN_HDR_ORIGIN + 8 * i);
     f->dimension = dgn_header_get<std::uint32_t>(&f->header, DGN_HDR_DIMENSION) ? 3 : 2;
+    // A 2D file has no z: the z origin its header may hold is kept there but never applied, so
+    // its points read with z = 0.
+    for (int i = 0; i < f->dimension; ++i)
+        f->origin[i] = dgn_header_get<double>(&f->header, DGN_HDR_ORIGIN + 8 * i);
+    f->origin[2] = f->dimension == 3 ? f->origin[2] : 0.0;
     return f->uors > 0;
 }
 

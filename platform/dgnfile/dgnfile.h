@@ -376,7 +376,8 @@ void dgn_range_of_points(int count, const std::int32_t *points, std::int32_t ran
 // ---- Values ----
 
 // Design-file points of the input (int32 triples, or design-unit doubles) into master units:
-// (design - global origin) / positional units per master unit, then mapped through the 4x4
+// (design - global origin; a 2D file's z origin is taken as 0) / positional units per master
+// unit, then mapped through the 4x4
 // row-order matrix when one is given (rows times the column (x, y, z, 1)). Without input the
 // points are copied.
 void dgn_points_to_master(int count, const std::int32_t *points, const double *matrix, double *out);

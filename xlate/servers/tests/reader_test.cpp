@@ -228,6 +228,33 @@ TEST_F(Reader, UnitsScaleRecordsAndGlobalData) {
     reader_->FreeData(data);
 }
 
+TEST_F(Reader, ATwoDimensionalFilesRecordsHaveZeroZWhateverItsZOrigin) {
+    std::string path = files_.make("flat.dgn");
+    DgnHeader header;
+    ASSERT_EQ(dgn_create_output(dgn_seed(2).c_str(), path.c_str(), &header), 0);
+    dgn_header_put<double>(&header, DGN_HDR_ORIGIN + 16, 2147483647.0);
+    ASSERT_EQ(dgn_store_header(&header), 0);
+    auto line = conv_line_element({0, 0, 0, 1000, 2000, 0});
+    ASSERT_EQ(dgn_write_element(line.get(), 0), 0);
+    ASSERT_EQ(dgn_write_header_and_finish(&header), 0);
+    ASSERT_EQ(open(path), XFER_OK);
+    void *data = nullptr;
+    ASSERT_EQ(reader_->GetGlobalData(0x200, &data), XFER_OK);
+    auto *global = static_cast<GlobalDataRecord *>(data);
+    EXPECT_EQ(global->range[2], 0.0);
+    EXPECT_EQ(global->range[5], 0.0);
+    reader_->FreeData(data);
+    XferRecords r(reader_.get(), 0x200);
+    ASSERT_EQ(r.count, 1);
+    ASSERT_EQ(r[0]->kind, GTypeKind::GLine);
+    Point3d a{}, b{};
+    int st;
+    cl_line_end_points(static_cast<GLine *>(r[0]->geometry), &a, &b, &st);
+    EXPECT_EQ(a.z, 0.0);
+    EXPECT_EQ(b.z, 0.0);
+    EXPECT_GT(b.y, 0.0);
+}
+
 TEST_F(Reader, ViewsMapTheRecords) {
     auto line = conv_line_element({0, 0, 0, 0, 0, 1000});
     std::string path = xfer_design_file(files_, {line.get()});
