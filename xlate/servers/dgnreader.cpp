@@ -104,8 +104,9 @@ int ZReadDgn::OpenFile(const char *path) {
     }
     input_ = path;
     converters_.release(); // what an earlier open loaded
-    if (config_.empty() && !ZTranslatorConfig::configuration_path(CLSID_ZReadDgn, "DGN", "GT2D", &config_)) {
-        log_.write(13);
+    // Without a configuration file set, no file is opened: the default one serves SetView only.
+    if (config_.empty()) {
+        log_.write(6, OP_OPEN);
         input_.clear();
         return XFER_NO_CONFIG;
     }

@@ -86,7 +86,7 @@ TEST_F(Reader, OpeningRefusesWhatItCannotRead) {
     // A readable file that is no design file.
     TempFile text("plain.txt", "not a design file\n");
     EXPECT_EQ(open(text.path()), XFER_NOT_OPENED);
-    EXPECT_NE(log_.drain().find("is an invalid design file and cannot be translated"), std::string::npos);
+    EXPECT_NE(log_.drain().find("is an invalid Microstation file and cannot be translated"), std::string::npos);
     const char *name = reinterpret_cast<const char *>(8);
     EXPECT_EQ(reader_->GetFileName(&name), XFER_OK);
     EXPECT_STREQ(name, ""); // a failed open keeps no input path
@@ -98,16 +98,20 @@ TEST_F(Reader, OpeningRefusesWhatItCannotRead) {
     EXPECT_NE(log_.drain().find("Configuration file not loaded"), std::string::npos);
 }
 
-TEST_F(Reader, ReadsThroughTheDefaultConfigurationWhenNoneIsSet) {
-    // DGNGT2D.INI beside the server names the 2D library: the line is read as a 2D line.
+TEST_F(Reader, WithoutAConfigurationNoFileIsOpened) {
+    // DGNGT2D.INI lies beside the server, but only SetView falls back to it.
     auto line = conv_line_element({0, 0, 0, 10, 10, 10});
     std::string path = xfer_design_file(files_, {line.get()});
-    ASSERT_EQ(reader_->OpenFile(path.c_str()), XFER_OK);
+    ASSERT_EQ(reader_->OpenFile(path.c_str()), XFER_NO_CONFIG);
+    EXPECT_EQ(log_.drain(), "Error(ZReadDgn::ImpIZReadData::OpenFile):  Configuration file not loaded\n");
+    int count = -1;
+    EXPECT_EQ(reader_->GetTotalNumberOfElements(&count), XFER_FAILED);
+    EXPECT_EQ(reader_->SetView(nullptr), XFER_OK);
+    ASSERT_EQ(open(path, xfer_directory() + "DGNGT2D.INI"), XFER_OK);
     XferRecords r(reader_.get(), 0x100);
     EXPECT_EQ(r.status, XFER_OK);
     ASSERT_EQ(r.count, 1);
     EXPECT_EQ(r[0]->kind, GTypeKind::GLine2d);
-    EXPECT_EQ(log_.drain().find("Could not convert element"), std::string::npos);
 }
 
 TEST_F(Reader, GraphicGroupsEndTheOutput) {
@@ -144,7 +148,7 @@ TEST_F(Reader, GraphicGroupsEndTheOutput) {
     // A type without a row: the converter says so (30), the reader too (20), and reading goes on.
     EXPECT_NE(logged.find("Error: No converter for TELV_POINTSTRING in the entity map\n"), std::string::npos);
     EXPECT_NE(logged.find("Error:  Could not convert element (Type TELV_POINTSTRING) to GTypes\n"), std::string::npos);
-    EXPECT_NE(logged.find("Processed design file entity type TELV_LINESTRING to 1 GType entities\n"),
+    EXPECT_NE(logged.find("Processed MSTN entity type TELV_LINESTRING to 1 GType entities\n"),
               std::string::npos);
 }
 
@@ -328,7 +332,7 @@ TEST_F(Reader, ReadErrorsHandOutWhatWasRead) {
     XferRecords r(reader_.get(), 0x200);
     EXPECT_EQ(r.status, XFER_READ_ERROR);
     EXPECT_EQ(r.count, 1);
-    EXPECT_NE(log_.drain().find("Irrecoverable error when reading design file"), std::string::npos);
+    EXPECT_NE(log_.drain().find("Irrecoverable error when reading Microstation file"), std::string::npos);
 }
 
 TEST_F(Reader, ConvertersFaultsAreContained) {
