@@ -271,9 +271,15 @@ void dgn_set_directory(const char *path);
 // lines that names the design file's fonts. Null or empty: none.
 void dgn_set_resource_files(const char *text);
 
-// Opens the input; 0, or 1 when the file cannot be read or is no design file (its first
-// element is not a control element of at least 1,264 bytes, or its units are 0). Closes an
-// input that was open.
+// The largest design file this library reads (its element positions are 32-bit).
+constexpr unsigned long DGN_MAX_FILE_BYTES = 0x7FFFFFFF;
+
+// Opens the input; 0, 1 when the file cannot be read or is no design file (its first element
+// is not a control element of at least 1,264 bytes, an element with a header is too short to
+// hold it, or its units are 0), or 2 when it does not fit (larger than DGN_MAX_FILE_BYTES, or
+// no memory to hold it). The file is read by blocks and checked as they arrive: what is no
+// design file is refused at its first wrong element, before the rest is read. Closes an input
+// that was open.
 int dgn_open_input(const char *path);
 void dgn_close_input();
 // Makes the output from the seed: every element of the seed (up to its end word) is copied,

@@ -4,6 +4,10 @@
 #include "xlate/conv/tests/conv_test.h"
 #include "xlate/servers/tests/xfer_test.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -96,6 +100,19 @@ TEST_F(Reader, OpeningRefusesWhatItCannotRead) {
     std::string path = xfer_design_file(files_, {line.get()});
     EXPECT_EQ(open(path, bare.path()), XFER_NO_CONFIG);
     EXPECT_NE(log_.drain().find("Configuration file not loaded"), std::string::npos);
+}
+
+TEST_F(Reader, AFileTooLargeToHoldIsRefusedNotRead) {
+    const char *tmp = std::getenv("TMPDIR");
+    std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/xfer-large-XXXXXX";
+    ASSERT_TRUE(mkdtemp(dir.data()));
+    std::string path = dir + "/huge.dgn";
+    dgn_put_file(path, dgn_file_bytes(dgn_seed(3)));
+    ASSERT_EQ(truncate(path.c_str(), off_t{3} << 30), 0); // a hole: no disk taken
+    EXPECT_EQ(open(path), XFER_NOT_OPENED);
+    EXPECT_NE(log_.drain().find("huge.dgn is an invalid Microstation file and cannot be translated"), std::string::npos);
+    std::remove(path.c_str());
+    rmdir(dir.c_str());
 }
 
 TEST_F(Reader, WithoutAConfigurationNoFileIsOpened) {
