@@ -239,8 +239,12 @@ int ZReadDgn::GetGlobalData(DWORD format, void **data) {
     std::int32_t range[6];
     for (int i = 0; i < 6; ++i)
         range[i] = dgn_header_get<std::int32_t>(header, DGN_HDR_DESIGN_RANGE + 4 * i);
-    Point3d corners[2];
-    dgn_points_to_master(2, range, nullptr, &corners[0].x);
+    Point3d corners[2] = {};
+    // A file without elements has an empty range (low above high): its records' range is the
+    // point at the origin, which fits any output.
+    bool empty = range[0] > range[3] || range[1] > range[4] || range[2] > range[5];
+    if (!empty)
+        dgn_points_to_master(2, range, nullptr, &corners[0].x);
     if (dgn_header_get<std::uint32_t>(header, DGN_HDR_DIMENSION) == 0)
         corners[0].z = corners[1].z = 0;
     GlobalDataRecord *global = xfer_global_data(corners[0], corners[1], viewSet_ ? &view_ : nullptr, scale_, unitCode_);

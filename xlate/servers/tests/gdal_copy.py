@@ -17,7 +17,7 @@ usage: gdal_copy.py XLATE_HOST
 import os
 import sys
 
-from gdal_common import cell_components, check, ogrinfo, over_design_files, positional_units, run
+from gdal_common import cell_components, check, gdal_seed, ogrinfo, over_design_files, positional_units, run
 
 FEATURES = [
     ({"Level": 5, "ColorIndex": 3, "GraphicGroup": 7, "Weight": 4, "Style": 2},
@@ -117,6 +117,16 @@ def compare_records(source, target, flat=False):
         check(len(cell_groups) == 1 and not cell_groups & taken, "%s: the cell's shapes in groups %s" % (target, cell_groups))
 
 
+def copy_empty_seed(host, work, dimension):
+    """GDAL's empty seed copies in every format to a design file of no features."""
+    seed = gdal_seed(dimension)
+    for fmt in ("0x200", "0x100", "0x1000"):
+        target = os.path.join(work, "empty%d_%s.dgn" % (dimension, fmt))
+        copy(host, fmt, seed, seed, target)
+        code, out, _ = run(["ogrinfo", "-ro", "-al", "-so", target])
+        check(code == 0 and "Feature Count: 0" in out, "%s: ogrinfo %d, %s" % (target, code, out[-200:]))
+
+
 def copy_both_ways(host, work, source, seed, dimension):
     native = os.path.join(work, "native%d.dgn" % dimension)
     copy(host, "0x1000", seed, source, native)
@@ -127,6 +137,7 @@ def copy_both_ways(host, work, source, seed, dimension):
     flat = os.path.join(work, "records2d%d.dgn" % dimension)
     copy(host, "0x100", seed, source, flat)
     compare_records(source, flat, flat=True)
+    copy_empty_seed(host, work, dimension)
 
 
 def main():

@@ -102,6 +102,21 @@ TEST_F(Reader, OpeningRefusesWhatItCannotRead) {
     EXPECT_NE(log_.drain().find("Configuration file not loaded"), std::string::npos);
 }
 
+TEST_F(Reader, AFileWithoutElementsHasTheOriginForItsRange) {
+    for (int dimension : {2, 3}) {
+        ASSERT_EQ(open(dgn_seed(dimension)), XFER_OK);
+        for (DWORD format : {DWORD{XFER_FORMAT_GT2D}, DWORD{XFER_FORMAT_GT3D}}) {
+            void *data = nullptr;
+            ASSERT_EQ(reader_->GetGlobalData(format, &data), XFER_OK);
+            const auto *global = static_cast<const GlobalDataRecord *>(data);
+            for (double v : global->range)
+                EXPECT_EQ(v, 0.0) << dimension << " " << format;
+            reader_->FreeData(data);
+        }
+        reader_->CloseFile();
+    }
+}
+
 TEST_F(Reader, AFileTooLargeToHoldIsRefusedNotRead) {
     const char *tmp = std::getenv("TMPDIR");
     std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/xfer-large-XXXXXX";

@@ -300,10 +300,12 @@ int copy(DWORD format, const char *seed, const char *in, const char *out) {
     if (status == XFER_OK && global_status == XFER_OK)
         status = writer->PutGlobalData(format, static_cast<const GlobalDataRecord *>(global), reader);
     int put = XFER_FAILED;
+    void *none = nullptr; // the array of an empty file: the writer refuses a null one
     if (status == XFER_OK)
-        put = format == XFER_FORMAT_NATIVE
-                  ? writer->PutGraphics(format, static_cast<int>(numbers.size()), numbers.data(), reader, 0)
-                  : writer->PutGraphics(format, count, records, reader, 0);
+        put = format == XFER_FORMAT_NATIVE ? writer->PutGraphics(format, static_cast<int>(numbers.size()),
+                                                                 numbers.empty() ? &none : numbers.data(), reader, 0)
+              : count == 0                 ? writer->PutGraphics(format, 0, &none, reader, 0)
+                                           : writer->PutGraphics(format, count, records, reader, 0);
     else
         std::fprintf(stderr, "xlate_host: the writer answered %d\n", status);
     reader->FreeData(global);
