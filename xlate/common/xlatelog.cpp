@@ -3,6 +3,7 @@
 
 #include "platform/framework/msgtext.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -33,7 +35,7 @@ class log_buffer {
         auto [at, added] = formats_.try_emplace({resources, id});
         if (added) {
             if (GUserText::LoadFormat(resources, id, &at->second.text))
-                at->second.plain = plain_format(at->second.text);
+                compile(&at->second);
             else
                 at->second.text.clear();
         }
@@ -44,10 +46,10 @@ class log_buffer {
             write_out();
         fd_ = fd;
         if (format.plain)
-            append_plain(format.text, args);
+            append_plain(format, args);
         else if (!append_formatted(format.text, args))
             return false;
-        if (pending_.size() >= XLATE_LOG_BUFFER)
+        if (used_ >= XLATE_LOG_BUFFER)
             write_out();
         return true;
     }
@@ -59,44 +61,62 @@ class log_buffer {
     static inline bool gone = false;
 
   private:
+    // A plain format ("%s", "%d" and "%%" conversions only) is kept as its pieces: literal
+    // text, each followed by a conversion ('s', 'd' or 0 for none), which append_plain formats
+    // as the C library does, without its cost per call.
+    struct piece {
+        std::string literal;
+        char conversion;
+    };
     struct message_format {
         std::string text; // empty: no such message
         bool plain = false;
+        std::vector<piece> pieces;
     };
 
-    // True for a format of "%s", "%d" and "%%" conversions only, which append_plain formats
-    // as the C library does, without its cost per call.
-    static bool plain_format(const std::string &format) {
-        for (std::size_t i = 0; i < format.size(); ++i)
-            if (format[i] == '%' && (++i == format.size() || !std::strchr("sd%", format[i])))
-                return false;
-        return true;
-    }
-    void append_plain(const std::string &format, va_list args) {
-        va_list copy;
-        va_copy(copy, args);
-        for (std::size_t i = 0; i < format.size(); ++i) {
-            if (format[i] != '%') {
-                std::size_t next = format.find('%', i);
-                pending_.append(format, i, next == std::string::npos ? std::string::npos : next - i);
-                if (next == std::string::npos)
-                    break;
-                i = next - 1;
+    static void compile(message_format *f) {
+        std::string literal;
+        for (std::size_t i = 0; i < f->text.size(); ++i) {
+            char c = f->text[i];
+            if (c != '%') {
+                literal += c;
                 continue;
             }
-            char conversion = format[++i];
-            if (conversion == 's') {
+            if (++i == f->text.size() || !std::strchr("sd%", f->text[i]))
+                return; // not plain
+            if (f->text[i] == '%') {
+                literal += '%';
+                continue;
+            }
+            f->pieces.push_back({std::move(literal), f->text[i]});
+            literal.clear();
+        }
+        f->pieces.push_back({std::move(literal), 0});
+        f->plain = true;
+    }
+    void append_plain(const message_format &format, va_list args) {
+        va_list copy;
+        va_copy(copy, args);
+        for (const piece &p : format.pieces) {
+            put(p.literal.data(), p.literal.size());
+            if (p.conversion == 's') {
                 const char *text = va_arg(copy, const char *);
-                pending_.append(text ? text : "(null)");
-            } else if (conversion == 'd') {
+                text = text ? text : "(null)";
+                put(text, std::strlen(text));
+            } else if (p.conversion == 'd') {
                 char digits[16];
                 auto [end, error] = std::to_chars(digits, digits + sizeof digits, va_arg(copy, int));
-                pending_.append(digits, end);
-            } else {
-                pending_ += '%';
+                put(digits, static_cast<std::size_t>(end - digits));
             }
         }
         va_end(copy);
+    }
+    // Appends the bytes, the buffer grown when a long message needs it.
+    void put(const char *bytes, std::size_t n) {
+        if (used_ + n > pending_.size())
+            pending_.resize(std::max(2 * pending_.size(), used_ + n));
+        std::memcpy(pending_.data() + used_, bytes, n);
+        used_ += n;
     }
     bool append_formatted(const std::string &format, va_list args) {
         va_list sizing;
@@ -105,31 +125,31 @@ class log_buffer {
         va_end(sizing);
         if (n < 0)
             return false;
-        std::size_t start = pending_.size();
-        pending_.resize(start + static_cast<std::size_t>(n) + 1);
+        std::vector<char> text(static_cast<std::size_t>(n) + 1);
         va_list writing;
         va_copy(writing, args);
-        std::vsnprintf(pending_.data() + start, static_cast<std::size_t>(n) + 1, format.c_str(), writing);
+        std::vsnprintf(text.data(), text.size(), format.c_str(), writing);
         va_end(writing);
-        pending_.resize(start + static_cast<std::size_t>(n));
+        put(text.data(), static_cast<std::size_t>(n));
         return true;
     }
 
     // A descriptor that takes part of the text is given the rest; one that fails loses it.
     void write_out() {
         std::size_t at = 0;
-        while (at < pending_.size()) {
-            int n = _write(fd_, pending_.data() + at, static_cast<unsigned>(pending_.size() - at));
+        while (at < used_) {
+            int n = _write(fd_, pending_.data() + at, static_cast<unsigned>(used_ - at));
             if (n <= 0)
                 break;
             at += static_cast<std::size_t>(n);
         }
-        pending_.clear();
+        used_ = 0;
     }
 
     std::mutex lock_;
     std::map<std::pair<HINSTANCE, UINT>, message_format> formats_;
-    std::string pending_;
+    std::vector<char> pending_ = std::vector<char>(XLATE_LOG_BUFFER + 1024);
+    std::size_t used_ = 0; // bytes of pending_ that wait
     int fd_ = -1;
 };
 
