@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <limits>
 #include <memory>
+#include <new>
 
 DgnLibrary &dgn_library() {
     static DgnLibrary library;
@@ -72,12 +72,56 @@ std::int32_t stored_range_value(const std::uint8_t *p) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(dgn_read_i32(p)) ^ 0x80000000u);
 }
 
-bool read_file(const std::string &path, std::vector<std::uint8_t> *bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+// Where the elements read so far stop being a design file's: the control element first, then
+// elements whose header fits them; `checked` moves past the whole elements that passed, and
+// stays at the end word once it is found.
+enum class walk { more, ended, refused };
+walk check_elements(const std::vector<std::uint8_t> &bytes, std::size_t *checked) {
+    std::size_t size;
+    for (int status; (status = dgn_stored_element(bytes, *checked, &size)) == 0; *checked += size) {
+        int type = bytes[*checked + 1] & 0x7F;
+        bool fits = *checked == 0 ? type == 9 && size >= DGN_TCB_MIN_BYTES : !has_header(type) || size >= 36;
+        if (!fits)
+            return walk::refused;
+    }
+    return *checked < bytes.size() && dgn_read_u16(&bytes[*checked]) == 0xFFFF ? walk::ended : walk::more;
+}
+
+// Reads a design file by blocks, checking its elements as they arrive, so that a file that is
+// no design file (or is larger than DGN_MAX_FILE_BYTES) is refused before its body is read. 0,
+// 1 for a file that cannot be read or is no design file, 2 for one that does not fit.
+int read_file(const std::string &path, std::vector<std::uint8_t> *bytes) {
+    bytes->clear();
+    std::unique_ptr<std::FILE, int (*)(std::FILE *)> f(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!f || std::fseek(f.get(), 0, SEEK_END) != 0)
+        return 1;
+    long length = std::ftell(f.get());
+    if (length < 0 || std::fseek(f.get(), 0, SEEK_SET) != 0)
+        return 1;
+    if (static_cast<unsigned long>(length) > DGN_MAX_FILE_BYTES)
+        return 2;
+    constexpr std::size_t block = 1 << 20;
+    std::size_t checked = 0;
+    walk state = walk::more;
+    try {
+        for (;;) {
+            std::size_t at = bytes->size();
+            bytes->resize(at + block);
+            std::size_t n = std::fread(bytes->data() + at, 1, block, f.get());
+            bytes->resize(at + n);
+            if (state == walk::more)
+                state = check_elements(*bytes, &checked);
+            if (state == walk::refused)
+                return 1;
+            if (n < block)
+                break;
+        }
+    } catch (const std::bad_alloc &) {
+        bytes->clear();
+        bytes->shrink_to_fit();
+        return 2;
+    }
+    return std::ferror(f.get()) ? 1 : 0;
 }
 
 // The control element's header block: its first 1,536 bytes, then the decoded fields.
@@ -115,9 +159,12 @@ bool take_units(DgnFile *f) {
     double sub = dgn_header_get<std::int32_t>(&f->header, DGN_HDR_SUBUNITS);
     double uor = dgn_header_get<std::int32_t>(&f->header, DGN_HDR_UORS);
     f->uors = sub * uor;
-    for (int i = 0; i < 3; ++i)
-        f->origin[i] = dgn_header_get<double>(&f->header, DGN_HDR_ORIGIN + 8 * i);
     f->dimension = dgn_header_get<std::uint32_t>(&f->header, DGN_HDR_DIMENSION) ? 3 : 2;
+    // A 2D file has no z: the z origin its header may hold is kept there but never applied, so
+    // its points read with z = 0.
+    for (int i = 0; i < f->dimension; ++i)
+        f->origin[i] = dgn_header_get<double>(&f->header, DGN_HDR_ORIGIN + 8 * i);
+    f->origin[2] = f->dimension == 3 ? f->origin[2] : 0.0;
     return f->uors > 0;
 }
 
@@ -414,8 +461,10 @@ int dgn_open_input(const char *path) {
     if (!path)
         return 1;
     DgnFile &in = lib.input;
-    if (!read_file(path, &in.bytes))
-        return 1;
+    if (int status = read_file(path, &in.bytes); status != 0) {
+        in = DgnFile{};
+        return status;
+    }
     std::map<std::int16_t, std::int32_t> groups;
     int count = 0;
     bool valid = open_bytes(&in, [&](const std::uint8_t *e, std::size_t size) {
@@ -450,7 +499,7 @@ int dgn_create_output(const char *seed, const char *output, DgnHeader *header) {
     DgnLibrary &lib = dgn_library();
     lib.output = DgnFile{};
     DgnFile out;
-    if (!seed || !read_file(seed, &out.bytes))
+    if (!seed || read_file(seed, &out.bytes) != 0)
         return 1;
     // The seed up to its end word.
     std::size_t end = 0, size;

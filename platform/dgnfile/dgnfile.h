@@ -271,9 +271,15 @@ void dgn_set_directory(const char *path);
 // lines that names the design file's fonts. Null or empty: none.
 void dgn_set_resource_files(const char *text);
 
-// Opens the input; 0, or 1 when the file cannot be read or is no design file (its first
-// element is not a control element of at least 1,264 bytes, or its units are 0). Closes an
-// input that was open.
+// The largest design file this library reads (its element positions are 32-bit).
+constexpr unsigned long DGN_MAX_FILE_BYTES = 0x7FFFFFFF;
+
+// Opens the input; 0, 1 when the file cannot be read or is no design file (its first element
+// is not a control element of at least 1,264 bytes, an element with a header is too short to
+// hold it, or its units are 0), or 2 when it does not fit (larger than DGN_MAX_FILE_BYTES, or
+// no memory to hold it). The file is read by blocks and checked as they arrive: what is no
+// design file is refused at its first wrong element, before the rest is read. Closes an input
+// that was open.
 int dgn_open_input(const char *path);
 void dgn_close_input();
 // Makes the output from the seed: every element of the seed (up to its end word) is copied,
@@ -376,7 +382,8 @@ void dgn_range_of_points(int count, const std::int32_t *points, std::int32_t ran
 // ---- Values ----
 
 // Design-file points of the input (int32 triples, or design-unit doubles) into master units:
-// (design - global origin) / positional units per master unit, then mapped through the 4x4
+// (design - global origin; a 2D file's z origin is taken as 0) / positional units per master
+// unit, then mapped through the 4x4
 // row-order matrix when one is given (rows times the column (x, y, z, 1)). Without input the
 // points are copied.
 void dgn_points_to_master(int count, const std::int32_t *points, const double *matrix, double *out);

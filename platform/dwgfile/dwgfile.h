@@ -5,6 +5,7 @@
 //   AdPoint, AdHeader, AdEntity, AdXdata, AdTableEntry, AdBlock   the library's records
 //   ad_genInitRead, ad_genQuitRead            reading starts and ends
 //   ad_rdOpenFile, ad_rdCloseFile, ad_rdGetHdrVar   an input file and its header
+//   ad_rdLastError                            why the last file was refused, and where
 //   ad_rdInitGetNext, ad_rdGetNext            the walk over the entities
 //   ad_rdGetTbl                               a table's entries
 //   ad_rdInitGetNextBlock, ad_rdGetNextBlock  the walk over the blocks
@@ -221,9 +222,19 @@ using AD_FILE = ad_file *;
 
 void ad_genInitRead();
 void ad_genQuitRead();
+// The largest drawing this library reads.
+constexpr unsigned long long AD_MAX_FILE_BYTES = 0x7FFFFFFF;
+
 // The drawing at path, parsed whole; null for a file that cannot be read or is no DXF text
-// file of this library's form (binary drawings included).
+// file of this library's form: binary drawings (told by their start, before the rest is read),
+// files over AD_MAX_FILE_BYTES, group codes that are no number or have no value, values that
+// do not fit their fields, sections, tables and blocks that do not end, a drawing without EOF,
+// a VERTEX after an entity that is not its POLYLINE, a polyline whose vertices do not end with
+// SEQEND, and a block that inserts itself (directly or through other blocks).
 AD_FILE ad_rdOpenFile(const char *path);
+// Why the last ad_rdOpenFile refused its file, and where: "line N: group code C: ..." (line 0
+// for the file as a whole); empty after a drawing was read.
+const char *ad_rdLastError();
 int ad_rdCloseFile(AD_FILE file); // 0; the handle is gone
 // Copies the header: 0, or 1 for a null argument.
 int ad_rdGetHdrVar(AD_FILE file, AdHeader *header);

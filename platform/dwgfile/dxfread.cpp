@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <new>
 #include <sstream>
@@ -17,7 +16,19 @@ namespace {
 struct Pair {
     int code;
     std::string_view value;
+    int line; // of the group code, from 1
 };
+
+// Why the last drawing was refused, and where.
+std::string &last_error() {
+    static std::string text;
+    return text;
+}
+
+bool refused_at(int line, const std::string &why) {
+    last_error() = "line " + std::to_string(line) + ": " + why;
+    return false;
+}
 
 std::string_view trimmed(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
@@ -27,20 +38,22 @@ std::string_view trimmed(std::string_view s) {
     return s;
 }
 
-// The file's lines as group code and value pairs, up to EOF and without comments; false for a code line that is no
-// number or a code without its value.
+// The file's lines as group code and value pairs, up to EOF and without comments; false for a
+// code line that is no number or a code without its value.
 bool split_pairs(std::string_view text, std::vector<Pair> *pairs) {
     std::size_t at = 0;
-    auto next_line = [&](std::string_view *line) {
+    int line = 0;
+    auto next_line = [&](std::string_view *out) {
         if (at >= text.size())
             return false;
         std::size_t end = text.find('\n', at);
         if (end == std::string_view::npos)
             end = text.size();
-        *line = text.substr(at, end - at);
-        if (!line->empty() && line->back() == '\r')
-            line->remove_suffix(1);
+        *out = text.substr(at, end - at);
+        if (!out->empty() && out->back() == '\r')
+            out->remove_suffix(1);
         at = end + 1;
+        ++line;
         return true;
     };
     std::string_view code_line, value;
@@ -48,13 +61,15 @@ bool split_pairs(std::string_view text, std::vector<Pair> *pairs) {
         std::string_view code_text = trimmed(code_line);
         if (code_text.empty() && at >= text.size())
             break; // a last empty line
-        int code = 0;
+        int code = 0, code_at = line;
         auto [end, error] = std::from_chars(code_text.data(), code_text.data() + code_text.size(), code);
-        if (error != std::errc() || end != code_text.data() + code_text.size() || !next_line(&value))
-            return false;
+        if (error != std::errc() || end != code_text.data() + code_text.size())
+            return refused_at(code_at, "the group code \"" + std::string(code_text) + "\" is no number");
+        if (!next_line(&value))
+            return refused_at(code_at, "group code " + std::to_string(code) + " has no value");
         if (code == 999)
             continue; // a comment
-        pairs->push_back({code, value});
+        pairs->push_back({code, value, code_at});
         if (code == 0 && trimmed(value) == "EOF")
             break;
     }
@@ -131,9 +146,11 @@ class Parser {
     bool parse() {
         while (at_ < pairs_.size()) {
             if (is(0, "EOF"))
-                return true;
-            if (!is(0, "SECTION") || ++at_ >= pairs_.size() || pairs_[at_].code != 2)
-                return false;
+                return inserts_no_cycle();
+            if (!is(0, "SECTION"))
+                return refuse("SECTION expected");
+            if (++at_ >= pairs_.size() || pairs_[at_].code != 2)
+                return refuse("a section without its name (group code 2)");
             std::string_view name = trimmed(pairs_[at_++].value);
             bool ok = name == "HEADER"     ? header()
                       : name == "TABLES"   ? tables()
@@ -143,17 +160,25 @@ class Parser {
             if (!ok)
                 return false;
         }
-        return true; // a file that ends without EOF
+        return refuse("the drawing ends without EOF");
     }
 
   private:
     bool is(int code, std::string_view value) const {
         return at_ < pairs_.size() && pairs_[at_].code == code && trimmed(pairs_[at_].value) == value;
     }
+    // Refuses the drawing at the current group (the last one past the end).
+    bool refuse(const std::string &why) const {
+        if (pairs_.empty())
+            return refused_at(1, why);
+        const Pair &p = pairs_[std::min(at_, pairs_.size() - 1)];
+        return refused_at(p.line, "group code " + std::to_string(p.code) + ": " + why);
+    }
+    bool bad_value() const { return refuse("the value \"" + std::string(trimmed(pairs_[at_].value)) + "\" does not fit"); }
     // Moves past ENDSEC.
     bool end_section() {
         if (!is(0, "ENDSEC"))
-            return false;
+            return refuse("ENDSEC expected");
         ++at_;
         return true;
     }
@@ -174,7 +199,7 @@ class Parser {
                     if (trimmed(p.value) == v.name)
                         var = &v;
             } else if (var && !store(header_field(file_->header, *var, p.code), p.value)) {
-                return false;
+                return bad_value();
             }
         }
         return end_section();
@@ -200,7 +225,7 @@ class Parser {
                     ++at_;
             }
             if (!is(0, "ENDTAB"))
-                return false;
+                return refuse("ENDTAB expected");
             ++at_;
         }
         return end_section();
@@ -215,12 +240,12 @@ class Parser {
             if (table == AD_TABLE_LTYPE && p.code == 49)
                 f = dashes < AD_MAX_DASHES ? DxfField{DxfField::REAL, &entry.dashes[dashes++], 0} : DxfField{};
             if (!store(f, p.value))
-                return false;
+                return bad_value();
         }
         try {
             file_->tables[table].push_back(entry);
         } catch (const std::bad_alloc &) {
-            return false;
+            return refuse("no memory for a table entry");
         }
         return true;
     }
@@ -248,17 +273,19 @@ class Parser {
                 bool ok = p.code >= 1000 ? add_xdata(&block.xdata, p.code, p.value) : store(f, p.value);
                 if (!ok) {
                     ad_genFreeBlock(&block);
-                    return false;
+                    return bad_value();
                 }
             }
-            bool ok = entities(&block.entities) && is(0, "ENDBLK");
+            block_ = block.name;
+            bool ok = entities(&block.entities) && (is(0, "ENDBLK") || refuse("ENDBLK expected"));
+            block_.clear();
             if (ok) {
                 for (++at_; at_ < pairs_.size() && pairs_[at_].code != 0; ++at_) {
                 } // ENDBLK's own groups
                 try {
                     file_->blocks.push_back(block);
                 } catch (const std::bad_alloc &) {
-                    ok = false;
+                    ok = refuse("no memory for a block");
                 }
             }
             if (!ok) {
@@ -270,24 +297,35 @@ class Parser {
     }
 
     // The entities up to ENDSEC (into the file) or ENDBLK (into the list): a polyline takes
-    // the vertices after it and drops the end of sequence that closes them; vertices without
-    // a polyline and kinds this library does not know are passed over.
+    // the vertices after it and the end of sequence that closes them, which it drops. Kinds
+    // this library does not know are passed over, and so is a vertex after one of them; a
+    // vertex after another entity, a polyline whose vertices another entity or the section's
+    // end follows, and a block that inserts itself are refused.
     bool entities(AdEntity **list) {
         AdEntity *polyline = nullptr;
         AdEntity **vertices = nullptr;
         AdEntity **link = list;
+        bool after_unknown = false;
         while (at_ < pairs_.size() && !is(0, "ENDSEC") && !is(0, "ENDBLK")) {
+            if (pairs_[at_].code != 0)
+                return refuse("an entity expected (group code 0)");
             const DxfKind *kind = dxf_kind_named(std::string(trimmed(pairs_[at_].value)));
+            if (polyline && !(kind && (kind->kind == AD_VERTEX || kind->kind == AD_SEQEND)))
+                return refuse("the polyline's vertices end without SEQEND");
+            if (kind && kind->kind == AD_VERTEX && !polyline && !after_unknown)
+                return refuse("a VERTEX without its POLYLINE");
             ++at_;
             if (!kind || (kind->kind == AD_VERTEX && !polyline) || (kind->kind == AD_SEQEND && polyline)) {
                 while (at_ < pairs_.size() && pairs_[at_].code != 0)
                     ++at_;
+                after_unknown = !kind || (after_unknown && kind->kind == AD_VERTEX);
                 polyline = nullptr;
                 continue;
             }
+            after_unknown = false;
             auto *e = static_cast<AdEntity *>(std::malloc(sizeof(AdEntity)));
             if (!e)
-                return false;
+                return refuse("no memory for an entity");
             ad_genNewEntity(e, kind->kind);
             if (kind->kind == AD_VERTEX) {
                 *vertices = e;
@@ -300,7 +338,7 @@ class Parser {
                     file_->entities.push_back(e);
                 } catch (const std::bad_alloc &) {
                     std::free(e);
-                    return false;
+                    return refuse("no memory for an entity");
                 }
             }
             if (kind->kind == AD_POLYLINE) {
@@ -313,17 +351,46 @@ class Parser {
                 const Pair &p = pairs_[at_];
                 bool ok = p.code >= 1000 ? add_xdata(&e->xdata, p.code, p.value) : store(entity_field(*e, p.code), p.value);
                 if (!ok)
-                    return false;
+                    return bad_value();
+                if (kind->kind == AD_INSERT && p.code == 2 && !block_.empty() && dxf_names_equal(e->name, block_.c_str()))
+                    return refuse("the block " + block_ + " inserts itself");
             }
         }
+        if (polyline)
+            return refuse("the polyline's vertices end without SEQEND");
         if (list)
             return true;
         return end_section();
     }
 
+    // No block inserts itself through others: a walk of the inserts from every block.
+    bool inserts_no_cycle() const {
+        std::vector<int> state(file_->blocks.size(), 0); // 0 new, 1 on the walk, 2 done
+        for (std::size_t i = 0; i < file_->blocks.size(); ++i)
+            if (!walk_inserts(i, &state))
+                return refused_at(pairs_.back().line, "the block " + std::string(file_->blocks[i].name) +
+                                                          " inserts itself through other blocks");
+        return true;
+    }
+    bool walk_inserts(std::size_t i, std::vector<int> *state) const {
+        if ((*state)[i] == 1)
+            return false;
+        if ((*state)[i] == 2)
+            return true;
+        (*state)[i] = 1;
+        for (const AdEntity *e = file_->blocks[i].entities; e; e = e->next)
+            if (e->kind == AD_INSERT)
+                for (std::size_t j = 0; j < file_->blocks.size(); ++j)
+                    if (dxf_names_equal(file_->blocks[j].name, e->name) && !walk_inserts(j, state))
+                        return false;
+        (*state)[i] = 2;
+        return true;
+    }
+
     const std::vector<Pair> &pairs_;
     ad_file *file_;
     std::size_t at_ = 0;
+    std::string block_; // the name of the block whose entities are being read
 };
 
 // The index of the name in the table, -1 when it has none.
@@ -403,33 +470,59 @@ void default_header(AdHeader *h) {
 } // namespace
 
 AD_FILE ad_rdOpenFile(const char *path) {
+    last_error().clear();
     if (!path)
         return nullptr;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return nullptr;
-    std::string text;
-    try {
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    } catch (const std::bad_alloc &) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) {
+        refused_at(0, "the file cannot be read");
         return nullptr;
     }
-    if (in.bad() || text.rfind("AC10", 0) == 0 || text.rfind("AutoCAD Binary DXF", 0) == 0)
-        return nullptr; // binary drawings
+    std::streamoff size = in.tellg();
+    in.seekg(0);
+    // The start tells a binary drawing before the body is read; a size beyond what the
+    // positions of the pairs hold is refused unread.
+    char start[18] = {};
+    in.read(start, sizeof start);
+    std::string_view head(start, static_cast<std::size_t>(in.gcount()));
+    if (head.rfind("AC10", 0) == 0 || head.rfind("AutoCAD Binary DXF", 0) == 0) {
+        refused_at(1, "a binary drawing, which this library does not read");
+        return nullptr;
+    }
+    if (size < 0 || static_cast<unsigned long long>(size) > AD_MAX_FILE_BYTES) {
+        refused_at(0, "the file is larger than this library reads");
+        return nullptr;
+    }
+    in.clear();
+    in.seekg(0);
     std::unique_ptr<ad_file> file(new (std::nothrow) ad_file);
     if (!file)
         return nullptr;
     default_header(&file->header);
     try {
-        std::vector<Pair> pairs;
-        if (!split_pairs(text, &pairs) || pairs.empty() || !Parser(pairs, file.get()).parse())
+        std::string text(static_cast<std::size_t>(size), '\0');
+        if (!in.read(text.data(), size)) {
+            refused_at(0, "the file cannot be read");
             return nullptr;
+        }
+        std::vector<Pair> pairs;
+        if (!split_pairs(text, &pairs))
+            return nullptr;
+        if (pairs.empty()) {
+            refused_at(1, "the drawing is empty");
+            return nullptr;
+        }
+        if (!Parser(pairs, file.get()).parse())
+            return nullptr;
+        resolve(*file);
     } catch (const std::bad_alloc &) {
+        refused_at(0, "no memory for the drawing");
         return nullptr;
     }
-    resolve(*file);
     return file.release();
 }
+
+const char *ad_rdLastError() { return last_error().c_str(); }
 
 int ad_rdCloseFile(AD_FILE file) {
     delete file;

@@ -83,7 +83,7 @@ bool joined_boundary(const std::vector<GType *> &records, double tolerance, Geom
             FreeGeometry(members[i]);
         c2d_free(members);
         if (copied == n)
-            conv_write_message(13);
+            conv_write_message(13, "TELV_CELL"); // the message names its element
     }
     return made;
 }

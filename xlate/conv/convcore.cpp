@@ -39,8 +39,10 @@ void free_font_map(FontMap *map) {
 }
 
 void free_resources() {
-    if (state.resources)
+    if (state.resources) {
+        xlate_forget_resources(state.resources);
         FreeLibrary(state.resources);
+    }
     state.resources = nullptr;
 }
 
@@ -103,6 +105,7 @@ CONV_EXPORT int DGNCONVProcessYourself(void *input, void *transform, const char 
 }
 
 CONV_EXPORT void DGNCONVResetGlobals() {
+    xlate_flush_log();
     state.binding = nullptr;
     state.module = nullptr;
     free_resources();
@@ -118,6 +121,7 @@ CONV_EXPORT int DGNCONVStartLogging(int fd) {
 }
 
 CONV_EXPORT int DGNCONVStopLogging() {
+    xlate_flush_log();
     state.logging = false;
     state.logFd = -1;
     return 1;

@@ -29,12 +29,12 @@ CONV_EXPORT int DGNCONVInitializeGlobals(HMODULE module, ConverterBinding *bindi
 // Calls the entry point the entity map gives for the name (the last name found is looked up
 // only once). 1 when one was found and called, 0 otherwise (message 30 for a name without one).
 CONV_EXPORT int DGNCONVProcessYourself(void *input, void *transform, const char *name, int *count, void *array);
-// Releases the resource library and the font maps and forgets the binding; the element-id
-// counter keeps counting.
+// Writes out the log, releases the resource library and the font maps and forgets the binding;
+// the element-id counter keeps counting.
 CONV_EXPORT void DGNCONVResetGlobals();
 // Messages go to the C runtime file descriptor from now on; 1.
 CONV_EXPORT int DGNCONVStartLogging(int fd);
-// Logging off, descriptor -1; 1.
+// The log written out, then logging off, descriptor -1; 1.
 CONV_EXPORT int DGNCONVStopLogging();
 
 // Writes message `id` formatted with the arguments when logging is on and the resource

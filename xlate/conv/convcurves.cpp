@@ -419,7 +419,7 @@ int conv_read_member_chain(ConvReadCall &call, const char *who, bool closed, Geo
         if (!collected.count(members[i].geometry))
             FreeGeometry(members[i]);
     c2d_free(members);
-    conv_write_message(13);
+    conv_write_message(13, call.type);
     *call.count = n;
     *call.array = records;
     return CONV_CHAIN_MEMBERS;

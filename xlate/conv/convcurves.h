@@ -74,9 +74,9 @@ int conv_read_curve_points(ConvReadCall &call);
 int conv_read_complex_string(ConvReadCall &call, const char *who);
 // The members of a complex element (after begin()) gathered, bridged (with closed, closed by a
 // line back to the start) and made one complex string: CONV_CHAIN_MADE and the chain (the
-// member records are released); CONV_CHAIN_MEMBERS when they do not form one (message 13, the
-// records handed out through the call as they are); 0 for a read error (message 11 naming
-// `who`).
+// member records are released); CONV_CHAIN_MEMBERS when they do not form one (message 13 with
+// the element's type name, the records handed out through the call as they are); 0 for a read
+// error (message 11 naming `who`).
 enum : int { CONV_CHAIN_MADE = 1, CONV_CHAIN_MEMBERS = 2 };
 int conv_read_member_chain(ConvReadCall &call, const char *who, bool closed, GeomRef *chain);
 // The vertex count of a LINESTRING, SHAPE or CURVE whose words and buffer hold that many

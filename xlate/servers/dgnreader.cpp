@@ -104,8 +104,9 @@ int ZReadDgn::OpenFile(const char *path) {
     }
     input_ = path;
     converters_.release(); // what an earlier open loaded
-    if (config_.empty() && !ZTranslatorConfig::configuration_path(CLSID_ZReadDgn, "DGN", "GT2D", &config_)) {
-        log_.write(13);
+    // Without a configuration file set, no file is opened: the default one serves SetView only.
+    if (config_.empty()) {
+        log_.write(6, OP_OPEN);
         input_.clear();
         return XFER_NO_CONFIG;
     }
@@ -154,6 +155,7 @@ int ZReadDgn::CloseFile() {
         input_.clear();
     }
     converters_.release();
+    xfer_log::flush(); // what this file gave the log
     viewSet_ = false;
     view_ = la_identity_4x4();
     scale_ = 1.0;
@@ -237,8 +239,12 @@ int ZReadDgn::GetGlobalData(DWORD format, void **data) {
     std::int32_t range[6];
     for (int i = 0; i < 6; ++i)
         range[i] = dgn_header_get<std::int32_t>(header, DGN_HDR_DESIGN_RANGE + 4 * i);
-    Point3d corners[2];
-    dgn_points_to_master(2, range, nullptr, &corners[0].x);
+    Point3d corners[2] = {};
+    // A file without elements has an empty range (low above high): its records' range is the
+    // point at the origin, which fits any output.
+    bool empty = range[0] > range[3] || range[1] > range[4] || range[2] > range[5];
+    if (!empty)
+        dgn_points_to_master(2, range, nullptr, &corners[0].x);
     if (dgn_header_get<std::uint32_t>(header, DGN_HDR_DIMENSION) == 0)
         corners[0].z = corners[1].z = 0;
     GlobalDataRecord *global = xfer_global_data(corners[0], corners[1], viewSet_ ? &view_ : nullptr, scale_, unitCode_);

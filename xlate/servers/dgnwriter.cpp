@@ -189,6 +189,7 @@ int ZWriteDgn::CloseFile() {
     globalPut_ = false;
     scale_ = 1.0;
     converters_.release();
+    xfer_log::flush(); // what this file gave the log
     return finished;
 }
 

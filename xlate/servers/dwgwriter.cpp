@@ -346,7 +346,7 @@ int ZWriteAcad::PutGlobalData(DWORD formats, const GlobalDataRecord *data, IZRea
         else
             ad_wrtGetDefHdrVar(&header);
         if (version_ == 102 || version_ == 12)
-            copy_name(header.version, "AC1009");
+            copy_name(header.version, "ac1009");
         const double *r = data->range;
         header.extmin = {r[0], r[1], r[2]};
         header.extmax = {r[3], r[4], r[5]};

@@ -182,8 +182,10 @@ class ZWriteAcis final : public xfer_kept_writer {
         int fmt = xfer_format_of(format);
         if (fmt == XFER_FORMAT_COPY)
             return copy(count, records);
-        // Only file records and bodies are written: any other format writes nothing.
-        if (fmt != XFER_FORMAT_ACIS || !records || !out_)
+        // Only file records and bodies are written: any other format writes nothing and succeeds.
+        if (fmt != XFER_FORMAT_ACIS)
+            return XFER_OK;
+        if (!records || !out_)
             return XFER_FAILED;
         ENTITY_LIST bodies;
         for (int i = 0; i < count; ++i) {

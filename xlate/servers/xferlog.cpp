@@ -14,8 +14,10 @@ bool xfer_log::attach() {
 }
 
 void xfer_log::detach() {
-    if (resources_)
+    if (resources_) {
+        xlate_forget_resources(resources_);
         FreeLibrary(resources_);
+    }
     resources_ = nullptr;
 }
 
@@ -27,3 +29,11 @@ void xfer_log::write(int id, ...) const {
     xlate_write_message(resources_, fd_, id, args);
     va_end(args);
 }
+
+void xfer_log::stop() {
+    flush();
+    fd_ = -1;
+    enabled_ = false;
+}
+
+void xfer_log::flush() { xlate_flush_log(); }

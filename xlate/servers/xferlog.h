@@ -21,15 +21,15 @@ class xfer_log {
         fd_ = fd;
         enabled_ = true;
     }
-    void stop() {
-        fd_ = -1;
-        enabled_ = false;
-    }
+    // Logging off; what the log holds is written out first.
+    void stop();
     bool enabled() const { return enabled_; }
     int fd() const { return fd_; }
     // Message `id` with its arguments, when logging is enabled to a descriptor and the resource
-    // library is attached.
+    // library is attached (into the process's log buffer, xlate/common/xlatelog.h).
     void write(int id, ...) const;
+    // Writes out what the process's log buffer holds.
+    static void flush();
 
   private:
     HINSTANCE resources_ = nullptr;

@@ -1,6 +1,11 @@
 // Design files opened, read, copied and written: the seeds, the header block, components.
 #include "platform/dgnfile/tests/dgn_test.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
 using DesignFile = DgnTest;
 
 TEST_F(DesignFile, SeedsOpenWithTheirUnitsAndDimension) {
@@ -57,6 +62,77 @@ TEST_F(DesignFile, NotADesignFileIsRefused) {
     dgn_put_file(text, seed);
     EXPECT_EQ(dgn_open_input(text.c_str()), 1);
     EXPECT_EQ(dgn_create_output(dgn_seed(3).c_str(), "/nonexistent/dir/out.dgn", &header), 2);
+}
+
+namespace {
+
+// A private directory for the test's large files, removed with them.
+class LargeFiles {
+  public:
+    LargeFiles() {
+        const char *tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/dgnfile-large-XXXXXX";
+        if (mkdtemp(pattern.data()))
+            dir_ = pattern;
+    }
+    ~LargeFiles() {
+        for (const std::string &p : made_)
+            std::remove(p.c_str());
+        if (!dir_.empty())
+            rmdir(dir_.c_str());
+    }
+    // A file of the bytes, grown to `size` bytes with a hole (zeros that take no disk).
+    std::string sparse(const std::string &name, const std::vector<std::uint8_t> &bytes, off_t size) {
+        std::string path = dir_ + "/" + name;
+        made_.push_back(path);
+        dgn_put_file(path, bytes);
+        EXPECT_EQ(truncate(path.c_str(), size), 0);
+        return path;
+    }
+    bool ready() const { return !dir_.empty(); }
+
+  private:
+    std::string dir_;
+    std::vector<std::string> made_;
+};
+
+long peak_kilobytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+} // namespace
+
+TEST_F(DesignFile, LargeFilesAreRefusedBeforeTheirBodyIsRead) {
+    LargeFiles files;
+    ASSERT_TRUE(files.ready());
+    std::vector<std::uint8_t> seed = dgn_file_bytes(dgn_seed(3));
+    std::vector<std::uint8_t> control(seed.begin(), seed.begin() + (dgn_read_u16(&seed[2]) + 2) * 2);
+    long before = peak_kilobytes();
+    // A control element, then a gigabyte of zeros: the first zero word is no element.
+    std::string zeros = files.sparse("zeros.dgn", control, off_t{1} << 30);
+    EXPECT_EQ(dgn_open_input(zeros.c_str()), 1);
+    DgnHeader header;
+    EXPECT_EQ(dgn_create_output(zeros.c_str(), files.sparse("out.dgn", {}, 0).c_str(), &header), 1);
+    // Three gigabytes do not fit, whatever they hold.
+    std::string huge = files.sparse("huge.dgn", seed, off_t{3} << 30);
+    EXPECT_EQ(dgn_open_input(huge.c_str()), 2);
+    // Neither was held in memory.
+    EXPECT_LT(peak_kilobytes() - before, 256 * 1024);
+    // The seed itself still opens after them.
+    EXPECT_EQ(dgn_open_input(dgn_seed(3).c_str()), 0);
+}
+
+TEST_F(DesignFile, AnElementTooShortForItsHeaderEndsTheFile) {
+    std::vector<std::uint8_t> seed = dgn_file_bytes(dgn_seed(2));
+    std::size_t control = (dgn_read_u16(&seed[2]) + 2) * 2;
+    // A LINE head saying it has 4 words to follow: no room for the 36-byte header.
+    std::vector<std::uint8_t> bytes(seed.begin(), seed.begin() + static_cast<long>(control));
+    bytes.insert(bytes.end(), {0x01, 0x03, 0x04, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF});
+    std::string path = files_.make("short.dgn");
+    dgn_put_file(path, bytes);
+    EXPECT_EQ(dgn_open_input(path.c_str()), 1);
 }
 
 namespace {

@@ -64,6 +64,34 @@ TEST_F(DesignValues, PointsGoToMasterUnitsAndBack) {
     EXPECT_EQ(out[2], 0.0);
 }
 
+TEST_F(DesignValues, ATwoDimensionalFilesZOriginIsNeverApplied) {
+    for (int dimension : {2, 3}) {
+        std::string path = files_.make("z" + std::to_string(dimension) + ".dgn");
+        DgnHeader header;
+        ASSERT_EQ(dgn_create_output(dgn_seed(dimension).c_str(), path.c_str(), &header), 0);
+        double uors = dgn_header_get<std::int32_t>(&header, DGN_HDR_SUBUNITS) *
+                      static_cast<double>(dgn_header_get<std::int32_t>(&header, DGN_HDR_UORS));
+        dgn_header_put<double>(&header, DGN_HDR_ORIGIN + 16, 5000.0);
+        ASSERT_EQ(dgn_store_header(&header), 0);
+        const double master[3] = {1.0, 2.0, 0.0};
+        std::int32_t design[3];
+        dgn_points_to_design(1, master, design);
+        ASSERT_EQ(dgn_write_header_and_finish(&header), 0);
+        ASSERT_EQ(dgn_open_input(path.c_str()), 0);
+        // The header keeps the z origin as it was stored.
+        EXPECT_EQ(dgn_header_get<double>(dgn_input_header(), DGN_HDR_ORIGIN + 16), 5000.0);
+        const std::int32_t stored[3] = {0, 0, 0};
+        double out[3];
+        dgn_points_to_master(1, stored, nullptr, out);
+        EXPECT_EQ(out[2], dimension == 2 ? 0.0 : -5000.0 / uors) << dimension;
+        const double centre[3] = {0.0, 0.0, 0.0};
+        dgn_doubles_to_master(1, centre, nullptr, out);
+        EXPECT_EQ(out[2], dimension == 2 ? 0.0 : -5000.0 / uors) << dimension;
+        EXPECT_EQ(design[2], dimension == 2 ? 0 : 5000) << dimension;
+        dgn_end_work();
+    }
+}
+
 TEST_F(DesignValues, RotationsMapTheElementsAxesIntoTheDesign) {
     // GDAL's quaternion of a text turned by 30 degrees.
     const std::int32_t thirty[4] = {0x7ba3751c, 0, 0, static_cast<std::int32_t>(0xdedf047eu)};

@@ -1,6 +1,10 @@
 // The AutoCAD file library on drawings made by ezdxf, and its outputs as ezdxf reads them.
 #include "platform/dwgfile/tests/dwg_test.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -234,26 +238,45 @@ TEST(DwgFile, ExtendedDataKeepsItsReferences) {
 TEST(DwgFile, FilesItDoesNotRead) {
     DwgTempFiles temp;
     struct Case {
-        const char *name, *text;
+        const char *name, *text, *why;
     } cases[] = {
-        {"binary.dwg", "AC1009\x01\x02\x03"},
-        {"binary.dxf", "AutoCAD Binary DXF\r\n\x1a"},
-        {"code.dxf", "0\nSECTION\n2\nENTITIES\nzero\nLINE\n0\nENDSEC\n0\nEOF\n"},
-        {"number.dxf", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n1.5x\n0\nENDSEC\n0\nEOF\n"},
-        {"short.dxf", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n"},
-        {"unended.dxf", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n1\n0\nEOF\n"},
-        {"empty.dxf", ""},
-        {"integer.dxf", "0\nSECTION\n2\nENTITIES\n0\nLINE\n62\n40000\n0\nENDSEC\n0\nEOF\n"},
+        {"binary.dwg", "AC1009\x01\x02\x03", "line 1: a binary drawing, which this library does not read"},
+        {"binary.dxf", "AutoCAD Binary DXF\r\n\x1a", "line 1: a binary drawing, which this library does not read"},
+        {"code.dxf", "0\nSECTION\n2\nENTITIES\nzero\nLINE\n0\nENDSEC\n0\nEOF\n",
+         "line 5: the group code \"zero\" is no number"},
+        {"number.dxf", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n1.5x\n0\nENDSEC\n0\nEOF\n",
+         "line 7: group code 10: the value \"1.5x\" does not fit"},
+        {"short.dxf", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n", "line 7: group code 10 has no value"},
+        {"unended.dxf", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n1\n0\nEOF\n", "line 9: group code 0: ENDSEC expected"},
+        {"empty.dxf", "", "line 1: the drawing is empty"},
+        {"integer.dxf", "0\nSECTION\n2\nENTITIES\n0\nLINE\n62\n40000\n0\nENDSEC\n0\nEOF\n",
+         "line 7: group code 62: the value \"40000\" does not fit"},
+        {"seqend.dxf", "0\nSECTION\n2\nENTITIES\n0\nPOLYLINE\n66\n1\n0\nVERTEX\n10\n1\n0\nLINE\n10\n2\n0\nENDSEC\n0\nEOF\n",
+         "line 13: group code 0: the polyline's vertices end without SEQEND"},
+        {"open.dxf", "0\nSECTION\n2\nENTITIES\n0\nPOLYLINE\n0\nVERTEX\n10\n1\n0\nENDSEC\n0\nEOF\n",
+         "line 11: group code 0: the polyline's vertices end without SEQEND"},
+        {"vertex.dxf", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n1\n0\nVERTEX\n10\n2\n0\nENDSEC\n0\nEOF\n",
+         "line 9: group code 0: a VERTEX without its POLYLINE"},
+        {"noeof.dxf", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n1\n0\nENDSEC\n",
+         "line 9: group code 0: the drawing ends without EOF"},
+        {"self.dxf", "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nB\n0\nINSERT\n2\nB\n0\nENDBLK\n0\nENDSEC\n0\nEOF\n",
+         "line 11: group code 2: the block B inserts itself"},
+        {"cycle.dxf",
+         "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nA\n0\nINSERT\n2\nB\n0\nENDBLK\n0\nBLOCK\n2\nB\n0\nINSERT\n2\nA\n0\nENDBLK\n"
+         "0\nENDSEC\n0\nEOF\n",
+         "line 27: the block A inserts itself through other blocks"},
     };
     for (const Case &c : cases) {
         std::string path = temp.add(c.name);
         dwg_put_text(path, c.text);
         AD_FILE file = ad_rdOpenFile(path.c_str());
         EXPECT_EQ(file, nullptr) << c.name;
+        EXPECT_STREQ(ad_rdLastError(), c.why) << c.name;
         if (file)
             ad_rdCloseFile(file);
     }
     EXPECT_EQ(ad_rdOpenFile("/no/such/file.dxf"), nullptr);
+    EXPECT_STREQ(ad_rdLastError(), "line 0: the file cannot be read");
     EXPECT_EQ(ad_rdOpenFile(nullptr), nullptr);
 
     // A file of a section this library does not know, with entities of kinds it does not
@@ -263,8 +286,37 @@ TEST(DwgFile, FilesItDoesNotRead) {
                           "0\nLWPOLYLINE\n90\n2\n0\nVERTEX\n10\n1\n0\nPOINT\n10\n1\n20\n2\n30\n3\n0\nENDSEC\n0\nEOF\n");
     AD_FILE file = ad_rdOpenFile(lenient.c_str());
     ASSERT_NE(file, nullptr);
+    EXPECT_STREQ(ad_rdLastError(), "");
     EXPECT_EQ(dwg_entity_kinds(file), std::vector<int>{AD_POINT});
     ad_rdCloseFile(file);
+}
+
+TEST(DwgFile, LargeFilesAreRefusedBeforeTheyAreRead) {
+    const char *tmp = std::getenv("TMPDIR");
+    std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/dwgfile-large-XXXXXX";
+    ASSERT_TRUE(mkdtemp(dir.data()));
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    long before = usage.ru_maxrss;
+    struct Case {
+        const char *name, *start;
+        off_t size;
+        const char *why;
+    } cases[] = {
+        {"huge.dxf", "0\nSECTION\n", off_t{3} << 30, "line 0: the file is larger than this library reads"},
+        {"binary.dwg", "AC1009", off_t{1} << 30, "line 1: a binary drawing, which this library does not read"},
+    };
+    for (const Case &c : cases) {
+        std::string path = dir + "/" + c.name;
+        dwg_put_text(path, c.start);
+        ASSERT_EQ(truncate(path.c_str(), c.size), 0); // a hole: no disk taken
+        EXPECT_EQ(ad_rdOpenFile(path.c_str()), nullptr) << c.name;
+        EXPECT_STREQ(ad_rdLastError(), c.why) << c.name;
+        std::remove(path.c_str());
+    }
+    rmdir(dir.c_str());
+    getrusage(RUSAGE_SELF, &usage);
+    EXPECT_LT(usage.ru_maxrss - before, 256 * 1024); // kilobytes: neither body was read
 }
 
 TEST(DwgFile, OutputsItWrites) {

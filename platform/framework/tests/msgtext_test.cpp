@@ -78,3 +78,19 @@ TEST_F(Messages, ALibraryThatIsNotBesideTheModuleIsNotAttached) {
     EXPECT_EQ(AttachLocaleResDLL(win32_module_of(reinterpret_cast<const void *>(&dummy)), "missing.drx", 3, 0, 0), nullptr);
     EXPECT_EQ(AttachLocaleResDLL(nullptr, name_.c_str(), 3, 0, 0), nullptr);
 }
+
+TEST_F(Messages, AFormatLoadedOnceFormatsLikeTheMessage) {
+    struct Case {
+        UINT id;
+        const char *format; // as LoadFormat gives it: positions in order are dropped
+    } cases[] = {{1, "Processed MSTN entity type %s to %d GType entities\n"}, {2, "Plain %s and %d"},
+                 {3, "No arguments"}, {5, "%2$s before %1$s"}};
+    for (const Case &c : cases) {
+        std::string format;
+        ASSERT_TRUE(GUserText::LoadFormat(resources_, c.id, &format)) << c.id;
+        EXPECT_EQ(format, c.format) << c.id;
+    }
+    std::string format;
+    EXPECT_FALSE(GUserText::LoadFormat(resources_, 4, &format));
+    EXPECT_FALSE(GUserText::LoadFormat(resources_, 9, &format));
+}

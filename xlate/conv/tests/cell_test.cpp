@@ -136,7 +136,7 @@ TEST_F(Cells, AnUnjoinableComplexShapeGivesTheGroupForm) {
     ASSERT_EQ(r[3]->kind, GTypeKind::GGroup);
     EXPECT_EQ(group_name(r[3]), u"BROKEN");
     std::string logged = log_.drain();
-    EXPECT_NE(logged.find("Warning: The members do not form a complex string"), std::string::npos);
+    EXPECT_NE(logged.find("Warning: The members of element TELV_CELL do not form a complex string"), std::string::npos);
     EXPECT_NE(logged.find("Converted TELV_CELL to 1 GGroup\n"), std::string::npos);
     EXPECT_EQ(conv_next_type(), 3);
 }

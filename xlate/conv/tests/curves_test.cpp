@@ -351,5 +351,6 @@ TEST_F(CurveReaders, UnchainableComplexStringsHandOutTheirMembers) {
     EXPECT_EQ(r[1]->kind, GTypeKind::GLine);
     expect_master(conv_start_of(r[1]), master(1005, 0, 0));
     EXPECT_EQ(conv_next_type(), 3);
-    EXPECT_NE(log_.drain().find("Warning: The members do not form a complex string"), std::string::npos);
+    EXPECT_NE(log_.drain().find("Warning: The members of element TELV_CPLXSTR do not form a complex string"),
+              std::string::npos);
 }

@@ -1,6 +1,8 @@
 // The converter tests' log: a pipe whose reading end the test drains.
 #pragma once
 
+#include "xlate/common/xlatelog.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -8,7 +10,8 @@
 
 #include <string>
 
-// Everything the log received, read from the pipe the log writes to.
+// Everything the log received, read from the pipe the log writes to (the process's log buffer
+// written out first).
 class LogPipe {
   public:
     LogPipe() {
@@ -21,6 +24,7 @@ class LogPipe {
     }
     int writer() const { return fds_[1]; }
     std::string drain() {
+        xlate_flush_log();
         std::string got;
         char buffer[512];
         ssize_t n;

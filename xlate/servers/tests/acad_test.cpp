@@ -456,12 +456,12 @@ TEST_F(AcadDrawing, RecordsWrittenAsADxfOfVersion102) {
     ASSERT_GE(log.size(), 4u);
     EXPECT_EQ(log[0], "ADInitializeGlobals 1");
     EXPECT_EQ(log[1], "ADSetSymbologyMapFile 5");
-    EXPECT_EQ(log[2], "ADSetHeader AC1009");
+    EXPECT_EQ(log[2], "ADSetHeader ac1009");
 
     nlohmann::json listing = dwg_listing(out);
     ASSERT_FALSE(listing.is_null()) << dwg_file_text(out);
-    EXPECT_EQ(listing["version"], "AC1009");
-    EXPECT_EQ(listing["header_version"], "AC1009");
+    EXPECT_EQ(listing["version"], "ac1009");
+    EXPECT_EQ(listing["header_version"], "ac1009");
     EXPECT_EQ(listing["errors"], nlohmann::json::array()) << listing["errors"];
     // The default tables: a viewport, two linetypes, two layers, a text style.
     auto has = [&](const char *list, const char *name) {

@@ -154,8 +154,11 @@ TEST(AcisWriter, RecordsAndFormatsItRefuses) {
     void *records[2] = {&a.record, &odd};
     EXPECT_EQ(writer->PutGraphics(XFER_FORMAT_ACIS, 2, records, nullptr, 0), XFER_FAILED);
     EXPECT_EQ(debugger(), "ERROR: Not a body pointer.");
-    // A format it writes nothing for is not reported done.
-    EXPECT_EQ(writer->PutGraphics(XFER_FORMAT_GT3D, 1, records, nullptr, 0), XFER_FAILED);
+    // A format it writes nothing for answers 0 and writes nothing.
+    for (DWORD format : {DWORD{XFER_FORMAT_GT3D}, DWORD{XFER_FORMAT_GT2D}, DWORD{XFER_FORMAT_NATIVE}}) {
+        EXPECT_EQ(writer->PutGraphics(format, 1, records, nullptr, 0), XFER_OK) << format;
+        EXPECT_EQ(debugger(), "ERROR: Not a body pointer.") << format; // nothing more reported
+    }
     EXPECT_EQ(writer->PutGraphics(XFER_FORMAT_ACIS, 0, records, nullptr, 0), XFER_OK);
     // A body the kernel cannot save is reported twice: the save and the transaction.
     struct NoBody final : ENTITY {

@@ -99,6 +99,24 @@ def ogrinfo(path):
     return features
 
 
+def cell_components(features):
+    """The ids of the features that are a cell's components. ogrinfo lists a cell's components but
+    not the cell, which leaves a gap in the ids: the closed shapes on one level that follow a gap
+    after the first feature are the components of the region cell in which GDAL writes a polygon
+    with holes."""
+    ids, level, listed = set(), None, {f["id"] for f in features}
+    first = min(listed) if listed else 0
+    for f in features:
+        kind, on = int(f["fields"]["Type"]), f["fields"]["Level"]
+        if kind == 6 and f["id"] > first and f["id"] - 1 not in listed:
+            level = on
+        elif not (kind == 6 and on == level and f["id"] - 1 in ids):
+            level = None
+        if level is not None:
+            ids.add(f["id"])
+    return ids
+
+
 def over_design_files(features, name, each):
     """Calls each(work, path, seed, dimension) for a 2D and a 3D design file of the features made
     by ogr2ogr in a temporary directory; the report of the checks."""

@@ -3,18 +3,21 @@
 
 A native copy (format 0x1000) lists as its input does, feature for feature and field for field.
 A copy through 3D records (format 0x200) lists the elements that the 3D converters read and
-write (lines, line strings, shapes, texts; a cell's shapes, not the cell) with their types, levels,
-graphic groups, texts, colours, weights, styles and coordinates (to a design unit); a line string of
-two vertices comes back as a LINE (the readers make a line of it), and a point, a zero-length
-LINE, without symbology (its writer sets none). A copy through 2D records (format 0x100) lists
-the same elements with their z dropped (0 in a 3D file).
+write (lines, line strings, shapes, texts) with their types, levels, graphic groups, texts,
+colours, weights, styles and coordinates (to a design unit); a line string of two vertices comes
+back as a LINE (the readers make a line of it), and a point, a zero-length LINE, without
+symbology (its writer sets none). A region cell (a polygon with a hole) reads as a GPlane in 3D,
+which no writer writes, so that its shapes are not in the copy, or as its shapes and a group
+record, which are written back as the shapes in a graphic group of their own (the one form of a
+copy through 2D records). A copy through 2D records (format 0x100) lists the elements with
+their z dropped (0 in a 3D file).
 
 usage: gdal_copy.py XLATE_HOST
 """
 import os
 import sys
 
-from gdal_common import check, ogrinfo, over_design_files, positional_units, run
+from gdal_common import cell_components, check, gdal_seed, ogrinfo, over_design_files, positional_units, run
 
 FEATURES = [
     ({"Level": 5, "ColorIndex": 3, "GraphicGroup": 7, "Weight": 4, "Style": 2},
@@ -79,8 +82,15 @@ def flattened(feature):
 
 
 def compare_records(source, target, flat=False):
-    theirs = [f for f in ogrinfo(source) if int(f["fields"]["Type"]) in THROUGH_RECORDS]
+    listed = ogrinfo(source)
+    components = cell_components(listed)
+    check(len(components) == 2, "%s: %d cell components" % (source, len(components)))
+    theirs = [f for f in listed if int(f["fields"]["Type"]) in THROUGH_RECORDS]
     ours = ogrinfo(target)
+    as_plane = not flat and len(ours) == len(theirs) - len(components)
+    if as_plane:
+        theirs = [f for f in theirs if f["id"] not in components]
+    cell_groups = set()
     check(len(ours) == len(theirs), "%s: %d features for %d" % (target, len(ours), len(theirs)))
     tolerance = 1.0 / positional_units(source) + 1e-9  # a design unit in master units
     for a, b in zip(theirs, ours):
@@ -88,6 +98,9 @@ def compare_records(source, target, flat=False):
         fa, fb = a["fields"], b["fields"]
         check(int(fb["Type"]) == expected_type(a), where + ": type %s for %s" % (fb["Type"], fa["Type"]))
         for name in ("Level", "GraphicGroup", "Text"):
+            if name == "GraphicGroup" and a["id"] in components:
+                cell_groups.add(fb[name])  # the cell's group record, a graphic group of its own
+                continue
             check(fb.get(name) == fa.get(name), where + ": %s %s, input %s" % (name, fb.get(name), fa.get(name)))
         if is_point(a):
             check(all(fb[name] == "0" for name in SYMBOLOGY), where + ": a point with symbology")
@@ -99,6 +112,19 @@ def compare_records(source, target, flat=False):
         check(len(b["coords"]) == len(want), where + ": %d coordinates" % len(b["coords"]))
         for x, y in zip(want, b["coords"]):
             check(abs(x - y) <= tolerance, where + ": %r against %r" % (y, x))
+    if not as_plane:
+        taken = {f["fields"]["GraphicGroup"] for f in listed}
+        check(len(cell_groups) == 1 and not cell_groups & taken, "%s: the cell's shapes in groups %s" % (target, cell_groups))
+
+
+def copy_empty_seed(host, work, dimension):
+    """GDAL's empty seed copies in every format to a design file of no features."""
+    seed = gdal_seed(dimension)
+    for fmt in ("0x200", "0x100", "0x1000"):
+        target = os.path.join(work, "empty%d_%s.dgn" % (dimension, fmt))
+        copy(host, fmt, seed, seed, target)
+        code, out, _ = run(["ogrinfo", "-ro", "-al", "-so", target])
+        check(code == 0 and "Feature Count: 0" in out, "%s: ogrinfo %d, %s" % (target, code, out[-200:]))
 
 
 def copy_both_ways(host, work, source, seed, dimension):
@@ -111,6 +137,7 @@ def copy_both_ways(host, work, source, seed, dimension):
     flat = os.path.join(work, "records2d%d.dgn" % dimension)
     copy(host, "0x100", seed, source, flat)
     compare_records(source, flat, flat=True)
+    copy_empty_seed(host, work, dimension)
 
 
 def main():

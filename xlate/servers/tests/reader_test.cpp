@@ -4,6 +4,10 @@
 #include "xlate/conv/tests/conv_test.h"
 #include "xlate/servers/tests/xfer_test.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -86,7 +90,7 @@ TEST_F(Reader, OpeningRefusesWhatItCannotRead) {
     // A readable file that is no design file.
     TempFile text("plain.txt", "not a design file\n");
     EXPECT_EQ(open(text.path()), XFER_NOT_OPENED);
-    EXPECT_NE(log_.drain().find("is an invalid design file and cannot be translated"), std::string::npos);
+    EXPECT_NE(log_.drain().find("is an invalid Microstation file and cannot be translated"), std::string::npos);
     const char *name = reinterpret_cast<const char *>(8);
     EXPECT_EQ(reader_->GetFileName(&name), XFER_OK);
     EXPECT_STREQ(name, ""); // a failed open keeps no input path
@@ -98,16 +102,48 @@ TEST_F(Reader, OpeningRefusesWhatItCannotRead) {
     EXPECT_NE(log_.drain().find("Configuration file not loaded"), std::string::npos);
 }
 
-TEST_F(Reader, ReadsThroughTheDefaultConfigurationWhenNoneIsSet) {
-    // DGNGT2D.INI beside the server names the 2D library: the line is read as a 2D line.
+TEST_F(Reader, AFileWithoutElementsHasTheOriginForItsRange) {
+    for (int dimension : {2, 3}) {
+        ASSERT_EQ(open(dgn_seed(dimension)), XFER_OK);
+        for (DWORD format : {DWORD{XFER_FORMAT_GT2D}, DWORD{XFER_FORMAT_GT3D}}) {
+            void *data = nullptr;
+            ASSERT_EQ(reader_->GetGlobalData(format, &data), XFER_OK);
+            const auto *global = static_cast<const GlobalDataRecord *>(data);
+            for (double v : global->range)
+                EXPECT_EQ(v, 0.0) << dimension << " " << format;
+            reader_->FreeData(data);
+        }
+        reader_->CloseFile();
+    }
+}
+
+TEST_F(Reader, AFileTooLargeToHoldIsRefusedNotRead) {
+    const char *tmp = std::getenv("TMPDIR");
+    std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/xfer-large-XXXXXX";
+    ASSERT_TRUE(mkdtemp(dir.data()));
+    std::string path = dir + "/huge.dgn";
+    dgn_put_file(path, dgn_file_bytes(dgn_seed(3)));
+    ASSERT_EQ(truncate(path.c_str(), off_t{3} << 30), 0); // a hole: no disk taken
+    EXPECT_EQ(open(path), XFER_NOT_OPENED);
+    EXPECT_NE(log_.drain().find("huge.dgn is an invalid Microstation file and cannot be translated"), std::string::npos);
+    std::remove(path.c_str());
+    rmdir(dir.c_str());
+}
+
+TEST_F(Reader, WithoutAConfigurationNoFileIsOpened) {
+    // DGNGT2D.INI lies beside the server, but only SetView falls back to it.
     auto line = conv_line_element({0, 0, 0, 10, 10, 10});
     std::string path = xfer_design_file(files_, {line.get()});
-    ASSERT_EQ(reader_->OpenFile(path.c_str()), XFER_OK);
+    ASSERT_EQ(reader_->OpenFile(path.c_str()), XFER_NO_CONFIG);
+    EXPECT_EQ(log_.drain(), "Error(ZReadDgn::ImpIZReadData::OpenFile):  Configuration file not loaded\n");
+    int count = -1;
+    EXPECT_EQ(reader_->GetTotalNumberOfElements(&count), XFER_FAILED);
+    EXPECT_EQ(reader_->SetView(nullptr), XFER_OK);
+    ASSERT_EQ(open(path, xfer_directory() + "DGNGT2D.INI"), XFER_OK);
     XferRecords r(reader_.get(), 0x100);
     EXPECT_EQ(r.status, XFER_OK);
     ASSERT_EQ(r.count, 1);
     EXPECT_EQ(r[0]->kind, GTypeKind::GLine2d);
-    EXPECT_EQ(log_.drain().find("Could not convert element"), std::string::npos);
 }
 
 TEST_F(Reader, GraphicGroupsEndTheOutput) {
@@ -144,7 +180,7 @@ TEST_F(Reader, GraphicGroupsEndTheOutput) {
     // A type without a row: the converter says so (30), the reader too (20), and reading goes on.
     EXPECT_NE(logged.find("Error: No converter for TELV_POINTSTRING in the entity map\n"), std::string::npos);
     EXPECT_NE(logged.find("Error:  Could not convert element (Type TELV_POINTSTRING) to GTypes\n"), std::string::npos);
-    EXPECT_NE(logged.find("Processed design file entity type TELV_LINESTRING to 1 GType entities\n"),
+    EXPECT_NE(logged.find("Processed MSTN entity type TELV_LINESTRING to 1 GType entities\n"),
               std::string::npos);
 }
 
@@ -228,6 +264,33 @@ TEST_F(Reader, UnitsScaleRecordsAndGlobalData) {
     reader_->FreeData(data);
 }
 
+TEST_F(Reader, ATwoDimensionalFilesRecordsHaveZeroZWhateverItsZOrigin) {
+    std::string path = files_.make("flat.dgn");
+    DgnHeader header;
+    ASSERT_EQ(dgn_create_output(dgn_seed(2).c_str(), path.c_str(), &header), 0);
+    dgn_header_put<double>(&header, DGN_HDR_ORIGIN + 16, 2147483647.0);
+    ASSERT_EQ(dgn_store_header(&header), 0);
+    auto line = conv_line_element({0, 0, 0, 1000, 2000, 0});
+    ASSERT_EQ(dgn_write_element(line.get(), 0), 0);
+    ASSERT_EQ(dgn_write_header_and_finish(&header), 0);
+    ASSERT_EQ(open(path), XFER_OK);
+    void *data = nullptr;
+    ASSERT_EQ(reader_->GetGlobalData(0x200, &data), XFER_OK);
+    auto *global = static_cast<GlobalDataRecord *>(data);
+    EXPECT_EQ(global->range[2], 0.0);
+    EXPECT_EQ(global->range[5], 0.0);
+    reader_->FreeData(data);
+    XferRecords r(reader_.get(), 0x200);
+    ASSERT_EQ(r.count, 1);
+    ASSERT_EQ(r[0]->kind, GTypeKind::GLine);
+    Point3d a{}, b{};
+    int st;
+    cl_line_end_points(static_cast<GLine *>(r[0]->geometry), &a, &b, &st);
+    EXPECT_EQ(a.z, 0.0);
+    EXPECT_EQ(b.z, 0.0);
+    EXPECT_GT(b.y, 0.0);
+}
+
 TEST_F(Reader, ViewsMapTheRecords) {
     auto line = conv_line_element({0, 0, 0, 0, 0, 1000});
     std::string path = xfer_design_file(files_, {line.get()});
@@ -301,7 +364,7 @@ TEST_F(Reader, ReadErrorsHandOutWhatWasRead) {
     XferRecords r(reader_.get(), 0x200);
     EXPECT_EQ(r.status, XFER_READ_ERROR);
     EXPECT_EQ(r.count, 1);
-    EXPECT_NE(log_.drain().find("Irrecoverable error when reading design file"), std::string::npos);
+    EXPECT_NE(log_.drain().find("Irrecoverable error when reading Microstation file"), std::string::npos);
 }
 
 TEST_F(Reader, ConvertersFaultsAreContained) {

@@ -15,7 +15,7 @@
 // directory is one in the current directory; without --seed, the one the writer's
 // configuration names): the global data, then the records (native: the
 // elements, but for the file's own setup elements (DGN_SETUP_TYPES), which the seed
-// brings). The readers use DGNGT3D.INI (2D records: the reader's default), the writer
+// brings). The readers use DGNGT3D.INI (2D records: DGNGT2D.INI), the writer
 // GT3DDGN.INI or GT2DDGN.INI beside the server. It prints the records read, what PutGraphics
 // answered and whether the output was finished. The servers' messages go to standard error.
 #include "platform/dgnfile/dgnfile.h"
@@ -217,7 +217,9 @@ template <class I> com_ptr<I> server(REFCLSID clsid, REFIID iid, const char *wha
 
 // The reader of the file; null after a message when it cannot be opened.
 com_ptr<IZReadData> open_reader(DWORD format, const char *config, const char *file) {
-    std::string configuration = config ? config : format != XFER_FORMAT_GT2D ? beside_server("DGNGT3D.INI") : "";
+    std::string configuration = config                       ? config
+                                : format != XFER_FORMAT_GT2D ? beside_server("DGNGT3D.INI")
+                                                             : beside_server("DGNGT2D.INI");
     com_ptr<IZReadData> reader = server<IZReadData>(CLSID_ZReadDgn, IID_IZReadData, "reader", configuration);
     if (!reader)
         return nullptr;
@@ -298,10 +300,12 @@ int copy(DWORD format, const char *seed, const char *in, const char *out) {
     if (status == XFER_OK && global_status == XFER_OK)
         status = writer->PutGlobalData(format, static_cast<const GlobalDataRecord *>(global), reader);
     int put = XFER_FAILED;
+    void *none = nullptr; // the array of an empty file: the writer refuses a null one
     if (status == XFER_OK)
-        put = format == XFER_FORMAT_NATIVE
-                  ? writer->PutGraphics(format, static_cast<int>(numbers.size()), numbers.data(), reader, 0)
-                  : writer->PutGraphics(format, count, records, reader, 0);
+        put = format == XFER_FORMAT_NATIVE ? writer->PutGraphics(format, static_cast<int>(numbers.size()),
+                                                                 numbers.empty() ? &none : numbers.data(), reader, 0)
+              : count == 0                 ? writer->PutGraphics(format, 0, &none, reader, 0)
+                                           : writer->PutGraphics(format, count, records, reader, 0);
     else
         std::fprintf(stderr, "xlate_host: the writer answered %d\n", status);
     reader->FreeData(global);
