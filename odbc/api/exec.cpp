@@ -44,6 +44,7 @@ int prepare_core(odbc_stmt_t *s, bool direct) {
     s->cls = stmt_classify(s->text);
     if (s->cls == CLS_COMMIT || s->cls == CLS_ROLLBACK)
         return 0;
+    sess_uid_end(s);
     gen_uid(&s->uid);
     if (int code = sess_setisolation(c, isolation_level(c->option(SQL_TXN_ISOLATION)), &s->ca))
         return code;

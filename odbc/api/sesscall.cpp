@@ -83,7 +83,13 @@ int sess_fetch(odbc_stmt_t *s) {
     return s->dbc->env->session->fetch(s->dbc->slot, s->desc, s->out_da, &s->ca);
 }
 
+void sess_uid_end(odbc_stmt_t *s) {
+    sess_stmt_end(&s->uid);
+    s->uid = qre_uid_t{};
+}
+
 void sess_desc_free(odbc_stmt_t *s) {
+    sess_uid_end(s);
     rq_desc_free(s->desc);
     s->desc = nullptr;
 }

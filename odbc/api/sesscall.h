@@ -11,7 +11,8 @@
 //   sess_execute, sess_open, sess_close     execute, open and close requests of a statement
 //   sess_describe, sess_describe_param      describe the results or parameters into an area
 //   sess_fetch                  the fetch request (no wait cursor)
-//   sess_desc_free              frees a statement's request descriptor
+//   sess_uid_end                a statement's Stmtuid is done with: what it owns goes
+//   sess_desc_free              frees a statement's request descriptor (its Stmtuid ends)
 //   sess_markabort, sess_endtrans   transaction requests of a connection
 //   wait_cursor_t               shows the wait cursor for its lifetime
 #pragma once
@@ -37,6 +38,7 @@ int sess_close(odbc_stmt_t *s);
 int sess_describe(odbc_stmt_t *s, SQLDA *area);
 int sess_describe_param(odbc_stmt_t *s, SQLDA *area);
 int sess_fetch(odbc_stmt_t *s);
+void sess_uid_end(odbc_stmt_t *s);
 void sess_desc_free(odbc_stmt_t *s);
 
 int sess_markabort(odbc_dbc_t *c);

@@ -311,6 +311,11 @@ status_t rq_desc_init(sql_conn_t *, rq_desc_t **desc, qre_uid_t *stmtuid, std::u
     return ST_OK;
 }
 
+void sess_stmt_end(const qre_uid_t *stmtuid) {
+    if (tm_t *tm = tm_current(); tm && stmtuid)
+        tm->tds_free_owner(*stmtuid);
+}
+
 status_t qre_sqldeclare(sql_conn_t *slot, rq_desc_t *desc, SQLDA *area, SQLCA *ca) {
     sqlca_init(ca);
     if (!slot)

@@ -890,3 +890,52 @@ TEST(Query, APreparedJoinExecutedAgainAnswersEachTime) {
     }
     EXPECT_GT(most, 1u);
 }
+
+// Only COMMIT [WORK] and ROLLBACK [WORK] end the transaction themselves; every other text goes
+// to the parser, which answers its own error, an unclosed quote included.
+TEST(Query, StatementClassesTakeTheWholeText) {
+    conn_t c;
+    stmt_t s(c);
+    const struct {
+        const char *text;
+        const char *state; // null: succeeds
+        int native;
+        const char *message; // the message's end
+    } cases[] = {
+        {"commit", nullptr, 0, ""},
+        {"COMMIT WORK", nullptr, 0, ""},
+        {"  rollback  work ", nullptr, 0, ""},
+        {"Rollback", nullptr, 0, ""},
+        {"commit work now", "37000", -20003, "-20003 Syntax error"},
+        {"rollback to nosuch", "37000", -20003, "-20003 Syntax error"},
+        {"commitfoo", "37000", -20003, "-20003 Syntax error"},
+        {"rollbackwork", "37000", -20003, "-20003 Syntax error"},
+        {"select 'unterminated from davavo.pipe", "37000", -20003, "-20003 Syntax error"},
+        {"select tag from davavo.pipe where tag = 'x", "37000", -20003, "-20003 Syntax error"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.text);
+        SQLRETURN rc = s.exec(k.text);
+        diag_t d = diag_stmt(s.h);
+        if (!k.state) {
+            EXPECT_EQ(rc, SQL_SUCCESS) << d.msg;
+        } else {
+            EXPECT_EQ(rc, SQL_ERROR);
+            EXPECT_EQ(d.state, k.state) << d.msg;
+            EXPECT_EQ(d.native, k.native) << d.msg;
+            const std::string end = k.message;
+            EXPECT_TRUE(d.msg.size() >= end.size() && d.msg.compare(d.msg.size() - end.size(), end.size(), end) == 0) << d.msg;
+        }
+        SQLFreeStmt(s.h, SQL_CLOSE);
+    }
+    // The transaction statements end the connection's transaction: another connection runs.
+    SQLSetConnectOption(c.dbc, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF);
+    ASSERT_EQ(s.exec("select tag from davavo.pipe"), SQL_SUCCESS);
+    SQLFreeStmt(s.h, SQL_CLOSE);
+    conn_t other;
+    stmt_t o(other);
+    EXPECT_EQ(o.exec("select tag from davavo.pipe"), SQL_ERROR);
+    EXPECT_EQ(diag_stmt(o.h).state, "25000");
+    ASSERT_EQ(s.exec("commit work"), SQL_SUCCESS) << diag_stmt(s.h).msg;
+    EXPECT_EQ(o.exec("select tag from davavo.pipe"), SQL_SUCCESS) << diag_stmt(o.h).msg;
+}
