@@ -98,16 +98,24 @@ SQLRETURN rolled_back(odbc_stmt_t *s) {
 
 } // namespace
 
-// A cursor's statement ends when its cursor closes, or when it fails to open: only then, and
-// only when no other cursor of the connection is still open (a commit closes every cursor),
-// may its transaction end, which lets the other connections of the process go on.
+// A statement's work ends when it has run, when its cursor answers the end of its rows or
+// closes, or when it fails: only then, and only when no other cursor of the connection is still
+// open (a commit closes every cursor), may its transaction end, which lets the other
+// connections of the process go on. The end is the driver's own, not the application's: the
+// statements keep their states.
 SQLRETURN autocommit_end(odbc_dbc_t *c, int type) {
-    if (!autocommit(c))
+    if (!autocommit(c) || !sess_in_transaction(c))
         return SQL_SUCCESS;
     for (const odbc_stmt_t *o = c->head; o; o = o->next)
         if (o->cursor_open)
             return SQL_SUCCESS;
-    return dbc_transact(c, type);
+    if (type == SQL_ROLLBACK)
+        if (int code = sess_markabort(c))
+            return set_error(c, code);
+    if (int code = sess_endtrans(c))
+        return set_error(c, code);
+    c->txn_open = false;
+    return SQL_SUCCESS;
 }
 
 int exec_core(odbc_stmt_t *s) {
@@ -132,16 +140,17 @@ int exec_core(odbc_stmt_t *s) {
     if (s->cls != CLS_SELECT) {
         int code = sess_execute(s);
         s->row_count = s->ca.sqlerrd[2];
-        bool commits = autocommit(c) && s->cls != CLS_CALL;
+        // A failed statement was undone alone: the connection's other cursors stay open.
+        bool ends = autocommit(c) && s->cls != CLS_CALL;
         if (code != 0 && code != SQL_NO_DATA_FOUND) {
             set_error(s, code);
-            if (commits && dbc_transact(c, SQL_ROLLBACK) == SQL_ERROR)
-                return SQL_ERROR;
+            if (ends)
+                autocommit_end(c, SQL_ROLLBACK);
             return SQL_ERROR;
         }
         if (!autocommit(c))
             c->txn_open = true;
-        else if (commits && dbc_transact(c, SQL_COMMIT) == SQL_ERROR)
+        else if (ends && autocommit_end(c, SQL_COMMIT) == SQL_ERROR)
             return set_error(s, c->err);
     }
     if (s->cls != CLS_SELECT && s->cls != CLS_CALL)
@@ -185,6 +194,9 @@ SQLRETURN drv_prepare(SQLHSTMT hstmt, SQLCHAR *text, SQLINTEGER cb) {
         rolled_back(s);
         return after_work(s, SC_PREPARE, SQL_ERROR);
     }
+    // Under autocommit a prepared statement holds no transaction until it runs.
+    if (autocommit_end(s->dbc, SQL_COMMIT) == SQL_ERROR)
+        return after_work(s, SC_PREPARE, set_error(s, s->dbc->err));
     return after_work(s, SC_PREPARE, SQL_SUCCESS);
 }
 

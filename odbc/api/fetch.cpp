@@ -186,6 +186,18 @@ int refill(odbc_stmt_t *s) {
     return SQL_NO_DATA_FOUND;
 }
 
+// Under autocommit a cursor that has answered the end of its rows has done its work: it is
+// closed in the engine at once and its transaction ends when no other cursor of the
+// connection is open. The statement stays as the application sees it, after its last row.
+void cursor_done(odbc_stmt_t *s) {
+    if (!s->cursor_open || !s->dbc->option(SQL_AUTOCOMMIT))
+        return;
+    if (sess_close(s) == 0)
+        s->cursor_open = false;
+    if (!s->cursor_open)
+        autocommit_end(s->dbc, SQL_COMMIT);
+}
+
 } // namespace
 
 int describe_results(odbc_stmt_t *s) {
@@ -414,7 +426,7 @@ SQLRETURN drv_fetch(SQLHSTMT hstmt) {
         if (rc == SQL_NO_DATA_FOUND) {
             s->current_row = 0;
             s->end_of_data = true;
-            s->err = SQL_NO_DATA_FOUND;
+            cursor_done(s);
             SQLRETURN answer = posted(s, SC_FETCH, SQL_NO_DATA_FOUND);
             if (s->last_exec == EXEC_DIRECT)
                 da_free(&s->out_da);
@@ -447,6 +459,8 @@ SQLRETURN drv_get_data(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLSMALLINT c_type, SQ
     if (int code = stmt_check(s, SC_GET_DATA))
         return refuse(s, code);
     s->err = 0;
+    if (s->current_row == 0 && s->end_of_data)
+        return set_error(s, OE_CURSOR_STATE); // after the last row
     if (icol == 0 || icol > columns(s) || icol <= s->cols.highest || icol < s->gets.highest)
         return set_error(s, OE_COLUMN);
     if (value_max < 0)

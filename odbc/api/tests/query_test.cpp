@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -605,6 +606,12 @@ TEST(Query, DiagnosticsOfFailingStatements) {
         {"select tag from", "37000", -20003, "[Kavora][ODBC Kavora Driver  4.1.0 ][Kavora/SQL] -20003 Syntax error"},
         {"select {fn nothing} from davavo.pipe }", "37000", -21,
          "[Kavora][ODBC Kavora Driver  4.1.0 ] -21 Syntax error in ODBC escape sequence"},
+        // The test user may read the document's tables but holds no other privilege.
+        {"update davavo.pipe set tag = 'x'", "42000", -20121,
+         "[Kavora][ODBC Kavora Driver  4.1.0 ][Kavora/SQL] -20121 No privileges for the operation"},
+        {"grant dba to bob", "42000", -20056, "[Kavora][ODBC Kavora Driver  4.1.0 ][Kavora/SQL] -20056 No DBA privileges"},
+        {"alter log space add file size 300000", "S1000", -10400,
+         "[Kavora][ODBC Kavora Driver  4.1.0 ][Kavora/SQL] -10400 Invalid file size"},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.text);
@@ -938,4 +945,33 @@ TEST(Query, StatementClassesTakeTheWholeText) {
     EXPECT_EQ(diag_stmt(o.h).state, "25000");
     ASSERT_EQ(s.exec("commit work"), SQL_SUCCESS) << diag_stmt(s.h).msg;
     EXPECT_EQ(o.exec("select tag from davavo.pipe"), SQL_SUCCESS) << diag_stmt(o.h).msg;
+}
+
+// Arguments out of their ranges answer SQL_ERROR with the SQLSTATE of the argument.
+TEST(Query, OutOfRangeArgumentsAnswerTheirStates) {
+    conn_t c;
+    stmt_t s(c);
+    char buf[64];
+    SQLSMALLINT len = 0;
+    const struct {
+        const char *name;
+        std::function<SQLRETURN()> call;
+        bool on_stmt;
+        const char *state;
+    } cases[] = {
+        {"SQLGetInfo 31999", [&] { return SQLGetInfo(c.dbc, 31999, buf, sizeof buf, &len); }, false, "S1096"},
+        {"SQLTransact 5", [&] { return SQLTransact(c.env, c.dbc, 5); }, false, "S1012"},
+        {"SQLTransact 5 of the environment", [&] { return SQLTransact(c.env, nullptr, 5); }, false, ""},
+        {"SQLFreeStmt 4", [&] { return SQLFreeStmt(s.h, 4); }, true, "S1092"},
+        {"SQLSetStmtOption 99", [&] { return SQLSetStmtOption(s.h, 99, 0); }, true, "S1092"},
+        {"SQLSetConnectOption 999", [&] { return SQLSetConnectOption(c.dbc, 999, 0); }, false, "S1092"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(k.call(), SQL_ERROR);
+        diag_t d = k.on_stmt ? diag_stmt(s.h) : k.state[0] ? diag_dbc(c.dbc) : diag_of(c.env);
+        EXPECT_EQ(d.rc, SQL_SUCCESS);
+        EXPECT_EQ(d.state, k.state[0] ? k.state : "S1012");
+        EXPECT_FALSE(d.msg.empty());
+    }
 }
