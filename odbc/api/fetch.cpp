@@ -107,8 +107,11 @@ bool put_whole_text(col_binding_t *b, const unsigned char *data, int len, int in
     return true;
 }
 
-// One column value of the current batch row into a binding. 0, -2 or the failure's code. The
+// One column value of the current batch row into a binding. 0, -2 or the failure's code (-20114
+// for a NULL without an indicator to tell it). The
 // converter is looked up once per binding and entry layout (forget_converters).
+constexpr int ST_NULL_NO_INDICATOR = -20114; // 22002
+
 int convert_column(odbc_stmt_t *s, int col, int row, col_binding_t *b) {
     SQLDA *da = s->out_da;
     const int e = col - 1;
@@ -123,6 +126,8 @@ int convert_column(odbc_stmt_t *s, int col, int row, col_binding_t *b) {
     const int len = da->len[e];
     const auto *data = static_cast<const unsigned char *>(da->data[e]) + static_cast<std::size_t>(row) * static_cast<std::size_t>(len);
     int indicator = da->ind[e] ? da->ind[e][row] : 0;
+    if (indicator < 0 && b->len_ptr == &s->spare_len)
+        return ST_NULL_NO_INDICATOR; // nowhere to say the value is NULL
     if (b->native_host != 0 && len >= b->native_host) {
         put_native(b, data, indicator);
         return 0;

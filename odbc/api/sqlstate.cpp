@@ -239,7 +239,7 @@ const sqlstate_entry_t sqlstate_table[SQLSTATE_ROWS + 1] = {
     {-20225, "S1000", "Exceeding permissible number of connections"},
     {-20226, "S1000", "Bad database handle"},
     {-20227, "S1000", "Invalid host name in connect string"},
-    {-20114, "S1000", "Fetched Value NULL & indicator var not defined."},
+    {-20114, "22002", "Fetched Value NULL & indicator var not defined."},
     {-30001, "S1000", "Query aborted on user request"},
     {-20235, "S1000", "Invalid time stamp string"},
     {-20229, "S1000", "Invalid date value"},

@@ -975,3 +975,64 @@ TEST(Query, OutOfRangeArgumentsAnswerTheirStates) {
         EXPECT_FALSE(d.msg.empty());
     }
 }
+
+// The answers of the calls around a result's edges: a NULL needs an indicator, nothing is read
+// after the last row, and SQLError answers SQL_NO_DATA when no condition is left.
+TEST(Query, AnswersAtTheEdgesOfAResult) {
+    conn_t c;
+    const char *const null_row = "select length from davavo.pipe where tag = 'CWR-0102-02'";
+    const char *const no_row = "select tag from davavo.pipe where tag = 'none'";
+    const struct {
+        const char *name;
+        const char *text;
+        std::function<SQLRETURN(SQLHSTMT)> call;
+        SQLRETURN rc;
+        const char *state; // what SQLError then reports; "" for SQL_NO_DATA
+    } cases[] = {
+        {"a NULL as text without an indicator", null_row,
+         [](SQLHSTMT h) { char b[16]; SQLFetch(h); return SQLGetData(h, 1, SQL_C_CHAR, b, sizeof b, nullptr); },
+         SQL_ERROR, "22002"},
+        {"a NULL as a double without an indicator", null_row,
+         [](SQLHSTMT h) { double v = 0; SQLFetch(h); return SQLGetData(h, 1, SQL_C_DOUBLE, &v, 0, nullptr); },
+         SQL_ERROR, "22002"},
+        {"a NULL into a bound column without an indicator", null_row,
+         [](SQLHSTMT h) { static char b[16]; SQLBindCol(h, 1, SQL_C_CHAR, b, sizeof b, nullptr); return SQLFetch(h); },
+         SQL_ERROR, "22002"},
+        {"a NULL with an indicator", null_row,
+         [](SQLHSTMT h) {
+             char b[16]; SQLLEN len = 0; SQLFetch(h);
+             SQLRETURN rc = SQLGetData(h, 1, SQL_C_CHAR, b, sizeof b, &len);
+             return rc == SQL_SUCCESS && len == SQL_NULL_DATA ? rc : SQL_ERROR;
+         },
+         SQL_SUCCESS, ""},
+        {"SQLGetData after the last row", no_row,
+         [](SQLHSTMT h) { char b[16]; SQLLEN len; SQLFetch(h); return SQLGetData(h, 1, SQL_C_CHAR, b, sizeof b, &len); },
+         SQL_ERROR, "24000"},
+        {"SQLFetch after the last row", no_row, [](SQLHSTMT h) { SQLFetch(h); return SQLFetch(h); }, SQL_NO_DATA_FOUND, ""},
+        {"a text without markers beside a binding for data at execution", nullptr,
+         [](SQLHSTMT h) {
+             static SQLLEN at_exec = SQL_DATA_AT_EXEC;
+             static char v[8];
+             SQLBindParameter(h, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CHAR, 7, 0, v, 0, &at_exec);
+             return SQLExecDirect(h, (SQLCHAR *)"select tag from davavo.pipe", SQL_NTS);
+         },
+         SQL_SUCCESS, ""},
+        {"SQLFreeStmt(SQL_UNBIND) leaves nothing to report", no_row, [](SQLHSTMT h) { return SQLFreeStmt(h, SQL_UNBIND); },
+         SQL_SUCCESS, ""},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        stmt_t s(c);
+        if (k.text)
+            ASSERT_EQ(s.exec(k.text), SQL_SUCCESS) << diag_stmt(s.h).msg;
+        EXPECT_EQ(k.call(s.h), k.rc);
+        diag_t d = diag_stmt(s.h);
+        if (k.state[0]) {
+            EXPECT_EQ(d.rc, SQL_SUCCESS);
+            EXPECT_EQ(d.state, k.state) << d.msg;
+            EXPECT_FALSE(d.msg.empty());
+            d = diag_stmt(s.h);
+        }
+        EXPECT_EQ(d.rc, SQL_NO_DATA_FOUND) << d.state << " " << d.msg;
+    }
+}
