@@ -12,6 +12,7 @@
 namespace {
 
 constexpr int FETCH_BATCH_BYTES = 1000;
+constexpr int ST_MISSING_PARAMS = -20014; // the engine's "Missing input parameters"
 
 // A text whose given length runs past a zero character would lose what follows it: refused as
 // a syntax error (zeros only up to the end are the terminator counted in).
@@ -156,16 +157,31 @@ int exec_core(odbc_stmt_t *s) {
     if (s->cls != CLS_SELECT && s->cls != CLS_CALL)
         return SQL_SUCCESS;
     s->cursor_open = false;
-    if (!s->out_da && describe_results(s) == SQL_ERROR)
-        return SQL_ERROR;
+    if (!s->out_da && describe_results(s) == SQL_ERROR) {
+        // A marker in the select list takes its type from its value: the open sets the
+        // values, then the result is described.
+        if (s->err != ST_MISSING_PARAMS || !s->in_da)
+            return SQL_ERROR;
+        if (int code = sess_open(s))
+            return set_error(s, code);
+        s->cursor_open = true;
+        if (describe_results(s) == SQL_ERROR || !s->out_da) {
+            const std::int32_t code = s->out_da ? s->err : ST_MISSING_PARAMS;
+            sess_close(s);
+            s->cursor_open = false;
+            return set_error(s, code);
+        }
+    }
     if (!s->out_da)
         return SQL_SUCCESS;
     if (!buffers_laid_out(s->out_da))
         if (int code = layout_fetch_buffer(s))
             return set_error(s, code);
-    if (int code = sess_open(s))
-        return set_error(s, code);
-    s->cursor_open = true;
+    if (!s->cursor_open) {
+        if (int code = sess_open(s))
+            return set_error(s, code);
+        s->cursor_open = true;
+    }
     s->rows_held = 0;
     s->current_row = 0;
     return SQL_SUCCESS;

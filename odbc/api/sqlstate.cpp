@@ -295,6 +295,7 @@ const sqlstate_entry_t sqlstate_table[SQLSTATE_ROWS + 1] = {
     {-11111, "S1009", "Invalid isolation level"},
     {-40001, "S1000", "Configuration area too small"},
     {-1, "S1000", "General error"},
+    {-51, "22018", "Text parameter holds a NUL character"},
     {0, nullptr, nullptr},
 };
 

@@ -3,7 +3,7 @@
 //
 //   odbc_code            the driver's own native codes
 //   sqlstate_entry_t     one row of the table: native code, SQLSTATE, message text
-//   sqlstate_table       the 289 rows in search order, ended by a row whose SQLSTATE is null
+//   sqlstate_table       the 290 rows in search order, ended by a row whose SQLSTATE is null
 //   sqlstate_find        the first row of a code, or null
 //   sqlstate_message     the full message of a row: its prefix, then its text
 //   sqlstate_report      reports and empties one error slot (the work of SQLError)
@@ -48,6 +48,8 @@ enum odbc_code : int {
     OE_COMPLETION = -48,    // S1110
     OE_NULLABLE_OPTION = -49, // S1099
     OE_TXN_STATE = -50,     // 25000
+    OE_TEXT_NUL = -51,      // 22018 a text parameter holds a NUL character
+    OE_RIGHT_TRUNCATION = -57, // 22001
     OE_RANGE = -53,         // 22003
     OE_DATETIME = -55,      // 22008
     OE_AUTHORIZATION = -54, // 28000
@@ -70,7 +72,7 @@ struct sqlstate_entry_t {
     const char *text;
 };
 
-constexpr int SQLSTATE_ROWS = 289;
+constexpr int SQLSTATE_ROWS = 290;
 extern const sqlstate_entry_t sqlstate_table[SQLSTATE_ROWS + 1];
 
 // A linear search from the top: the first row of the code wins.

@@ -232,7 +232,7 @@ TEST(Query, PutDataBeyondItsWorkBuffer) {
     std::string more(2000, 'y');
     EXPECT_EQ(SQLPutData(s.h, more.data(), 2000), SQL_ERROR);
     diag_t d = diag_stmt(s.h);
-    EXPECT_EQ(d.state, "01004");
+    EXPECT_EQ(d.state, "22001");
     EXPECT_EQ(s.state(), S1);
 
     // Binary pieces beyond the buffer are refused as well.
@@ -243,7 +243,7 @@ TEST(Query, PutDataBeyondItsWorkBuffer) {
     std::string bytes(600, '\x5a');
     ASSERT_EQ(SQLPutData(b.h, bytes.data(), 600), SQL_SUCCESS) << diag_stmt(b.h).msg;
     EXPECT_EQ(SQLPutData(b.h, bytes.data(), 600), SQL_ERROR);
-    EXPECT_EQ(diag_stmt(b.h).state, "01004");
+    EXPECT_EQ(diag_stmt(b.h).state, "22001");
 
     // A number comes in one piece.
     stmt_t n(c);
@@ -1034,5 +1034,58 @@ TEST(Query, AnswersAtTheEdgesOfAResult) {
             d = diag_stmt(s.h);
         }
         EXPECT_EQ(d.rc, SQL_NO_DATA_FOUND) << d.state << " " << d.msg;
+    }
+}
+
+// A bound text is the value as given, with its length: a NUL inside it is refused, not cut at;
+// a text too long for the engine fails with 22001; a marker in the select list takes its value.
+TEST(Query, TextParametersAsGiven) {
+    conn_t c;
+    const std::string tag = "CWS-0101-01";
+    const struct {
+        const char *name;
+        const char *text;
+        std::string value;
+        const char *state; // null: runs
+        rows_t rows;
+    } cases[] = {
+        {"the tag", "select tag from davavo.pipe where tag = ?", tag, nullptr, {{tag}}},
+        {"a NUL and more after the tag", "select tag from davavo.pipe where tag = ?", tag + std::string("\0xyz", 4), "22018", {}},
+        {"a NUL inside the tag", "select tag from davavo.pipe where tag = ?", std::string("CWS\0-0101-01", 12), "22018", {}},
+        {"NULs only at the end", "select tag from davavo.pipe where tag = ?", tag + std::string("\0\0", 2), nullptr, {{tag}}},
+        {"900 characters", "select tag from davavo.pipe where tag = ?", std::string(900, 'x'), nullptr, {}},
+        {"901 characters", "select tag from davavo.pipe where tag = ?", std::string(901, 'x'), "22001", {}},
+        {"2000 characters", "select tag from davavo.pipe where tag = ?", std::string(2000, 'x'), "22001", {}},
+        {"a marker in the select list", "select ? from davavo.pipe where oid = 100", "abc", nullptr, {{"abc"}}},
+        {"a marker in the select list and the condition", "select ?, tag from davavo.pipe where tag = ?", tag,
+         nullptr, {{tag, tag}}},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        stmt_t s(c);
+        std::string value = k.value;
+        SQLLEN len = static_cast<SQLLEN>(value.size());
+        const SQLULEN size = value.size() + 1;
+        for (SQLUSMALLINT i = 1; i <= 2; ++i)
+            ASSERT_EQ(SQLBindParameter(s.h, i, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, size, 0, value.data(), len, &len), SQL_SUCCESS);
+        SQLRETURN rc = s.exec(k.text);
+        if (k.state) {
+            EXPECT_EQ(rc, SQL_ERROR);
+            diag_t d = diag_stmt(s.h);
+            EXPECT_EQ(d.state, k.state) << d.msg;
+            EXPECT_FALSE(d.msg.empty());
+            continue;
+        }
+        ASSERT_EQ(rc, SQL_SUCCESS) << diag_stmt(s.h).state << " " << diag_stmt(s.h).msg;
+        SQLSMALLINT n = 0;
+        SQLNumResultCols(s.h, &n);
+        rows_t got;
+        while ((rc = SQLFetch(s.h)) == SQL_SUCCESS) {
+            got.emplace_back();
+            for (int col = 1; col <= n; ++col)
+                got.back().push_back(text_of(s.h, col));
+        }
+        EXPECT_EQ(rc, SQL_NO_DATA_FOUND) << diag_stmt(s.h).msg;
+        EXPECT_EQ(got, k.rows);
     }
 }

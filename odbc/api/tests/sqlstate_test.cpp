@@ -26,7 +26,7 @@ TEST(SqlstateTable, HoldsTheRowsInSearchOrderAndEnds) {
     EXPECT_EQ(sqlstate_table[0].code, 0);
     EXPECT_STREQ(sqlstate_table[60].sqlstate, "S1011");
     EXPECT_EQ(sqlstate_table[265].code, -15013);
-    EXPECT_EQ(sqlstate_table[SQLSTATE_ROWS - 1].code, -1);
+    EXPECT_EQ(sqlstate_table[SQLSTATE_ROWS - 1].code, -51);
     EXPECT_EQ(sqlstate_table[SQLSTATE_ROWS].sqlstate, nullptr);
     std::set<int> repeated;
     for (int i = 0; i < SQLSTATE_ROWS; ++i) {
