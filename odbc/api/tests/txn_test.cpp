@@ -187,6 +187,15 @@ TEST(Transactions, ConnectionsOfOneThreadShareTheTransaction) {
              return d.native == -20024;
          },
          "25000", [](pair_t &p) { return drain(p.a1) == 5 && SQLFreeStmt(p.a1, SQL_CLOSE) == SQL_SUCCESS; }},
+        {"a refused drop beside an open cursor", true,
+         [](pair_t &p) {
+             if (!open_cursor(p) || run(p.a2, "drop table pipe") != SQL_ERROR)
+                 return false;
+             diag_t d = diag_stmt(p.a2);
+             EXPECT_EQ(d.native, -20024) << d.msg; // the storage layer's refusal
+             return d.native == -20024;
+         },
+         "25000", [](pair_t &p) { return drain(p.a1) == 5 && SQLFreeStmt(p.a1, SQL_CLOSE) == SQL_SUCCESS; }},
         {"autocommit off, a query closed", false,
          [](pair_t &p) { return run(p.a1, "select tag from davavo.pipe") == SQL_SUCCESS && SQLFreeStmt(p.a1, SQL_CLOSE) == SQL_SUCCESS; },
          "25000", [](pair_t &p) { return SQLTransact(nullptr, p.a, SQL_COMMIT) == SQL_SUCCESS; }},
