@@ -160,7 +160,13 @@ SQLRETURN drv_free_stmt(SQLHSTMT hstmt, SQLUSMALLINT option) {
             param_reset(s);
             stmt_after(s, SC_CANCEL, SQL_SUCCESS);
         }
-        return stmt_close(s, option == SQL_DROP);
+        // A dropped statement is gone whatever its close answered: no handle is left to report
+        // on, and a failure would send the driver manager to another handle's diagnostics.
+        if (option == SQL_DROP) {
+            stmt_close(s, true);
+            return SQL_SUCCESS;
+        }
+        return stmt_close(s, false);
     }
 }
 
