@@ -108,6 +108,7 @@ template <class Request> int in_turn(odbc_stmt_t *s, Request request) {
 // A request of a connection's own cursor: never held back (its connection holds the
 // transaction, or the cursor is gone anyway).
 template <class Request> int noted(odbc_stmt_t *s, Request request) {
+    s->dbc->driver = std::this_thread::get_id();
     int code = request();
     note_turn(s->dbc);
     return code;

@@ -335,8 +335,12 @@ const case_t cases[] = {
          SQLBindParameter(h.stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CHAR, 20, 0, h.token, 0, &h.at_exec);
          return SQLExecute(h.stmt); }, SQL_ERROR, "S1010", 1},
     {"SQLExecute S3 with data at execution", STMT, S3, [](handles_t &h) {
+         SQLPrepare(h.stmt, (SQLCHAR *)"select oid from davavo.pipe where tag = ?", SQL_NTS);
          SQLBindParameter(h.stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CHAR, 20, 0, h.token, 0, &h.at_exec);
          return SQLExecute(h.stmt); }, SQL_NEED_DATA, "", 8},
+    {"SQLExecute S3 of a text without markers beside data at execution", STMT, S3, [](handles_t &h) {
+         SQLBindParameter(h.stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CHAR, 20, 0, h.token, 0, &h.at_exec);
+         return SQLExecute(h.stmt); }, SQL_SUCCESS, "", 5},
     {"SQLExecute S5 after SQLExecute", STMT, S5p, execute, SQL_ERROR, "24000", 5},
     {"SQLExecute S5 after SQLExecDirect", STMT, S5d, execute, SQL_ERROR, "S1010", 5},
     {"SQLFetch S3", STMT, S3, fetch, SQL_ERROR, "S1010", 3},
