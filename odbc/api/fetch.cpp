@@ -20,8 +20,13 @@ constexpr int COLUMN_MAX = 500;
 int columns(const odbc_stmt_t *s) { return s->out_da ? (s->out_da->n_used < 0 ? -s->out_da->n_used : s->out_da->n_used) : 0; }
 
 // Describes when there is no output area yet; SQL_ERROR when the describe failed.
+// A description asked for outside an execution holds no transaction under autocommit.
 SQLRETURN ensure_described(odbc_stmt_t *s) {
-    return s->out_da ? SQL_SUCCESS : static_cast<SQLRETURN>(describe_results(s));
+    if (s->out_da)
+        return SQL_SUCCESS;
+    const auto rc = static_cast<SQLRETURN>(describe_results(s));
+    autocommit_end(s->dbc, SQL_COMMIT);
+    return rc;
 }
 
 // The name of column i (0-based), up to its slot's end.
@@ -431,11 +436,10 @@ SQLRETURN drv_fetch(SQLHSTMT hstmt) {
         if (rc == SQL_NO_DATA_FOUND) {
             s->current_row = 0;
             s->end_of_data = true;
+            // The result's description stays until the statement closes: its transaction
+            // may be over, and the columns are still asked for.
             cursor_done(s);
-            SQLRETURN answer = posted(s, SC_FETCH, SQL_NO_DATA_FOUND);
-            if (s->last_exec == EXEC_DIRECT)
-                da_free(&s->out_da);
-            return answer;
+            return posted(s, SC_FETCH, SQL_NO_DATA_FOUND);
         }
     }
     bool truncated = false;

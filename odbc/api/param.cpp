@@ -273,7 +273,9 @@ SQLRETURN drv_describe_param(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMALLINT *sql
     if (!s->in_da && s->markers > 0) {
         if (!(s->in_da = input_area(s->markers)))
             return set_error(s, OE_NOMEM);
-        if (int code = sess_describe_param(s, s->in_da)) {
+        int code = sess_describe_param(s, s->in_da);
+        autocommit_end(s->dbc, SQL_COMMIT); // the description holds no transaction
+        if (code) {
             da_free(&s->in_da);
             return set_error(s, code);
         }

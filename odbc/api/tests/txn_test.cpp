@@ -201,6 +201,23 @@ TEST(Transactions, ConnectionsOfOneThreadShareTheTransaction) {
          "25000", [](pair_t &p) { return SQLTransact(nullptr, p.a, SQL_COMMIT) == SQL_SUCCESS; }},
         {"autocommit off, rolled back with a cursor open", false, open_cursor, "25000",
          [](pair_t &p) { return SQLTransact(nullptr, p.a, SQL_ROLLBACK) == SQL_SUCCESS; }},
+        {"a query described after its last row", true,
+         [](pair_t &p) {
+             SQLSMALLINT n = 0;
+             if (run(p.a1, "select tag from davavo.pipe") != SQL_SUCCESS || drain(p.a1) != 6)
+                 return false;
+             SQLRETURN rc = SQLNumResultCols(p.a1, &n);
+             EXPECT_EQ(rc, SQL_SUCCESS) << diag_stmt(p.a1).state << " " << diag_stmt(p.a1).msg;
+             return rc == SQL_SUCCESS && n == 1;
+         },
+         "", nullptr},
+        {"a prepared query's parameter described", true,
+         [](pair_t &p) {
+             SQLSMALLINT type = 0;
+             return SQLPrepare(p.a1, (SQLCHAR *)"select tag from davavo.pipe where tag = ?", SQL_NTS) == SQL_SUCCESS &&
+                    SQLDescribeParam(p.a1, 1, &type, nullptr, nullptr, nullptr) == SQL_SUCCESS;
+         },
+         "", nullptr},
         {"nothing run", true, [](pair_t &) { return true; }, "", nullptr},
     };
     for (const holding_case &k : cases) {
