@@ -47,6 +47,9 @@ status_t drop_table(sql_drtbl_t &s, tblinfo_t &t) {
     if (!s.tbl.rsshdl)
         return Xec_err(ST_NOMEM);
     t.rsshdl = s.tbl.rsshdl;
+    // A table the storage layer keeps (the document's, the catalog's) is refused as it stands.
+    if ((st = t.rsshdl->tpl_can_drop(t.tblid)) != ST_OK)
+        return Xec_err(st);
 
     xec_envent_t *sums = nullptr;
     std::int16_t count = 0;

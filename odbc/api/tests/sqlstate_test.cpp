@@ -25,7 +25,8 @@ std::string message_of(int code) {
 TEST(SqlstateTable, HoldsTheRowsInSearchOrderAndEnds) {
     EXPECT_EQ(sqlstate_table[0].code, 0);
     EXPECT_STREQ(sqlstate_table[60].sqlstate, "S1011");
-    EXPECT_EQ(sqlstate_table[SQLSTATE_ROWS - 1].code, -15013);
+    EXPECT_EQ(sqlstate_table[265].code, -15013);
+    EXPECT_EQ(sqlstate_table[SQLSTATE_ROWS - 1].code, -51);
     EXPECT_EQ(sqlstate_table[SQLSTATE_ROWS].sqlstate, nullptr);
     std::set<int> repeated;
     for (int i = 0; i < SQLSTATE_ROWS; ++i) {
@@ -135,10 +136,13 @@ TEST(SqlstateReport, ShortBuffersAreCutAndAnswerWithInfo) {
     }
 }
 
-TEST(SqlstateReport, UnknownCodesStayAndAnEmptySlotWritesOnlyWithABuffer) {
+TEST(SqlstateReport, UnknownCodesReportAsGeneralErrorsAndAnEmptySlotWritesOnlyWithABuffer) {
     report_t r = report(-20228, 100);
-    EXPECT_EQ(r.rc, -1);
-    EXPECT_EQ(r.slot, -20228);
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_EQ(r.slot, 0);
+    EXPECT_EQ(r.state, "S1000");
+    EXPECT_EQ(r.native, -20228);
+    EXPECT_EQ(r.msg, "[Kavora][ODBC Kavora Driver  4.1.0 ][Kavora/SQL] -20228 General error");
     report_t empty = report(0, 0);
     EXPECT_EQ(empty.rc, 100);
     EXPECT_EQ(empty.state, "xxxxx");
@@ -169,4 +173,37 @@ TEST(SqlstateMessageFile, TheEngineFindsItsTextsUnderItsRoot) {
     ASSERT_EQ(errtxt_get(-20231, sizeof out, out), 0);
     EXPECT_STREQ(out, "Invalid number value "); // the text as it stands, blank included
     errtxt_reset();
+}
+
+// Every code the engine's modules answer (their named codes) has a row of its own: an SQLSTATE
+// of five characters and a text, which SQLError reports under the code.
+TEST(SqlstateTable, EveryEngineCodeHasItsDiagnostic) {
+    const int codes[] = {
+        // statement manager, session and request layers
+        -20036, -20037, -20038, -20039, -20040, -20044, -20098, -20099, -20125, -20225, -20219,
+        -20220, -20222, -20055, -20064, -11104, -11111, -50, -11109, -20001,
+        // transaction manager
+        -1, -11100, -11102, -11103, -20302,
+        // authorization and the catalog
+        -20005, -20121, -20056, -20057, -20105, -20115, -20118, -20119, -20120,
+        // parser, executor and values
+        -20003, -20006, -20010, -20014, -20024, -20052, -20086, -20087, -20091, -20102, -20103,
+        -20104, -20116, -20117, -20124, -20130, -20131, -20132, -20133, -20229, -20231, -10400,
+        // storage signals and the configuration
+        -10002, -10101, -10920, -10921, -40001,
+    };
+    for (int code : codes) {
+        SCOPED_TRACE(code);
+        const sqlstate_entry_t *row = sqlstate_find(code);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(std::strlen(row->sqlstate), 5u);
+        EXPECT_GT(std::strlen(row->text), 0u);
+        report_t r = report(code, 200);
+        EXPECT_EQ(r.rc, 0);
+        EXPECT_EQ(r.native, code);
+        EXPECT_EQ(r.state, row->sqlstate);
+        EXPECT_EQ(r.msg, message_of(code));
+    }
+    EXPECT_STREQ(sqlstate_find(-20121)->text, "No privileges for the operation");
+    EXPECT_STREQ(sqlstate_find(-20056)->sqlstate, "42000");
 }
