@@ -1024,8 +1024,9 @@ TEST(Query, AnswersAtTheEdgesOfAResult) {
     for (const auto &k : cases) {
         SCOPED_TRACE(k.name);
         stmt_t s(c);
-        if (k.text)
+        if (k.text) {
             ASSERT_EQ(s.exec(k.text), SQL_SUCCESS) << diag_stmt(s.h).msg;
+        }
         EXPECT_EQ(k.call(s.h), k.rc);
         diag_t d = diag_stmt(s.h);
         if (k.state[0]) {
