@@ -145,7 +145,9 @@ status_t fill_tables(const mm_table_t &t, int column, data_t *value) {
     case 0: return mm_set_int(value, t.id);
     case 1: return mm_set_text(value, t.text);
     case 2: case 3: return set_text(value, sys_schema);
-    case 4: return set_text(value, "T");
+    // The engine's own catalog tables are system tables ("S"), as the dictionary's built-in
+    // rows and the driver's table types have them; the document's classes are tables ("T").
+    case 4: return set_text(value, t.cls ? "T" : "S");
     case 5: return mm_set_int(value, 20);
     case 6: return mm_set_int(value, 0);
     case 7: case 8: case 9: case 10: return set_text(value, "N");
