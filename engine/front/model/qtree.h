@@ -311,6 +311,9 @@ struct qt_project_attr_t {
     fldl_val_t *fvl = nullptr;
     std::int32_t w3 = 0;
     fld_list_t *fl = nullptr;
+    // INTO TEMP with long values: the row of fvl with each long value replaced by a text that
+    // holds its handle's locator, owning those texts; null when the row holds no long value.
+    fldl_val_t *lvfvl = nullptr;
     std::uint8_t b1 = 0;
     std::uint8_t aggr = 0;      // the builder's byte: the select list holds aggregates
     sql_pelist *grplist = nullptr; // GROUP BY keys, projection-element form
