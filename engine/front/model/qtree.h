@@ -229,7 +229,10 @@ class qt_remtbl_t : public qtree_t {
     char rname[36];
     dblink_t *link = nullptr;
     void *rdesc = nullptr; // the executor's remote request
-    void *rwork = nullptr;
+    void *rwork = nullptr;  // remt_work_t
+    // The statement's parameter numbers of the text's markers, in order (engine heap).
+    std::int16_t *params = nullptr;
+    std::int16_t nparams = 0;
 };
 
 class qt_restrict_t : public qtree_t {
