@@ -1,7 +1,10 @@
 // The synthesised system catalog tables: column templates, row synthesis, the system table
 // handle and the system table scan; and the operations shared by the read-only tables.
 // syscalctable has one row of one column; sysdatatypes one row per ODBC type the engine's types
-// serve, by data type, with the driver's type names.
+// serve, by data type, with the driver's type names. These two are this system's own additions
+// to the catalog: the driver's SQLGetTypeInfo and its column-less catalog queries ("from
+// davavo.syscalctable where 1 = 0") select from them, and no other catalog table holds rows of
+// that shape.
 //
 //   sys_fill_row        fills a row's requested columns
 //   sys_row_at          the row at a position
