@@ -1,7 +1,8 @@
 // The execution operations of the remote-table node: a query sent over the node's link through
 // the gateway, its rows fetched one at a time into the node's values.
 //
-//   qt_remtbl_t::init, execute, get_peval, set_params, clr_params, xec_resetscans, print_tuple
+//   qt_remtbl_t::init, execute, get_peval, set_params, clr_params, xec_resetscans,
+//   xec_clear_rsshdls, print_tuple
 //   (the destructor's release is remt_node_end)
 #include "engine/dict/catrun.h"
 #include "engine/dict/remt.h"
@@ -214,6 +215,23 @@ void qt_remtbl_t::xec_resetscans(qexpinfo_t *) {
     remt_link_scope_t scope(w->db);
     remt_gateway().close(w->db, static_cast<rq_desc_t *>(rdesc), &ca);
     w->reopen = 1;
+}
+
+status_t qt_remtbl_t::xec_clear_rsshdls(qexpinfo_t *ctx) {
+    const status_t st = qtree_t::xec_clear_rsshdls(ctx);
+    auto *w = static_cast<remt_work_t *>(rwork);
+    if (!w || !w->db || !link)
+        return st;
+    tmhdl_t *tm = remt_get_tmhdl(link);
+    SQLCA ca;
+    sqlca_init(&ca);
+    remt_link_scope_t scope(w->db);
+    if (!w->reopen && rdesc)
+        remt_gateway().close(w->db, static_cast<rq_desc_t *>(rdesc), &ca);
+    w->reopen = 1;
+    if (tm && !uid_same(tm->transid, qre_uid_t{}))
+        remt_end(tm, ST_OK, &ca);
+    return st;
 }
 
 void qt_remtbl_t::print_tuple(qexpinfo_t *) {

@@ -224,6 +224,9 @@ class qt_remtbl_t : public qtree_t {
     status_t init(qexpinfo_t *ctx) override;
     status_t execute(qexpinfo_t *ctx, std::uint8_t &row) override;
     void xec_resetscans(qexpinfo_t *ctx) override;
+    // The statement's end of its handles: the remote cursor closed, the link's transaction
+    // ended (the statement's heap releases the node without its destructor).
+    status_t xec_clear_rsshdls(qexpinfo_t *ctx) override;
 
     char *text = nullptr;
     char rname[36];

@@ -212,6 +212,31 @@ TEST_F(remote_node_test, ReadsTheRowsAndReadsThemAgainAfterAReset) {
     EXPECT_EQ(remt_connects(), 1);
 }
 
+// The statement's end of its handles closes the cursor and ends the link's transaction; the
+// next execute opens it again from the first row.
+TEST_F(remote_node_test, ClearingTheHandlesEndsTheLinksWork) {
+    dblink_t l = loopback();
+    qt_remtbl_t *n = node("select tag from davavo.pipe order by tag", l);
+    ASSERT_EQ(n->init(nullptr), ST_OK);
+    std::uint8_t row = 0;
+    ASSERT_EQ(n->execute(nullptr, row), ST_OK);
+    ASSERT_EQ(row, 1);
+    char first[64] = {};
+    n->get_peval(nullptr, 0)->get_char(first, sizeof first);
+    ASSERT_EQ(n->execute(nullptr, row), ST_OK); // the second row
+    EXPECT_FALSE(link_idle(l));
+    EXPECT_EQ(n->xec_clear_rsshdls(nullptr), ST_OK);
+    EXPECT_TRUE(link_idle(l));
+    EXPECT_EQ(n->xec_clear_rsshdls(nullptr), ST_OK); // nothing left to end
+    ASSERT_EQ(n->execute(nullptr, row), ST_OK);
+    ASSERT_EQ(row, 1);
+    char again[64] = {};
+    n->get_peval(nullptr, 0)->get_char(again, sizeof again);
+    EXPECT_STREQ(again, first);
+    delete n;
+    EXPECT_TRUE(link_idle(l));
+}
+
 // The connection is made with the link's kind.
 TEST_F(remote_node_test, TheConnectionCarriesTheLinksKind) {
     for (int kind : {1, 0}) {
