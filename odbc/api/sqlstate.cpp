@@ -168,6 +168,8 @@ const sqlstate_entry_t sqlstate_table[SQLSTATE_ROWS + 1] = {
     {-20049, "S1000", "Keyword used for a name"},
     {-20050, "S1000", "Too many fields specified"},
     {-20051, "S1000", "Too many indexes on this table"},
+    // A numeric overflow is a data exception: 22003, as the driver's own range check (-53)
+    // reports it, not the general S1000, so that applications tell it from a failure.
     {-20052, "22003", "Overflow error"},
     {-20057, "S1000", "No RESOURCE privileges"},
     {-20058, "S1000", "Executing SQL statement for an aborted transaction"},

@@ -121,6 +121,34 @@ TEST_F(JoinsOverTheSample, SetOperations) {
     });
 }
 
+// INTERSECT and MINUS take two rows as the same when every column is equal or NULL in both.
+TEST_F(JoinsOverTheSample, SetOperationsMatchNullWithNull) {
+    run_all({
+        {"select mark, orientation from nozzle minus select mark, orientation from nozzle where rating = 150",
+         false, "select mark, orientation from nozzle except select mark, orientation from nozzle where rating = 150"},
+        {"select orientation from nozzle intersect select orientation from nozzle order by 1", true},
+        {"select equipment, orientation from nozzle intersect select equipment, orientation from nozzle "
+         "where rating <> 150 order by 1, 2",
+         true},
+        {"select equipment, orientation from nozzle minus select equipment, orientation from nozzle "
+         "where facing = 'RF' order by 1, 2",
+         true,
+         "select equipment, orientation from nozzle except select equipment, orientation from nozzle "
+         "where facing = 'RF' order by 1, 2"},
+        {"select orientation from nozzle where rating = 150 intersect select orientation from nozzle "
+         "where rating = 300 order by 1",
+         true},
+        {"select orientation from nozzle minus select orientation from nozzle where orientation is not null", false,
+         "select orientation from nozzle except select orientation from nozzle where orientation is not null"},
+    });
+    const char *self = "select orientation from nozzle minus select orientation from nozzle";
+    fetched_t f = run(self);
+    EXPECT_EQ(f.status, ST_OK);
+    EXPECT_TRUE(f.rows.empty()) << self;
+    expect_same(f, oracle_->query("select orientation from nozzle except select orientation from nozzle"), false,
+                self);
+}
+
 // The generated document of 100,000 objects: subqueries whose inner side is small after its
 // restriction, and set operations. (Until the optimizer picks join methods, a join of two large
 // inputs is a nested loop over them; the hand-built plans of join_plan_test.cpp join the whole

@@ -1091,3 +1091,45 @@ TEST(Query, TextParametersAsGiven) {
         EXPECT_EQ(got, k.rows);
     }
 }
+
+// A CALL binds its constants in the host form of the procedure's parameter types and its
+// markers from the application's parameters in order, again at each execution; a NULL constant
+// reaches the procedure as NULL.
+TEST(Query, CallBindsItsArguments) {
+    conn_t c;
+    stmt_t s(c);
+    EXPECT_EQ(rows_of(s, "{call sqltables('',0,'davavo',6,'pipe',4)}"),
+              (rows_t{{"", "davavo", "pipe", "TABLE", ""}}));
+    EXPECT_EQ(rows_of(s, "call sqltables('',0,'davavo',6,'systables',9)"),
+              (rows_t{{"", "davavo", "systables", "SYSTEM TABLE", ""}}));
+    EXPECT_EQ(rows_of(s, "call sqltables(null,0,'davavo',6,'pipe',4)"),
+              (rows_t{{"", "davavo", "pipe", "TABLE", ""}}));
+    ASSERT_EQ(s.prepare("{call sqltables(?,0,?,6,?,?)}"), SQL_SUCCESS) << diag_stmt(s.h).msg;
+    char qualifier[8] = "", owner[16] = "davavo", name[16] = "";
+    SQLSMALLINT length = 0;
+    SQLLEN nts = SQL_NTS;
+    ASSERT_EQ(SQLBindParameter(s.h, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 32, 0, qualifier, sizeof qualifier, &nts),
+              SQL_SUCCESS);
+    ASSERT_EQ(SQLBindParameter(s.h, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 32, 0, owner, sizeof owner, &nts),
+              SQL_SUCCESS);
+    ASSERT_EQ(SQLBindParameter(s.h, 3, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 32, 0, name, sizeof name, &nts),
+              SQL_SUCCESS);
+    ASSERT_EQ(SQLBindParameter(s.h, 4, SQL_PARAM_INPUT, SQL_C_SSHORT, SQL_SMALLINT, 0, 0, &length, 0, nullptr),
+              SQL_SUCCESS);
+    for (const char *table : {"valve", "nozzle", "syscolumns", "nothing"}) {
+        SCOPED_TRACE(table);
+        std::snprintf(name, sizeof name, "%s", table);
+        length = static_cast<SQLSMALLINT>(std::strlen(table));
+        ASSERT_EQ(SQLExecute(s.h), SQL_SUCCESS) << diag_stmt(s.h).msg;
+        SQLRETURN rc = SQLFetch(s.h);
+        if (std::strcmp(table, "nothing") == 0) {
+            EXPECT_EQ(rc, SQL_NO_DATA_FOUND);
+        } else {
+            ASSERT_EQ(rc, SQL_SUCCESS) << diag_stmt(s.h).msg;
+            EXPECT_EQ(text_of(s.h, 3), table);
+            EXPECT_EQ(text_of(s.h, 4), std::strncmp(table, "sys", 3) == 0 ? "SYSTEM TABLE" : "TABLE");
+            EXPECT_EQ(SQLFetch(s.h), SQL_NO_DATA_FOUND);
+        }
+        ASSERT_EQ(SQLFreeStmt(s.h, SQL_CLOSE), SQL_SUCCESS);
+    }
+}

@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -35,6 +38,71 @@ TEST(SqlstateTable, HoldsTheRowsInSearchOrderAndEnds) {
             repeated.insert(sqlstate_table[i].code);
     }
     EXPECT_EQ(repeated.size(), 18u); // codes whose later rows are never reported
+}
+
+namespace {
+
+struct doc_row_t {
+    int code;
+    std::string state, text;
+};
+
+// The documented table (sqlstate_rows.tsv): code, SQLSTATE and message, one row a line.
+std::vector<doc_row_t> documented_rows() {
+    std::ifstream in(ZOR_TEST_SOURCE_DIR "/odbc/api/tests/sqlstate_rows.tsv");
+    std::vector<doc_row_t> rows;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        const std::size_t a = line.find('\t'), b = line.find('\t', a + 1);
+        if (a == std::string::npos || b == std::string::npos) {
+            ADD_FAILURE() << "bad row: " << line;
+            continue;
+        }
+        rows.push_back({std::stoi(line.substr(0, a)), line.substr(a + 1, b - a - 1), line.substr(b + 1)});
+    }
+    return rows;
+}
+
+} // namespace
+
+// Row for row the documented table, with two differences: -20052 answers 22003, and the five
+// rows of the escape and length checks follow the engine's rows.
+TEST(SqlstateTable, MatchesTheDocumentedRows) {
+    const std::vector<doc_row_t> doc = documented_rows();
+    ASSERT_EQ(doc.size(), 261u);
+    const struct {
+        int code;
+        const char *state, *text;
+    } extra[] = {
+        {-20125, "S1000", "Too many open cursors"},
+        {-20130, "22019", "Invalid escape character"},
+        {-20131, "22025", "Invalid escape sequence"},
+        {-20132, "S1000", "Input string too long, limit 910"},
+        {-20133, "S1000", "Identifier too long, limit 32"},
+    };
+    ASSERT_EQ(SQLSTATE_ROWS, static_cast<int>(doc.size() + std::size(extra)));
+    std::size_t at = 0;
+    for (int i = 0; i < SQLSTATE_ROWS; ++i) {
+        const sqlstate_entry_t &row = sqlstate_table[i];
+        if (row.code == -20125) { // the extra rows, in one block
+            for (const auto &x : extra) {
+                const sqlstate_entry_t &got = sqlstate_table[i++];
+                EXPECT_EQ(got.code, x.code);
+                EXPECT_STREQ(got.sqlstate, x.state) << x.code;
+                EXPECT_STREQ(got.text, x.text) << x.code;
+            }
+            --i;
+            continue;
+        }
+        ASSERT_LT(at, doc.size()) << i;
+        const doc_row_t &want = doc[at++];
+        EXPECT_EQ(row.code, want.code) << "row " << i;
+        EXPECT_EQ(row.text, want.text) << "row " << i;
+        EXPECT_EQ(row.sqlstate, want.code == -20052 ? std::string("22003") : want.state) << "row " << i;
+    }
+    EXPECT_EQ(at, doc.size());
+    EXPECT_EQ(sqlstate_find(-20052)->sqlstate, std::string("22003"));
 }
 
 TEST(SqlstateTable, TheFirstRowOfACodeWins) {
