@@ -12,8 +12,9 @@
 //   connect   a new connection, one statement and the disconnection
 //   others    one execution of the query (see queries())
 //
-// An execution of ours that takes over LIMIT seconds ends the child process; the query is
-// reported as not finished and the run goes on with the next query in a new child. Each size
+// An execution of ours that takes over LIMIT seconds (SQLite's: THEIR_LIMIT) ends the child
+// process; the query is reported as not finished (a query SQLite does not finish counts in no
+// summary) and the run goes on with the next query in a new child. Each size
 // runs in child processes of its own (a document stays open in a process for good).
 // Arguments, for profiling: odbc_shapes [name-prefix [objects]] runs only the queries whose
 // class or name starts with name-prefix.
@@ -40,6 +41,7 @@
 namespace {
 
 constexpr int LIMIT = 10;    // seconds of one execution of ours
+constexpr int THEIR_LIMIT = 30; // ... of SQLite's
 constexpr int TEXTS = 300;   // statements of the ad-hoc and cached classes
 constexpr int EQUIPMENT = 1000;
 
@@ -355,19 +357,27 @@ double median(std::vector<double> v) {
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-// One execution of ours under the time limit (the default action of SIGALRM ends the process).
-answer_t limited(const query_t &q, odbc_pair_t &pair, bool side, bool check) {
-    if (!side)
-        alarm(LIMIT);
+// One execution under the side's time limit (the default action of SIGALRM ends the process),
+// announced on out ("S index" for ours, "Q index" for SQLite).
+answer_t limited(const query_t &q, odbc_pair_t &pair, bool side, bool check, int index, FILE *out) {
+    std::fprintf(out, "%c %d 0 0\n", side ? 'Q' : 'S', index);
+    std::fflush(out);
+    alarm(side ? THEIR_LIMIT : LIMIT);
     const answer_t a = q.run(pair, side, check);
     alarm(0);
     return a;
 }
 
-// The check, then rounds on both drivers: at least three, more while they take under half a second
-// in all. Writes "index ours theirs" to out (negative times when the answers differ).
+// The check, then rounds on both drivers: at least three, more while they take under half a
+// second in all; the checks' own times alone when one took over a second. Writes "T index ours
+// theirs" to out, or "D index" when the answers differ.
 void time_query(int index, const query_t &q, odbc_pair_t &pair, int objects, FILE *out) {
-    const answer_t mine = limited(q, pair, false, true), theirs = limited(q, pair, true, true);
+    auto t0 = std::chrono::steady_clock::now();
+    const answer_t mine = limited(q, pair, false, true, index, out);
+    const double first_ours = seconds_since(t0);
+    t0 = std::chrono::steady_clock::now();
+    const answer_t theirs = limited(q, pair, true, true, index, out);
+    const double first_theirs = seconds_since(t0);
     if (!(mine == theirs) || mine.rows < 0) {
         std::printf("%7d %-10s %-18s answers differ: %ld rows (%llx) against %ld (%llx)\n", objects, q.cls.c_str(),
                     q.name.c_str(), mine.rows, mine.hash, theirs.rows, theirs.hash);
@@ -376,12 +386,14 @@ void time_query(int index, const query_t &q, odbc_pair_t &pair, int objects, FIL
         return;
     }
     std::vector<double> times[2];
+    if (first_ours > 1.0 || first_theirs > 1.0)
+        times[0] = {first_ours}, times[1] = {first_theirs};
     const auto start = std::chrono::steady_clock::now();
-    for (int round = 0; round < 15; ++round) {
+    for (int round = 0; round < 15 && times[0].empty(); ++round) {
         for (int k = 0; k < 2; ++k) {
             const bool side = (round + k) % 2;
             const auto t = std::chrono::steady_clock::now();
-            limited(q, pair, side, false);
+            limited(q, pair, side, false, index, out);
             times[side].push_back(seconds_since(t));
         }
         if (round >= 2 && seconds_since(start) > 0.5)
@@ -409,15 +421,14 @@ int run_from(const std::vector<item_t> &all, int objects, const char *only, int 
     for (int i = first; i < static_cast<int>(qs.size()); ++i) {
         if (only && qs[i].cls.rfind(only, 0) != 0 && qs[i].name.rfind(only, 0) != 0)
             continue;
-        std::fprintf(out, "S %d 0 0\n", i);
-        std::fflush(out);
         time_query(i, qs[i], pair, objects, out);
     }
     return 0;
 }
 
 struct result_t {
-    double ours = -1, theirs = -1; // ours < 0: not finished (theirs < 0 too: answers differ)
+    double ours = -1, theirs = -1; // ours < 0: not finished (theirs < 0 too: answers differ);
+                                   // theirs < 0 alone: SQLite did not finish
 };
 
 // Every query at one size, restarting a child after a query that did not finish.
@@ -440,16 +451,17 @@ std::map<int, result_t> run_size(const std::vector<item_t> &all, int objects, co
         }
         close(fds[1]);
         FILE *in = fdopen(fds[0], "r");
-        char kind;
+        char kind, side = 0;
         int index = -1, running = -1;
         double ours, theirs;
         while (std::fscanf(in, " %c %d %lf %lf", &kind, &index, &ours, &theirs) == 4) {
-            if (kind == 'S') {
-                running = index;
-                results[index] = {-1, 0};
+            if (kind == 'S' || kind == 'Q') {
+                running = index, side = kind;
+                if (!results.count(index))
+                    results[index] = {-1, 0};
             } else {
                 running = -1;
-                results[index] = {ours, theirs};
+                results[index] = kind == 'D' ? result_t{-1, -1} : result_t{ours, theirs};
             }
         }
         std::fclose(in);
@@ -457,7 +469,13 @@ std::map<int, result_t> run_size(const std::vector<item_t> &all, int objects, co
         waitpid(child, &status, 0);
         if (running < 0)
             return results;
-        std::printf("%7d query %d did not finish within %d s\n", objects, running, LIMIT);
+        if (side == 'Q') {
+            results[running] = {0, -1};
+            std::printf("%7d query %d: SQLite did not finish within %d s\n", objects, running, THEIR_LIMIT);
+        } else {
+            results[running] = {-1, 0};
+            std::printf("%7d query %d did not finish within %d s\n", objects, running, LIMIT);
+        }
         first = running + 1;
     }
 }
@@ -493,7 +511,10 @@ int main(int argc, char **argv) {
             if (!worst.count(q.cls))
                 order.push_back(q.cls);
             double &w = worst[q.cls];
-            if (r.ours < 0) {
+            if (r.theirs < 0 && r.ours >= 0) {
+                std::snprintf(line, sizeof line, "| %7d | %-10s | %-18s | %10s | %10s | %7s |\n", objects, q.cls.c_str(),
+                              q.name.c_str(), "", "unfinished", "");
+            } else if (r.ours < 0) {
                 ok = false;
                 std::snprintf(line, sizeof line, "| %7d | %-10s | %-18s | %10s | %10s | %7s |\n", objects, q.cls.c_str(),
                               q.name.c_str(), r.theirs < 0 ? "differs" : "unfinished", "", "");
