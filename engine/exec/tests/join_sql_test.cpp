@@ -124,6 +124,17 @@ TEST_F(JoinsOverTheSample, KeyedSubqueriesAndJoinsOnObjectIds) {
     });
 }
 
+// An uncorrelated EXISTS in a block that reads no column: every row of the block counts once.
+TEST_F(JoinsOverTheSample, UncorrelatedExistsCountsEveryRow) {
+    run_all({
+        {"select count(*) from equipment where exists (select * from valve where cv > 50)", false},
+        {"select count(*) from equipment where not exists (select * from valve where cv > 5000)", false},
+        {"select count(*) from equipment where exists (select * from valve where cv > 5000)", false},
+        {"select count(*) from equipment e, valve v where exists (select * from nozzle where rating > 150)", false},
+        {"select count(*) from pipe where oid in (select pipe from valve) and exists (select * from nozzle)", false},
+    });
+}
+
 // ALL over rows that hold a NULL is never true, and ALL over no rows always is.
 TEST_F(JoinsOverTheSample, AllAndNotInWithNulls) {
     run_all({
