@@ -96,6 +96,45 @@ TEST_F(JoinsOverTheSample, Subqueries) {
     });
 }
 
+// Correlated subqueries whose correlation comparison sits among further conditions (the outer
+// join of the unnested block is keyed by it), outer references to a nullable column and to the
+// object id, and joins through an object id with a restriction on either side (the inner side
+// looked up by the outer row's value, or the sides exchanged).
+TEST_F(JoinsOverTheSample, KeyedSubqueriesAndJoinsOnObjectIds) {
+    run_all({
+        {"select count(*) from valve v where exists (select * from pipe p where p.oid = v.pipe and p.length > 5)", false},
+        {"select tag from valve v where not exists (select * from pipe p where p.oid = v.pipe and p.length > 5)", false},
+        {"select tag from pipe p where exists (select * from valve v where v.pipe = p.oid and v.cv > 50)", false},
+        {"select tag from pipe p where not exists (select * from valve v where v.pipe = p.oid and v.cv > 50)", false},
+        {"select mark from nozzle n where exists (select * from pipe p where p.fromnozzle = n.oid and p.length < 8 "
+         "and p.diameter > 0.1)",
+         false},
+        {"select tag from pipe p where p.fromnozzle in (select n.oid from nozzle n where n.oid = p.fromnozzle "
+         "and n.rating > 150)",
+         false},
+        {"select tag from pipe p where p.fromnozzle not in (select n.oid from nozzle n where n.oid = p.fromnozzle "
+         "and n.rating > 150)",
+         false},
+        {"select count(*) from valve v, pipe p where v.pipe = p.oid", false},
+        {"select v.tag, p.tag from valve v, pipe p where v.pipe = p.oid and p.length > 5", false},
+        {"select v.tag, p.tag from valve v, pipe p where v.pipe = p.oid and v.cv > 50", false},
+        {"select p.tag, n.mark, e.tag from pipe p, nozzle n, equipment e where p.fromnozzle = n.oid "
+         "and n.equipment = e.oid and e.nozzlecount > 1",
+         false},
+    });
+}
+
+// An uncorrelated EXISTS in a block that reads no column: every row of the block counts once.
+TEST_F(JoinsOverTheSample, UncorrelatedExistsCountsEveryRow) {
+    run_all({
+        {"select count(*) from equipment where exists (select * from valve where cv > 50)", false},
+        {"select count(*) from equipment where not exists (select * from valve where cv > 5000)", false},
+        {"select count(*) from equipment where exists (select * from valve where cv > 5000)", false},
+        {"select count(*) from equipment e, valve v where exists (select * from nozzle where rating > 150)", false},
+        {"select count(*) from pipe where oid in (select pipe from valve) and exists (select * from nozzle)", false},
+    });
+}
+
 // ALL over rows that hold a NULL is never true, and ALL over no rows always is.
 TEST_F(JoinsOverTheSample, AllAndNotInWithNulls) {
     run_all({
