@@ -12,7 +12,6 @@
 namespace {
 
 constexpr int FETCH_BATCH_BYTES = 1000;
-constexpr int ST_MISSING_PARAMS = -20014; // the engine's "Missing input parameters"
 
 // A text whose given length runs past a zero character would lose what follows it: refused as
 // a syntax error (zeros only up to the end are the terminator counted in).
