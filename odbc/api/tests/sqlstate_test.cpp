@@ -66,8 +66,9 @@ std::vector<doc_row_t> documented_rows() {
 
 } // namespace
 
-// Row for row the documented table, with two differences: -20052 answers 22003, and the five
-// rows of the escape and length checks follow the engine's rows.
+// Row for row the documented table, with these differences: -20052 answers 22003, -20114 (a
+// NULL fetched without an indicator) 22002, the five rows of the escape and length checks follow
+// the engine's rows, and the engine's codes that the table has no row for come last.
 TEST(SqlstateTable, MatchesTheDocumentedRows) {
     const std::vector<doc_row_t> doc = documented_rows();
     ASSERT_EQ(doc.size(), 261u);
@@ -81,9 +82,11 @@ TEST(SqlstateTable, MatchesTheDocumentedRows) {
         {-20132, "S1000", "Input string too long, limit 910"},
         {-20133, "S1000", "Identifier too long, limit 32"},
     };
-    ASSERT_EQ(SQLSTATE_ROWS, static_cast<int>(doc.size() + std::size(extra)));
+    std::set<int> documented;
+    for (const doc_row_t &row : doc)
+        documented.insert(row.code);
     std::size_t at = 0;
-    for (int i = 0; i < SQLSTATE_ROWS; ++i) {
+    for (int i = 0; i < SQLSTATE_ROWS && at < doc.size(); ++i) {
         const sqlstate_entry_t &row = sqlstate_table[i];
         if (row.code == -20125) { // the extra rows, in one block
             for (const auto &x : extra) {
@@ -99,9 +102,18 @@ TEST(SqlstateTable, MatchesTheDocumentedRows) {
         const doc_row_t &want = doc[at++];
         EXPECT_EQ(row.code, want.code) << "row " << i;
         EXPECT_EQ(row.text, want.text) << "row " << i;
-        EXPECT_EQ(row.sqlstate, want.code == -20052 ? std::string("22003") : want.state) << "row " << i;
+        const char *mended = want.code == -20052 ? "22003" : want.code == -20114 ? "22002" : nullptr;
+        EXPECT_EQ(row.sqlstate, mended ? std::string(mended) : want.state) << "row " << i;
     }
     EXPECT_EQ(at, doc.size());
+    const int tail = static_cast<int>(doc.size() + std::size(extra));
+    EXPECT_GT(SQLSTATE_ROWS, tail);
+    for (int i = tail; i < SQLSTATE_ROWS; ++i) {
+        const sqlstate_entry_t &row = sqlstate_table[i];
+        EXPECT_EQ(documented.count(row.code), 0u) << row.code;
+        EXPECT_EQ(std::strlen(row.sqlstate), 5u) << row.code;
+        EXPECT_STRNE(row.text, "") << row.code;
+    }
     EXPECT_EQ(sqlstate_find(-20052)->sqlstate, std::string("22003"));
 }
 
