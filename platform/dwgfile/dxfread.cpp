@@ -80,9 +80,7 @@ bool split_pairs(std::string_view text, std::vector<Pair> *pairs) {
 bool store(const DxfField &f, std::string_view value) {
     switch (f.type) {
     case DxfField::NONE: return true;
-    case DxfField::TEXT:
-        dxf_copy_text(static_cast<char *>(f.at), f.size, value.data(), value.size());
-        return true;
+    case DxfField::TEXT: dxf_copy_text(static_cast<char *>(f.at), f.size, value.data(), value.size()); return true;
     case DxfField::REAL: {
         std::string_view v = trimmed(value);
         double d = 0;
@@ -174,7 +172,9 @@ class Parser {
         const Pair &p = pairs_[std::min(at_, pairs_.size() - 1)];
         return refused_at(p.line, "group code " + std::to_string(p.code) + ": " + why);
     }
-    bool bad_value() const { return refuse("the value \"" + std::string(trimmed(pairs_[at_].value)) + "\" does not fit"); }
+    bool bad_value() const {
+        return refuse("the value \"" + std::string(trimmed(pairs_[at_].value)) + "\" does not fit");
+    }
     // Moves past ENDSEC.
     bool end_section() {
         if (!is(0, "ENDSEC"))
@@ -349,10 +349,12 @@ class Parser {
             }
             for (; at_ < pairs_.size() && pairs_[at_].code != 0; ++at_) {
                 const Pair &p = pairs_[at_];
-                bool ok = p.code >= 1000 ? add_xdata(&e->xdata, p.code, p.value) : store(entity_field(*e, p.code), p.value);
+                bool ok = p.code >= 1000 ? add_xdata(&e->xdata, p.code, p.value)
+                                         : store(entity_field(*e, p.code), p.value);
                 if (!ok)
                     return bad_value();
-                if (kind->kind == AD_INSERT && p.code == 2 && !block_.empty() && dxf_names_equal(e->name, block_.c_str()))
+                if (kind->kind == AD_INSERT && p.code == 2 && !block_.empty() &&
+                    dxf_names_equal(e->name, block_.c_str()))
                     return refuse("the block " + block_ + " inserts itself");
             }
         }
