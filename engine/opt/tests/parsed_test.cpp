@@ -132,3 +132,35 @@ TEST_F(Parsed, AJoinOfTwoTables) {
         EXPECT_EQ(again->cost.cost, stmt->cost.cost);
     }
 }
+
+// Two join predicates whose candidates rank the same (each an unindexed valve column against the
+// pipe's object id, a lookup per valve): the first candidate keys the join, and the join prints
+// its key first. The candidates follow the predicate records, which run from the text's last
+// condition to its first, so the key is the valve column of the last condition, whichever it is.
+TEST_F(Parsed, TheFirstOfTiedJoinCandidatesIsChosen) {
+    const struct {
+        const char *text, *key;
+    } cases[] = {
+        {"select valve.tag from valve, pipe where valve.position = pipe.oid and valve.actuatorcount = pipe.oid",
+         "actuatorcount"},
+        {"select valve.tag from valve, pipe where valve.actuatorcount = pipe.oid and valve.position = pipe.oid",
+         "position"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        sql_cmd_t *stmt = parse(c.text);
+        ASSERT_NE(stmt, nullptr);
+        ASSERT_EQ(optimize(stmt), ST_OK);
+        const std::string text = plan(stmt);
+        // The valve side's columns in order (tag, then the two of the conditions), then the
+        // join's predicates, its key first.
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(
+            text, m,
+            std::regex(R"(davavo\.valve\.tag\n\|   \|   , davavo\.valve\.(\w+)\n\|   \|   , davavo\.valve\.(\w+))")))
+            << text;
+        const std::string second = m[1], third = m[2];
+        ASSERT_TRUE(std::regex_search(text, m, std::regex(R"(\(PEXPR([0-9]+)\) = \(PEXPR[0-9]+\))"))) << text;
+        EXPECT_EQ(m[1] == "2" ? second : m[1] == "3" ? third : std::string(), c.key) << text;
+    }
+}
