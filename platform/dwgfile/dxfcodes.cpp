@@ -308,10 +308,8 @@ void dxf_free_entities(AdEntity *first) {
 }
 
 ad_file::~ad_file() {
-    for (AdEntity *e : entities) {
-        ad_genFreeEntLst(e);
-        std::free(e);
-    }
+    for (DxfStored &r : records)
+        dxf_free_xdata(r.xdata);
     for (AdBlock &b : blocks)
         ad_genFreeBlock(&b);
     if (out)
