@@ -15,14 +15,21 @@
 
 namespace {
 
-// 16 bytes: a file holds up to one for every 3 bytes. The line of the group code is the
-// number of line ends before the value.
+// 8 bytes, as a file holds up to one for every 3 bytes: the value is the line from `at` in the
+// file's text, and the line of the group code the number of line ends before it.
 struct Pair {
-    const char *at;
-    std::uint32_t size;
+    std::uint32_t at;
     int code;
-    std::string_view value() const { return {at, size}; }
 };
+
+// The value of the pair: its line without the line end.
+std::string_view value_of(std::string_view text, const Pair &p) {
+    std::size_t end = text.find('\n', p.at);
+    std::string_view v = text.substr(p.at, end == std::string_view::npos ? end : end - p.at);
+    if (!v.empty() && v.back() == '\r')
+        v.remove_suffix(1);
+    return v;
+}
 
 // Why the last drawing was refused, and where.
 std::string &last_error() {
@@ -74,7 +81,7 @@ bool split_pairs(std::string_view text, std::vector<Pair> *pairs) {
             return refused_at(code_at, "group code " + std::to_string(code) + " has no value");
         if (code == 999)
             continue; // a comment
-        pairs->push_back({value.data(), static_cast<std::uint32_t>(value.size()), code});
+        pairs->push_back({static_cast<std::uint32_t>(value.data() - text.data()), code});
         if (code == 0 && trimmed(value) == "EOF")
             break;
     }
@@ -208,7 +215,7 @@ class Parser {
                 return refuse("SECTION expected");
             if (++at_ >= pairs_.size() || pairs_[at_].code != 2)
                 return refuse("a section without its name (group code 2)");
-            std::string_view name = trimmed(pairs_[at_++].value());
+            std::string_view name = trimmed(value(pairs_[at_++]));
             bool ok = name == "HEADER"     ? header()
                       : name == "TABLES"   ? tables()
                       : name == "BLOCKS"   ? blocks()
@@ -221,8 +228,8 @@ class Parser {
     }
 
   private:
-    bool is(int code, std::string_view value) const {
-        return at_ < pairs_.size() && pairs_[at_].code == code && trimmed(pairs_[at_].value()) == value;
+    bool is(int code, std::string_view expected) const {
+        return at_ < pairs_.size() && pairs_[at_].code == code && trimmed(value(pairs_[at_])) == expected;
     }
     // Refuses the drawing at the current group (the last one past the end).
     bool refuse(const std::string &why) const {
@@ -231,7 +238,7 @@ class Parser {
         const Pair &p = pairs_[std::min(at_, pairs_.size() - 1)];
         return refused_at(line_of(p), "group code " + std::to_string(p.code) + ": " + why);
     }
-    bool bad_value() const { return refuse("the value \"" + std::string(trimmed(pairs_[at_].value())) + "\" does not fit"); }
+    bool bad_value() const { return refuse("the value \"" + std::string(trimmed(value(pairs_[at_]))) + "\" does not fit"); }
     // Moves past ENDSEC.
     bool end_section() {
         if (!is(0, "ENDSEC"))
@@ -253,9 +260,9 @@ class Parser {
             if (p.code == 9) {
                 var = nullptr;
                 for (const DxfHeaderVar &v : dxf_header_vars())
-                    if (trimmed(p.value()) == v.name)
+                    if (trimmed(value(p)) == v.name)
                         var = &v;
-            } else if (var && !store(header_field(file_->header, *var, p.code), p.value())) {
+            } else if (var && !store(header_field(file_->header, *var, p.code), value(p))) {
                 return bad_value();
             }
         }
@@ -268,13 +275,13 @@ class Parser {
             const DxfTable *table = nullptr;
             std::string_view name;
             if (at_ < pairs_.size() && pairs_[at_].code == 2) {
-                name = trimmed(pairs_[at_].value());
+                name = trimmed(value(pairs_[at_]));
                 table = dxf_table_named(std::string(name));
             }
             while (at_ < pairs_.size() && pairs_[at_].code != 0)
                 ++at_; // the table's own groups: its name, count and handle
             while (at_ < pairs_.size() && !is(0, "ENDTAB")) {
-                bool entry = table && trimmed(pairs_[at_].value()) == name;
+                bool entry = table && trimmed(value(pairs_[at_])) == name;
                 ++at_;
                 if (entry && !table_entry(table->number))
                     return false;
@@ -296,7 +303,7 @@ class Parser {
             DxfField f = table_field(entry, table, p.code);
             if (table == AD_TABLE_LTYPE && p.code == 49)
                 f = dashes < AD_MAX_DASHES ? DxfField{DxfField::REAL, &entry.dashes[dashes++], 0} : DxfField{};
-            if (!store(f, p.value()))
+            if (!store(f, value(p)))
                 return bad_value();
         }
         try {
@@ -327,7 +334,7 @@ class Parser {
                 case 70: f = {DxfField::INT16, &block.flags, 0}; break;
                 default: break;
                 }
-                bool ok = p.code >= 1000 ? add_xdata(&block.xdata, p.code, p.value()) : store(f, p.value());
+                bool ok = p.code >= 1000 ? add_xdata(&block.xdata, p.code, value(p)) : store(f, value(p));
                 if (!ok) {
                     ad_genFreeBlock(&block);
                     return bad_value();
@@ -367,7 +374,7 @@ class Parser {
         while (at_ < pairs_.size() && !is(0, "ENDSEC") && !is(0, "ENDBLK")) {
             if (pairs_[at_].code != 0)
                 return refuse("an entity expected (group code 0)");
-            const DxfKind *kind = dxf_kind_named(std::string(trimmed(pairs_[at_].value())));
+            const DxfKind *kind = dxf_kind_named(std::string(trimmed(value(pairs_[at_]))));
             if (polyline != none && !(kind && (kind->kind == AD_VERTEX || kind->kind == AD_SEQEND)))
                 return refuse("the polyline's vertices end without SEQEND");
             if (kind && kind->kind == AD_VERTEX && polyline == none && !after_unknown)
@@ -412,7 +419,7 @@ class Parser {
     bool entity_groups(AdEntity *e) {
         for (; at_ < pairs_.size() && pairs_[at_].code != 0; ++at_) {
             const Pair &p = pairs_[at_];
-            bool ok = p.code >= 1000 ? add_xdata(&e->xdata, p.code, p.value()) : store(entity_field(*e, p.code), p.value());
+            bool ok = p.code >= 1000 ? add_xdata(&e->xdata, p.code, value(p)) : store(entity_field(*e, p.code), value(p));
             if (!ok)
                 return bad_value();
             if (e->kind == AD_INSERT && p.code == 2 && !block_.empty() && dxf_names_equal(e->name, block_.c_str()))
@@ -425,7 +432,6 @@ class Parser {
     bool keep(AdEntity *e) {
         std::size_t at = file_->packed.size();
         try {
-            file_->records.reserve(file_->records.size() + 1);
             pack(*e, &file_->packed);
             file_->records.push_back({at, e->xdata, 0});
         } catch (const std::bad_alloc &) {
@@ -464,9 +470,8 @@ class Parser {
         return true;
     }
 
-    int line_of(const Pair &p) const {
-        return static_cast<int>(std::count(text_.data(), p.at, '\n'));
-    }
+    std::string_view value(const Pair &p) const { return value_of(text_, p); }
+    int line_of(const Pair &p) const { return static_cast<int>(std::count(text_.data(), text_.data() + p.at, '\n')); }
 
     std::string_view text_;
     const std::vector<Pair> &pairs_;
@@ -605,6 +610,7 @@ AD_FILE ad_rdOpenFile(const char *path) {
             return nullptr;
         }
         std::vector<Pair> pairs;
+        pairs.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) / 2 + 1);
         if (!split_pairs(text, &pairs))
             return nullptr;
         if (pairs.empty()) {
