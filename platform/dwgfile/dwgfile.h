@@ -225,7 +225,8 @@ void ad_genQuitRead();
 // The largest drawing this library reads.
 constexpr unsigned long long AD_MAX_FILE_BYTES = 0x7FFFFFFF;
 
-// The drawing at path, parsed whole; null for a file that cannot be read or is no DXF text
+// The drawing at path, parsed whole and its entities kept packed (records are built as they are
+// handed out); null for a file that cannot be read or is no DXF text
 // file of this library's form: binary drawings (told by their start, before the rest is read),
 // files over AD_MAX_FILE_BYTES, group codes that are no number or have no value, values that
 // do not fit their fields, sections, tables and blocks that do not end, a drawing without EOF,
