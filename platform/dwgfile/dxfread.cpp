@@ -205,7 +205,8 @@ void unpack(const std::string &packed, std::size_t at, AdEntity *e) {
 
 class Parser {
   public:
-    Parser(std::string_view text, const std::vector<Pair> &pairs, ad_file *file) : text_(text), pairs_(pairs), file_(file) {}
+    Parser(std::string_view text, const std::vector<Pair> &pairs, ad_file *file)
+        : text_(text), pairs_(pairs), file_(file) {}
 
     bool parse() {
         while (at_ < pairs_.size()) {
@@ -238,7 +239,9 @@ class Parser {
         const Pair &p = pairs_[std::min(at_, pairs_.size() - 1)];
         return refused_at(line_of(p), "group code " + std::to_string(p.code) + ": " + why);
     }
-    bool bad_value() const { return refuse("the value \"" + std::string(trimmed(value(pairs_[at_]))) + "\" does not fit"); }
+    bool bad_value() const {
+        return refuse("the value \"" + std::string(trimmed(value(pairs_[at_]))) + "\" does not fit");
+    }
     // Moves past ENDSEC.
     bool end_section() {
         if (!is(0, "ENDSEC"))
@@ -380,7 +383,8 @@ class Parser {
             if (kind && kind->kind == AD_VERTEX && polyline == none && !after_unknown)
                 return refuse("a VERTEX without its POLYLINE");
             ++at_;
-            if (!kind || (kind->kind == AD_VERTEX && polyline == none) || (kind->kind == AD_SEQEND && polyline != none)) {
+            if (!kind || (kind->kind == AD_VERTEX && polyline == none) ||
+                (kind->kind == AD_SEQEND && polyline != none)) {
                 while (at_ < pairs_.size() && pairs_[at_].code != 0)
                     ++at_;
                 after_unknown = !kind || (after_unknown && kind->kind == AD_VERTEX);
@@ -419,7 +423,8 @@ class Parser {
     bool entity_groups(AdEntity *e) {
         for (; at_ < pairs_.size() && pairs_[at_].code != 0; ++at_) {
             const Pair &p = pairs_[at_];
-            bool ok = p.code >= 1000 ? add_xdata(&e->xdata, p.code, value(p)) : store(entity_field(*e, p.code), value(p));
+            bool ok = p.code >= 1000 ? add_xdata(&e->xdata, p.code, value(p))
+                                     : store(entity_field(*e, p.code), value(p));
             if (!ok)
                 return bad_value();
             if (e->kind == AD_INSERT && p.code == 2 && !block_.empty() && dxf_names_equal(e->name, block_.c_str()))

@@ -370,9 +370,10 @@ TEST(DwgFile, ALongPolylineIsKeptInAFewTimesItsSize) {
             int i = 0;
             for (const AdEntity *v = e.attached; v; v = v->next, ++i)
                 if (i % 777 == 0 || i == VERTICES - 1)
-                    found[3] += v->kind != AD_VERTEX || v->points[0].x != i * 0.5 || v->points[0].y != (i % 1000) * 0.25 ||
-                                v->points[0].z != i % 7 || v->ints[0] != 32 || v->reals[2] != (i % 1000 == 0 ? 0.5 : 0) ||
-                                std::strcmp(v->layer, "0") != 0 || v->layerIndex != -1;
+                    found[3] += v->kind != AD_VERTEX || v->points[0].x != i * 0.5 ||
+                                v->points[0].y != (i % 1000) * 0.25 || v->points[0].z != i % 7 || v->ints[0] != 32 ||
+                                v->reals[2] != (i % 1000 == 0 ? 0.5 : 0) || std::strcmp(v->layer, "0") != 0 ||
+                                v->layerIndex != -1;
             found[2] = i;
             ad_genFreeEntLst(&e);
             found[3] += ad_rdGetNext(file, &e) != 1;
