@@ -308,8 +308,8 @@ void dxf_free_entities(AdEntity *first) {
 }
 
 ad_file::~ad_file() {
-    for (DxfStored &r : records)
-        dxf_free_xdata(r.xdata);
+    for (AdXdata *x : xdata)
+        dxf_free_xdata(x);
     for (AdBlock &b : blocks)
         ad_genFreeBlock(&b);
     if (out)

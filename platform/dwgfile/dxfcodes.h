@@ -83,13 +83,14 @@ void dxf_free_xdata(AdXdata *xdata);
 // Releases a list linked through next: each record's lists, then the record.
 void dxf_free_entities(AdEntity *first);
 
-// An entity of an input: its values as they differ from a new record of its kind (at `packed`
-// in the file's packed text, dxfread.cpp), its extended data, and for a polyline the number
-// of vertices that follow it among the file's records.
+// An entity of an input, 16 bytes: its values as they differ from a new record of its kind (at
+// `packed` in the file's packed text, dxfread.cpp), for a polyline the number of vertices that
+// follow it among the file's records, and its extended data (1 + its index in the file's
+// xdata, 0 for none).
 struct DxfStored {
-    std::size_t packed;
-    AdXdata *xdata; // owned
+    std::uint64_t packed;
     std::uint32_t vertices;
+    std::uint32_t xdata;
 };
 
 // An open file. An input is parsed whole when it is opened and keeps its entities packed,
@@ -101,7 +102,8 @@ struct ad_file {
     std::vector<AdTableEntry> tables[AD_TABLES];
     std::vector<DxfStored> records; // every entity, blocks' too, in the file's order
     std::string packed;
-    std::vector<std::size_t> entities; // the ENTITIES section's, as indexes of records
+    std::vector<AdXdata *> xdata;        // the records' extended data, owned
+    std::vector<std::uint32_t> entities; // the ENTITIES section's, as indexes of records
     std::vector<AdBlock> blocks;       // without their entities: those are records
     std::vector<std::pair<std::size_t, std::size_t>> blockRecords; // each block's: first, end
     std::size_t nextEntity = 0, nextBlock = 0;

@@ -404,7 +404,7 @@ class Parser {
             } else {
                 if (!in_block) {
                     try {
-                        file_->entities.push_back(at);
+                        file_->entities.push_back(static_cast<std::uint32_t>(at));
                     } catch (const std::bad_alloc &) {
                         return refuse("no memory for an entity");
                     }
@@ -435,12 +435,15 @@ class Parser {
 
     // The record packed among the file's records, which then own its extended data.
     bool keep(AdEntity *e) {
-        std::size_t at = file_->packed.size();
+        std::size_t at = file_->packed.size(), lists = file_->xdata.size();
         try {
             pack(*e, &file_->packed);
-            file_->records.push_back({at, e->xdata, 0});
+            if (e->xdata)
+                file_->xdata.push_back(e->xdata);
+            file_->records.push_back({at, 0, e->xdata ? static_cast<std::uint32_t>(file_->xdata.size()) : 0});
         } catch (const std::bad_alloc &) {
             file_->packed.resize(at);
+            file_->xdata.resize(lists); // the list stays the record's
             return refuse("no memory for an entity");
         }
         e->xdata = nullptr;
@@ -542,8 +545,8 @@ void resolve(ad_file &f) {
         b.layerIndex = index_in(f.tables[AD_TABLE_LAYER], b.layer);
         resolve_xdata(f, b.xdata);
     }
-    for (DxfStored &r : f.records)
-        resolve_xdata(f, r.xdata);
+    for (AdXdata *x : f.xdata)
+        resolve_xdata(f, x);
 }
 
 // Record r built into *to with copies of its lists, a polyline's vertices attached; false
@@ -553,7 +556,7 @@ bool build(const ad_file &f, std::size_t r, AdEntity *to) {
     AdEntity e;
     unpack(f.packed, stored.packed, &e);
     resolve_entity(f, &e);
-    e.xdata = stored.xdata;
+    e.xdata = stored.xdata ? f.xdata[stored.xdata - 1] : nullptr;
     if (!dxf_copy_entity(e, to))
         return false;
     AdEntity **link = &to->attached;
@@ -622,6 +625,11 @@ AD_FILE ad_rdOpenFile(const char *path) {
             refused_at(1, "the drawing is empty");
             return nullptr;
         }
+        // At most one entity for each group 0: room made once, not grown by doubling.
+        auto starts = static_cast<std::size_t>(
+            std::count_if(pairs.begin(), pairs.end(), [](const Pair &p) { return p.code == 0; }));
+        file->records.reserve(starts);
+        file->entities.reserve(starts);
         if (!Parser(text, pairs, file.get()).parse())
             return nullptr;
         resolve(*file);
