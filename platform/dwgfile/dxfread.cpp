@@ -299,6 +299,8 @@ class Parser {
     }
 
     bool table_entry(int table) {
+        if (file_->tables[table].size() >= AD_MAX_TABLE_ENTRIES)
+            return refuse("the table has more entries than its indexes hold");
         AdTableEntry entry{};
         int dashes = 0; // a linetype's dashes (49) come in order
         for (; at_ < pairs_.size() && pairs_[at_].code != 0; ++at_) {
@@ -319,6 +321,8 @@ class Parser {
 
     bool blocks() {
         while (is(0, "BLOCK")) {
+            if (file_->blocks.size() >= AD_MAX_TABLE_ENTRIES)
+                return refuse("more blocks than their indexes hold");
             ++at_;
             AdBlock block{};
             block.kind = AD_BLOCK;

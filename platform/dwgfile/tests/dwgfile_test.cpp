@@ -295,6 +295,62 @@ TEST(DwgFile, FilesItDoesNotRead) {
     ad_rdCloseFile(file);
 }
 
+// Tables and blocks up to the most their 16-bit indexes hold are read, one more is refused.
+TEST(DwgFile, TablesAndBlocksBeyondTheirIndexesAreRefused) {
+    DwgTempFiles temp;
+    auto layers = [](int n) {
+        std::string text = "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n";
+        for (int i = 0; i < n; ++i)
+            text += "0\nLAYER\n2\nL" + std::to_string(i) + "\n";
+        return text + "0\nENDTAB\n0\nENDSEC\n0\nEOF\n";
+    };
+    auto blocks = [](int n) {
+        std::string text = "0\nSECTION\n2\nBLOCKS\n";
+        for (int i = 0; i < n; ++i)
+            text += "0\nBLOCK\n2\nB" + std::to_string(i) + "\n0\nENDBLK\n";
+        return text + "0\nENDSEC\n0\nEOF\n";
+    };
+    struct Case {
+        const char *name;
+        std::string text;
+        const char *why; // null: read
+    } cases[] = {
+        {"layers.dxf", layers(AD_MAX_TABLE_ENTRIES), nullptr},
+        {"blocks.dxf", blocks(AD_MAX_TABLE_ENTRIES), nullptr},
+        // Entry 32766 names itself at line 11 + 4 * 32766, block 32766 starts at 5 + 6 * 32766.
+        {"morelayers.dxf", layers(AD_MAX_TABLE_ENTRIES + 1),
+         "line 131075: group code 2: the table has more entries than its indexes hold"},
+        {"moreblocks.dxf", blocks(AD_MAX_TABLE_ENTRIES + 1),
+         "line 196601: group code 0: more blocks than their indexes hold"},
+    };
+    for (const Case &c : cases) {
+        std::string path = temp.add(c.name);
+        dwg_put_text(path, c.text);
+        AD_FILE file = ad_rdOpenFile(path.c_str());
+        if (c.why) {
+            EXPECT_EQ(file, nullptr) << c.name;
+            EXPECT_STREQ(ad_rdLastError(), c.why) << c.name;
+            continue;
+        }
+        ASSERT_NE(file, nullptr) << c.name << ": " << ad_rdLastError();
+        int count = 0;
+        const AdTableEntry *entries = nullptr;
+        ASSERT_EQ(ad_rdGetTbl(file, AD_TABLE_LAYER, &count, &entries), 0);
+        int walked = 0;
+        ad_rdInitGetNextBlock(file);
+        AdBlock b;
+        for (; ad_rdGetNextBlock(file, &b) == 0; ++walked)
+            ad_genFreeBlock(&b);
+        if (c.name == std::string("layers.dxf")) {
+            EXPECT_EQ(count, AD_MAX_TABLE_ENTRIES);
+            EXPECT_STREQ(entries[count - 1].name, "L32765");
+        } else {
+            EXPECT_EQ(walked, AD_MAX_TABLE_ENTRIES);
+        }
+        ad_rdCloseFile(file);
+    }
+}
+
 TEST(DwgFile, LargeFilesAreRefusedBeforeTheyAreRead) {
     const char *tmp = std::getenv("TMPDIR");
     std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/dwgfile-large-XXXXXX";
