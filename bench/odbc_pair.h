@@ -5,6 +5,7 @@
 //   odbc_pair_t        the scratch directory, the environment and the two connections
 //   odbc_pair_t::run   one execution of a query with its columns bound by a caller's binder;
 //                      the rows fetched, or -1 after a failure
+//   odbc_pair_t::connect  one more connection to "ours" or "theirs" (null on failure)
 #pragma once
 
 #include <sql.h>
@@ -29,10 +30,11 @@ class odbc_pair_t {
     static long run(SQLHDBC dbc, const char *query, const std::function<void(SQLHSTMT)> &bind,
                     const std::function<void()> &row);
 
+    SQLHDBC connect(const char *dsn);
+
     SQLHDBC ours = nullptr, sqlite = nullptr;
 
   private:
-    SQLHDBC connect(const char *dsn);
 
     std::filesystem::path dir_;
     SQLHENV env_ = nullptr;

@@ -31,9 +31,11 @@ std::string pipes_t::objects() const {
     return out.str();
 }
 
-bool pipes_t::fill(sqlite3 *db) const {
-    if (sqlite3_exec(db, "CREATE TABLE nozzle (oid INTEGER, mark TEXT); CREATE TABLE pipe (oid INTEGER, tag TEXT, fromnozzle INTEGER)",
-                     nullptr, nullptr, nullptr) != SQLITE_OK)
+bool pipes_t::fill(sqlite3 *db, bool keyed) const {
+    const std::string oid = keyed ? "oid INTEGER PRIMARY KEY" : "oid INTEGER";
+    const std::string tables = "CREATE TABLE nozzle (" + oid + ", mark TEXT); CREATE TABLE pipe (" + oid +
+                               ", tag TEXT, fromnozzle INTEGER)";
+    if (sqlite3_exec(db, tables.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
         return false;
     sqlite3_stmt *n = nullptr, *p = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO nozzle VALUES (?, ?)", -1, &n, nullptr);

@@ -4,7 +4,8 @@
 //   pipes_t            how many of each, and the object id of the first nozzle (the pipes follow)
 //   pipes_t::classes   the class entries of Nozzle (Mark) and Pipe (Tag, FromNozzle) in a document
 //   pipes_t::objects   the object entries, comma-separated
-//   pipes_t::fill      the SQLite copy: tables nozzle (oid, mark) and pipe (oid, tag, fromnozzle)
+//   pipes_t::fill      the SQLite copy: tables nozzle (oid, mark) and pipe (oid, tag, fromnozzle),
+//                      keyed: oid the row id (INTEGER PRIMARY KEY), as in our class tables
 //   PIPES_JOIN         the join of every pipe with its nozzle
 //   pipes_joined       runs a join of (tag, mark) rows with bound columns: the rows, or -1
 #pragma once
@@ -19,7 +20,7 @@ struct pipes_t {
 
     static std::string classes();
     std::string objects() const;
-    bool fill(sqlite3 *db) const;
+    bool fill(sqlite3 *db, bool keyed = false) const;
 
     int nozzle_of(int pipe) const { return first_id + (7 * pipe) % nozzles; }
 };

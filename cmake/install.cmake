@@ -27,7 +27,7 @@ function(zor_install_library target)
     endif()
     if(dir STREQUAL "${PROJECT_BINARY_DIR}/xlate")
         set(destination ${ZOR_INSTALL_XLATE_DIR})
-        set(rpath "$ORIGIN/..")
+        set(rpath "$ORIGIN;$ORIGIN/..")
     else()
         set(destination ${ZOR_INSTALL_DIR})
         set(rpath "$ORIGIN")
@@ -38,9 +38,9 @@ endfunction()
 
 get_property(zor_platform_libraries GLOBAL PROPERTY ZOR_PLATFORM_LIBRARIES)
 get_property(zor_registered_servers GLOBAL PROPERTY ZOR_REGISTERED_SERVERS)
-# The deliverables that register no classes: the driver, the type-library merge, the converter
-# libraries and the translators' host tool.
-set(zor_plain_deliverables ZorODBC tlbmerge dgnconv3 dgnconv adconv xlate_host)
+# The deliverables that register no classes: the driver, the type-library merge, the library
+# the converters and translators share, the converter libraries and the translators' host tool.
+set(zor_plain_deliverables ZorODBC tlbmerge zor_xlate_common dgnconv3 dgnconv adconv xlate_host)
 foreach(target IN LISTS zor_platform_libraries zor_plain_deliverables zor_registered_servers)
     if(TARGET ${target})
         zor_install_library(${target})

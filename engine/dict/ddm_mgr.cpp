@@ -145,6 +145,7 @@ void copy_catalog_part(tblinfo_t *to, const tblinfo_t &from) {
     to->rssid = from.rssid;
     to->view = from.view;
     to->chkopt = from.chkopt;
+    to->system = from.system;
     to->has_pcnstrs = from.has_pcnstrs;
     to->has_fcnstrs = from.has_fcnstrs;
     to->has_ccnstrs = from.has_ccnstrs;
@@ -186,6 +187,7 @@ status_t read_systables(const char *owner, const char *tblname, tblinfo_t *row) 
     char t = type[0];
     row->view = (t == 'V' || t == 'v' || t == 'C' || t == 'c') ? 1 : 0;
     row->chkopt = (t == 'C' || t == 'c') ? 1 : 0;
+    row->system = (t == 'S' || t == 's') ? 1 : 0;
     row->last = 0;
     return ST_OK;
 }
@@ -416,6 +418,7 @@ void ddm_get_tblid(status_t &st, const char *owner, tblinfo_t *tbl, int lock) {
         tbl->tblid = rssid_t(b->id);
         tbl->rssid = 0;
         fill_flags(tbl, "NNNNY");
+        tbl->system = 1;
         tbl->last = 0;
         tbl->tplhdl = nullptr;
         tbl->rsshdl = nullptr;

@@ -67,6 +67,7 @@ struct tblinfo_t {
     dblink_t *dblink;
     std::uint8_t view;
     std::uint8_t chkopt;
+    std::uint8_t system; // one of the engine's own catalog tables (tbltype "S")
     std::int16_t level; // front end: nesting level of the naming query block
     std::int16_t blkno; // front end: number of that block
     std::int16_t tblno; // front end: position in the table list (0..249)

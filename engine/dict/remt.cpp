@@ -5,6 +5,7 @@
 #include "engine/dict/ddm_impl.h"
 #include "engine/runtime/conf.h"
 #include "engine/runtime/conntgt.h"
+#include "engine/runtime/heap.h"
 #include "engine/runtime/lists.h"
 #include "engine/runtime/mem.h"
 #include "engine/runtime/sqlda.h"
@@ -37,6 +38,7 @@ class absent_gateway_t final : public remt_gateway_t {
     status_t begin(int, tmhdl_t *, SQLCA *ca) override { return refuse(ca); }
     status_t markabort(tmhdl_t *, SQLCA *ca) override { return refuse(ca); }
     status_t endtrans(tmhdl_t *, SQLCA *ca) override { return refuse(ca); }
+    tmhdl_t *conn_tmhdl(sql_conn_t *) override { return nullptr; }
     sql_conn_t *getcurr() override { return nullptr; }
     status_t setcurr(sql_conn_t *, SQLCA *ca) override { return refuse(ca); }
     void nop() override {}
@@ -52,7 +54,7 @@ struct remt_entry_t : eng_obj_t {
     char user[DDM_NAME];
     char link[35];
     sql_conn_t *db;
-    tmhdl_t tm;
+    tmhdl_t tm; // when the gateway's connection has no block of its own
 };
 
 gc_t *cache = nullptr;
@@ -225,6 +227,48 @@ status_t remt_mgrinit(const char *database) {
     return ST_OK;
 }
 
+void remt_free_params(remt_work_t *w) {
+    if (!w || !w->params)
+        return;
+    for (int i = 0; i < w->params->n_alloc; ++i) {
+        hm_free(w->params->data[i]);
+        hm_free(w->params->ind[i]);
+    }
+    sqlda_free(w->params);
+    w->params = nullptr;
+}
+
+void remt_node_end(const dblink_t *link, rq_desc_t *desc, remt_work_t *w) {
+    SQLCA ca;
+    sqlca_init(&ca);
+    sql_conn_t *db = w ? w->db : nullptr;
+    tmhdl_t *tm = link && db ? remt_get_tmhdl(link) : nullptr;
+    if (db && !tm)
+        err_trace(MOD_XEC, "~remtbl_t", "invalid tmhdl");
+    if (db) {
+        remt_link_scope_t scope(db);
+        if (desc && !w->reopen)
+            gateway->close(db, desc, &ca);
+        if (tm)
+            remt_end(tm, ST_OK, &ca);
+    }
+    gateway->freedesc(desc);
+    if (!w)
+        return;
+    for (int i = 0; w->values && i < w->nvals; ++i)
+        delete w->values[i];
+    hm_free(w->values);
+    if (SQLDA *area = w->result) {
+        for (int i = 0; i < area->n_used; ++i) {
+            hm_free(area->data[i]);
+            hm_free(area->ind[i]);
+        }
+        sqlda_free(area);
+    }
+    remt_free_params(w);
+    hm_free(w);
+}
+
 void remt_shutdown() {
     if (cache)
         cache->gc_flush();
@@ -257,7 +301,7 @@ sql_conn_t *remt_get_dbhdl(const dblink_t *link, SQLCA *ca) {
     char clear[DDM_NAME];
     dblink_unprotect(copy.rpasswd, clear, sizeof clear);
     std::memset(copy.rpasswd, 0, sizeof copy.rpasswd);
-    sql_conn_t *db = gateway->connect(copy.target, copy.ruser, clear, 1, ca);
+    sql_conn_t *db = gateway->connect(copy.target, copy.ruser, clear, copy.dbtype, ca);
     explicit_bzero(clear, sizeof clear);
     ++connects;
     if (!db || ca->sqlcode != 0)
@@ -274,8 +318,10 @@ sql_conn_t *remt_get_dbhdl(const dblink_t *link, SQLCA *ca) {
 }
 
 tmhdl_t *remt_get_tmhdl(const dblink_t *link) {
-    if (remt_entry_t *hit = lookup(link))
-        return &hit->tm;
+    if (remt_entry_t *hit = lookup(link)) {
+        tmhdl_t *own = gateway->conn_tmhdl(hit->db);
+        return own ? own : &hit->tm;
+    }
     trace("inv linkinfo");
     return nullptr;
 }

@@ -12,6 +12,8 @@
 //                      caller's buffer
 //   remt_link_scope_t, remt_open, remt_describe, remt_end   one request on a link, shared with
 //                      the remote-table node (engine/dict/ops/remtbl.cpp)
+//   remt_work_t, remt_node_end   what a remote-table node keeps, and its release: the cursor
+//                      closed, the link's transaction ended
 //   remt_shutdown      test support: empties and deletes the cache
 //
 // A link's password reaches the gateway's connect only: it is turned into its clear form in a
@@ -20,12 +22,14 @@
 
 #include "engine/dict/ddm_types.h"
 #include "engine/runtime/status.h"
+#include "engine/runtime/uid.h"
 
 #include <cstddef>
 #include <cstdint>
 
 struct SQLDA;
 struct tmhdl_t;
+class data_t;
 // The session layer's connection slot and request descriptor: opaque here.
 struct sql_conn_t;
 struct rq_desc_t;
@@ -58,6 +62,8 @@ class remt_gateway_t {
     virtual status_t begin(int isolation, tmhdl_t *tmhdl, SQLCA *ca) = 0;
     virtual status_t markabort(tmhdl_t *tmhdl, SQLCA *ca) = 0;
     virtual status_t endtrans(tmhdl_t *tmhdl, SQLCA *ca) = 0;
+    // The transaction handle block of a connection: the one its requests run under.
+    virtual tmhdl_t *conn_tmhdl(sql_conn_t *db) = 0;
     virtual sql_conn_t *getcurr() = 0;
     virtual status_t setcurr(sql_conn_t *db, SQLCA *ca) = 0;
     virtual void nop() = 0;
@@ -71,6 +77,9 @@ remt_gateway_t &remt_gateway();
 status_t remt_mgrinit(const char *database);
 // Null with the SQLCA's code set when no connection can be made.
 sql_conn_t *remt_get_dbhdl(const dblink_t *link, SQLCA *ca);
+// The block of the link's connection, on which its requests run: a transaction begun on any
+// other block would leave the connection's requests outside it (and the engine, which has one
+// transaction at a time, would refuse the second begin with -50).
 tmhdl_t *remt_get_tmhdl(const dblink_t *link);
 
 // Fills the dictionary's column work records 0, 1, ... (ddm_work_col) with the name, type
@@ -106,6 +115,25 @@ status_t remt_describe(sql_conn_t *db, rq_desc_t *desc, int n, SQLDA **out, SQLC
 // Ends the link's transaction, rolling it back when a request failed; a failure is also left
 // in the SQLCA. Answers the failure.
 status_t remt_end(tmhdl_t *tm, status_t failure, SQLCA *ca);
+
+// The working state of a remote-table node (engine heap): the link's connection, the remote
+// statement's id, the result area and a value per result column, the parameter values sent
+// with each open (null without markers), and the reopen byte (1: no cursor is open).
+struct remt_work_t {
+    sql_conn_t *db;
+    qre_uid_t stmtuid;
+    SQLDA *result;
+    data_t **values;
+    int nvals;
+    SQLDA *params;
+    std::uint8_t reopen;
+};
+
+// The end of a node: an open cursor closed and the descriptor freed, the link's transaction
+// ended, then the work's values and areas released (w and desc may be null).
+void remt_node_end(const dblink_t *link, rq_desc_t *desc, remt_work_t *w);
+// The work's parameter area and its buffers released.
+void remt_free_params(remt_work_t *w);
 
 void remt_shutdown();
 // Test support: the connections made so far.

@@ -488,7 +488,8 @@ void sqltables_t::fetch(status_t &st, SQLDA *out, SQLCA *ca) {
     ddm_name_copy(tbl.owner, param(OWNER), DDM_NAME);
     ddm_name_copy(tbl.tblname, param(NAME), DDM_NAME);
     ddm_get_tblid(st, tbl.owner, &tbl, 1);
-    const char *type = tbl.view ? "VIEW" : std::strncmp(tbl.tblname, "sys", 3) == 0 ? "SYSTEM TABLE" : "TABLE";
+    // The type as the SELECT of the table catalog gives it: from the table's tbltype.
+    const char *type = tbl.view ? "VIEW" : tbl.system ? "SYSTEM TABLE" : "TABLE";
     if (st == ST_TBL_NOTFOUND) {
         tblinfo_free(&tbl);
         tblinfo_init(&tbl);

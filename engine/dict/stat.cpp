@@ -559,6 +559,8 @@ bool locate(const stat_hist_t *hist, const data_t &x, hist_pos_t &p) {
 
 // The fraction of the column's range below the constant. At the first value nothing lies
 // below: equality at the first value takes the whole share that the equality estimate leaves.
+// (Taking 1.0 below the first value, as the original formula did, made "x < first" select every
+// row and "x >= first" none; 0.0 keeps the two sides of the first value in order.)
 double frac_below(const hist_pos_t &p) {
     switch (p.kind) {
     case 1: return (p.pos + 1.0 / 3.0) * 0.1;
@@ -617,7 +619,8 @@ void stat_hist_getsel(const stat_hist_t *hist, status_t &st, int code, const fld
     case 11: {
         if (n < 2)
             return;
-        // The share of the range between the two bounds.
+        // The share of the range between the two bounds: B(x2) - B(x1). The original
+        // (1 - B(x1)) + B(x2) is above 1 for most pairs and always fell back to the default.
         const double between = frac_below(p[1]) - b1;
         r = code == 10 ? between : 1.0 - between;
         break;

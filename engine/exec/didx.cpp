@@ -313,7 +313,9 @@ status_t build(qt_didx_t &n, qexpinfo_t *ctx, tblinfo_t *rec) {
     if (status_t st = xec_ttbl_create(rec, n.tkind == 0 ? KIND_TEMP : KIND_TEMP_OTHER, n.fldlist, &keys.desc, nullptr);
         st != ST_OK)
         return st;
-    // The index is kept up to date while filling only where the storage layer asks for it.
+    // The index-limit check of CREATE INDEX (chk_idxlmts) is not run: it counts the table's
+    // sysindexes rows, and a temporary table's index is not in the catalog, so it would always
+    // pass. The index is kept up to date while filling only where the storage layer asks for it.
     const bool maintained = sm_query_flag(rec->rsshdl, 'B', 1);
     idxdesc_t d;
     describe_index(n, rec, d);

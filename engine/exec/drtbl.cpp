@@ -1,12 +1,14 @@
-// DROP TABLE and RENAME execution.
+// DROP TABLE, RENAME and UPDATE STATISTICS execution, each inside an executor level.
 //
 //   sql_drtbl_t::execute             catalog rows, then the storage layer's indexes and table
 //   sql_drtbl_t::xec_clear_rsshdls   releases the table's handles
 //   sql_rename_t::execute            the name in the catalog tables of the kind
+//   sql_updtstat_t::execute          the statistics of one table or of all
 #include "engine/dict/catrun.h"
 #include "engine/dict/ddm.h"
 #include "engine/dict/ops/ddl.h"
 #include "engine/dict/ops/tblcat.h"
+#include "engine/dict/stat.h"
 #include "engine/runtime/storage.h"
 #include "engine/exec/cnst.h"
 #include "engine/exec/idxmaint.h"
@@ -47,6 +49,9 @@ status_t drop_table(sql_drtbl_t &s, tblinfo_t &t) {
     if (!s.tbl.rsshdl)
         return Xec_err(ST_NOMEM);
     t.rsshdl = s.tbl.rsshdl;
+    // A table the storage layer keeps (the document's, the catalog's) is refused as it stands.
+    if ((st = t.rsshdl->tpl_can_drop(t.tblid)) != ST_OK)
+        return Xec_err(st);
 
     xec_envent_t *sums = nullptr;
     std::int16_t count = 0;
@@ -125,4 +130,37 @@ void sql_rename_t::execute(status_t &st, const char *user, SQLCA *ca) {
     ddm_reset_caches();
     if (st != ST_OK)
         st = Xec_err(st);
+}
+
+// Only a statement of the application's own runs it: nested inside the engine's own work it
+// does nothing. The table's segment id comes from its descriptor (the statement keeps only the
+// table id); a synonym's statement names its target in the third and fourth names.
+void sql_updtstat_t::execute(status_t &st, const char *user, SQLCA *ca) {
+    st = ST_OK;
+    if (ssm_internal_depth != 0)
+        return;
+    xec_level_t level(ca, XEC_NONE, user);
+    if (!level.ok()) {
+        st = level.status();
+        return;
+    }
+    ++ssm_internal_depth;
+    if (form == 0) {
+        stat_updt_all(st);
+    } else {
+        const bool synonym = v == 2;
+        tblinfo_t t;
+        tblinfo_init(&t);
+        ddm_name_copy(t.tblname, synonym ? names[2] : names[0], DDM_NAME);
+        ddm_name_copy(t.owner, synonym ? names[3] : names[1], DDM_NAME);
+        ddm_get_tblid(st, t.owner, &t, 0);
+        if (st == ST_OK)
+            stat_updt_tbl(st, t.segid, t.tblid.value());
+        tblinfo_free(&t);
+    }
+    --ssm_internal_depth;
+    if (ca)
+        ca->sqlcode = st;
+    if (st == ST_OK)
+        stat_inval_cache();
 }

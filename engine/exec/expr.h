@@ -13,7 +13,6 @@
 #include "engine/dict/ddm_types.h"
 #include "engine/runtime/values/data.h"
 
-constexpr int ST_MISSING_PARAMS = -20014; // "Missing input parameters"
 constexpr int ST_ARRAY_SIZE = -20044;     // "Array size too high"
 constexpr int ST_BAD_PARAM = -20127;      // "Bad parameter specification for the statement"
 constexpr int ST_LIKE_ESCAPE = -20130;    // "Invalid escape character" (22019)

@@ -231,6 +231,44 @@ void prepare_into_temp(qt_project_t &p, qexpinfo_t *ctx) {
     p.attr.b1 = 1;
 }
 
+bool is_long(const data_t *v) { return v && (v->type() == DT_LVARCHAR || v->type() == DT_LVARBINARY); }
+
+// The long-value row owns the texts that stand for long values: its values that are not the
+// row buffer's.
+void free_long_row(const fldl_val_t *row, fldl_val_t *lv) {
+    if (!lv)
+        return;
+    for (int i = 0; i < lv->count(); ++i)
+        if (!row || i >= row->count() || lv->item(i)->value != row->item(i)->value)
+            delete lv->item(i)->value;
+    vl_delete(lv);
+}
+
+// The temporary table keeps a long value as the text of its handle: the long-value row is the
+// row buffer with each long value replaced by a character value of 901 characters.
+status_t build_long_row(qt_project_t &p) {
+    const fldl_val_t *row = p.attr.fvl;
+    bool any = false;
+    for (int i = 0; row && i < row->count(); ++i)
+        any = any || is_long(row->item(i)->value);
+    if (!any)
+        return ST_OK;
+    auto *lv = new (on_heap) fldl_val_t(row->count(), 0, 2);
+    if (!lv)
+        return Xec_err(ST_NOMEM);
+    for (int i = 0; i < row->count(); ++i) {
+        const fv_item_t *it = row->item(i);
+        data_t *v = it->value;
+        if (is_long(v) && !(v = data_get_obj(DT_VARCHAR, 901 * 256, 1))) {
+            free_long_row(p.attr.fvl, lv);
+            return Xec_err(ST_NOMEM);
+        }
+        lv->fv_add_val(it->fv_field, v, 0);
+    }
+    p.attr.lvfvl = lv;
+    return ST_OK;
+}
+
 status_t build_temp_row(qt_project_t &p, qexpinfo_t *ctx, const std::vector<etree_t *> &exprs) {
     tblinfo_t *d = project_ttbl(p);
     if (!d)
@@ -281,8 +319,11 @@ status_t build_temp_row(qt_project_t &p, qexpinfo_t *ctx, const std::vector<etre
         }
         p.attr.fl = defs;
     }
+    if (!p.attr.lvfvl)
+        return build_long_row(p);
     return ST_OK;
 }
+
 
 // The per-row work that init's records and lists leave to each row (see xec_compute,
 // publish_rowids and xec_getvals, which follow it once it is built).
@@ -410,6 +451,56 @@ status_t qt_project_t::set_params(std::uint8_t mode, qexpinfo_t *ctx, SQLDA *in)
     return ST_OK;
 }
 
+// ---------------------------------------------------------------------------------------------
+// The long-value row
+
+status_t project_longs_to_texts(qt_project_t &p) {
+    const fldl_val_t *row = p.attr.fvl, *lv = p.attr.lvfvl;
+    for (int i = 0; lv && row && i < lv->count() && i < row->count(); ++i) {
+        const data_t *from = row->item(i)->value;
+        data_t *text = lv->item(i)->value;
+        if (text == from || !text)
+            continue;
+        if (!from || from->is_null()) {
+            text->set_null();
+            continue;
+        }
+        char locator[902];
+        status_t st = from->get_long(locator, sizeof locator);
+        if (st == ST_OK)
+            st = text->host_to_data(locator, HOST_TEXT, static_cast<int>(std::strlen(locator)) + 1);
+        if (st != ST_OK) {
+            err_trace(MOD_XEC, "project::xec_execute", "hdl to char_t");
+            return Xec_err(st);
+        }
+    }
+    return ST_OK;
+}
+
+status_t project_texts_to_longs(qt_project_t &p) {
+    const fldl_val_t *row = p.attr.fvl, *lv = p.attr.lvfvl;
+    for (int i = 0; lv && row && i < lv->count() && i < row->count(); ++i) {
+        data_t *to = row->item(i)->value;
+        const data_t *text = lv->item(i)->value;
+        if (text == to || !to || !text)
+            continue;
+        if (text->is_null()) {
+            to->set_null();
+            continue;
+        }
+        char locator[902];
+        status_t st = text->get_char(locator, sizeof locator);
+        if (st == ST_OK)
+            st = to->set_long(locator, static_cast<int>(std::strlen(locator)) + 1);
+        if (st != ST_OK) {
+            err_trace(MOD_XEC, "project::xec_execute", "hdl to char_t");
+            return Xec_err(st);
+        }
+        to->clear_null();
+    }
+    return ST_OK;
+}
+
 bool qt_project_t::clr_params(std::uint8_t mode, qexpinfo_t *ctx) {
     qtree_t::clr_params(mode, ctx);
     if (!attr.grp_flag)
@@ -425,6 +516,8 @@ bool qt_project_t::clr_params(std::uint8_t mode, qexpinfo_t *ctx) {
     if (attr.intotemp) {
         if (tblinfo_t *d = project_ttbl(*this))
             free_values(d->val_list);
+        free_long_row(attr.fvl, attr.lvfvl);
+        attr.lvfvl = nullptr;
         vl_delete(attr.fvl);
         attr.fvl = nullptr;
         vl_delete(attr.fl);

@@ -7,6 +7,9 @@
 //   project_keys         the GROUP BY keys' expressions, in order
 //   project_each         each projection entry's expression, without a vector once init built
 //                        the node's steps
+//   project_longs_to_texts  INTO TEMP: the long values of the row buffer into the long-value
+//                        row, as the texts of their handles
+//   project_texts_to_longs  and back: each long value bound again to the handle of its text
 #pragma once
 
 #include "engine/front/model/qtree.h"
@@ -18,6 +21,8 @@ tblinfo_t *project_ttbl_in_use(qt_project_t &p);
 int project_count(qt_project_t &p);
 std::vector<etree_t *> project_exprs(qt_project_t &p, qexpinfo_t *ctx);
 std::vector<etree_t *> project_keys(qt_project_t &p, qexpinfo_t *ctx);
+status_t project_longs_to_texts(qt_project_t &p);
+status_t project_texts_to_longs(qt_project_t &p);
 
 // Calls f with each projection entry's expression in order; answers the first status other than
 // ST_OK that f answers.

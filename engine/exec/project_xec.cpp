@@ -180,7 +180,10 @@ status_t fill_temp(qt_project_t &p, qexpinfo_t *ctx, tblinfo_t *d) {
             break;
         if (++rows > 1 && p.attr.errmulti && !p.attr.distinct)
             return Xec_err(ST_MULTIPLE_ROWS);
-        if ((st = d->tplhdl->tpl_insert(p.attr.fvl, d->null_tid, d->cur_tid)) != ST_OK)
+        if ((st = project_longs_to_texts(p)) != ST_OK)
+            return st;
+        fldl_val_t *out = p.attr.lvfvl ? p.attr.lvfvl : p.attr.fvl;
+        if ((st = d->tplhdl->tpl_insert(out, d->null_tid, d->cur_tid)) != ST_OK)
             return Xec_err(st);
     }
     p.attr.b1 = 0;
@@ -213,11 +216,13 @@ status_t read_temp(qt_project_t &p, qexpinfo_t *ctx, std::uint8_t &row) {
             return st;
         clear_first(p);
     }
-    st = d->scanhdl->tpl_scan_fetch(p.attr.fvl, d->cur_tid);
+    st = d->scanhdl->tpl_scan_fetch(p.attr.lvfvl ? p.attr.lvfvl : p.attr.fvl, d->cur_tid);
     if (st == SM_END_OF_SCAN)
         return ST_OK;
     if (st != ST_OK)
         return Xec_err(st);
+    if ((st = project_texts_to_longs(p)) != ST_OK)
+        return st;
     if ((st = publish_rowids(p, ctx)) != ST_OK)
         return st;
     if (ctx && ctx->tids && ctx->tids[p.attr.ttblno])

@@ -15,6 +15,7 @@
 #include "engine/exec/xec_node.h"
 #include "engine/front/model/etree.h"
 #include "engine/runtime/heap.h"
+#include "engine/runtime/values/fldl_val.h"
 
 namespace {
 
@@ -122,7 +123,19 @@ bool qt_tbl_t::clr_params(std::uint8_t mode, qexpinfo_t *ctx) {
     return iscan && idx && ix_clr_params(*this, mode, ctx);
 }
 
-status_t qt_tbl_t::xec_setidxvals(qexpinfo_t *ctx, fldl_val_t *) { return setidxvals(ctx); }
+// An augmented join's probe: its values go into the placeholders of the key predicate (its right
+// operands, in chain order), from which the index scan takes its keys.
+status_t qt_tbl_t::xec_setidxvals(qexpinfo_t *ctx, fldl_val_t *keys) {
+    pred_item_t *p = keys && keys->count() > 0 && iscan && idx && idx->preds ? idx->preds->at(0) : nullptr;
+    etree_t *probe = p && p->pred ? p->pred->re() : nullptr;
+    for (int i = 0; probe && i < keys->count(); ++i, probe = probe->next) {
+        const data_t *v = keys->item(i)->value;
+        if (v && probe->value)
+            if (status_t st = probe->value->data_assign(*v); st != ST_OK)
+                return Xec_err(st);
+    }
+    return setidxvals(ctx);
+}
 
 status_t qt_tbl_t::xec_describe_param(qexpinfo_t *ctx, SQLDA *out, fldinfo_t *rec) {
     return iscan && idx ? ix_describe_param(*this, ctx, out, rec) : status_t(ST_OK);

@@ -19,6 +19,7 @@
 #include "engine/opt/opt.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/lists.h"
+#include "engine/runtime/values/data.h"
 
 #include <algorithm>
 #include <cstring>
@@ -173,15 +174,21 @@ int rank_of(const opt_jcand_t &c) {
     return top - score + 1;
 }
 
-// An index the storage cannot search with the candidate's operator is no use for a key. The
-// executor hands probe values only to a dynamic index, so an index of a stored table keys no
-// join (it may still deliver an order).
+// A class table's object id through the row-id pseudo index: a lookup by the outer row's value.
+bool oid_lookup(const idxinfo_t &x) {
+    return x.keycols && x.nkeys == 1 && x.keycols[0] == 0 && std::strcmp(x.name, "TIDIDX") == 0;
+}
+
+// An index the storage cannot search with the candidate's operator is no use for a key. Of the
+// stored tables' indexes, only a class table's object id on the inner side keys a join (an
+// equality, each probe a lookup of one row); the others may still deliver an order.
 void drop_unsearchable(qexpinfo_t *qe, opt_jcand_t &c, qtree_t *l, qtree_t *r) {
     auto check = [&](std::uint8_t &usable, idxinfo_t *x, qtree_t *in) {
         if (!usable || !x)
             return;
         if (in->nodetype() != NODE_DIDX) {
-            usable = 0;
+            if (in != r || !oid_lookup(*x) || c.code != CMP_EQ)
+                usable = 0;
             return;
         }
         rss_hdl_t *h = opt_rss_of(qe ? qe->table(x->tblno) : nullptr, "join_t::opt_choosejpred");
@@ -465,6 +472,8 @@ void mirror(opt_jcand_t &c) {
 etree_t *placeholders(const opt_jcand_t &c, qtree_t *right) {
     if (right->nodetype() == NODE_DIDX)
         return opt_get_numconst(c.dtype);
+    if (c.ridx && oid_lookup(*c.ridx))
+        return opt_get_const(DT_INTEGER, 4); // whichever side's probe gave the candidate its type
     if (c.dtype < 0)
         return opt_get_numconst(c.dtype);
     return opt_get_const(c.dtype, c.width);
@@ -557,6 +566,8 @@ status_t set_join(qt_join_t *n, qexpinfo_t *qe, std::vector<opt_jpred_t> recs, j
     n->jtype = c->code == CMP_IN ? CMP_EQ : c->code;
     n->quant = QUANT_NONE;
     n->method = c->method;
+    if (n->method == AUGMENTED && !c->rusable)
+        n->method = NESTED_LOOP; // the usable index went to the outer side with the swap
     // The orders: an input sorted or indexed on its columns, or a sort put over it to follow
     // the other input's order.
     const std::vector<int> lcols = items(c->lcols), rcols = items(c->rcols);
@@ -581,8 +592,11 @@ status_t set_join(qt_join_t *n, qexpinfo_t *qe, std::vector<opt_jpred_t> recs, j
         n->method = MERGE;
     else if (n->method == MERGE)
         n->method = NESTED_LOOP;
-    // A dynamic index over the inner input when it has no index for the key.
-    if (n->method == NESTED_LOOP && extend && !c->rusable && !c->oj && n->jtype != CMP_NE &&
+    // A dynamic index over the inner input when it has no index for the key; also for an
+    // outer-join key (the unnested correlated subqueries), whose inner side is the one that
+    // supplies the NULLs: the index delivers the rows the key meets, and an outer row that
+    // meets none is NULL-extended as before.
+    if (n->method == NESTED_LOOP && extend && !c->rusable && n->jtype != CMP_NE &&
         ssm_internal_depth == 0 && !rcols.empty()) {
         ptr_list_t *cols = opt_numbers({rcols[0]}, "join::opt_set_join");
         qt_didx_t *d = cols ? get_didxnode(qe, n->rq(), cols, nr, 0, n->jtype) : nullptr;
@@ -849,10 +863,37 @@ status_t equip(qexpinfo_t *qe, qt_join_t *j, qtree_t *&out) {
     return st;
 }
 
+// The AND trees among an outer join's predicates become elements of their own (the list is
+// an AND too, and each comparison keeps its outer-join mark), so that a comparison among them
+// can key the join: the unnested correlated subqueries join on their correlation columns that
+// way.
+status_t split_outer_ands(qt_join_t *j, qexpinfo_t *qe) {
+    if (!j->jpreds || (!j->outer && !j->ojpred_exists))
+        return ST_OK;
+    for (int i = 0; i < j->jpreds->count();) {
+        pe_item_t *e = j->jpreds->at(i);
+        etree_t *x = e->entry ? e->entry->expr : qe->expr(e->penum);
+        if (!x || x->psr_nodetype() != ET_LOGOP || !x->is_and() || !x->le() || !x->re()) {
+            ++i;
+            continue;
+        }
+        etree_t *l = opt_copy_expr(x->le(), nullptr), *r = opt_copy_expr(x->re(), nullptr);
+        const int nl = l ? addexpr(qe, l) : -1, nr = r ? addexpr(qe, r) : -1;
+        if (nl < 0 || nr < 0)
+            return opt_env() && opt_env()->st != ST_OK ? opt_env()->st : status_t(ST_NOMEM);
+        j->jpreds->remove(e);
+        if (!opt_add_item(j->jpreds, nl, "join::opt_joins") || !opt_add_item(j->jpreds, nr, "join::opt_joins"))
+            return ST_NOMEM;
+    }
+    return ST_OK;
+}
+
 } // namespace
 
 status_t qt_join_t::opt_joins(qexpinfo_t *qe, qtree_t *&node) {
     node = this;
+    if (status_t st = split_outer_ands(this, qe); st != ST_OK)
+        return st;
     // The chain: this join and the plain joins down its left inputs, at most ten.
     std::vector<qt_join_t *> chain{this};
     if (plain_join(this))

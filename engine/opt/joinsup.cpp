@@ -151,6 +151,10 @@ int opt_get_jpreds(qt_join_t *j, qexpinfo_t *qe, opt_jpred_t *recs, int v1, int 
         const int code = x ? x->get_relop() : -1;
         if (code < 0 || code > CMP_IN || !x->le() || !x->re())
             continue;
+        // The key methods pass over NULL keys: a comparison that matches NULL with NULL (the
+        // rows of INTERSECT and MINUS) stays a predicate tested on each pair of rows.
+        if (x->psr_nodetype() == ET_RELOP && static_cast<et_relop_t *>(x)->marks[RM_NULLCMP])
+            continue;
         int a = x->le()->get_penum(), b = x->re()->get_penum();
         if (a < 0 || b < 0 || (a < l) == (b < l))
             continue;

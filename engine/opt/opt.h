@@ -100,7 +100,9 @@ struct opt_remrec_t {
 
 // Writes the record as one SELECT statement into buf (OPT_REMOTE_TEXT bytes); -20052 when it
 // does not fit (the running driver fails with it).
-status_t opt_form_stmt(opt_remrec_t *rec, char *buf);
+// The statement's text into buf; the numbers of its parameter markers, in the text's order,
+// into markers when given.
+status_t opt_form_stmt(opt_remrec_t *rec, char *buf, std::vector<std::int16_t> *markers = nullptr);
 
 // ---- Node builders ----
 // Each new node takes its id from the current counter. Null (or -1) after "No mem !", which

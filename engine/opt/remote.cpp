@@ -9,7 +9,10 @@
 // The text is written for the remote side to read back the same thing: names delimited,
 // constants of other types than text as typed literals (dates as date literals, negative numbers
 // in parentheses, so that no "--" opens a comment), parameter markers as markers. A statement
-// longer than the buffer's 9,999 characters fails the optimization.
+// longer than the buffer's 9,999 characters fails the optimization. While the pieces are
+// collected a marker carries its parameter's number ("?", MARK_OPEN, the number, MARK_CLOSE),
+// so that it travels with the texts that copy it; the statement keeps the "?" alone and the
+// node the numbers in the text's order, to send their values.
 #include "engine/front/model/etree.h"
 #include "engine/front/model/nodekind.h"
 #include "engine/front/model/qtree.h"
@@ -18,7 +21,9 @@
 #include "engine/runtime/heap.h"
 #include "engine/runtime/values/data.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -55,15 +60,38 @@ std::string delimited(const char *name) {
     return out + "\"";
 }
 
-// An operand: a parameter marker is a marker; the others write themselves.
+constexpr char MARK_OPEN = '\x01', MARK_CLOSE = '\x02';
+
+// An operand: a parameter marker is a marker with its number; the others write themselves.
 status_t operand(etree_t *x, ptr_list_t *selist, char *buf, int &len) {
     if (!x) {
         ERR_INVARIANT(MOD_OPT, "opt_form_token", "no operand");
         return ST_OK;
     }
     if (x->psr_nodetype() == ET_PARAM)
-        return put(buf, len, "?");
+        return put(buf, len, "?" + std::string(1, MARK_OPEN) +
+                                 std::to_string(static_cast<et_param_t *>(x)->pno) + MARK_CLOSE);
     return x->opt_form_token(selist, buf, len);
+}
+
+status_t form_stmt(opt_remrec_t *rec, char *buf);
+
+// Drops the numbers of the markers in text, collecting them in order when markers is given.
+void strip_markers(char *text, std::vector<std::int16_t> *markers) {
+    char *out = text;
+    for (const char *in = text; *in;) {
+        if (*in != MARK_OPEN) {
+            *out++ = *in++;
+            continue;
+        }
+        const char *end = std::strchr(in, MARK_CLOSE);
+        if (!end)
+            break;
+        if (markers)
+            markers->push_back(static_cast<std::int16_t>(std::atoi(in + 1)));
+        in = end + 1;
+    }
+    *out = '\0';
 }
 
 // The operand list of x, separated.
@@ -138,7 +166,8 @@ etree_t *element(qexpinfo_t *qe, pe_item_t *e) {
 // the node's own output columns become references to them. The node goes in at slot.
 status_t close_statement(qexpinfo_t *qe, qtree_t *owner, bool right, opt_remrec_t *rec, sql_pelist *outputs) {
     char text[OPT_REMOTE_TEXT];
-    if (status_t st = opt_form_stmt(rec, text); st != ST_OK)
+    std::vector<std::int16_t> markers;
+    if (status_t st = opt_form_stmt(rec, text, &markers); st != ST_OK)
         return st;
     auto *cols = opt_mem_ok() ? new (on_heap) sql_pelist(0) : nullptr;
     if (!cols) {
@@ -151,8 +180,10 @@ status_t close_statement(qexpinfo_t *qe, qtree_t *owner, bool right, opt_remrec_
             return ST_NOMEM;
         const char *t = text_at(rec->selects, k);
         auto *name = static_cast<char *>(hm_alloc(std::strlen(t) + 1));
-        if (name)
+        if (name) {
             std::strcpy(name, t);
+            strip_markers(name, nullptr);
+        }
         cols->at(k)->name = name;
         if (outputs && k < outputs->count()) {
             outputs->at(k)->penum = no;
@@ -162,6 +193,15 @@ status_t close_statement(qexpinfo_t *qe, qtree_t *owner, bool right, opt_remrec_
     qt_remtbl_t *remote = psr_get_remtnode(rec->link, text, cols);
     if (!remote)
         return ST_NOMEM;
+    if (!markers.empty()) {
+        remote->params = static_cast<std::int16_t *>(hm_alloc(sizeof(std::int16_t) * markers.size()));
+        if (!remote->params) {
+            opt_nomem("opt_rep_remtbl");
+            return ST_NOMEM;
+        }
+        std::copy(markers.begin(), markers.end(), remote->params);
+        remote->nparams = static_cast<std::int16_t>(markers.size());
+    }
     right ? owner->set_rchild(remote) : owner->set_lchild(remote);
     reset(rec);
     return ST_OK;
@@ -182,7 +222,16 @@ status_t close_input(qexpinfo_t *qe, qtree_t *n, bool right, opt_remrec_t *rec) 
 // ---------------------------------------------------------------------------------------------
 // opt_form_stmt
 
-status_t opt_form_stmt(opt_remrec_t *rec, char *buf) {
+
+status_t opt_form_stmt(opt_remrec_t *rec, char *buf, std::vector<std::int16_t> *markers) {
+    const status_t st = form_stmt(rec, buf);
+    strip_markers(buf, markers);
+    return st;
+}
+
+namespace {
+
+status_t form_stmt(opt_remrec_t *rec, char *buf) {
     int len = 0;
     buf[0] = '\0';
     if (!texts(rec->selects) || !texts(rec->froms))
@@ -225,6 +274,8 @@ status_t opt_form_stmt(opt_remrec_t *rec, char *buf) {
         st = list(" order by ", rec->orders, "", ",");
     return st;
 }
+
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // opt_form_token

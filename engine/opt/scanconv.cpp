@@ -150,6 +150,9 @@ void qt_project_t::chg_tblscan(qexpinfo_t *qe) {
         rec.keyop = -1;
         rec.wholeidx = 1;
         rec.scanpos = SEARCH_EVERY;
+        // No key expressions are built: without them (no covvals) the index scan reads each
+        // entry's row by its row id into the columns the projection registered, so the scan
+        // delivers the same columns as the key expressions would, in the index's order.
         int oldkey = -1;
         tbl->set_iscan(qe, &rec, -1, oldkey);
     }

@@ -28,6 +28,7 @@
 namespace {
 
 constexpr int ROWID_COLUMN = 501;
+constexpr int OID_COLUMN = 0; // a class table's object id, which its row id carries
 constexpr int ORDERED = 6; // capability kind: the index returns rows in key order
 
 std::vector<int> items(const ptr_list_t *list) {
@@ -91,8 +92,14 @@ bool check_over_table(qt_project_t &p, qt_tbl_t *tbl, qexpinfo_t *qe, const ptr_
         return false;
     if (!(several ? first->ismcidxfld(qe, tbl, x) : first->isidxfld(qe, tbl, x)))
         return false;
-    if (several && is_tididx(*x))
-        return false;
+    if (several && is_tididx(*x)) {
+        // A class table's object id: a lookup of one row by its id (no order, no summaries).
+        if (x->keycols[0] != OID_COLUMN || !scan_allows(qe, tbl, *x))
+            return false;
+        desc = 0, uniq = 1, noorder = 1;
+        dtype = DT_INTEGER, width = 4;
+        return true;
+    }
     tblinfo_t *t = qe ? qe->table(tbl->tblno) : nullptr;
     opt_env_t *env = opt_env();
     if (!t || !env)
@@ -396,6 +403,32 @@ static bool column_index(et_fldref_t &ref, qexpinfo_t *qe, qtree_t *node, idxinf
     }
     if (t->temp)
         return false;
+    if (several && f->colid.value() == OID_COLUMN && sm_keyed_by_oid(t->tblid)) {
+        // The row-id pseudo index keyed by the object id, as a restriction's equality gets it:
+        // a join probes it with the outer row's value.
+        status_t st;
+        x->idx_alloc(st, 1);
+        if (!x->keycols || !x->keypos || !x->keytype || !x->keywidth)
+            return false;
+        std::strcpy(x->name, "TIDIDX");
+        std::strcpy(x->type, "U");
+        std::strcpy(x->order, "A");
+        std::strcpy(x->compress, "N");
+        std::strcpy(x->method, "H");
+        x->nkeys = 1;
+        x->keycols[0] = OID_COLUMN;
+        x->keypos[0] = 0;
+        x->keytype[0] = DT_INTEGER;
+        x->keywidth[0] = 4;
+        x->scanpos = 0;
+        x->fixedkey = 1;
+        x->preds = nullptr;
+        x->segid = t->segid;
+        x->idxid[0] = t->tblid;
+        x->tblno = tbl->tblno;
+        x->prefix = 0;
+        return true;
+    }
     status_t st;
     ddm_opt_getallidx(st, t->owner, t->tblname, t->dblink, f->colname, x);
     if (st != ST_OK || !x->keypos || x->nkeys < 1 || x->keypos[0] != 0)

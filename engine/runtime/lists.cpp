@@ -476,7 +476,11 @@ void *gc_t::gc_search(const void *probe) {
     dls_head_t *bucket = &buckets_[bucket_of(hash_fn_(probe))];
     dls_iter_t it(bucket);
     while (auto *e = static_cast<gc_entry_t *>(it.next())) {
-        if (e->compare && e->object && e->compare(e->object, probe) == 1) {
+        if (!e->object) { // a flushed entry leaves its bucket: one still in it is a fault
+            err_trace(MOD_CACHE, "gc_search", "invalid null pointer!");
+            continue;
+        }
+        if (e->compare && e->compare(e->object, probe) == 1) {
             dls_unlink(&e->lru);
             dls_insert(&lru_, &e->lru);
             return e->object;

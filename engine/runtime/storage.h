@@ -153,6 +153,9 @@ class rss_hdl_t : public eng_obj_t {
     // Drops the temporary table id (second is the null id of the caller's pair); 0. Other
     // tables cannot be dropped: -20024.
     virtual status_t tpl_drop_table(rssid_t second, rssid_t id) = 0;
+    // Whether tpl_drop_table would drop the table: 0, or its refusal, asked before anything
+    // else of the table (its catalog rows) changes.
+    virtual status_t tpl_can_drop(rssid_t) { return ST_OK; }
     // A table handle (*out null for an id that no table can have; the answer is then 0).
     virtual status_t tpl_hdl_ctor(int context, rssid_t id, tpl_hdl_t **out) = 0;
     // A scan from the first row; the scan's own status (-20005 for a table that cannot be

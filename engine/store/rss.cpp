@@ -36,6 +36,9 @@ class rss_impl_t final : public rss_hdl_t {
             return temp->drop(id);
         return sm_not_implemented(MOD_TPL, "tpl_drop_table");
     }
+    status_t tpl_can_drop(rssid_t id) override {
+        return temp_of(id) ? status_t(ST_OK) : sm_not_implemented(MOD_TPL, "tpl_drop_table");
+    }
     status_t tpl_hdl_ctor(int, rssid_t id, tpl_hdl_t **out) override;
     status_t tpl_scanhdl_ctor(int, rssid_t id, int, tpl_scanhdl_t **out) override;
     status_t idx_hdl_ctor(int, rssid_t id, int index_id, int, idx_hdl_t **out) override;

@@ -1,7 +1,10 @@
 // The synthesised system catalog tables: column templates, row synthesis, the system table
 // handle and the system table scan; and the operations shared by the read-only tables.
 // syscalctable has one row of one column; sysdatatypes one row per ODBC type the engine's types
-// serve, by data type, with the driver's type names.
+// serve, by data type, with the driver's type names. These two are this system's own additions
+// to the catalog: the driver's SQLGetTypeInfo and its column-less catalog queries ("from
+// davavo.syscalctable where 1 = 0") select from them, and no other catalog table holds rows of
+// that shape.
 //
 //   sys_fill_row        fills a row's requested columns
 //   sys_row_at          the row at a position
@@ -145,7 +148,9 @@ status_t fill_tables(const mm_table_t &t, int column, data_t *value) {
     case 0: return mm_set_int(value, t.id);
     case 1: return mm_set_text(value, t.text);
     case 2: case 3: return set_text(value, sys_schema);
-    case 4: return set_text(value, "T");
+    // The engine's own catalog tables are system tables ("S"), as the dictionary's built-in
+    // rows and the driver's table types have them; the document's classes are tables ("T").
+    case 4: return set_text(value, t.cls ? "T" : "S");
     case 5: return mm_set_int(value, 20);
     case 6: return mm_set_int(value, 0);
     case 7: case 8: case 9: case 10: return set_text(value, "N");

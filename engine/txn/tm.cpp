@@ -30,12 +30,17 @@ void delete_segments(dls_head_t *list) {
         delete seg;
 }
 
-bool on_list(dls_head_t *list, const tds_t *seg) {
-    dls_iter_t it(list);
-    while (void *p = it.next())
-        if (p == seg)
-            return true;
-    return false;
+// The key of an owner's segments: the two fields uid_same compares.
+std::uint64_t owner_key(const qre_uid_t &owner) {
+    return static_cast<std::uint64_t>(owner.tick) << 16 | owner.pid;
+}
+
+// The owner's segments in the record, or null when it has none.
+std::vector<tds_t *> *owned(tm_rec_t *rec, const qre_uid_t &owner) {
+    if (!rec)
+        return nullptr;
+    auto it = rec->tds.find(owner_key(owner));
+    return it == rec->tds.end() ? nullptr : &it->second;
 }
 
 } // namespace
@@ -61,7 +66,11 @@ tm_t::~tm_t() {
 void tm_t::free_record() {
     if (!rec_)
         return;
-    delete_segments(&rec_->tds);
+    for (auto &[key, segs] : rec_->tds)
+        for (tds_t *seg : segs)
+            delete seg;
+    rec_->tds.clear();
+    rec_->segments = 0;
     delete_segments(&rec_->acts);
     delete rec_;
     rec_ = nullptr;
@@ -253,6 +262,18 @@ void tm_t::tm_cleanup(int operation) {
 // ---------------------------------------------------------------------------------------------
 // Transaction data segments
 
+void tm_t::tds_free_owner(const qre_uid_t &owner) {
+    if (!rec_)
+        return;
+    auto it = rec_->tds.find(owner_key(owner));
+    if (it == rec_->tds.end())
+        return;
+    for (tds_t *seg : it->second)
+        delete seg;
+    rec_->segments -= it->second.size();
+    rec_->tds.erase(it);
+}
+
 status_t tds_hdl_t::tds_malloc(int key, int size, void **data) {
     if (size > TDS_DATA) {
         report("tds_malloc", "can't allocate that much");
@@ -261,33 +282,29 @@ status_t tds_hdl_t::tds_malloc(int key, int size, void **data) {
     tm_rec_t *rec = tm ? tm->rec_ : nullptr;
     if (!rec)
         return ST_TDS_NOMEM;
-    const qre_uid_t &curr = tm->curr_;
-    dls_iter_t it(&rec->tds);
-    while (auto *s = static_cast<tds_t *>(it.next())) {
-        if (uid_same(s->owner, owner) && s->key == key)
+    std::vector<tds_t *> &segs = rec->tds[owner_key(owner)];
+    for (const tds_t *s : segs)
+        if (s->key == key)
             report("tds_malloc", "space already alloced!");
-        else if (!uid_same(s->transid, curr))
-            report("tds_malloc", "transid mismatch in tds list!");
-    }
     auto *s = new tds_t;
     if (!s)
         return ST_TDS_NOMEM;
-    s->transid = curr;
+    s->transid = tm->curr_;
     s->owner = owner;
     s->key = static_cast<std::int16_t>(key);
-    dls_append(&rec->tds, &s->link);
+    segs.push_back(s);
+    ++rec->segments;
     seg = s;
     *data = s->data;
     return ST_OK;
 }
 
 status_t tds_hdl_t::tds_bind(int key, void **data) {
-    tm_rec_t *rec = tm ? tm->rec_ : nullptr;
-    if (!rec)
+    std::vector<tds_t *> *segs = owned(tm ? tm->rec_ : nullptr, owner);
+    if (!segs)
         return ST_TDS_NONE;
-    dls_iter_t it(&rec->tds);
-    while (auto *s = static_cast<tds_t *>(it.next())) {
-        if (!uid_same(s->owner, owner) || s->key != key)
+    for (tds_t *s : *segs) {
+        if (s->key != key)
             continue;
         if (!uid_same(s->transid, tm->curr_))
             report("tds_bind", "transid mismatch in tds list!");
@@ -301,11 +318,19 @@ status_t tds_hdl_t::tds_bind(int key, void **data) {
 void tds_hdl_t::tds_release() {
     if (!seg)
         return;
-    // A segment freed with its transaction is no longer on the list: only forget it.
+    // A segment freed with its transaction or its owner is no longer listed: only forget it.
     tm_rec_t *rec = tm ? tm->rec_ : nullptr;
-    if (rec && on_list(&rec->tds, seg)) {
-        dls_unlink(&seg->link);
-        delete seg;
+    if (std::vector<tds_t *> *segs = owned(rec, owner)) {
+        for (auto it = segs->begin(); it != segs->end(); ++it) {
+            if (*it != seg)
+                continue;
+            segs->erase(it);
+            --rec->segments;
+            delete seg;
+            if (segs->empty())
+                rec->tds.erase(owner_key(owner));
+            break;
+        }
     }
     seg = nullptr;
 }

@@ -15,6 +15,8 @@
 //     register_epv       a module's table of clean-up routines (managers 0..25)
 //     register_act       a clean-up action for the current transaction
 //     tm_cleanup         runs the actions flagged for abort (1) or commit (2), frees them
+//     tds_free_owner     frees every segment of an owner (its statement has ended)
+//     tds_count          the segments of the open transaction
 //   tds_hdl_t          a module's handle on its transaction data segments
 //     tds_malloc, tds_bind, tds_release
 //   tm_current, tm_set_current   the engine's transaction manager (made by the statement
@@ -31,6 +33,8 @@
 #include "engine/runtime/uid.h"
 
 #include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 class sm_hdl_t;
 class sm_trans_t;
@@ -64,7 +68,8 @@ struct tmhdl_t {
 };
 static_assert(sizeof(tmhdl_t) == 71 * 4);
 
-// A transaction data segment.
+// A transaction data segment. Action segments are on the record's action list; the others
+// are found by their owner.
 struct tds_t : eng_obj_t {
     tds_t() { dls_init(&link), link.owner = this; }
 
@@ -76,12 +81,14 @@ struct tds_t : eng_obj_t {
     unsigned char data[TDS_DATA]{};
 };
 
-// The current transaction's record: its id, its segments, its clean-up actions.
+// The current transaction's record: its id, its segments by owner (each owner's in the order
+// they were made), its clean-up actions.
 struct tm_rec_t : eng_obj_t {
-    tm_rec_t() { dls_init(&tds), dls_init(&acts); }
+    tm_rec_t() { dls_init(&acts); }
 
     qre_uid_t id{};
-    dls_head_t tds;
+    std::unordered_map<std::uint64_t, std::vector<tds_t *>> tds;
+    std::size_t segments = 0;
     dls_head_t acts;
 };
 
@@ -120,6 +127,10 @@ class tm_t : public eng_obj_t {
     // -11102 when no segment can be made.
     status_t register_act(int manager, int routine, const void *data, int length, int flags);
     void tm_cleanup(int operation);
+    // Frees the segments of owner in the open transaction; a handle bound to one of them
+    // must not be released afterwards.
+    void tds_free_owner(const qre_uid_t &owner);
+    std::size_t tds_count() const { return rec_ ? rec_->segments : 0; }
 
     bool is_open() const { return !uid_same(curr_, null_); }
     bool abort_only() const { return abort_only_; }

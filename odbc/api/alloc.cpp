@@ -111,16 +111,17 @@ void stmt_forget_cursor(odbc_stmt_t *s) {
     reset_fetch(s);
 }
 
+// The statement's work ends with its close, a statement waiting for data at execution
+// included; the cursor is gone even when the engine's close fails.
 SQLRETURN stmt_close(odbc_stmt_t *s, bool dropping) {
     SQLRETURN rc = SQL_SUCCESS;
     if (s->cursor_open) {
         if (int code = sess_close(s))
             rc = set_error(s, code);
-        else
-            s->cursor_open = false;
-        if (rc == SQL_SUCCESS && autocommit_end(s->dbc, SQL_COMMIT) == SQL_ERROR)
-            rc = set_error(s, s->dbc->err);
+        s->cursor_open = false;
     }
+    if (autocommit_end(s->dbc, SQL_COMMIT) == SQL_ERROR && rc == SQL_SUCCESS)
+        rc = set_error(s, s->dbc->err);
     if (!dropping && s->last_exec == EXEC_PREPARED) {
         s->current_row = 0; // the prepared statement and its areas stay
     } else {
@@ -154,7 +155,18 @@ SQLRETURN drv_free_stmt(SQLHSTMT hstmt, SQLUSMALLINT option) {
         s->params.clear();
         param_reset(s);
         return SQL_SUCCESS;
-    default: return stmt_close(s, option == SQL_DROP);
+    default:
+        if (s->state >= S8 && s->state <= S10) { // need data: cancelled first
+            param_reset(s);
+            stmt_after(s, SC_CANCEL, SQL_SUCCESS);
+        }
+        // A dropped statement is gone whatever its close answered: no handle is left to report
+        // on, and a failure would send the driver manager to another handle's diagnostics.
+        if (option == SQL_DROP) {
+            stmt_close(s, true);
+            return SQL_SUCCESS;
+        }
+        return stmt_close(s, false);
     }
 }
 
@@ -207,6 +219,7 @@ SQLRETURN drv_free_connect(SQLHDBC hdbc) {
     }
     env->state = env->head ? E2 : E1;
     conn_attrs_free(c->attrs);
+    sess_forget(c);
     dbc_free(c);
     return SQL_SUCCESS;
 }

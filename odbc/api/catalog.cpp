@@ -215,6 +215,8 @@ const char *const columns_select =
     "decode(nullflag,'Y',1,'N',0)) 'NULLABLE',\tdecode(0,1,'') 'REMARKS' from "
     "davavo.syscolumns ";
 
+// The schema is davavo throughout, also where the driver's original text named "sysqre" for some
+// columns: no schema of that name exists here, and a name of another schema would not resolve.
 const char *const statistics_table =
     " select\tdecode(0,1,'') TABLE_QUALIFIER, \tdavavo.systables.owner TABLE_OWNER, "
     "davavo.systables.tbl TABLE_NAME, \tconvert('smallint',decode (0, 1, '')) NON_UNIQUE, "

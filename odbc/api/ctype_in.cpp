@@ -136,7 +136,7 @@ int char_conv_t::check_param(const ctype_in_t &in, ctype_check_t *out) const {
     default: return ST_INCONSISTENT;
     }
     if (text > TEXT_MAX)
-        return OE_TRUNCATED;
+        return OE_RIGHT_TRUNCATION;
     out->length = static_cast<int>(text) + 1;
     return 0;
 }
@@ -151,8 +151,14 @@ int char_conv_t::c_to_host(const ctype_in_t &in, int capacity, int offset, void 
         return 0;
     std::string piece;
     if (c == SQL_C_CHAR) {
-        piece.assign(static_cast<const char *>(in.buf),
-                     strnlen(static_cast<const char *>(in.buf), static_cast<std::size_t>(len)));
+        // The engine's texts end at a NUL: one inside the given length would cut the value, so
+        // it is refused (NULs only up to the end are the terminator counted in).
+        const char *text = static_cast<const char *>(in.buf);
+        const std::size_t n = strnlen(text, static_cast<std::size_t>(len));
+        for (std::size_t i = n; i < static_cast<std::size_t>(len); ++i)
+            if (text[i])
+                return OE_TEXT_NUL;
+        piece.assign(text, n);
     } else {
         host_val_t v;
         if (int st = c_as_host(c, in.buf, len, &v))
@@ -165,7 +171,7 @@ int char_conv_t::c_to_host(const ctype_in_t &in, int capacity, int offset, void 
     }
     std::size_t end = static_cast<std::size_t>(offset) + piece.size();
     if (offset < 0 || end > TEXT_MAX || end + 1 > static_cast<std::size_t>(capacity))
-        return OE_TRUNCATED;
+        return OE_RIGHT_TRUNCATION;
     std::memcpy(static_cast<char *>(target) + offset, piece.data(), piece.size());
     static_cast<char *>(target)[end] = 0;
     *total = static_cast<int>(end);
@@ -303,7 +309,7 @@ int binary_conv_t::c_to_host(const ctype_in_t &in, int capacity, int offset, voi
             return driver_status(st);
         int n = binary_count(record, sizeof record);
         if (head + n > capacity)
-            return OE_TRUNCATED;
+            return OE_RIGHT_TRUNCATION;
         std::memcpy(static_cast<char *>(target) + head, record + 4, static_cast<std::size_t>(n));
         if (!is_long)
             store(target, static_cast<std::int32_t>(n));
@@ -312,7 +318,7 @@ int binary_conv_t::c_to_host(const ctype_in_t &in, int capacity, int offset, voi
     }
     SQLLEN end = offset + len;
     if (offset < 0 || head + end > capacity || (!is_long && end > HOST_BINARY_MAX))
-        return OE_TRUNCATED;
+        return OE_RIGHT_TRUNCATION;
     std::memcpy(static_cast<char *>(target) + head + offset, in.buf, static_cast<std::size_t>(len));
     if (!is_long)
         store(target, static_cast<std::int32_t>(end));

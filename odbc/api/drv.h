@@ -22,10 +22,23 @@
 //   describe_results                 the output area of a select or call
 //   dbc_transact                     the connection's transaction worker
 //   autocommit_end                   the end of a statement's transaction under autocommit
+//   driver_mutex                     the lock every export runs under
+//   drv_wait_until                   a worker's wait for a change another thread makes
 #pragma once
 
 #include "odbc/api/handles.h"
 #include "odbc/api/state.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+std::recursive_mutex &driver_mutex();
+// Waits on wake, with the driver's lock released, until ready answers true (checked under the
+// lock whenever wake is notified) or the deadline passes; answers ready's last answer.
+bool drv_wait_until(std::condition_variable_any &wake, std::chrono::steady_clock::time_point deadline,
+                    const std::function<bool()> &ready);
 
 SQLRETURN drv_alloc_env(SQLHENV *phenv);
 SQLRETURN drv_alloc_connect(SQLHENV henv, SQLHDBC *phdbc);

@@ -1,6 +1,7 @@
 // The ODBC escape clauses of a statement text, rewritten in place, and the text's class.
 #include "odbc/api/escape.h"
 
+#include "odbc/api/handles.h"
 #include "odbc/api/sqlstate.h"
 
 #include <strings.h>
@@ -69,6 +70,7 @@ struct scanner_t {
     int length;
     int pos = 0;
     int markers = 0;
+    bool unterminated = false; // a quote runs to the end: the parser reports it
 
     bool at(int p, const char *word) const {
         int n = static_cast<int>(std::strlen(word));
@@ -117,8 +119,11 @@ struct scanner_t {
             }
             if (c == '"' || c == '\'') {
                 int end = past_quote(pos);
-                if (end < 0)
-                    return OE_ESCAPE;
+                if (end < 0) {
+                    unterminated = true;
+                    pos = length;
+                    break;
+                }
                 pos = end;
                 continue;
             }
@@ -223,7 +228,7 @@ int esc_rewrite(char *text, int length, int *markers) {
         int tk = s.next(&start);
         switch (tk) {
         case TK_END:
-            if (braces || vendors)
+            if ((braces || vendors) && !s.unterminated)
                 return OE_ESCAPE;
             *markers = s.markers;
             return 0;
@@ -248,16 +253,46 @@ int esc_rewrite(char *text, int length, int *markers) {
     }
 }
 
+namespace {
+
+bool is_word_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; }
+
+// The keyword at *p as a whole word (any case); *p moves past it.
+bool take_keyword(const char **p, const char *word) {
+    const std::size_t n = std::strlen(word);
+    if (strncasecmp(*p, word, n) != 0 || is_word_char((*p)[n]))
+        return false;
+    *p += n;
+    return true;
+}
+
+const char *skip_blanks(const char *p) {
+    while (*p && is_space(*p))
+        ++p;
+    return p;
+}
+
+} // namespace
+
+// COMMIT and ROLLBACK are the ODBC layer's own only as the whole text, with or without WORK;
+// any other text beginning with them is the parser's to judge.
 int stmt_classify(const char *text) {
     const char *p = text;
     while (*p && (is_space(*p) || *p == '(' || *p == '{'))
         ++p;
-    const struct {
-        const char *word;
-        int cls;
-    } words[] = {{"select", 1}, {"call", 2}, {"commit", 3}, {"rollback", 4}};
-    for (const auto &w : words)
-        if (strncasecmp(p, w.word, std::strlen(w.word)) == 0)
-            return w.cls;
-    return 0;
+    if (take_keyword(&p, "select"))
+        return CLS_SELECT;
+    if (take_keyword(&p, "call"))
+        return CLS_CALL;
+    const char *start = skip_blanks(text);
+    for (int cls : {CLS_COMMIT, CLS_ROLLBACK}) {
+        p = start;
+        if (!take_keyword(&p, cls == CLS_COMMIT ? "commit" : "rollback"))
+            continue;
+        p = skip_blanks(p);
+        if (take_keyword(&p, "work"))
+            p = skip_blanks(p);
+        return *p ? CLS_OTHER : cls;
+    }
+    return CLS_OTHER;
 }

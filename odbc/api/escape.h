@@ -11,13 +11,14 @@
 #pragma once
 
 // Rewrites text[0..length) in place. *markers receives the number of '?' outside quotes (escape
-// bodies included). 0, or -21 for an unbalanced brace or vendor clause, an unclosed quote, an
-// unknown escape keyword or a date or time escape without its literal, or -55 (22008) for a
+// bodies included). A quote that is not closed ends the scan with 0, leaving the text from it on
+// as it stands for the parser to report. Else 0, or -21 for an unbalanced brace or vendor
+// clause, an unknown escape keyword or a date or time escape without its literal, or -55 (22008) for a
 // date, time or timestamp literal that is no "yyyy-mm-dd", "hh:mm:ss" or
 // "yyyy-mm-dd hh:mm:ss[.fffffffff]" of a day and time that exist.
 int esc_rewrite(char *text, int length, int *markers);
 
-// Skips blanks, line ends, '(' and '{', then compares the next word without regard to case:
-// "select" 1, "call" 2, "COMMIT" 3, "ROLLBACK" 4, anything else 0. Only the word's own number of
-// characters is compared.
+// Without regard to case: a text whose first word (after blanks, line ends, '(' and '{') is
+// "select" 1 or "call" 2; a text that is exactly COMMIT [WORK] 3 or ROLLBACK [WORK] 4 between
+// blanks; anything else 0.
 int stmt_classify(const char *text);

@@ -44,6 +44,7 @@ int prepare_core(odbc_stmt_t *s, bool direct) {
     s->cls = stmt_classify(s->text);
     if (s->cls == CLS_COMMIT || s->cls == CLS_ROLLBACK)
         return 0;
+    sess_uid_end(s);
     gen_uid(&s->uid);
     if (int code = sess_setisolation(c, isolation_level(c->option(SQL_TXN_ISOLATION)), &s->ca))
         return code;
@@ -97,16 +98,24 @@ SQLRETURN rolled_back(odbc_stmt_t *s) {
 
 } // namespace
 
-// A cursor's statement ends when its cursor closes, or when it fails to open: only then, and
-// only when no other cursor of the connection is still open (a commit closes every cursor),
-// may its transaction end, which lets the other connections of the process go on.
+// A statement's work ends when it has run, when its cursor answers the end of its rows or
+// closes, or when it fails: only then, and only when no other cursor of the connection is still
+// open (a commit closes every cursor), may its transaction end, which lets the other
+// connections of the process go on. The end is the driver's own, not the application's: the
+// statements keep their states.
 SQLRETURN autocommit_end(odbc_dbc_t *c, int type) {
-    if (!autocommit(c))
+    if (!autocommit(c) || !sess_in_transaction(c))
         return SQL_SUCCESS;
     for (const odbc_stmt_t *o = c->head; o; o = o->next)
         if (o->cursor_open)
             return SQL_SUCCESS;
-    return dbc_transact(c, type);
+    if (type == SQL_ROLLBACK)
+        if (int code = sess_markabort(c))
+            return set_error(c, code);
+    if (int code = sess_endtrans(c))
+        return set_error(c, code);
+    c->txn_open = false;
+    return SQL_SUCCESS;
 }
 
 int exec_core(odbc_stmt_t *s) {
@@ -131,31 +140,47 @@ int exec_core(odbc_stmt_t *s) {
     if (s->cls != CLS_SELECT) {
         int code = sess_execute(s);
         s->row_count = s->ca.sqlerrd[2];
-        bool commits = autocommit(c) && s->cls != CLS_CALL;
+        // A failed statement was undone alone: the connection's other cursors stay open.
+        bool ends = autocommit(c) && s->cls != CLS_CALL;
         if (code != 0 && code != SQL_NO_DATA_FOUND) {
             set_error(s, code);
-            if (commits && dbc_transact(c, SQL_ROLLBACK) == SQL_ERROR)
-                return SQL_ERROR;
+            if (ends)
+                autocommit_end(c, SQL_ROLLBACK);
             return SQL_ERROR;
         }
         if (!autocommit(c))
             c->txn_open = true;
-        else if (commits && dbc_transact(c, SQL_COMMIT) == SQL_ERROR)
+        else if (ends && autocommit_end(c, SQL_COMMIT) == SQL_ERROR)
             return set_error(s, c->err);
     }
     if (s->cls != CLS_SELECT && s->cls != CLS_CALL)
         return SQL_SUCCESS;
     s->cursor_open = false;
-    if (!s->out_da && describe_results(s) == SQL_ERROR)
-        return SQL_ERROR;
+    if (!s->out_da && describe_results(s) == SQL_ERROR) {
+        // A marker in the select list takes its type from its value: the open sets the
+        // values, then the result is described.
+        if (s->err != ST_MISSING_PARAMS || !s->in_da)
+            return SQL_ERROR;
+        if (int code = sess_open(s))
+            return set_error(s, code);
+        s->cursor_open = true;
+        if (describe_results(s) == SQL_ERROR || !s->out_da) {
+            const std::int32_t code = s->out_da ? s->err : ST_MISSING_PARAMS;
+            sess_close(s);
+            s->cursor_open = false;
+            return set_error(s, code);
+        }
+    }
     if (!s->out_da)
         return SQL_SUCCESS;
     if (!buffers_laid_out(s->out_da))
         if (int code = layout_fetch_buffer(s))
             return set_error(s, code);
-    if (int code = sess_open(s))
-        return set_error(s, code);
-    s->cursor_open = true;
+    if (!s->cursor_open) {
+        if (int code = sess_open(s))
+            return set_error(s, code);
+        s->cursor_open = true;
+    }
     s->rows_held = 0;
     s->current_row = 0;
     return SQL_SUCCESS;
@@ -184,6 +209,9 @@ SQLRETURN drv_prepare(SQLHSTMT hstmt, SQLCHAR *text, SQLINTEGER cb) {
         rolled_back(s);
         return after_work(s, SC_PREPARE, SQL_ERROR);
     }
+    // Under autocommit a prepared statement holds no transaction until it runs.
+    if (autocommit_end(s->dbc, SQL_COMMIT) == SQL_ERROR)
+        return after_work(s, SC_PREPARE, set_error(s, s->dbc->err));
     return after_work(s, SC_PREPARE, SQL_SUCCESS);
 }
 

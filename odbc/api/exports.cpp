@@ -4,8 +4,6 @@
 
 #include <mutex>
 
-namespace {
-
 // Applications call drivers from several threads, but the engine serves one request at a time
 // and keeps its state (handles, sessions, caches, the transaction) process-wide: every export
 // runs under this one lock. Recursive, because the login dialog's procedure is called from
@@ -15,6 +13,17 @@ std::recursive_mutex &driver_mutex() {
     static auto *mutex = new std::recursive_mutex;
     return *mutex;
 }
+
+// The caller holds the lock once (a worker under an export): the wait releases it.
+bool drv_wait_until(std::condition_variable_any &wake, std::chrono::steady_clock::time_point deadline,
+                    const std::function<bool()> &ready) {
+    std::unique_lock<std::recursive_mutex> lock(driver_mutex(), std::adopt_lock);
+    bool answer = wake.wait_until(lock, deadline, ready);
+    lock.release(); // the export's guard unlocks it
+    return answer;
+}
+
+namespace {
 
 // The worker's answer, given while the driver's lock is held.
 template <class Worker, class... Args> auto locked(Worker worker, Args... args) {

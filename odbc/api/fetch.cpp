@@ -20,8 +20,13 @@ constexpr int COLUMN_MAX = 500;
 int columns(const odbc_stmt_t *s) { return s->out_da ? (s->out_da->n_used < 0 ? -s->out_da->n_used : s->out_da->n_used) : 0; }
 
 // Describes when there is no output area yet; SQL_ERROR when the describe failed.
+// A description asked for outside an execution holds no transaction under autocommit.
 SQLRETURN ensure_described(odbc_stmt_t *s) {
-    return s->out_da ? SQL_SUCCESS : static_cast<SQLRETURN>(describe_results(s));
+    if (s->out_da)
+        return SQL_SUCCESS;
+    const auto rc = static_cast<SQLRETURN>(describe_results(s));
+    autocommit_end(s->dbc, SQL_COMMIT);
+    return rc;
 }
 
 // The name of column i (0-based), up to its slot's end.
@@ -107,8 +112,11 @@ bool put_whole_text(col_binding_t *b, const unsigned char *data, int len, int in
     return true;
 }
 
-// One column value of the current batch row into a binding. 0, -2 or the failure's code. The
+// One column value of the current batch row into a binding. 0, -2 or the failure's code (-20114
+// for a NULL without an indicator to tell it). The
 // converter is looked up once per binding and entry layout (forget_converters).
+constexpr int ST_NULL_NO_INDICATOR = -20114; // 22002
+
 int convert_column(odbc_stmt_t *s, int col, int row, col_binding_t *b) {
     SQLDA *da = s->out_da;
     const int e = col - 1;
@@ -123,6 +131,8 @@ int convert_column(odbc_stmt_t *s, int col, int row, col_binding_t *b) {
     const int len = da->len[e];
     const auto *data = static_cast<const unsigned char *>(da->data[e]) + static_cast<std::size_t>(row) * static_cast<std::size_t>(len);
     int indicator = da->ind[e] ? da->ind[e][row] : 0;
+    if (indicator < 0 && b->len_ptr == &s->spare_len)
+        return ST_NULL_NO_INDICATOR; // nowhere to say the value is NULL
     if (b->native_host != 0 && len >= b->native_host) {
         put_native(b, data, indicator);
         return 0;
@@ -184,6 +194,18 @@ int refill(odbc_stmt_t *s) {
     if (code != 0 && code != SQL_NO_DATA_FOUND)
         return SQL_ERROR;
     return SQL_NO_DATA_FOUND;
+}
+
+// Under autocommit a cursor that has answered the end of its rows has done its work: it is
+// closed in the engine at once and its transaction ends when no other cursor of the
+// connection is open. The statement stays as the application sees it, after its last row.
+void cursor_done(odbc_stmt_t *s) {
+    if (!s->cursor_open || !s->dbc->option(SQL_AUTOCOMMIT))
+        return;
+    if (sess_close(s) == 0)
+        s->cursor_open = false;
+    if (!s->cursor_open)
+        autocommit_end(s->dbc, SQL_COMMIT);
 }
 
 } // namespace
@@ -414,11 +436,10 @@ SQLRETURN drv_fetch(SQLHSTMT hstmt) {
         if (rc == SQL_NO_DATA_FOUND) {
             s->current_row = 0;
             s->end_of_data = true;
-            s->err = SQL_NO_DATA_FOUND;
-            SQLRETURN answer = posted(s, SC_FETCH, SQL_NO_DATA_FOUND);
-            if (s->last_exec == EXEC_DIRECT)
-                da_free(&s->out_da);
-            return answer;
+            // The result's description stays until the statement closes: its transaction
+            // may be over, and the columns are still asked for.
+            cursor_done(s);
+            return posted(s, SC_FETCH, SQL_NO_DATA_FOUND);
         }
     }
     bool truncated = false;
@@ -447,6 +468,8 @@ SQLRETURN drv_get_data(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLSMALLINT c_type, SQ
     if (int code = stmt_check(s, SC_GET_DATA))
         return refuse(s, code);
     s->err = 0;
+    if (s->current_row == 0 && s->end_of_data)
+        return set_error(s, OE_CURSOR_STATE); // after the last row
     if (icol == 0 || icol > columns(s) || icol <= s->cols.highest || icol < s->gets.highest)
         return set_error(s, OE_COLUMN);
     if (value_max < 0)

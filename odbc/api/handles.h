@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct sql_session_t;
@@ -78,6 +79,7 @@ struct odbc_dbc_t : eng_obj_t {
     conn_attr_t *attrs[CONN_ATTRS + 1] = {}; // made on the first connect, ended by null
     bool txn_open = false;
     int cursor_counter = 0;
+    std::thread::id driver; // the thread of the connection's latest statement request
 
     std::int32_t &option(int number) { return options[number - CONN_OPT_FIRST]; }
 };

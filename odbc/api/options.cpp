@@ -161,7 +161,8 @@ SQLRETURN drv_set_stmt_option(SQLHSTMT hstmt, SQLUSMALLINT option, SQLULEN value
         return set_error(s, OE_OPTION);
     if ((option == SQL_NOSCAN || option == SQL_ASYNC_ENABLE) && value > 1)
         return set_error(s, OE_ARGUMENT);
-    // Kept; only SQL_MAX_LENGTH acts (on the next fetch request).
+    // Kept; only SQL_MAX_LENGTH (on the next fetch request) and SQL_QUERY_TIMEOUT (the longest
+    // wait for another connection's transaction) act.
     s->options[option] = static_cast<std::int32_t>(value);
     return set_error(s, OE_NOT_SUPPORTED);
 }

@@ -7,6 +7,7 @@
 #include "odbc/api/sesscall.h"
 #include "odbc/api/sqlstate.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -131,17 +132,17 @@ int put_entry_length(int host_type, int total, int fixed) {
 
 } // namespace
 
+// Only the bindings the text's markers use are walked: a binding left from an earlier text (a
+// parameter for data at execution among them) does not make a text without markers wait.
 int param_walk(odbc_stmt_t *s) {
-    const int highest = s->params.highest;
-    if (highest == 0)
+    if (s->params.highest == 0 || s->markers == 0)
         return SQL_SUCCESS; // no bindings: the engine reports missing parameters itself
-    if (s->markers > 0) {
-        bool gap = highest < s->markers;
-        for (int i = 1; i <= highest && !gap; ++i)
-            gap = !s->params.at(i);
-        if (gap)
-            return set_error(s, OE_PARAM_COUNT);
-    }
+    const int highest = std::min(s->params.highest, s->markers);
+    bool gap = highest < s->markers;
+    for (int i = 1; i <= highest && !gap; ++i)
+        gap = !s->params.at(i);
+    if (gap)
+        return set_error(s, OE_PARAM_COUNT);
     if (s->in_da && s->in_da->n_alloc < highest)
         da_free(&s->in_da);
     if (!s->in_da && !(s->in_da = input_area(highest)))
@@ -272,7 +273,9 @@ SQLRETURN drv_describe_param(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMALLINT *sql
     if (!s->in_da && s->markers > 0) {
         if (!(s->in_da = input_area(s->markers)))
             return set_error(s, OE_NOMEM);
-        if (int code = sess_describe_param(s, s->in_da)) {
+        int code = sess_describe_param(s, s->in_da);
+        autocommit_end(s->dbc, SQL_COMMIT); // the description holds no transaction
+        if (code) {
             da_free(&s->in_da);
             return set_error(s, code);
         }

@@ -168,6 +168,8 @@ const sqlstate_entry_t sqlstate_table[SQLSTATE_ROWS + 1] = {
     {-20049, "S1000", "Keyword used for a name"},
     {-20050, "S1000", "Too many fields specified"},
     {-20051, "S1000", "Too many indexes on this table"},
+    // A numeric overflow is a data exception: 22003, as the driver's own range check (-53)
+    // reports it, not the general S1000, so that applications tell it from a failure.
     {-20052, "22003", "Overflow error"},
     {-20057, "S1000", "No RESOURCE privileges"},
     {-20058, "S1000", "Executing SQL statement for an aborted transaction"},
@@ -239,7 +241,7 @@ const sqlstate_entry_t sqlstate_table[SQLSTATE_ROWS + 1] = {
     {-20225, "S1000", "Exceeding permissible number of connections"},
     {-20226, "S1000", "Bad database handle"},
     {-20227, "S1000", "Invalid host name in connect string"},
-    {-20114, "S1000", "Fetched Value NULL & indicator var not defined."},
+    {-20114, "22002", "Fetched Value NULL & indicator var not defined."},
     {-30001, "S1000", "Query aborted on user request"},
     {-20235, "S1000", "Invalid time stamp string"},
     {-20229, "S1000", "Invalid date value"},
@@ -271,6 +273,31 @@ const sqlstate_entry_t sqlstate_table[SQLSTATE_ROWS + 1] = {
     {-15011, "S1000", "FF: Virtual file cache exceeded"},
     {-15012, "S1000", "FF: Physical file open error"},
     {-15013, "S1000", "FF: Corrupt virtual file handle"},
+    // The engine's codes that have no row above.
+    {-20121, "42000", "No privileges for the operation"},
+    {-20056, "42000", "No DBA privileges"},
+    {-20115, "S1000", "Table or key referenced by a foreign key"},
+    {-20116, "23000", "Constraint violated"},
+    {-20117, "S1000", "Operation not allowed on this table"},
+    {-20118, "S1000", "Constraint already exists"},
+    {-20119, "S1000", "Constraint not found"},
+    {-20120, "S1000", "Constraint name may not begin with sys_"},
+    {-20124, "S1000", "Query cost exceeds the cost limit"},
+    {-20055, "S1000", "No connection for the transaction request"},
+    {-10400, "S1000", "Invalid file size"},
+    {-10002, "S1000", "End of table scan"},
+    {-10101, "S1000", "End of index scan"},
+    {-10920, "S1000", "Duplicate list item"},
+    {-10921, "S1000", "List full"},
+    {-11100, "25000", "Request of another transaction"},
+    {-11102, "S1001", "No memory for transaction data"},
+    {-11103, "S1000", "Transaction data not found"},
+    {-11104, "25000", "Transaction marked for rollback"},
+    {-11109, "S1000", "No transaction handle"},
+    {-11111, "S1009", "Invalid isolation level"},
+    {-40001, "S1000", "Configuration area too small"},
+    {-1, "S1000", "General error"},
+    {-51, "22018", "Text parameter holds a NUL character"},
     {0, nullptr, nullptr},
 };
 
@@ -320,9 +347,11 @@ int sqlstate_report(std::int32_t *slot, char *state, std::int32_t *native, char 
         }
         return 100;
     }
+    // A code without a row still reports itself, as a general error.
+    const sqlstate_entry_t unknown{*slot, "S1000", "General error"};
     const sqlstate_entry_t *row = sqlstate_find(*slot);
     if (!row)
-        return -1;
+        row = &unknown;
     *slot = 0;
     if (native)
         *native = row->code;

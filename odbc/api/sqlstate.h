@@ -3,7 +3,7 @@
 //
 //   odbc_code            the driver's own native codes
 //   sqlstate_entry_t     one row of the table: native code, SQLSTATE, message text
-//   sqlstate_table       the 266 rows in search order, ended by a row whose SQLSTATE is null
+//   sqlstate_table       the 290 rows in search order, ended by a row whose SQLSTATE is null
 //   sqlstate_find        the first row of a code, or null
 //   sqlstate_message     the full message of a row: its prefix, then its text
 //   sqlstate_report      reports and empties one error slot (the work of SQLError)
@@ -48,6 +48,8 @@ enum odbc_code : int {
     OE_COMPLETION = -48,    // S1110
     OE_NULLABLE_OPTION = -49, // S1099
     OE_TXN_STATE = -50,     // 25000
+    OE_TEXT_NUL = -51,      // 22018 a text parameter holds a NUL character
+    OE_RIGHT_TRUNCATION = -57, // 22001
     OE_RANGE = -53,         // 22003
     OE_DATETIME = -55,      // 22008
     OE_AUTHORIZATION = -54, // 28000
@@ -70,7 +72,7 @@ struct sqlstate_entry_t {
     const char *text;
 };
 
-constexpr int SQLSTATE_ROWS = 266;
+constexpr int SQLSTATE_ROWS = 290;
 extern const sqlstate_entry_t sqlstate_table[SQLSTATE_ROWS + 1];
 
 // A linear search from the top: the first row of the code wins.
@@ -82,8 +84,9 @@ const sqlstate_entry_t *sqlstate_find(int code);
 int sqlstate_message(const sqlstate_entry_t &row, char *out, int size);
 
 // Reports the code in *slot. A null state answers -1. An empty slot answers 100 (with "00000"
-// and an empty message when msg_max is above 0). A code without a row answers -1 and stays in
-// the slot. Otherwise the slot is emptied, native and state receive the code and its SQLSTATE
+// and an empty message when msg_max is above 0). A code without a row reports as S1000
+// "General error" under its own number. The slot is emptied, native and state receive the code
+// and its SQLSTATE
 // (state must hold six characters), msg as much of the message as fits msg_max with a
 // terminator (nothing at all for a null msg or a msg_max of 0 or below), msg_len the full
 // length; answers 1 when the message was cut (or none of it fitted), else 0. Null native,

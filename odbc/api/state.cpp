@@ -201,6 +201,10 @@ int after_transact(odbc_stmt_t *s) {
 int stmt_check(const odbc_stmt_t *s, stmt_call call, int option) {
     if (s->state < S1 || s->state > S12)
         return SQL_INVALID_HANDLE;
+    // A statement waiting for data at execution may be closed or freed as it may be cancelled:
+    // an application must always be able to end a statement and its transaction.
+    if (call == SC_FREE_STMT && (option == SQL_CLOSE || option == SQL_DROP) && s->state >= S8 && s->state <= S10)
+        return 0;
     for (const pre_row &row : pre_table) {
         if (row.call != call)
             continue;

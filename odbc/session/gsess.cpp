@@ -148,6 +148,7 @@ class gsess_gateway_t final : public remt_gateway_t {
     }
     status_t markabort(tmhdl_t *tmhdl, SQLCA *ca) override { return gsess_markabort(tmhdl, ca); }
     status_t endtrans(tmhdl_t *tmhdl, SQLCA *ca) override { return gsess_endtrans(tmhdl, ca); }
+    tmhdl_t *conn_tmhdl(sql_conn_t *db) override { return db && db->used ? db->tmhdl : nullptr; }
     sql_conn_t *getcurr() override { return gsess_getcurr(); }
     status_t setcurr(sql_conn_t *db, SQLCA *ca) override { return gsess_setcurr(db, ca); }
     void nop() override { gsess_nop(); }

@@ -311,6 +311,15 @@ status_t rq_desc_init(sql_conn_t *, rq_desc_t **desc, qre_uid_t *stmtuid, std::u
     return ST_OK;
 }
 
+bool sql_conn_in_transaction(const sql_conn_t *slot) {
+    return slot && slot->used && slot->tmhdl && !no_transaction(*slot->tmhdl);
+}
+
+void sess_stmt_end(const qre_uid_t *stmtuid) {
+    if (tm_t *tm = tm_current(); tm && stmtuid)
+        tm->tds_free_owner(*stmtuid);
+}
+
 status_t qre_sqldeclare(sql_conn_t *slot, rq_desc_t *desc, SQLDA *area, SQLCA *ca) {
     sqlca_init(ca);
     if (!slot)
@@ -348,6 +357,12 @@ status_t sql_session_t::request(int rq, sql_conn_t *slot, rq_desc_t *desc, SQLDA
     sqlca_init(ca);
     if (!slot || !slot->used || !slot->rq)
         return set_code(ca, ST_CONN_NOT_OPEN);
+    // The request runs in its own connection's transaction, whichever was current before (a
+    // request of another connection refused in between changes nothing of this one's).
+    if (slot->tmhdl) {
+        curr = last = slot;
+        curtm = slot->tmhdl;
+    }
     if (status_t st = chkconn(ca))
         return st;
     if (need_current && !curr)

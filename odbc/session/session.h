@@ -14,6 +14,8 @@
 //   rq_desc_t              the request descriptor of one statement
 //   sql_session_new, sql_session_delete, get_curtmhdl
 //   rq_desc_alloc, rq_desc_free, rq_desc_init, qre_sqldeclare
+//   sql_conn_in_transaction   whether a slot's transaction handle holds an open transaction
+//   sess_stmt_end          frees what the open transaction keeps for an ended statement
 //   gsess_*                the same operations on the process-wide session of the gateway
 //   gsess_gateway          those operations as the dictionary's remote tables call them (the
 //                          first session installs it with remt_set_gateway)
@@ -125,7 +127,8 @@ struct sql_session_t : eng_obj_t {
     sql_conn_t *getcurr() const { return last; }
     status_t chkconn(SQLCA *ca);
 
-    // Statements: each answers the code it leaves in ca.
+    // Statements: each makes the slot current, runs in its transaction and answers the code it
+    // leaves in ca.
     status_t prepare(sql_conn_t *slot, rq_desc_t *desc, SQLCA *ca);
     status_t execute(sql_conn_t *slot, rq_desc_t *desc, SQLDA *in, SQLCA *ca);
     status_t open(sql_conn_t *slot, rq_desc_t *desc, SQLDA *in, SQLCA *ca);
@@ -159,6 +162,10 @@ void rq_desc_free(rq_desc_t *desc);
 // the id, dynamic byte and text; a null id or text: -20068.
 status_t rq_desc_init(sql_conn_t *slot, rq_desc_t **desc, qre_uid_t *stmtuid, std::uint8_t dynamic,
                       const char *text, SQLCA *ca);
+bool sql_conn_in_transaction(const sql_conn_t *slot);
+// A statement's Stmtuid is never used again (a new text, or the statement freed): the
+// transaction data segments it owns go now rather than at the end of the transaction.
+void sess_stmt_end(const qre_uid_t *stmtuid);
 // The descriptor's own copy of an SQLDA's entries (the buffers stay the caller's).
 status_t qre_sqldeclare(sql_conn_t *slot, rq_desc_t *desc, SQLDA *area, SQLCA *ca);
 

@@ -161,11 +161,16 @@ class CatalogTest(unittest.TestCase):
     def columns(owner=None, table=None, column=None, qualifier=None):
         return lambda h: odbc.SQLColumns(h, *arg(qualifier), *arg(owner), *arg(table), *arg(column))
 
+    @staticmethod
+    def kind_of(name):
+        return "SYSTEM TABLE" if name in SYSTEM_TABLES else "TABLE"
+
     def test_tables(self):
         every = sorted(list(self.doc) + SYSTEM_TABLES)
+        by_type = SYSTEM_TABLES + sorted(self.doc)  # the SELECT's order: type, owner, name
         cases = [
             # owner, table, types: the table names answered
-            (None, None, None, every),
+            (None, None, None, by_type),
             ("davavo", "pipe", None, ["pipe"]),       # exact: the sqltables procedure
             ("DAVAVO", "pipe", None, ["pipe"]),       # the owner is lower-cased
             ("davavo", "nothing", None, []),
@@ -177,10 +182,16 @@ class CatalogTest(unittest.TestCase):
             ("", "pipe", None, []),                    # an empty owner owns nothing
             (None, "pi'pe", None, []),                 # a quote stays inside its literal
             ("davavo", "pi'pe", None, []),
-            (None, None, "'TABLE'", every),
-            (None, None, "'TABLE','VIEW'", every),
+            (None, None, "'TABLE'", sorted(self.doc)),
+            (None, None, "'TABLE','VIEW'", sorted(self.doc)),
+            (None, None, "'TABLE','SYSTEM TABLE'", by_type),
+            (None, None, "'TABLE','VIEW','SYSTEM TABLE'", by_type),
             (None, "%", "'VIEW'", []),
-            (None, None, "'SYSTEM TABLE'", []),
+            (None, None, "'SYSTEM TABLE'", SYSTEM_TABLES),
+            (None, "systab%", "'SYSTEM TABLE'", ["systabauth", "systables"]),
+            (None, "systab%", "TABLE", []),
+            ("davavo", "systables", None, ["systables"]),
+            (None, "systab%", None, ["systabauth", "systables"]),
         ]
         for owner, table, types, names in cases:
             with self.subTest(owner=owner, table=table, types=types):
@@ -189,7 +200,24 @@ class CatalogTest(unittest.TestCase):
                 self.assertEqual([r[2] for r in rows], names)
                 for r in rows:
                     self.assertEqual(r[1], "davavo")
-                    self.assertEqual(r[3], "TABLE")
+                    self.assertEqual(r[3], self.kind_of(r[2]))
+
+    def test_table_types_agree_on_every_path(self):
+        """The exact name (the sqltables procedure), a pattern (the SELECT of the table catalog)
+        and the type list give every table the same type."""
+        _, rows = self.run_catalog(self.tables(None, None, "'SYSTEM TABLE'"))
+        listed_system = {r[2] for r in rows}
+        self.assertEqual(listed_system, set(SYSTEM_TABLES))
+        for name in sorted(list(self.doc) + SYSTEM_TABLES):
+            with self.subTest(table=name):
+                _, exact = self.run_catalog(self.tables("davavo", name))
+                _, pattern = self.run_catalog(self.tables(None, name[:-1] + "%"))
+                pattern = [r for r in pattern if r[2] == name]
+                self.assertEqual(len(exact), 1)
+                self.assertEqual(len(pattern), 1)
+                self.assertEqual(exact[0][3], pattern[0][3])
+                self.assertEqual(exact[0][3], "SYSTEM TABLE" if name in listed_system else "TABLE")
+                self.assertEqual(exact[0][3], self.kind_of(name))
 
     def test_tables_lists_the_owners(self):
         cols, rows = self.run_catalog(self.tables("%"))

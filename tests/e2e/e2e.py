@@ -134,6 +134,12 @@ JOIN_QUERIES = [
     ("select mark from nozzle intersect select mark from nozzle where rating > 150", None),
     ("select tag from pipe minus select p.tag from pipe p, valve v where v.pipe = p.oid",
      "select tag from pipe except select p.tag from pipe p, valve v where v.pipe = p.oid"),
+    # NULL meets NULL in INTERSECT and MINUS
+    ("select equipment, orientation from nozzle intersect select equipment, orientation from nozzle", None),
+    ("select equipment, orientation from nozzle minus select equipment, orientation from nozzle "
+     "where facing = 'RF'",
+     "select equipment, orientation from nozzle except select equipment, orientation from nozzle "
+     "where facing = 'RF'"),
 ]
 
 

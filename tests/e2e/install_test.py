@@ -72,7 +72,8 @@ class InstallTest(unittest.TestCase):
                 ours = [l.split("=>")[1].split()[0] for l in out.splitlines() if "libzor_" in l]
                 self.assertTrue(ours, out)
                 for found in ours:
-                    self.assertEqual(os.path.realpath(os.path.dirname(found)), self.lib)
+                    self.assertIn(os.path.realpath(os.path.dirname(found)),
+                                  (self.lib, os.path.join(self.lib, "xlate")))
 
     def test_translators_lie_together(self):
         for name in ("libdgnconv3.so", "libdgnconv.so", "libdgnxfer.so", "dgnxfer.drx",

@@ -144,9 +144,28 @@ class PyodbcTest(unittest.TestCase):
         self.assertEqual(self.cnxn.getinfo(pyodbc.SQL_DRIVER_ODBC_VER), "02.10")
         self.assertEqual(self.cnxn.getinfo(pyodbc.SQL_DBMS_VER), "04.01.0000")
 
+    def test_two_connections_one_after_the_other(self):
+        # The engine keeps one transaction for the process; under autocommit a cursor that has
+        # read its rows has ended its part, closed or not.
+        with connect(autocommit=True) as a, connect(autocommit=True) as b:
+            n = len(self.tables["pipe"][2])
+            kept = []
+            for _ in range(3):
+                for c in (a, b, self.cnxn):
+                    cur = c.cursor()
+                    self.assertEqual(len(cur.execute("select tag from pipe").fetchall()), n)
+                    kept.append(cur)  # not closed
+            held = a.cursor()
+            held.execute("select tag from pipe").fetchone()  # rows left: the transaction stays
+            with self.assertRaises(pyodbc.Error) as refused:
+                b.cursor().execute("select tag from pipe")
+            self.assertIn("25000", str(refused.exception))
+            held.close()
+            self.assertEqual(len(b.cursor().execute("select tag from pipe").fetchall()), n)
+
     def test_autocommit_and_transactions(self):
-        # The engine keeps one transaction for the process, and a select leaves it open even
-        # under autocommit: end the shared connection's before another connection works.
+        # The engine keeps one transaction for the process: end the shared connection's before
+        # another connection works.
         self.cnxn.commit()
         with connect() as c:  # pyodbc switches autocommit off at connect
             self.assertFalse(c.autocommit)

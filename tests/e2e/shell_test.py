@@ -132,7 +132,7 @@ class ShellTest(unittest.TestCase):
              "S1000", refused, "Execute"),
             ("create table t9 (p, q) as select tag, diameter from pipe", "S1000", refused, "Execute"),
             ("drop table nosuch", "S0002", absent, "Prepare"),
-            ("drop table pipe", "S0002", absent, "Execute"),
+            ("drop table pipe", "S1000", refused, "Execute"),  # the storage layer keeps the table
             ("rename nosuch to t9", "S0002", absent, "Prepare"),
             ("rename pipe to t9", "S1000", refused, "Execute"),
             ("create view v9 as select nothing from pipe", "S1000", "-20006 Column not found/specified", "Prepare"),

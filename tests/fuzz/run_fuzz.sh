@@ -4,6 +4,7 @@
 #   run_fuzz.sh <source dir> <build dir> <clang> <clang++> <seconds> <target>
 # The build runs ZOR_JOBS (default: the number of processors) jobs at once.
 # psr_fuzz: every statement of the parser's table, and one a line of seeds.sql.
+# sql_fuzz: the same, and one a line of seeds_doc.sql.
 # vtd_fuzz: the sample documents, and one a line of seeds.vtd.
 set -euo pipefail
 src=$1 build=$2 cc=$3 cxx=$4 seconds=$5 target=$6
@@ -18,11 +19,16 @@ corpus=$build/${target}_corpus
 mkdir -p "$corpus"
 n=0
 case $target in
-psr_fuzz)
+psr_fuzz | sql_fuzz)
     while IFS= read -r line; do
         case $line in "== "*) n=$((n + 1)); printf '%s' "${line#== }" > "$corpus/case$n.sql" ;; esac
     done < "$src/engine/front/tests/psr_cases.txt"
-    seeds=$src/tests/fuzz/seeds.sql max_len=4096 ;;
+    seeds=$src/tests/fuzz/seeds.sql max_len=4096
+    if [ "$target" = sql_fuzz ]; then
+        while IFS= read -r line; do
+            n=$((n + 1)); printf '%s' "$line" > "$corpus/doc$n.sql"
+        done < "$src/tests/fuzz/seeds_doc.sql"
+    fi ;;
 vtd_fuzz)
     cp "$src"/samples/*.vtd "$corpus/"
     seeds=$src/tests/fuzz/seeds.vtd max_len=16384 ;;

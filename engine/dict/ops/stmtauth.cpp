@@ -297,7 +297,8 @@ bool sql_crindex_t::xec_isauth(const char *user, SQLCA *ca) {
                   ca, ST_TBL_NOTFOUND);
 }
 
-// Dropping an index needs its owner or the administrator.
+// Dropping an index needs its owner or the administrator, as the other catalog objects do
+// (own_or_dba). A check that passed every user would let anyone drop another user's index.
 bool sql_drindex_t::xec_isauth(const char *user, SQLCA *ca) {
     set_code(ca, 0);
     return decide(same(req.idxowner, user) || auth_isdba(user, 0), ca, ST_NEED_DBA);

@@ -2,6 +2,7 @@
 // of sqlproc and sqlprocedurecols carried over fetches with little room.
 #include "engine/dict/ddm.h"
 #include "engine/dict/sqlproc.h"
+#include "engine/runtime/heap.h"
 #include "engine/runtime/hostconv.h"
 #include "engine/runtime/sqlda.h"
 
@@ -234,3 +235,97 @@ TEST(CatalogProcedures, DescriptionsAndUnknownNames) {
 }
 
 } // namespace
+
+namespace {
+
+struct proccol_row_t {
+    std::string name;
+    int kind;
+    std::string tyname;
+    int length;
+    int nullable;
+    bool operator==(const proccol_row_t &) const = default;
+};
+
+// The lists and their items live on the engine heap: one of the test's own.
+class ProcedureMetadata : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        heap_ = new hm_hdl_t(1);
+        prev_ = hm_set_hdl(heap_);
+    }
+    void TearDown() override {
+        hm_set_hdl(prev_);
+        delete heap_;
+    }
+    hm_hdl_t *heap_ = nullptr;
+    hm_hdl_t *prev_ = nullptr;
+};
+
+std::vector<proccol_row_t> rows_of(ptr_list_t *cols) {
+    std::vector<proccol_row_t> out;
+    pl_iter_t it(*cols);
+    while (auto *c = static_cast<ddm_proccol_t *>(it.next()))
+        out.push_back({c->name, c->coltype, c->tyname, c->length, c->nullable});
+    return out;
+}
+
+} // namespace
+
+// The columns of the two base procedures come from their objects' descriptions, in order; the
+// procedure description gives them with the result flag set.
+TEST_F(ProcedureMetadata, TheBaseProceduresDescribeTheirColumns) {
+    const struct {
+        const char *name;
+        std::size_t count;
+        proccol_row_t first, last;
+    } cases[] = {
+        {"sqlproc", 13, {"PROC_QUALIFIER", PROC_IN, "varchar", 32, 1}, {"REMARKS", PROC_RESULT, "varchar", 254, 1}},
+        {"sqlprocedurecols", 21, {"PROC_QUALIFIER", PROC_IN, "varchar", 32, 1}, {"REMARKS", PROC_RESULT, "varchar", 254, 1}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        status_t st = -1;
+        ptr_list_t *cols = nullptr;
+        ddm_get_baseproc(st, c.name, "davavo", &cols);
+        ASSERT_EQ(st, ST_OK);
+        ASSERT_NE(cols, nullptr);
+        const std::vector<proccol_row_t> got = rows_of(cols);
+        ASSERT_EQ(got.size(), c.count);
+        EXPECT_EQ(got.front(), c.first);
+        EXPECT_EQ(got.back(), c.last);
+        int inputs = 0;
+        for (const proccol_row_t &r : got)
+            inputs += r.kind == PROC_IN;
+        EXPECT_EQ(inputs, c.count == 13 ? 6 : 8);
+
+        char owner[DDM_NAME] = "davavo";
+        ptr_list_t *described = reinterpret_cast<ptr_list_t *>(1);
+        int results = 0;
+        st = -1;
+        ddm_get_procinfo(st, c.name, owner, &described, &results);
+        EXPECT_EQ(st, ST_OK);
+        EXPECT_EQ(results, 1);
+        ASSERT_NE(described, nullptr);
+        EXPECT_EQ(rows_of(described), got);
+    }
+    // PROCEDURE_NAME is the one text result that is never NULL.
+    status_t st = -1;
+    ptr_list_t *cols = nullptr;
+    ddm_get_baseproc(st, "sqlproc", "davavo", &cols);
+    ASSERT_EQ(st, ST_OK);
+    const std::vector<proccol_row_t> got = rows_of(cols);
+    EXPECT_EQ(got[8], (proccol_row_t{"PROCEDURE_NAME", PROC_RESULT, "varchar", 32, 0}));
+    EXPECT_EQ(got[1], (proccol_row_t{"PROC_QUALIFIER_LEN", PROC_IN, "smallint", 2, 1}));
+}
+
+TEST_F(ProcedureMetadata, OtherNamesAreNoBaseProcedure) {
+    for (const char *name : {"sqltables", "sqlcolumns", "nothing", ""}) {
+        SCOPED_TRACE(name);
+        status_t st = ST_OK;
+        ptr_list_t *cols = nullptr;
+        ddm_get_baseproc(st, name, "davavo", &cols);
+        EXPECT_EQ(st, -20122); // "procedure not found"
+        EXPECT_EQ(cols, nullptr);
+    }
+}

@@ -888,3 +888,56 @@ TEST_F(Dml, CheckOptionPutsTheStatementKindBack) {
     delete s;
     EXPECT_EQ(temp_tables(), static_cast<int>(std::size(tables)));
 }
+
+namespace {
+
+// The catalog rows of a view of owner OWNER: its systables row, its columns and its text.
+void add_view_rows(test_runner_t *r, const char *id, const char *name, const char *type,
+                   std::vector<std::pair<const char *, const char *>> cols, const char *text) {
+    r->add("systables", {id, name, OWNER, OWNER, type, "0", "0", "N", "N", "N", "N", "Y", "0"});
+    for (std::size_t c = 0; c < cols.size(); ++c)
+        r->add("syscolumns", {std::to_string(c), cols[c].first, name, OWNER, cols[c].second,
+                              std::strcmp(cols[c].second, "varchar") == 0 ? "8" : "10", "0", "Y", std::nullopt});
+    r->add("sysviews", {name, OWNER, OWNER, "0", text});
+}
+
+} // namespace
+
+// Selecting through views: a view on a view gives the rows of both restrictions, the row id of
+// a view's row is the row id of its table's row, and a statement a view cannot take is refused.
+TEST_F(Dml, SelectingThroughViews) {
+    seed();
+    ASSERT_EQ(change("insert into emp (id, code, dno, sal) values (40, 'd40', 2, 400)").status, ST_OK);
+    add_view_rows(runner(), "61", "richer", "V", {{"id", "integer"}, {"sal", "integer"}},
+                  "select id, sal from rich where sal > 200");
+    add_view_rows(runner(), "62", "codes", "V", {{"code", "varchar"}}, "select distinct code from emp");
+    fetched_t f = run("select id, code, sal from rich order by id");
+    ASSERT_EQ(f.status, ST_OK);
+    expect_same(f, oracle_->query("select id, code, sal from emp where sal > 100 order by id"), true, "rich");
+    f = run("select id, sal from richer order by id");
+    ASSERT_EQ(f.status, ST_OK);
+    expect_same(f, oracle_->query("select id, sal from emp where sal > 100 and sal > 200 order by id"), true,
+                "richer");
+    ASSERT_EQ(f.rows.size(), 2u);
+    f = run("select r.id, e.code from richer r, emp e where r.id = e.id order by r.id");
+    ASSERT_EQ(f.status, ST_OK);
+    expect_same(f, oracle_->query("select id, code from emp where sal > 200 order by id"), true, "richer join");
+
+    // The row id through the views is the table's.
+    for (const char *view : {"rich", "richer"}) {
+        fetched_t through = run(std::string("select rowid from ") + view + " where id = 30");
+        fetched_t direct = run("select rowid from emp where id = 30");
+        ASSERT_EQ(through.rows.size(), 1u) << view;
+        ASSERT_EQ(direct.rows.size(), 1u);
+        EXPECT_EQ(through.rows[0][0].str, direct.rows[0][0].str) << view;
+    }
+
+    // A view of distinct rows takes no change; reading it is allowed.
+    EXPECT_EQ(change("delete from codes where code = 'a10'", {}, false).status, -20078);
+    EXPECT_EQ(change("update codes set code = 'x' where code = 'a10'", {}, false).status, -20078);
+    EXPECT_EQ(change("insert into codes (code) values ('z')", {}, false).status, -20078);
+    f = run("select code from codes order by code");
+    ASSERT_EQ(f.status, ST_OK);
+    expect_same(f, oracle_->query("select distinct code from emp order by code"), true, "codes");
+    same_rows(EMP);
+}

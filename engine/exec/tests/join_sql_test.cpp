@@ -96,6 +96,45 @@ TEST_F(JoinsOverTheSample, Subqueries) {
     });
 }
 
+// Correlated subqueries whose correlation comparison sits among further conditions (the outer
+// join of the unnested block is keyed by it), outer references to a nullable column and to the
+// object id, and joins through an object id with a restriction on either side (the inner side
+// looked up by the outer row's value, or the sides exchanged).
+TEST_F(JoinsOverTheSample, KeyedSubqueriesAndJoinsOnObjectIds) {
+    run_all({
+        {"select count(*) from valve v where exists (select * from pipe p where p.oid = v.pipe and p.length > 5)", false},
+        {"select tag from valve v where not exists (select * from pipe p where p.oid = v.pipe and p.length > 5)", false},
+        {"select tag from pipe p where exists (select * from valve v where v.pipe = p.oid and v.cv > 50)", false},
+        {"select tag from pipe p where not exists (select * from valve v where v.pipe = p.oid and v.cv > 50)", false},
+        {"select mark from nozzle n where exists (select * from pipe p where p.fromnozzle = n.oid and p.length < 8 "
+         "and p.diameter > 0.1)",
+         false},
+        {"select tag from pipe p where p.fromnozzle in (select n.oid from nozzle n where n.oid = p.fromnozzle "
+         "and n.rating > 150)",
+         false},
+        {"select tag from pipe p where p.fromnozzle not in (select n.oid from nozzle n where n.oid = p.fromnozzle "
+         "and n.rating > 150)",
+         false},
+        {"select count(*) from valve v, pipe p where v.pipe = p.oid", false},
+        {"select v.tag, p.tag from valve v, pipe p where v.pipe = p.oid and p.length > 5", false},
+        {"select v.tag, p.tag from valve v, pipe p where v.pipe = p.oid and v.cv > 50", false},
+        {"select p.tag, n.mark, e.tag from pipe p, nozzle n, equipment e where p.fromnozzle = n.oid "
+         "and n.equipment = e.oid and e.nozzlecount > 1",
+         false},
+    });
+}
+
+// An uncorrelated EXISTS in a block that reads no column: every row of the block counts once.
+TEST_F(JoinsOverTheSample, UncorrelatedExistsCountsEveryRow) {
+    run_all({
+        {"select count(*) from equipment where exists (select * from valve where cv > 50)", false},
+        {"select count(*) from equipment where not exists (select * from valve where cv > 5000)", false},
+        {"select count(*) from equipment where exists (select * from valve where cv > 5000)", false},
+        {"select count(*) from equipment e, valve v where exists (select * from nozzle where rating > 150)", false},
+        {"select count(*) from pipe where oid in (select pipe from valve) and exists (select * from nozzle)", false},
+    });
+}
+
 // ALL over rows that hold a NULL is never true, and ALL over no rows always is.
 TEST_F(JoinsOverTheSample, AllAndNotInWithNulls) {
     run_all({
@@ -119,6 +158,34 @@ TEST_F(JoinsOverTheSample, SetOperations) {
         {"select equipment, mark from nozzle intersect select equipment, mark from nozzle where facing = 'RF'",
          false},
     });
+}
+
+// INTERSECT and MINUS take two rows as the same when every column is equal or NULL in both.
+TEST_F(JoinsOverTheSample, SetOperationsMatchNullWithNull) {
+    run_all({
+        {"select mark, orientation from nozzle minus select mark, orientation from nozzle where rating = 150",
+         false, "select mark, orientation from nozzle except select mark, orientation from nozzle where rating = 150"},
+        {"select orientation from nozzle intersect select orientation from nozzle order by 1", true},
+        {"select equipment, orientation from nozzle intersect select equipment, orientation from nozzle "
+         "where rating <> 150 order by 1, 2",
+         true},
+        {"select equipment, orientation from nozzle minus select equipment, orientation from nozzle "
+         "where facing = 'RF' order by 1, 2",
+         true,
+         "select equipment, orientation from nozzle except select equipment, orientation from nozzle "
+         "where facing = 'RF' order by 1, 2"},
+        {"select orientation from nozzle where rating = 150 intersect select orientation from nozzle "
+         "where rating = 300 order by 1",
+         true},
+        {"select orientation from nozzle minus select orientation from nozzle where orientation is not null", false,
+         "select orientation from nozzle except select orientation from nozzle where orientation is not null"},
+    });
+    const char *self = "select orientation from nozzle minus select orientation from nozzle";
+    fetched_t f = run(self);
+    EXPECT_EQ(f.status, ST_OK);
+    EXPECT_TRUE(f.rows.empty()) << self;
+    expect_same(f, oracle_->query("select orientation from nozzle except select orientation from nozzle"), false,
+                self);
 }
 
 // The generated document of 100,000 objects: subqueries whose inner side is small after its

@@ -6,6 +6,8 @@
 #include "engine/exec/xec_node.h"
 #include "engine/store/store_impl.h"
 #include "engine/store/temp.h"
+#include "engine/runtime/values/long.h"
+#include "engine/runtime/values/tests/test_values.h"
 #include "platform/framework/tests/fw_test.h"
 
 #include <cmath>
@@ -147,8 +149,22 @@ rows_node_t::rows_node_t(std::vector<dtype_id> types,
     : qtree_t(kids(), qt_base_t{}), s_(new state_t), kind_(kind) {
     registry().emplace_back(s_, [](void *p) { delete static_cast<state_t *>(p); });
     s_->rows = std::move(rows);
-    for (dtype_id t : types)
+    for (dtype_id t : types) {
+        if (t == DT_LVARCHAR || t == DT_LVARBINARY) {
+            auto store = std::make_shared<mem_fld_t::store_t>();
+            std::shared_ptr<data_t> v;
+            if (t == DT_LVARCHAR)
+                v = std::make_shared<with_handle_t<lvc_t>>(store.get());
+            else
+                v = std::make_shared<with_handle_t<lvb_t>>(store.get());
+            v->set_null();
+            s_->cols.push_back(k(v.get()));
+            s_->longs.push_back(store);
+            s_->longs.push_back(v);
+            continue;
+        }
         s_->cols.push_back(k(t == DT_VARCHAR ? v_null(DT_VARCHAR, 30) : v_null(t)));
+    }
 }
 
 etree_t *rows_node_t::get_expr(qexpinfo_t *, int col, qtree_t *&owner) {
@@ -179,6 +195,9 @@ status_t rows_node_t::execute(qexpinfo_t *, std::uint8_t &row) {
         }
         if (v->type() == DT_VARCHAR) {
             EXPECT_EQ(v->host_to_data(r[i]->c_str(), HOST_TEXT, static_cast<int>(r[i]->size()) + 1), ST_OK);
+        } else if (v->type() == DT_LVARCHAR || v->type() == DT_LVARBINARY) {
+            EXPECT_EQ(v->set_long(r[i]->c_str(), static_cast<int>(r[i]->size()) + 1), ST_OK);
+            v->clear_null();
         } else {
             std::int32_t n = std::stoi(*r[i]);
             EXPECT_EQ(v->host_to_data(&n, HOST_INTEGER, 4), ST_OK);

@@ -12,6 +12,7 @@
 #include "engine/runtime/values/fldl_val.h"
 #include "platform/com/com.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,7 +56,9 @@ struct doc_table_t {
 doc_table_t doc_table(const std::string &lower_name);
 
 // A node that delivers the rows the test gives: integers, or texts where the column type is
-// varchar. Its output columns are value objects held by constant nodes.
+// varchar; a long column (lvarchar, lvarbinary) has a field handle over a store of its own,
+// and its cell is the handle's locator. Its output columns are value objects held by constant
+// nodes.
 class rows_node_t : public qtree_t {
   public:
     rows_node_t(std::vector<dtype_id> types, std::vector<std::vector<std::optional<std::string>>> rows,
@@ -84,6 +87,7 @@ class rows_node_t : public qtree_t {
     struct state_t {
         std::vector<et_const_t *> cols;
         std::vector<std::vector<std::optional<std::string>>> rows;
+        std::vector<std::shared_ptr<void>> longs; // the long columns' values and their stores
     };
     state_t *s_;
     int kind_;

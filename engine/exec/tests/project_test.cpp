@@ -4,8 +4,11 @@
 #include "plan_build.h"
 
 #include "engine/front/model/ftrace.h"
+#include "engine/runtime/values/tests/test_values.h"
+#include "engine/runtime/values/vstore.h"
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -203,6 +206,102 @@ TEST_F(IntoTemp, ASecondRowOfASingleRowResultFailsTheFill) {
     a.errmulti = 1;
     a.ttblno = p_->temp_table();
     EXPECT_EQ(run(node(ints({{"1"}, {"2"}}), {pex(0)}, a)), texts{"status -20015"});
+}
+
+namespace {
+
+// Field handles over in-memory stores in place of the storage layer's (which makes none), for
+// the values the projection makes of long values; the stores live until the tests end.
+status_t mem_fld_ctor(int, fld_hdl_t **out) {
+    static std::vector<std::unique_ptr<mem_fld_t::store_t>> stores;
+    stores.push_back(std::make_unique<mem_fld_t::store_t>());
+    *out = new mem_fld_t(stores.back().get());
+    return ST_OK;
+}
+
+class IntoTempLong : public IntoTemp {
+  protected:
+    void SetUp() override {
+        IntoTemp::SetUp();
+        saved_ = data_set_storage({data_storage().rss_hdl_ctor, mem_fld_ctor});
+    }
+    void TearDown() override {
+        data_set_storage(saved_);
+        IntoTemp::TearDown();
+    }
+    data_storage_t saved_{};
+};
+
+// Every row (or the failing status) with each long value as its locator text.
+std::vector<std::string> long_rows(qtree_t *n, qexpinfo_t *qe) {
+    std::vector<std::string> out;
+    for (int guard = 0; guard < 100; ++guard) {
+        std::uint8_t row = 0;
+        if (status_t st = n->execute(qe, row); st != ST_OK) {
+            out.push_back("status " + std::to_string(st));
+            break;
+        }
+        if (!row)
+            break;
+        std::string r;
+        for (int i = 0; i < n->get_nexprs(qe); ++i) {
+            const data_t *v = n->get_peval(qe, i);
+            r += i ? "|" : "";
+            if (!v || v->is_null() || (v->type() != DT_LVARCHAR && v->type() != DT_LVARBINARY)) {
+                r += text_of(v);
+                continue;
+            }
+            char locator[902] = {};
+            EXPECT_EQ(v->get_long(locator, sizeof locator), ST_OK);
+            r += locator;
+        }
+        out.push_back(r);
+    }
+    return out;
+}
+
+} // namespace
+
+// The temporary table keeps each long value as the text of its handle and binds the value to
+// that handle again as each row is read back, NULL staying NULL.
+TEST_F(IntoTempLong, LongValuesAreKeptAsTheTextsOfTheirHandles) {
+    auto *src = new rows_node_t({DT_INTEGER, DT_LVARCHAR, DT_LVARBINARY},
+                                {{"1", "mem1", "mem7"}, {"2", std::nullopt, "mem8"}, {"3", "mem3", std::nullopt}});
+    qt_project_t *n = into(src, 0, {pex(0), pex(1), pex(2)});
+    ASSERT_EQ(n->init(&p_->qe), ST_OK);
+    ASSERT_EQ(n->set_params(0, &p_->qe, nullptr), ST_OK);
+    ASSERT_EQ(n->xec_init_rsshdls(&p_->qe), ST_OK); // the values' field handles
+    const texts want{"1|lvarchar:mem1|lvarbinary:mem7", "2|NULL|lvarbinary:mem8", "3|lvarchar:mem3|NULL"};
+    EXPECT_EQ(long_rows(n, &p_->qe), want);
+    ASSERT_NE(n->attr.lvfvl, nullptr);
+    ASSERT_EQ(n->attr.lvfvl->count(), 3);
+    EXPECT_EQ(n->attr.lvfvl->item(0)->value, n->attr.fvl->item(0)->value); // shared
+    EXPECT_EQ(n->attr.lvfvl->item(1)->value->type(), DT_VARCHAR);
+    EXPECT_EQ(n->attr.lvfvl->item(2)->value->type(), DT_VARCHAR);
+    EXPECT_EQ(temp_tables(), 1);
+    n->xec_resetscans(&p_->qe);
+    EXPECT_EQ(long_rows(n, &p_->qe), want); // read again from the table
+    EXPECT_EQ(src->executes, 3);
+    n->clr_params(0, &p_->qe);
+    EXPECT_EQ(n->attr.lvfvl, nullptr);
+}
+
+TEST_F(IntoTemp, ARowWithoutLongValuesHasNoLongValueRow) {
+    qt_project_t *n = into(ints({{"1"}, {"2"}}), 0, {pex(0)});
+    EXPECT_EQ(run(n), (texts{"1", "2"}));
+    EXPECT_EQ(n->attr.lvfvl, nullptr);
+}
+
+// A handle whose text does not fit the 901 characters fails the fill.
+TEST_F(IntoTempLong, AHandleTextTooLongFailsTheFill) {
+    const std::string locator(895, 'm');
+    qt_project_t *n = into(new rows_node_t({DT_LVARCHAR}, {{locator}}), 0, {pex(0)});
+    ASSERT_EQ(n->init(&p_->qe), ST_OK);
+    ASSERT_EQ(n->set_params(0, &p_->qe, nullptr), ST_OK);
+    ASSERT_EQ(n->xec_init_rsshdls(&p_->qe), ST_OK);
+    const std::vector<std::string> got = long_rows(n, &p_->qe);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], "status " + std::to_string(ST_OVERFLOW));
 }
 
 // The row-id projection notes at most 500 tables; a select list over more is refused.

@@ -6,6 +6,7 @@
 
 #include "engine/front/model/etree.h"
 #include "engine/front/model/ftrace.h"
+#include "engine/dict/remt.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/values/fldl_val.h"
 
@@ -202,6 +203,10 @@ qt_remtbl_t::qt_remtbl_t(const tree_kids_t &kids, const qt_base_t &base, const q
 }
 
 qt_remtbl_t::~qt_remtbl_t() {
+    // The cursor closed and the link's transaction ended before the link record goes.
+    remt_node_end(link, static_cast<rq_desc_t *>(rdesc), static_cast<remt_work_t *>(rwork));
+    rdesc = rwork = nullptr;
+    hm_free(params);
     hm_free(text);
     if (link) // the stored password is the clear one while links have no protected form
         explicit_bzero(link, sizeof *link);

@@ -224,12 +224,18 @@ class qt_remtbl_t : public qtree_t {
     status_t init(qexpinfo_t *ctx) override;
     status_t execute(qexpinfo_t *ctx, std::uint8_t &row) override;
     void xec_resetscans(qexpinfo_t *ctx) override;
+    // The statement's end of its handles: the remote cursor closed, the link's transaction
+    // ended (the statement's heap releases the node without its destructor).
+    status_t xec_clear_rsshdls(qexpinfo_t *ctx) override;
 
     char *text = nullptr;
     char rname[36];
     dblink_t *link = nullptr;
     void *rdesc = nullptr; // the executor's remote request
-    void *rwork = nullptr;
+    void *rwork = nullptr;  // remt_work_t
+    // The statement's parameter numbers of the text's markers, in order (engine heap).
+    std::int16_t *params = nullptr;
+    std::int16_t nparams = 0;
 };
 
 class qt_restrict_t : public qtree_t {
@@ -311,6 +317,9 @@ struct qt_project_attr_t {
     fldl_val_t *fvl = nullptr;
     std::int32_t w3 = 0;
     fld_list_t *fl = nullptr;
+    // INTO TEMP with long values: the row of fvl with each long value replaced by a text that
+    // holds its handle's locator, owning those texts; null when the row holds no long value.
+    fldl_val_t *lvfvl = nullptr;
     std::uint8_t b1 = 0;
     std::uint8_t aggr = 0;      // the builder's byte: the select list holds aggregates
     sql_pelist *grplist = nullptr; // GROUP BY keys, projection-element form

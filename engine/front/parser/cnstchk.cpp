@@ -62,7 +62,10 @@ xec_param_t **new_params(int n, const char *tag) {
     return p;
 }
 
-// The check query of a referential constraint over the key columns: every name delimited.
+// The check query of a referential constraint over the key columns: every name delimited,
+// where the original text wrote the names bare. A bare name that is a keyword, or holds
+// characters a name may not, would make the check query fail to parse; delimited, the query
+// names exactly the catalog's table and columns.
 status_t ref_text(const char *owner, const char *tblname, ptr_list_t *keycols, char *text) {
     char qowner[2 * DDM_NAME + 3], qtbl[2 * DDM_NAME + 3], qcol[2 * DDM_NAME + 3];
     if (!ddm_quoted(qowner, sizeof qowner, owner) || !ddm_quoted(qtbl, sizeof qtbl, tblname))

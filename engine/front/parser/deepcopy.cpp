@@ -233,7 +233,13 @@ qtree_t *qt_tbl_t::psr_copy() {
 
 qtree_t *qt_remtbl_t::psr_copy() {
     qt_remote_t rec{text, rname, link};
-    return finish_q(new qt_remtbl_t(qkids(this), qbase(this), rec), this, "remtbl::psr_copy");
+    auto *copy = new qt_remtbl_t(qkids(this), qbase(this), rec);
+    if (copy && nparams > 0 &&
+        (copy->params = static_cast<std::int16_t *>(hm_alloc(sizeof(std::int16_t) * static_cast<std::size_t>(nparams))))) {
+        std::memcpy(copy->params, params, sizeof(std::int16_t) * static_cast<std::size_t>(nparams));
+        copy->nparams = nparams;
+    }
+    return finish_q(copy, this, "remtbl::psr_copy");
 }
 
 qtree_t *qt_restrict_t::psr_copy() {

@@ -174,8 +174,11 @@ void psr_get_crtbl_cmd(status_t &st, const char *name, sql_fdeflist_t *cols, std
         text[len] = '\0';
     }
     qexpinfo_t qe = query_record(tree);
+    // The CREATE TABLE grammar's two bytes of the environment: the table is a catalog table,
+    // and a column's constraints were being read. The statement keeps them; its execution
+    // reads neither.
     stmt = new sql_crtbl_t(env->owner, env->stmt_owner, name, cols, v1, v2, len, text, qe,
-                           cnstrs, defs2, b, 0, 0, segname, name5);
+                           cnstrs, defs2, b, env->systbl, env->colflag, segname, name5);
     st = stmt ? status_t(ST_OK) : status_t(ST_NOMEM);
 }
 

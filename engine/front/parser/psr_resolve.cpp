@@ -11,6 +11,7 @@
 #include "engine/runtime/conf.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/values/rowid.h"
+#include "engine/txn/tm.h"
 
 #include <cstdio>
 #include <cstring>
@@ -214,8 +215,21 @@ void psr_chk_tbl(status_t &st, tblinfo_t *tbl, int lock, std::uint8_t remote_ok)
     st = ST_TBL_NOTFOUND;
 }
 
+// The catalog's lock before a definition statement: systables read at isolation level 0, then
+// locked exclusively (mode 6). A storage layer without table locks answers -20024: no lock to
+// take, the catalog being read-only.
 void psr_get_tbllock(status_t &st) {
     psr_env_t *env = psr_cur_env;
+    tm_t *tm = tm_current();
+    const int level = tm ? tm->tm_get_isolation() : 0;
+    if (tm) {
+        if (status_t set = tm->tm_set_isolation(0); set != ST_OK) {
+            record(st, set);
+            return;
+        }
+        int stamp = 0;
+        tm->tm_stmt_stamp(&stamp);
+    }
     tblinfo_t t;
     tblinfo_init(&t);
     sys_owner(t.owner);
@@ -224,14 +238,22 @@ void psr_get_tbllock(status_t &st) {
     t.level = static_cast<std::int16_t>(env->level);
     t.blkno = static_cast<std::int16_t>(psr_cur_blk().blkno);
     ddm_get_tblid(st, t.owner, &t, 0);
-    if (st != ST_OK)
+    if (tm) {
+        const status_t restored = tm->tm_set_isolation(level);
+        if (st == ST_OK)
+            st = restored;
+    }
+    if (st != ST_OK) {
+        tblinfo_free(&t);
         return;
+    }
     if (!t.rsshdl && (rss_hdl_ctor(nullptr, t.context, &t.rsshdl) != ST_OK || !t.rsshdl))
         err_trace(MOD_PSR, "rss_hdl_ctor", "no handle");
     if (t.rsshdl && !t.tplhdl && t.rsshdl->tpl_hdl_ctor(t.context, t.tblid, &t.tplhdl) != ST_OK)
         err_trace(MOD_PSR, "tpl_hdl_ctor", "no handle");
-    // The table handle of this storage layer has no table lock: the catalog is read-only.
-    st = ST_OK;
+    st = t.tplhdl ? t.tplhdl->lock_table(6, 0) : status_t(ST_OK);
+    if (st == ST_NOTIMPL)
+        st = ST_OK;
     tblinfo_free(&t);
 }
 

@@ -490,7 +490,9 @@ status_t psr_blk::do_from() {
     if (has_aggr || group_by || having)
         collect_aggrs();
     collect_base_cols();
-    if (count(base_cols) == 0) {
+    // A block with nested predicates reads its tables' row ids even when it reads no column:
+    // the DISTINCT over the joined rows of the unnesting tells the outer rows apart by them.
+    if (count(base_cols) == 0 && (count(jlist) == 0 || psr_refs_remote())) {
         base_cols = nullptr;
         return constant_tables();
     }

@@ -9,6 +9,7 @@
 //   psr_nest         the block's unnesting and tree below its projection
 //   do_orderby       ORDER BY and DISTINCT at the top, with the result's temporary tables
 //   set_shmem        the second projection of SELECT ... INTO TEMP
+#include "engine/front/model/cmpop.h"
 #include "engine/front/model/etree.h"
 #include "engine/front/model/nodekind.h"
 #include "engine/front/parser/grammar/psr_rec.h"
@@ -397,8 +398,10 @@ status_t qt_minus_t::do_qtr(qtree_t *&repl) {
 namespace {
 
 // L INTERSECT R (kind EXISTS) and L MINUS R (NOT EXISTS): L's distinct rows with (without) a
-// row of R equal on every select item. R's WHERE compares its items with L's; L gets the
-// nested predicate, in its HAVING when L groups.
+// row of R equal on every select item. R's WHERE compares its items with L's under the
+// NULL-comparison mark, so that NULL meets NULL as the set operations' rows are the same when
+// every column is equal or NULL in both; L gets the nested predicate, in its HAVING when L
+// groups.
 status_t semi_join(qtree_t *node, int kind, qtree_t *&repl) {
     auto *l = static_cast<qt_project_t *>(node->lq());
     qtree_t *r = node->rq();
@@ -416,7 +419,7 @@ status_t semi_join(qtree_t *node, int kind, qtree_t *&repl) {
         if (f && f->attr.fn == 2 && !f->left && count(lb->from_list))
             f->set_lchild(psr_gettidexpr(lb->from_list->at(0)->tblno));
         etree_t *eq = nullptr;
-        psr_get_relop(st, lc, 0, rc, 1, 0, 0, eq);
+        psr_get_relop(st, lc, CMP_EQ, rc, 1, 0, 1, eq);
         if (st != ST_OK)
             return st;
         if (!eqs) {

@@ -136,3 +136,46 @@ TEST_F(RemoteTexts, AStatementBeyondTheBufferFails) {
     EXPECT_EQ(st, ST_OVERFLOW);
     EXPECT_EQ(opt_env()->st, ST_OVERFLOW);
 }
+
+// The node keeps the statement's parameter numbers of its text's markers, in the text's order;
+// the text itself has the markers alone.
+TEST_F(RemoteTexts, TheMarkersParameterNumbersGoWithTheNode) {
+    auto marker = [&](std::int16_t pno) {
+        return new et_param_t(tree_kids_t{nullptr, nullptr, ids++}, et_value_t{}, et_param_rec_t{pno, -1});
+    };
+    qtree_t *inner = restrict_(proj_scan(0, {"tag", "length"}), add_expr(rel(0, pexpr(0), marker(2))));
+    qtree_t *outer = restrict_(inner, add_expr(rel(3, pexpr(1), marker(0))));
+    qtree_t *top = proj(outer, {add_expr(pexpr(0)), add_expr(pexpr(1))});
+    EXPECT_EQ(shipped(top), "select \"tag\",\"length\" from \"o\".\"pipe\" where (\"tag\" = ?) and (\"length\" > ?) ");
+    qt_remtbl_t *node = nullptr;
+    std::function<void(qtree_t *)> find = [&](qtree_t *n) {
+        if (!n)
+            return;
+        if (n->nodetype() == 1)
+            node = static_cast<qt_remtbl_t *>(n);
+        find(n->left ? n->lq() : nullptr);
+        find(n->right ? n->rq() : nullptr);
+    };
+    find(top);
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(node->nparams, 2);
+    EXPECT_EQ(node->params[0], 2);
+    EXPECT_EQ(node->params[1], 0);
+}
+
+TEST_F(RemoteTexts, AStatementWithoutMarkersHasNoParameterNumbers) {
+    qtree_t *top = restricted(rel(0, pexpr(0), num(1)));
+    shipped(top);
+    std::function<qt_remtbl_t *(qtree_t *)> find = [&](qtree_t *n) -> qt_remtbl_t * {
+        if (!n)
+            return nullptr;
+        if (n->nodetype() == 1)
+            return static_cast<qt_remtbl_t *>(n);
+        qt_remtbl_t *l = find(n->left ? n->lq() : nullptr);
+        return l ? l : find(n->right ? n->rq() : nullptr);
+    };
+    qt_remtbl_t *node = find(top);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->nparams, 0);
+    EXPECT_EQ(node->params, nullptr);
+}

@@ -248,6 +248,8 @@ data_t *bigint_t::data_dup(bool use_new) const {
     return copy;
 }
 
+// The exact integer, not its double: a double prints the same digits only up to 2^53, and a
+// trace of a larger key would show a value the column does not hold.
 void bigint_t::print() const { print_value(*this, value_.to_int64()); }
 
 status_t bigint_t::assign_from(status_t (data_t::*get)(void *, int) const, const data_t &src) {

@@ -42,16 +42,17 @@ TEST_F(SystemTables, TblspacesHasOneRow) {
     EXPECT_EQ(rows_of(SYS_TBLSPACES), (std::vector<std::string>{"0|system"}));
 }
 
+// The classes are tables (T), the engine's own catalog tables system tables (S).
 TEST_F(SystemTables, TablesListsTheCatalogInNameOrder) {
     attach_text(pipe_beam);
     auto rows = rows_of(SYS_TABLES);
     ASSERT_EQ(rows.size(), 10u);
     EXPECT_EQ(rows[0], "101|beam|davavo|davavo|T|20|0|N|N|N|N|Y|0");
     EXPECT_EQ(rows[1], "100|pipe|davavo|davavo|T|20|0|N|N|N|N|Y|0");
-    EXPECT_EQ(rows[2], "9|syscalctable|davavo|davavo|T|20|0|N|N|N|N|Y|0");
-    EXPECT_EQ(rows[4], "10|sysdatatypes|davavo|davavo|T|20|0|N|N|N|N|Y|0");
-    EXPECT_EQ(rows[8], "1|systables|davavo|davavo|T|20|0|N|N|N|N|Y|0");
-    EXPECT_EQ(rows[9], "0|systblspaces|davavo|davavo|T|20|0|N|N|N|N|Y|0");
+    EXPECT_EQ(rows[2], "9|syscalctable|davavo|davavo|S|20|0|N|N|N|N|Y|0");
+    EXPECT_EQ(rows[4], "10|sysdatatypes|davavo|davavo|S|20|0|N|N|N|N|Y|0");
+    EXPECT_EQ(rows[8], "1|systables|davavo|davavo|S|20|0|N|N|N|N|Y|0");
+    EXPECT_EQ(rows[9], "0|systblspaces|davavo|davavo|S|20|0|N|N|N|N|Y|0");
 }
 
 TEST_F(SystemTables, ColumnsOfClassesAndOfSystemTables) {

@@ -103,7 +103,7 @@ TEST_F(EngineValues, CatalogRowsAndIndexKeys) {
     ix_scanhdl_t *scan = nullptr;
     ASSERT_EQ(rss->ix_scanhdl_ctor(0, rssid_t(SYS_TABLES), 0, 0, 1, key.list(), 0, 0, 0, &scan), ST_OK);
     ASSERT_EQ(scan->ix_scan_fetch(0, key.list(), table.list(), nullptr), ST_OK);
-    EXPECT_EQ(table.joined(), "1|systables|T");
+    EXPECT_EQ(table.joined(), "1|systables|S");
     EXPECT_EQ(scan->ix_scan_fetch(0, key.list(), table.list(), nullptr), SM_END_OF_INDEX);
     delete scan;
 

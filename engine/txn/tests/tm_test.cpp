@@ -262,6 +262,46 @@ TEST_F(TmTest, DataSegments) {
     ASSERT_EQ(tm.abort_ur(&hdl), 0);
 }
 
+// Owners come and go inside one open transaction, as statements do under an open cursor:
+// what an ended owner made goes with it, each owner finds its own segments, and the count of
+// segments stays that of the owners still alive.
+TEST_F(TmTest, SegmentsGoWithTheirOwner) {
+    ASSERT_EQ(begin(), 0);
+    qre_uid_t kept;
+    gen_uid(&kept);
+    tds_hdl_t outer(&tm, kept);
+    void *data = nullptr;
+    ASSERT_EQ(outer.tds_malloc(2, 64, &data), 0);
+    static_cast<unsigned char *>(data)[0] = 7;
+    for (int i = 0; i < 5000; ++i) {
+        qre_uid_t owner;
+        gen_uid(&owner);
+        for (int key : {1, 2, 3}) {
+            tds_hdl_t h(&tm, owner);
+            ASSERT_EQ(h.tds_malloc(key, 32, &data), 0);
+            static_cast<unsigned char *>(data)[0] = static_cast<unsigned char>(key);
+        }
+        for (int key : {3, 1, 2}) {
+            tds_hdl_t h(&tm, owner);
+            ASSERT_EQ(h.tds_bind(key, &data), 0);
+            ASSERT_EQ(static_cast<unsigned char *>(data)[0], key);
+        }
+        ASSERT_EQ(tm.tds_count(), 4u);
+        tm.tds_free_owner(owner);
+        ASSERT_EQ(tm.tds_count(), 1u);
+        tds_hdl_t gone(&tm, owner);
+        ASSERT_EQ(gone.tds_bind(1, &data), ST_TDS_NONE);
+    }
+    tds_hdl_t again(&tm, kept);
+    ASSERT_EQ(again.tds_bind(2, &data), 0);
+    EXPECT_EQ(static_cast<unsigned char *>(data)[0], 7);
+    tm.tds_free_owner(kept);
+    tm.tds_free_owner(kept); // nothing left: nothing to free
+    EXPECT_EQ(tm.tds_count(), 0u);
+    ASSERT_EQ(tm.commit_ur(&hdl), 0);
+    EXPECT_EQ(tm.tds_count(), 0u);
+}
+
 TEST(TmCurrent, SetAndRestore) {
     tm_t mine(static_cast<sm_hdl_t *>(nullptr));
     tm_t *before = tm_set_current(&mine);

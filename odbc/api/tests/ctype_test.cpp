@@ -181,7 +181,7 @@ TEST(CtypeCheckParam, HostTypesLengthsAndRefusals) {
     }
     std::string big(901, 'x');
     ctype_check_t out;
-    EXPECT_EQ(conv(SQL_CHAR)->check_param({SQL_C_CHAR, big.c_str(), &nts}, &out), -2);
+    EXPECT_EQ(conv(SQL_CHAR)->check_param({SQL_C_CHAR, big.c_str(), &nts}, &out), -57); // 22001
 }
 
 TEST(CtypeToHost, NumbersAreCheckedAgainstTheirTarget) {
@@ -227,8 +227,8 @@ TEST(CtypeToHost, TextPiecesAppendUpTo900Characters) {
     EXPECT_EQ(offset, 900);
     EXPECT_EQ(std::strlen(reinterpret_cast<const char *>(acc.data())), 900u);
     SQLLEN one = 1;
-    EXPECT_EQ(write(SQL_LONGVARCHAR, SQL_C_CHAR, "b", &one, 901, 900, acc).rc, -2);
-    EXPECT_EQ(write(SQL_CHAR, SQL_C_CHAR, "abcdef", nullptr, 4).rc, -2); // the target's own size
+    EXPECT_EQ(write(SQL_LONGVARCHAR, SQL_C_CHAR, "b", &one, 901, 900, acc).rc, -57);
+    EXPECT_EQ(write(SQL_CHAR, SQL_C_CHAR, "abcdef", nullptr, 4).rc, -57); // the target's own size
     double d = 2.5;
     in_t r = write(SQL_VARCHAR, SQL_C_DOUBLE, &d, nullptr, 23);
     ASSERT_EQ(r.rc, 0);

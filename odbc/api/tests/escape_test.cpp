@@ -23,14 +23,27 @@ TEST(Escape, RewritesInPlaceKeepingTheLength) {
         {"select --(*vendor(Microsoft),product(ODBC) fn ucase(a)*)-- from t",
          "select                                        ucase(a)     from t", 0, 1},
         {"  (select 1)", "  (select 1)", 0, 1},
-        {"selected", "selected", 0, 1}, // only the word's own characters are compared
+        {"selected", "selected", 0, 0}, // a whole word only
+        {"select*from t", "select*from t", 0, 1},
         {"COMMIT", "COMMIT", 0, 3},
         {"rollback work", "rollback work", 0, 4},
+        {"  Commit  Work  ", "  Commit  Work  ", 0, 3},
+        {"\nROLLBACK\t", "\nROLLBACK\t", 0, 4},
+        {"commit work now", "commit work now", 0, 0}, // the parser's syntax error
+        {"rollback to nosuch", "rollback to nosuch", 0, 0},
+        {"commitfoo", "commitfoo", 0, 0},
+        {"rollbackwork", "rollbackwork", 0, 0},
+        {"commit workx", "commit workx", 0, 0},
+        {"commit;", "commit;", 0, 0},
+        {"(commit)", "(commit)", 0, 0},
+        // An unclosed quote is the parser's to report, with what came before it rewritten.
+        {"select 'open from t", "select 'open from t", 0, 1},
+        {"select ? from t where a = 'x?", "select ? from t where a = 'x?", 1, 1},
+        {"select {fn ucase('a)} from t", "select     ucase('a)} from t", 0, 1},
         {"select a } from t", nullptr, 0, 0},
         {"select a *)-- from t", nullptr, 0, 0},
         {"select {x a} from t", nullptr, 0, 0},
         {"select {fn a from t", nullptr, 0, 0},
-        {"select 'open from t", nullptr, 0, 0},
         {"select {d 2024} from t", nullptr, 0, 0},
         {"select --(*vendor(other),product(odbc) fn a*)-- from t", nullptr, 0, 0},
     };

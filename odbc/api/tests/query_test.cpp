@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -231,7 +232,7 @@ TEST(Query, PutDataBeyondItsWorkBuffer) {
     std::string more(2000, 'y');
     EXPECT_EQ(SQLPutData(s.h, more.data(), 2000), SQL_ERROR);
     diag_t d = diag_stmt(s.h);
-    EXPECT_EQ(d.state, "01004");
+    EXPECT_EQ(d.state, "22001");
     EXPECT_EQ(s.state(), S1);
 
     // Binary pieces beyond the buffer are refused as well.
@@ -242,7 +243,7 @@ TEST(Query, PutDataBeyondItsWorkBuffer) {
     std::string bytes(600, '\x5a');
     ASSERT_EQ(SQLPutData(b.h, bytes.data(), 600), SQL_SUCCESS) << diag_stmt(b.h).msg;
     EXPECT_EQ(SQLPutData(b.h, bytes.data(), 600), SQL_ERROR);
-    EXPECT_EQ(diag_stmt(b.h).state, "01004");
+    EXPECT_EQ(diag_stmt(b.h).state, "22001");
 
     // A number comes in one piece.
     stmt_t n(c);
@@ -606,6 +607,12 @@ TEST(Query, DiagnosticsOfFailingStatements) {
         {"select tag from", "37000", -20003, "[Kavora][ODBC Kavora Driver  4.1.0 ][Kavora/SQL] -20003 Syntax error"},
         {"select {fn nothing} from davavo.pipe }", "37000", -21,
          "[Kavora][ODBC Kavora Driver  4.1.0 ] -21 Syntax error in ODBC escape sequence"},
+        // The test user may read the document's tables but holds no other privilege.
+        {"update davavo.pipe set tag = 'x'", "42000", -20121,
+         "[Kavora][ODBC Kavora Driver  4.1.0 ][Kavora/SQL] -20121 No privileges for the operation"},
+        {"grant dba to bob", "42000", -20056, "[Kavora][ODBC Kavora Driver  4.1.0 ][Kavora/SQL] -20056 No DBA privileges"},
+        {"alter log space add file size 300000", "S1000", -10400,
+         "[Kavora][ODBC Kavora Driver  4.1.0 ][Kavora/SQL] -10400 Invalid file size"},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.text);
@@ -890,4 +897,239 @@ TEST(Query, APreparedJoinExecutedAgainAnswersEachTime) {
         most = std::max(most, got.size());
     }
     EXPECT_GT(most, 1u);
+}
+
+// Only COMMIT [WORK] and ROLLBACK [WORK] end the transaction themselves; every other text goes
+// to the parser, which answers its own error, an unclosed quote included.
+TEST(Query, StatementClassesTakeTheWholeText) {
+    conn_t c;
+    stmt_t s(c);
+    const struct {
+        const char *text;
+        const char *state; // null: succeeds
+        int native;
+        const char *message; // the message's end
+    } cases[] = {
+        {"commit", nullptr, 0, ""},
+        {"COMMIT WORK", nullptr, 0, ""},
+        {"  rollback  work ", nullptr, 0, ""},
+        {"Rollback", nullptr, 0, ""},
+        {"commit work now", "37000", -20003, "-20003 Syntax error"},
+        {"rollback to nosuch", "37000", -20003, "-20003 Syntax error"},
+        {"commitfoo", "37000", -20003, "-20003 Syntax error"},
+        {"rollbackwork", "37000", -20003, "-20003 Syntax error"},
+        {"select 'unterminated from davavo.pipe", "37000", -20003, "-20003 Syntax error"},
+        {"select tag from davavo.pipe where tag = 'x", "37000", -20003, "-20003 Syntax error"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.text);
+        SQLRETURN rc = s.exec(k.text);
+        diag_t d = diag_stmt(s.h);
+        if (!k.state) {
+            EXPECT_EQ(rc, SQL_SUCCESS) << d.msg;
+        } else {
+            EXPECT_EQ(rc, SQL_ERROR);
+            EXPECT_EQ(d.state, k.state) << d.msg;
+            EXPECT_EQ(d.native, k.native) << d.msg;
+            const std::string end = k.message;
+            EXPECT_TRUE(d.msg.size() >= end.size() && d.msg.compare(d.msg.size() - end.size(), end.size(), end) == 0) << d.msg;
+        }
+        SQLFreeStmt(s.h, SQL_CLOSE);
+    }
+    // The transaction statements end the connection's transaction: another connection runs.
+    SQLSetConnectOption(c.dbc, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF);
+    ASSERT_EQ(s.exec("select tag from davavo.pipe"), SQL_SUCCESS);
+    SQLFreeStmt(s.h, SQL_CLOSE);
+    conn_t other;
+    stmt_t o(other);
+    EXPECT_EQ(o.exec("select tag from davavo.pipe"), SQL_ERROR);
+    EXPECT_EQ(diag_stmt(o.h).state, "25000");
+    ASSERT_EQ(s.exec("commit work"), SQL_SUCCESS) << diag_stmt(s.h).msg;
+    EXPECT_EQ(o.exec("select tag from davavo.pipe"), SQL_SUCCESS) << diag_stmt(o.h).msg;
+}
+
+// Arguments out of their ranges answer SQL_ERROR with the SQLSTATE of the argument.
+TEST(Query, OutOfRangeArgumentsAnswerTheirStates) {
+    conn_t c;
+    stmt_t s(c);
+    char buf[64];
+    SQLSMALLINT len = 0;
+    const struct {
+        const char *name;
+        std::function<SQLRETURN()> call;
+        bool on_stmt;
+        const char *state;
+    } cases[] = {
+        {"SQLGetInfo 31999", [&] { return SQLGetInfo(c.dbc, 31999, buf, sizeof buf, &len); }, false, "S1096"},
+        {"SQLTransact 5", [&] { return SQLTransact(c.env, c.dbc, 5); }, false, "S1012"},
+        {"SQLTransact 5 of the environment", [&] { return SQLTransact(c.env, nullptr, 5); }, false, ""},
+        {"SQLFreeStmt 4", [&] { return SQLFreeStmt(s.h, 4); }, true, "S1092"},
+        {"SQLSetStmtOption 99", [&] { return SQLSetStmtOption(s.h, 99, 0); }, true, "S1092"},
+        {"SQLSetConnectOption 999", [&] { return SQLSetConnectOption(c.dbc, 999, 0); }, false, "S1092"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(k.call(), SQL_ERROR);
+        diag_t d = k.on_stmt ? diag_stmt(s.h) : k.state[0] ? diag_dbc(c.dbc) : diag_of(c.env);
+        EXPECT_EQ(d.rc, SQL_SUCCESS);
+        EXPECT_EQ(d.state, k.state[0] ? k.state : "S1012");
+        EXPECT_FALSE(d.msg.empty());
+    }
+}
+
+// The answers of the calls around a result's edges: a NULL needs an indicator, nothing is read
+// after the last row, and SQLError answers SQL_NO_DATA when no condition is left.
+TEST(Query, AnswersAtTheEdgesOfAResult) {
+    conn_t c;
+    const char *const null_row = "select length from davavo.pipe where tag = 'CWR-0102-02'";
+    const char *const no_row = "select tag from davavo.pipe where tag = 'none'";
+    const struct {
+        const char *name;
+        const char *text;
+        std::function<SQLRETURN(SQLHSTMT)> call;
+        SQLRETURN rc;
+        const char *state; // what SQLError then reports; "" for SQL_NO_DATA
+    } cases[] = {
+        {"a NULL as text without an indicator", null_row,
+         [](SQLHSTMT h) { char b[16]; SQLFetch(h); return SQLGetData(h, 1, SQL_C_CHAR, b, sizeof b, nullptr); },
+         SQL_ERROR, "22002"},
+        {"a NULL as a double without an indicator", null_row,
+         [](SQLHSTMT h) { double v = 0; SQLFetch(h); return SQLGetData(h, 1, SQL_C_DOUBLE, &v, 0, nullptr); },
+         SQL_ERROR, "22002"},
+        {"a NULL into a bound column without an indicator", null_row,
+         [](SQLHSTMT h) { static char b[16]; SQLBindCol(h, 1, SQL_C_CHAR, b, sizeof b, nullptr); return SQLFetch(h); },
+         SQL_ERROR, "22002"},
+        {"a NULL with an indicator", null_row,
+         [](SQLHSTMT h) {
+             char b[16]; SQLLEN len = 0; SQLFetch(h);
+             SQLRETURN rc = SQLGetData(h, 1, SQL_C_CHAR, b, sizeof b, &len);
+             return rc == SQL_SUCCESS && len == SQL_NULL_DATA ? rc : SQL_ERROR;
+         },
+         SQL_SUCCESS, ""},
+        {"SQLGetData after the last row", no_row,
+         [](SQLHSTMT h) { char b[16]; SQLLEN len; SQLFetch(h); return SQLGetData(h, 1, SQL_C_CHAR, b, sizeof b, &len); },
+         SQL_ERROR, "24000"},
+        {"SQLFetch after the last row", no_row, [](SQLHSTMT h) { SQLFetch(h); return SQLFetch(h); }, SQL_NO_DATA_FOUND, ""},
+        {"a text without markers beside a binding for data at execution", nullptr,
+         [](SQLHSTMT h) {
+             static SQLLEN at_exec = SQL_DATA_AT_EXEC;
+             static char v[8];
+             SQLBindParameter(h, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CHAR, 7, 0, v, 0, &at_exec);
+             return SQLExecDirect(h, (SQLCHAR *)"select tag from davavo.pipe", SQL_NTS);
+         },
+         SQL_SUCCESS, ""},
+        {"SQLFreeStmt(SQL_UNBIND) leaves nothing to report", no_row, [](SQLHSTMT h) { return SQLFreeStmt(h, SQL_UNBIND); },
+         SQL_SUCCESS, ""},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        stmt_t s(c);
+        if (k.text) {
+            ASSERT_EQ(s.exec(k.text), SQL_SUCCESS) << diag_stmt(s.h).msg;
+        }
+        EXPECT_EQ(k.call(s.h), k.rc);
+        diag_t d = diag_stmt(s.h);
+        if (k.state[0]) {
+            EXPECT_EQ(d.rc, SQL_SUCCESS);
+            EXPECT_EQ(d.state, k.state) << d.msg;
+            EXPECT_FALSE(d.msg.empty());
+            d = diag_stmt(s.h);
+        }
+        EXPECT_EQ(d.rc, SQL_NO_DATA_FOUND) << d.state << " " << d.msg;
+    }
+}
+
+// A bound text is the value as given, with its length: a NUL inside it is refused, not cut at;
+// a text too long for the engine fails with 22001; a marker in the select list takes its value.
+TEST(Query, TextParametersAsGiven) {
+    conn_t c;
+    const std::string tag = "CWS-0101-01";
+    const struct {
+        const char *name;
+        const char *text;
+        std::string value;
+        const char *state; // null: runs
+        rows_t rows;
+    } cases[] = {
+        {"the tag", "select tag from davavo.pipe where tag = ?", tag, nullptr, {{tag}}},
+        {"a NUL and more after the tag", "select tag from davavo.pipe where tag = ?", tag + std::string("\0xyz", 4), "22018", {}},
+        {"a NUL inside the tag", "select tag from davavo.pipe where tag = ?", std::string("CWS\0-0101-01", 12), "22018", {}},
+        {"NULs only at the end", "select tag from davavo.pipe where tag = ?", tag + std::string("\0\0", 2), nullptr, {{tag}}},
+        {"900 characters", "select tag from davavo.pipe where tag = ?", std::string(900, 'x'), nullptr, {}},
+        {"901 characters", "select tag from davavo.pipe where tag = ?", std::string(901, 'x'), "22001", {}},
+        {"2000 characters", "select tag from davavo.pipe where tag = ?", std::string(2000, 'x'), "22001", {}},
+        {"a marker in the select list", "select ? from davavo.pipe where oid = 100", "abc", nullptr, {{"abc"}}},
+        {"a marker in the select list and the condition", "select ?, tag from davavo.pipe where tag = ?", tag,
+         nullptr, {{tag, tag}}},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        stmt_t s(c);
+        std::string value = k.value;
+        SQLLEN len = static_cast<SQLLEN>(value.size());
+        const SQLULEN size = value.size() + 1;
+        for (SQLUSMALLINT i = 1; i <= 2; ++i)
+            ASSERT_EQ(SQLBindParameter(s.h, i, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, size, 0, value.data(), len, &len), SQL_SUCCESS);
+        SQLRETURN rc = s.exec(k.text);
+        if (k.state) {
+            EXPECT_EQ(rc, SQL_ERROR);
+            diag_t d = diag_stmt(s.h);
+            EXPECT_EQ(d.state, k.state) << d.msg;
+            EXPECT_FALSE(d.msg.empty());
+            continue;
+        }
+        ASSERT_EQ(rc, SQL_SUCCESS) << diag_stmt(s.h).state << " " << diag_stmt(s.h).msg;
+        SQLSMALLINT n = 0;
+        SQLNumResultCols(s.h, &n);
+        rows_t got;
+        while ((rc = SQLFetch(s.h)) == SQL_SUCCESS) {
+            got.emplace_back();
+            for (int col = 1; col <= n; ++col)
+                got.back().push_back(text_of(s.h, col));
+        }
+        EXPECT_EQ(rc, SQL_NO_DATA_FOUND) << diag_stmt(s.h).msg;
+        EXPECT_EQ(got, k.rows);
+    }
+}
+
+// A CALL binds its constants in the host form of the procedure's parameter types and its
+// markers from the application's parameters in order, again at each execution; a NULL constant
+// reaches the procedure as NULL.
+TEST(Query, CallBindsItsArguments) {
+    conn_t c;
+    stmt_t s(c);
+    EXPECT_EQ(rows_of(s, "{call sqltables('',0,'davavo',6,'pipe',4)}"),
+              (rows_t{{"", "davavo", "pipe", "TABLE", ""}}));
+    EXPECT_EQ(rows_of(s, "call sqltables('',0,'davavo',6,'systables',9)"),
+              (rows_t{{"", "davavo", "systables", "SYSTEM TABLE", ""}}));
+    EXPECT_EQ(rows_of(s, "call sqltables(null,0,'davavo',6,'pipe',4)"),
+              (rows_t{{"", "davavo", "pipe", "TABLE", ""}}));
+    ASSERT_EQ(s.prepare("{call sqltables(?,0,?,6,?,?)}"), SQL_SUCCESS) << diag_stmt(s.h).msg;
+    char qualifier[8] = "", owner[16] = "davavo", name[16] = "";
+    SQLSMALLINT length = 0;
+    SQLLEN nts = SQL_NTS;
+    ASSERT_EQ(SQLBindParameter(s.h, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 32, 0, qualifier, sizeof qualifier, &nts),
+              SQL_SUCCESS);
+    ASSERT_EQ(SQLBindParameter(s.h, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 32, 0, owner, sizeof owner, &nts),
+              SQL_SUCCESS);
+    ASSERT_EQ(SQLBindParameter(s.h, 3, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 32, 0, name, sizeof name, &nts),
+              SQL_SUCCESS);
+    ASSERT_EQ(SQLBindParameter(s.h, 4, SQL_PARAM_INPUT, SQL_C_SSHORT, SQL_SMALLINT, 0, 0, &length, 0, nullptr),
+              SQL_SUCCESS);
+    for (const char *table : {"valve", "nozzle", "syscolumns", "nothing"}) {
+        SCOPED_TRACE(table);
+        std::snprintf(name, sizeof name, "%s", table);
+        length = static_cast<SQLSMALLINT>(std::strlen(table));
+        ASSERT_EQ(SQLExecute(s.h), SQL_SUCCESS) << diag_stmt(s.h).msg;
+        SQLRETURN rc = SQLFetch(s.h);
+        if (std::strcmp(table, "nothing") == 0) {
+            EXPECT_EQ(rc, SQL_NO_DATA_FOUND);
+        } else {
+            ASSERT_EQ(rc, SQL_SUCCESS) << diag_stmt(s.h).msg;
+            EXPECT_EQ(text_of(s.h, 3), table);
+            EXPECT_EQ(text_of(s.h, 4), std::strncmp(table, "sys", 3) == 0 ? "SYSTEM TABLE" : "TABLE");
+            EXPECT_EQ(SQLFetch(s.h), SQL_NO_DATA_FOUND);
+        }
+        ASSERT_EQ(SQLFreeStmt(s.h, SQL_CLOSE), SQL_SUCCESS);
+    }
 }

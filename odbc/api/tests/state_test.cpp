@@ -335,8 +335,12 @@ const case_t cases[] = {
          SQLBindParameter(h.stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CHAR, 20, 0, h.token, 0, &h.at_exec);
          return SQLExecute(h.stmt); }, SQL_ERROR, "S1010", 1},
     {"SQLExecute S3 with data at execution", STMT, S3, [](handles_t &h) {
+         SQLPrepare(h.stmt, (SQLCHAR *)"select oid from davavo.pipe where tag = ?", SQL_NTS);
          SQLBindParameter(h.stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CHAR, 20, 0, h.token, 0, &h.at_exec);
          return SQLExecute(h.stmt); }, SQL_NEED_DATA, "", 8},
+    {"SQLExecute S3 of a text without markers beside data at execution", STMT, S3, [](handles_t &h) {
+         SQLBindParameter(h.stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CHAR, 20, 0, h.token, 0, &h.at_exec);
+         return SQLExecute(h.stmt); }, SQL_SUCCESS, "", 5},
     {"SQLExecute S5 after SQLExecute", STMT, S5p, execute, SQL_ERROR, "24000", 5},
     {"SQLExecute S5 after SQLExecDirect", STMT, S5d, execute, SQL_ERROR, "S1010", 5},
     {"SQLFetch S3", STMT, S3, fetch, SQL_ERROR, "S1010", 3},
@@ -384,6 +388,9 @@ const case_t cases[] = {
     {"SQLFreeStmt close S6 after SQLExecDirect", STMT, S6d, close, SQL_SUCCESS, "", 1},
     {"SQLFreeStmt close S6 after SQLExecute", STMT, S6p, close, SQL_SUCCESS, "", 3},
     {"SQLFreeStmt drop S6", STMT, S6d, drop, SQL_SUCCESS, nullptr, FREED},
+    {"SQLFreeStmt close S8 cancels the need for data", STMT, S8d, close, SQL_SUCCESS, "", 1},
+    {"SQLFreeStmt close S9 cancels the need for data", STMT, S9d, close, SQL_SUCCESS, "", 1},
+    {"SQLFreeStmt drop S10", STMT, S10d, drop, SQL_SUCCESS, nullptr, FREED},
     {"SQLParamData S8", STMT, S8d, param_data, SQL_NEED_DATA, "", 9},
     {"SQLPutData S9", STMT, S9d, put_data, SQL_SUCCESS, "", 10},
     {"SQLPutData S10", STMT, S10d, put_data, SQL_SUCCESS, "", 10},

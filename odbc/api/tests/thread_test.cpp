@@ -1,11 +1,12 @@
 // The driver called from several threads at once: one connection shared by eight threads, and
-// eight threads with a connection each. Every call must answer as it would alone; a statement
-// of another connection may only meet the open transaction (25000) and is then tried again.
+// eight threads with a connection each. Every call must answer as it would alone: a statement
+// of another connection waits for the open transaction to end and never answers 25000.
 #include "odbc/api/tests/fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -67,17 +68,12 @@ long one_round(SQLHDBC dbc, int round, failure_t &failure) {
     return rows;
 }
 
-// Rounds until count of them have read the pipes; rounds that met another connection's
-// transaction are tried again.
+// count rounds that read the pipes; a round that meets another connection's transaction fails.
 void rounds(SQLHDBC dbc, int count, failure_t &failure) {
-    for (int done = 0, round = 0; done < count && !failure.seen; ++round) {
+    for (int round = 0; round < count && !failure.seen; ++round) {
         long rows = one_round(dbc, round, failure);
-        if (rows == -1) {
-            std::this_thread::yield();
-            continue;
-        }
+        if (rows == -1) failure.note("25000 in round " + std::to_string(round));
         if (rows >= 0 && rows != PIPE_ROWS) failure.note("rows: " + std::to_string(rows));
-        ++done;
     }
 }
 
@@ -125,4 +121,58 @@ TEST(Threads, EightThreadsWithAConnectionEach) {
         SQLFreeEnv(env);
     });
     EXPECT_FALSE(failure.seen) << failure.what;
+}
+
+namespace {
+
+// A connection of its own thread that keeps a transaction open (autocommit off) until told.
+struct holder_t {
+    conn_t c;
+    stmt_t s{c};
+    holder_t() {
+        SQLSetConnectOption(c.dbc, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF);
+        s.exec("select tag from davavo.pipe");
+        SQLFreeStmt(s.h, SQL_CLOSE);
+    }
+};
+
+} // namespace
+
+// A statement of another connection waits while another thread drives the transaction's
+// holder: it runs once the holder commits, and answers 25000 only after its query timeout;
+// the holder's own close and commit never wait.
+TEST(Threads, AnotherConnectionWaitsForTheHolderOfTheTransaction) {
+    const struct {
+        const char *name;
+        SQLULEN timeout;     // SQL_QUERY_TIMEOUT of the waiting statement
+        int hold_ms;         // how long the holder's thread keeps the transaction
+        const char *answer;  // the waiting statement's SQLSTATE, "" for success
+    } cases[] = {
+        {"the holder commits soon", 0, 100, ""},
+        {"the holder commits within the timeout", 3, 300, ""},
+        {"the holder outlasts the timeout", 1, 2500, "25000"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        conn_t waiting;
+        stmt_t w(waiting);
+        SQLSetStmtOption(w.h, SQL_QUERY_TIMEOUT, k.timeout); // kept, though answered IM001
+        ASSERT_EQ(w.rec()->options[SQL_QUERY_TIMEOUT], static_cast<std::int32_t>(k.timeout));
+        std::atomic<bool> holding{false};
+        std::string holder_failure;
+        std::thread holder([&] {
+            holder_t h;
+            holding = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(k.hold_ms));
+            if (SQLTransact(h.c.env, h.c.dbc, SQL_COMMIT) != SQL_SUCCESS) holder_failure = "commit";
+        });
+        while (!holding)
+            std::this_thread::yield();
+        SQLRETURN rc = w.exec("select tag from davavo.pipe");
+        const std::string state = rc == SQL_SUCCESS ? "" : diag_stmt(w.h).state;
+        SQLFreeStmt(w.h, SQL_CLOSE);
+        holder.join();
+        EXPECT_EQ(holder_failure, "");
+        EXPECT_EQ(state, k.answer);
+    }
 }
