@@ -34,8 +34,8 @@ std::string document_text() {
     for (int i = 1; i <= object_count; ++i) {
         seed = seed * 1103515245u + 12345u;
         text += i > 1 ? ",\n" : "\n";
-        text += R"({ "id": )" + std::to_string(i) + R"(, "class": "Item", "values": { "Num": )" +
-                std::to_string(i) + R"(, "Grp": )" + std::to_string(i % 10) + R"(, "Val": )" +
+        text += R"({ "id": )" + std::to_string(i) + R"(, "class": "Item", "values": { "Num": )" + std::to_string(i) +
+                R"(, "Grp": )" + std::to_string(i % 10) + R"(, "Val": )" +
                 std::to_string((seed >> 8) % 100000 / 100.0) + R"(, "Cat": "c)" + std::to_string(i % 37) +
                 R"(", "Made": "20)" + std::to_string(10 + i % 15) + "-0" + std::to_string(1 + i % 9) + "-1" +
                 std::to_string(i % 10) + R"(" } })";
@@ -142,16 +142,13 @@ struct plan_t {
     // The projection of Num, Grp and Val over the table scan.
     qtree_t *scan() {
         auto *t = new qt_tbl_t(kids(), qt_base_t{}, 0);
-        return new qt_project_t(kids(t),
-                                qt_base_t{nullptr,
-                                          elements({column(NUM, "integer"), column(GRP, "integer"),
-                                                    column(VAL, "float")}),
-                                          nullptr},
-                                qt_project_attr_t{});
+        return new qt_project_t(
+            kids(t),
+            qt_base_t{nullptr, elements({column(NUM, "integer"), column(GRP, "integer"), column(VAL, "float")}),
+                      nullptr},
+            qt_project_attr_t{});
     }
-    qtree_t *where(qtree_t *child, etree_t *pred) {
-        return new qt_restrict_t(kids(child), qt_base_t{}, expr(pred));
-    }
+    qtree_t *where(qtree_t *child, etree_t *pred) { return new qt_restrict_t(kids(child), qt_base_t{}, expr(pred)); }
     qtree_t *project(qtree_t *child, const std::vector<etree_t *> &exprs, const std::vector<etree_t *> &grp = {}) {
         qt_project_attr_t a;
         for (etree_t *x : exprs)
@@ -222,7 +219,8 @@ long run(sql_select_t *s, SQLCA &ca) {
     return rows;
 }
 
-template <class F> void bm_query(benchmark::State &state, F shape, long expected) {
+template <class F>
+void bm_query(benchmark::State &state, F shape, long expected) {
     if (!store().manager) {
         state.SkipWithError("no document");
         return;
@@ -252,7 +250,12 @@ template <class F> void bm_query(benchmark::State &state, F shape, long expected
 }
 
 void bm_full_scan(benchmark::State &state) {
-    bm_query(state, [](plan_t &p) { return p.project(p.scan(), {p.ref(0), p.ref(2)}); }, object_count);
+    bm_query(
+        state,
+        [](plan_t &p) {
+            return p.project(p.scan(), {p.ref(0), p.ref(2)});
+        },
+        object_count);
 }
 
 void bm_filter_ten_percent(benchmark::State &state) {
@@ -279,7 +282,10 @@ void bm_group_by(benchmark::State &state) {
 
 void bm_order_by(benchmark::State &state) {
     bm_query(
-        state, [](plan_t &p) { return p.project(p.sort(p.scan(), 3, 2, true), {p.ref(0), p.ref(2)}); },
+        state,
+        [](plan_t &p) {
+            return p.project(p.sort(p.scan(), 3, 2, true), {p.ref(0), p.ref(2)});
+        },
         object_count);
 }
 
@@ -290,7 +296,7 @@ void bm_scalar_functions(benchmark::State &state) {
         [](plan_t &p) {
             etree_t *day = p.call("dayofyear", {p.call("convert", {p.text("date"), p.ref(1)})});
             return p.project(p.text_scan(), {p.call("upper", {p.ref(0)}),
-                                              p.call("substr", {p.ref(0), p.integer(2), p.integer(2)}), day});
+                                             p.call("substr", {p.ref(0), p.integer(2), p.integer(2)}), day});
         },
         object_count);
 }

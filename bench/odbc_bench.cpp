@@ -182,7 +182,8 @@ int run_size(const std::vector<item_t> &all, int objects, const char *only, FILE
         std::printf("%7d: %s\n", objects, pair.ours ? "no SQLite ODBC connection" : "no ZorODBC connection");
         return 1;
     }
-    const long filtered = std::count_if(items.begin(), items.end(), [](const item_t &it) { return it.qty && *it.qty < 100; });
+    const long filtered = std::count_if(items.begin(), items.end(),
+                                        [](const item_t &it) { return it.qty && *it.qty < 100; });
     std::vector<int> groups;
     for (const item_t &it : items)
         groups.push_back(it.grp ? *it.grp : -1);
@@ -243,7 +244,8 @@ int main(int argc, char **argv) {
         int status = 0;
         ok = waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0 && ok;
     }
-    std::printf("\n|    rows | shape   | ZorODBC ms | SQLite  ms |   ratio |\n|---------|---------|------------|------------|---------|\n%s",
-                summary.c_str());
+    std::printf(
+        "\n|    rows | shape   | ZorODBC ms | SQLite  ms |   ratio |\n|---------|---------|------------|------------|---------|\n%s",
+        summary.c_str());
     return ok ? 0 : 1;
 }

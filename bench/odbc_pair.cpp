@@ -33,7 +33,8 @@ odbc_pair_t::odbc_pair_t(const std::string &document, const std::function<bool(s
     write_file(dir_ / "odbcinst.ini", "[ZorODBC]\nDriver = " ZOR_DRIVER_PATH "\n"
                                       "[SQLite3]\nDriver = " ZOR_SQLITE_DRIVER_PATH "\n");
     write_file(dir_ / "odbc.ini", "[ours]\nDriver = ZorODBC\nHost = localhost\nDatabase = document\nUser ID = davavo\n"
-                                  "[theirs]\nDriver = SQLite3\nDatabase = " + (dir_ / "document.db").string() + "\n");
+                                  "[theirs]\nDriver = SQLite3\nDatabase = " +
+                                      (dir_ / "document.db").string() + "\n");
     setenv("ODBCSYSINI", dir_.c_str(), 1);
     setenv("ODBCINI", (dir_ / "odbc.ini").c_str(), 1);
     setenv("VTD_ACTIVE_DOCUMENT", (dir_ / "document.vtd").c_str(), 1);

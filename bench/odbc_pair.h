@@ -35,7 +35,6 @@ class odbc_pair_t {
     SQLHDBC ours = nullptr, sqlite = nullptr;
 
   private:
-
     std::filesystem::path dir_;
     SQLHENV env_ = nullptr;
 };

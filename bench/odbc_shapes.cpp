@@ -40,9 +40,9 @@
 
 namespace {
 
-constexpr int LIMIT = 10;    // seconds of one execution of ours
+constexpr int LIMIT = 10;       // seconds of one execution of ours
 constexpr int THEIR_LIMIT = 30; // ... of SQLite's
-constexpr int TEXTS = 300;   // statements of the ad-hoc and cached classes
+constexpr int TEXTS = 300;      // statements of the ad-hoc and cached classes
 constexpr int EQUIPMENT = 1000;
 
 // The valves and the equipment; valve j names pipe (13 j) mod the pipe count (none when j is a
@@ -80,9 +80,11 @@ struct plant_t {
     }
     bool fill(sqlite3 *db) const {
         if (!pipes.fill(db, true) ||
-            sqlite3_exec(db, "CREATE TABLE valve (oid INTEGER PRIMARY KEY, piperef INTEGER, kind TEXT, itemnum INTEGER, bore INTEGER);"
-                             "CREATE TABLE equip (oid INTEGER PRIMARY KEY, weight REAL, area INTEGER)",
-                         nullptr, nullptr, nullptr) != SQLITE_OK)
+            sqlite3_exec(
+                db,
+                "CREATE TABLE valve (oid INTEGER PRIMARY KEY, piperef INTEGER, kind TEXT, itemnum INTEGER, bore INTEGER);"
+                "CREATE TABLE equip (oid INTEGER PRIMARY KEY, weight REAL, area INTEGER)",
+                nullptr, nullptr, nullptr) != SQLITE_OK)
             return false;
         sqlite3_stmt *v = nullptr, *e = nullptr;
         sqlite3_prepare_v2(db, "INSERT INTO valve VALUES (?, ?, ?, ?, ?)", -1, &v, nullptr);
@@ -225,10 +227,16 @@ std::vector<query_t> queries(const plant_t &pl) {
     auto add = [&](const char *cls, const char *name, std::string ours, std::string theirs = {}) {
         q.push_back({cls, name, std::move(ours), std::move(theirs), {}});
     };
-    auto pipe_lookup = [p0, n](int k) { return "select tag, fromnozzle from pipe where oid = " + std::to_string(p0 + (7919L * k) % n); };
-    auto item_lookup = [n](int k) { return "select num, cat from item where oid = " + std::to_string(1 + (7919L * k) % n); };
+    auto pipe_lookup = [p0, n](int k) {
+        return "select tag, fromnozzle from pipe where oid = " + std::to_string(p0 + (7919L * k) % n);
+    };
+    auto item_lookup = [n](int k) {
+        return "select num, cat from item where oid = " + std::to_string(1 + (7919L * k) % n);
+    };
     auto texts = [](std::function<std::string(int)> f) {
-        return [f](odbc_pair_t &pair, bool side, bool check) { return run_texts(side ? pair.sqlite : pair.ours, f, check); };
+        return [f](odbc_pair_t &pair, bool side, bool check) {
+            return run_texts(side ? pair.sqlite : pair.ours, f, check);
+        };
     };
     q.push_back({"adhoc", "pipe by oid", {}, {}, texts(pipe_lookup)});
     q.push_back({"adhoc", "item by oid", {}, {}, texts(item_lookup)});
@@ -245,7 +253,8 @@ std::vector<query_t> queries(const plant_t &pl) {
     add("point", "tag =", "select tag from pipe where tag = 'P777'");
     add("point", "oid range", "select num, val from item where oid between 500 and 600");
     add("point", "qty range", "select num from item where qty between 100 and 110");
-    add("point", "pipe oid range", "select tag from pipe where oid >= " + num(p0 + 100) + " and oid < " + num(p0 + 200));
+    add("point", "pipe oid range",
+        "select tag from pipe where oid >= " + num(p0 + 100) + " and oid < " + num(p0 + 200));
 
     add("selective", "qty < 50", "select num, val from item where qty < 50");
     add("selective", "cat and grp", "select num, cat from item where cat = 'c3' and grp < 5");
@@ -303,8 +312,10 @@ std::vector<query_t> queries(const plant_t &pl) {
     add("in list", "oid in",
         "select tag from pipe where oid in (" + num(p0 + 1) + ", " + num(p0 + 100) + ", " + num(p0 + 1000) + ")");
 
-    add("in sub", "pipe in valves", "select count(*) from pipe where oid in (select piperef from valve where kind = 'k1')");
-    add("in sub", "nozzle in pipes", "select count(*) from nozzle where oid in (select fromnozzle from pipe where tag like 'P1%')");
+    add("in sub", "pipe in valves",
+        "select count(*) from pipe where oid in (select piperef from valve where kind = 'k1')");
+    add("in sub", "nozzle in pipes",
+        "select count(*) from nozzle where oid in (select fromnozzle from pipe where tag like 'P1%')");
     add("in sub", "in join",
         "select count(*) from nozzle where oid in (select p.fromnozzle from pipe p, valve v where v.piperef = p.oid and v.kind = 'k2')");
     add("in sub", "correlated",
@@ -313,19 +324,24 @@ std::vector<query_t> queries(const plant_t &pl) {
     add("not in sub", "nulls inside", "select count(*) from pipe where oid not in (select piperef from valve)");
     add("not in sub", "no nulls",
         "select count(*) from pipe where oid not in (select piperef from valve where piperef is not null)");
-    add("not in sub", "nozzle", "select count(*) from nozzle where oid not in (select fromnozzle from pipe where tag like 'P1%')");
+    add("not in sub", "nozzle",
+        "select count(*) from nozzle where oid not in (select fromnozzle from pipe where tag like 'P1%')");
     add("not in sub", "correlated",
         "select count(*) from item i where i.grp not in (select v.bore from valve v where v.itemnum = i.num)");
 
     add("exists", "by oid",
         "select count(*) from valve v where exists (select * from pipe p where p.oid = v.piperef and p.fromnozzle < " +
             num(z0 + n / 4) + ")");
-    add("exists", "by column", "select count(*) from nozzle n where exists (select * from pipe p where p.fromnozzle = n.oid and p.tag like 'P1%')");
-    add("exists", "valves of kind", "select count(*) from pipe p where exists (select * from valve v where v.piperef = p.oid and v.kind = 'k3')");
+    add("exists", "by column",
+        "select count(*) from nozzle n where exists (select * from pipe p where p.fromnozzle = n.oid and p.tag like 'P1%')");
+    add("exists", "valves of kind",
+        "select count(*) from pipe p where exists (select * from valve v where v.piperef = p.oid and v.kind = 'k3')");
     add("exists", "uncorrelated", "select count(*) from equip where exists (select * from valve where kind = 'k4')");
 
-    add("not exists", "nozzle no pipe", "select count(*) from nozzle n where not exists (select * from pipe p where p.fromnozzle = n.oid)");
-    add("not exists", "pipe no valve", "select count(*) from pipe p where not exists (select * from valve v where v.piperef = p.oid)");
+    add("not exists", "nozzle no pipe",
+        "select count(*) from nozzle n where not exists (select * from pipe p where p.fromnozzle = n.oid)");
+    add("not exists", "pipe no valve",
+        "select count(*) from pipe p where not exists (select * from valve v where v.piperef = p.oid)");
     add("not exists", "by oid",
         "select count(*) from valve v where not exists (select * from pipe p where p.oid = v.piperef and p.tag like 'P2%')");
 
@@ -335,9 +351,11 @@ std::vector<query_t> queries(const plant_t &pl) {
     add("scalar", "max", "select num from item where val = (select max(val) from item)");
 
     add("union", "union", "select grp from item where qty < 100 union select bore from valve");
-    add("union", "union all", "select num from item where qty < 100 union all select itemnum from valve where kind = 'k1'");
-    add("union", "texts", "select tag from pipe where oid < " + num(p0 + 1000) + " union select mark from nozzle where oid < " +
-                             num(z0 + 1000));
+    add("union", "union all",
+        "select num from item where qty < 100 union all select itemnum from valve where kind = 'k1'");
+    add("union", "texts",
+        "select tag from pipe where oid < " + num(p0 + 1000) + " union select mark from nozzle where oid < " +
+            num(z0 + 1000));
     for (query_t &e : q)
         if (!e.run) {
             const std::string ours = e.ours, theirs = e.theirs.empty() ? e.ours : e.theirs;
@@ -512,12 +530,12 @@ int main(int argc, char **argv) {
                 order.push_back(q.cls);
             double &w = worst[q.cls];
             if (r.theirs < 0 && r.ours >= 0) {
-                std::snprintf(line, sizeof line, "| %7d | %-10s | %-18s | %10s | %10s | %7s |\n", objects, q.cls.c_str(),
-                              q.name.c_str(), "", "unfinished", "");
+                std::snprintf(line, sizeof line, "| %7d | %-10s | %-18s | %10s | %10s | %7s |\n", objects,
+                              q.cls.c_str(), q.name.c_str(), "", "unfinished", "");
             } else if (r.ours < 0) {
                 ok = false;
-                std::snprintf(line, sizeof line, "| %7d | %-10s | %-18s | %10s | %10s | %7s |\n", objects, q.cls.c_str(),
-                              q.name.c_str(), r.theirs < 0 ? "differs" : "unfinished", "", "");
+                std::snprintf(line, sizeof line, "| %7d | %-10s | %-18s | %10s | %10s | %7s |\n", objects,
+                              q.cls.c_str(), q.name.c_str(), r.theirs < 0 ? "differs" : "unfinished", "", "");
                 w = INFINITY;
                 ratios.push_back(INFINITY);
             } else {

@@ -28,22 +28,32 @@ class no_catalog_t final : public cat_runner_t {
 
   public:
     void open(status_t &st, const char *, const qre_uid_t *, int, const char *, const cat_vars_t *,
-              SQLCA *ca) override { refuse(st, ca); }
+              SQLCA *ca) override {
+        refuse(st, ca);
+    }
     void fetch(status_t &st, const char *, const qre_uid_t *, int, const char *, const cat_vars_t &,
-               SQLCA *ca) override { refuse(st, ca); }
+               SQLCA *ca) override {
+        refuse(st, ca);
+    }
     void close(status_t &st, const char *, const qre_uid_t *, int, const char *, SQLCA *ca) override {
         st = ST_OK;
         ca->sqlcode = 0;
     }
-    void select(status_t &st, const char *, const qre_uid_t *, const char *, const cat_vars_t *,
-                const cat_vars_t &, SQLCA *ca) override { refuse(st, ca); }
+    void select(status_t &st, const char *, const qre_uid_t *, const char *, const cat_vars_t *, const cat_vars_t &,
+                SQLCA *ca) override {
+        refuse(st, ca);
+    }
     void execute(status_t &st, const char *, const qre_uid_t *, int, const char *, const cat_vars_t *,
-                 SQLCA *ca) override { refuse(st, ca); }
+                 SQLCA *ca) override {
+        refuse(st, ca);
+    }
     void prepare(status_t &st, const char *, const qre_uid_t *, int, const char *, SQLCA *ca) override {
         refuse(st, ca);
     }
     void prepexec(status_t &st, const char *, const qre_uid_t *, int, const char *, std::int32_t *,
-                  SQLCA *ca) override { refuse(st, ca); }
+                  SQLCA *ca) override {
+        refuse(st, ca);
+    }
     int isolation() override { return 0; }
     qre_uid_t transid() override { return {}; }
     status_t admin(int, void *) override { return ST_NOTIMPL; }
@@ -103,8 +113,7 @@ struct chain_t {
         return qe.pelist->count() - 1;
     }
     et_pexpr_t *pexpr(int n) {
-        return new et_pexpr_t(tree_kids_t{nullptr, nullptr, id++}, et_value_t{},
-                              et_pexpr_rec_t{n, nullptr, nullptr});
+        return new et_pexpr_t(tree_kids_t{nullptr, nullptr, id++}, et_value_t{}, et_pexpr_rec_t{n, nullptr, nullptr});
     }
     qtree_t *project(int tblno) {
         auto *f = static_cast<fldinfo_t *>(hm_alloc(sizeof(fldinfo_t)));
@@ -114,8 +123,7 @@ struct chain_t {
         f->width = 4;
         f->tblno = tblno;
         f->colid = rssid_t(1);
-        auto *col = new et_fldref_t(tree_kids_t{nullptr, nullptr, id++}, et_value_t{},
-                                    new (on_heap) sql_fldlist(f, 0));
+        auto *col = new et_fldref_t(tree_kids_t{nullptr, nullptr, id++}, et_value_t{}, new (on_heap) sql_fldlist(f, 0));
         auto *list = new (on_heap) sql_pelist(0);
         auto *e = static_cast<pe_item_t *>(hm_alloc(sizeof(pe_item_t)));
         e->penum = expr(col);

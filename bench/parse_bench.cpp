@@ -46,7 +46,7 @@ std::string join_text() {
 // clauses and a foreign key to the table's own key.
 std::string create_text() {
     static const char *const types[] = {"integer", "varchar(20)", "numeric(10, 2)", "date",
-                                        "char(8)", "smallint", "float", "timestamp"};
+                                        "char(8)", "smallint",    "float",          "timestamp"};
     char buf[160];
     std::string sql = "create table systest (c1 integer not null primary key";
     for (int i = 2; i <= 50; ++i) {

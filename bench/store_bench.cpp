@@ -45,9 +45,8 @@ std::string document_text() {
       "objects": [)";
     for (int i = 1; i <= object_count; ++i) {
         text += i > 1 ? ",\n" : "\n";
-        text += R"({ "id": )" + std::to_string(i) + R"(, "class": "Pipe", "values": { "Tag": "P-)" +
-                std::to_string(i) + R"(", "Diameter": 0.1683, "Segments": )" + std::to_string(i % 9) +
-                R"(, "Pressure": 4.2 } })";
+        text += R"({ "id": )" + std::to_string(i) + R"(, "class": "Pipe", "values": { "Tag": "P-)" + std::to_string(i) +
+                R"(", "Diameter": 0.1683, "Segments": )" + std::to_string(i % 9) + R"(, "Pressure": 4.2 } })";
     }
     return text + "] }";
 }

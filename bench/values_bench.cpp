@@ -69,7 +69,7 @@ void bm_varchar_from_host(benchmark::State &state) {
     std::int32_t integer = 123456;
     double floating = 12345.678;
     const char *text = "Pipe P-1042 main header";
-    const void *buf = host == HOST_TEXT ? static_cast<const void *>(text)
+    const void *buf = host == HOST_TEXT      ? static_cast<const void *>(text)
                       : host == HOST_INTEGER ? static_cast<const void *>(&integer)
                                              : static_cast<const void *>(&floating);
     int len = host == HOST_TEXT ? 24 : host == HOST_INTEGER ? 4 : 8;

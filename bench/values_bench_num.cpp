@@ -14,8 +14,7 @@ namespace {
 
 packdec_t number(const char *text) {
     packdec_t n{};
-    host_convert(HOST_TEXT, static_cast<int>(std::strlen(text)) + 1, text, " ", HOST_NUMERIC,
-                 sizeof n, &n);
+    host_convert(HOST_TEXT, static_cast<int>(std::strlen(text)) + 1, text, " ", HOST_NUMERIC, sizeof n, &n);
     return n;
 }
 

@@ -85,7 +85,9 @@ std::string output_of(const std::string &command) {
 double python_seconds(const std::string &path) {
     std::string script = "import json, sys, time\n"
                          "best = 1e9\n"
-                         "for _ in range(" + std::to_string(RUNS) + "):\n"
+                         "for _ in range(" +
+                         std::to_string(RUNS) +
+                         "):\n"
                          "    start = time.perf_counter()\n"
                          "    with open(sys.argv[1], 'rb') as f: json.load(f)\n"
                          "    best = min(best, time.perf_counter() - start)\n"
@@ -117,8 +119,8 @@ bool child_peaks(const std::string &path, long *before, long *after) {
 std::string objects_first(const std::string &document) {
     std::size_t classes = document.find("\"classes\""), objects = document.find(", \"objects\"");
     std::size_t end = document.rfind('}');
-    return "{ " + document.substr(objects + 2, end - objects - 2) + ", " +
-           document.substr(classes, objects - classes) + " }";
+    return "{ " + document.substr(objects + 2, end - objects - 2) + ", " + document.substr(classes, objects - classes) +
+           " }";
 }
 
 // Both measures of the document in the file at path.

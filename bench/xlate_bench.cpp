@@ -105,7 +105,8 @@ double gdal_pass(const std::string &path) {
                           "for f in layer:\n"
                           "    g = f.GetGeometryRef(); n += g.GetPointCount() if g else 0\n"
                           "print(time.perf_counter() - start, layer.GetFeatureCount())\n"
-                          "' '" + path + "' 2>/dev/null";
+                          "' '" +
+                          path + "' 2>/dev/null";
     std::FILE *pipe = popen(command.c_str(), "r");
     if (!pipe)
         return -1;

@@ -3,7 +3,6 @@
 
 namespace {
 __attribute__((constructor)) void driver_attach() {
-    DllMain(win32_module_of(reinterpret_cast<const void *>(&driver_attach)), DLL_PROCESS_ATTACH,
-            nullptr);
+    DllMain(win32_module_of(reinterpret_cast<const void *>(&driver_attach)), DLL_PROCESS_ATTACH, nullptr);
 }
 } // namespace

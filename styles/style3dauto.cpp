@@ -119,7 +119,9 @@ class ZStyle3dAuto final : public style_object<ZStyle3dAuto, auto_variant::B> {
             });
         }
 
-        HRESULT get_Flag(LONG *v) override { return get(v, [](ZStyle3dData &b) { return LONG(b.flag); }); }
+        HRESULT get_Flag(LONG *v) override {
+            return get(v, [](ZStyle3dData &b) { return LONG(b.flag); });
+        }
         HRESULT put_Flag(LONG v) override {
             return put([&](ZStyle3dData &b) {
                 if (v != 0 && v != 1)
@@ -128,7 +130,9 @@ class ZStyle3dAuto final : public style_object<ZStyle3dAuto, auto_variant::B> {
                 return S_OK;
             });
         }
-        HRESULT get_Mode(LONG *v) override { return get(v, [](ZStyle3dData &b) { return LONG(b.mode); }); }
+        HRESULT get_Mode(LONG *v) override {
+            return get(v, [](ZStyle3dData &b) { return LONG(b.mode); });
+        }
         HRESULT put_Mode(LONG v) override {
             return put([&](ZStyle3dData &b) {
                 if (DWORD(v) > 11)
@@ -203,7 +207,9 @@ class ZStyle3dAuto final : public style_object<ZStyle3dAuto, auto_variant::B> {
         HRESULT put_ValueE(float v) override { return put_material(13, v); }
         HRESULT BeginEdit() override { return object->data.begin_edit(); }
         HRESULT EndEdit() override { return object->data.end_edit(); }
-        HRESULT get_HasColor(BOOL *v) override { return get(v, [](ZStyle3dData &b) { return BOOL(b.color != nullptr); }); }
+        HRESULT get_HasColor(BOOL *v) override {
+            return get(v, [](ZStyle3dData &b) { return BOOL(b.color != nullptr); });
+        }
         HRESULT get_HasMaterial(BOOL *v) override {
             return get(v, [](ZStyle3dData &b) { return BOOL(b.material != nullptr); });
         }
@@ -259,14 +265,29 @@ using I = IZStyle3dAuto;
 // The scriptable members; the Get triples hand their three values out into the script's
 // variables (by reference).
 constexpr zauto_member members[] = {
-    STYLE_PAIR(Flag, 1),         STYLE_PAIR(Mode, 2),        STYLE_PAIR(Red, 3),
-    STYLE_PAIR(Green, 4),        STYLE_PAIR(Blue, 5),        STYLE_PAIR(Short2, 6),
-    STYLE_PAIR(Short1, 7),       STYLE_PAIR(Factor, 8),      STYLE_PAIR(Code, 9),
-    STYLE_PAIR(MaterialRed, 10), STYLE_PAIR(MaterialGreen, 11), STYLE_PAIR(MaterialBlue, 12),
-    STYLE_PAIR(ARed, 13),        STYLE_PAIR(AGreen, 14),     STYLE_PAIR(ABlue, 15),
-    STYLE_PAIR(BRed, 16),        STYLE_PAIR(BGreen, 17),     STYLE_PAIR(BBlue, 18),
-    STYLE_PAIR(CRed, 19),        STYLE_PAIR(CGreen, 20),     STYLE_PAIR(CBlue, 21),
-    STYLE_PAIR(ValueD, 22),      STYLE_PAIR(ValueE, 23),
+    STYLE_PAIR(Flag, 1),
+    STYLE_PAIR(Mode, 2),
+    STYLE_PAIR(Red, 3),
+    STYLE_PAIR(Green, 4),
+    STYLE_PAIR(Blue, 5),
+    STYLE_PAIR(Short2, 6),
+    STYLE_PAIR(Short1, 7),
+    STYLE_PAIR(Factor, 8),
+    STYLE_PAIR(Code, 9),
+    STYLE_PAIR(MaterialRed, 10),
+    STYLE_PAIR(MaterialGreen, 11),
+    STYLE_PAIR(MaterialBlue, 12),
+    STYLE_PAIR(ARed, 13),
+    STYLE_PAIR(AGreen, 14),
+    STYLE_PAIR(ABlue, 15),
+    STYLE_PAIR(BRed, 16),
+    STYLE_PAIR(BGreen, 17),
+    STYLE_PAIR(BBlue, 18),
+    STYLE_PAIR(CRed, 19),
+    STYLE_PAIR(CGreen, 20),
+    STYLE_PAIR(CBlue, 21),
+    STYLE_PAIR(ValueD, 22),
+    STYLE_PAIR(ValueE, 23),
     zauto_method<I, &I::BeginEdit>(u"BeginEdit", 24),
     zauto_method<I, &I::EndEdit>(u"EndEdit", 25),
     zauto_get<I, &I::get_HasColor>(u"HasColor", 26),

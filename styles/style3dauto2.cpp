@@ -99,7 +99,9 @@ class ZStyle3dAuto2 final : public style_object<ZStyle3dAuto2, auto_variant::A> 
 
         HRESULT put_Style(BSTR name) override { return object->holder.put_style(name); }
         HRESULT get_Style(BSTR *name) override { return object->holder.get_style(name); }
-        HRESULT get_Mode(LONG *v) override { return get(v, LONG(0), [](ZStyle3dData &b) { return LONG(b.mode); }); }
+        HRESULT get_Mode(LONG *v) override {
+            return get(v, LONG(0), [](ZStyle3dData &b) { return LONG(b.mode); });
+        }
         HRESULT put_Mode(LONG v) override {
             return put([&](ZStyle3dData &b) {
                 b.mode = DWORD(v);
@@ -121,7 +123,8 @@ class ZStyle3dAuto2 final : public style_object<ZStyle3dAuto2, auto_variant::A> 
         HRESULT get_Blue(float *v) override { return get_component(2, v); }
         HRESULT put_Blue(float v) override { return put_component(2, v); }
         HRESULT get_Short2(LONG *v) override {
-            return get(v, LONG(65535), [](ZStyle3dData &b) { return b.color ? LONG(USHORT(b.color->short2)) : LONG(65535); });
+            return get(v, LONG(65535),
+                       [](ZStyle3dData &b) { return b.color ? LONG(USHORT(b.color->short2)) : LONG(65535); });
         }
         HRESULT put_Short2(LONG v) override { return put_color_field(SHORT(v & 0xFFFF), &ZStyleColor::short2); }
         HRESULT get_Short1(SHORT *v) override {
@@ -133,7 +136,8 @@ class ZStyle3dAuto2 final : public style_object<ZStyle3dAuto2, auto_variant::A> 
         }
         HRESULT put_Factor(float v) override { return put_color_field(v, &ZStyleColor::factor); }
         HRESULT get_Code(SHORT *v) override {
-            return get(v, SHORT(0), [](ZStyle3dData &b) { return b.color ? SHORT((b.color->flags >> 2) & 3) : SHORT(0); });
+            return get(v, SHORT(0),
+                       [](ZStyle3dData &b) { return b.color ? SHORT((b.color->flags >> 2) & 3) : SHORT(0); });
         }
         HRESULT put_Code(SHORT v) override {
             return put([&](ZStyle3dData &b) {

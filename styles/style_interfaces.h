@@ -12,24 +12,24 @@
 #include "platform/com/oleauto.h"
 #include "styles/style_ids.h"
 
-#define STYLE_PROPERTY(Type, Name)                    \
-    virtual HRESULT get_##Name(Type *value) = 0;      \
+#define STYLE_PROPERTY(Type, Name)                                                                                     \
+    virtual HRESULT get_##Name(Type *value) = 0;                                                                       \
     virtual HRESULT put_##Name(Type value) = 0;
-#define STYLE_TRIPLE(Name)                                                        \
-    virtual HRESULT Get##Name(float *red, float *green, float *blue) = 0;        \
+#define STYLE_TRIPLE(Name)                                                                                             \
+    virtual HRESULT Get##Name(float *red, float *green, float *blue) = 0;                                              \
     virtual HRESULT Set##Name(float red, float green, float blue) = 0;
 
 struct IZStyle3dAuto : IUnknown {
-    STYLE_PROPERTY(LONG, Flag)          // 3, 4: 0 or 1
-    STYLE_PROPERTY(LONG, Mode)          // 5, 6: 0 to 11
-    STYLE_PROPERTY(float, Red)          // 7 ...: the colour record's components
+    STYLE_PROPERTY(LONG, Flag) // 3, 4: 0 or 1
+    STYLE_PROPERTY(LONG, Mode) // 5, 6: 0 to 11
+    STYLE_PROPERTY(float, Red) // 7 ...: the colour record's components
     STYLE_PROPERTY(float, Green)
     STYLE_PROPERTY(float, Blue)
     STYLE_PROPERTY(SHORT, Short2)
     STYLE_PROPERTY(SHORT, Short1)
-    STYLE_PROPERTY(float, Factor)       // positive
-    STYLE_PROPERTY(SHORT, Code)         // 0 to 2
-    STYLE_PROPERTY(float, MaterialRed)  // the material record's floats
+    STYLE_PROPERTY(float, Factor)      // positive
+    STYLE_PROPERTY(SHORT, Code)        // 0 to 2
+    STYLE_PROPERTY(float, MaterialRed) // the material record's floats
     STYLE_PROPERTY(float, MaterialGreen)
     STYLE_PROPERTY(float, MaterialBlue)
     STYLE_PROPERTY(float, ARed)
@@ -70,7 +70,7 @@ struct IZStyle3dAuto2 : IUnknown {
     STYLE_PROPERTY(float, Red)
     STYLE_PROPERTY(float, Green)
     STYLE_PROPERTY(float, Blue)
-    STYLE_PROPERTY(LONG, Short2)        // read as an unsigned 16-bit value
+    STYLE_PROPERTY(LONG, Short2) // read as an unsigned 16-bit value
     STYLE_PROPERTY(SHORT, Short1)
     STYLE_PROPERTY(float, Factor)
     STYLE_PROPERTY(SHORT, Code)

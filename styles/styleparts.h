@@ -64,9 +64,7 @@ class style_data {
   private:
     IUnknown *controlling() const { return *controlling_; }
 
-    HRESULT data_interface() {
-        return data_ ? S_OK : controlling()->QueryInterface(Kind::data_iid, data_.put_void());
-    }
+    HRESULT data_interface() { return data_ ? S_OK : controlling()->QueryInterface(Kind::data_iid, data_.put_void()); }
 
     HRESULT load() {
         if (data_)

@@ -20,9 +20,9 @@ const std::array<com_class_entry, 3> classes = {{
 
 // The type library: the two classes with a dispatcher.
 const std::array<zauto_type, 2> &type_library() {
-    static const std::array<zauto_type, 2> types =
-        style_types(DIID_ZStyle3dAuto, u"Style3dAuto", style3dauto_members(), DIID_ZStyle3dExtension,
-                    u"Style3dExtension", style3dextension_members());
+    static const std::array<zauto_type, 2> types = style_types(DIID_ZStyle3dAuto, u"Style3dAuto", style3dauto_members(),
+                                                               DIID_ZStyle3dExtension, u"Style3dExtension",
+                                                               style3dextension_members());
     return types;
 }
 

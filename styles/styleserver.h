@@ -15,8 +15,7 @@
 // The style automation object's type and the collection's.
 inline std::array<zauto_type, 2> style_types(REFIID style_iid, const OLECHAR *style_name,
                                              std::span<const zauto_member> style, REFIID collection_iid,
-                                             const OLECHAR *collection_name,
-                                             std::span<const zauto_member> collection) {
+                                             const OLECHAR *collection_name, std::span<const zauto_member> collection) {
     return {{{style_iid, style_name, style.data(), style.size()},
              {collection_iid, collection_name, collection.data(), collection.size()}}};
 }
@@ -33,20 +32,14 @@ inline HRESULT style_class_object(std::span<const com_class_entry> classes, REFC
 // from types(), registered while the module is loaded; the platform calls it at load and
 // unload) and the exports DllGetClassObject over the class table classes and DllCanUnloadNow
 // over the module's counters().
-#define STYLE_SERVER_ENTRY_POINTS(counters, libid, classes, types)                              \
-    namespace {                                                                                 \
-    BOOL DllMain(HINSTANCE module, DWORD reason, void *) {                                      \
-        return auto_dll_main(module, reason, libid, types());                                   \
-    }                                                                                           \
-    HINSTANCE this_module() { return win32_module_of(reinterpret_cast<const void *>(&this_module)); } \
-    __attribute__((constructor)) void module_attach() {                                         \
-        DllMain(this_module(), DLL_PROCESS_ATTACH, nullptr);                                    \
-    }                                                                                           \
-    __attribute__((destructor)) void module_detach() {                                          \
-        DllMain(this_module(), DLL_PROCESS_DETACH, nullptr);                                    \
-    }                                                                                           \
-    }                                                                                           \
-    COM_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void **out) {               \
-        return style_class_object(classes, clsid, iid, out);                                    \
-    }                                                                                           \
+#define STYLE_SERVER_ENTRY_POINTS(counters, libid, classes, types)                                                     \
+    namespace {                                                                                                        \
+    BOOL DllMain(HINSTANCE module, DWORD reason, void *) { return auto_dll_main(module, reason, libid, types()); }     \
+    HINSTANCE this_module() { return win32_module_of(reinterpret_cast<const void *>(&this_module)); }                  \
+    __attribute__((constructor)) void module_attach() { DllMain(this_module(), DLL_PROCESS_ATTACH, nullptr); }         \
+    __attribute__((destructor)) void module_detach() { DllMain(this_module(), DLL_PROCESS_DETACH, nullptr); }          \
+    }                                                                                                                  \
+    COM_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void **out) {                                     \
+        return style_class_object(classes, clsid, iid, out);                                                           \
+    }                                                                                                                  \
     COM_EXPORT HRESULT DllCanUnloadNow() { return com_can_unload(counters()); }

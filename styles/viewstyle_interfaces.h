@@ -15,32 +15,30 @@
 #include "styles/style_interfaces.h"
 #include "styles/viewstyle_ids.h"
 
-#define VIEW_STYLE_PROPERTIES(X)      \
-    X(LONG, Mode, 1)                  \
-    X(LONG, Value8, 2)                \
-    X(LONG, Choice12, 3)              \
-    X(LONG, Value16, 4)               \
-    X(LONG, Value20, 5)               \
-    X(LONG, Value24, 6)               \
-    X(LONG, LightCount, 7)            \
-    X(LONG, AmbientColor, 8)          \
-    X(float, AmbientIntensity, 9)     \
-    X(float, AmbientRed, 10)          \
-    X(float, AmbientGreen, 11)        \
-    X(float, AmbientBlue, 12)         \
-    X(LONG, Choice48, 13)             \
+#define VIEW_STYLE_PROPERTIES(X)                                                                                       \
+    X(LONG, Mode, 1)                                                                                                   \
+    X(LONG, Value8, 2)                                                                                                 \
+    X(LONG, Choice12, 3)                                                                                               \
+    X(LONG, Value16, 4)                                                                                                \
+    X(LONG, Value20, 5)                                                                                                \
+    X(LONG, Value24, 6)                                                                                                \
+    X(LONG, LightCount, 7)                                                                                             \
+    X(LONG, AmbientColor, 8)                                                                                           \
+    X(float, AmbientIntensity, 9)                                                                                      \
+    X(float, AmbientRed, 10)                                                                                           \
+    X(float, AmbientGreen, 11)                                                                                         \
+    X(float, AmbientBlue, 12)                                                                                          \
+    X(LONG, Choice48, 13)                                                                                              \
     X(float, Value52, 14)
 
-#define VIEW_STYLE_DECLARE(Type, Name, Id)       \
-    virtual HRESULT get_##Name(Type *value) = 0; \
+#define VIEW_STYLE_DECLARE(Type, Name, Id)                                                                             \
+    virtual HRESULT get_##Name(Type *value) = 0;                                                                       \
     virtual HRESULT put_##Name(Type value) = 0;
 
-#define VIEW_STYLE_LIGHTS                                                                      \
-    virtual HRESULT GetLight(LONG index, float *red, float *green, float *blue, float *angle1,  \
-                             float *angle2) = 0;                                               \
-    virtual HRESULT SetLight(LONG index, float red, float green, float blue, float angle1,     \
-                             float angle2) = 0;                                                \
-    virtual HRESULT GetLightIntensity(LONG index, float *intensity) = 0;                       \
+#define VIEW_STYLE_LIGHTS                                                                                              \
+    virtual HRESULT GetLight(LONG index, float *red, float *green, float *blue, float *angle1, float *angle2) = 0;     \
+    virtual HRESULT SetLight(LONG index, float red, float green, float blue, float angle1, float angle2) = 0;          \
+    virtual HRESULT GetLightIntensity(LONG index, float *intensity) = 0;                                               \
     virtual HRESULT SetLightIntensity(LONG index, float intensity) = 0;
 
 // Getters answer E_INVALIDARG for a missing output; puts check their ranges (E_INVALIDARG).

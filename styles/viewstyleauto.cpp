@@ -56,7 +56,9 @@ class ZViewStyleAuto final : public view_style_object<ZViewStyleAuto, auto_varia
             return object->data.run(false, [&](ZViewStyleData &d) { return view_get_light(d, index, outs); });
         }
         HRESULT SetLight(LONG index, float r, float g, float b, float a1, float a2) override {
-            return object->data.run(true, [&](ZViewStyleData &d) { return view_set_light(d, index, {r, g, b, a1, a2}); });
+            return object->data.run(true, [&](ZViewStyleData &d) {
+                return view_set_light(d, index, {r, g, b, a1, a2});
+            });
         }
         HRESULT GetLightIntensity(LONG index, float *out) override {
             if (!out)
@@ -73,14 +75,13 @@ class ZViewStyleAuto final : public view_style_object<ZViewStyleAuto, auto_varia
 
 using I = IZViewStyleAuto;
 
-#define VIEW_STYLE_PAIR(Type, Name, Id) \
+#define VIEW_STYLE_PAIR(Type, Name, Id)                                                                                \
     zauto_get<I, &I::get_##Name>(u## #Name, Id), zauto_put<I, &I::put_##Name>(u## #Name, Id),
 
 // The scriptable members; GetLight hands its five values out into the script's variables (by
 // reference).
 constexpr zauto_member members[] = {
-    VIEW_STYLE_PROPERTIES(VIEW_STYLE_PAIR)
-    zauto_method<I, &I::BeginEdit>(u"BeginEdit", 15),
+    VIEW_STYLE_PROPERTIES(VIEW_STYLE_PAIR) zauto_method<I, &I::BeginEdit>(u"BeginEdit", 15),
     zauto_method<I, &I::EndEdit>(u"EndEdit", 16),
     zauto_method<I, &I::GetLight>(u"GetLight", 17),
     zauto_method<I, &I::SetLight>(u"SetLight", 18),

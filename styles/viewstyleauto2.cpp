@@ -31,7 +31,8 @@ class ZViewStyleAuto2 final : public view_style_object<ZViewStyleAuto2, auto_var
 
         template <class Field, class T>
         HRESULT get(T *out) {
-            return object->holder.get(out, static_cast<T>(Field::fallback), [](ZViewStyleData &b) { return Field::read(b); });
+            return object->holder.get(out, static_cast<T>(Field::fallback),
+                                      [](ZViewStyleData &b) { return Field::read(b); });
         }
         template <class Field, class T>
         HRESULT put(T value) {

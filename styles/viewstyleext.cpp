@@ -12,6 +12,4 @@ using ZViewStyleExtension = ZStyleCollection<IZViewStyleExtension, CLSID_ZViewSt
 
 IClassFactory *ZViewStyleExtensionFactory() { return com_factory_of<ZViewStyleExtension>(); }
 
-std::span<const zauto_member> viewstyleextension_members() {
-    return style_collection_members<IZViewStyleExtension>;
-}
+std::span<const zauto_member> viewstyleextension_members() { return style_collection_members<IZViewStyleExtension>; }

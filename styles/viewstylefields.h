@@ -172,6 +172,6 @@ struct view_field_Value52 {
 };
 
 // A face's get and put of one property, through its get<Field> and put<Field>.
-#define VIEW_STYLE_FACE_PROPERTY(Type, Name, Id)                                   \
-    HRESULT get_##Name(Type *v) override { return get<view_field_##Name>(v); }    \
+#define VIEW_STYLE_FACE_PROPERTY(Type, Name, Id)                                                                       \
+    HRESULT get_##Name(Type *v) override { return get<view_field_##Name>(v); }                                         \
     HRESULT put_##Name(Type v) override { return put<view_field_##Name>(v); }

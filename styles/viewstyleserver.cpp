@@ -20,9 +20,9 @@ const std::array<com_class_entry, 3> classes = {{
 
 // The type library: the two classes with a dispatcher.
 const std::array<zauto_type, 2> &type_library() {
-    static const std::array<zauto_type, 2> types =
-        style_types(DIID_ZViewStyleAuto, u"ViewStyleAuto", viewstyleauto_members(), DIID_ZViewStyleExtension,
-                    u"ViewStyleExtension", viewstyleextension_members());
+    static const std::array<zauto_type, 2> types = style_types(DIID_ZViewStyleAuto, u"ViewStyleAuto",
+                                                               viewstyleauto_members(), DIID_ZViewStyleExtension,
+                                                               u"ViewStyleExtension", viewstyleextension_members());
     return types;
 }
 

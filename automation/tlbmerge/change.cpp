@@ -17,7 +17,7 @@ struct ZChangeSet {
     UINT new_count = 0;
     com_ptr<ITypeLib> temp_library;
     com_ptr<ITypeComp> temp_binder;
-    tm_table new_table; // output_index: the index in the temporary library
+    tm_table new_table;    // output_index: the index in the temporary library
     std::string temp_path; // a private file made for this change set
 
     ZChangeSet() = default;

@@ -90,8 +90,7 @@ HRESULT component_list(tm_merge &m, tm_entry &entry, std::vector<component> *lis
     switch (entry.disposition) {
     case tm_disposition::extended:
         return components_of(m, m.extension_table.at(entry.partner_index).source.get(), list);
-    case tm_disposition::component_dispatch:
-        return components_of(m, entry.source.get(), list);
+    case tm_disposition::component_dispatch: return components_of(m, entry.source.get(), list);
     case tm_disposition::merged_extension: {
         tm_entry &base_module = m.base_table.at(entry.partner_index);
         HRESULT hr = components_of(m, base_module.source.get(), list);
@@ -105,8 +104,7 @@ HRESULT component_list(tm_merge &m, tm_entry &entry, std::vector<component> *lis
             list->push_back(std::move(more[k]));
         return S_OK;
     }
-    default:
-        return E_FAIL;
+    default: return E_FAIL;
     }
 }
 
@@ -118,9 +116,7 @@ int code_width(std::size_t n) {
     return bits;
 }
 
-MEMBERID coded(MEMBERID memid, std::size_t k, int width) {
-    return memid + static_cast<MEMBERID>(k << (15 - width));
-}
+MEMBERID coded(MEMBERID memid, std::size_t k, int width) { return memid + static_cast<MEMBERID>(k << (15 - width)); }
 
 bool has_code(MEMBERID memid, int width) {
     MEMBERID mask = ((MEMBERID(1) << width) - 1) << (15 - width);

@@ -41,8 +41,8 @@ struct library_documentation {
     std::u16string name_text() const { return std::u16string(name ? name : u"", SysStringLen(name)); }
 };
 
-HRESULT set_library_attributes(tm_merge &m, const TLIBATTR &base, const library_documentation &doc,
-                               LPOLESTR new_name, LPOLESTR new_doc) {
+HRESULT set_library_attributes(tm_merge &m, const TLIBATTR &base, const library_documentation &doc, LPOLESTR new_name,
+                               LPOLESTR new_doc) {
     ICreateTypeLib *out = m.output;
     HRESULT hr = out->SetLcid(base.lcid);
     if (SUCCEEDED(hr) && new_name) {
@@ -240,9 +240,7 @@ HRESULT classify(tm_merge &m) {
             m.base_table[j].partner_index = i;
             m.base_table[j].partner_library = 2;
             break;
-        case TKIND_MODULE:
-            hr = classify_module(m, i, j);
-            break;
+        case TKIND_MODULE: hr = classify_module(m, i, j); break;
         case TKIND_DISPATCH:
             if (j >= 0)
                 return show("Duplicate DISPATCH typeinfo name.  " + tm_narrow(entry.name) + index_pair(j, i), E_FAIL);

@@ -230,8 +230,7 @@ HRESULT tm_desc_copy::type(const TYPEDESC &in, TYPEDESC *out) {
         out->hreftype = found->second.made;
         return S_OK;
     }
-    default:
-        return S_OK;
+    default: return S_OK;
     }
 }
 

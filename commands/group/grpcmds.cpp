@@ -399,7 +399,8 @@ HRESULT ReorderSelection(IZSelectSet *select_set, int type) {
     std::vector<placed> sorted;
     for (LONG i = 0; i < members.size(); ++i)
         sorted.push_back({members[i], position_of(members[i])});
-    std::stable_sort(sorted.begin(), sorted.end(), [](const placed &a, const placed &b) { return a.position < b.position; });
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const placed &a, const placed &b) { return a.position < b.position; });
     auto is_processed = [&](IUnknown *candidate, std::size_t upto_excluding, bool from_end) {
         IUnknown *wanted = identity(candidate);
         for (std::size_t k = 0; k < sorted.size(); ++k) {

@@ -12,7 +12,8 @@
 #include "platform/framework/embedui.h"
 
 // {5D2E8B41-6A93-4C7F-B0E5-3F1A9C6D2E78}
-inline constexpr CLSID CLSID_ZInsertObjectCommand{0x5d2e8b41, 0x6a93, 0x4c7f, {0xb0, 0xe5, 0x3f, 0x1a, 0x9c, 0x6d, 0x2e, 0x78}};
+inline constexpr CLSID CLSID_ZInsertObjectCommand{
+    0x5d2e8b41, 0x6a93, 0x4c7f, {0xb0, 0xe5, 0x3f, 0x1a, 0x9c, 0x6d, 0x2e, 0x78}};
 
 // The key under HKEY_CLASSES_ROOT that marks a class insertable, with the class's text form.
 inline constexpr const char *INSERTABLE_KEY_FORMAT = "CLSID\\%s\\InsertableforOLEHV";

@@ -58,8 +58,7 @@ UINT InsertHookDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
     UINT handled = FALSE;
     if (answer.vt == VT_BSTR) {
         char text[256] = {};
-        WideCharToMultiByte(CP_ACP, 0, answer.bstrVal, -1, text, sizeof text - 1,
-                            nullptr, nullptr);
+        WideCharToMultiByte(CP_ACP, 0, answer.bstrVal, -1, text, sizeof text - 1, nullptr, nullptr);
         SetDlgItemTextA(dialog, IDC_INSERT_FILE, text);
         PostMessageA(dialog, WM_COMMAND, IDOK, 0);
         handled = TRUE;
@@ -86,8 +85,7 @@ COM_EXPORT BOOL IsHookInsertable(LPCSTR file, CLSID clsid) {
     if (FAILED(StringFromCLSID(clsid, &wide_class)))
         return FALSE;
     char text[80] = {};
-    WideCharToMultiByte(CP_ACP, 0, wide_class, -1, text, sizeof text - 1, nullptr,
-                        nullptr);
+    WideCharToMultiByte(CP_ACP, 0, wide_class, -1, text, sizeof text - 1, nullptr, nullptr);
     CoTaskMemFree(wide_class);
     char key[160];
     std::snprintf(key, sizeof key, INSERTABLE_KEY_FORMAT, text);
@@ -120,8 +118,8 @@ COM_EXPORT HRESULT ZOlePostInsertObjectHook(OLEUIINSERTOBJECTA *request, OLEHVUI
     std::snprintf(text, sizeof text,
                   "Location : \t%lf, %lf, %lf\nScale Factor : \t%lf\nView Orientation: %lf,%lf,%lf\n\t\t%lf,%lf,%lf\n"
                   "\t\t%lf,%lf,%lf\n",
-                  placement->location[0], placement->location[1], placement->location[2], placement->scale, o[0],
-                  o[1], o[2], o[3], o[4], o[5], o[6], o[7], o[8]);
+                  placement->location[0], placement->location[1], placement->location[2], placement->scale, o[0], o[1],
+                  o[2], o[3], o[4], o[5], o[6], o[7], o[8]);
     MessageBoxA(nullptr, text, "Insert", MB_OK);
     for (int row = 0; row < 3; ++row)
         for (int column = 0; column < 3; ++column)

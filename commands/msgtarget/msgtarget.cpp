@@ -131,7 +131,9 @@ HRESULT ZMsgTarget::command_face::Draw(IUnknown *a, IUnknown *b, HDC dc) { retur
 HRESULT ZMsgTarget::command_face::SetCursor(IUnknown *a, IZView *view, HWND window, UINT hit, UINT mouse) {
     return object()->SetCursor(a, view, window, hit, mouse);
 }
-HRESULT ZMsgTarget::command_face::GetProperties(ULONG *type, ULONG *flags) { return object()->GetProperties(type, flags); }
+HRESULT ZMsgTarget::command_face::GetProperties(ULONG *type, ULONG *flags) {
+    return object()->GetProperties(type, flags);
+}
 HRESULT ZMsgTarget::command_face::WindowProc(IUnknown *a, IZView *view, UINT message, UINT wparam, LONG lparam,
                                              LONG *result) {
     return object()->WindowProc(a, view, message, wparam, lparam, result);
@@ -211,15 +213,9 @@ HRESULT ZMsgTarget::WindowProc(IUnknown *, IZView *view, UINT message, UINT wpar
         SetView(view);
     POINT point{signed_word(lparam), static_cast<LONG>(static_cast<SHORT>(high_word(lparam)))};
     switch (message) {
-    case WM_SIZE:
-        OnSize(wparam, static_cast<int>(low_word(lparam)), static_cast<int>(high_word(lparam)));
-        break;
-    case WM_SETFOCUS:
-        OnSetFocus(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(wparam)));
-        break;
-    case WM_KILLFOCUS:
-        OnKillFocus(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(wparam)));
-        break;
+    case WM_SIZE: OnSize(wparam, static_cast<int>(low_word(lparam)), static_cast<int>(high_word(lparam))); break;
+    case WM_SETFOCUS: OnSetFocus(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(wparam))); break;
+    case WM_KILLFOCUS: OnKillFocus(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(wparam))); break;
     case WM_SETCURSOR: {
         BOOL answer = OnSetCursor(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(wparam)),
                                   static_cast<UINT>(signed_word(lparam)), high_word(lparam));
@@ -233,29 +229,14 @@ HRESULT ZMsgTarget::WindowProc(IUnknown *, IZView *view, UINT message, UINT wpar
         if (result)
             *result = low_word(lparam) == HTCLIENT ? MA_ACTIVATE : MA_NOACTIVATE;
         break;
-    case WM_CHAR:
-        OnChar(wparam, low_word(lparam), high_word(lparam));
-        break;
-    case WM_MOUSEMOVE:
-        OnMouseMove(wparam, point);
-        break;
-    case WM_LBUTTONDOWN:
-        OnLButtonDown(wparam, point);
-        break;
-    case WM_LBUTTONUP:
-        OnLButtonUp(wparam, point);
-        break;
-    case WM_LBUTTONDBLCLK:
-        OnLButtonDblClk(wparam, point);
-        break;
-    case WM_RBUTTONDOWN:
-        OnRButtonDown(wparam, point);
-        break;
-    case WM_RBUTTONUP:
-        OnRButtonUp(wparam, point);
-        break;
-    default:
-        return S_FALSE;
+    case WM_CHAR: OnChar(wparam, low_word(lparam), high_word(lparam)); break;
+    case WM_MOUSEMOVE: OnMouseMove(wparam, point); break;
+    case WM_LBUTTONDOWN: OnLButtonDown(wparam, point); break;
+    case WM_LBUTTONUP: OnLButtonUp(wparam, point); break;
+    case WM_LBUTTONDBLCLK: OnLButtonDblClk(wparam, point); break;
+    case WM_RBUTTONDOWN: OnRButtonDown(wparam, point); break;
+    case WM_RBUTTONUP: OnRButtonUp(wparam, point); break;
+    default: return S_FALSE;
     }
     return S_OK;
 }
@@ -428,7 +409,8 @@ HRESULT ZMsgTarget::DynamicsOffViewNoFocus() {
 
 // ---- Locating ----
 
-HRESULT ZMsgTarget::LocateHelper(POINT point, const GUID *filter, ULONG flags, IUnknown **unknown, IZGraphic **graphic) {
+HRESULT ZMsgTarget::LocateHelper(POINT point, const GUID *filter, ULONG flags, IUnknown **unknown,
+                                 IZGraphic **graphic) {
     if (!graphic)
         return E_INVALIDARG;
     *graphic = nullptr;

@@ -28,8 +28,8 @@ int device_coordinate(double value) {
 // start + sweep, by the recurrence v(i+1) = 2 cos(t) v(i) - v(i-1) on the offsets from the
 // centre.
 template <std::size_t N>
-void flatten_arc(double cx, double cy, double rx, double ry, double start, double sweep,
-                 std::array<Point2d, N> &points, std::size_t first = 0, std::size_t count = N) {
+void flatten_arc(double cx, double cy, double rx, double ry, double start, double sweep, std::array<Point2d, N> &points,
+                 std::size_t first = 0, std::size_t count = N) {
     const double step = count >= 2 ? sweep / double(count - 1) : 0;
     const double twice_cos = 2 * std::cos(step);
     double previous_x = rx * std::cos(start - step), previous_y = ry * std::sin(start - step);
@@ -133,7 +133,7 @@ HRESULT ZGDIX::display_part::MultiplyTransform(const XFORM *xform) {
         return E_POINTER;
     const transform t = o_->current();
     const double A = xform->eM11, B = xform->eM12, C = xform->eM21, D = xform->eM22, E = xform->eDx, F = xform->eDy;
-    o_->current() = {t.a * A + t.b * C, t.a * B + t.b * D, t.c * A + t.d * C,
+    o_->current() = {t.a * A + t.b * C, t.a * B + t.b * D,       t.c * A + t.d * C,
                      t.c * B + t.d * D, t.a * E + t.b * F + t.e, t.c * E + t.d * F + t.f};
     drop_device_font();
     drop_view_matrices();
@@ -232,8 +232,8 @@ void ZGDIX::display_part::derive_device_font() {
 
 // ---- Curves ----
 
-BOOL ZGDIX::display_part::arc(double cx, double cy, double rx, double ry, double x_start, double y_start,
-                               double x_end, double y_end) {
+BOOL ZGDIX::display_part::arc(double cx, double cy, double rx, double ry, double x_start, double y_start, double x_end,
+                              double y_end) {
     const double start = std::atan2(y_start - cy, x_start - cx), end = std::atan2(y_end - cy, x_end - cx);
     std::array<Point2d, 20> world;
     flatten_arc(cx, cy, rx, ry, start, end - start, world);
@@ -298,8 +298,8 @@ BOOL ZGDIX::display_part::Arc(int left, int top, int right, int bottom, int x_st
 
 BOOL ZGDIX::display_part::Arc(double left, double top, double right, double bottom, double x_start, double y_start,
                               double x_end, double y_end) {
-    return arc((left + right) / 2, (top + bottom) / 2, std::abs(right - left) / 2, std::abs(bottom - top) / 2,
-               x_start, y_start, x_end, y_end);
+    return arc((left + right) / 2, (top + bottom) / 2, std::abs(right - left) / 2, std::abs(bottom - top) / 2, x_start,
+               y_start, x_end, y_end);
 }
 
 BOOL ZGDIX::display_part::Chord(int left, int top, int right, int bottom, int x_start, int y_start, int x_end,
@@ -307,8 +307,8 @@ BOOL ZGDIX::display_part::Chord(int left, int top, int right, int bottom, int x_
     return chord(left, top, right, bottom, x_start, y_start, x_end, y_end);
 }
 
-BOOL ZGDIX::display_part::Chord(double left, double top, double right, double bottom, double x_start,
-                                double y_start, double x_end, double y_end) {
+BOOL ZGDIX::display_part::Chord(double left, double top, double right, double bottom, double x_start, double y_start,
+                                double x_end, double y_end) {
     return chord(left, top, right, bottom, x_start, y_start, x_end, y_end);
 }
 
@@ -325,8 +325,7 @@ BOOL ZGDIX::display_part::RoundRect(int left, int top, int right, int bottom, in
     return round_rect(left, top, right, bottom, width / 2, height / 2);
 }
 
-BOOL ZGDIX::display_part::RoundRect(double left, double top, double right, double bottom, double width,
-                                    double height) {
+BOOL ZGDIX::display_part::RoundRect(double left, double top, double right, double bottom, double width, double height) {
     return round_rect(left, top, right, bottom, width / 2, height / 2);
 }
 
@@ -369,7 +368,9 @@ BOOL ZGDIX::display_part::ExtFloodFill(double x, double y, COLORREF colour, UINT
 
 BOOL ZGDIX::display_part::FloodFill(int x, int y, COLORREF colour) { return at_device(::FloodFill, x, y, colour); }
 
-BOOL ZGDIX::display_part::FloodFill(double x, double y, COLORREF colour) { return at_device(::FloodFill, x, y, colour); }
+BOOL ZGDIX::display_part::FloodFill(double x, double y, COLORREF colour) {
+    return at_device(::FloodFill, x, y, colour);
+}
 
 BOOL ZGDIX::display_part::LineTo(int x, int y) { return at_device(::LineTo, x, y); }
 
@@ -423,13 +424,15 @@ BOOL ZGDIX::display_part::poly_polygon(bool have_points, const int *counts, int 
 }
 
 BOOL ZGDIX::display_part::PolyPolygon(const POINT *points, const int *counts, int polygons) {
-    return poly_polygon(points != nullptr, counts, polygons,
-                        [points](std::size_t i) { return Point2d{double(points[i].x), double(points[i].y)}; });
+    return poly_polygon(points != nullptr, counts, polygons, [points](std::size_t i) {
+        return Point2d{double(points[i].x), double(points[i].y)};
+    });
 }
 
 BOOL ZGDIX::display_part::PolyPolygon(const double *points, const int *counts, int polygons) {
-    return poly_polygon(points != nullptr, counts, polygons,
-                        [points](std::size_t i) { return Point2d{points[2 * i], points[2 * i + 1]}; });
+    return poly_polygon(points != nullptr, counts, polygons, [points](std::size_t i) {
+        return Point2d{points[2 * i], points[2 * i + 1]};
+    });
 }
 
 // Polygon or Polyline of GDI with the device points of count pairs of doubles.
@@ -439,7 +442,9 @@ BOOL ZGDIX::display_part::point_pairs(BOOL (*gdi)(HDC, const POINT *, int), cons
     point_buffer device(static_cast<std::size_t>(count));
     return gdi(o_->dc_,
                to_device(device, static_cast<std::size_t>(count),
-                         [points](std::size_t i) { return Point2d{points[2 * i], points[2 * i + 1]}; }),
+                         [points](std::size_t i) {
+                             return Point2d{points[2 * i], points[2 * i + 1]};
+                         }),
                count);
 }
 
@@ -533,9 +538,9 @@ BOOL ZGDIX::display_part::TextOutA(double x, double y, LPCSTR text, int count) {
 
 #define GDI_WITH_DC(...) (o_->dc_ __VA_OPT__(, ) __VA_ARGS__)
 #define GDI_SLOT_own(result, name, parameters, arguments)
-#define GDI_SLOT_dc(result, name, parameters, arguments)                                           \
+#define GDI_SLOT_dc(result, name, parameters, arguments)                                                               \
     result ZGDIX::display_part::name parameters { return ::name GDI_WITH_DC arguments; }
-#define GDI_SLOT_plain(result, name, parameters, arguments)                                        \
+#define GDI_SLOT_plain(result, name, parameters, arguments)                                                            \
     result ZGDIX::display_part::name parameters { return ::name arguments; }
 #define GDI_SLOT(kind, result, name, parameters, arguments) GDI_SLOT_##kind(result, name, parameters, arguments)
 #include "display/gdi/gdi_slots.h"

@@ -74,8 +74,8 @@ class ZGDIX final : public com_inner_unknown<ZGDIX> {
         BOOL round_rect(double left, double top, double right, double bottom, double rx, double ry);
         BOOL rectangle(double left, double top, double right, double bottom);
         BOOL rect_visible(double left, double top, double right, double bottom);
-        BOOL chord(double left, double top, double right, double bottom, double x_start, double y_start,
-                   double x_end, double y_end);
+        BOOL chord(double left, double top, double right, double bottom, double x_start, double y_start, double x_end,
+                   double y_end);
         BOOL text_out(double x, double y, LPCSTR text, int count);
         template <class Gdi, class... Rest>
         auto at_device(Gdi gdi, double x, double y, Rest... rest);
@@ -100,8 +100,8 @@ class ZGDIX final : public com_inner_unknown<ZGDIX> {
     int level_ = 0;
     HFONT logicalFont_ = nullptr;
     HFONT deviceFont_ = nullptr;
-    HDC deviceFontDc_ = nullptr;          // where the derived font was selected
-    HGDIOBJ replacedFont_ = nullptr;      // the font it replaced there
+    HDC deviceFontDc_ = nullptr;     // where the derived font was selected
+    HGDIOBJ replacedFont_ = nullptr; // the font it replaced there
     Matrix4d matrix_{};
     bool matrixValid_ = false;
     Matrix4d inverse_{};

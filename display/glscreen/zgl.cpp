@@ -62,8 +62,8 @@ BOOL ZGL::display_part::wglUseFontBitmapsA(DWORD first, DWORD count, DWORD listB
     return ::wglUseFontBitmapsA(o_->dc_, first, count, listBase);
 }
 
-#define GL10_FUNCTION(name, result, parameters, arguments)                                             \
-    static_assert(std::is_same_v<decltype(&::name), result(*) parameters>, #name " is not as in GL/gl.h"); \
+#define GL10_FUNCTION(name, result, parameters, arguments)                                                             \
+    static_assert(std::is_same_v<decltype(&::name), result(*) parameters>, #name " is not as in GL/gl.h");             \
     result ZGL::display_part::name parameters { return ::name arguments; }
 #include "display/gl10_table.h"
 
@@ -73,8 +73,8 @@ const GLubyte *ZGL::display_part::gluErrorString2(GLenum code) { return ::gluErr
 
 const WCHAR *ZGL::display_part::gluErrorUnicodeStringEXT(GLenum code) { return ::gluErrorUnicodeStringEXT(code); }
 
-#define GLU_FUNCTION(name, result, parameters, arguments, check)                                          \
-    static_assert(std::is_same_v<decltype(&::name), result(*) parameters>, #name " is not as in GL/glu.h"); \
+#define GLU_FUNCTION(name, result, parameters, arguments, check)                                                       \
+    static_assert(std::is_same_v<decltype(&::name), result(*) parameters>, #name " is not as in GL/glu.h");            \
     result ZGL::display_part::name parameters { return ::name arguments; }
 #include "display/glu_table.h"
 

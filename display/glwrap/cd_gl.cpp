@@ -34,9 +34,9 @@ auto cdgl_opengl::pass(Call call, int line) -> decltype(call()) {
 
 // Each operation calls the library's function of its name (::name), whose signature must be
 // the table's.
-#define GL10_FUNCTION(name, result, parameters, arguments)                                             \
-    static_assert(std::is_same_v<decltype(&::name), result(*) parameters>, #name " is not as in GL/gl.h"); \
-    result cdgl_opengl::name parameters {                                                             \
-        return pass<gl_check_of(#name)>([&] { return ::name arguments; }, __LINE__);                   \
+#define GL10_FUNCTION(name, result, parameters, arguments)                                                             \
+    static_assert(std::is_same_v<decltype(&::name), result(*) parameters>, #name " is not as in GL/gl.h");             \
+    result cdgl_opengl::name parameters {                                                                              \
+        return pass<gl_check_of(#name)>([&] { return ::name arguments; }, __LINE__);                                   \
     }
 #include "display/gl10_table.h"

@@ -117,18 +117,10 @@ HRESULT gl_control::BindTessellator(LONG, GLUtesselator *tess, GLenum kind) {
     if (!tess)
         return E_POINTER;
     switch (kind) {
-    case GLU_TESS_BEGIN:
-        gluTessCallback(tess, kind, reinterpret_cast<_GLUfuncptr>(&::glBegin));
-        break;
-    case GLU_TESS_VERTEX:
-        gluTessCallback(tess, kind, reinterpret_cast<_GLUfuncptr>(&::glVertex3dv));
-        break;
-    case GLU_TESS_END:
-        gluTessCallback(tess, kind, &::glEnd);
-        break;
-    case GLU_TESS_EDGE_FLAG:
-        gluTessCallback(tess, kind, reinterpret_cast<_GLUfuncptr>(&::glEdgeFlag));
-        break;
+    case GLU_TESS_BEGIN: gluTessCallback(tess, kind, reinterpret_cast<_GLUfuncptr>(&::glBegin)); break;
+    case GLU_TESS_VERTEX: gluTessCallback(tess, kind, reinterpret_cast<_GLUfuncptr>(&::glVertex3dv)); break;
+    case GLU_TESS_END: gluTessCallback(tess, kind, &::glEnd); break;
+    case GLU_TESS_EDGE_FLAG: gluTessCallback(tess, kind, reinterpret_cast<_GLUfuncptr>(&::glEdgeFlag)); break;
     default: // GLU_TESS_ERROR and the rest: nothing is bound
         break;
     }

@@ -35,10 +35,10 @@ const GLubyte *cdgl_glu::gluErrorString(GLenum code) { return ::gluErrorString(c
 
 const WCHAR *cdgl_glu::gluErrorUnicodeStringEXT(GLenum code) { return ::gluErrorUnicodeStringEXT(code); }
 
-#define GLU_FUNCTION(name, result, parameters, arguments, check)                                          \
-    static_assert(std::is_same_v<decltype(&::name), result(*) parameters>, #name " is not as in GL/glu.h"); \
-    result cdgl_glu::name parameters {                                                                   \
-        return pass<glu_check::check>([&] { return ::name arguments; }, #name, __LINE__);                \
+#define GLU_FUNCTION(name, result, parameters, arguments, check)                                                       \
+    static_assert(std::is_same_v<decltype(&::name), result(*) parameters>, #name " is not as in GL/glu.h");            \
+    result cdgl_glu::name parameters {                                                                                 \
+        return pass<glu_check::check>([&] { return ::name arguments; }, #name, __LINE__);                              \
     }
 #include "display/glu_table.h"
 

@@ -20,9 +20,8 @@ enum class gl_check {
 };
 
 constexpr gl_check gl_check_of(std::string_view name) {
-    constexpr std::string_view unchecked_prefixes[] = {"glColor",  "glEdgeFlag",  "glEval",
-                                                       "glIndex",  "glMaterial",  "glNormal",
-                                                       "glRasterPos", "glTexCoord", "glVertex"};
+    constexpr std::string_view unchecked_prefixes[] = {"glColor",  "glEdgeFlag",  "glEval",     "glIndex", "glMaterial",
+                                                       "glNormal", "glRasterPos", "glTexCoord", "glVertex"};
     for (std::string_view prefix : unchecked_prefixes)
         if (name.starts_with(prefix))
             return gl_check::unchecked;

@@ -7,9 +7,15 @@ namespace {
 
 constexpr const char *module = "wglutil";
 
-constexpr GLenum light_parameters[10] = {GL_AMBIENT,        GL_DIFFUSE,          GL_SPECULAR,
-                                         GL_POSITION,       GL_SPOT_DIRECTION,   GL_SPOT_EXPONENT,
-                                         GL_SPOT_CUTOFF,    GL_CONSTANT_ATTENUATION, GL_LINEAR_ATTENUATION,
+constexpr GLenum light_parameters[10] = {GL_AMBIENT,
+                                         GL_DIFFUSE,
+                                         GL_SPECULAR,
+                                         GL_POSITION,
+                                         GL_SPOT_DIRECTION,
+                                         GL_SPOT_EXPONENT,
+                                         GL_SPOT_CUTOFF,
+                                         GL_CONSTANT_ATTENUATION,
+                                         GL_LINEAR_ATTENUATION,
                                          GL_QUADRATIC_ATTENUATION};
 constexpr GLenum material_parameters[6] = {GL_AMBIENT,  GL_DIFFUSE,   GL_SPECULAR,
                                            GL_EMISSION, GL_SHININESS, GL_COLOR_INDEXES};

@@ -37,9 +37,7 @@ struct cola_entry_t {
 
 void entry_free(void *object) { ddm_free(object); }
 
-std::uint16_t dba_hash(const void *o) {
-    return static_cast<const dba_entry_t *>(o)->grantee[0] & 0x1f;
-}
+std::uint16_t dba_hash(const void *o) { return static_cast<const dba_entry_t *>(o)->grantee[0] & 0x1f; }
 int dba_compare(const void *c, const void *p) {
     return same(static_cast<const dba_entry_t *>(c)->grantee, static_cast<const dba_entry_t *>(p)->grantee);
 }
@@ -49,14 +47,12 @@ int tba_compare(const void *c, const void *p) {
     const auto *b = static_cast<const tba_entry_t *>(p);
     return same(a->grantee, b->grantee) && same(a->owner, b->owner) && same(a->tblname, b->tblname);
 }
-std::uint16_t cola_hash(const void *o) {
-    return static_cast<const cola_entry_t *>(o)->colname[0] & 0x1f;
-}
+std::uint16_t cola_hash(const void *o) { return static_cast<const cola_entry_t *>(o)->colname[0] & 0x1f; }
 int cola_compare(const void *c, const void *p) {
     const auto *a = static_cast<const cola_entry_t *>(c);
     const auto *b = static_cast<const cola_entry_t *>(p);
-    return same(a->grantee, b->grantee) && same(a->owner, b->owner) &&
-           same(a->tblname, b->tblname) && same(a->colname, b->colname);
+    return same(a->grantee, b->grantee) && same(a->owner, b->owner) && same(a->tblname, b->tblname) &&
+           same(a->colname, b->colname);
 }
 
 gc_t *dba_cache = nullptr;
@@ -96,7 +92,8 @@ bool caches_usable() {
     return level != 0 && level != 1;
 }
 
-template <class T> void cache_put(gc_t *cache, const T &entry, const char *tag) {
+template <class T>
+void cache_put(gc_t *cache, const T &entry, const char *tag) {
     if (!cache)
         return;
     auto *e = static_cast<T *>(ddm_alloc(sizeof(T)));
@@ -111,8 +108,7 @@ template <class T> void cache_put(gc_t *cache, const T &entry, const char *tag) 
 // Runs a privilege statement and hands each row to the visitor until it answers false or the
 // rows end. A failing fetch ends the loop: it is reported and answered.
 template <class Visit>
-status_t each_row(const catstmt_t &stmt, const cat_vars_t &in, const cat_vars_t &out,
-                  const char *tag, Visit visit) {
+status_t each_row(const catstmt_t &stmt, const cat_vars_t &in, const cat_vars_t &out, const char *tag, Visit visit) {
     cat_cursor_t cur(stmt);
     status_t st = cur.open(&in);
     if (st != ST_OK) {
@@ -144,9 +140,7 @@ struct decision_t {
                 *grant = 1;
             allowed = true;
             return seen::granted;
-        case 'y':
-            allowed = true;
-            return grant ? seen::go_on : seen::granted;
+        case 'y': allowed = true; return grant ? seen::go_on : seen::granted;
         case '*':
             if (column_level)
                 return seen::refused;
@@ -154,10 +148,8 @@ struct decision_t {
                 err_trace(MOD_AUTH, "auth_check", "Bad entry");
             colmark = true;
             return seen::go_on;
-        case ' ':
-            return seen::go_on;
-        default:
-            return seen::refused;
+        case ' ': return seen::go_on;
+        default: return seen::refused;
         }
     }
 };
@@ -252,8 +244,8 @@ namespace {
 
 // owner_shortcut: whether being the table's owner grants everything; not for a view, whose
 // owner holds only what its catalog rows say.
-void tba_perms(status_t &st, const char *grantee, const char *owner, const char *tblname,
-               char perms[AUTH_CODES], int cacheonly, bool owner_shortcut) {
+void tba_perms(status_t &st, const char *grantee, const char *owner, const char *tblname, char perms[AUTH_CODES],
+               int cacheonly, bool owner_shortcut) {
     bool usable = caches_usable();
     tba_entry_t probe{};
     ddm_name_copy(probe.grantee, grantee, DDM_NAME);
@@ -304,8 +296,8 @@ void auth_tba_getusrperms(status_t &st, const char *grantee, const char *owner, 
     tba_perms(st, grantee, owner, tblname, perms, cacheonly, true);
 }
 
-void auth_tba_grseluser(status_t &st, const char *grantee, const char *owner, const char *tblname,
-                        const char *grantor, char perms[AUTH_CODES]) {
+void auth_tba_grseluser(status_t &st, const char *grantee, const char *owner, const char *tblname, const char *grantor,
+                        char perms[AUTH_CODES]) {
     cat_vars_t in;
     in.in_text(owner).in_text(tblname).in_text(grantee);
     char rgrantor[DDM_NAME], row[AUTH_CODES][2], rgrantee[DDM_NAME];
@@ -328,9 +320,8 @@ void auth_tba_grseluser(status_t &st, const char *grantee, const char *owner, co
     st = ST_OK;
 }
 
-void auth_cola_getusrperms(status_t &st, const char *grantee, const char *owner,
-                           const char *tblname, const char *colname, char &upd, char &ref,
-                           int cacheonly) {
+void auth_cola_getusrperms(status_t &st, const char *grantee, const char *owner, const char *tblname,
+                           const char *colname, char &upd, char &ref, int cacheonly) {
     bool usable = caches_usable();
     cola_entry_t probe{};
     ddm_name_copy(probe.grantee, grantee, DDM_NAME);
@@ -367,8 +358,8 @@ void auth_cola_getusrperms(status_t &st, const char *grantee, const char *owner,
     st = ST_OK;
 }
 
-void auth_cola_seluser(status_t &st, const char *grantee, const char *owner, const char *tblname,
-                       const char *colname, const char *grantor, char &upd, char &ref) {
+void auth_cola_seluser(status_t &st, const char *grantee, const char *owner, const char *tblname, const char *colname,
+                       const char *grantor, char &upd, char &ref) {
     cat_vars_t in;
     in.in_text(owner).in_text(tblname).in_text(colname).in_text(grantee);
     char rgrantor[DDM_NAME], u[2], r[2];
@@ -422,8 +413,8 @@ bool auth_isresource(const char *user, int groups) {
     return res == ' ' && dba == 'y';
 }
 
-bool auth_check(const char *user, int groups, const char *owner, const char *tblname,
-                const char *colname, int code, std::uint8_t view, std::uint8_t *grant) {
+bool auth_check(const char *user, int groups, const char *owner, const char *tblname, const char *colname, int code,
+                std::uint8_t view, std::uint8_t *grant) {
     if (groups)
         err_trace(MOD_AUTH, "auth_check", "can not handle groups");
     if (code < 0 || code >= AUTH_CODES) {

@@ -26,8 +26,13 @@
 
 // Authorization codes: the index of a privilege in every set of seven characters.
 enum auth_code : int {
-    AUTH_INSERT = 0, AUTH_DELETE = 1, AUTH_UPDATE = 2, AUTH_SELECT = 3, AUTH_INDEX = 4,
-    AUTH_ALTER = 5, AUTH_REFERENCES = 6,
+    AUTH_INSERT = 0,
+    AUTH_DELETE = 1,
+    AUTH_UPDATE = 2,
+    AUTH_SELECT = 3,
+    AUTH_INDEX = 4,
+    AUTH_ALTER = 5,
+    AUTH_REFERENCES = 6,
 };
 constexpr int AUTH_CODES = 7;
 
@@ -38,21 +43,20 @@ void auth_init(status_t &st);
 char perm_max(char a, char b);
 bool auth_isdba(const char *user, int groups);
 bool auth_isresource(const char *user, int groups);
-bool auth_check(const char *user, int groups, const char *owner, const char *tblname,
-                const char *colname, int code, std::uint8_t view, std::uint8_t *grant);
+bool auth_check(const char *user, int groups, const char *owner, const char *tblname, const char *colname, int code,
+                std::uint8_t view, std::uint8_t *grant);
 
 // Status 0 found, 100 none, or a failure.
 void auth_dba_seluser(status_t &st, const char *user, char &dba, char &res);
 // perms receives the seven characters in code order.
 void auth_tba_getusrperms(status_t &st, const char *grantee, const char *owner, const char *tblname,
                           char perms[AUTH_CODES], int cacheonly);
-void auth_tba_grseluser(status_t &st, const char *grantee, const char *owner, const char *tblname,
-                        const char *grantor, char perms[AUTH_CODES]);
-void auth_cola_getusrperms(status_t &st, const char *grantee, const char *owner,
-                           const char *tblname, const char *colname, char &upd, char &ref,
-                           int cacheonly);
-void auth_cola_seluser(status_t &st, const char *grantee, const char *owner, const char *tblname,
-                       const char *colname, const char *grantor, char &upd, char &ref);
+void auth_tba_grseluser(status_t &st, const char *grantee, const char *owner, const char *tblname, const char *grantor,
+                        char perms[AUTH_CODES]);
+void auth_cola_getusrperms(status_t &st, const char *grantee, const char *owner, const char *tblname,
+                           const char *colname, char &upd, char &ref, int cacheonly);
+void auth_cola_seluser(status_t &st, const char *grantee, const char *owner, const char *tblname, const char *colname,
+                       const char *grantor, char &upd, char &ref);
 void auth_cache_renew();
 void auth_cache_flush();
 

@@ -13,21 +13,29 @@ namespace {
 class absent_runner_t final : public cat_runner_t {
   public:
     void open(status_t &st, const char *, const qre_uid_t *, int, const char *, const cat_vars_t *,
-              SQLCA *ca) override { refuse(st, ca); }
-    void fetch(status_t &st, const char *, const qre_uid_t *, int, const char *, const cat_vars_t &,
-               SQLCA *ca) override { refuse(st, ca); }
-    void close(status_t &st, const char *, const qre_uid_t *, int, const char *, SQLCA *ca) override {
+              SQLCA *ca) override {
         refuse(st, ca);
     }
-    void select(status_t &st, const char *, const qre_uid_t *, const char *, const cat_vars_t *,
-                const cat_vars_t &, SQLCA *ca) override { refuse(st, ca); }
-    void execute(status_t &st, const char *, const qre_uid_t *, int, const char *,
-                 const cat_vars_t *, SQLCA *ca) override { refuse(st, ca); }
+    void fetch(status_t &st, const char *, const qre_uid_t *, int, const char *, const cat_vars_t &,
+               SQLCA *ca) override {
+        refuse(st, ca);
+    }
+    void close(status_t &st, const char *, const qre_uid_t *, int, const char *, SQLCA *ca) override { refuse(st, ca); }
+    void select(status_t &st, const char *, const qre_uid_t *, const char *, const cat_vars_t *, const cat_vars_t &,
+                SQLCA *ca) override {
+        refuse(st, ca);
+    }
+    void execute(status_t &st, const char *, const qre_uid_t *, int, const char *, const cat_vars_t *,
+                 SQLCA *ca) override {
+        refuse(st, ca);
+    }
     void prepare(status_t &st, const char *, const qre_uid_t *, int, const char *, SQLCA *ca) override {
         refuse(st, ca);
     }
     void prepexec(status_t &st, const char *, const qre_uid_t *, int, const char *, std::int32_t *,
-                  SQLCA *ca) override { refuse(st, ca); }
+                  SQLCA *ca) override {
+        refuse(st, ca);
+    }
     int isolation() override { return 0; }
     qre_uid_t transid() override { return qre_uid_t{}; }
     status_t admin(int, void *) override { return ST_NOTIMPL; }
@@ -134,9 +142,7 @@ cat_vars_t &cat_vars_t::out_text(char *buffer, int len, std::int32_t *ind) {
     return add(HOST_TEXT, len, buffer, ind);
 }
 
-cat_vars_t &cat_vars_t::out_int(std::int32_t *value, std::int32_t *ind) {
-    return add(HOST_INTEGER, 4, value, ind);
-}
+cat_vars_t &cat_vars_t::out_int(std::int32_t *value, std::int32_t *ind) { return add(HOST_INTEGER, 4, value, ind); }
 
 // ---------------------------------------------------------------------------------------------
 // The runner and the internal runs
@@ -184,12 +190,9 @@ bool cat_internal_for(const char *user) {
 // ---------------------------------------------------------------------------------------------
 // Form 1
 
-cat_cursor_t::cat_cursor_t(const catstmt_t &stmt) : id_(&stmt.id), text_(stmt.text), textsent_(0) {
-    sqlca_init(&ca_);
-}
+cat_cursor_t::cat_cursor_t(const catstmt_t &stmt) : id_(&stmt.id), text_(stmt.text), textsent_(0) { sqlca_init(&ca_); }
 
-cat_cursor_t::cat_cursor_t(const qre_uid_t *id, const char *text)
-    : id_(id), text_(text), textsent_(1) {
+cat_cursor_t::cat_cursor_t(const qre_uid_t *id, const char *text) : id_(id), text_(text), textsent_(1) {
     sqlca_init(&ca_);
 }
 
@@ -287,8 +290,7 @@ status_t cat_prepare_text(const qre_uid_t *id, const char *text, SQLCA *ca) {
     return st;
 }
 
-status_t cat_execute_text(const qre_uid_t *id, const char *text, const cat_vars_t *in, SQLCA *ca,
-                          std::int32_t *rows) {
+status_t cat_execute_text(const qre_uid_t *id, const char *text, const cat_vars_t *in, SQLCA *ca, std::int32_t *rows) {
     if (in && !in->ok())
         return ST_INTERNAL;
     sqlca_init(ca);

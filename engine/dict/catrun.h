@@ -39,10 +39,10 @@ struct xec_env_t;
 
 // One parameter or result column: the fields of an SQLDA entry. Input data is only read.
 struct cat_var_t {
-    std::int16_t host;   // host_type_id: 1 text, 3 smallint, 4 integer
-    std::int32_t len;    // the buffer's length in bytes (for text with the terminator)
+    std::int16_t host; // host_type_id: 1 text, 3 smallint, 4 integer
+    std::int32_t len;  // the buffer's length in bytes (for text with the terminator)
     void *data;
-    std::int32_t *ind;   // -1 NULL, 0 otherwise
+    std::int32_t *ind; // -1 NULL, 0 otherwise
 };
 
 constexpr int CAT_VARS = 16;
@@ -94,21 +94,21 @@ class cat_vars_t {
 class cat_runner_t {
   public:
     virtual ~cat_runner_t() = default;
-    virtual void open(status_t &st, const char *user, const qre_uid_t *id, int textsent,
-                      const char *text, const cat_vars_t *in, SQLCA *ca) = 0;
-    virtual void fetch(status_t &st, const char *user, const qre_uid_t *id, int textsent,
-                       const char *text, const cat_vars_t &out, SQLCA *ca) = 0;
-    virtual void close(status_t &st, const char *user, const qre_uid_t *id, int textsent,
-                       const char *text, SQLCA *ca) = 0;
+    virtual void open(status_t &st, const char *user, const qre_uid_t *id, int textsent, const char *text,
+                      const cat_vars_t *in, SQLCA *ca) = 0;
+    virtual void fetch(status_t &st, const char *user, const qre_uid_t *id, int textsent, const char *text,
+                       const cat_vars_t &out, SQLCA *ca) = 0;
+    virtual void close(status_t &st, const char *user, const qre_uid_t *id, int textsent, const char *text,
+                       SQLCA *ca) = 0;
     // A single row: SQLCA code 100 when there is none.
-    virtual void select(status_t &st, const char *user, const qre_uid_t *id, const char *text,
-                        const cat_vars_t *in, const cat_vars_t &out, SQLCA *ca) = 0;
-    virtual void execute(status_t &st, const char *user, const qre_uid_t *id, int textsent,
-                         const char *text, const cat_vars_t *in, SQLCA *ca) = 0;
-    virtual void prepare(status_t &st, const char *user, const qre_uid_t *id, int textsent,
-                         const char *text, SQLCA *ca) = 0;
-    virtual void prepexec(status_t &st, const char *user, const qre_uid_t *id, int textsent,
-                          const char *text, std::int32_t *work, SQLCA *ca) = 0;
+    virtual void select(status_t &st, const char *user, const qre_uid_t *id, const char *text, const cat_vars_t *in,
+                        const cat_vars_t &out, SQLCA *ca) = 0;
+    virtual void execute(status_t &st, const char *user, const qre_uid_t *id, int textsent, const char *text,
+                         const cat_vars_t *in, SQLCA *ca) = 0;
+    virtual void prepare(status_t &st, const char *user, const qre_uid_t *id, int textsent, const char *text,
+                         SQLCA *ca) = 0;
+    virtual void prepexec(status_t &st, const char *user, const qre_uid_t *id, int textsent, const char *text,
+                          std::int32_t *work, SQLCA *ca) = 0;
     // tm_get_isolation (0..3) and tm_curr_transid of the current transaction.
     virtual int isolation() = 0;
     virtual qre_uid_t transid() = 0;

@@ -36,8 +36,8 @@ class catstmt_t {
     catstmt_t() = default;
     // Stores the number, the spare values and the first 7 characters of the kind in the id and
     // keeps a completed copy of the text (null stays null).
-    catstmt_t(std::int32_t number, std::int16_t spare1, std::int16_t spare2, std::uint8_t spare3,
-              const char *kind, const char *text);
+    catstmt_t(std::int32_t number, std::int16_t spare1, std::int16_t spare2, std::uint8_t spare3, const char *kind,
+              const char *text);
     catstmt_t(const catstmt_t &) = delete;
     catstmt_t &operator=(catstmt_t &&other) noexcept;
     ~catstmt_t();

@@ -64,25 +64,30 @@
 class bproc_t;
 class idxinfo_t;
 
-constexpr int ST_TBL_NOTFOUND = -20005;  // "Table/View/Synonym not found"
-constexpr int ST_COL_NOTFOUND = -20006;  // "Column not found/specified"
-constexpr int ST_IDX_NOTFOUND = -20029;  // "Referenced index not found"
-constexpr int ST_VALUE_NOTNULL = -20046; // "Field value not null for some tuples"
-constexpr int ST_LINK_NOTFOUND = -20095; // "Database link not found"
-constexpr int ST_LINK_TARGET = -20096;   // "Connect String not specified/incorrect."
-constexpr int ST_NOPRIV = -20121;        // the table is visible, the privilege is missing
-constexpr int ST_PROC_NOTFOUND = -20122; // "procedure not found"
+constexpr int ST_TBL_NOTFOUND = -20005;   // "Table/View/Synonym not found"
+constexpr int ST_COL_NOTFOUND = -20006;   // "Column not found/specified"
+constexpr int ST_IDX_NOTFOUND = -20029;   // "Referenced index not found"
+constexpr int ST_VALUE_NOTNULL = -20046;  // "Field value not null for some tuples"
+constexpr int ST_LINK_NOTFOUND = -20095;  // "Database link not found"
+constexpr int ST_LINK_TARGET = -20096;    // "Connect String not specified/incorrect."
+constexpr int ST_NOPRIV = -20121;         // the table is visible, the privilege is missing
+constexpr int ST_PROC_NOTFOUND = -20122;  // "procedure not found"
 constexpr int ST_KEY_REFERENCED = -20115; // a foreign key refers to the key
 
-constexpr int DDM_MAXCOLS = 500;   // columns of one table
+constexpr int DDM_MAXCOLS = 500;    // columns of one table
 constexpr int DDM_MAXIDXCOLS = 100; // index-column records of one table
-constexpr int DDM_PIECE = 239;     // characters of one stored view-text piece
-constexpr int DDM_MAXPIECES = 42;  // pieces of one view text
+constexpr int DDM_PIECE = 239;      // characters of one stored view-text piece
+constexpr int DDM_MAXPIECES = 42;   // pieces of one view text
 
 // Default kinds of a column.
 enum ddm_dflt_kind : std::int32_t {
-    DDM_DFLT_NONE = 0, DDM_DFLT_LITERAL = 1, DDM_DFLT_USER = 2, DDM_DFLT_SYSDATE = 4,
-    DDM_DFLT_SYSTIME = 5, DDM_DFLT_SYSTIMESTAMP = 6, DDM_DFLT_UID = 7,
+    DDM_DFLT_NONE = 0,
+    DDM_DFLT_LITERAL = 1,
+    DDM_DFLT_USER = 2,
+    DDM_DFLT_SYSDATE = 4,
+    DDM_DFLT_SYSTIME = 5,
+    DDM_DFLT_SYSTIMESTAMP = 6,
+    DDM_DFLT_UID = 7,
 };
 
 // One column of a column list.
@@ -91,10 +96,10 @@ struct ddm_col_t {
     char tyname[DDM_NAME]; // syscolumns.coltype as stored
     std::int32_t width;
     std::int32_t scale;
-    std::uint8_t notnull;  // 1 unless nullflag is "Y"
+    std::uint8_t notnull; // 1 unless nullflag is "Y"
     std::int16_t colid;
-    std::int32_t dkind;    // ddm_dflt_kind
-    char *dflt;            // the literal of kind 1 (owned by the record), else null
+    std::int32_t dkind; // ddm_dflt_kind
+    char *dflt;         // the literal of kind 1 (owned by the record), else null
 };
 
 // One key column of an index; an index of k key columns has k records.
@@ -103,12 +108,12 @@ struct ddm_idxcol_t {
     char idxname[DDM_NAME];
     char colname[DDM_NAME];
     char type[2], order[2], compress[2], method[2]; // one-character codes and a terminator
-    std::int16_t keypos; // 0 for the first key column
+    std::int16_t keypos;                            // 0 for the first key column
     std::int16_t segid;
     std::int16_t tblid;
     std::int16_t idxid;
     std::int16_t colid;
-    std::int32_t dtype;  // type id of the column's type name
+    std::int32_t dtype; // type id of the column's type name
     std::int32_t width;
     std::int16_t scale;
 };
@@ -130,20 +135,19 @@ void ddm_is_systbl(status_t &st, const char *owner, const char *tblname, std::ui
 
 // A descriptor with the remote flag set answers 0 at once. Lock: 1 for a shared lock.
 void ddm_get_tblid(status_t &st, const char *owner, tblinfo_t *tbl, int lock);
-void ddm_get_flds(status_t &st, const char *owner, const char *tblname, const dblink_t *link,
-                  ddm_col_t **&cols, int &count);
-void ddm_get_fldid(status_t &st, const char *owner, const char *tblname, const dblink_t *link,
-                   fldinfo_t *fld);
-void ddm_rtrv_idx(status_t &st, const char *owner, const char *tblname, const dblink_t *link,
-                  ddm_idxcol_t **&recs, int &count);
+void ddm_get_flds(status_t &st, const char *owner, const char *tblname, const dblink_t *link, ddm_col_t **&cols,
+                  int &count);
+void ddm_get_fldid(status_t &st, const char *owner, const char *tblname, const dblink_t *link, fldinfo_t *fld);
+void ddm_rtrv_idx(status_t &st, const char *owner, const char *tblname, const dblink_t *link, ddm_idxcol_t **&recs,
+                  int &count);
 // capacity: the number of elements of the caller's array; more records than that: -20000.
-void ddm_get_idxdesc(status_t &st, const char *owner, const char *tblname, const dblink_t *link,
-                     ddm_idxsum_t *out, int capacity, int &count);
+void ddm_get_idxdesc(status_t &st, const char *owner, const char *tblname, const dblink_t *link, ddm_idxsum_t *out,
+                     int capacity, int &count);
 // -1 when no index of the table is led by the column (or the table has none).
-void ddm_opt_getallidx(status_t &st, const char *owner, const char *tblname, const dblink_t *link,
-                       const char *colname, idxinfo_t *idx);
-void ddm_opt_getidx(status_t &st, const char *owner, const char *tblname, const dblink_t *link,
-                    int idxid, idxinfo_t *idx);
+void ddm_opt_getallidx(status_t &st, const char *owner, const char *tblname, const dblink_t *link, const char *colname,
+                       idxinfo_t *idx);
+void ddm_opt_getidx(status_t &st, const char *owner, const char *tblname, const dblink_t *link, int idxid,
+                    idxinfo_t *idx);
 int ddm_idx_pref(const char *method, const char *type, std::int32_t rflag);
 // Assignment of index records: every field but the heap flag, the key arrays made afresh for
 // the target from its own allocator. The owned index handle stays with the source (the target's
@@ -172,19 +176,17 @@ void ddm_get_userlink(status_t &st, const char *owner, const char *linkname, dbl
 void ddm_get_publink(status_t &st, const char *linkname, dblink_t *link);
 void ddm_get_dblink(status_t &st, const char *owner, const char *linkname, dblink_t *link);
 // found 0 and status 0 when the table has no constraint of that name.
-void ddm_chk_constraint(status_t &st, const char *owner, const char *tblname, const char *cnstname,
-                        altinfo_t *item, std::uint8_t &found);
+void ddm_chk_constraint(status_t &st, const char *owner, const char *tblname, const char *cnstname, altinfo_t *item,
+                        std::uint8_t &found);
 // -20121 when a constraint uses the index, 0 when it may be dropped.
 void ddm_chk_dropidxperms(status_t &st, const char *owner, const char *idxname);
 
 // The column names of the constraint's key, in key order: a new list (operator new, ownership
 // 2) whose nodes and column descriptors come from operator new too. No key column: -20000.
-void psr_get_keycols(status_t &st, const char *owner, const char *tblname, const char *cnstname,
-                     ptr_list_t **cols);
+void psr_get_keycols(status_t &st, const char *owner, const char *tblname, const char *cnstname, ptr_list_t **cols);
 void ddm_updt_tblstatus(status_t &st, const char *owner, const char *tblname);
 // The index name into idxname (33 characters); no such constraint leaves it as it was.
-void ddm_cnst_idx(status_t &st, const char *owner, const char *tblname, const char *cnstname,
-                  char *idxname);
+void ddm_cnst_idx(status_t &st, const char *owner, const char *tblname, const char *cnstname, char *idxname);
 // flag "Y" or "N"; the last three clear a flag only when no constraint of the kind is left.
 void ddm_updt_systbl_pkey(status_t &st, const char *owner, const char *tblname, char flag);
 void ddm_updt_systbl_ckey(status_t &st, const char *owner, const char *tblname, char flag);
@@ -209,25 +211,23 @@ void ddm_free_cnstrlist(ptr_list_t *list);
 // -20115 when any foreign key refers to the table, else 0.
 void ddm_chk_references(status_t &st, const char *owner, const char *tblname);
 // The check clauses of the table.
-void ddm_get_inschkclause(status_t &st, const char *owner, const char *tblname, char *text,
-                          std::int16_t size);
+void ddm_get_inschkclause(status_t &st, const char *owner, const char *tblname, char *text, std::int16_t size);
 // The check clauses that use an updated column, each once.
-void ddm_get_updchkclause(status_t &st, const char *owner, const char *tblname, char *text,
-                          const ptr_list_t *cols, std::int16_t size);
+void ddm_get_updchkclause(status_t &st, const char *owner, const char *tblname, char *text, const ptr_list_t *cols,
+                          std::int16_t size);
 // The table's foreign keys and the keys they refer to; -20000 when it has none.
 void ddm_get_insfrncnstrs(status_t &st, const char *owner, const char *tblname, ptr_list_t **fkeys,
                           ptr_list_t **refkeys);
 // The foreign keys holding an updated column, with their keys; both null when there are none.
-void ddm_get_updfrncnstrs(status_t &st, const char *owner, const char *tblname,
-                          const ptr_list_t *cols, ptr_list_t **fkeys, ptr_list_t **refkeys);
+void ddm_get_updfrncnstrs(status_t &st, const char *owner, const char *tblname, const ptr_list_t *cols,
+                          ptr_list_t **fkeys, ptr_list_t **refkeys);
 // The referenced keys holding an updated column, with the foreign keys referring to them; both
 // null when there are none.
-void ddm_get_updprmcnstrs(status_t &st, const char *owner, const char *tblname,
-                          const ptr_list_t *cols, ptr_list_t **keys, ptr_list_t **fkeys);
+void ddm_get_updprmcnstrs(status_t &st, const char *owner, const char *tblname, const ptr_list_t *cols,
+                          ptr_list_t **keys, ptr_list_t **fkeys);
 // Every referenced key of the table with the foreign keys referring to it; two empty lists when
 // there are none.
-void ddm_get_delprmcnstrs(status_t &st, const char *owner, const char *tblname, ptr_list_t **keys,
-                          ptr_list_t **fkeys);
+void ddm_get_delprmcnstrs(status_t &st, const char *owner, const char *tblname, ptr_list_t **keys, ptr_list_t **fkeys);
 
 // ---- Catalog writers ----
 //
@@ -236,19 +236,17 @@ void ddm_get_delprmcnstrs(status_t &st, const char *owner, const char *tblname, 
 
 // Kind 0 primary key "P", 1 unique "U", 2 foreign key "F", 3 check "C"; another kind writes
 // an empty type (a placeholder for a referenced key).
-void ddm_ins_tblcnstr(status_t &st, const char *owner, const char *tblname, const char *cnstname,
-                      std::int32_t kind, const char *idxname);
-void ddm_ins_keycol(status_t &st, const char *owner, const char *tblname, const char *cnstname,
-                    const fldinfo_t *col, std::int32_t pos);
+void ddm_ins_tblcnstr(status_t &st, const char *owner, const char *tblname, const char *cnstname, std::int32_t kind,
+                      const char *idxname);
+void ddm_ins_keycol(status_t &st, const char *owner, const char *tblname, const char *cnstname, const fldinfo_t *col,
+                    std::int32_t pos);
 // The foreign key's row, with delete rule "D".
 void ddm_ins_refcnstr(status_t &st, const char *owner, const char *tblname, const altinfo_t *item);
 // The check text in rows of at most 239 characters, numbered from 0.
 void ddm_ins_chkclause(status_t &st, const char *owner, const char *tblname, const altinfo_t *item);
-void ddm_ins_chkcol(status_t &st, const char *owner, const char *tblname, const altinfo_t *item,
-                    const fldinfo_t *col);
+void ddm_ins_chkcol(status_t &st, const char *owner, const char *tblname, const altinfo_t *item, const fldinfo_t *col);
 // Foreign keys that refer to this table's key oldname refer to newname.
-void ddm_updt_refcnstr(status_t &st, const char *owner, const char *tblname, const char *newname,
-                       const char *oldname);
+void ddm_updt_refcnstr(status_t &st, const char *owner, const char *tblname, const char *newname, const char *oldname);
 void ddm_del_refcnstrs(status_t &st, const char *owner, const char *tblname);
 void ddm_del_keycols(status_t &st, const char *owner, const char *tblname);
 void ddm_del_tblcnstrs(status_t &st, const char *owner, const char *tblname);
@@ -258,21 +256,18 @@ void ddm_del_chkcols(status_t &st, const char *owner, const char *tblname);
 // foreign keys name.
 void ddm_del_refkeys(status_t &st, const char *owner, const char *tblname);
 void ddm_del_cnstr_ref(status_t &st, const char *owner, const char *tblname, const char *cnstname);
-void ddm_del_cnstr_keycols(status_t &st, const char *owner, const char *tblname,
-                           const char *cnstname);
+void ddm_del_cnstr_keycols(status_t &st, const char *owner, const char *tblname, const char *cnstname);
 void ddm_del_cnstr_row(status_t &st, const char *owner, const char *tblname, const char *cnstname);
 void ddm_del_cnstr_chk(status_t &st, const char *owner, const char *tblname, const char *cnstname);
-void ddm_del_cnstr_chkcols(status_t &st, const char *owner, const char *tblname,
-                           const char *cnstname);
+void ddm_del_cnstr_chkcols(status_t &st, const char *owner, const char *tblname, const char *cnstname);
 // All constraints of a table: its old constraint and key-column rows deleted, then per item
 // (sql_cnstdef_t, in list order; a null list has none) its rows. placeholder 0 also writes the
 // referenced key's rows on a referenced table that does not exist yet (reftblid -1).
-void ddm_ins_cnstrs(status_t &st, const char *owner, const char *tblname, const ptr_list_t *items,
-                    int placeholder);
+void ddm_ins_cnstrs(status_t &st, const char *owner, const char *tblname, const ptr_list_t *items, int placeholder);
 // CREATE [UNIQUE] INDEX over the columns (fldinfo_t, in order) under the owner's name, inside an
 // executor level for ca; the names go into the text as delimited identifiers.
-void ddm_crt_cnstidx(status_t &st, const char *idxname, const char *owner, const char *tblname,
-                     const ptr_list_t *cols, int unique, SQLCA *ca);
+void ddm_crt_cnstidx(status_t &st, const char *idxname, const char *owner, const char *tblname, const ptr_list_t *cols,
+                     int unique, SQLCA *ca);
 // DROP INDEX under the owner's name, then the caches are emptied.
 void ddm_drop_cnstidx(status_t &st, const char *owner, const char *tblname, const char *idxname);
 
@@ -297,14 +292,13 @@ struct ddm_proccol_t {
 // The procedure's columns for CALL; owner is in and out (33 characters); results is 1 when the
 // procedure returns rows. The list and its items live on the current engine heap. A procedure
 // the catalog procedures do not report: -20122.
-void ddm_get_procinfo(status_t &st, const char *name, char *owner, ptr_list_t **cols,
-                      int *results);
+void ddm_get_procinfo(status_t &st, const char *name, char *owner, ptr_list_t **cols, int *results);
 // 100 when the procedure describes no column.
 void ddm_get_baseproc(status_t &st, const char *name, const char *owner, ptr_list_t **cols);
 // found 1 once sqlproc reported the procedure; 100 when it did not, -20000 when it reported
 // more than one. owner becomes the owner sqlproc and sqlprocedurecols report.
-void ddm_get_builtinproc(status_t &st, const char *name, char *owner, ptr_list_t **cols,
-                         std::uint8_t &found, int *results);
+void ddm_get_builtinproc(status_t &st, const char *name, char *owner, ptr_list_t **cols, std::uint8_t &found,
+                         int *results);
 
 // ---- Test support ----
 

@@ -12,35 +12,39 @@
 namespace {
 
 constexpr ddm_builtin_col_t tblspaces_cols[] = {
-    {"id", "integer", 4, 0}, {"tsname", "varchar", 32, 0},
+    {"id", "integer", 4, 0},
+    {"tsname", "varchar", 32, 0},
 };
 
 constexpr ddm_builtin_col_t tables_cols[] = {
-    {"id", "integer", 4, 0},         {"tbl", "varchar", 32, 0},        {"creator", "varchar", 32, 0},
-    {"owner", "varchar", 32, 0},     {"tbltype", "varchar", 1, 0},     {"tblpctfree", "integer", 4, 0},
-    {"segid", "integer", 4, 0},      {"has_pcnstrs", "varchar", 1, 0}, {"has_fcnstrs", "varchar", 1, 0},
+    {"id", "integer", 4, 0},          {"tbl", "varchar", 32, 0},        {"creator", "varchar", 32, 0},
+    {"owner", "varchar", 32, 0},      {"tbltype", "varchar", 1, 0},     {"tblpctfree", "integer", 4, 0},
+    {"segid", "integer", 4, 0},       {"has_pcnstrs", "varchar", 1, 0}, {"has_fcnstrs", "varchar", 1, 0},
     {"has_ccnstrs", "varchar", 1, 0}, {"has_ucnstrs", "varchar", 1, 0}, {"tbl_status", "varchar", 1, 0},
     {"rssid", "integer", 4, 0},
 };
 
 constexpr ddm_builtin_col_t columns_cols[] = {
-    {"id", "integer", 4, 0},      {"col", "varchar", 32, 0},     {"tbl", "varchar", 32, 0},
-    {"owner", "varchar", 32, 0},  {"coltype", "varchar", 10, 0}, {"width", "integer", 4, 0},
-    {"scale", "integer", 4, 1},   {"nullflag", "varchar", 1, 0}, {"dflt_value", "varchar", 250, 1},
+    {"id", "integer", 4, 0},     {"col", "varchar", 32, 0},     {"tbl", "varchar", 32, 0},
+    {"owner", "varchar", 32, 0}, {"coltype", "varchar", 10, 0}, {"width", "integer", 4, 0},
+    {"scale", "integer", 4, 1},  {"nullflag", "varchar", 1, 0}, {"dflt_value", "varchar", 250, 1},
 };
 
 constexpr ddm_builtin_col_t indexes_cols[] = {
-    {"id", "integer", 4, 0},          {"idxsegid", "integer", 4, 0},   {"idxname", "varchar", 32, 0},
-    {"idxowner", "varchar", 32, 0},   {"tbl", "varchar", 32, 0},       {"tblowner", "varchar", 32, 0},
-    {"colname", "varchar", 32, 0},    {"idxtype", "varchar", 1, 0},    {"idxorder", "varchar", 1, 0},
-    {"idxcompress", "varchar", 1, 0}, {"idxmethod", "varchar", 1, 0},  {"idxseq", "integer", 4, 0},
+    {"id", "integer", 4, 0},          {"idxsegid", "integer", 4, 0},  {"idxname", "varchar", 32, 0},
+    {"idxowner", "varchar", 32, 0},   {"tbl", "varchar", 32, 0},      {"tblowner", "varchar", 32, 0},
+    {"colname", "varchar", 32, 0},    {"idxtype", "varchar", 1, 0},   {"idxorder", "varchar", 1, 0},
+    {"idxcompress", "varchar", 1, 0}, {"idxmethod", "varchar", 1, 0}, {"idxseq", "integer", 4, 0},
 };
 
 constexpr ddm_builtin_idx_t tblidx = {0, "systblidx", "tbl"};
 constexpr ddm_builtin_idx_t colidx = {1, "syscolidx", "tbl"};
 constexpr ddm_builtin_idx_t idxidx = {2, "sysidxidx", "tbl"};
 
-template <class T, std::size_t N> constexpr int count_of(const T (&)[N]) { return static_cast<int>(N); }
+template <class T, std::size_t N>
+constexpr int count_of(const T (&)[N]) {
+    return static_cast<int>(N);
+}
 
 constexpr ddm_builtin_tbl_t builtin[] = {
     {0, "systblspaces", tblspaces_cols, count_of(tblspaces_cols), nullptr},

@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr int CHK_PIECE = DDM_PIECE;             // characters of one stored check-text piece
-constexpr int QUOTED = 2 * DDM_NAME + 3;         // a name as a delimited identifier
+constexpr int CHK_PIECE = DDM_PIECE;     // characters of one stored check-text piece
+constexpr int QUOTED = 2 * DDM_NAME + 3; // a name as a delimited identifier
 
 status_t by_table(int number, const char *owner, const char *tblname) {
     cat_vars_t in;
@@ -114,16 +114,15 @@ status_t store_item(const char *owner, const char *tblname, const altinfo_t &a, 
 // ---------------------------------------------------------------------------------------------
 // Row writers
 
-void ddm_ins_tblcnstr(status_t &st, const char *owner, const char *tblname, const char *cnstname,
-                      std::int32_t kind, const char *idxname) {
+void ddm_ins_tblcnstr(status_t &st, const char *owner, const char *tblname, const char *cnstname, std::int32_t kind,
+                      const char *idxname) {
     cat_vars_t in;
-    in.in_text(owner).in_text(tblname).in_text(cnstname).in_text(cnstr_type(kind), 2)
-        .in_text(idxname);
+    in.in_text(owner).in_text(tblname).in_text(cnstname).in_text(cnstr_type(kind), 2).in_text(idxname);
     st = cat_execute(cat_stmt(1070), &in);
 }
 
-void ddm_ins_keycol(status_t &st, const char *owner, const char *tblname, const char *cnstname,
-                    const fldinfo_t *col, std::int32_t pos) {
+void ddm_ins_keycol(status_t &st, const char *owner, const char *tblname, const char *cnstname, const fldinfo_t *col,
+                    std::int32_t pos) {
     cat_vars_t in;
     in.in_text(owner).in_text(tblname).in_text(cnstname).in_text(col->colname).in_int(pos);
     st = cat_execute(cat_stmt(1067), &in);
@@ -131,8 +130,13 @@ void ddm_ins_keycol(status_t &st, const char *owner, const char *tblname, const 
 
 void ddm_ins_refcnstr(status_t &st, const char *owner, const char *tblname, const altinfo_t *item) {
     cat_vars_t in;
-    in.in_text(owner).in_text(tblname).in_text(item->cnstname).in_text(item->refowner)
-        .in_text(item->reftbl).in_text(item->refkey).in_text("D", 2);
+    in.in_text(owner)
+        .in_text(tblname)
+        .in_text(item->cnstname)
+        .in_text(item->refowner)
+        .in_text(item->reftbl)
+        .in_text(item->refkey)
+        .in_text("D", 2);
     st = cat_execute(cat_stmt(1068), &in);
 }
 
@@ -146,21 +150,22 @@ void ddm_ins_chkclause(status_t &st, const char *owner, const char *tblname, con
         std::memcpy(piece, text + at, len);
         piece[len] = '\0';
         cat_vars_t in;
-        in.in_text(owner).in_text(tblname).in_text(item->cnstname)
-            .in_int(static_cast<std::int32_t>(seq)).in_text(piece, CHK_PIECE + 1);
+        in.in_text(owner)
+            .in_text(tblname)
+            .in_text(item->cnstname)
+            .in_int(static_cast<std::int32_t>(seq))
+            .in_text(piece, CHK_PIECE + 1);
         st = cat_execute(cat_stmt(1069), &in);
     }
 }
 
-void ddm_ins_chkcol(status_t &st, const char *owner, const char *tblname, const altinfo_t *item,
-                    const fldinfo_t *col) {
+void ddm_ins_chkcol(status_t &st, const char *owner, const char *tblname, const altinfo_t *item, const fldinfo_t *col) {
     cat_vars_t in;
     in.in_text(owner).in_text(tblname).in_text(item->cnstname).in_text(col->colname);
     st = cat_execute(cat_stmt(1066), &in);
 }
 
-void ddm_updt_refcnstr(status_t &st, const char *owner, const char *tblname, const char *newname,
-                       const char *oldname) {
+void ddm_updt_refcnstr(status_t &st, const char *owner, const char *tblname, const char *newname, const char *oldname) {
     cat_vars_t in;
     in.in_text(newname).in_text(owner).in_text(tblname).in_text(oldname);
     st = cat_execute(cat_stmt(1077), &in);
@@ -169,25 +174,15 @@ void ddm_updt_refcnstr(status_t &st, const char *owner, const char *tblname, con
 // ---------------------------------------------------------------------------------------------
 // Deletes
 
-void ddm_del_refcnstrs(status_t &st, const char *owner, const char *tblname) {
-    st = by_table(1078, owner, tblname);
-}
+void ddm_del_refcnstrs(status_t &st, const char *owner, const char *tblname) { st = by_table(1078, owner, tblname); }
 
-void ddm_del_keycols(status_t &st, const char *owner, const char *tblname) {
-    st = by_table(1079, owner, tblname);
-}
+void ddm_del_keycols(status_t &st, const char *owner, const char *tblname) { st = by_table(1079, owner, tblname); }
 
-void ddm_del_tblcnstrs(status_t &st, const char *owner, const char *tblname) {
-    st = by_table(1080, owner, tblname);
-}
+void ddm_del_tblcnstrs(status_t &st, const char *owner, const char *tblname) { st = by_table(1080, owner, tblname); }
 
-void ddm_del_chkcnstrs(status_t &st, const char *owner, const char *tblname) {
-    st = by_table(1081, owner, tblname);
-}
+void ddm_del_chkcnstrs(status_t &st, const char *owner, const char *tblname) { st = by_table(1081, owner, tblname); }
 
-void ddm_del_chkcols(status_t &st, const char *owner, const char *tblname) {
-    st = by_table(1082, owner, tblname);
-}
+void ddm_del_chkcols(status_t &st, const char *owner, const char *tblname) { st = by_table(1082, owner, tblname); }
 
 void ddm_del_refkeys(status_t &st, const char *owner, const char *tblname) {
     st = by_table(1083, owner, tblname);
@@ -199,8 +194,7 @@ void ddm_del_cnstr_ref(status_t &st, const char *owner, const char *tblname, con
     st = by_cnstr(1093, owner, tblname, cnstname);
 }
 
-void ddm_del_cnstr_keycols(status_t &st, const char *owner, const char *tblname,
-                           const char *cnstname) {
+void ddm_del_cnstr_keycols(status_t &st, const char *owner, const char *tblname, const char *cnstname) {
     st = by_cnstr(1094, owner, tblname, cnstname);
 }
 
@@ -212,16 +206,14 @@ void ddm_del_cnstr_chk(status_t &st, const char *owner, const char *tblname, con
     st = by_cnstr(1096, owner, tblname, cnstname);
 }
 
-void ddm_del_cnstr_chkcols(status_t &st, const char *owner, const char *tblname,
-                           const char *cnstname) {
+void ddm_del_cnstr_chkcols(status_t &st, const char *owner, const char *tblname, const char *cnstname) {
     st = by_cnstr(1097, owner, tblname, cnstname);
 }
 
 // ---------------------------------------------------------------------------------------------
 // All constraints of a table
 
-void ddm_ins_cnstrs(status_t &st, const char *owner, const char *tblname, const ptr_list_t *items,
-                    int placeholder) {
+void ddm_ins_cnstrs(status_t &st, const char *owner, const char *tblname, const ptr_list_t *items, int placeholder) {
     ddm_del_tblcnstrs(st, owner, tblname);
     if (st == ST_OK)
         ddm_del_keycols(st, owner, tblname);
@@ -236,8 +228,8 @@ void ddm_ins_cnstrs(status_t &st, const char *owner, const char *tblname, const 
 // ---------------------------------------------------------------------------------------------
 // Constraint indexes
 
-void ddm_crt_cnstidx(status_t &st, const char *idxname, const char *owner, const char *tblname,
-                     const ptr_list_t *cols, int unique, SQLCA *ca) {
+void ddm_crt_cnstidx(status_t &st, const char *idxname, const char *owner, const char *tblname, const ptr_list_t *cols,
+                     int unique, SQLCA *ca) {
     xec_env_t *previous = nullptr;
     if ((st = cat_senv(&previous, ca)) != ST_OK)
         return;
@@ -247,8 +239,7 @@ void ddm_crt_cnstidx(status_t &st, const char *idxname, const char *owner, const
         st = ST_TEXT_LONG;
     } else {
         std::int32_t work = 0;
-        st = cat_prepexec(cat_tmpl(1002), owner, &work, unique ? "unique" : "", qidx, qowner, qtbl,
-                          list);
+        st = cat_prepexec(cat_tmpl(1002), owner, &work, unique ? "unique" : "", qidx, qowner, qtbl, list);
     }
     cat_uenv(previous);
 }

@@ -78,8 +78,7 @@ status_t resolve_column(ddm_idxcol_t *r, ddm_col_t **cols, int count) {
     return ST_INTERNAL;
 }
 
-status_t builtin_recs(const ddm_builtin_tbl_t &b, const tblinfo_t &tbl, ddm_col_t **cols,
-                      int ncols, int &count) {
+status_t builtin_recs(const ddm_builtin_tbl_t &b, const tblinfo_t &tbl, ddm_col_t **cols, int ncols, int &count) {
     count = 0;
     if (!b.idx)
         return ST_OK;
@@ -106,8 +105,7 @@ status_t read_sysindexes(const char *owner, const char *tblname, std::int16_t tb
     std::int32_t id, segid, seq;
     char name[DDM_NAME], idxowner[DDM_NAME], colname[DDM_NAME], codes[4][2];
     cat_vars_t out;
-    out.out_int(&id).out_int(&segid).out_text(name, DDM_NAME).out_text(idxowner, DDM_NAME)
-        .out_text(colname, DDM_NAME);
+    out.out_int(&id).out_int(&segid).out_text(name, DDM_NAME).out_text(idxowner, DDM_NAME).out_text(colname, DDM_NAME);
     for (auto &c : codes)
         out.out_text(c, 2);
     out.out_int(&seq);
@@ -146,7 +144,8 @@ idx_entry_t *idx_entry_new(const char *owner, const char *tblname, int count) {
         return nullptr;
     ddm_name_copy(e->owner, owner, DDM_NAME);
     ddm_name_copy(e->tblname, tblname, DDM_NAME);
-    e->recs = static_cast<ddm_idxcol_t **>(ddm_alloc(sizeof(ddm_idxcol_t *) * static_cast<std::size_t>(count ? count : 1)));
+    e->recs = static_cast<ddm_idxcol_t **>(
+        ddm_alloc(sizeof(ddm_idxcol_t *) * static_cast<std::size_t>(count ? count : 1)));
     if (!e->recs) {
         ddm_free(e);
         return nullptr;
@@ -181,8 +180,8 @@ void take(idxinfo_t *idx, const ddm_idxcol_t &r) {
 
 // The key arrays for the n records from recs[first] on and the fixed-key flag: 1 when every
 // key column is NOT NULL and of fixed size.
-void fill_keys(status_t &st, const char *owner, const char *tblname, const dblink_t *link,
-               idxinfo_t *idx, ddm_idxcol_t **recs, int first, int n, const char *tag) {
+void fill_keys(status_t &st, const char *owner, const char *tblname, const dblink_t *link, idxinfo_t *idx,
+               ddm_idxcol_t **recs, int first, int n, const char *tag) {
     idx->idx_alloc(st, n);
     if (st == ST_OK && (!idx->keycols || !idx->keypos || !idx->keytype || !idx->keywidth))
         st = ST_NOMEM;
@@ -266,8 +265,8 @@ int ddm_idx_pref(const char *method, const char *type, std::int32_t rflag) {
     return 100;
 }
 
-void ddm_rtrv_idx(status_t &st, const char *owner, const char *tblname, const dblink_t *link,
-                  ddm_idxcol_t **&recs, int &count) {
+void ddm_rtrv_idx(status_t &st, const char *owner, const char *tblname, const dblink_t *link, ddm_idxcol_t **&recs,
+                  int &count) {
     ddm_trace("DDM: ddm_get_idxlist (%s,%s)", owner, tblname);
     recs = nullptr;
     count = 0;
@@ -335,8 +334,8 @@ void ddm_rtrv_idx(status_t &st, const char *owner, const char *tblname, const db
     count = e->count;
 }
 
-void ddm_get_idxdesc(status_t &st, const char *owner, const char *tblname, const dblink_t *link,
-                     ddm_idxsum_t *out, int capacity, int &count) {
+void ddm_get_idxdesc(status_t &st, const char *owner, const char *tblname, const dblink_t *link, ddm_idxsum_t *out,
+                     int capacity, int &count) {
     ddm_idxcol_t **recs;
     int n;
     count = 0;
@@ -355,8 +354,8 @@ void ddm_get_idxdesc(status_t &st, const char *owner, const char *tblname, const
     count = n;
 }
 
-void ddm_opt_getallidx(status_t &st, const char *owner, const char *tblname, const dblink_t *link,
-                       const char *colname, idxinfo_t *idx) {
+void ddm_opt_getallidx(status_t &st, const char *owner, const char *tblname, const dblink_t *link, const char *colname,
+                       idxinfo_t *idx) {
     ddm_trace("DDM: ddm_opt_getallidx (%s,%s,%s)", owner, tblname, colname);
     ddm_idxcol_t **recs;
     int n;
@@ -368,8 +367,8 @@ void ddm_opt_getallidx(status_t &st, const char *owner, const char *tblname, con
     for (int i = 0; i < n; ++i) {
         const ddm_idxcol_t &r = *recs[i];
         if (r.keypos == 0 && same(r.colname, colname) &&
-            (taken < 0 || ddm_idx_pref(r.method, r.type, idx->rflag) <
-                              ddm_idx_pref(idx->method, idx->type, idx->rflag))) {
+            (taken < 0 ||
+             ddm_idx_pref(r.method, r.type, idx->rflag) < ddm_idx_pref(idx->method, idx->type, idx->rflag))) {
             take(idx, r);
             taken = i;
             used = 1;
@@ -390,8 +389,8 @@ void ddm_opt_getallidx(status_t &st, const char *owner, const char *tblname, con
         std::memcpy(idx->type, "D", 2); // a prefix of a key is not unique
 }
 
-void ddm_opt_getidx(status_t &st, const char *owner, const char *tblname, const dblink_t *link,
-                    int idxid, idxinfo_t *idx) {
+void ddm_opt_getidx(status_t &st, const char *owner, const char *tblname, const dblink_t *link, int idxid,
+                    idxinfo_t *idx) {
     ddm_trace("DDM: ddm_opt_getidx (%s,%s,%d)", owner, tblname, idxid);
     ddm_idxcol_t **recs;
     int n;

@@ -69,4 +69,3 @@ gc_t *ddm_idx_cache();
 void ddm_idx_work_free();
 
 void ddm_trace(const char *format, ...);
-

@@ -9,8 +9,7 @@
 namespace {
 
 // The first row of a cursor over stmt, or the answer for no row.
-status_t first_row(const catstmt_t &stmt, const cat_vars_t &in, const cat_vars_t &out,
-                   status_t none, const char *tag) {
+status_t first_row(const catstmt_t &stmt, const cat_vars_t &in, const cat_vars_t &out, status_t none, const char *tag) {
     cat_cursor_t cur(stmt);
     status_t st = cur.open(&in);
     if (st != ST_OK)
@@ -65,11 +64,11 @@ void search_syn(status_t &st, const catstmt_t &stmt, tblinfo_t *tbl, const char 
 }
 
 // The link row of stmt after the record's owner and link name were written.
-void read_link(status_t &st, const catstmt_t &stmt, const cat_vars_t &in, dblink_t *link,
-               const char *tag) {
+void read_link(status_t &st, const catstmt_t &stmt, const cat_vars_t &in, dblink_t *link, const char *tag) {
     std::int32_t user_ind = 0, pass_ind = 0;
     cat_vars_t out;
-    out.out_text(link->ruser, DDM_NAME, &user_ind).out_text(link->rpasswd, DDM_NAME, &pass_ind)
+    out.out_text(link->ruser, DDM_NAME, &user_ind)
+        .out_text(link->rpasswd, DDM_NAME, &pass_ind)
         .out_text(link->target, sizeof link->target);
     st = first_row(stmt, in, out, ST_LINK_NOTFOUND, tag);
     if (user_ind == -1)
@@ -220,13 +219,9 @@ void ddm_get_qspec(status_t &st, const char *owner, const char *view, char *text
         ddm_free(pieces[i]);
 }
 
-void ddm_search_prvsyn(status_t &st, tblinfo_t *tbl) {
-    search_syn(st, cat_stmt(1059), tbl, "ddm_search_prvsyn");
-}
+void ddm_search_prvsyn(status_t &st, tblinfo_t *tbl) { search_syn(st, cat_stmt(1059), tbl, "ddm_search_prvsyn"); }
 
-void ddm_search_pubsyn(status_t &st, tblinfo_t *tbl) {
-    search_syn(st, cat_stmt(1060), tbl, "ddm_search_pubsyn");
-}
+void ddm_search_pubsyn(status_t &st, tblinfo_t *tbl) { search_syn(st, cat_stmt(1060), tbl, "ddm_search_pubsyn"); }
 
 void ddm_get_syninfo(status_t &st, tblinfo_t *tbl) {
     ddm_trace("DDM: ddm_get_syninfo (%s,%s)", tbl->owner, tbl->tblname);
@@ -268,8 +263,8 @@ void ddm_get_dblink(status_t &st, const char *owner, const char *linkname, dblin
         st = ST_LINK_TARGET;
 }
 
-void ddm_chk_constraint(status_t &st, const char *owner, const char *tblname, const char *cnstname,
-                        altinfo_t *item, std::uint8_t &found) {
+void ddm_chk_constraint(status_t &st, const char *owner, const char *tblname, const char *cnstname, altinfo_t *item,
+                        std::uint8_t &found) {
     found = 0;
     if (!item) {
         err_trace(MOD_DDM, "ddm_chk_constraint", "no constraint item");

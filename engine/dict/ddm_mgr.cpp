@@ -200,9 +200,13 @@ status_t default_of(const char *stored, std::int32_t ind, std::int32_t &kind, ch
     kind = DDM_DFLT_NONE;
     if (ind == -1)
         return ST_OK;
-    static const struct { const char *word; std::int32_t kind; } words[] = {
-        {"user", DDM_DFLT_USER}, {"sysdate", DDM_DFLT_SYSDATE}, {"systime", DDM_DFLT_SYSTIME},
-        {"systimestamp", DDM_DFLT_SYSTIMESTAMP}, {"uid", DDM_DFLT_UID},
+    static const struct {
+        const char *word;
+        std::int32_t kind;
+    } words[] = {
+        {"user", DDM_DFLT_USER},       {"sysdate", DDM_DFLT_SYSDATE},
+        {"systime", DDM_DFLT_SYSTIME}, {"systimestamp", DDM_DFLT_SYSTIMESTAMP},
+        {"uid", DDM_DFLT_UID},
     };
     for (const auto &w : words)
         if (same(stored, w.word)) {
@@ -249,8 +253,13 @@ status_t read_syscolumns(const char *owner, const char *tblname, int &count) {
     std::int32_t id, width, scale, scale_ind = 0, dflt_ind = 0;
     char type[DDM_NAME], nullflag[2], name[DDM_NAME], dflt[251];
     cat_vars_t out;
-    out.out_int(&id).out_text(type, DDM_NAME).out_int(&width).out_int(&scale, &scale_ind)
-        .out_text(nullflag, 2).out_text(name, DDM_NAME).out_text(dflt, sizeof dflt, &dflt_ind);
+    out.out_int(&id)
+        .out_text(type, DDM_NAME)
+        .out_int(&width)
+        .out_int(&scale, &scale_ind)
+        .out_text(nullflag, 2)
+        .out_text(name, DDM_NAME)
+        .out_text(dflt, sizeof dflt, &dflt_ind);
     cat_cursor_t cur(cat_stmt(1006));
     status_t st = cur.open(&in);
     if (st != ST_OK)
@@ -285,8 +294,7 @@ status_t read_syscolumns(const char *owner, const char *tblname, int &count) {
 
 // A cache entry with copies of the first count work records; a literal default passes from
 // the work record to the entry.
-ddm_fld_entry_t *fld_entry_new(const char *owner, const char *tblname, const char *linkname,
-                               int count) {
+ddm_fld_entry_t *fld_entry_new(const char *owner, const char *tblname, const char *linkname, int count) {
     auto *e = static_cast<ddm_fld_entry_t *>(ddm_alloc(sizeof(ddm_fld_entry_t)));
     if (!e)
         return nullptr;
@@ -464,8 +472,7 @@ void ddm_get_tblid(status_t &st, const char *owner, tblinfo_t *tbl, int lock) {
     e->stamp = cat_transid();
     e->tbl = row;
     copy_catalog_part(tbl, row);
-    ddm_trace("DDM: TBL_CACHE user: %s, table: %s, size %d", owner, tbl->tblname,
-              static_cast<int>(sizeof *e));
+    ddm_trace("DDM: TBL_CACHE user: %s, table: %s, size %d", owner, tbl->tblname, static_cast<int>(sizeof *e));
     tbl_cache->gc_insert(e);
     st = lock_table(*tbl, lock);
 }
@@ -473,8 +480,8 @@ void ddm_get_tblid(status_t &st, const char *owner, tblinfo_t *tbl, int lock) {
 // ---------------------------------------------------------------------------------------------
 // Column lists
 
-void ddm_get_flds(status_t &st, const char *owner, const char *tblname, const dblink_t *link,
-                  ddm_col_t **&cols, int &count) {
+void ddm_get_flds(status_t &st, const char *owner, const char *tblname, const dblink_t *link, ddm_col_t **&cols,
+                  int &count) {
     ddm_trace("DDM: ddm_get_flds (%s,%s)", owner, tblname);
     cols = nullptr;
     count = 0;
@@ -527,8 +534,7 @@ void ddm_get_flds(status_t &st, const char *owner, const char *tblname, const db
         return;
     }
     if (n > 1)
-        std::sort(work_cols, work_cols + n,
-                  [](const ddm_col_t *a, const ddm_col_t *b) { return a->colid < b->colid; });
+        std::sort(work_cols, work_cols + n, [](const ddm_col_t *a, const ddm_col_t *b) { return a->colid < b->colid; });
     ddm_fld_entry_t *e = fld_entry_new(owner, tblname, linkname, n);
     if (!e) {
         err_trace(MOD_DDM, "ddm_get_flds", "No mem !");
@@ -541,8 +547,7 @@ void ddm_get_flds(status_t &st, const char *owner, const char *tblname, const db
     count = e->count;
 }
 
-void ddm_get_fldid(status_t &st, const char *owner, const char *tblname, const dblink_t *link,
-                   fldinfo_t *fld) {
+void ddm_get_fldid(status_t &st, const char *owner, const char *tblname, const dblink_t *link, fldinfo_t *fld) {
     ddm_trace("DDM: ddm_get_fldid (%s,%s,%s)", owner, tblname, fld->colname);
     auto fill = [&](const ddm_col_t &c) {
         ddm_name_copy(fld->owner, owner, DDM_NAME);

@@ -15,8 +15,8 @@ namespace {
 constexpr int REMARKS = 255;
 
 // A ddm_proccol_t of the statement's heap, appended to *list (made at the first item).
-status_t add_proccol(ptr_list_t *&list, const char *name, std::int32_t kind, const char *tyname,
-                     std::int32_t length, bool nullable) {
+status_t add_proccol(ptr_list_t *&list, const char *name, std::int32_t kind, const char *tyname, std::int32_t length,
+                     bool nullable) {
     if (!list && !(list = new (on_heap) ptr_list_t(3))) {
         err_trace(MOD_DDM, "ddm_get_procinfo", "No mem !");
         return ST_NOMEM;
@@ -78,8 +78,8 @@ status_t update_flag(int number, char flag, const char *owner, const char *tblna
 // Constraint status. The key columns and the status update are weak, so that the parser's tests
 // may answer for them from a catalog of their own.
 
-__attribute__((weak)) void psr_get_keycols(status_t &st, const char *owner, const char *tblname,
-                                           const char *cnstname, ptr_list_t **cols) {
+__attribute__((weak)) void psr_get_keycols(status_t &st, const char *owner, const char *tblname, const char *cnstname,
+                                           ptr_list_t **cols) {
     *cols = nullptr;
     cat_vars_t in;
     in.in_text(owner).in_text(tblname).in_text(cnstname);
@@ -110,8 +110,7 @@ __attribute__((weak)) void psr_get_keycols(status_t &st, const char *owner, cons
         st = ST_INTERNAL;
         return;
     }
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const key_t &a, const key_t &b) { return a.position < b.position; });
+    std::stable_sort(keys.begin(), keys.end(), [](const key_t &a, const key_t &b) { return a.position < b.position; });
     auto *list = new ptr_list_t(0);
     if (!list) {
         st = ST_NOMEM;
@@ -136,15 +135,13 @@ __attribute__((weak)) void psr_get_keycols(status_t &st, const char *owner, cons
     st = ST_OK;
 }
 
-__attribute__((weak)) void ddm_updt_tblstatus(status_t &st, const char *owner,
-                                              const char *tblname) {
+__attribute__((weak)) void ddm_updt_tblstatus(status_t &st, const char *owner, const char *tblname) {
     cat_vars_t in;
     in.in_text(owner).in_text(tblname).in_text(owner).in_text(tblname);
     st = cat_execute(cat_stmt(1073), &in);
 }
 
-void ddm_cnst_idx(status_t &st, const char *owner, const char *tblname, const char *cnstname,
-                  char *idxname) {
+void ddm_cnst_idx(status_t &st, const char *owner, const char *tblname, const char *cnstname, char *idxname) {
     if (!idxname) {
         err_trace(MOD_DDM, "ddm_cnst_idx", "No mem !");
         st = -1;
@@ -212,8 +209,8 @@ void ddm_get_baseproc(status_t &st, const char *name, const char *owner, ptr_lis
         st = k > 1 ? status_t(ST_OK) : status_t(ST_NODATA);
 }
 
-void ddm_get_builtinproc(status_t &st, const char *name, char *owner, ptr_list_t **cols,
-                         std::uint8_t &found, int *results) {
+void ddm_get_builtinproc(status_t &st, const char *name, char *owner, ptr_list_t **cols, std::uint8_t &found,
+                         int *results) {
     found = 0;
     *cols = nullptr;
     // The procedure: exactly one row of sqlproc.
@@ -265,8 +262,8 @@ void ddm_get_builtinproc(status_t &st, const char *name, char *owner, ptr_list_t
 }
 
 // Weak, so that a test may describe procedures of its own.
-__attribute__((weak)) void ddm_get_procinfo(status_t &st, const char *name, char *owner,
-                                            ptr_list_t **cols, int *results) {
+__attribute__((weak)) void ddm_get_procinfo(status_t &st, const char *name, char *owner, ptr_list_t **cols,
+                                            int *results) {
     *cols = nullptr;
     *results = 0;
     if (std::strcmp(name, "sqlproc") == 0 || std::strcmp(name, "sqlprocedurecols") == 0) {

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int MAX_TAKEN = 31;          // constraint names an update lookup remembers
+constexpr int MAX_TAKEN = 31; // constraint names an update lookup remembers
 constexpr int CLAUSE_PIECE = DDM_PIECE + 2;
 
 bool same(const char *a, const char *b) { return std::strcmp(a, b) == 0; }
@@ -21,8 +21,7 @@ bool same(const char *a, const char *b) { return std::strcmp(a, b) == 0; }
 // else the status that stops the walk. The close's failure comes first, then a failed fetch,
 // then the row handler's answer.
 template <class F>
-status_t each_row(const catstmt_t &stmt, const cat_vars_t &in, const cat_vars_t &out,
-                  const char *tag, F on_row) {
+status_t each_row(const catstmt_t &stmt, const cat_vars_t &in, const cat_vars_t &out, const char *tag, F on_row) {
     cat_cursor_t cur(stmt);
     status_t st = cur.open(&in);
     if (st != ST_OK)
@@ -144,7 +143,8 @@ sql_cnstdef_t *new_record(const char *name) {
 
 // Frees each item of a list whose items carry their own nodes: the next node is read before
 // the item that holds the current one goes.
-template <class F> void free_each(ptr_list_t *list, F release) {
+template <class F>
+void free_each(ptr_list_t *list, F release) {
     pl_node_t *node = list->head();
     for (int i = list->count(); i > 0; --i) {
         pl_node_t *next = node->next;
@@ -163,7 +163,8 @@ void free_record(void *item) {
 }
 
 // The column names of an updated-column list, in order; nothing for a null list.
-template <class F> status_t each_column(const ptr_list_t *cols, F on_col) {
+template <class F>
+status_t each_column(const ptr_list_t *cols, F on_col) {
     if (!cols)
         return ST_OK;
     pl_iter_t it(*cols);
@@ -175,15 +176,19 @@ template <class F> status_t each_column(const ptr_list_t *cols, F on_col) {
 
 // One row of statements 1088 to 1091: x is this table's side, y the other table's.
 struct pair_row_t {
-    char xname[DDM_NAME], xcol[DDM_NAME], yowner[DDM_NAME], ytbl[DDM_NAME], yname[DDM_NAME],
-        ycol[DDM_NAME];
+    char xname[DDM_NAME], xcol[DDM_NAME], yowner[DDM_NAME], ytbl[DDM_NAME], yname[DDM_NAME], ycol[DDM_NAME];
     std::int32_t xpos = 0, ypos = 0;
     cat_vars_t out;
 
     pair_row_t() {
-        out.out_text(xname, DDM_NAME).out_text(xcol, DDM_NAME).out_int(&xpos)
-            .out_text(yowner, DDM_NAME).out_text(ytbl, DDM_NAME).out_text(yname, DDM_NAME)
-            .out_text(ycol, DDM_NAME).out_int(&ypos);
+        out.out_text(xname, DDM_NAME)
+            .out_text(xcol, DDM_NAME)
+            .out_int(&xpos)
+            .out_text(yowner, DDM_NAME)
+            .out_text(ytbl, DDM_NAME)
+            .out_text(yname, DDM_NAME)
+            .out_text(ycol, DDM_NAME)
+            .out_int(&ypos);
     }
 };
 
@@ -257,8 +262,7 @@ struct pairs_t {
 
 // In: owner and table, once for each of their occurrences in the text (twice or three times),
 // then the column when one is given.
-void pair_input(cat_vars_t &in, const char *owner, const char *tblname, int times,
-                const char *colname) {
+void pair_input(cat_vars_t &in, const char *owner, const char *tblname, int times, const char *colname) {
     for (int i = 0; i < times; ++i)
         in.in_text(owner).in_text(tblname);
     if (colname)
@@ -267,8 +271,7 @@ void pair_input(cat_vars_t &in, const char *owner, const char *tblname, int time
 
 // The keys of the table with the foreign keys that refer to them, from statement 1090 (per
 // updated column) or 1091: a new pair for each referring constraint.
-status_t key_pairs(pairs_t &pairs, const catstmt_t &stmt, const char *owner, const char *tblname,
-                   const char *colname) {
+status_t key_pairs(pairs_t &pairs, const catstmt_t &stmt, const char *owner, const char *tblname, const char *colname) {
     cat_vars_t in;
     pair_input(in, owner, tblname, colname ? 3 : 2, colname);
     pair_row_t r;
@@ -289,8 +292,8 @@ status_t key_pairs(pairs_t &pairs, const catstmt_t &stmt, const char *owner, con
 
 // The table's foreign keys with the keys they refer to, from statement 1088 or 1089 (per
 // updated column); a foreign key in taken (from an earlier column) is skipped.
-status_t foreign_pairs(pairs_t &pairs, const catstmt_t &stmt, const char *owner,
-                       const char *tblname, const char *colname, taken_t *taken) {
+status_t foreign_pairs(pairs_t &pairs, const catstmt_t &stmt, const char *owner, const char *tblname,
+                       const char *colname, taken_t *taken) {
     cat_vars_t in;
     pair_input(in, owner, tblname, colname ? 3 : 2, colname);
     pair_row_t r;
@@ -330,8 +333,7 @@ void ddm_chk_refrec(status_t &st, const char *owner, const char *tblname, const 
     st = references(cat_stmt(1098), in, "ddm_chk_refrec");
 }
 
-void ddm_get_inschkclause(status_t &st, const char *owner, const char *tblname, char *text,
-                          std::int16_t size) {
+void ddm_get_inschkclause(status_t &st, const char *owner, const char *tblname, char *text, std::int16_t size) {
     clause_t c(text, size);
     cat_vars_t in;
     in.in_text(owner).in_text(tblname);
@@ -342,8 +344,8 @@ void ddm_get_inschkclause(status_t &st, const char *owner, const char *tblname, 
     c.finish();
 }
 
-void ddm_get_updchkclause(status_t &st, const char *owner, const char *tblname, char *text,
-                          const ptr_list_t *cols, std::int16_t size) {
+void ddm_get_updchkclause(status_t &st, const char *owner, const char *tblname, char *text, const ptr_list_t *cols,
+                          std::int16_t size) {
     clause_t c(text, size);
     taken_t taken;
     st = each_column(cols, [&](const char *colname) -> status_t {
@@ -378,8 +380,8 @@ void ddm_get_insfrncnstrs(status_t &st, const char *owner, const char *tblname, 
         pairs.hand_out(fkeys, refkeys);
 }
 
-void ddm_get_updfrncnstrs(status_t &st, const char *owner, const char *tblname,
-                          const ptr_list_t *cols, ptr_list_t **fkeys, ptr_list_t **refkeys) {
+void ddm_get_updfrncnstrs(status_t &st, const char *owner, const char *tblname, const ptr_list_t *cols,
+                          ptr_list_t **fkeys, ptr_list_t **refkeys) {
     *fkeys = *refkeys = nullptr;
     pairs_t pairs("ddm_get_updfrncnstrs");
     taken_t taken;
@@ -390,8 +392,8 @@ void ddm_get_updfrncnstrs(status_t &st, const char *owner, const char *tblname,
         pairs.hand_out(fkeys, refkeys);
 }
 
-void ddm_get_updprmcnstrs(status_t &st, const char *owner, const char *tblname,
-                          const ptr_list_t *cols, ptr_list_t **keys, ptr_list_t **fkeys) {
+void ddm_get_updprmcnstrs(status_t &st, const char *owner, const char *tblname, const ptr_list_t *cols,
+                          ptr_list_t **keys, ptr_list_t **fkeys) {
     *keys = *fkeys = nullptr;
     pairs_t pairs("ddm_get_updprmcnstrs");
     st = each_column(cols, [&](const char *colname) -> status_t {
@@ -401,8 +403,7 @@ void ddm_get_updprmcnstrs(status_t &st, const char *owner, const char *tblname,
         pairs.hand_out(keys, fkeys);
 }
 
-void ddm_get_delprmcnstrs(status_t &st, const char *owner, const char *tblname, ptr_list_t **keys,
-                          ptr_list_t **fkeys) {
+void ddm_get_delprmcnstrs(status_t &st, const char *owner, const char *tblname, ptr_list_t **keys, ptr_list_t **fkeys) {
     *keys = *fkeys = nullptr;
     pairs_t pairs("ddm_get_updprmcnstrs");
     st = pairs.make_lists();

@@ -10,7 +10,8 @@ namespace {
 
 void name_copy(char *to, const char *from) { ddm_name_copy(to, from, DDM_NAME); }
 
-template <class T> void delete_owned(T *&object) {
+template <class T>
+void delete_owned(T *&object) {
     delete object;
     object = nullptr;
 }

@@ -47,7 +47,7 @@ struct tsinfo_t {
     char file[DDM_PATH];
     std::uint8_t nofile; // no file name was written
     std::int32_t size;
-    std::int32_t id;     // -1 while unknown
+    std::int32_t id; // -1 while unknown
 };
 
 // The block of storage administration requests 9 and 10: the user and a table-space record.
@@ -61,20 +61,20 @@ struct tblinfo_t {
     char owner[DDM_NAME];
     char tblname[DDM_NAME];
     char linkname[DDM_NAME];
-    char alias[DDM_NAME]; // exposed (correlation) name
+    char alias[DDM_NAME];                                                // exposed (correlation) name
     char has_pcnstrs, has_fcnstrs, has_ccnstrs, has_ucnstrs, tbl_status; // "Y" or "N"
     std::uint8_t remote;
     dblink_t *dblink;
     std::uint8_t view;
     std::uint8_t chkopt;
-    std::uint8_t system; // one of the engine's own catalog tables (tbltype "S")
-    std::int16_t level; // front end: nesting level of the naming query block
-    std::int16_t blkno; // front end: number of that block
-    std::int16_t tblno; // front end: position in the table list (0..249)
+    std::uint8_t system;  // one of the engine's own catalog tables (tbltype "S")
+    std::int16_t level;   // front end: nesting level of the naming query block
+    std::int16_t blkno;   // front end: number of that block
+    std::int16_t tblno;   // front end: position in the table list (0..249)
     std::int32_t context; // front end: storage context word for rss_hdl_ctor
     std::int32_t rssid;
     std::int16_t segid;
-    rssid_t tblid;        // storage id the storage layer opens the table by
+    rssid_t tblid;         // storage id the storage layer opens the table by
     std::int16_t rt_tblid; // front end: run-time copy of the storage id, -1 until set
     // Owned objects, deleted by tblinfo_free in the order 1, 2, 3, 6, 4, 5. The dictionary
     // clears the first and the third (the handles) whenever it fills a descriptor.
@@ -95,7 +95,7 @@ struct tblinfo_t {
     std::int16_t segoff;
     std::int16_t skip; // skip mark: the entry is passed over by the TID prints and walks
     tblinfo_t *origin; // view through which the table came into the statement
-    std::uint8_t last;  // the dictionary writes 0
+    std::uint8_t last; // the dictionary writes 0
     // Executor: temporary tables kept between requests and shared between entries.
     std::uint8_t keepseg; // the entry's state is kept in the select's transaction data segment
     std::uint8_t segflag; // this record is that copy
@@ -133,9 +133,9 @@ struct idxdesc_t {
     char method;           // "B" or "H" (HASH)
     std::int16_t pctfree;
     std::int16_t nkeys;
-    ptr_list_t *keycols;   // fldinfo_t in key order
-    ptr_list_t *order;     // num_item_t per key column: 1 descending
-    tsinfo_t *tsinfo;      // the table-space link
+    ptr_list_t *keycols; // fldinfo_t in key order
+    ptr_list_t *order;   // num_item_t per key column: 1 descending
+    tsinfo_t *tsinfo;    // the table-space link
 };
 
 struct altinfo_t {
@@ -143,7 +143,7 @@ struct altinfo_t {
     char cnstname[DDM_NAME];
     char idxname[DDM_NAME];
     std::int32_t seq;
-    std::int32_t kind; // 0 primary key, 1 unique, 2 foreign key, 3 check
+    std::int32_t kind;   // 0 primary key, 1 unique, 2 foreign key, 3 check
     ptr_list_t *keycols; // fldinfo_t in key order
     char refowner[DDM_NAME];
     char reftbl[DDM_NAME];

@@ -26,8 +26,9 @@ class absent_gateway_t final : public remt_gateway_t {
         refuse(ca);
         return nullptr;
     }
-    status_t newdesc(sql_conn_t *, rq_desc_t **, qre_uid_t *, std::uint8_t, const char *,
-                     SQLCA *ca) override { return refuse(ca); }
+    status_t newdesc(sql_conn_t *, rq_desc_t **, qre_uid_t *, std::uint8_t, const char *, SQLCA *ca) override {
+        return refuse(ca);
+    }
     void freedesc(rq_desc_t *) override {}
     status_t prepare(sql_conn_t *, rq_desc_t *, SQLCA *ca) override { return refuse(ca); }
     status_t declare(sql_conn_t *, rq_desc_t *, SQLDA *, SQLCA *ca) override { return refuse(ca); }
@@ -152,8 +153,7 @@ status_t remt_end(tmhdl_t *tm, status_t failure, SQLCA *ca) {
     return failure;
 }
 
-status_t remt_open(sql_conn_t *db, rq_desc_t **desc, qre_uid_t *id, const char *text, SQLDA *in,
-                   SQLCA *ca) {
+status_t remt_open(sql_conn_t *db, rq_desc_t **desc, qre_uid_t *id, const char *text, SQLDA *in, SQLCA *ca) {
     status_t st = gateway->newdesc(db, desc, id, 1, text, ca);
     if (st == ST_OK)
         st = gateway->prepare(db, *desc, ca);
@@ -326,8 +326,7 @@ tmhdl_t *remt_get_tmhdl(const dblink_t *link) {
     return nullptr;
 }
 
-status_t rem_get_flds(const char *owner, const char *tblname, const dblink_t *link, int capacity,
-                      int &count) {
+status_t rem_get_flds(const char *owner, const char *tblname, const dblink_t *link, int capacity, int &count) {
     count = 0;
     SQLCA ca;
     sqlca_init(&ca);

@@ -45,11 +45,11 @@ class remt_gateway_t {
   public:
     virtual ~remt_gateway_t() = default;
     // A further connection of the session (attach value: the link's kind); null on failure.
-    virtual sql_conn_t *connect(const char *target, const char *user, const char *password,
-                                std::int32_t value, SQLCA *ca) = 0;
+    virtual sql_conn_t *connect(const char *target, const char *user, const char *password, std::int32_t value,
+                                SQLCA *ca) = 0;
     // Makes *desc when null and stores the id, the dynamic byte and the text.
-    virtual status_t newdesc(sql_conn_t *db, rq_desc_t **desc, qre_uid_t *stmtuid,
-                             std::uint8_t dynamic, const char *text, SQLCA *ca) = 0;
+    virtual status_t newdesc(sql_conn_t *db, rq_desc_t **desc, qre_uid_t *stmtuid, std::uint8_t dynamic,
+                             const char *text, SQLCA *ca) = 0;
     virtual void freedesc(rq_desc_t *desc) = 0;
     virtual status_t prepare(sql_conn_t *db, rq_desc_t *desc, SQLCA *ca) = 0;
     virtual status_t declare(sql_conn_t *db, rq_desc_t *desc, SQLDA *area, SQLCA *ca) = 0;
@@ -85,8 +85,7 @@ tmhdl_t *remt_get_tmhdl(const dblink_t *link);
 // Fills the dictionary's column work records 0, 1, ... (ddm_work_col) with the name, type
 // name, width and column id of each column, at most capacity of them, and their number into
 // count; a table with more columns answers -20000.
-status_t rem_get_flds(const char *owner, const char *tblname, const dblink_t *link, int capacity,
-                      int &count);
+status_t rem_get_flds(const char *owner, const char *tblname, const dblink_t *link, int capacity, int &count);
 
 // The stored form of a link password and back: each printable character moved along the
 // printable range by an amount that grows with its position, so the form has the password's
@@ -108,8 +107,7 @@ class remt_link_scope_t {
 };
 
 // New descriptor, prepare, declare and open of a text on the link.
-status_t remt_open(sql_conn_t *db, rq_desc_t **desc, qre_uid_t *id, const char *text, SQLDA *in,
-                   SQLCA *ca);
+status_t remt_open(sql_conn_t *db, rq_desc_t **desc, qre_uid_t *id, const char *text, SQLDA *in, SQLCA *ca);
 // Describes into an area of n entries, made again with the described count when it is short.
 status_t remt_describe(sql_conn_t *db, rq_desc_t *desc, int n, SQLDA **out, SQLCA *ca);
 // Ends the link's transaction, rolling it back when a request failed; a failure is also left

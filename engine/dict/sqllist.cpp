@@ -78,15 +78,14 @@ void sql_idxlist::clear() {
 
 // ----- sql_vallist
 
-sql_vallist::sql_vallist(int capacity, int mode)
-    : vec_list(sizeof(void *), capacity, VL_ON_HEAP, mode) {
+sql_vallist::sql_vallist(int capacity, int mode) : vec_list(sizeof(void *), capacity, VL_ON_HEAP, mode) {
     set_flags(VL_ON_HEAP);
 }
 
 // ----- idxinfo_t
 
-idxinfo_t::idxinfo_t() : heap(0), idxhdl(nullptr), keycols(nullptr), keypos(nullptr),
-    keytype(nullptr), keywidth(nullptr) {
+idxinfo_t::idxinfo_t()
+    : heap(0), idxhdl(nullptr), keycols(nullptr), keypos(nullptr), keytype(nullptr), keywidth(nullptr) {
     rflag = tblno = 0;
     reset();
 }
@@ -122,7 +121,8 @@ void idxinfo_t::reset() {
 }
 
 namespace {
-template <class T> T *key_array(std::uint8_t heap, int n) {
+template <class T>
+T *key_array(std::uint8_t heap, int n) {
     std::size_t bytes = sizeof(T) * static_cast<std::size_t>(n);
     void *p = heap ? hm_alloc(bytes) : eng_new(bytes);
     if (!p)

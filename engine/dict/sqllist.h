@@ -46,9 +46,9 @@ struct pe_entry_t {
 // Projection element: an output column of a node, a grouping key or a join predicate.
 struct pe_item_t {
     pl_node_t link;
-    std::int32_t penum;  // number of the expression in the statement's expression list
-    pe_entry_t *entry;   // that entry, once resolved
-    char *name;          // column name (alias) or null
+    std::int32_t penum; // number of the expression in the statement's expression list
+    pe_entry_t *entry;  // that entry, once resolved
+    char *name;         // column name (alias) or null
 };
 
 // Sort element of qt_sort_t.
@@ -76,9 +76,9 @@ struct id_item_t {
 // Predicate record of the index choice and of an index scan's key list.
 struct pred_item_t {
     pl_node_t link;
-    std::int32_t op;     // comparison code
-    std::int16_t colid;  // key column (501 the row id)
-    etree_t *pred;       // the comparison node
+    std::int32_t op;    // comparison code
+    std::int16_t colid; // key column (501 the row id)
+    etree_t *pred;      // the comparison node
 };
 
 // A 16-bit number of a column list, renumbering map or direction list; the list's item points
@@ -97,7 +97,8 @@ status_t numlist_add(ptr_list_t *&list, std::int16_t num);
 std::int16_t numlist_at(const ptr_list_t *list, int index);
 
 // A list of elements of type T that begin with their link.
-template <class T> class sql_list_t : public ptr_list_t {
+template <class T>
+class sql_list_t : public ptr_list_t {
   public:
     explicit sql_list_t(int mode = 0) : ptr_list_t(mode) {}
     sql_list_t(T *first, int mode) : ptr_list_t(mode) { set_first(&first->link, first); }
@@ -122,9 +123,7 @@ class sql_pexprlist : public sql_list_t<pe_entry_t> {
 class sql_fldlist : public sql_list_t<fldinfo_t> {
   public:
     explicit sql_fldlist(int mode = 0) : sql_list_t(mode) { set_ownership(PL_OWN_HEAP); }
-    sql_fldlist(fldinfo_t *first, int mode) : sql_list_t(first, mode) {
-        set_ownership(PL_OWN_HEAP);
-    }
+    sql_fldlist(fldinfo_t *first, int mode) : sql_list_t(first, mode) { set_ownership(PL_OWN_HEAP); }
     // A new list with a copy of every descriptor (parser allocator); null for a null source.
     static sql_fldlist *psr_copy(const sql_fldlist *src);
 };
@@ -132,9 +131,7 @@ class sql_fldlist : public sql_list_t<fldinfo_t> {
 class sql_idlist : public sql_list_t<id_item_t> {
   public:
     explicit sql_idlist(int mode = 0) : sql_list_t(mode) { set_ownership(PL_OWN_HEAP); }
-    sql_idlist(id_item_t *first, int mode) : sql_list_t(first, mode) {
-        set_ownership(PL_OWN_HEAP);
-    }
+    sql_idlist(id_item_t *first, int mode) : sql_list_t(first, mode) { set_ownership(PL_OWN_HEAP); }
     // A new list with a copy of every identifier (parser allocator); null for a null source.
     static sql_idlist *psr_copy(const sql_idlist *src);
 };
@@ -195,7 +192,7 @@ class sql_vallist : public vec_list {
 
 class idxinfo_t {
   public:
-    idxinfo_t();            // heap flag 0: record and key arrays on the global allocator
+    idxinfo_t();                   // heap flag 0: record and key arrays on the global allocator
     explicit idxinfo_t(on_heap_t); // heap flag 1: on the engine heap
     idxinfo_t(const idxinfo_t &) = delete;
     idxinfo_t &operator=(const idxinfo_t &) = delete;
@@ -218,13 +215,13 @@ class idxinfo_t {
     static void operator delete(void *, void *) noexcept {}
 
     std::uint8_t heap;
-    std::int32_t rflag;  // restriction flag read by the dictionary's index lookups
-    std::int32_t tblno;  // table number the record belongs to
+    std::int32_t rflag; // restriction flag read by the dictionary's index lookups
+    std::int32_t tblno; // table number the record belongs to
     char owner[DDM_NAME];
-    char name[DDM_NAME]; // the name the plan print shows
+    char name[DDM_NAME];                            // the name the plan print shows
     char type[2], order[2], compress[2], method[2]; // one-letter codes with a terminator
     std::int16_t segid;
-    rssid_t idxid[2];     // 0 and -1
+    rssid_t idxid[2]; // 0 and -1
     std::int16_t rt_idxid;
     std::int32_t scanpos; // search kind (0 =, 1 >, 2 >=, 3 <=, 4 <, 5 <>; -1 none); 6 and 7
                           // print "FIRST" and "LAST"
@@ -235,18 +232,18 @@ class idxinfo_t {
     fldl_val_t *colvals;
     std::uint8_t nullcmp;
     std::uint8_t wholeidx; // order only: the scan reads the whole index for its order
-    sql_predlist *preds;  // key predicates
-    void *keyblock;       // key-value block, released when there is no predicate list
-    std::int32_t keyop;   // comparison code of the key predicates (-1 for order only)
+    sql_predlist *preds;   // key predicates
+    void *keyblock;        // key-value block, released when there is no predicate list
+    std::int32_t keyop;    // comparison code of the key predicates (-1 for order only)
     std::int32_t w3;
-    std::int16_t nused;   // key columns used in the comparison
+    std::int16_t nused; // key columns used in the comparison
     std::uint8_t scanflag, multicol;
     std::int16_t *keycols;  // key column ids
     std::int16_t *keypos;   // key positions
     std::int32_t *keytype;  // per key: data type
     std::int32_t *keywidth; // per key: width
     std::int16_t nkeys;
-    std::int32_t single;    // 2
+    std::int32_t single; // 2
     // Filled by the dictionary's index lookups with the key arrays (nkeys entries): whether
     // every key column is NOT NULL and of fixed size, and whether only the leading column of a
     // longer key was asked for. idxid[0] is the table id, idxid[1] the index id.

@@ -28,8 +28,8 @@ constexpr proc_entry_t registry[] = {{"davavo", "sqlproc", 1},
                                      {"davavo", "sqlcolumns", 5},
                                      {nullptr, nullptr, -1}};
 
-constexpr proc_col_t text_col(const char *name, int kind, int precision, int length, int radix,
-                       int nullable, const char *remarks) {
+constexpr proc_col_t text_col(const char *name, int kind, int precision, int length, int radix, int nullable,
+                              const char *remarks) {
     return {name, kind, 12, "varchar", precision, length, 0, radix, nullable, remarks};
 }
 constexpr proc_col_t small_col(const char *name, int kind, int nullable, const char *remarks) {
@@ -122,11 +122,10 @@ constexpr struct {
     const char *name;
     int type;
 } odbc_types[] = {
-    {"char", 1},       {"character", 1},   {"varchar", 12}, {"tinyint", -6},  {"smallint", 5},
-    {"bigint", -5},    {"int", 4},         {"integer", 4},  {"numeric", 2},   {"decimal", 2},
-    {"dec", 2},        {"money", 2},       {"date", 9},     {"timestamp", 11}, {"time", 10},
-    {"smallfloat", 6}, {"float", 6},       {"real", 7},     {"double", 8},    {"varbinary", -3},
-    {"lvarchar", -1},  {"lvarbinary", -4}, {"bit", -7},     {"binary", -2},
+    {"char", 1},   {"character", 1},  {"varchar", 12},  {"tinyint", -6},    {"smallint", 5}, {"bigint", -5},
+    {"int", 4},    {"integer", 4},    {"numeric", 2},   {"decimal", 2},     {"dec", 2},      {"money", 2},
+    {"date", 9},   {"timestamp", 11}, {"time", 10},     {"smallfloat", 6},  {"float", 6},    {"real", 7},
+    {"double", 8}, {"varbinary", -3}, {"lvarchar", -1}, {"lvarbinary", -4}, {"bit", -7},     {"binary", -2},
 };
 
 // 0 for a name outside the table.
@@ -145,15 +144,18 @@ void fixed_size(int type, std::int32_t width, std::int32_t &precision, std::int3
     case 4: precision = 10, length = 4; break;
     case 9: precision = 10, length = 6; break;
     case 5: precision = 5, length = 2; break;
-    case 6: case 8: precision = 15, length = 8; break;
+    case 6:
+    case 8: precision = 15, length = 8; break;
     case 7: precision = 7, length = 4; break;
     case 10: precision = 8, length = 6; break;
     case 11: precision = 23, length = 16; break;
     case -7: precision = 1, length = 1; break;
     case -6: precision = 3, length = 1; break;
     case -5: precision = 19, length = 20; break;
-    case -4: case -1: precision = 900, length = 900; break;
-    case 2: case 3: length = width + 2; break;
+    case -4:
+    case -1: precision = 900, length = 900; break;
+    case 2:
+    case 3: length = width + 2; break;
     default: break;
     }
 }
@@ -173,8 +175,8 @@ bool like(const char *text, const char *pattern) { return like_match(text, patte
 bool entry_null(const SQLDA *in, int i) { return in->ind && in->ind[i] && *in->ind[i] < 0; }
 
 status_t entry_length(const SQLDA *in, int i, std::int32_t &value) {
-    if (!in->data[i] || host_convert(in->type[i], in->len[i], in->data[i], nullptr, HOST_INTEGER,
-                                     sizeof value, &value) != ST_OK)
+    if (!in->data[i] ||
+        host_convert(in->type[i], in->len[i], in->data[i], nullptr, HOST_INTEGER, sizeof value, &value) != ST_OK)
         return ST_BAD_ARGS;
     return ST_OK;
 }
@@ -212,13 +214,14 @@ class row_out_t {
 
     void text(int col, const char *value) {
         if (void *cell = at(col))
-            put(col, cell, host_convert(HOST_TEXT, static_cast<int>(std::strlen(value)) + 1, value,
-                                        nullptr, area_->type[col], area_->len[col], cell));
+            put(col, cell,
+                host_convert(HOST_TEXT, static_cast<int>(std::strlen(value)) + 1, value, nullptr, area_->type[col],
+                             area_->len[col], cell));
     }
     void number(int col, std::int32_t value) {
         if (void *cell = at(col))
-            put(col, cell, host_convert(HOST_INTEGER, sizeof value, &value, nullptr,
-                                        area_->type[col], area_->len[col], cell));
+            put(col, cell,
+                host_convert(HOST_INTEGER, sizeof value, &value, nullptr, area_->type[col], area_->len[col], cell));
     }
     void null(int col) {
         if (at(col))
@@ -265,8 +268,7 @@ class catproc_t : public bproc_t {
             inputs_ += cols_[k].kind == PROC_IN;
     }
 
-    void describe_proc(status_t &st, int &inputs, int &outputs, int &results,
-                       const char *&remarks) override {
+    void describe_proc(status_t &st, int &inputs, int &outputs, int &results, const char *&remarks) override {
         inputs = inputs_, outputs = 0, results = 1, remarks = remarks_;
         st = ST_OK;
     }

@@ -40,8 +40,7 @@ struct proc_col_t {
 class bproc_t : public eng_obj_t {
   public:
     virtual ~bproc_t() {}
-    virtual void describe_proc(status_t &st, int &inputs, int &outputs, int &results,
-                               const char *&remarks) = 0;
+    virtual void describe_proc(status_t &st, int &inputs, int &outputs, int &results, const char *&remarks) = 0;
     // Column k from 1; 100 past the last one.
     virtual void describe_col(status_t &st, int k, proc_col_t &col) = 0;
     // The input area must hold exactly the procedure's inputs: fewer -20018, more -20017; a

@@ -39,9 +39,7 @@ void stat_tblcache_free(void *record) { delete static_cast<stat_tbl_t *>(record)
 void stat_idxcache_free(void *record) { delete static_cast<stat_idx_t *>(record); }
 void stat_fldcachefree(void *record) { delete static_cast<stat_fld_t *>(record); }
 
-std::uint16_t stat_hashfld(const void *record) {
-    return name_hash(static_cast<const stat_fld_t *>(record)->tblname);
-}
+std::uint16_t stat_hashfld(const void *record) { return name_hash(static_cast<const stat_fld_t *>(record)->tblname); }
 
 int stat_cmpfld(const void *cached, const void *probe) {
     auto *a = static_cast<const stat_fld_t *>(cached);
@@ -116,13 +114,9 @@ void stat_shutdown() {
     }
 }
 
-std::uint16_t stat_hashtbl(const void *record) {
-    return name_hash(static_cast<const stat_tbl_t *>(record)->tblname);
-}
+std::uint16_t stat_hashtbl(const void *record) { return name_hash(static_cast<const stat_tbl_t *>(record)->tblname); }
 
-std::uint16_t stat_hashidx(const void *record) {
-    return name_hash(static_cast<const stat_idx_t *>(record)->tblname);
-}
+std::uint16_t stat_hashidx(const void *record) { return name_hash(static_cast<const stat_idx_t *>(record)->tblname); }
 
 int tblstat_compare(const stat_tbl_t *cached, const stat_tbl_t *probe) {
     if (!cached || !probe) {
@@ -133,8 +127,7 @@ int tblstat_compare(const stat_tbl_t *cached, const stat_tbl_t *probe) {
 }
 
 int stat_cmptbl(const void *cached, const void *probe) {
-    return tblstat_compare(static_cast<const stat_tbl_t *>(cached),
-                           static_cast<const stat_tbl_t *>(probe)) == 1;
+    return tblstat_compare(static_cast<const stat_tbl_t *>(cached), static_cast<const stat_tbl_t *>(probe)) == 1;
 }
 
 int stat_cmpidx(const void *cached, const void *probe) {
@@ -224,8 +217,7 @@ stat_tbl_t &stat_tbl_t::operator=(const stat_tbl_t &other) {
 // ---------------------------------------------------------------------------------------------
 // Index statistics
 
-stat_idx_t::stat_idx_t(int ctx, rssid_t tblid, const char *tblname, const idxinfo_t *idx,
-                       status_t &st) {
+stat_idx_t::stat_idx_t(int ctx, rssid_t tblid, const char *tblname, const idxinfo_t *idx, status_t &st) {
     if (!tblname) {
         st = ST_TBL_NOTFOUND;
         return;
@@ -263,8 +255,8 @@ stat_idx_t::stat_idx_t(int ctx, rssid_t tblid, const char *tblname, const idxinf
 }
 
 stat_idx_t::stat_idx_t(const stat_idx_t &other)
-    : tblid(other.tblid), ctx(other.ctx), idxid(other.idxid), nleaf(other.nleaf),
-      nlevels(other.nlevels), recsz(other.recsz) {
+    : tblid(other.tblid), ctx(other.ctx), idxid(other.idxid), nleaf(other.nleaf), nlevels(other.nlevels),
+      recsz(other.recsz) {
     std::memcpy(tblname, other.tblname, DDM_NAME);
 }
 
@@ -290,9 +282,8 @@ void stat_idx_t::set_defaults(int nkeys) {
     recsz = 20;
 }
 
-void stat_idx_t::stat_get_idxsel(status_t &st, int ctx, rssid_t tblid, const char *tblname,
-                                 const char *owner, const idxinfo_t *idx, const fldl_val_t *keys,
-                                 stat_idxsel_t &result) {
+void stat_idx_t::stat_get_idxsel(status_t &st, int ctx, rssid_t tblid, const char *tblname, const char *owner,
+                                 const idxinfo_t *idx, const fldl_val_t *keys, stat_idxsel_t &result) {
     static constexpr int code_of_kind[6] = {0, 3, 5, 4, 2, 1};
     st = ST_OK;
     const int kind = idx->scanpos;
@@ -355,8 +346,7 @@ void stat_idx_t::stat_get_idxsel(status_t &st, int ctx, rssid_t tblid, const cha
 // ---------------------------------------------------------------------------------------------
 // Column statistics and selectivity
 
-stat_fld_t::stat_fld_t(int ctx, rssid_t tblid, const char *tblname, const char *owner, int colid,
-                       status_t &st) {
+stat_fld_t::stat_fld_t(int ctx, rssid_t tblid, const char *tblname, const char *owner, int colid, status_t &st) {
     if (!tblname) {
         st = ST_TBL_NOTFOUND;
         return;
@@ -581,8 +571,7 @@ double frac_equal(const hist_pos_t &p) {
 
 } // namespace
 
-void stat_hist_getsel(const stat_hist_t *hist, status_t &st, int code, const fldl_val_t *values,
-                      double &s) {
+void stat_hist_getsel(const stat_hist_t *hist, status_t &st, int code, const fldl_val_t *values, double &s) {
     st = ST_OK;
     const double dflt = comp_dflt_sel(code, 1, 1);
     s = dflt;

@@ -107,9 +107,8 @@ class stat_idx_t : public eng_obj_t {
     // Selectivity of the search of idx (its search kind, its key columns used) for the key
     // values keys (null: the default) into result. The key values are grouped by column; each
     // group is estimated on its own column and the estimates multiply.
-    void stat_get_idxsel(status_t &st, int ctx, rssid_t tblid, const char *tblname,
-                         const char *owner, const idxinfo_t *idx, const fldl_val_t *keys,
-                         stat_idxsel_t &result);
+    void stat_get_idxsel(status_t &st, int ctx, rssid_t tblid, const char *tblname, const char *owner,
+                         const idxinfo_t *idx, const fldl_val_t *keys, stat_idxsel_t &result);
     void set_defaults(int nkeys);
 
     rssid_t tblid{-1};
@@ -126,8 +125,7 @@ class stat_fld_t : public eng_obj_t {
   public:
     stat_fld_t() = default;
     // Stores the fields, no histogram; a null table name answers -20005.
-    stat_fld_t(int ctx, rssid_t tblid, const char *tblname, const char *owner, int colid,
-               status_t &st);
+    stat_fld_t(int ctx, rssid_t tblid, const char *tblname, const char *owner, int colid, status_t &st);
     stat_fld_t(const stat_fld_t &) = delete;
     stat_fld_t &operator=(const stat_fld_t &) = delete;
     ~stat_fld_t();
@@ -159,8 +157,7 @@ void stat_release(const void *record);
 void stat_shutdown();
 
 double comp_dflt_sel(int code, std::int16_t cols, int items);
-void stat_hist_getsel(const stat_hist_t *hist, status_t &st, int code, const fldl_val_t *values,
-                      double &s);
+void stat_hist_getsel(const stat_hist_t *hist, status_t &st, int code, const fldl_val_t *values, double &s);
 
 std::uint16_t stat_hashtbl(const void *record);
 std::uint16_t stat_hashidx(const void *record);
@@ -187,8 +184,8 @@ void ddm_get_idx_statistics(status_t &st, int tblid, int idxid, stat_idxrec_t &r
 // The column's ten values into hist (values of the column's type; fixed-length text as
 // varying text, money as numeric): 100 for no row or no such column, -20024 for a type without
 // a histogram table.
-void ddm_get_col_statistics(status_t &st, int ctx, int tblid, const char *tblname,
-                            const char *owner, int colid, stat_hist_t &hist);
+void ddm_get_col_statistics(status_t &st, int ctx, int tblid, const char *tblname, const char *owner, int colid,
+                            stat_hist_t &hist);
 
 // ---- UPDATE STATISTICS ----
 
@@ -198,13 +195,12 @@ void ddm_set_stat(status_t &st, int tblid, const char *tblname, const char *owne
 // The syscolstat row and the histogram of one column of table tblid from the sample table
 // (rows rows): ten values at an even step in the column's order. -20024 for a type without a
 // histogram table.
-void ddm_build_hist(status_t &st, int tblid, const char *sample, const char *owner,
-                    const ddm_col_t *col, int colid, int rows, dtype_id type);
+void ddm_build_hist(status_t &st, int tblid, const char *sample, const char *owner, const ddm_col_t *col, int colid,
+                    int rows, dtype_id type);
 // The table's and the index's statistics rows: updated, or inserted when there is none.
-void ddm_updt_tblstat(status_t &st, int tblid, std::int32_t card, std::int32_t npages,
-                      std::int32_t recsz, std::int32_t pagesz, int unused);
-void ddm_updt_idxstat(status_t &st, int tblid, int idxid, std::int32_t nleaf,
-                      std::int32_t nlevels, std::int32_t recsz);
+void ddm_updt_tblstat(status_t &st, int tblid, std::int32_t card, std::int32_t npages, std::int32_t recsz,
+                      std::int32_t pagesz, int unused);
+void ddm_updt_idxstat(status_t &st, int tblid, int idxid, std::int32_t nleaf, std::int32_t nlevels, std::int32_t recsz);
 
 struct stat_tblfig_t {
     std::int32_t recsz, npages;

@@ -43,9 +43,7 @@ int hist_statement(dtype_id type) {
 }
 
 // Money values come back as numeric values, fixed-length text as varying text.
-dtype_id value_type(dtype_id type) {
-    return type == DT_MONEY ? DT_NUMERIC : type == DT_CHAR ? DT_VARCHAR : type;
-}
+dtype_id value_type(dtype_id type) { return type == DT_MONEY ? DT_NUMERIC : type == DT_CHAR ? DT_VARCHAR : type; }
 
 constexpr int HIST_TEXT = 33;
 
@@ -90,8 +88,8 @@ void ddm_get_idx_statistics(status_t &st, int tblid, int idxid, stat_idxrec_t &r
         reader_failed("ddm_get_idx_statistics", st, stmt);
 }
 
-void ddm_get_col_statistics(status_t &st, int, int tblid, const char *tblname, const char *owner,
-                            int colid, stat_hist_t &hist) {
+void ddm_get_col_statistics(status_t &st, int, int tblid, const char *tblname, const char *owner, int colid,
+                            stat_hist_t &hist) {
     ddm_col_t **cols = nullptr;
     int n = 0;
     ddm_get_flds(st, owner, tblname, nullptr, cols, n);
@@ -195,9 +193,9 @@ void stat_updt_tbl(status_t &st, int segid, int tblid) {
 
 namespace {
 
-constexpr int STAT_MAX_IDX = 25;     // indexes of one table given statistics
-constexpr int STAT_SAMPLE = 1001;    // rows of the sample
-constexpr int STAT_ROWID = 20;       // a row id as text: 19 characters and the terminator
+constexpr int STAT_MAX_IDX = 25;  // indexes of one table given statistics
+constexpr int STAT_SAMPLE = 1001; // rows of the sample
+constexpr int STAT_ROWID = 20;    // a row id as text: 19 characters and the terminator
 constexpr int QUOTED = 2 * DDM_NAME + 3;
 
 // One index of the table: its id and the widths of its key columns.
@@ -259,8 +257,7 @@ struct quoted_t {
 };
 
 // The number of values in column colname of owner.tblname: template 2001.
-status_t count_rows(const char *colname, const char *owner, const char *tblname,
-                    std::int32_t &card) {
+status_t count_rows(const char *colname, const char *owner, const char *tblname, std::int32_t &card) {
     static const char tag[] = "ddm_set_stat";
     quoted_t q{colname, owner, tblname};
     if (!q.ok)
@@ -280,8 +277,9 @@ status_t count_rows(const char *colname, const char *owner, const char *tblname,
     out.out_int(&card);
     status_t fetched = cur.fetch(out);
     if (fetched != ST_OK)
-        elog_errorf("%s st=%d code = %ld\n" "stmt:%s\n", tag, static_cast<int>(fetched),
-                    static_cast<long>(cur.ca().sqlcode), text);
+        elog_errorf("%s st=%d code = %ld\n"
+                    "stmt:%s\n",
+                    tag, static_cast<int>(fetched), static_cast<long>(cur.ca().sqlcode), text);
     if (cur.close(tag) != ST_OK) {
         elog_errorf("Error %s %s\n", tag, "ssm_close");
         return -1;
@@ -321,8 +319,7 @@ const char *hist_table(dtype_id type) {
 }
 
 // Updates a statistics row and inserts it when the update changed none.
-status_t update_or_insert(const char *tag, int update, const cat_vars_t &uin, int insert,
-                          const cat_vars_t &iin) {
+status_t update_or_insert(const char *tag, int update, const cat_vars_t &uin, int insert, const cat_vars_t &iin) {
     std::int32_t rows = 0;
     int number = update;
     status_t st = cat_execute(stat_stmt(update), &uin, &rows);
@@ -339,8 +336,7 @@ status_t update_or_insert(const char *tag, int update, const cat_vars_t &uin, in
 
 // The next row id of a cursor over a template's text: false at the end of the rows and after
 // a failed fetch, which is printed and kept in failed.
-bool next_rowid(cat_cursor_t &cur, const cat_vars_t &out, const stat_run_t &order, const char *tag,
-                status_t &failed) {
+bool next_rowid(cat_cursor_t &cur, const cat_vars_t &out, const stat_run_t &order, const char *tag, status_t &failed) {
     const status_t fetched = cur.fetch(out);
     if (fetched == ST_OK)
         return true;
@@ -354,8 +350,8 @@ bool next_rowid(cat_cursor_t &cur, const cat_vars_t &out, const stat_run_t &orde
 
 // The sample: the row ids of T in the order of column c, every step-th row copied into the
 // temporary table S until 1001 are taken. Answers the failure, with taken the rows copied.
-status_t take_sample(const char *owner, const char *tblname, const char *colname,
-                     const char *sample, std::int32_t card, int &taken) {
+status_t take_sample(const char *owner, const char *tblname, const char *colname, const char *sample, std::int32_t card,
+                     int &taken) {
     static const char tag[] = "ddm_set_stat";
     taken = 0;
     const std::int32_t step = card > 1000 ? static_cast<std::int32_t>(card * static_cast<double>(0.001f)) : 0;
@@ -506,8 +502,8 @@ void ddm_set_stat(status_t &st, int tblid, const char *tblname, const char *owne
         st = dropped;
 }
 
-void ddm_build_hist(status_t &st, int tblid, const char *sample, const char *owner,
-                    const ddm_col_t *col, int colid, int rows, dtype_id type) {
+void ddm_build_hist(status_t &st, int tblid, const char *sample, const char *owner, const ddm_col_t *col, int colid,
+                    int rows, dtype_id type) {
     static const char tag[] = "ddm_build_hist";
     char tyname[DDM_NAME] = {};
     data_get_typename(type, tyname, DDM_NAME);
@@ -583,8 +579,8 @@ void ddm_build_hist(status_t &st, int tblid, const char *sample, const char *own
     st = failed != ST_OK ? failed : closed;
 }
 
-void ddm_updt_tblstat(status_t &st, int tblid, std::int32_t card, std::int32_t npages,
-                      std::int32_t recsz, std::int32_t pagesz, int) {
+void ddm_updt_tblstat(status_t &st, int tblid, std::int32_t card, std::int32_t npages, std::int32_t recsz,
+                      std::int32_t pagesz, int) {
     cat_vars_t uin, iin;
     uin.in_int(card).in_int(npages).in_int(recsz).in_int(pagesz).in_int(tblid);
     iin.in_int(tblid).in_int(card).in_int(npages).in_int(recsz).in_int(pagesz);

@@ -20,8 +20,7 @@ constexpr int TEXT_MAX = 900;
 bool is_char(const data_t *v) { return v->type() == DT_VARCHAR || v->type() == DT_CHAR; }
 
 // Length and scale of the result of l op r of the given type.
-void result_shape(int op, const data_t &l, const data_t &r, dtype_id type, int &length,
-                  int &scale) {
+void result_shape(int op, const data_t &l, const data_t &r, dtype_id type, int &length, int &scale) {
     if (is_char(&l) && is_char(&r))
         length = std::min(l.data_max_hostsize() + r.data_max_hostsize(), TEXT_MAX);
     else
@@ -68,8 +67,7 @@ status_t et_arithop_t::init(qexpinfo_t *ctx, qtree_t *node) {
     return ST_OK;
 }
 
-status_t et_arithop_t::set_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node, SQLDA *in,
-                                  std::uint8_t &bound) {
+status_t et_arithop_t::set_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node, SQLDA *in, std::uint8_t &bound) {
     status_t st = etree_t::set_params(mode, ctx, node, in, bound);
     if (st != ST_OK || !bound || value || !left || !right || !le()->value || !re()->value)
         return st;

@@ -47,7 +47,8 @@ class select_kind_t {
     std::int32_t saved_ = 0;
 };
 
-template <class F> status_t each_table(qexpinfo_t &qe, F f) {
+template <class F>
+status_t each_table(qexpinfo_t &qe, F f) {
     if (!qe.tables)
         return ST_OK;
     dls_iter_t it(qe.tables);
@@ -59,7 +60,8 @@ template <class F> status_t each_table(qexpinfo_t &qe, F f) {
 
 bool no_row(const tid_hdl_t *tid) { return !tid || tid->equal(tid_hdl_t{}); }
 
-template <class T> void drop(T *&object) {
+template <class T>
+void drop(T *&object) {
     delete object;
     object = nullptr;
 }

@@ -103,8 +103,7 @@ et_param_t *cnst_get_paramref(int number, int second) {
                           et_param_rec_t{static_cast<std::int16_t>(number), static_cast<std::int16_t>(second)});
 }
 
-status_t qt_restrict_t::cnst_replace_pexpr(qexpinfo_t *ctx, int &counter, sql_fldlist *&cols,
-                                           etree_t *&pred) {
+status_t qt_restrict_t::cnst_replace_pexpr(qexpinfo_t *ctx, int &counter, sql_fldlist *&cols, etree_t *&pred) {
     pe_entry_t *entry = ctx ? ctx->entry(predno) : nullptr;
     pred = entry ? entry->expr : nullptr;
     if (!pred)
@@ -121,8 +120,8 @@ status_t qt_restrict_t::cnst_replace_pexpr(qexpinfo_t *ctx, int &counter, sql_fl
     return ST_OK;
 }
 
-status_t et_pexpr_t::cnst_replace_pexpr(qexpinfo_t *ctx, int &counter, sql_fldlist *&cols,
-                                        etree_t *&repl, qtree_t *source) {
+status_t et_pexpr_t::cnst_replace_pexpr(qexpinfo_t *ctx, int &counter, sql_fldlist *&cols, etree_t *&repl,
+                                        qtree_t *source) {
     repl = this;
     const fldinfo_t *f = base_column(ctx, source, penum);
     if (!f || !cols) {
@@ -146,8 +145,7 @@ status_t et_pexpr_t::cnst_replace_pexpr(qexpinfo_t *ctx, int &counter, sql_fldli
     return ST_OK;
 }
 
-status_t et_fldref_t::cnst_replace_pexpr(qexpinfo_t *, int &, sql_fldlist *&, etree_t *&repl,
-                                         qtree_t *) {
+status_t et_fldref_t::cnst_replace_pexpr(qexpinfo_t *, int &, sql_fldlist *&, etree_t *&repl, qtree_t *) {
     err_trace(MOD_XEC, "fldref::cnst_replace_pexpr", "a column reference in a check predicate");
     repl = this;
     return ST_OK;
@@ -275,8 +273,17 @@ etree_t *xec_get_const(const char *text, int type, status_t &st) {
         else
             err_trace(MOD_XEC, "xec_get_const", "No mem !");
         switch (type) {
-        case DT_VARCHAR: case DT_CHAR: case DT_VARBINARY: case DT_SMALLINT: case DT_INTEGER:
-        case DT_REAL: case DT_FLOAT: case DT_NUMERIC: case DT_MONEY: case DT_DATE: case DT_TIME:
+        case DT_VARCHAR:
+        case DT_CHAR:
+        case DT_VARBINARY:
+        case DT_SMALLINT:
+        case DT_INTEGER:
+        case DT_REAL:
+        case DT_FLOAT:
+        case DT_NUMERIC:
+        case DT_MONEY:
+        case DT_DATE:
+        case DT_TIME:
         case DT_TIMESTAMP: {
             const int len = static_cast<int>(n - 1);
             const int width = type == DT_NUMERIC || type == DT_MONEY ? 32 : len > 0 ? len : 1;
@@ -287,8 +294,7 @@ etree_t *xec_get_const(const char *text, int type, status_t &st) {
                 st = value->host_to_data(text, HOST_TEXT, len + 1);
             break;
         }
-        default:
-            break; // no value class of its own
+        default: break; // no value class of its own
         }
     }
     auto *node = new et_const_t(no_kids(), et_value_t{value, 0}, rec);
@@ -425,9 +431,7 @@ const ptr_list_t *assigned_columns(sql_update_t &u) {
 
 } // namespace
 
-status_t sql_insert_t::cnst_bld_chktree(sql_fldlist *&list) {
-    return build_check(tbl, user, nullptr, chk, list);
-}
+status_t sql_insert_t::cnst_bld_chktree(sql_fldlist *&list) { return build_check(tbl, user, nullptr, chk, list); }
 
 status_t sql_insert_t::cnst_bld_frntree(ptr_list_t *&keys) {
     return build_refs(INS_FRN, tbl, nullptr, nfrn, frn, keys);

@@ -194,8 +194,8 @@ status_t create(sql_crtbl_t &s, const char *user, SQLCA *ca) {
         release_rss(s);
         return Xec_err(ST_TOO_MANY_TABLES_MADE);
     }
-    xec_tblrow_t row{creator_of(s), owner_of(s), table_of(s), id.value(), "T", s.v2, s.v1,
-                     'N', 'N', 'N', 'N', s.b1 == 1 ? 'Y' : 'N', space};
+    xec_tblrow_t row{creator_of(s), owner_of(s), table_of(s),           id.value(), "T", s.v2, s.v1, 'N', 'N',
+                     'N',           'N',         s.b1 == 1 ? 'Y' : 'N', space};
     constraint_flags(s, id, row);
     std::uint8_t sys = 0;
     if (sm_query_flag(s.rss, 'B', 8)) {

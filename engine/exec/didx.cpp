@@ -50,7 +50,8 @@ namespace {
 
 constexpr int KIND_TEMP = 5, KIND_TEMP_OTHER = 6;
 
-template <class T> void drop(T *&object) {
+template <class T>
+void drop(T *&object) {
     delete object;
     object = nullptr;
 }
@@ -58,7 +59,9 @@ template <class T> void drop(T *&object) {
 std::vector<ke_item_t *> key_elements(const qt_didx_t &n) { return xec_items<ke_item_t>(n.keylist); }
 
 std::vector<etree_t *> outputs(qt_didx_t &n, qexpinfo_t *ctx) { return xec_list_exprs(ctx, n.pelist, "didx::outputs"); }
-std::vector<etree_t *> field_refs(qt_didx_t &n, qexpinfo_t *ctx) { return xec_list_exprs(ctx, n.fldids, "didx::fldids"); }
+std::vector<etree_t *> field_refs(qt_didx_t &n, qexpinfo_t *ctx) {
+    return xec_list_exprs(ctx, n.fldids, "didx::fldids");
+}
 
 std::vector<int> field_numbers(const qt_didx_t &n, int ncols) {
     std::vector<int> keys;
@@ -134,7 +137,7 @@ void describe_keys(qt_didx_t &n, qexpinfo_t *ctx) {
     int k = 0;
     for (ke_item_t *e : key_elements(n)) {
         etree_t *ref = e->pos >= 0 && e->pos < static_cast<int>(refs.size()) ? refs[static_cast<std::size_t>(e->pos)]
-                                                                          : nullptr;
+                                                                             : nullptr;
         fldinfo_t *f = ref ? ref->get_fld() : nullptr;
         if (!f || !n.didx || !n.didx->keycols || k >= n.didx->nkeys) {
             err_trace(MOD_XEC, "didx::set_params", "no key column");
@@ -216,7 +219,8 @@ status_t build_keys(qt_didx_t &n, qexpinfo_t *ctx, keys_t &keys) {
     const std::vector<etree_t *> cols = outputs(n, ctx);
     int k = 0;
     for (ke_item_t *e : key_elements(n)) {
-        const data_t *v = e->pos >= 0 && e->pos < static_cast<int>(cols.size()) && cols[static_cast<std::size_t>(e->pos)]
+        const data_t *v = e->pos >= 0 && e->pos < static_cast<int>(cols.size()) &&
+                                  cols[static_cast<std::size_t>(e->pos)]
                               ? cols[static_cast<std::size_t>(e->pos)]->get_data()
                               : nullptr;
         if (!v) {
@@ -403,7 +407,8 @@ status_t qt_didx_t::set_params(std::uint8_t mode, qexpinfo_t *ctx, SQLDA *in) {
     }
     const std::vector<etree_t *> cols = outputs(*this, ctx);
     const std::vector<int> fields = field_numbers(*this, static_cast<int>(cols.size()));
-    if (status_t st = xec_ttbl_bind(this, ctx, mode, in, cols, fields, fvlist, fldlist, "didx::set_params"); st != ST_OK)
+    if (status_t st = xec_ttbl_bind(this, ctx, mode, in, cols, fields, fvlist, fldlist, "didx::set_params");
+        st != ST_OK)
         return st;
     if (status_t st = make_value_buffers(ttbl, cols, fields); st != ST_OK)
         return st;
@@ -552,7 +557,8 @@ status_t qt_didx_t::xec_clear_rsshdls(qexpinfo_t *ctx) {
     if (didx && didx->preds) {
         pl_iter_t it(*didx->preds);
         while (auto *p = static_cast<pred_item_t *>(it.next()))
-            if (status_t st = p->pred ? p->pred->xec_clear_rsshdls(ctx) : status_t(ST_OK); st != ST_OK && first == ST_OK)
+            if (status_t st = p->pred ? p->pred->xec_clear_rsshdls(ctx) : status_t(ST_OK);
+                st != ST_OK && first == ST_OK)
                 first = st;
     }
     return first;

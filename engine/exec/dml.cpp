@@ -18,19 +18,26 @@ constexpr int ROWS_DONE = 2; // the SQLCA's rows-processed count
 bool xec_expected_type(const fldinfo_t &col, fldinfo_t &scratch) {
     const dtype_id type = data_get_typeid(col.tyname);
     switch (type) {
-    case DT_VARCHAR: case DT_CHAR: case DT_NUMERIC: case DT_MONEY:
+    case DT_VARCHAR:
+    case DT_CHAR:
+    case DT_NUMERIC:
+    case DT_MONEY:
         ddm_name_copy(scratch.tyname, col.tyname, sizeof scratch.tyname);
         scratch.width = col.width;
         scratch.scale = col.scale;
         return true;
-    case DT_ROWID: case DT_SMALLINT: case DT_INTEGER: case DT_REAL: case DT_FLOAT:
-    case DT_DATE: case DT_TIME: case DT_TIMESTAMP: {
+    case DT_ROWID:
+    case DT_SMALLINT:
+    case DT_INTEGER:
+    case DT_REAL:
+    case DT_FLOAT:
+    case DT_DATE:
+    case DT_TIME:
+    case DT_TIMESTAMP: {
         std::unique_ptr<data_t> v(data_get_obj(type, (col.width << 8) | (col.scale & 0xff), 1));
         return v && xec_describe_value(v.get(), &scratch) == ST_OK;
     }
-    default:
-        err_trace(MOD_XEC, "xec_describe_param", "no description for the column's type");
-        return false;
+    default: err_trace(MOD_XEC, "xec_describe_param", "no description for the column's type"); return false;
     }
 }
 

@@ -13,10 +13,10 @@
 #include "engine/dict/ddm_types.h"
 #include "engine/runtime/values/data.h"
 
-constexpr int ST_ARRAY_SIZE = -20044;     // "Array size too high"
-constexpr int ST_BAD_PARAM = -20127;      // "Bad parameter specification for the statement"
-constexpr int ST_LIKE_ESCAPE = -20130;    // "Invalid escape character" (22019)
-constexpr int ST_LIKE_PATTERN = -20131;   // "Invalid escape sequence" (22025)
+constexpr int ST_ARRAY_SIZE = -20044;   // "Array size too high"
+constexpr int ST_BAD_PARAM = -20127;    // "Bad parameter specification for the statement"
+constexpr int ST_LIKE_ESCAPE = -20130;  // "Invalid escape character" (22019)
+constexpr int ST_LIKE_PATTERN = -20131; // "Invalid escape sequence" (22025)
 
 enum : int { TV_FALSE = 0, TV_TRUE = 1, TV_UNKNOWN = 2, TV_OJ = 3 };
 

@@ -25,23 +25,20 @@ namespace {
 
 constexpr int ROWID_COLUMN = 501;
 
-tblinfo_t *table_of(qexpinfo_t *ctx, const fldinfo_t *f) {
-    return ctx && f ? ctx->table(f->tblno) : nullptr;
-}
+tblinfo_t *table_of(qexpinfo_t *ctx, const fldinfo_t *f) { return ctx && f ? ctx->table(f->tblno) : nullptr; }
 
 bool temp_column(const tblinfo_t *t) { return t && t->temp && t->val_list; }
 
 void *list_at(vec_list *list, int index) {
-    return list && index >= 0 && index < list->count() ? static_cast<sql_vallist *>(list)->at(index)
-                                                       : nullptr;
+    return list && index >= 0 && index < list->count() ? static_cast<sql_vallist *>(list)->at(index) : nullptr;
 }
 
 // An index scan that answers MAX from its index (the optimizer's aggregate rewrite leaves the
 // single-row indicator 0 or 1 and the aggregate kind 0, MAX, in the index record).
 bool reads_index_max(qexpinfo_t *ctx, qtree_t *node, const tblinfo_t *t) {
     idxinfo_t *idx = nullptr;
-    return node && t && node->nodetype() == NODE_TBL && node->is_iscan(ctx, t->tblid, idx) && idx &&
-           idx->single != 2 && idx->w3 == 0;
+    return node && t && node->nodetype() == NODE_TBL && node->is_iscan(ctx, t->tblid, idx) && idx && idx->single != 2 &&
+           idx->w3 == 0;
 }
 
 } // namespace
@@ -54,8 +51,7 @@ status_t et_fldref_t::init(qexpinfo_t *ctx, qtree_t *node) {
     return ST_OK;
 }
 
-status_t et_fldref_t::set_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node, SQLDA *in,
-                                 std::uint8_t &bound) {
+status_t et_fldref_t::set_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node, SQLDA *in, std::uint8_t &bound) {
     status_t st = etree_t::set_params(mode, ctx, node, in, bound);
     bound = 1;
     if (st != ST_OK || value)

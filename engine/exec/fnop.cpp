@@ -27,10 +27,14 @@ const char *const headings[] = {"max(", "min(", "count(", "sum(", "avg("};
 
 dtype_id sum_type(dtype_id arg) {
     switch (arg) {
-    case DT_REAL: case DT_FLOAT: return DT_FLOAT;
+    case DT_REAL:
+    case DT_FLOAT: return DT_FLOAT;
     case DT_MONEY: return DT_MONEY;
-    case DT_TINYINT: case DT_SMALLINT: case DT_INTEGER: case DT_BIGINT: case DT_NUMERIC:
-        return DT_NUMERIC;
+    case DT_TINYINT:
+    case DT_SMALLINT:
+    case DT_INTEGER:
+    case DT_BIGINT:
+    case DT_NUMERIC: return DT_NUMERIC;
     default: return DT_NONE;
     }
 }
@@ -143,8 +147,7 @@ status_t et_fnop_t::init(qexpinfo_t *ctx, qtree_t *node) {
     return make_values(*this);
 }
 
-status_t et_fnop_t::set_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node, SQLDA *in,
-                               std::uint8_t &bound) {
+status_t et_fnop_t::set_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node, SQLDA *in, std::uint8_t &bound) {
     status_t st = etree_t::set_params(mode, ctx, node, in, bound);
     if (st != ST_OK || !bound)
         return st;

@@ -60,8 +60,7 @@ bool xec_maintains_indexes(tblinfo_t *tbl) {
     return sm_query_flag(tbl->rsshdl, 'B', 1);
 }
 
-status_t getidxlist(int heap, tblinfo_t *tbl, sql_fldlist *cols, int mode, std::int16_t &count,
-                    xec_envent_t *&sums) {
+status_t getidxlist(int heap, tblinfo_t *tbl, sql_fldlist *cols, int mode, std::int16_t &count, xec_envent_t *&sums) {
     count = 0;
     sums = nullptr;
     xec_env_t *env = xec_curr_env();
@@ -78,7 +77,7 @@ status_t getidxlist(int heap, tblinfo_t *tbl, sql_fldlist *cols, int mode, std::
     xec_envent_t *area = env->idx;
     for (int i = 0; i < n; ++i)
         area[i] = xec_envent_t{found[i].segid, found[i].idxid, found[i].keypos, found[i].colid,
-                               found[i].dtype, found[i].width, found[i].scale, nullptr};
+                               found[i].dtype, found[i].width, found[i].scale,  nullptr};
     if (mode == IDX_UPDATE)
         drop_untouched(area, n, cols);
     int kept = 0;
@@ -115,8 +114,8 @@ status_t getidxlist(int heap, tblinfo_t *tbl, sql_fldlist *cols, int mode, std::
 namespace {
 
 // One index of one row: the run first..last of the summaries.
-status_t maintain(tblinfo_t *tbl, sql_fldlist *cols, data_t *const *vals, xec_envent_t *sums,
-                  int first, int last, const tid_hdl_t *tid, int mode) {
+status_t maintain(tblinfo_t *tbl, sql_fldlist *cols, data_t *const *vals, xec_envent_t *sums, int first, int last,
+                  const tid_hdl_t *tid, int mode) {
     const int n = last - first;
     fldl_val_t key(n, 1);
     for (int i = first; i < last; ++i) {
@@ -165,8 +164,8 @@ status_t maintain(tblinfo_t *tbl, sql_fldlist *cols, data_t *const *vals, xec_en
 
 } // namespace
 
-status_t updtidx(tblinfo_t *tbl, sql_fldlist *cols, data_t *const *vals, xec_envent_t *sums,
-                 int count, const tid_hdl_t *tid, int mode) {
+status_t updtidx(tblinfo_t *tbl, sql_fldlist *cols, data_t *const *vals, xec_envent_t *sums, int count,
+                 const tid_hdl_t *tid, int mode) {
     if (!tbl || (mode != IDX_DELETE && (!cols || !vals))) {
         ERR_INVARIANT(MOD_XEC, "updtidx", "no table, columns or values");
         return ST_OK;

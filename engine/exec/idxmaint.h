@@ -22,11 +22,10 @@ bool xec_maintains_indexes(tblinfo_t *tbl);
 // type, on the heap chosen by heap: 1 operator new, 0 the current engine heap), count 0 and no
 // block when nothing is kept. The dictionary's failure is answered with count 0; a block or a
 // value that cannot be made answers -20001.
-status_t getidxlist(int heap, tblinfo_t *tbl, sql_fldlist *cols, int mode, std::int16_t &count,
-                    xec_envent_t *&sums);
+status_t getidxlist(int heap, tblinfo_t *tbl, sql_fldlist *cols, int mode, std::int16_t &count, xec_envent_t *&sums);
 
 // vals[i] is the new value of column i of cols (null: not set). The first failing fetch, key
 // change or assignment is stored as the SQLCA's code and answered; the indexes done before it
 // stay done.
-status_t updtidx(tblinfo_t *tbl, sql_fldlist *cols, data_t *const *vals, xec_envent_t *sums,
-                 int count, const tid_hdl_t *tid, int mode);
+status_t updtidx(tblinfo_t *tbl, sql_fldlist *cols, data_t *const *vals, xec_envent_t *sums, int count,
+                 const tid_hdl_t *tid, int mode);

@@ -122,8 +122,8 @@ fldinfo_t *appended_column(const catcol_t &c) {
 }
 
 // Step 3 of init: every catalog column either named, defaulted (appended) or NULL.
-status_t complete_columns(sql_insert_t &s, const std::vector<catcol_t> &catalog,
-                          std::vector<etree_t *> &defaults, std::vector<std::int32_t> &kinds) {
+status_t complete_columns(sql_insert_t &s, const std::vector<catcol_t> &catalog, std::vector<etree_t *> &defaults,
+                          std::vector<std::int32_t> &kinds) {
     sql_fldlist *cols = column_list(s);
     for (const catcol_t &c : catalog) {
         const int pos = position_of(cols, c.colid);
@@ -201,9 +201,7 @@ status_t refresh_defaults(sql_insert_t &s, const char *user) {
             continue;
         status_t st = ST_OK;
         switch (s.dkinds[i]) {
-        case DDM_DFLT_USER:
-            st = v->host_to_data(user, HOST_TEXT, static_cast<int>(std::strlen(user)) + 1);
-            break;
+        case DDM_DFLT_USER: st = v->host_to_data(user, HOST_TEXT, static_cast<int>(std::strlen(user)) + 1); break;
         case DDM_DFLT_SYSDATE: {
             date_rec_t d{};
             st = sys_date(&d) == -1 ? status_t(ST_NO_CLOCK) : v->host_to_data(&d, HOST_DATE, sizeof d);
@@ -226,8 +224,7 @@ status_t refresh_defaults(sql_insert_t &s, const char *user) {
             st = id == -1 ? status_t(ST_USER_NOTFOUND) : v->host_to_data(&n, HOST_INTEGER, sizeof n);
             break;
         }
-        default:
-            break;
+        default: break;
         }
         if (st != ST_OK)
             return Xec_err(st);
@@ -378,8 +375,7 @@ void sql_insert_t::init(status_t &st, const qre_uid_t *id, SQLCA *ca) {
         st = Xec_err(st);
         return;
     }
-    if (xec_maintains_indexes(&tbl) &&
-        (st = getidxlist(0, &tbl, cols, IDX_INSERT, nidx, idx)) != ST_OK) {
+    if (xec_maintains_indexes(&tbl) && (st = getidxlist(0, &tbl, cols, IDX_INSERT, nidx, idx)) != ST_OK) {
         st = Xec_err(st);
         return;
     }

@@ -267,9 +267,7 @@ bool combination_has_null(qt_tbl_t &n, int count) {
 }
 
 // A NULL key value finds nothing unless the keys compare NULLs, or the search needs no key.
-bool null_rule(const idxinfo_t *x) {
-    return x->nullcmp == 0 && x->scanpos != 6 && x->scanpos != 7 && x->scanpos != 8;
-}
+bool null_rule(const idxinfo_t *x) { return x->nullcmp == 0 && x->scanpos != 6 && x->scanpos != 7 && x->scanpos != 8; }
 
 // Steps past the combinations that hold a NULL. False when none is left.
 bool usable_combination(qt_tbl_t &n, int count) {
@@ -281,13 +279,13 @@ bool usable_combination(qt_tbl_t &n, int count) {
     return true;
 }
 
-status_t fill_slots(qt_tbl_t &n, qexpinfo_t *ctx, const key_list_t &keys,
-                    bool &exhausted) {
+status_t fill_slots(qt_tbl_t &n, qexpinfo_t *ctx, const key_list_t &keys, bool &exhausted) {
     idxinfo_t *x = n.idx;
     exhausted = false;
     const int count = static_cast<int>(keys.size());
     switch (n.scanmode) {
-    case 0: case 1: {
+    case 0:
+    case 1: {
         int k = 0;
         for (pred_item_t *p : keys) {
             if (status_t st = xec_execute_chain(ctx, values_of(p)); st != ST_OK)
@@ -298,7 +296,10 @@ status_t fill_slots(qt_tbl_t &n, qexpinfo_t *ctx, const key_list_t &keys,
         }
         return ST_OK;
     }
-    case 2: case 3: case 8: case 9: {
+    case 2:
+    case 3:
+    case 8:
+    case 9: {
         for (pred_item_t *p : keys)
             if (status_t st = xec_execute_chain(ctx, values_of(p)); st != ST_OK)
                 return st;
@@ -312,8 +313,7 @@ status_t fill_slots(qt_tbl_t &n, qexpinfo_t *ctx, const key_list_t &keys,
         if (!c)
             return Xec_err(ST_NOMEM);
         for (int i = 0; i < count; ++i)
-            c[i] = combo_t{values_of(keys[static_cast<std::size_t>(i)]),
-                           values_of(keys[static_cast<std::size_t>(i)])};
+            c[i] = combo_t{values_of(keys[static_cast<std::size_t>(i)]), values_of(keys[static_cast<std::size_t>(i)])};
         c[count] = combo_t{nullptr, nullptr};
         if (!usable_combination(n, count)) {
             exhausted = true;
@@ -321,7 +321,8 @@ status_t fill_slots(qt_tbl_t &n, qexpinfo_t *ctx, const key_list_t &keys,
         }
         return load_combination(n, count);
     }
-    case 4: case 5: {
+    case 4:
+    case 5: {
         int i = 0;
         for (pred_item_t *p : keys) {
             if (status_t st = xec_execute_chain(ctx, values_of(p)); st != ST_OK)
@@ -398,8 +399,8 @@ status_t open_storage_scan(qt_tbl_t &n, int kind) {
         return ST_OK;
     delete x->scanhdl;
     x->scanhdl = nullptr;
-    st = n.tbl->rsshdl->ix_scanhdl_ctor(x->segid, table, index, kind, n.nslots, x->keyvals,
-                                        x->scanflag == 1 ? 1 : 0, 0, index_lock(n), &x->scanhdl);
+    st = n.tbl->rsshdl->ix_scanhdl_ctor(x->segid, table, index, kind, n.nslots, x->keyvals, x->scanflag == 1 ? 1 : 0, 0,
+                                        index_lock(n), &x->scanhdl);
     if (st == ST_OK && !x->scanhdl)
         st = ST_NOMEM;
     return st == ST_OK ? st : Xec_err(st);
@@ -473,8 +474,7 @@ enum loop_end { LOOP_ENTRY, LOOP_STATUS, LOOP_FAILED, LOOP_RANGE_END };
 // The fetch loop: the next entry that qualifies, the index scan's status, a failure of a row
 // fetch or of the poll (answered as it is), or (read to the end over a BETWEEN range) the end
 // of the range with the last entry inside it re-read when there was one.
-loop_end fetch_loop(qt_tbl_t &n, const key_list_t &keys, status_t &st,
-                    bool &in_range) {
+loop_end fetch_loop(qt_tbl_t &n, const key_list_t &keys, status_t &st, bool &in_range) {
     idxinfo_t *x = n.idx;
     tblinfo_t *t = n.tbl;
     tid_hdl_t last;
@@ -768,8 +768,7 @@ status_t ix_registerflds(qt_tbl_t &n, fldl_val_t *given) {
         if (!it || !it->value)
             continue;
         it->value->set_null();
-        if (status_t st = x->colvals->fv_add_val(k++, it->value, 0, column, slot_length(it->value), 0);
-            st != ST_OK)
+        if (status_t st = x->colvals->fv_add_val(k++, it->value, 0, column, slot_length(it->value), 0); st != ST_OK)
             return st;
     }
     return ST_OK;
@@ -826,8 +825,7 @@ status_t ix_set_params(qt_tbl_t &n, std::uint8_t mode, qexpinfo_t *ctx, SQLDA *i
         return ST_OK;
     for (pred_item_t *p : keys) {
         std::uint8_t bound = 0;
-        if (status_t st = p->pred ? p->pred->set_params(mode, ctx, nullptr, in, bound) : status_t(ST_OK);
-            st != ST_OK)
+        if (status_t st = p->pred ? p->pred->set_params(mode, ctx, nullptr, in, bound) : status_t(ST_OK); st != ST_OK)
             return st;
     }
     int i = 0;
@@ -850,8 +848,7 @@ bool ix_clr_params(qt_tbl_t &n, std::uint8_t mode, qexpinfo_t *ctx) {
 
 status_t ix_describe_param(qt_tbl_t &n, qexpinfo_t *ctx, SQLDA *out, fldinfo_t *rec) {
     for (pred_item_t *p : key_records(n.idx))
-        if (status_t st = p->pred ? p->pred->xec_describe_param(ctx, out, nullptr, rec) : status_t(ST_OK);
-            st != ST_OK)
+        if (status_t st = p->pred ? p->pred->xec_describe_param(ctx, out, nullptr, rec) : status_t(ST_OK); st != ST_OK)
             return st;
     return ST_OK;
 }

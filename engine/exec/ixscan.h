@@ -16,7 +16,12 @@
 #include "engine/front/model/qtree.h"
 
 enum : std::int32_t {
-    IX_VALUES = 0, IX_COMBINE = 2, IX_RANGE = 4, IX_WHOLE = 6, IX_FIRST = 7, IX_LOCKSTEP = 8,
+    IX_VALUES = 0,
+    IX_COMBINE = 2,
+    IX_RANGE = 4,
+    IX_WHOLE = 6,
+    IX_FIRST = 7,
+    IX_LOCKSTEP = 8,
 };
 
 status_t ix_init(qt_tbl_t &n, qexpinfo_t *ctx);

@@ -129,8 +129,10 @@ bool key_stop(const qt_join_t &j, int cmp) {
     const bool desc = j.rhs_desc != 0;
     switch (j.jtype) {
     case 0: return desc ? cmp > 0 : cmp < 0;
-    case 2: case 4: return desc;
-    case 3: case 5: return !desc;
+    case 2:
+    case 4: return desc;
+    case 3:
+    case 5: return !desc;
     default: return false;
     }
 }
@@ -321,10 +323,10 @@ struct merge_t {
     sql_vallist *ahead;  // the inner row read past the group
     bool have_ahead;
     bool inner_end;
-    bool emitting;       // the current outer row is meeting the group
-    bool handed;         // a combined row went out for the current outer row
-    bool key_met;        // the current outer row's key met the group's
-    bool oj_failed;      // an outer-join predicate failed for the current outer row
+    bool emitting;  // the current outer row is meeting the group
+    bool handed;    // a combined row went out for the current outer row
+    bool key_met;   // the current outer row's key met the group's
+    bool oj_failed; // an outer-join predicate failed for the current outer row
 };
 
 merge_t *merge_state(qt_join_t &j) {
@@ -639,8 +641,7 @@ pe_entry_t *key_entry(qexpinfo_t *ctx, int penum) {
 
 // The record-store handles of the predicates, then of the key chains, then of the values of
 // saved_vals, cur_vals and probe_vals, opened or released by op and value_op.
-status_t handles(qt_join_t &j, qexpinfo_t *ctx, status_t (etree_t::*op)(qexpinfo_t *),
-                 status_t (data_t::*value_op)()) {
+status_t handles(qt_join_t &j, qexpinfo_t *ctx, status_t (etree_t::*op)(qexpinfo_t *), status_t (data_t::*value_op)()) {
     for (pe_item_t *e : predicates(j))
         if (etree_t *x = predicate(ctx, e, "join::handles"))
             if (status_t st = (x->*op)(ctx); st != ST_OK)

@@ -21,8 +21,8 @@ status_t sql_et_logop_t::execute(qexpinfo_t *ctx, int &truth) {
     return ST_OK;
 }
 
-status_t sql_et_logop_t::chk_terminate(qexpinfo_t *ctx, qtree_t *node, int penum,
-                                       std::uint8_t dir, std::uint8_t &term) {
+status_t sql_et_logop_t::chk_terminate(qexpinfo_t *ctx, qtree_t *node, int penum, std::uint8_t dir,
+                                       std::uint8_t &term) {
     term = 0;
     if (op != 0 || !left || !right)
         return ST_OK;

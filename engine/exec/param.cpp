@@ -20,8 +20,7 @@ bool is_char_type(dtype_id t) { return t == DT_VARCHAR || t == DT_CHAR; }
 
 } // namespace
 
-status_t et_param_t::set_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node, SQLDA *in,
-                                std::uint8_t &bound) {
+status_t et_param_t::set_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node, SQLDA *in, std::uint8_t &bound) {
     if (status_t st = etree_t::set_params(mode, ctx, node, in, bound); st != ST_OK)
         return st;
     if (!in || pno < 0 || pno >= in->n_alloc)
@@ -65,8 +64,7 @@ status_t et_param_t::get_describe_info(qexpinfo_t *, qtree_t *, fldinfo_t *rec) 
     return ST_OK;
 }
 
-status_t et_param_t::xec_describe_param(qexpinfo_t *ctx, SQLDA *out, qtree_t *node,
-                                        fldinfo_t *rec) {
+status_t et_param_t::xec_describe_param(qexpinfo_t *ctx, SQLDA *out, qtree_t *node, fldinfo_t *rec) {
     if (!out)
         return ST_OK;
     if (out->n_alloc < pno + 1) {

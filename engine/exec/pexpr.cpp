@@ -67,8 +67,7 @@ status_t et_pexpr_t::xec_set_datap(qexpinfo_t *ctx, qtree_t *node) {
     return ST_OK;
 }
 
-status_t et_pexpr_t::set_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node, SQLDA *in,
-                                std::uint8_t &bound) {
+status_t et_pexpr_t::set_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node, SQLDA *in, std::uint8_t &bound) {
     status_t st = etree_t::set_params(mode, ctx, node, in, bound);
     if (st != ST_OK || value)
         return st;

@@ -263,9 +263,7 @@ void sql_proc_t::xec_getioparams(status_t &st, std::uint8_t *outflags, int &coun
     }
 }
 
-void sql_proc_t::xec_init_rsshdls(status_t &st) {
-    st = proc ? status_t(ST_OK) : sqlproc_ctor(owner, name, &proc);
-}
+void sql_proc_t::xec_init_rsshdls(status_t &st) { st = proc ? status_t(ST_OK) : sqlproc_ctor(owner, name, &proc); }
 
 void sql_proc_t::xec_clear_rsshdls(status_t &st) {
     delete proc;

@@ -107,13 +107,9 @@ tblinfo_t *project_ttbl_in_use(qt_project_t &p) {
 
 int project_count(qt_project_t &p) { return p.pelist ? p.pelist->count() : 0; }
 
-std::vector<etree_t *> project_exprs(qt_project_t &p, qexpinfo_t *ctx) {
-    return elements(ctx, p.pelist);
-}
+std::vector<etree_t *> project_exprs(qt_project_t &p, qexpinfo_t *ctx) { return elements(ctx, p.pelist); }
 
-std::vector<etree_t *> project_keys(qt_project_t &p, qexpinfo_t *ctx) {
-    return elements(ctx, p.attr.grplist);
-}
+std::vector<etree_t *> project_keys(qt_project_t &p, qexpinfo_t *ctx) { return elements(ctx, p.attr.grplist); }
 
 namespace {
 
@@ -372,7 +368,8 @@ status_t put_value(etree_t *x, int i, int r, SQLDA *out, SQLCA *ca) {
     return ST_OK;
 }
 
-template <class T> void drop(T *&object) {
+template <class T>
+void drop(T *&object) {
     delete object;
     object = nullptr;
 }
@@ -425,10 +422,11 @@ status_t qt_project_t::set_params(std::uint8_t mode, qexpinfo_t *ctx, SQLDA *in)
     if (status_t st = qtree_t::set_params(mode, ctx, in); st != ST_OK)
         return st;
     if (!attr.grp_flag)
-        if (status_t st = project_each(*this, ctx, [&](etree_t *x) {
-                std::uint8_t bound = 0;
-                return x ? x->set_params(mode, ctx, lq(), in, bound) : status_t(ST_OK);
-            });
+        if (status_t st = project_each(*this, ctx,
+                                       [&](etree_t *x) {
+                                           std::uint8_t bound = 0;
+                                           return x ? x->set_params(mode, ctx, lq(), in, bound) : status_t(ST_OK);
+                                       });
             st != ST_OK)
             return st;
     if (attr.grplist) {

@@ -26,7 +26,8 @@ status_t project_texts_to_longs(qt_project_t &p);
 
 // Calls f with each projection entry's expression in order; answers the first status other than
 // ST_OK that f answers.
-template <class F> status_t project_each(qt_project_t &p, qexpinfo_t *ctx, F f) {
+template <class F>
+status_t project_each(qt_project_t &p, qexpinfo_t *ctx, F f) {
     if (p.steps.built) {
         for (int i = 0; i < p.steps.count; ++i)
             if (status_t st = f(p.steps.step[i].expr); st != ST_OK)

@@ -150,8 +150,8 @@ status_t create_temp(qt_project_t &p, tblinfo_t *d) {
     if (status_t st = xec_rss(d); st != ST_OK)
         return Xec_err(st);
     xec_temp_name(d->tblname);
-    status_t st = d->rsshdl->tpl_add_table(rssid_t(d->tsid), 0, 1, p.attr.fl, d->tblname, 0, &d->tblid,
-                                           nullptr, nullptr, 0);
+    status_t st = d->rsshdl->tpl_add_table(rssid_t(d->tsid), 0, 1, p.attr.fl, d->tblname, 0, &d->tblid, nullptr,
+                                           nullptr, 0);
     if (st != ST_OK)
         return Xec_err(st);
     d->rt_tblid = static_cast<std::int16_t>(d->tblid.value());
@@ -237,8 +237,8 @@ status_t fetch_records(qt_project_t &p, qexpinfo_t *ctx) {
         tblinfo_t *t = ctx->table(g->tblno);
         if (!t)
             continue;
-        const bool change = env && (env->forupdt || (g->tblno == 0 && (env->kind == XEC_UPDATE ||
-                                                                       env->kind == XEC_DELETE)));
+        const bool change = env &&
+                            (env->forupdt || (g->tblno == 0 && (env->kind == XEC_UPDATE || env->kind == XEC_DELETE)));
         if (status_t st = xec_rss(t); st != ST_OK)
             return Xec_err(st);
         auto *tpl = static_cast<tpl_hdl_t *>(g->tplhdl);

@@ -23,8 +23,18 @@
 namespace {
 
 enum : int {
-    OP_EQ = 0, OP_NE, OP_LT, OP_GT, OP_LE, OP_GE, OP_IN, OP_NOTIN, OP_LIKE, OP_NOTLIKE,
-    OP_BETWEEN, OP_NOTBETWEEN
+    OP_EQ = 0,
+    OP_NE,
+    OP_LT,
+    OP_GT,
+    OP_LE,
+    OP_GE,
+    OP_IN,
+    OP_NOTIN,
+    OP_LIKE,
+    OP_NOTLIKE,
+    OP_BETWEEN,
+    OP_NOTBETWEEN
 };
 
 int truth_of(bool b) { return b ? TV_TRUE : TV_FALSE; }
@@ -70,8 +80,7 @@ bool is_unknown(bool nullcmp, const data_t *v) { return !v || (!nullcmp && v->is
 
 // IN and NOT IN over the elements in list order, evaluated only until a match. A NULL element
 // does not end the search: without a match the answer is unknown.
-status_t in_list(qexpinfo_t *ctx, int op, bool nullcmp, const data_t &l, etree_t *first,
-                 int &current) {
+status_t in_list(qexpinfo_t *ctx, int op, bool nullcmp, const data_t &l, etree_t *first, int &current) {
     current = TV_FALSE;
     for (etree_t *e = first; e; e = e->next) {
         if (e != first) {
@@ -128,10 +137,8 @@ status_t like(qexpinfo_t *ctx, int op, const data_t &l, etree_t *pattern, int &c
 
 // lower <= l AND l <= upper; the upper bound is evaluated only when the lower test is not
 // false.
-status_t between(qexpinfo_t *ctx, int op, bool nullcmp, const data_t &l, etree_t *lower,
-                 int &current) {
-    current = is_unknown(nullcmp, lower->value) ? TV_UNKNOWN
-                                                : truth_of(l.compare(*lower->value) >= 0);
+status_t between(qexpinfo_t *ctx, int op, bool nullcmp, const data_t &l, etree_t *lower, int &current) {
+    current = is_unknown(nullcmp, lower->value) ? TV_UNKNOWN : truth_of(l.compare(*lower->value) >= 0);
     if (current != TV_FALSE) {
         etree_t *upper = lower->next;
         int high = TV_UNKNOWN;
@@ -213,8 +220,7 @@ status_t et_relop_t::execute(qexpinfo_t *ctx, int &truth) {
     return ST_OK;
 }
 
-status_t et_relop_t::set_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node, SQLDA *in,
-                                std::uint8_t &bound) {
+status_t et_relop_t::set_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node, SQLDA *in, std::uint8_t &bound) {
     std::uint8_t own = 0;
     status_t st = etree_t::set_params(mode, ctx, node, in, own);
     bound = 0;
@@ -237,8 +243,7 @@ bool et_relop_t::clr_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node) {
     return etree_t::clr_params(mode, ctx, node);
 }
 
-status_t et_relop_t::xec_describe_param(qexpinfo_t *ctx, SQLDA *out, qtree_t *node,
-                                        fldinfo_t *rec) {
+status_t et_relop_t::xec_describe_param(qexpinfo_t *ctx, SQLDA *out, qtree_t *node, fldinfo_t *rec) {
     if (!left || !right)
         return ST_OK;
     bool ranged = op == OP_BETWEEN || op == OP_NOTBETWEEN;
@@ -262,8 +267,7 @@ status_t et_relop_t::xec_describe_param(qexpinfo_t *ctx, SQLDA *out, qtree_t *no
     return le()->xec_describe_param(ctx, out, node, rec);
 }
 
-status_t et_relop_t::chk_terminate(qexpinfo_t *ctx, qtree_t *node, int penum, std::uint8_t dir,
-                                   std::uint8_t &term) {
+status_t et_relop_t::chk_terminate(qexpinfo_t *ctx, qtree_t *node, int penum, std::uint8_t dir, std::uint8_t &term) {
     term = 0;
     if (op < OP_LT || op > OP_GE || !left || !right)
         return ST_OK;

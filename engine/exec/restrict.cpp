@@ -32,8 +32,7 @@ etree_t *predicate(const qt_restrict_t &r) { return r.pentry ? r.pentry->expr : 
 // Whether the child is a projection over a table scan, whose rejected rows release_row frees.
 bool over_table_scan(qt_restrict_t &r) {
     qtree_t *child = r.lq();
-    return child && child->nodetype() == NODE_PROJECT && child->lq() &&
-           child->lq()->nodetype() == NODE_TBL;
+    return child && child->nodetype() == NODE_PROJECT && child->lq() && child->lq()->nodetype() == NODE_TBL;
 }
 
 // A rejected row of a projection over a table scan keeps no lock at level 2 and a weaker one at
@@ -261,9 +260,7 @@ status_t qt_restrict_t::xec_clear_rsshdls(qexpinfo_t *ctx) {
     return st == ST_OK && pred ? pred->xec_clear_rsshdls(ctx) : st;
 }
 
-status_t qt_restrict_t::scan_unlock_row() {
-    return left ? lq()->scan_unlock_row() : status_t(ST_OK);
-}
+status_t qt_restrict_t::scan_unlock_row() { return left ? lq()->scan_unlock_row() : status_t(ST_OK); }
 
 status_t qt_restrict_t::scan_demote_rowlock(int mode) {
     return left ? lq()->scan_demote_rowlock(mode) : status_t(ST_OK);

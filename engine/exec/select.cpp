@@ -54,7 +54,8 @@ class isolation_guard_t {
 
 std::int16_t round_up(std::int32_t offset) { return static_cast<std::int16_t>(offset + offset % 8); }
 
-template <class F> void for_each_table(qexpinfo_t &qe, F f) {
+template <class F>
+void for_each_table(qexpinfo_t &qe, F f) {
     if (!qe.tables)
         return;
     dls_iter_t it(qe.tables);
@@ -200,8 +201,7 @@ void sql_select_t::getvals(status_t &st, SQLDA *out, int row, SQLCA *ca) {
 }
 
 // The level of execute serves getvals too, made again what a push of getvals' own would be.
-void sql_select_t::fetch_row(status_t &st, const char *u, SQLDA *out, int row, SQLCA *ca,
-                             bool *in_getvals) {
+void sql_select_t::fetch_row(status_t &st, const char *u, SQLDA *out, int row, SQLCA *ca, bool *in_getvals) {
     *in_getvals = false;
     currow = 0;
     xec_level_t level(ca, XEC_SELECT, nullptr, &trace_letters);

@@ -30,7 +30,7 @@ constexpr int SFN_MAX_ARGS = 100;
 constexpr int SFN_BUF = 901; // 900 characters and the terminator: the longest character value
 constexpr int SFN_TEXT_MAX = 900;
 
-constexpr int ST_NO_CLOCK = -20089;      // "System date retrieval failed"
+constexpr int ST_NO_CLOCK = -20089; // "System date retrieval failed"
 
 extern const sfn_entry_t sfn_table[SFN_COUNT];
 
@@ -51,6 +51,5 @@ status_t sfn_put_text(data_t *result, const char *text, int length);
 status_t sfn_put_int(data_t *result, std::int32_t value);
 status_t sfn_put_small(data_t *result, std::int16_t value);
 
-#define SFN_CHECK(name) \
-    status_t name(status_t &st, std::int32_t &type, std::int16_t &len, int argc, data_t **argv)
+#define SFN_CHECK(name) status_t name(status_t &st, std::int32_t &type, std::int16_t &len, int argc, data_t **argv)
 #define SFN_EVAL(name) status_t name(status_t &st, data_t *result, int argc, data_t **argv)

@@ -97,8 +97,8 @@ status_t et_sfn_todate_t::init(qexpinfo_t *ctx, qtree_t *node) {
     return sfn_result_value(fn, le(), value);
 }
 
-status_t et_sfn_todate_t::set_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node,
-                                     SQLDA *in, std::uint8_t &bound) {
+status_t et_sfn_todate_t::set_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node, SQLDA *in,
+                                     std::uint8_t &bound) {
     if (status_t st = etree_t::set_params(mode, ctx, node, in, bound); st != ST_OK)
         return st;
     if (!bound || value || !left || !fn)
@@ -154,6 +154,4 @@ status_t et_sfn_todate_t::describe(char *buf, int size, qexpinfo_t *ctx, qtree_t
     return ST_OK;
 }
 
-status_t et_sfn_todate_t::xec_describe_param(qexpinfo_t *, SQLDA *, qtree_t *, fldinfo_t *) {
-    return ST_NOTIMPL;
-}
+status_t et_sfn_todate_t::xec_describe_param(qexpinfo_t *, SQLDA *, qtree_t *, fldinfo_t *) { return ST_NOTIMPL; }

@@ -97,12 +97,9 @@ status_t sfn_count(int argc, int min, int max) {
     return ST_OK;
 }
 
-bool sfn_is_char(const data_t *value) {
-    return value && (value->type() == DT_VARCHAR || value->type() == DT_CHAR);
-}
+bool sfn_is_char(const data_t *value) { return value && (value->type() == DT_VARCHAR || value->type() == DT_CHAR); }
 
-status_t sfn_set(status_t &st, std::int32_t &type, std::int16_t &len, dtype_id result,
-                 int length) {
+status_t sfn_set(status_t &st, std::int32_t &type, std::int16_t &len, dtype_id result, int length) {
     type = result;
     len = static_cast<std::int16_t>(length);
     return st = ST_OK;

@@ -49,7 +49,8 @@ std::vector<int> field_numbers(qt_sort_t &s, int ncols) {
     return xec_ttbl_fields(keys, ncols);
 }
 
-template <class T> void drop(T *&object) {
+template <class T>
+void drop(T *&object) {
     delete object;
     object = nullptr;
 }
@@ -74,8 +75,8 @@ status_t build_keys(qt_sort_t &s, qexpinfo_t *ctx, keys_t &keys) {
             err_trace(MOD_XEC, "sort::execute", "no key value");
             continue;
         }
-        status_t st = keys.desc.kd_add_key(static_cast<int>(k), v->data_max_hostsize(), static_cast<int>(k),
-                                           v->type(), elems[k]->desc);
+        status_t st = keys.desc.kd_add_key(static_cast<int>(k), v->data_max_hostsize(), static_cast<int>(k), v->type(),
+                                           elems[k]->desc);
         if (st == ST_OK)
             st = keys.values.fv_add_val(static_cast<int>(k), v, 0);
         if (st != ST_OK)

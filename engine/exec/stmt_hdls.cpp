@@ -33,7 +33,8 @@
 
 namespace {
 
-template <class F> status_t for_each_table(qexpinfo_t &qe, F f) {
+template <class F>
+status_t for_each_table(qexpinfo_t &qe, F f) {
     if (!qe.tables)
         return ST_OK;
     dls_iter_t it(qe.tables);
@@ -43,7 +44,8 @@ template <class F> status_t for_each_table(qexpinfo_t &qe, F f) {
     return ST_OK;
 }
 
-template <class T> void drop(T *&object) {
+template <class T>
+void drop(T *&object) {
     delete object;
     object = nullptr;
 }
@@ -371,8 +373,7 @@ void sql_delete_t::xec_init_rsshdls(status_t &st) {
     qexpinfo_t &main = qexp->rec;
     if (main.root && (st = main.root->xec_init_rsshdls(&main)) != ST_OK)
         return;
-    if (rows && !dls_empty(rows) &&
-        (st = target_handles(*static_cast<tblinfo_t *>(dls_last(rows)), true)) != ST_OK)
+    if (rows && !dls_empty(rows) && (st = target_handles(*static_cast<tblinfo_t *>(dls_last(rows)), true)) != ST_OK)
         return;
     st = table_handles(main, false);
 }

@@ -19,7 +19,8 @@
 
 namespace {
 
-template <class T> void drop(T *&object) {
+template <class T>
+void drop(T *&object) {
     delete object;
     object = nullptr;
 }

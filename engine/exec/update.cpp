@@ -46,7 +46,8 @@ qexpinfo_t *subquery(sql_update_t &u, int n) {
     return s ? &s->qe : nullptr;
 }
 
-template <class F> status_t each_subquery(sql_update_t &u, F f) {
+template <class F>
+status_t each_subquery(sql_update_t &u, F f) {
     if (!u.subqs)
         return ST_OK;
     pl_iter_t it(*u.subqs);
@@ -220,8 +221,7 @@ status_t build_checks(sql_update_t &u, tblinfo_t &t) {
         if (u.nfrn == 0)
             t.has_fcnstrs = 'N';
     }
-    if ((t.has_pcnstrs == 'Y' || t.has_ucnstrs == 'Y') && (st = u.cnst_bld_prmtree(pkeys)) == ST_OK &&
-        u.nprm == 0)
+    if ((t.has_pcnstrs == 'Y' || t.has_ucnstrs == 'Y') && (st = u.cnst_bld_prmtree(pkeys)) == ST_OK && u.nprm == 0)
         t.has_pcnstrs = t.has_ucnstrs = 'N';
     if (st == ST_OK)
         st = collect_keys(t, fkeys, set, stored);
@@ -288,9 +288,8 @@ void sql_update_t::init(status_t &st, const qre_uid_t *id, SQLCA *ca) {
     qexpinfo_t &rec = qexp->rec;
     int tblno = -1;
     tblinfo_t *src = xec_row_source(rec, *t, tblno, false);
-    if ((st = each_subquery(*this, [](qexpinfo_t &q) {
-             return q.root ? q.root->init(&q) : status_t(ST_OK);
-         })) != ST_OK ||
+    if ((st = each_subquery(*this, [](qexpinfo_t &q) { return q.root ? q.root->init(&q) : status_t(ST_OK); })) !=
+            ST_OK ||
         (st = qexp->init()) != ST_OK || (st = make_values(*this, rec)) != ST_OK ||
         (st = build_checks(*this, *t)) != ST_OK) {
         st = Xec_err(st);
@@ -318,10 +317,10 @@ void sql_update_t::set_params(status_t &st, std::uint8_t dyn, SQLDA *in, SQLCA *
             return;
         }
     }
-    if ((qexp && (st = qexp->set_params(dyn, in)) != ST_OK) ||
-        (st = each_subquery(*this, [&](qexpinfo_t &q) {
-             return q.root ? q.root->set_params(dyn, &q, in) : status_t(ST_OK);
-         })) != ST_OK) {
+    if ((qexp && (st = qexp->set_params(dyn, in)) != ST_OK) || (st = each_subquery(*this, [&](qexpinfo_t &q) {
+                                                                    return q.root ? q.root->set_params(dyn, &q, in)
+                                                                                  : status_t(ST_OK);
+                                                                })) != ST_OK) {
         st = Xec_err(st);
         return;
     }

@@ -12,9 +12,7 @@ status_t no_cursor(SQLCA *ca) {
 }
 } // namespace
 
-status_t xec_conn_t::cursor_rowid(const char *, const char *, char *, char *, SQLCA *ca) const {
-    return no_cursor(ca);
-}
+status_t xec_conn_t::cursor_rowid(const char *, const char *, char *, char *, SQLCA *ca) const { return no_cursor(ca); }
 
 void xec_set_conn(const xec_conn_t *conn) { registered = conn; }
 

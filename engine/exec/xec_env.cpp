@@ -29,7 +29,7 @@ struct level_table_t {
     int depth = -1;
     xec_env_t *slot[XEC_DEPTHS] = {&block0.env, &block1.env};
     std::int32_t entries[XEC_DEPTHS] = {};
-    std::uint8_t letters[XEC_DEPTHS] = {}; // each level's trace letters
+    std::uint8_t letters[XEC_DEPTHS] = {};   // each level's trace letters
     bool statement_letters[XEC_DEPTHS] = {}; // given by the level's statement
 } levels;
 
@@ -43,8 +43,8 @@ bool error_trace() { return vz_letter(1); }
 
 void trace_level(int depth) {
     char line[96];
-    std::snprintf(line, sizeof line, "xec rlevel %d, rstat { %d,%d,%d,%d }\n", depth,
-                  levels.entries[1], levels.entries[2], levels.entries[3], levels.entries[4]);
+    std::snprintf(line, sizeof line, "xec rlevel %d, rstat { %d,%d,%d,%d }\n", depth, levels.entries[1],
+                  levels.entries[2], levels.entries[3], levels.entries[4]);
     trace_out(0, line);
 }
 
@@ -133,9 +133,7 @@ xec_level_t::~xec_level_t() {
         xec_uenv(previous_);
 }
 int xec_depth() { return levels.curr ? levels.depth : -1; }
-std::int32_t xec_entries(int depth) {
-    return depth >= 0 && depth < XEC_DEPTHS ? levels.entries[depth] : 0;
-}
+std::int32_t xec_entries(int depth) { return depth >= 0 && depth < XEC_DEPTHS ? levels.entries[depth] : 0; }
 
 status_t Xec_err(status_t code) {
     if (error_trace())

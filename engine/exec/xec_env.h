@@ -48,13 +48,13 @@ struct xec_envent_t {
 };
 
 struct xec_env_t {
-    char user[XEC_USER];  // the user on whose behalf the statement executes
-    void *segbase;        // the select statement's transaction data segment
-    SQLCA *ca;            // the request's status block
-    std::int32_t kind;    // XEC_NONE .. XEC_DELETE
+    char user[XEC_USER];               // the user on whose behalf the statement executes
+    void *segbase;                     // the select statement's transaction data segment
+    SQLCA *ca;                         // the request's status block
+    std::int32_t kind;                 // XEC_NONE .. XEC_DELETE
     xec_envent_t idx[XEC_IDX_ENTRIES]; // summaries of a table's indexes (index maintenance)
-    std::uint8_t forupdt; // a select that reads rows for later change is running
-    xec_envent_t *chgidx; // the update's summaries of indexes with an assigned key column
+    std::uint8_t forupdt;              // a select that reads rows for later change is running
+    xec_envent_t *chgidx;              // the update's summaries of indexes with an assigned key column
     std::int16_t nchgidx;
     std::int32_t isolation; // the transaction's isolation level at the push
 };

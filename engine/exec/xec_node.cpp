@@ -27,8 +27,7 @@ status_t xec_tpl(tblinfo_t *t) {
         return ST_OK;
     status_t st = xec_rss(t);
     if (st == ST_OK)
-        st = t->rsshdl->tpl_hdl_ctor(t->segid, t->rt_tblid >= 0 ? rssid_t(t->rt_tblid) : t->tblid,
-                                     &t->tplhdl);
+        st = t->rsshdl->tpl_hdl_ctor(t->segid, t->rt_tblid >= 0 ? rssid_t(t->rt_tblid) : t->tblid, &t->tplhdl);
     if (st == ST_OK && !t->tplhdl)
         st = SM_NO_TABLE;
     return st;
@@ -162,8 +161,7 @@ fld_list_t *xec_ttbl_columns(const fldl_val_t *fvlist, const char *tag) {
         const fv_item_t *it = fvlist->item(i);
         const data_t *v = it->value;
         const bool text = v->type() == DT_VARCHAR || v->type() == DT_CHAR;
-        list->fl_add_fld(it->fv_field, v->data_max_hostsize() - (text ? 1 : 0), v->type(), v->precision(),
-                         v->scale());
+        list->fl_add_fld(it->fv_field, v->data_max_hostsize() - (text ? 1 : 0), v->type(), v->precision(), v->scale());
     }
     return list;
 }
@@ -223,8 +221,7 @@ std::int16_t *xec_rowid_tables(qexpinfo_t *ctx, const std::vector<etree_t *> &ou
     return block;
 }
 
-status_t xec_restore_rowids(const std::int16_t *tables, qexpinfo_t *ctx, qtree_t *node, tblinfo_t *rec,
-                            int ttblno) {
+status_t xec_restore_rowids(const std::int16_t *tables, qexpinfo_t *ctx, qtree_t *node, tblinfo_t *rec, int ttblno) {
     if (!ctx || !ctx->tids)
         return ST_OK;
     for (int i = 0; tables && i < tables[0]; ++i) {

@@ -53,7 +53,8 @@ bool xec_tracing();
 
 etree_t *xec_elem_expr(qexpinfo_t *ctx, pe_item_t *e);
 // The items of list in order, as T; none for a null list.
-template <class T> std::vector<T *> xec_items(const ptr_list_t *list) {
+template <class T>
+std::vector<T *> xec_items(const ptr_list_t *list) {
     std::vector<T *> out;
     if (!list)
         return out;
@@ -111,9 +112,7 @@ status_t xec_ttbl_bind(qtree_t *node, qexpinfo_t *ctx, std::uint8_t mode, SQLDA 
                        const std::vector<int> &fields, fldl_val_t *&fvlist, fld_list_t *&fldlist, const char *tag);
 // An engine-heap block: a count, then per output column the number of the table whose row id
 // the column carries (tid_tblnum over child), or -1; null when no column carries one.
-std::int16_t *xec_rowid_tables(qexpinfo_t *ctx, const std::vector<etree_t *> &outputs, qtree_t *child,
-                               const char *tag);
+std::int16_t *xec_rowid_tables(qexpinfo_t *ctx, const std::vector<etree_t *> &outputs, qtree_t *child, const char *tag);
 // After a fetch from the table of entry ttblno (record rec): the row ids that the node's output
 // columns carry, and rec's current row id as entry ttblno's.
-status_t xec_restore_rowids(const std::int16_t *tables, qexpinfo_t *ctx, qtree_t *node, tblinfo_t *rec,
-                            int ttblno);
+status_t xec_restore_rowids(const std::int16_t *tables, qexpinfo_t *ctx, qtree_t *node, tblinfo_t *rec, int ttblno);

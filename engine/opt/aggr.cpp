@@ -100,8 +100,7 @@ bool et_fnop_t::chkidxaggr(qexpinfo_t *qe, qt_tbl_t *tbl) {
     qtree_t *at = nullptr;
     etree_t *col = aggr_ctx ? column_below(qe, le(), aggr_ctx->input, at) : nullptr;
     idxinfo_t x(on_heap);
-    bool ok = col && at == tbl && !attr.distinct && col->isidxfld(qe, tbl, &x) &&
-              std::strcmp(x.name, "TIDIDX") != 0;
+    bool ok = col && at == tbl && !attr.distinct && col->isidxfld(qe, tbl, &x) && std::strcmp(x.name, "TIDIDX") != 0;
     if (ok) {
         status_t st;
         std::int32_t rssid = 0;
@@ -366,9 +365,7 @@ void qt_sort_t::rm_proj(qexpinfo_t *qe, qtree_t *&node, ptr_list_t *&map, int) {
     map = nullptr;
 }
 
-void qt_union_t::rm_proj(qexpinfo_t *qe, qtree_t *&node, ptr_list_t *&map, int) {
-    qtree_t::rm_proj(qe, node, map, 0);
-}
+void qt_union_t::rm_proj(qexpinfo_t *qe, qtree_t *&node, ptr_list_t *&map, int) { qtree_t::rm_proj(qe, node, map, 0); }
 
 void qt_join_t::rm_proj(qexpinfo_t *qe, qtree_t *&node, ptr_list_t *&map, int allowed) {
     node = this;

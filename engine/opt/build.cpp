@@ -94,8 +94,7 @@ sql_keylist *position_keys(ptr_list_t *cols, int desc, const char *tag) {
 // Expressions
 
 etree_t *opt_get_pexpr(int n) {
-    auto *x = opt_mem_ok() ? new et_pexpr_t(kids(), et_value_t{}, et_pexpr_rec_t{n, nullptr, nullptr})
-                           : nullptr;
+    auto *x = opt_mem_ok() ? new et_pexpr_t(kids(), et_value_t{}, et_pexpr_rec_t{n, nullptr, nullptr}) : nullptr;
     if (!x)
         opt_nomem("opt_get_pexpr");
     return x;
@@ -249,8 +248,8 @@ qt_tbl_t *get_tnode(int tblno) {
     return n;
 }
 
-qt_project_t *get_pnode(qtree_t *child, int distinct, sql_pelist *out, int ttblno, int aggr,
-                        sql_pelist *grplist, int errmulti, int errdups) {
+qt_project_t *get_pnode(qtree_t *child, int distinct, sql_pelist *out, int ttblno, int aggr, sql_pelist *grplist,
+                        int errmulti, int errdups) {
     auto *n = opt_mem_ok() ? new qt_project_t(kids(), qt_base_t{}, qt_project_attr_t{}) : nullptr;
     if (!n) {
         opt_nomem("get_pnode");
@@ -281,8 +280,7 @@ qt_sort_t *get_snode(qexpinfo_t *qe, qtree_t *child, sql_pelist *out, sql_selist
     qt_sort_attr_t attr;
     attr.ttblno = ttblno;
     attr.sortlist = keys;
-    auto *n = opt_mem_ok() ? new qt_sort_t(kids(child), qt_base_t{nullptr, out, nullptr}, attr)
-                           : nullptr;
+    auto *n = opt_mem_ok() ? new qt_sort_t(kids(child), qt_base_t{nullptr, out, nullptr}, attr) : nullptr;
     if (!n)
         opt_nomem(tag);
     return n;
@@ -325,8 +323,7 @@ qt_join_t *get_jnode(qtree_t *left, qtree_t *right, int code, int quant, int out
 // The node delivers the columns its output list names (by default every column of the child).
 // The temporary table holds them: the key columns take the ids 0 to k-1 in key order, the
 // others the ids after them in column order.
-qt_didx_t *create_didxnode(qexpinfo_t *qe, qtree_t *child, sql_keylist *keys, int ordered,
-                           sql_pelist *out) {
+qt_didx_t *create_didxnode(qexpinfo_t *qe, qtree_t *child, sql_keylist *keys, int ordered, sql_pelist *out) {
     static const char tag[] = "create_didxnode";
     const int ttblno = opt_add_ttbl(qe);
     if (ttblno < 0 || !child)
@@ -348,9 +345,9 @@ qt_didx_t *create_didxnode(qexpinfo_t *qe, qtree_t *child, sql_keylist *keys, in
         if (!opt_add_item(fields, addexpr(qe, get_fref(ttblno, id)), tag))
             return nullptr;
     }
-    auto *n = fields && opt_mem_ok() ? new qt_didx_t(kids(child), qt_base_t{nullptr, out, nullptr},
-                                                     ttblno, keys, fields, nullptr)
-                                     : nullptr;
+    auto *n = fields && opt_mem_ok()
+                  ? new qt_didx_t(kids(child), qt_base_t{nullptr, out, nullptr}, ttblno, keys, fields, nullptr)
+                  : nullptr;
     if (!n) {
         if (fields)
             opt_nomem(tag);
@@ -360,8 +357,7 @@ qt_didx_t *create_didxnode(qexpinfo_t *qe, qtree_t *child, sql_keylist *keys, in
     return n;
 }
 
-qt_didx_t *get_didxnode(qexpinfo_t *qe, qtree_t *child, ptr_list_t *cols, int n, int desc,
-                        int ordered) {
+qt_didx_t *get_didxnode(qexpinfo_t *qe, qtree_t *child, ptr_list_t *cols, int n, int desc, int ordered) {
     static const char tag[] = "get_didxnode";
     sql_keylist *keys = position_keys(cols, desc, tag);
     sql_pelist *out = keys ? column_refs(qe, n, tag) : nullptr;

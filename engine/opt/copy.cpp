@@ -30,8 +30,8 @@ T *make_node(etree_t *self, int &counter, etree_t *parent, const char *tag, A &&
     data_t *value = nullptr;
     T *n = nullptr;
     if (opt_mem_ok() && dup_value(self->value, value)) {
-        n = new T(tree_kids_t{nullptr, nullptr, static_cast<std::int16_t>(counter++)},
-                  et_value_t{value, self->kind}, static_cast<A &&>(args)...);
+        n = new T(tree_kids_t{nullptr, nullptr, static_cast<std::int16_t>(counter++)}, et_value_t{value, self->kind},
+                  static_cast<A &&>(args)...);
         if (!n)
             delete value;
     }
@@ -72,8 +72,7 @@ etree_t *copy_kids(etree_t *self, etree_t *n, int &counter, etree_t *parent) {
 // The common part: the value object, then the children and the next link by their own copies.
 template <class T, class... A>
 etree_t *copy_node(etree_t *self, int &counter, etree_t *parent, const char *tag, A &&...args) {
-    return copy_kids(self, make_node<T>(self, counter, parent, tag, static_cast<A &&>(args)...), counter,
-                     parent);
+    return copy_kids(self, make_node<T>(self, counter, parent, tag, static_cast<A &&>(args)...), counter, parent);
 }
 
 char *text_copy(const char *text) {
@@ -125,8 +124,7 @@ etree_t *et_relop_t::get_copy(int &counter, etree_t *parent) {
 }
 
 etree_t *et_pexpr_t::get_copy(int &counter, etree_t *parent) {
-    return copy_node<et_pexpr_t>(this, counter, parent, "pexpr::get_copy",
-                                 et_pexpr_rec_t{penum, ref, refval});
+    return copy_node<et_pexpr_t>(this, counter, parent, "pexpr::get_copy", et_pexpr_rec_t{penum, ref, refval});
 }
 
 etree_t *et_const_t::get_copy(int &counter, etree_t *parent) {

@@ -18,8 +18,8 @@ std::int32_t TBL_SCAN_OVHD_CPU, TBL_SCAN_FETCH_CPU, TBL_SCAN_FETCH_IO, TBL_SCAN_
 std::int32_t IDX_SCAN_OVHD_CPU, IDX_SCAN_FETCH_CPU, IDX_SCAN_OVHD_IO, IDX_SCAN_FETCH_IO;
 std::int32_t COST_QT_CPU_WTG, COST_QT_IO_WTG, COST_QT_JOIN_OVHD;
 std::int32_t TTBL_CREAT_OVHD, TTBL_INSERT_OVHD;
-std::int32_t COST_IDX_TID, COST_IDX_SCANALL, COST_IDX_IN, COST_IDX_NIN, COST_IDX_UNIQ,
-    COST_IDX_NUNIQ, COST_IDX_EQ, COST_IDX_NE, COST_IDX_GLE;
+std::int32_t COST_IDX_TID, COST_IDX_SCANALL, COST_IDX_IN, COST_IDX_NIN, COST_IDX_UNIQ, COST_IDX_NUNIQ, COST_IDX_EQ,
+    COST_IDX_NE, COST_IDX_GLE;
 std::int32_t TIDX_SCAN_OVHD_CPU, TIDX_SCAN_FETCH_CPU, TIDX_SCAN_OVHD_IO, TIDX_SCAN_FETCH_IO;
 std::int32_t TUPLE_FETCH_IO;
 
@@ -33,19 +33,32 @@ struct cost_param_t {
 
 // In storage order.
 const cost_param_t params[] = {
-    {"TBL_SCAN_OVHD_CPU", &TBL_SCAN_OVHD_CPU, 50},   {"TBL_SCAN_FETCH_CPU", &TBL_SCAN_FETCH_CPU, 5},
-    {"TBL_SCAN_FETCH_IO", &TBL_SCAN_FETCH_IO, 100},  {"TBL_SCAN_OVHD_IO", &TBL_SCAN_OVHD_IO, 10},
-    {"IDX_SCAN_OVHD_CPU", &IDX_SCAN_OVHD_CPU, 150},  {"IDX_SCAN_FETCH_CPU", &IDX_SCAN_FETCH_CPU, 2},
-    {"IDX_SCAN_OVHD_IO", &IDX_SCAN_OVHD_IO, 150},    {"IDX_SCAN_FETCH_IO", &IDX_SCAN_FETCH_IO, 2},
-    {"COST_QT_CPU_WTG", &COST_QT_CPU_WTG, 1},        {"COST_QT_IO_WTG", &COST_QT_IO_WTG, 4},
-    {"COST_QT_JOIN_OVHD", &COST_QT_JOIN_OVHD, 5},    {"TTBL_CREAT_OVHD", &TTBL_CREAT_OVHD, 100},
-    {"TTBL_INSERT_OVHD", &TTBL_INSERT_OVHD, 10},     {"COST_IDX_TID", &COST_IDX_TID, 0},
-    {"COST_IDX_SCANALL", &COST_IDX_SCANALL, 1},      {"COST_IDX_IN", &COST_IDX_IN, 1},
-    {"COST_IDX_NIN", &COST_IDX_NIN, 2},              {"COST_IDX_UNIQ", &COST_IDX_UNIQ, 2},
-    {"COST_IDX_NUNIQ", &COST_IDX_NUNIQ, 3},          {"COST_IDX_EQ", &COST_IDX_EQ, 1},
-    {"COST_IDX_NE", &COST_IDX_NE, 4},                {"COST_IDX_GLE", &COST_IDX_GLE, 3},
-    {"TIDX_SCAN_OVHD_CPU", &TIDX_SCAN_OVHD_CPU, 5},  {"TIDX_SCAN_FETCH_CPU", &TIDX_SCAN_FETCH_CPU, 2},
-    {"TIDX_SCAN_OVHD_IO", &TIDX_SCAN_OVHD_IO, 5},    {"TIDX_SCAN_FETCH_IO", &TIDX_SCAN_FETCH_IO, 2},
+    {"TBL_SCAN_OVHD_CPU", &TBL_SCAN_OVHD_CPU, 50},
+    {"TBL_SCAN_FETCH_CPU", &TBL_SCAN_FETCH_CPU, 5},
+    {"TBL_SCAN_FETCH_IO", &TBL_SCAN_FETCH_IO, 100},
+    {"TBL_SCAN_OVHD_IO", &TBL_SCAN_OVHD_IO, 10},
+    {"IDX_SCAN_OVHD_CPU", &IDX_SCAN_OVHD_CPU, 150},
+    {"IDX_SCAN_FETCH_CPU", &IDX_SCAN_FETCH_CPU, 2},
+    {"IDX_SCAN_OVHD_IO", &IDX_SCAN_OVHD_IO, 150},
+    {"IDX_SCAN_FETCH_IO", &IDX_SCAN_FETCH_IO, 2},
+    {"COST_QT_CPU_WTG", &COST_QT_CPU_WTG, 1},
+    {"COST_QT_IO_WTG", &COST_QT_IO_WTG, 4},
+    {"COST_QT_JOIN_OVHD", &COST_QT_JOIN_OVHD, 5},
+    {"TTBL_CREAT_OVHD", &TTBL_CREAT_OVHD, 100},
+    {"TTBL_INSERT_OVHD", &TTBL_INSERT_OVHD, 10},
+    {"COST_IDX_TID", &COST_IDX_TID, 0},
+    {"COST_IDX_SCANALL", &COST_IDX_SCANALL, 1},
+    {"COST_IDX_IN", &COST_IDX_IN, 1},
+    {"COST_IDX_NIN", &COST_IDX_NIN, 2},
+    {"COST_IDX_UNIQ", &COST_IDX_UNIQ, 2},
+    {"COST_IDX_NUNIQ", &COST_IDX_NUNIQ, 3},
+    {"COST_IDX_EQ", &COST_IDX_EQ, 1},
+    {"COST_IDX_NE", &COST_IDX_NE, 4},
+    {"COST_IDX_GLE", &COST_IDX_GLE, 3},
+    {"TIDX_SCAN_OVHD_CPU", &TIDX_SCAN_OVHD_CPU, 5},
+    {"TIDX_SCAN_FETCH_CPU", &TIDX_SCAN_FETCH_CPU, 2},
+    {"TIDX_SCAN_OVHD_IO", &TIDX_SCAN_OVHD_IO, 5},
+    {"TIDX_SCAN_FETCH_IO", &TIDX_SCAN_FETCH_IO, 2},
     {"TUPLE_FETCH_IO", &TUPLE_FETCH_IO, 2},
 };
 
@@ -117,24 +130,19 @@ status_t cost_read_conf() {
 
 std::int32_t cost_clamp(std::int64_t v) { return sat(v); }
 
-std::int32_t cost_total(std::int32_t io, std::int32_t cpu) {
-    return add(io, static_cast<std::int64_t>(cpu * 0.1));
-}
+std::int32_t cost_total(std::int32_t io, std::int32_t cpu) { return add(io, static_cast<std::int64_t>(cpu * 0.1)); }
 
 // ---------------------------------------------------------------------------------------------
 // cost_qt_t
 
-void *cost_qt_t::operator new(std::size_t bytes) noexcept {
-    return opt_mem_ok() ? eng_new(bytes) : nullptr;
-}
+void *cost_qt_t::operator new(std::size_t bytes) noexcept { return opt_mem_ok() ? eng_new(bytes) : nullptr; }
 
 void cost_qt_t::take_sizes(const cost_qt_t *in) {
     recsz = in->recsz;
     pgsz = in->pgsz;
 }
 
-void cost_qt_t::cost_eval(status_t &st, sql_tree_t *, qexpinfo_t *, cost_qt_t *in, cost_qt_t *,
-                          cost_et_t *expr) {
+void cost_qt_t::cost_eval(status_t &st, sql_tree_t *, qexpinfo_t *, cost_qt_t *in, cost_qt_t *, cost_et_t *expr) {
     st = ST_OK;
     if (!in)
         return;
@@ -193,8 +201,7 @@ bool ix_figure(idxinfo_t *idx, int kind, double &figure) {
 }
 
 bool is_rowid_index(const idxinfo_t *idx) {
-    return std::strcmp(idx->name, "TIDIDX") == 0 ||
-           (idx->nkeys > 0 && idx->keycols && idx->keycols[0] == 501);
+    return std::strcmp(idx->name, "TIDIDX") == 0 || (idx->nkeys > 0 && idx->keycols && idx->keycols[0] == 501);
 }
 
 } // namespace
@@ -241,9 +248,8 @@ cost_qt_tbl_t::cost_qt_tbl_t(status_t &st, tblinfo_t *t) {
         return;
     std::int32_t overhead, fetch, extra = 0, figure;
     overhead = tpl_figure(t, 0, figure) ? figure : add(TBL_SCAN_OVHD_IO, TBL_SCAN_OVHD_CPU);
-    fetch = tpl_figure(t, 1, figure)
-                ? mul(figure, card)
-                : add(mul(card, TBL_SCAN_FETCH_CPU), mul(TBL_SCAN_FETCH_IO, tstat->npages));
+    fetch = tpl_figure(t, 1, figure) ? mul(figure, card)
+                                     : add(mul(card, TBL_SCAN_FETCH_CPU), mul(TBL_SCAN_FETCH_IO, tstat->npages));
     if (tpl_figure(t, 2, figure))
         extra = figure;
     cpu = mul(card, COST_ROW_CPU);
@@ -254,14 +260,12 @@ void cost_qt_tbl_t::rowid_scan(bool with_keys) {
     const std::int32_t overhead = add(TIDX_SCAN_OVHD_CPU, TIDX_SCAN_OVHD_IO);
     if (with_keys)
         card = 1;
-    const std::int32_t fetch =
-        add(mul(add(TUPLE_FETCH_IO, TIDX_SCAN_FETCH_CPU), card), TIDX_SCAN_FETCH_IO);
+    const std::int32_t fetch = add(mul(add(TUPLE_FETCH_IO, TIDX_SCAN_FETCH_CPU), card), TIDX_SCAN_FETCH_IO);
     io = add(overhead, fetch);
     cpu = mul(COST_ROW_CPU, card);
 }
 
-cost_qt_tbl_t::cost_qt_tbl_t(status_t &st, tblinfo_t *t, idxinfo_t *idx, fldl_val_t *keys,
-                             bool with_keys) {
+cost_qt_tbl_t::cost_qt_tbl_t(status_t &st, tblinfo_t *t, idxinfo_t *idx, fldl_val_t *keys, bool with_keys) {
     if (with_keys && !keys) {
         err_trace(MOD_COST, "cost_qt_tbl_t", "invalid fldvallist");
         with_keys = false;
@@ -297,8 +301,7 @@ cost_qt_tbl_t::cost_qt_tbl_t(status_t &st, tblinfo_t *t, idxinfo_t *idx, fldl_va
             idx->scanpos = 0;
         // A storage answer outside 0..1 is no selectivity: the statistics decide then.
         double sel = -1.0;
-        if (idx->idxhdl && idx->idxhdl->ix_getkeysel(keys, idx->scanpos, &sel) == ST_OK &&
-            sel >= 0.0 && sel <= 1.0) {
+        if (idx->idxhdl && idx->idxhdl->ix_getkeysel(keys, idx->scanpos, &sel) == ST_OK && sel >= 0.0 && sel <= 1.0) {
             card = sat(card * sel);
         } else {
             stat_idxsel_t r{};
@@ -318,12 +321,11 @@ cost_qt_tbl_t::cost_qt_tbl_t(status_t &st, tblinfo_t *t, idxinfo_t *idx, fldl_va
         entries = card;
     double figure = 0.0;
     std::int32_t tfig;
-    const std::int32_t overhead =
-        ix_figure(idx, 0, figure) ? sat(figure) : add(IDX_SCAN_OVHD_IO, IDX_SCAN_OVHD_CPU);
+    const std::int32_t overhead = ix_figure(idx, 0, figure) ? sat(figure) : add(IDX_SCAN_OVHD_IO, IDX_SCAN_OVHD_CPU);
     const std::int32_t leafpages = with_keys && pages >= 0 ? pages : istat->nleaf;
-    const std::int32_t entry_fetch =
-        ix_figure(idx, 1, figure) ? sat(figure * entries)
-                                  : add(mul(IDX_SCAN_FETCH_CPU, entries), mul(IDX_SCAN_FETCH_IO, leafpages));
+    const std::int32_t entry_fetch = ix_figure(idx, 1, figure)
+                                         ? sat(figure * entries)
+                                         : add(mul(IDX_SCAN_FETCH_CPU, entries), mul(IDX_SCAN_FETCH_IO, leafpages));
     const std::int32_t extra = tpl_figure(t, 2, tfig) ? tfig : 0;
     const std::int32_t row_fetch = mul(card, tpl_figure(t, 3, tfig) ? tfig : TUPLE_FETCH_IO);
     io = add(add(row_fetch, extra), add(entry_fetch, overhead));
@@ -338,8 +340,7 @@ cost_qt_tbl_t::~cost_qt_tbl_t() {
 // ---------------------------------------------------------------------------------------------
 // The other node kinds
 
-void cost_qt_proj_t::cost_eval(status_t &st, sql_tree_t *, qexpinfo_t *, cost_qt_t *in,
-                               cost_qt_t *, cost_et_t *) {
+void cost_qt_proj_t::cost_eval(status_t &st, sql_tree_t *, qexpinfo_t *, cost_qt_t *in, cost_qt_t *, cost_et_t *) {
     st = ST_OK;
     if (!in)
         return;
@@ -348,8 +349,8 @@ void cost_qt_proj_t::cost_eval(status_t &st, sql_tree_t *, qexpinfo_t *, cost_qt
     take_sizes(in);
 }
 
-void cost_qt_restrict_t::cost_eval(status_t &st, sql_tree_t *, qexpinfo_t *, cost_qt_t *in,
-                                   cost_qt_t *, cost_et_t *expr) {
+void cost_qt_restrict_t::cost_eval(status_t &st, sql_tree_t *, qexpinfo_t *, cost_qt_t *in, cost_qt_t *,
+                                   cost_et_t *expr) {
     st = ST_OK;
     if (!in)
         return;
@@ -371,8 +372,7 @@ void cost_qt_restrict_t::cost_sum(status_t &st, cost_qt_t *first, cost_qt_t *sec
         take_sizes(first);
 }
 
-void cost_qt_sort_t::cost_sorteval(status_t &st, rssid_t tblid, const keydesc_t *keys,
-                                   const cost_qt_t *in) {
+void cost_qt_sort_t::cost_sorteval(status_t &st, rssid_t tblid, const keydesc_t *keys, const cost_qt_t *in) {
     std::int32_t rssid = 0;
     ddm_get_rssid(st, static_cast<std::uint16_t>(tblid.value()), rssid);
     if (st != ST_OK)
@@ -417,8 +417,7 @@ void cost_qt_join_t::cost_joineval(status_t &st, const cost_qt_t *outer, const c
     const cost_qt_t &l = *outer, &r = *inner;
     if (jrec->jtype == 8) {
         card = mul(l.card, r.card);
-        cpu = sat(static_cast<std::int64_t>(add(r.cpu, mul(r.card, COST_QT_JOIN_OVHD))) * l.card -
-                  r.cpu);
+        cpu = sat(static_cast<std::int64_t>(add(r.cpu, mul(r.card, COST_QT_JOIN_OVHD))) * l.card - r.cpu);
         io = mul(r.io, static_cast<std::int64_t>(l.card) - 1);
         return;
     }
@@ -436,9 +435,7 @@ void cost_qt_join_t::cost_joineval(status_t &st, const cost_qt_t *outer, const c
         cpu = mul(card, COST_QT_JOIN_OVHD);
         io = mul(l.card, IDX_SCAN_OVHD_IO);
         break;
-    default:
-        cpu = io = 0;
-        break;
+    default: cpu = io = 0; break;
     }
 }
 
@@ -492,7 +489,7 @@ void opt_scanord_t::set(const idxinfo_t *idx) {
     nkeys = idx->nkeys < OPT_MAXKEYS ? idx->nkeys : static_cast<std::int16_t>(OPT_MAXKEYS);
     for (int i = 0; i < nkeys && idx->keycols; ++i)
         keycols[i] = idx->keycols[i];
-    const char codes[7] = {idx->type[0], idx->type[1], idx->order[0], idx->order[1],
+    const char codes[7] = {idx->type[0],     idx->type[1],     idx->order[0], idx->order[1],
                            idx->compress[0], idx->compress[1], idx->method[0]};
     std::memcpy(attrs, codes, sizeof attrs);
 }

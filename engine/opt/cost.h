@@ -48,8 +48,8 @@ extern std::int32_t TBL_SCAN_OVHD_CPU, TBL_SCAN_FETCH_CPU, TBL_SCAN_FETCH_IO, TB
 extern std::int32_t IDX_SCAN_OVHD_CPU, IDX_SCAN_FETCH_CPU, IDX_SCAN_OVHD_IO, IDX_SCAN_FETCH_IO;
 extern std::int32_t COST_QT_CPU_WTG, COST_QT_IO_WTG, COST_QT_JOIN_OVHD;
 extern std::int32_t TTBL_CREAT_OVHD, TTBL_INSERT_OVHD;
-extern std::int32_t COST_IDX_TID, COST_IDX_SCANALL, COST_IDX_IN, COST_IDX_NIN, COST_IDX_UNIQ,
-    COST_IDX_NUNIQ, COST_IDX_EQ, COST_IDX_NE, COST_IDX_GLE;
+extern std::int32_t COST_IDX_TID, COST_IDX_SCANALL, COST_IDX_IN, COST_IDX_NIN, COST_IDX_UNIQ, COST_IDX_NUNIQ,
+    COST_IDX_EQ, COST_IDX_NE, COST_IDX_GLE;
 extern std::int32_t TIDX_SCAN_OVHD_CPU, TIDX_SCAN_FETCH_CPU, TIDX_SCAN_OVHD_IO, TIDX_SCAN_FETCH_IO;
 extern std::int32_t TUPLE_FETCH_IO;
 
@@ -88,8 +88,8 @@ class cost_qt_t : public eng_obj_t {
     virtual ~cost_qt_t() = default;
 
     // Fills this object from its input's cost and the node's expression cost (or none).
-    virtual void cost_eval(status_t &st, sql_tree_t *node, qexpinfo_t *qe, cost_qt_t *in,
-                           cost_qt_t *in2, cost_et_t *expr);
+    virtual void cost_eval(status_t &st, sql_tree_t *node, qexpinfo_t *qe, cost_qt_t *in, cost_qt_t *in2,
+                           cost_et_t *expr);
     // Adds the inputs' costs and sets the total.
     virtual void cost_sum(status_t &st, cost_qt_t *first, cost_qt_t *second);
     // Computes the total, stores and answers it.
@@ -163,8 +163,7 @@ class cost_qt_join_t : public cost_qt_t {
   public:
     void cost_sum(status_t &st, cost_qt_t *first, cost_qt_t *second) override;
     // The repetitions of the inner input beyond its first run, and the join's own work.
-    void cost_joineval(status_t &st, const cost_qt_t *outer, const cost_qt_t *inner,
-                       const opt_jrec_t *jrec);
+    void cost_joineval(status_t &st, const cost_qt_t *outer, const cost_qt_t *inner, const opt_jrec_t *jrec);
 };
 
 class cost_qt_union_t : public cost_qt_t {
@@ -228,8 +227,7 @@ class cost_et_fldref : public cost_et_t {
     // Plain: selectivity 1.0 and no costs.
     cost_et_fldref() = default;
     // With the statistics of the column (CPU 50); a failure to get them is st.
-    cost_et_fldref(status_t &st, int ctx, rssid_t tblid, const char *tblname, const char *owner,
-                   int colid);
+    cost_et_fldref(status_t &st, int ctx, rssid_t tblid, const char *tblname, const char *owner, int colid);
     int nodekind() const override;
 };
 

@@ -66,9 +66,8 @@ int position_of(qt_didx_t &n, qexpinfo_t *qe, int c, const char *tag, const char
     return -1;
 }
 
-bool check(qt_didx_t &n, qexpinfo_t *qe, ptr_list_t *cols, bool several, std::uint8_t &desc,
-           std::uint8_t &uniq, std::uint8_t &noorder, int &dtype, int &width, idxinfo_t *idx,
-           const char *tag) {
+bool check(qt_didx_t &n, qexpinfo_t *qe, ptr_list_t *cols, bool several, std::uint8_t &desc, std::uint8_t &uniq,
+           std::uint8_t &noorder, int &dtype, int &width, idxinfo_t *idx, const char *tag) {
     if (!n.left)
         err_trace(MOD_OPT, tag, "1");
     const int count = cols ? cols->count() : 0;
@@ -82,8 +81,8 @@ bool check(qt_didx_t &n, qexpinfo_t *qe, ptr_list_t *cols, bool several, std::ui
     }
     if (idxinfo_copy(idx, n.didx) != ST_OK)
         return false;
-    if (several && ((idx->keycols && idx->nkeys > 0 && idx->keycols[0] == ROWID_COLUMN) ||
-                    std::strcmp(idx->name, "TIDIDX") == 0))
+    if (several &&
+        ((idx->keycols && idx->nkeys > 0 && idx->keycols[0] == ROWID_COLUMN) || std::strcmp(idx->name, "TIDIDX") == 0))
         return false;
     dtype = width = -1;
     if (n.didx->keytype && n.didx->keywidth && n.didx->nkeys > 0) {
@@ -153,8 +152,8 @@ qtree_t *restrict_over(qt_didx_t &n, int predno, const char *tag) {
     return r;
 }
 
-void use_index(qt_didx_t &n, qexpinfo_t *qe, ptr_list_t *cols, int keypred, idxinfo_t *desc, int nbind,
-               bool several, qtree_t *&node, const char *tag) {
+void use_index(qt_didx_t &n, qexpinfo_t *qe, ptr_list_t *cols, int keypred, idxinfo_t *desc, int nbind, bool several,
+               qtree_t *&node, const char *tag) {
     node = &n;
     if (!n.left)
         err_trace(MOD_OPT, tag, "1");
@@ -225,8 +224,8 @@ void use_index(qt_didx_t &n, qexpinfo_t *qe, ptr_list_t *cols, int keypred, idxi
 
 } // namespace
 
-bool qt_didx_t::chkidx(qexpinfo_t *qe, ptr_list_t *cols, std::uint8_t &desc, std::uint8_t &uniq,
-                       std::uint8_t &noorder, int &dtype, int &width, idxinfo_t *x) {
+bool qt_didx_t::chkidx(qexpinfo_t *qe, ptr_list_t *cols, std::uint8_t &desc, std::uint8_t &uniq, std::uint8_t &noorder,
+                       int &dtype, int &width, idxinfo_t *x) {
     return check(*this, qe, cols, false, desc, uniq, noorder, dtype, width, x, "project::chkidx");
 }
 
@@ -252,8 +251,7 @@ void qt_didx_t::setidx(qexpinfo_t *qe, ptr_list_t *cols, int keypred, qtree_t *&
     own.idx_free();
 }
 
-void qt_didx_t::setmcidx(qexpinfo_t *qe, ptr_list_t *cols, int keypred, idxinfo_t *x, int nkeys,
-                         qtree_t *&node) {
+void qt_didx_t::setmcidx(qexpinfo_t *qe, ptr_list_t *cols, int keypred, idxinfo_t *x, int nkeys, qtree_t *&node) {
     use_index(*this, qe, cols, keypred, x, nkeys, true, node, "project::setmcidx");
 }
 

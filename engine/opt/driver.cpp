@@ -266,9 +266,7 @@ void plan_cost(sql_cmd_t *cmd, qexpinfo_t *qe) {
     delete cost;
 }
 
-bool chkopt_traced() {
-    return ssm_internal_depth == 0 ? vz_letter(1) : vz_letter(3);
-}
+bool chkopt_traced() { return ssm_internal_depth == 0 ? vz_letter(1) : vz_letter(3); }
 
 // The check option's query as a select; the trace shows the tree before and after.
 status_t optimize_chkopt(sql_chkopt_t *chk, SQLCA *ca) {

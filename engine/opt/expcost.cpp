@@ -20,7 +20,8 @@ int mirrored(int code) {
 }
 
 // A new cost object, or null after the out-of-memory report (the status is then -20001).
-template <class T, class... A> T *make_cost(status_t &st, const char *tag, A &&...args) {
+template <class T, class... A>
+T *make_cost(status_t &st, const char *tag, A &&...args) {
     T *c = new T(static_cast<A &&>(args)...);
     if (!c) {
         opt_nomem(tag);
@@ -30,8 +31,7 @@ template <class T, class... A> T *make_cost(status_t &st, const char *tag, A &&.
 }
 
 // The costs of the two operands at node; false with st set when one fails.
-bool operand_costs(status_t &st, etree_t *self, qexpinfo_t *qe, qtree_t *node, cost_et_t *&l,
-                   cost_et_t *&r) {
+bool operand_costs(status_t &st, etree_t *self, qexpinfo_t *qe, qtree_t *node, cost_et_t *&l, cost_et_t *&r) {
     l = r = nullptr;
     st = ST_OK;
     if (self->left)
@@ -66,9 +66,7 @@ status_t charge(ptr_list_t *charged, std::int16_t tblid) {
 // ---------------------------------------------------------------------------------------------
 // Cost objects
 
-void *cost_et_t::operator new(std::size_t bytes) noexcept {
-    return opt_mem_ok() ? eng_new(bytes) : nullptr;
-}
+void *cost_et_t::operator new(std::size_t bytes) noexcept { return opt_mem_ok() ? eng_new(bytes) : nullptr; }
 
 cost_et_t::~cost_et_t() { delete stat; }
 
@@ -103,13 +101,11 @@ void cost_et_t::cost_sum(status_t &st, cost_et_t *other) {
 std::int32_t cost_et_t::total() const { return cost_total(io, cpu); }
 int cost_et_t::nodekind() const { return 9; }
 
-void cost_et_const_t::cost_eval(status_t &st, sql_tree_t *, cost_et_t *, cost_et_t *) {
-    st = ST_OK;
-}
+void cost_et_const_t::cost_eval(status_t &st, sql_tree_t *, cost_et_t *, cost_et_t *) { st = ST_OK; }
 int cost_et_const_t::nodekind() const { return 6; }
 
-cost_et_fldref::cost_et_fldref(status_t &st, int ctx, rssid_t tblid, const char *tblname,
-                               const char *owner, int colid) {
+cost_et_fldref::cost_et_fldref(status_t &st, int ctx, rssid_t tblid, const char *tblname, const char *owner,
+                               int colid) {
     cpu = COST_EXPR_CPU;
     stat = opt_mem_ok() ? new stat_fld_t(ctx, tblid, tblname, owner, colid, st) : nullptr;
     if (!stat) {
@@ -119,8 +115,7 @@ cost_et_fldref::cost_et_fldref(status_t &st, int ctx, rssid_t tblid, const char 
 }
 int cost_et_fldref::nodekind() const { return 5; }
 
-void cost_et_logop_t::cost_eval(status_t &st, sql_tree_t *node, cost_et_t *first,
-                                cost_et_t *second) {
+void cost_et_logop_t::cost_eval(status_t &st, sql_tree_t *node, cost_et_t *first, cost_et_t *second) {
     st = ST_OK;
     const int op = static_cast<sql_et_logop_t *>(node)->op;
     // NOT has its one operand; AND and OR need both.
@@ -138,8 +133,7 @@ void cost_et_logop_t::cost_eval(status_t &st, sql_tree_t *node, cost_et_t *first
 }
 int cost_et_logop_t::nodekind() const { return 0; }
 
-void cost_et_relop_t::cost_eval(status_t &st, sql_tree_t *node, cost_et_t *first,
-                                cost_et_t *second) {
+void cost_et_relop_t::cost_eval(status_t &st, sql_tree_t *node, cost_et_t *first, cost_et_t *second) {
     st = ST_OK;
     sel = 1.0;
     if (!first || !second)
@@ -221,8 +215,8 @@ void et_fldref_t::eval_expcost(status_t &st, qexpinfo_t *qe, qtree_t *, cost_et_
         cost = make_cost<cost_et_fldref>(st, "fldref::eval_expcost");
         return;
     }
-    cost = make_cost<cost_et_fldref>(st, "fldref::eval_expcost", st, t->context, t->tblid,
-                                     t->tblname, t->owner, f->colid.value());
+    cost = make_cost<cost_et_fldref>(st, "fldref::eval_expcost", st, t->context, t->tblid, t->tblname, t->owner,
+                                     f->colid.value());
     if (cost && st != ST_OK) {
         delete cost;
         cost = nullptr;
@@ -237,15 +231,13 @@ void et_const_t::eval_expcost(status_t &st, qexpinfo_t *, qtree_t *, cost_et_t *
 // ---------------------------------------------------------------------------------------------
 // eval_predcost
 
-void etree_t::eval_predcost(status_t &st, qexpinfo_t *, opt_predctx_t *, qtree_t *,
-                            cost_et_t *&cost) {
+void etree_t::eval_predcost(status_t &st, qexpinfo_t *, opt_predctx_t *, qtree_t *, cost_et_t *&cost) {
     err_trace(MOD_COST, "etree::eval_predcost", "no predicate cost");
     cost = nullptr;
     st = ST_OK;
 }
 
-void sql_et_logop_t::eval_predcost(status_t &st, qexpinfo_t *qe, opt_predctx_t *pctx,
-                                   qtree_t *node, cost_et_t *&cost) {
+void sql_et_logop_t::eval_predcost(status_t &st, qexpinfo_t *qe, opt_predctx_t *pctx, qtree_t *node, cost_et_t *&cost) {
     cost = nullptr;
     cost_et_t *l = nullptr, *r = nullptr;
     st = ST_OK;
@@ -262,8 +254,7 @@ void sql_et_logop_t::eval_predcost(status_t &st, qexpinfo_t *qe, opt_predctx_t *
     delete r;
 }
 
-void et_relop_t::eval_predcost(status_t &st, qexpinfo_t *qe, opt_predctx_t *, qtree_t *node,
-                               cost_et_t *&cost) {
+void et_relop_t::eval_predcost(status_t &st, qexpinfo_t *qe, opt_predctx_t *, qtree_t *node, cost_et_t *&cost) {
     if (!left || !right)
         err_trace(MOD_COST, "relop::eval_predcost", "missing operand");
     eval_expcost(st, qe, node, cost);
@@ -278,8 +269,7 @@ void etree_t::eval_fldcost(status_t &st, qexpinfo_t *, ptr_list_t *, cost_et_t *
     st = ST_OK;
 }
 
-void et_fldref_t::eval_fldcost(status_t &st, qexpinfo_t *qe, ptr_list_t *charged,
-                               cost_et_t *&cost) {
+void et_fldref_t::eval_fldcost(status_t &st, qexpinfo_t *qe, ptr_list_t *charged, cost_et_t *&cost) {
     cost = nullptr;
     st = ST_OK;
     fldinfo_t *f = get_fld();
@@ -330,8 +320,7 @@ void opt_charged_free(ptr_list_t &charged) {
 // ---------------------------------------------------------------------------------------------
 // Join predicates
 
-void eval_jpredcost(status_t &st, et_relop_t *pred, qexpinfo_t *qe, qtree_t *node,
-                    cost_et_t *&cost) {
+void eval_jpredcost(status_t &st, et_relop_t *pred, qexpinfo_t *qe, qtree_t *node, cost_et_t *&cost) {
     cost = nullptr;
     st = ST_OK;
     if (!qe)

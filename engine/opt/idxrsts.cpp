@@ -170,8 +170,8 @@ void free_records(std::vector<idxinfo_t *> &recs) {
 
 // The candidate of an index (its group of index-column records) keyed by the predicates of
 // keys on its first nused key columns.
-idxinfo_t *build_idx_canddt(ddm_idxcol_t **group, int n, const tblinfo_t *t, sql_predlist *keys,
-                            int nused, int scan, int op) {
+idxinfo_t *build_idx_canddt(ddm_idxcol_t **group, int n, const tblinfo_t *t, sql_predlist *keys, int nused, int scan,
+                            int op) {
     idxinfo_t *x = new_record(n);
     if (!x || !(x->preds = new_predlist())) {
         free_record(x);
@@ -336,8 +336,7 @@ status_t gen_idx_canddts(tblinfo_t *t, ddm_idxcol_t **recs, int count, sql_predl
                          std::vector<idxinfo_t *> &out) {
     sql_predlist *sorted = nullptr;
     status_t st = sort_predlist(preds, sorted);
-    if (st == ST_OK && !t->rsshdl &&
-        (rss_hdl_ctor(sm_current(), t->context, &t->rsshdl) != ST_OK || !t->rsshdl))
+    if (st == ST_OK && !t->rsshdl && (rss_hdl_ctor(sm_current(), t->context, &t->rsshdl) != ST_OK || !t->rsshdl))
         err_trace(MOD_OPT, "gen_idx_canddts", "rss_hdl_ctor");
     for (int i = 0; st == ST_OK && i < count;) {
         int n = 1;
@@ -383,8 +382,7 @@ sql_predlist *trial_keys(const idxinfo_t *x) {
 }
 
 // The cost of child in a mode, as a restriction over it would see it; null with st on failure.
-cost_qt_t *wrapped_cost(status_t &st, qexpinfo_t *qe, qtree_t *child, int mode, idxinfo_t *x,
-                        sql_predlist *keys) {
+cost_qt_t *wrapped_cost(status_t &st, qexpinfo_t *qe, qtree_t *child, int mode, idxinfo_t *x, sql_predlist *keys) {
     cost_qt_t *in = nullptr;
     opt_scanord_t order;
     child->eval_treecost(st, qe, mode, x, keys, in, &order);
@@ -491,7 +489,8 @@ void opt_setfixedlen(idxinfo_t *x, const tblinfo_t *t) {
 
 // Runs op(child, replacement) on the left and the right child of x; a child answered
 // different is replaced; the first failure ends the walk.
-template <class Op> status_t rewrite_children(etree_t *x, Op op) {
+template <class Op>
+status_t rewrite_children(etree_t *x, Op op) {
     for (bool right : {false, true}) {
         sql_tree_t *slot = right ? x->right : x->left;
         if (!slot)
@@ -599,7 +598,8 @@ status_t qt_restrict_t::opt_idx_for_restricts(qexpinfo_t *qe, qtree_t *&node) {
 
 status_t etree_t::transform_pred(qexpinfo_t *qe, qtree_t *node, qt_restrict_t *rst, etree_t *&out) {
     out = this;
-    if (status_t st = rewrite_children(this, [&](etree_t *c, etree_t *&r) { return c->transform_pred(qe, node, rst, r); });
+    if (status_t st = rewrite_children(this,
+                                       [&](etree_t *c, etree_t *&r) { return c->transform_pred(qe, node, rst, r); });
         st != ST_OK)
         return st;
     if (next) {
@@ -639,8 +639,7 @@ status_t sql_et_logop_t::transform_pred(qexpinfo_t *qe, qtree_t *node, qt_restri
         return keyable(c, qe, node);
     };
     fldinfo_t *fa = listable(a), *fb = fa ? listable(b) : nullptr;
-    if (!fa || !fb || fa->tblno != fb->tblno || !(fa->colid == fb->colid) ||
-        strcasecmp(fa->colname, fb->colname) != 0)
+    if (!fa || !fb || fa->tblno != fb->tblno || !(fa->colid == fb->colid) || strcasecmp(fa->colname, fb->colname) != 0)
         return ST_OK;
     auto *first = static_cast<et_relop_t *>(a);
     first->op = CMP_IN;
@@ -763,8 +762,7 @@ status_t qt_project_t::set_idxscan(qexpinfo_t *qe, ptr_list_t *cols, idxinfo_t *
     return st;
 }
 
-status_t qt_tbl_t::set_idxscan(qexpinfo_t *qe, ptr_list_t *, idxinfo_t *x, qtree_t *&node,
-                               sql_predlist *&oldkeys) {
+status_t qt_tbl_t::set_idxscan(qexpinfo_t *qe, ptr_list_t *, idxinfo_t *x, qtree_t *&node, sql_predlist *&oldkeys) {
     static const char tag[] = "tbl::set_idxscan";
     node = this;
     if (!x || x->tblno != tblno)

@@ -27,9 +27,9 @@
 
 namespace {
 
-constexpr int CHAIN_JOINS = 10;    // joins of one chain
-constexpr int CANDIDATES = 25;     // candidates of one pair
-constexpr int PAIR_SCAN = 46;      // pair evaluations before each scan is cut short
+constexpr int CHAIN_JOINS = 10; // joins of one chain
+constexpr int CANDIDATES = 25;  // candidates of one pair
+constexpr int PAIR_SCAN = 46;   // pair evaluations before each scan is cut short
 constexpr int NO_KEY = 8, QUANT_NONE = 2;
 constexpr int NESTED_LOOP = 0, MERGE = 1, AUGMENTED = 2;
 
@@ -298,7 +298,8 @@ status_t compute_joincost(qexpinfo_t *qe, qtree_t *l, qtree_t *r, std::vector<op
     res.release();
     if (recs.empty())
         return ST_OK;
-    std::stable_sort(recs.begin(), recs.end(), [](const opt_jpred_t &a, const opt_jpred_t &b) { return a.code < b.code; });
+    std::stable_sort(recs.begin(), recs.end(),
+                     [](const opt_jpred_t &a, const opt_jpred_t &b) { return a.code < b.code; });
     res.lorder = order_of(l, qe);
     res.rorder = order_of(r, qe);
     const bool lsingle = l->is_singletpl(), rsingle = r->is_singletpl();
@@ -370,7 +371,8 @@ status_t compute_joincost(qexpinfo_t *qe, qtree_t *l, qtree_t *r, std::vector<op
             res.cands.push_back(c);
         }
         if (res.cands.size() == before && !full())
-            res.cands.push_back(make_cand(code, {recs[g].lcol}, {recs[g].rcol}, {static_cast<int>(g)}, lsingle, rsingle));
+            res.cands.push_back(
+                make_cand(code, {recs[g].lcol}, {recs[g].rcol}, {static_cast<int>(g)}, lsingle, rsingle));
         g = end;
     }
     for (opt_jcand_t &c : res.cands) {
@@ -514,8 +516,8 @@ bool sort_input(qt_join_t *j, qexpinfo_t *qe, bool right_side, const std::vector
 
 // Realises the chosen candidate in join n: its key, its sides, the orders it rests on, its
 // method and the index scans. out is n or the node that takes n's place.
-status_t set_join(qt_join_t *n, qexpinfo_t *qe, std::vector<opt_jpred_t> recs, jcost_t &res, bool swap,
-                  qtree_t *&out, bool extend) {
+status_t set_join(qt_join_t *n, qexpinfo_t *qe, std::vector<opt_jpred_t> recs, jcost_t &res, bool swap, qtree_t *&out,
+                  bool extend) {
     out = n;
     if (recs.empty() && extend && ssm_internal_depth == 0) {
         const int pushed = push_down_jexpr(n, qe, out);
@@ -596,8 +598,8 @@ status_t set_join(qt_join_t *n, qexpinfo_t *qe, std::vector<opt_jpred_t> recs, j
     // outer-join key (the unnested correlated subqueries), whose inner side is the one that
     // supplies the NULLs: the index delivers the rows the key meets, and an outer row that
     // meets none is NULL-extended as before.
-    if (n->method == NESTED_LOOP && extend && !c->rusable && n->jtype != CMP_NE &&
-        ssm_internal_depth == 0 && !rcols.empty()) {
+    if (n->method == NESTED_LOOP && extend && !c->rusable && n->jtype != CMP_NE && ssm_internal_depth == 0 &&
+        !rcols.empty()) {
         ptr_list_t *cols = opt_numbers({rcols[0]}, "join::opt_set_join");
         qt_didx_t *d = cols ? get_didxnode(qe, n->rq(), cols, nr, 0, n->jtype) : nullptr;
         if (d && !(d->didx = didx_desc(d)))
@@ -622,8 +624,7 @@ status_t set_join(qt_join_t *n, qexpinfo_t *qe, std::vector<opt_jpred_t> recs, j
         n->rhs_desc = c->rdesc, n->rhs_distinct = c->rdistinct;
         opt_free_numbers(cols);
     }
-    if (n->method != MERGE && c->rusable && n->rq()->is_basetbl() &&
-        (!qe->remote || n->rq()->nodetype() == NODE_DIDX))
+    if (n->method != MERGE && c->rusable && n->rq()->is_basetbl() && (!qe->remote || n->rq()->nodetype() == NODE_DIDX))
         n->method = AUGMENTED;
     // The index scans that deliver the orders.
     auto index_scan = [&](bool left_side, const std::vector<int> &cols, idxinfo_t *x) {
@@ -674,8 +675,8 @@ status_t set_join(qt_join_t *n, qexpinfo_t *qe, std::vector<opt_jpred_t> recs, j
     } else if (n->rq()->nodetype() != NODE_DIDX) {
         // The inner side of a nested loop that is itself a join is read once into a table.
         qtree_t *below = n->rq();
-        while (below && ((below->nodetype() == NODE_PROJECT && below->get_ttblno() < 0) ||
-                         below->nodetype() == NODE_RESTRICT))
+        while (below &&
+               ((below->nodetype() == NODE_PROJECT && below->get_ttblno() < 0) || below->nodetype() == NODE_RESTRICT))
             below = below->left ? below->lq() : nullptr;
         if (below && below->nodetype() == NODE_JOIN) {
             qtree_t *r = n->rq();
@@ -785,7 +786,8 @@ status_t greedy_order(qexpinfo_t *qe, std::vector<opt_subtree_t> &subs, const st
         std::vector<opt_pair_t> pairs;
         for (const entry_t &l : list) {
             for (int r : remaining) {
-                const bool joined_lower = subs[static_cast<std::size_t>(l.sub)].index < subs[static_cast<std::size_t>(r)].index;
+                const bool joined_lower = subs[static_cast<std::size_t>(l.sub)].index <
+                                          subs[static_cast<std::size_t>(r)].index;
                 const int lo = joined_lower ? l.sub : r, hi = joined_lower ? r : l.sub;
                 const opt_subtree_t &a = subs[static_cast<std::size_t>(lo)], &b = subs[static_cast<std::size_t>(hi)];
                 std::vector<opt_jpred_t> recs = between(all, a, b);
@@ -1010,7 +1012,8 @@ status_t qt_join_t::opt_joins(qexpinfo_t *qe, qtree_t *&node) {
     }
     for (const opt_subtree_t &s : subs)
         for (int c = s.first; c <= s.last; ++c)
-            if (!opt_add_item(out, addexpr(qe, opt_get_pexpr(newfirst[static_cast<std::size_t>(s.index)] + c - s.first)),
+            if (!opt_add_item(out,
+                              addexpr(qe, opt_get_pexpr(newfirst[static_cast<std::size_t>(s.index)] + c - s.first)),
                               "join::opt_joins"))
                 return ST_NOMEM;
     qtree_t *root = get_pnode(tree, 0, out, -1, 0, nullptr, 0, 0);

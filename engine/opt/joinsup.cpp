@@ -66,8 +66,7 @@ void map_element(qexpinfo_t *qe, int penum, ptr_list_t *map) {
 }
 
 // A projection over child listing, in order, references to the given columns of its child.
-qt_project_t *projection_of(qexpinfo_t *qe, qtree_t *child, const std::vector<int> &cols,
-                            const char *tag) {
+qt_project_t *projection_of(qexpinfo_t *qe, qtree_t *child, const std::vector<int> &cols, const char *tag) {
     auto *out = opt_mem_ok() ? new (on_heap) sql_pelist(0) : nullptr;
     if (!out) {
         opt_nomem(tag);
@@ -163,8 +162,8 @@ int opt_get_jpreds(qt_join_t *j, qexpinfo_t *qe, opt_jpred_t *recs, int v1, int 
             exchange_operands(cmp, 2);
             std::swap(a, b);
         }
-        recs[n++] = opt_jpred_t{cmp->get_relop(), a, b - l, e, static_cast<std::uint8_t>(x->get_oj_pred() ? 1 : 0),
-                                v1, v2};
+        recs[n++] = opt_jpred_t{
+            cmp->get_relop(), a, b - l, e, static_cast<std::uint8_t>(x->get_oj_pred() ? 1 : 0), v1, v2};
     }
     return n;
 }
@@ -203,7 +202,7 @@ struct push_t {
     et_relop_t *cmp;
     bool right_operand; // the comparison's right operand moves
     side_t side;
-    int column = 0;     // its column among the new ones of its side
+    int column = 0; // its column among the new ones of its side
 };
 
 } // namespace

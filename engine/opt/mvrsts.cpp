@@ -123,8 +123,8 @@ void place_copies(qt_join_t *j, qexpinfo_t *qe, ptr_list_t *copies, bool right) 
     qtree_t *input = right ? j->rq() : j->lq();
     qt_restrict_t *top = nullptr, *bottom = nullptr;
     for (int i = 0; copies && i < copies->count(); ++i) {
-        auto *r = opt_mem_ok() ? new qt_restrict_t(tree_kids_t{nullptr, nullptr, opt_take_nodeid()},
-                                                   qt_base_t{}, numlist_at(copies, i))
+        auto *r = opt_mem_ok() ? new qt_restrict_t(tree_kids_t{nullptr, nullptr, opt_take_nodeid()}, qt_base_t{},
+                                                   numlist_at(copies, i))
                                : nullptr;
         if (!r) {
             opt_nomem("join::equi_joins");
@@ -338,7 +338,9 @@ void qt_restrict_t::get_rsts(qexpinfo_t *qe, ptr_list_t *other, ptr_list_t *own,
     ptr_list_t *map = numlist_new();
     for (int c = 0; map && c < n; ++c) {
         const int k = position(c);
-        if (numlist_add(map, static_cast<std::int16_t>(k >= 0 && k < static_cast<int>(theirs.size()) ? theirs[static_cast<std::size_t>(k)] : c)) != ST_OK)
+        if (numlist_add(map, static_cast<std::int16_t>(k >= 0 && k < static_cast<int>(theirs.size())
+                                                           ? theirs[static_cast<std::size_t>(k)]
+                                                           : c)) != ST_OK)
             break;
     }
     etree_t *copy = map ? opt_copy_expr(pred, nullptr) : nullptr;

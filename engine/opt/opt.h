@@ -136,8 +136,8 @@ int opt_add_ttbl(qexpinfo_t *qe);
 // A table node over table tblno with an empty output list.
 qt_tbl_t *get_tnode(int tblno);
 // A projection; INTO TEMP when ttblno is not negative.
-qt_project_t *get_pnode(qtree_t *child, int distinct, sql_pelist *out, int ttblno, int aggr,
-                        sql_pelist *grplist, int errmulti, int errdups);
+qt_project_t *get_pnode(qtree_t *child, int distinct, sql_pelist *out, int ttblno, int aggr, sql_pelist *grplist,
+                        int errmulti, int errdups);
 // A projection of output columns 0 to n-1 of child (new elements); INTO TEMP a new temporary
 // table when intotemp is set.
 qt_project_t *opt_get_pepnode(qexpinfo_t *qe, int n, int intotemp, qtree_t *child);
@@ -150,12 +150,10 @@ qt_sort_t *get_pesnode(qexpinfo_t *qe, ptr_list_t *cols, int n, int desc);
 qt_join_t *get_jnode(qtree_t *left, qtree_t *right, int code, int quant, int outer, int ojpred);
 // A dynamic index over child into a new temporary table, a hash index ('H') when ordered is
 // 0, else a B-tree ('B'); out names the columns it delivers (null: every column of child).
-qt_didx_t *create_didxnode(qexpinfo_t *qe, qtree_t *child, sql_keylist *keys, int ordered,
-                           sql_pelist *out);
+qt_didx_t *create_didxnode(qexpinfo_t *qe, qtree_t *child, sql_keylist *keys, int ordered, sql_pelist *out);
 // create_didxnode keyed on the listed positions (each once, in the direction desc), delivering
 // columns 0 to n-1.
-qt_didx_t *get_didxnode(qexpinfo_t *qe, qtree_t *child, ptr_list_t *cols, int n, int desc,
-                        int ordered);
+qt_didx_t *get_didxnode(qexpinfo_t *qe, qtree_t *child, ptr_list_t *cols, int n, int desc, int ordered);
 // A restriction over input on predicate element predno.
 qt_restrict_t *opt_get_rnode(qtree_t *input, int predno);
 // The comparison's left operand gives way to with, which takes over the old operand's next
@@ -191,12 +189,12 @@ constexpr int OPT_JPREDS = 25; // join predicate records of one chain
 
 // A comparison of the join phase between a column of each input.
 struct opt_jpred_t {
-    int code;         // comparison code
-    int lcol, rcol;   // left column; right column (relative to the right input, or in the
-                      // chain's numbering)
-    pe_item_t *elem;  // the predicate-list element it came from
-    std::uint8_t oj;  // an outer-join predicate
-    int v1, v2;       // the caller's values
+    int code;        // comparison code
+    int lcol, rcol;  // left column; right column (relative to the right input, or in the
+                     // chain's numbering)
+    pe_item_t *elem; // the predicate-list element it came from
+    std::uint8_t oj; // an outer-join predicate
+    int v1, v2;      // the caller's values
 };
 
 // An input of a chain of joins: its tree, its columns in the chain's numbering, its cost and
@@ -287,21 +285,16 @@ struct opt_sortctx_t {
 
 // A table node's cost in mode 0 (its own access path), 1 (a table scan) or 2 (through idx with
 // the key predicates keypreds); none for another mode.
-void eval_tblcost(status_t &st, qt_tbl_t *tbl, qexpinfo_t *qe, int mode, idxinfo_t *idx,
-                  sql_predlist *keypreds, cost_qt_t *&cost);
-void eval_projcost(status_t &st, qexpinfo_t *qe, cost_qt_t *pc, cost_qt_t *in,
-                   const opt_projinfo_t *info);
-void eval_rescost(status_t &st, qexpinfo_t *qe, cost_qt_t *rc, cost_qt_t *in,
-                  opt_predctx_t *info, qtree_t *node);
-void eval_sortcost(status_t &st, qexpinfo_t *qe, cost_qt_sort_t *sc, cost_qt_t *in,
-                   const opt_sortctx_t *ctx, qt_sort_t *node);
-void eval_joincost(status_t &st, qexpinfo_t *qe, cost_qt_join_t *jc, cost_qt_t *outer,
-                   cost_qt_t *inner, const opt_jrec_t *jrec, const opt_scanord_t *lorder,
-                   const opt_scanord_t *rorder, qt_join_t *node);
-void eval_didxcost(status_t &st, qexpinfo_t *qe, cost_qt_didx_t *dc, cost_qt_t *in,
-                   const opt_didxrec_t *rec);
-void eval_jpredcost(status_t &st, et_relop_t *pred, qexpinfo_t *qe, qtree_t *node,
-                    cost_et_t *&cost);
+void eval_tblcost(status_t &st, qt_tbl_t *tbl, qexpinfo_t *qe, int mode, idxinfo_t *idx, sql_predlist *keypreds,
+                  cost_qt_t *&cost);
+void eval_projcost(status_t &st, qexpinfo_t *qe, cost_qt_t *pc, cost_qt_t *in, const opt_projinfo_t *info);
+void eval_rescost(status_t &st, qexpinfo_t *qe, cost_qt_t *rc, cost_qt_t *in, opt_predctx_t *info, qtree_t *node);
+void eval_sortcost(status_t &st, qexpinfo_t *qe, cost_qt_sort_t *sc, cost_qt_t *in, const opt_sortctx_t *ctx,
+                   qt_sort_t *node);
+void eval_joincost(status_t &st, qexpinfo_t *qe, cost_qt_join_t *jc, cost_qt_t *outer, cost_qt_t *inner,
+                   const opt_jrec_t *jrec, const opt_scanord_t *lorder, const opt_scanord_t *rorder, qt_join_t *node);
+void eval_didxcost(status_t &st, qexpinfo_t *qe, cost_qt_didx_t *dc, cost_qt_t *in, const opt_didxrec_t *rec);
+void eval_jpredcost(status_t &st, et_relop_t *pred, qexpinfo_t *qe, qtree_t *node, cost_et_t *&cost);
 
 // ---- Test support ----
 

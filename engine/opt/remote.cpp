@@ -69,8 +69,8 @@ status_t operand(etree_t *x, ptr_list_t *selist, char *buf, int &len) {
         return ST_OK;
     }
     if (x->psr_nodetype() == ET_PARAM)
-        return put(buf, len, "?" + std::string(1, MARK_OPEN) +
-                                 std::to_string(static_cast<et_param_t *>(x)->pno) + MARK_CLOSE);
+        return put(buf, len,
+                   "?" + std::string(1, MARK_OPEN) + std::to_string(static_cast<et_param_t *>(x)->pno) + MARK_CLOSE);
     return x->opt_form_token(selist, buf, len);
 }
 
@@ -313,8 +313,8 @@ status_t et_const_t::opt_form_token(ptr_list_t *, char *buf, int &len) {
         else if (type == DT_TIME && v->get_time(&t, sizeof t) == ST_OK)
             std::snprintf(text, sizeof text, "time '%02d:%02d:%02d'", t.hour, t.minute, t.second);
         else if (type == DT_TIMESTAMP && v->get_timestamp(&ts, sizeof ts) == ST_OK)
-            std::snprintf(text, sizeof text, "timestamp '%04d-%02d-%02d %02d:%02d:%02d'", ts.date.year,
-                          ts.date.month, ts.date.day, ts.time.hour, ts.time.minute, ts.time.second);
+            std::snprintf(text, sizeof text, "timestamp '%04d-%02d-%02d %02d:%02d:%02d'", ts.date.year, ts.date.month,
+                          ts.date.day, ts.time.hour, ts.time.minute, ts.time.second);
         return put(buf, len, text);
     }
     if (type == DT_VARCHAR || type == DT_CHAR) {
@@ -378,12 +378,15 @@ status_t et_arithop_t::opt_form_token(ptr_list_t *selist, char *buf, int &len) {
 }
 
 status_t et_relop_t::opt_form_token(ptr_list_t *selist, char *buf, int &len) {
-    static const char *const ops[] = {" = ", " <> ", " < ", " > ", " <= ", " >= ", " in (", " not in (",
-                                      " like ", " not like ", " between ", " not between "};
+    static const char *const ops[] = {" = ",   " <> ",      " < ",    " > ",        " <= ",      " >= ",
+                                      " in (", " not in (", " like ", " not like ", " between ", " not between "};
     const bool null_test = marks[3] != 0;
     if (status_t st = operand(le(), selist, buf, len); st != ST_OK)
         return st;
-    const char *word = null_test && op == 0 ? " is " : null_test && op == 1 ? " is not " : op >= 0 && op <= 11 ? ops[op] : "";
+    const char *word = null_test && op == 0   ? " is "
+                       : null_test && op == 1 ? " is not "
+                       : op >= 0 && op <= 11  ? ops[op]
+                                              : "";
     if (status_t st = put(buf, len, word); st != ST_OK)
         return st;
     const char *sep = op == 6 || op == 7 ? "," : op == 10 || op == 11 ? " and " : "";

@@ -28,9 +28,7 @@ namespace {
 
 constexpr int OP_AND = 0, OP_OR = 1;
 
-etree_t *predicate_of(qexpinfo_t *qe, const qt_restrict_t *r) {
-    return qe ? qe->expr(r->predno) : nullptr;
-}
+etree_t *predicate_of(qexpinfo_t *qe, const qt_restrict_t *r) { return qe ? qe->expr(r->predno) : nullptr; }
 
 bool is_logop(etree_t *x, int op) {
     return x && x->psr_nodetype() == ET_LOGOP && static_cast<sql_et_logop_t *>(x)->op == op;
@@ -49,7 +47,7 @@ void flatten(etree_t *x, int op, std::vector<etree_t *> &out) {
 // One column of the tuples: where it comes from and the value of each disjunct.
 struct tuple_column_t {
     fldinfo_t *col;
-    etree_t *operand;             // its operand in the first disjunct
+    etree_t *operand;              // its operand in the first disjunct
     std::vector<etree_t *> values; // one per disjunct
 };
 
@@ -69,8 +67,8 @@ std::vector<tuple_column_t> tuple_columns(etree_t *orx, qexpinfo_t *qe, qtree_t 
             const int code = c ? c->get_relop() : -1;
             etree_t *l = code >= 0 ? c->le() : nullptr;
             etree_t *v = code >= 0 ? c->re() : nullptr;
-            if ((code != CMP_EQ && code != CMP_IN) || c->get_oj_pred() || !l || l->next || !v ||
-                v->next || !v->is_cexpr(qe, input))
+            if ((code != CMP_EQ && code != CMP_IN) || c->get_oj_pred() || !l || l->next || !v || v->next ||
+                !v->is_cexpr(qe, input))
                 return {};
             fldinfo_t *f = opt_column_at(l, qe, input);
             if (!f)
@@ -95,9 +93,8 @@ std::vector<tuple_column_t> tuple_columns(etree_t *orx, qexpinfo_t *qe, qtree_t 
 bool same_tuple(const std::vector<tuple_column_t> &cols, std::size_t a, std::size_t b) {
     for (const tuple_column_t &t : cols) {
         etree_t *x = t.values[a], *y = t.values[b];
-        if (x->psr_nodetype() != ET_CONST || y->psr_nodetype() != ET_CONST || !x->get_data() ||
-            !y->get_data() || x->get_data()->is_null() || y->get_data()->is_null() ||
-            x->get_data()->compare(*y->get_data()) != 0)
+        if (x->psr_nodetype() != ET_CONST || y->psr_nodetype() != ET_CONST || !x->get_data() || !y->get_data() ||
+            x->get_data()->is_null() || y->get_data()->is_null() || x->get_data()->compare(*y->get_data()) != 0)
             return false;
     }
     return true;

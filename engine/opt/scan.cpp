@@ -88,8 +88,8 @@ void qt_tbl_t::set_iscan(qexpinfo_t *qe, idxinfo_t *rec, int keypred, int &oldke
     oldkey = -1;
     if (iscan == 1 && idx) {
         if (!(idx->idxid[1] == rec->idxid[1]))
-            elog_errorf("%s idxid mismatch tnid %d inid %d \n", "tbl::set_iscan",
-                        idx->idxid[1].value(), rec->idxid[1].value());
+            elog_errorf("%s idxid mismatch tnid %d inid %d \n", "tbl::set_iscan", idx->idxid[1].value(),
+                        rec->idxid[1].value());
         if (idx->preds && idx->preds->count() > 0) {
             if (keypred < 0)
                 return;
@@ -144,4 +144,3 @@ bool qt_tbl_t::is_singletpl() {
         ++row;
     return row >= idx->nkeys;
 }
-

@@ -103,8 +103,7 @@ std::uint8_t qt_project_t::rm_ttbl(qexpinfo_t *qe, int kind) {
         err_trace(MOD_OPT, "project::rm_ttbl", "no input");
     const bool single = left && lq()->is_singletpl();
     const bool drop = (kind == 4 && get_cursor_stab(qe)) || (kind == 3 && qe && !qe->updt) ||
-                      (kind == 2 && qe && !qe->modread) || (kind == 1 && qe && !qe->forupdt) ||
-                      (kind >= 2 && single);
+                      (kind == 2 && qe && !qe->modread) || (kind == 1 && qe && !qe->forupdt) || (kind >= 2 && single);
     if (drop)
         clr_ttbl();
     return single ? 1 : 0;

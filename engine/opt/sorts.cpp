@@ -29,7 +29,7 @@ namespace {
 
 constexpr int ROWID_COLUMN = 501;
 constexpr int OID_COLUMN = 0; // a class table's object id, which its row id carries
-constexpr int ORDERED = 6; // capability kind: the index returns rows in key order
+constexpr int ORDERED = 6;    // capability kind: the index returns rows in key order
 
 std::vector<int> items(const ptr_list_t *list) {
     std::vector<int> out;
@@ -54,8 +54,7 @@ int plain(qexpinfo_t *qe, sql_pelist *out, int i) {
 
 // The columns translated through an output list into the child's columns; false when one is
 // not a plain reference.
-bool translate(qexpinfo_t *qe, sql_pelist *out, const ptr_list_t *cols, ptr_list_t *&below,
-               const char *tag) {
+bool translate(qexpinfo_t *qe, sql_pelist *out, const ptr_list_t *cols, ptr_list_t *&below, const char *tag) {
     std::vector<int> child;
     for (int c : items(cols)) {
         const int k = plain(qe, out, c);
@@ -272,8 +271,8 @@ qtree_t *old_keys_above(qt_project_t &p, qexpinfo_t *qe, int element, int orderi
 
 // A projection over a table makes the table an index scan of x for the order of cols, with the
 // key predicate element keypred (or none), of nkeys key columns.
-void project_use_index(qt_project_t &p, qt_tbl_t *tbl, qexpinfo_t *qe, ptr_list_t *cols, int keypred,
-                       idxinfo_t *x, int nkeys, qtree_t *&node, const char *tag) {
+void project_use_index(qt_project_t &p, qt_tbl_t *tbl, qexpinfo_t *qe, ptr_list_t *cols, int keypred, idxinfo_t *x,
+                       int nkeys, qtree_t *&node, const char *tag) {
     const int first = numlist_at(cols, 0);
     etree_t *col = output(qe, p.pelist, first);
     if (!col)
@@ -475,8 +474,7 @@ bool et_pexpr_t::ismcidxfld(qexpinfo_t *qe, qtree_t *node, idxinfo_t *x) {
 // ---------------------------------------------------------------------------------------------
 // get_sortlist
 
-void qt_tbl_t::get_sortlist(qexpinfo_t *qe, ptr_list_t *, ptr_list_t *dirs, ptr_list_t *tblnos,
-                            ptr_list_t *colids) {
+void qt_tbl_t::get_sortlist(qexpinfo_t *qe, ptr_list_t *, ptr_list_t *dirs, ptr_list_t *tblnos, ptr_list_t *colids) {
     if (iscan != 1 || !idx || !idx->keycols || idx->nkeys < 1 || is_tididx(*idx))
         return;
     tblinfo_t *t = qe ? qe->table(tblno) : nullptr;
@@ -502,8 +500,7 @@ void qt_sort_t::get_sortlist(qexpinfo_t *, ptr_list_t *cols, ptr_list_t *dirs, p
     }
 }
 
-void qt_project_t::get_sortlist(qexpinfo_t *qe, ptr_list_t *cols, ptr_list_t *dirs, ptr_list_t *,
-                                ptr_list_t *) {
+void qt_project_t::get_sortlist(qexpinfo_t *qe, ptr_list_t *cols, ptr_list_t *dirs, ptr_list_t *, ptr_list_t *) {
     if (!left)
         return;
     ptr_list_t *c = numlist_new(), *d = numlist_new(), *t = numlist_new(), *k = numlist_new();
@@ -572,8 +569,8 @@ static bool join_check(qt_join_t &j, qexpinfo_t *qe, ptr_list_t *cols, bool seve
     return ok;
 }
 
-bool qt_join_t::chkidx(qexpinfo_t *qe, ptr_list_t *cols, std::uint8_t &desc, std::uint8_t &uniq,
-                       std::uint8_t &noorder, int &dtype, int &width, idxinfo_t *x) {
+bool qt_join_t::chkidx(qexpinfo_t *qe, ptr_list_t *cols, std::uint8_t &desc, std::uint8_t &uniq, std::uint8_t &noorder,
+                       int &dtype, int &width, idxinfo_t *x) {
     return join_check(*this, qe, cols, false, desc, uniq, noorder, dtype, width, x);
 }
 
@@ -608,8 +605,8 @@ static bool sort_check(qt_sort_t &s, qexpinfo_t *qe, ptr_list_t *cols, bool seve
     return ok && !noorder && desc == (keys->at(compared - 1)->desc ? 1 : 0);
 }
 
-bool qt_sort_t::chkidx(qexpinfo_t *qe, ptr_list_t *cols, std::uint8_t &desc, std::uint8_t &uniq,
-                       std::uint8_t &noorder, int &dtype, int &width, idxinfo_t *x) {
+bool qt_sort_t::chkidx(qexpinfo_t *qe, ptr_list_t *cols, std::uint8_t &desc, std::uint8_t &uniq, std::uint8_t &noorder,
+                       int &dtype, int &width, idxinfo_t *x) {
     return sort_check(*this, qe, cols, false, desc, uniq, noorder, dtype, width, x);
 }
 
@@ -618,13 +615,13 @@ bool qt_sort_t::chkmcidx(qexpinfo_t *qe, ptr_list_t *cols, std::uint8_t &desc, s
     return sort_check(*this, qe, cols, true, desc, uniq, noorder, dtype, width, x);
 }
 
-bool qt_union_t::chkidx(qexpinfo_t *, ptr_list_t *, std::uint8_t &, std::uint8_t &, std::uint8_t &, int &,
-                        int &, idxinfo_t *) {
+bool qt_union_t::chkidx(qexpinfo_t *, ptr_list_t *, std::uint8_t &, std::uint8_t &, std::uint8_t &, int &, int &,
+                        idxinfo_t *) {
     return false;
 }
 
-bool qt_union_t::chkmcidx(qexpinfo_t *, ptr_list_t *, std::uint8_t &, std::uint8_t &, std::uint8_t &, int &,
-                          int &, idxinfo_t *) {
+bool qt_union_t::chkmcidx(qexpinfo_t *, ptr_list_t *, std::uint8_t &, std::uint8_t &, std::uint8_t &, int &, int &,
+                          idxinfo_t *) {
     return false;
 }
 
@@ -643,8 +640,8 @@ bool qt_union_t::ismcdistinct(qexpinfo_t *, ptr_list_t *) { return false; }
 
 // Over a table: the table becomes the index scan. Over any other node: the columns are
 // translated and the call goes on to the child.
-static void project_set(qt_project_t &p, qexpinfo_t *qe, ptr_list_t *cols, int keypred, idxinfo_t *given,
-                        int nkeys, qtree_t *&node, const char *tag) {
+static void project_set(qt_project_t &p, qexpinfo_t *qe, ptr_list_t *cols, int keypred, idxinfo_t *given, int nkeys,
+                        qtree_t *&node, const char *tag) {
     node = &p;
     if (!p.left || !cols || cols->count() < 1)
         return;
@@ -674,8 +671,7 @@ void qt_project_t::setidx(qexpinfo_t *qe, ptr_list_t *cols, int keypred, qtree_t
     project_set(*this, qe, cols, keypred, nullptr, 1, node, "project::setidx");
 }
 
-void qt_project_t::setmcidx(qexpinfo_t *qe, ptr_list_t *cols, int keypred, idxinfo_t *x, int nkeys,
-                            qtree_t *&node) {
+void qt_project_t::setmcidx(qexpinfo_t *qe, ptr_list_t *cols, int keypred, idxinfo_t *x, int nkeys, qtree_t *&node) {
     project_set(*this, qe, cols, keypred, x, nkeys, node, "project::setmcidx");
 }
 
@@ -859,10 +855,13 @@ bool numeric(const etree_t *x) {
     if (!v)
         return false;
     switch (v->type()) {
-    case DT_SMALLINT: case DT_INTEGER: case DT_REAL: case DT_FLOAT: case DT_NUMERIC: case DT_MONEY:
-        return true;
-    default:
-        return false;
+    case DT_SMALLINT:
+    case DT_INTEGER:
+    case DT_REAL:
+    case DT_FLOAT:
+    case DT_NUMERIC:
+    case DT_MONEY: return true;
+    default: return false;
     }
 }
 

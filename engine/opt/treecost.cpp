@@ -19,7 +19,8 @@ namespace {
 
 constexpr int KEYVALS = 100;
 
-template <class T> T *make_cost(status_t &st, const char *tag) {
+template <class T>
+T *make_cost(status_t &st, const char *tag) {
     T *c = new T;
     if (!c) {
         opt_nomem(tag);
@@ -63,8 +64,7 @@ bool input_or_zero(status_t &st, cost_qt_t *&in, const char *tag) {
 
 // Finishes an inner node: the node's object is filled by fill, then gets the inputs summed in.
 template <class T, class Fill>
-void finish(status_t &st, const char *tag, cost_qt_t *in, cost_qt_t *in2, cost_qt_t *&cost,
-            Fill fill) {
+void finish(status_t &st, const char *tag, cost_qt_t *in, cost_qt_t *in2, cost_qt_t *&cost, Fill fill) {
     std::unique_ptr<cost_qt_t> a(in), b(in2);
     cost = nullptr;
     T *own = make_cost<T>(st, tag);
@@ -99,8 +99,7 @@ fldl_val_t *key_values(status_t &st, sql_predlist *keypreds, int mode) {
     while (auto *p = static_cast<pred_item_t *>(it.next())) {
         etree_t *cmp = p->pred;
         etree_t *lop = cmp ? cmp->le() : nullptr;
-        for (etree_t *v = cmp ? cmp->re() : nullptr; v && lop && list->count() < KEYVALS;
-             v = v->next) {
+        for (etree_t *v = cmp ? cmp->re() : nullptr; v && lop && list->count() < KEYVALS; v = v->next) {
             fldinfo_t *f = lop->get_fld();
             data_t *value = v->get_data();
             if (f && value && dynamic_cast<et_const_t *>(v)) {
@@ -150,23 +149,23 @@ void sort_context(opt_sortctx_t &ctx, const opt_scanord_t *order, qt_sort_t *sor
 // ---------------------------------------------------------------------------------------------
 // eval_treecost
 
-void qtree_t::eval_treecost(status_t &st, qexpinfo_t *, int, idxinfo_t *, sql_predlist *,
-                            cost_qt_t *&cost, opt_scanord_t *) {
+void qtree_t::eval_treecost(status_t &st, qexpinfo_t *, int, idxinfo_t *, sql_predlist *, cost_qt_t *&cost,
+                            opt_scanord_t *) {
     err_trace(MOD_COST, "qtree::eval_treecost", "no cost");
     cost = nullptr;
     st = ST_OK;
 }
 
-void qt_remtbl_t::eval_treecost(status_t &st, qexpinfo_t *, int, idxinfo_t *, sql_predlist *,
-                                cost_qt_t *&cost, opt_scanord_t *) {
+void qt_remtbl_t::eval_treecost(status_t &st, qexpinfo_t *, int, idxinfo_t *, sql_predlist *, cost_qt_t *&cost,
+                                opt_scanord_t *) {
     st = ST_OK;
     cost = make_cost<cost_qt_t>(st, "remtbl::eval_treecost");
     if (cost)
         cost->card = 0;
 }
 
-void qt_project_t::eval_treecost(status_t &st, qexpinfo_t *qe, int mode, idxinfo_t *idx,
-                                 sql_predlist *keypreds, cost_qt_t *&cost, opt_scanord_t *order) {
+void qt_project_t::eval_treecost(status_t &st, qexpinfo_t *qe, int mode, idxinfo_t *idx, sql_predlist *keypreds,
+                                 cost_qt_t *&cost, opt_scanord_t *order) {
     cost = nullptr;
     st = ST_OK;
     subst_keypreds(qe, keypreds, pelist);
@@ -200,9 +199,8 @@ void qt_project_t::eval_treecost(status_t &st, qexpinfo_t *qe, int mode, idxinfo
                            [&](cost_qt_t *pc) { eval_projcost(st, qe, pc, in, &info); });
 }
 
-void qt_restrict_t::eval_treecost(status_t &st, qexpinfo_t *qe, int mode, idxinfo_t *idx,
-                                  sql_predlist *keypreds, cost_qt_t *&cost,
-                                  opt_scanord_t *order) {
+void qt_restrict_t::eval_treecost(status_t &st, qexpinfo_t *qe, int mode, idxinfo_t *idx, sql_predlist *keypreds,
+                                  cost_qt_t *&cost, opt_scanord_t *order) {
     cost = nullptr;
     st = ST_OK;
     cost_qt_t *in = nullptr;
@@ -229,8 +227,8 @@ void qt_restrict_t::eval_treecost(status_t &st, qexpinfo_t *qe, int mode, idxinf
                                [&](cost_qt_t *rc) { eval_rescost(st, qe, rc, in, &info, this); });
 }
 
-void qt_sort_t::eval_treecost(status_t &st, qexpinfo_t *qe, int mode, idxinfo_t *idx,
-                              sql_predlist *keypreds, cost_qt_t *&cost, opt_scanord_t *order) {
+void qt_sort_t::eval_treecost(status_t &st, qexpinfo_t *qe, int mode, idxinfo_t *idx, sql_predlist *keypreds,
+                              cost_qt_t *&cost, opt_scanord_t *order) {
     cost = nullptr;
     st = ST_OK;
     opt_scanord_t below;
@@ -259,9 +257,9 @@ namespace {
 
 // The two inputs of a union or a join: in mode 2 the one that reads the index's table takes the
 // trial access path and the other is costed as it stands.
-bool two_inputs(status_t &st, qtree_t *node, qexpinfo_t *qe, int mode, idxinfo_t *idx,
-                sql_predlist *keypreds, cost_qt_t *&l, cost_qt_t *&r, opt_scanord_t &lord,
-                opt_scanord_t &rord, int &trial_side, const char *tag) {
+bool two_inputs(status_t &st, qtree_t *node, qexpinfo_t *qe, int mode, idxinfo_t *idx, sql_predlist *keypreds,
+                cost_qt_t *&l, cost_qt_t *&r, opt_scanord_t &lord, opt_scanord_t &rord, int &trial_side,
+                const char *tag) {
     l = r = nullptr;
     st = ST_OK;
     if (!node->left || !node->right) {
@@ -276,11 +274,9 @@ bool two_inputs(status_t &st, qtree_t *node, qexpinfo_t *qe, int mode, idxinfo_t
         rmode = on_left ? 0 : 2;
         trial_side = on_left ? 0 : 1;
     }
-    node->lq()->eval_treecost(st, qe, lmode, lmode == 2 ? idx : nullptr,
-                              lmode == 2 ? keypreds : nullptr, l, &lord);
+    node->lq()->eval_treecost(st, qe, lmode, lmode == 2 ? idx : nullptr, lmode == 2 ? keypreds : nullptr, l, &lord);
     if (st == ST_OK)
-        node->rq()->eval_treecost(st, qe, rmode, rmode == 2 ? idx : nullptr,
-                                  rmode == 2 ? keypreds : nullptr, r, &rord);
+        node->rq()->eval_treecost(st, qe, rmode, rmode == 2 ? idx : nullptr, rmode == 2 ? keypreds : nullptr, r, &rord);
     if (st == ST_OK)
         return true;
     delete l;
@@ -291,8 +287,8 @@ bool two_inputs(status_t &st, qtree_t *node, qexpinfo_t *qe, int mode, idxinfo_t
 
 } // namespace
 
-void qt_union_t::eval_treecost(status_t &st, qexpinfo_t *qe, int mode, idxinfo_t *idx,
-                               sql_predlist *keypreds, cost_qt_t *&cost, opt_scanord_t *order) {
+void qt_union_t::eval_treecost(status_t &st, qexpinfo_t *qe, int mode, idxinfo_t *idx, sql_predlist *keypreds,
+                               cost_qt_t *&cost, opt_scanord_t *order) {
     cost = nullptr;
     cost_qt_t *l, *r;
     opt_scanord_t lord, rord;
@@ -305,8 +301,8 @@ void qt_union_t::eval_treecost(status_t &st, qexpinfo_t *qe, int mode, idxinfo_t
     finish<cost_qt_union_t>(st, "union::eval_treecost", l, r, cost, [](cost_qt_t *) {});
 }
 
-void qt_join_t::eval_treecost(status_t &st, qexpinfo_t *qe, int mode, idxinfo_t *idx,
-                              sql_predlist *keypreds, cost_qt_t *&cost, opt_scanord_t *order) {
+void qt_join_t::eval_treecost(status_t &st, qexpinfo_t *qe, int mode, idxinfo_t *idx, sql_predlist *keypreds,
+                              cost_qt_t *&cost, opt_scanord_t *order) {
     cost = nullptr;
     cost_qt_t *l, *r;
     opt_scanord_t lord, rord;
@@ -332,8 +328,8 @@ void qt_join_t::eval_treecost(status_t &st, qexpinfo_t *qe, int mode, idxinfo_t 
     });
 }
 
-void qt_didx_t::eval_treecost(status_t &st, qexpinfo_t *qe, int mode, idxinfo_t *idx,
-                              sql_predlist *keypreds, cost_qt_t *&cost, opt_scanord_t *order) {
+void qt_didx_t::eval_treecost(status_t &st, qexpinfo_t *qe, int mode, idxinfo_t *idx, sql_predlist *keypreds,
+                              cost_qt_t *&cost, opt_scanord_t *order) {
     cost = nullptr;
     st = ST_OK;
     if (idx && idx->tblno == ttblno) {
@@ -353,9 +349,8 @@ void qt_didx_t::eval_treecost(status_t &st, qexpinfo_t *qe, int mode, idxinfo_t 
     opt_didxrec_t rec;
     rec.kind = b1;
     rec.nkeys = didx ? didx->nkeys : 0;
-    finish<cost_qt_didx_t>(st, "didx::eval_treecost", in, nullptr, cost, [&](cost_qt_t *dc) {
-        eval_didxcost(st, qe, static_cast<cost_qt_didx_t *>(dc), in, &rec);
-    });
+    finish<cost_qt_didx_t>(st, "didx::eval_treecost", in, nullptr, cost,
+                           [&](cost_qt_t *dc) { eval_didxcost(st, qe, static_cast<cost_qt_didx_t *>(dc), in, &rec); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -383,9 +378,7 @@ void qtree_t::get_treecost(status_t &st, qexpinfo_t *qe, cost_qt_t *&cost) {
     opt_uenv(saved);
 }
 
-void qt_didx_t::get_treecost(status_t &st, qexpinfo_t *qe, cost_qt_t *&cost) {
-    qtree_t::get_treecost(st, qe, cost);
-}
+void qt_didx_t::get_treecost(status_t &st, qexpinfo_t *qe, cost_qt_t *&cost) { qtree_t::get_treecost(st, qe, cost); }
 
 void qt_tbl_t::get_treecost(status_t &st, qexpinfo_t *qe, cost_qt_t *&cost) {
     cost_qt_t *own = nullptr;
@@ -404,8 +397,8 @@ void qt_tbl_t::get_treecost(status_t &st, qexpinfo_t *qe, cost_qt_t *&cost) {
 // ---------------------------------------------------------------------------------------------
 // Node evaluators
 
-void eval_tblcost(status_t &st, qt_tbl_t *tbl, qexpinfo_t *qe, int mode, idxinfo_t *idx,
-                  sql_predlist *keypreds, cost_qt_t *&cost) {
+void eval_tblcost(status_t &st, qt_tbl_t *tbl, qexpinfo_t *qe, int mode, idxinfo_t *idx, sql_predlist *keypreds,
+                  cost_qt_t *&cost) {
     cost = nullptr;
     st = ST_OK;
     tblinfo_t *t = qe ? qe->table(tbl->tblno) : nullptr;
@@ -453,8 +446,7 @@ void eval_tblcost(status_t &st, qt_tbl_t *tbl, qexpinfo_t *qe, int mode, idxinfo
     cost = c;
 }
 
-void eval_projcost(status_t &st, qexpinfo_t *qe, cost_qt_t *pc, cost_qt_t *in,
-                   const opt_projinfo_t *info) {
+void eval_projcost(status_t &st, qexpinfo_t *qe, cost_qt_t *pc, cost_qt_t *in, const opt_projinfo_t *info) {
     st = ST_OK;
     // The charged tables live for this evaluation only: off the statement's heap.
     ptr_list_t charged_list(0);
@@ -488,8 +480,7 @@ void eval_projcost(status_t &st, qexpinfo_t *qe, cost_qt_t *pc, cost_qt_t *in,
         pc->cost_ttbl(st);
 }
 
-void eval_rescost(status_t &st, qexpinfo_t *qe, cost_qt_t *rc, cost_qt_t *in, opt_predctx_t *info,
-                  qtree_t *node) {
+void eval_rescost(status_t &st, qexpinfo_t *qe, cost_qt_t *rc, cost_qt_t *in, opt_predctx_t *info, qtree_t *node) {
     st = ST_OK;
     if (!info->pred) {
         rc->cost_eval(st, node, qe, in, nullptr, nullptr);
@@ -502,8 +493,8 @@ void eval_rescost(status_t &st, qexpinfo_t *qe, cost_qt_t *rc, cost_qt_t *in, op
     delete e;
 }
 
-void eval_sortcost(status_t &st, qexpinfo_t *qe, cost_qt_sort_t *sc, cost_qt_t *in,
-                   const opt_sortctx_t *ctx, qt_sort_t *node) {
+void eval_sortcost(status_t &st, qexpinfo_t *qe, cost_qt_sort_t *sc, cost_qt_t *in, const opt_sortctx_t *ctx,
+                   qt_sort_t *node) {
     st = ST_OK;
     const int nkeys = ctx->keys ? ctx->keys->count() : 0;
     if (ctx->ordered && nkeys <= ctx->nkeys) {
@@ -536,9 +527,8 @@ void eval_sortcost(status_t &st, qexpinfo_t *qe, cost_qt_sort_t *sc, cost_qt_t *
     sc->cost_sorteval(st, rssid_t(0), &keys, in);
 }
 
-void eval_joincost(status_t &st, qexpinfo_t *qe, cost_qt_join_t *jc, cost_qt_t *outer,
-                   cost_qt_t *inner, const opt_jrec_t *jrec, const opt_scanord_t *,
-                   const opt_scanord_t *, qt_join_t *node) {
+void eval_joincost(status_t &st, qexpinfo_t *qe, cost_qt_join_t *jc, cost_qt_t *outer, cost_qt_t *inner,
+                   const opt_jrec_t *jrec, const opt_scanord_t *, const opt_scanord_t *, qt_join_t *node) {
     st = ST_OK;
     cost_et_t *pc = nullptr;
     if (jrec->jtype != 8) {
@@ -567,8 +557,7 @@ void eval_joincost(status_t &st, qexpinfo_t *qe, cost_qt_join_t *jc, cost_qt_t *
     delete pc;
 }
 
-void eval_didxcost(status_t &st, qexpinfo_t *, cost_qt_didx_t *dc, cost_qt_t *in,
-                   const opt_didxrec_t *rec) {
+void eval_didxcost(status_t &st, qexpinfo_t *, cost_qt_didx_t *dc, cost_qt_t *in, const opt_didxrec_t *rec) {
     dc->cost_crdxeval(st, in, rec);
 }
 
@@ -632,8 +621,7 @@ void et_pexpr_t::get_fldid(qexpinfo_t *qe, qtree_t *node, int &colid) {
         colid = f->colid.value();
 }
 
-bool cost_print_figures(qtree_t *node, qexpinfo_t *ctx, bool fresh, std::int32_t &cost,
-                        std::int32_t &card) {
+bool cost_print_figures(qtree_t *node, qexpinfo_t *ctx, bool fresh, std::int32_t &cost, std::int32_t &card) {
     cost_qt_t *c = fresh ? new cost_qt_t : nullptr;
     status_t st;
     node->get_treecost(st, ctx, c);

@@ -9,19 +9,14 @@
 namespace {
 
 constexpr int days_before[13] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365};
-constexpr const char *day_names[7] = {"SUNDAY",   "MONDAY", "TUESDAY", "WEDNESDAY",
-                                      "THURSDAY", "FRIDAY", "SATURDAY"};
+constexpr const char *day_names[7] = {"SUNDAY", "MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY"};
 
 constexpr int gregorian_first = -53798; // 14 September 1752
 constexpr int gap_days = 11;            // 3..13 September 1752
 
-bool is_gregorian(int y, int m, int d) {
-    return y > 1752 || (y == 1752 && (m > 9 || (m == 9 && d >= 14)));
-}
+bool is_gregorian(int y, int m, int d) { return y > 1752 || (y == 1752 && (m > 9 || (m == 9 && d >= 14))); }
 
-int day_of_year0(int y, int m, int d) {
-    return days_before[m - 1] + (m > 2 && date_is_leap(y) ? 1 : 0) + d - 1;
-}
+int day_of_year0(int y, int m, int d) { return days_before[m - 1] + (m > 2 && date_is_leap(y) ? 1 : 0) + d - 1; }
 
 // Day number of 1 January of a year: Julian count from year 1 up to 1752, Gregorian count in
 // 400-, 100- and 4-year cycles from 1600 after it.
@@ -47,9 +42,7 @@ int daynum_of(const date_rec_t &d) {
 
 } // namespace
 
-bool date_is_leap(int year) {
-    return year % 4 == 0 && !(year >= 1800 && year % 100 == 0 && year % 400 != 0);
-}
+bool date_is_leap(int year) { return year % 4 == 0 && !(year >= 1800 && year % 100 == 0 && year % 400 != 0); }
 
 int date_month_length(int year, int month) {
     if (month < 1 || month > 12)
@@ -59,9 +52,7 @@ int date_month_length(int year, int month) {
     return days_before[month] - days_before[month - 1];
 }
 
-int date_day_of_year(const date_rec_t *date) {
-    return day_of_year0(date->year, date->month, date->day) + 1;
-}
+int date_day_of_year(const date_rec_t *date) { return day_of_year0(date->year, date->month, date->day) + 1; }
 
 const char *date_day_name(int weekday) { return day_names[weekday]; }
 
@@ -138,8 +129,7 @@ int date_add_months(const date_rec_t *date, int months, date_rec_t *out) {
     int length = date_month_length(y, m);
     if (month_end || d > length)
         d = length;
-    *out = {static_cast<std::int16_t>(y), static_cast<std::uint8_t>(m),
-            static_cast<std::uint8_t>(d)};
+    *out = {static_cast<std::int16_t>(y), static_cast<std::uint8_t>(m), static_cast<std::uint8_t>(d)};
     return ST_OK;
 }
 

@@ -15,12 +15,12 @@
 
 namespace {
 
-const char *const param_names[] = {
-    "SYS_FILE_SPACE", "CACHE_PAGES",   "OPEN_CURSORS",   "SYNCH_LOGGING",
-    "LOCK_ENTRIES",   "NO_OF_ILCKS_PER_TABLE", "NO_OF_ILCKS_PER_PAGE", "ACTIVE_TRANSACTIONS",
-    "CHECKPOINT_INTERVAL", "MAX_TRANS_TIME", "CACHED_STATEMENTS", "SQL_SERVERS",
-    "LCK_WAIT_TIME",  "ROW_LOCKING",   "COST_LIMIT",     "LOGARCHIVE",
-    "DEST_ARCHIVE",   "SQL_BE"};
+const char *const param_names[] = {"SYS_FILE_SPACE",       "CACHE_PAGES",         "OPEN_CURSORS",
+                                   "SYNCH_LOGGING",        "LOCK_ENTRIES",        "NO_OF_ILCKS_PER_TABLE",
+                                   "NO_OF_ILCKS_PER_PAGE", "ACTIVE_TRANSACTIONS", "CHECKPOINT_INTERVAL",
+                                   "MAX_TRANS_TIME",       "CACHED_STATEMENTS",   "SQL_SERVERS",
+                                   "LCK_WAIT_TIME",        "ROW_LOCKING",         "COST_LIMIT",
+                                   "LOGARCHIVE",           "DEST_ARCHIVE",        "SQL_BE"};
 constexpr int param_count = sizeof param_names / sizeof param_names[0];
 std::string param_values[param_count];
 bool param_set[param_count];
@@ -69,8 +69,7 @@ int param_int(const char *name) {
 
 // The value of a sql_conf key, or an empty string when the file or the key is absent.
 bool sql_conf_value(const char *key, std::string &value) {
-    std::string name = collapsed(std::string(conf_root_dir()) + CONF_SEP + "lib" + CONF_SEP +
-                                 "sql_conf");
+    std::string name = collapsed(std::string(conf_root_dir()) + CONF_SEP + "lib" + CONF_SEP + "sql_conf");
     FILE *f = std::fopen(name.c_str(), "r");
     if (!f)
         return false;
@@ -94,9 +93,8 @@ bool yes(const std::string &v) { return v == "Y" || v == "ON"; }
 
 // Items 19..27: the file's answer, or the default when the file or the line is absent.
 int sql_conf_item(int item) {
-    static const char *const keys[] = {"ISQL_AUTOCOMMIT", "ISQL_HISTORY", "ISQL_CMD_LINES",
-                                       "ISQL_PAUSE",      "ISQL_TIME",    "ISQL_REPORT",
-                                       "ISQL_LINESIZE",   "ISQL_PAGESIZE", "ISQL_ECHO"};
+    static const char *const keys[] = {"ISQL_AUTOCOMMIT", "ISQL_HISTORY",  "ISQL_CMD_LINES", "ISQL_PAUSE", "ISQL_TIME",
+                                       "ISQL_REPORT",     "ISQL_LINESIZE", "ISQL_PAGESIZE",  "ISQL_ECHO"};
     static const int defaults[] = {1, 1, 1, 1, 1, 1, 80, 24, 1};
     std::string v;
     if (!sql_conf_value(keys[item - 19], v))
@@ -146,9 +144,7 @@ int put_int(int value, int length, void *area) {
     return 0;
 }
 
-int put_param(int value, int length, void *area) {
-    return value == -1 ? -1 : put_int(value, length, area);
-}
+int put_param(int value, int length, void *area) { return value == -1 ? -1 : put_int(value, length, area); }
 
 int put_ptr(const void *value, int length, void *area) {
     if (length < static_cast<int>(sizeof value))
@@ -267,9 +263,8 @@ int conf_get_item(const char *context, int item, int length, void *area) {
         const char *tune = std::getenv("TUNE_COSTS");
         if (!tune || (tune[0] != 'y' && tune[0] != 'Y'))
             return -1;
-        return put_text(collapsed(std::string(conf_root_dir()) + CONF_SEP + "lib" + CONF_SEP +
-                                  "qre_cost_conf"),
-                        length, area);
+        return put_text(collapsed(std::string(conf_root_dir()) + CONF_SEP + "lib" + CONF_SEP + "qre_cost_conf"), length,
+                        area);
     }
     case 12: return put_param(param_int("MAX_TRANS_TIME"), length, area);
     case 13: return put_param(param_int("HM_TREE_SIZE"), length, area);
@@ -283,16 +278,21 @@ int conf_get_item(const char *context, int item, int length, void *area) {
     case 16: return put_ptr(context, length, area);
     case 17: return put_int(3, length, area);
     case 18: return put_int(0, length, area);
-    case 19: case 20: case 21: case 22: case 23: case 24: case 25: case 26: case 27:
-        return put_int(sql_conf_item(item), length, area);
+    case 19:
+    case 20:
+    case 21:
+    case 22:
+    case 23:
+    case 24:
+    case 25:
+    case 26:
+    case 27: return put_int(sql_conf_item(item), length, area);
     case 28: return put_text(bin_dir(), length, area);
     case 29: return put_text(sub_dir("QRELIB_DIR", "lib"), length, area);
     case 30: return put_text(sub_dir("QREINC_DIR", "include"), length, area);
     case 31: return put_text(conf_tmp_dir(), length, area);
     case 32: return put_text("davavo", length, area);
-    case 33:
-        return put_text(collapsed(std::string(conf_root_dir()) + "lib" + CONF_SEP) + "qre_erro",
-                        length, area);
+    case 33: return put_text(collapsed(std::string(conf_root_dir()) + "lib" + CONF_SEP) + "qre_erro", length, area);
     case 34:
         if (length < 1)
             return ST_CONF_AREA;

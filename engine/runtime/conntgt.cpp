@@ -102,6 +102,4 @@ int conn_target_host(const char *target, char *out, std::size_t size) {
     return 0;
 }
 
-bool conn_target_is_loopback(const char *host) {
-    return host && std::strcmp(host, CONN_LOOPBACK_HOST) == 0;
-}
+bool conn_target_is_loopback(const char *host) { return host && std::strcmp(host, CONN_LOOPBACK_HOST) == 0; }

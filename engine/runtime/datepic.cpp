@@ -29,32 +29,83 @@ struct form_t {
 // Every written form an element is recognised in, longest first so that "MONTH" wins over
 // "MON" and "Y,YYY" over "Y".
 constexpr form_t forms[] = {
-    {"SYYYY", PIC_SYEAR},         {"syyyy", PIC_SYEAR},         {"SSSSS", PIC_SECONDS_OF_DAY},
-    {"sssss", PIC_SECONDS_OF_DAY}, {"MONTH", PIC_MONTH_NAME},    {"Month", PIC_MONTH_NAME},
-    {"month", PIC_MONTH_NAME},    {"Y,YYY", PIC_YEAR_COMMA},    {"y,yyy", PIC_YEAR_COMMA},
-    {"A.D.", PIC_ERA_POINTS},     {"a.d.", PIC_ERA_POINTS},     {"B.C.", PIC_ERA_POINTS},
-    {"b.c.", PIC_ERA_POINTS},     {"A.M.", PIC_MERIDIAN_POINTS}, {"a.m.", PIC_MERIDIAN_POINTS},
-    {"P.M.", PIC_MERIDIAN_POINTS}, {"p.m.", PIC_MERIDIAN_POINTS}, {"HH24", PIC_HOUR},
-    {"hh24", PIC_HOUR},           {"HH12", PIC_HOUR12},         {"hh12", PIC_HOUR12},
-    {"YYYY", PIC_YEAR4},          {"yyyy", PIC_YEAR4},          {"SCC", PIC_SCENTURY},
-    {"scc", PIC_SCENTURY},        {"DAY", PIC_DAY_NAME},        {"Day", PIC_DAY_NAME},
-    {"day", PIC_DAY_NAME},        {"DDD", PIC_DAY_OF_YEAR},     {"ddd", PIC_DAY_OF_YEAR},
-    {"MON", PIC_MONTH_ABBREV},    {"Mon", PIC_MONTH_ABBREV},    {"mon", PIC_MONTH_ABBREV},
-    {"MLS", PIC_MSEC},            {"mls", PIC_MSEC},            {"YYY", PIC_YEAR3},
-    {"yyy", PIC_YEAR3},           {"AD", PIC_ERA},              {"ad", PIC_ERA},
-    {"BC", PIC_ERA},              {"bc", PIC_ERA},              {"AM", PIC_MERIDIAN},
-    {"am", PIC_MERIDIAN},         {"PM", PIC_MERIDIAN},         {"pm", PIC_MERIDIAN},
-    {"CC", PIC_CENTURY},          {"cc", PIC_CENTURY},          {"DD", PIC_DAY},
-    {"dd", PIC_DAY},              {"DY", PIC_DAY_ABBREV},       {"Dy", PIC_DAY_ABBREV},
-    {"dy", PIC_DAY_ABBREV},       {"MM", PIC_MONTH},            {"mm", PIC_MONTH},
-    {"MI", PIC_MINUTE},           {"mi", PIC_MINUTE},           {"TH", PIC_ORDINAL},
-    {"Th", PIC_ORDINAL},          {"th", PIC_ORDINAL},          {"WW", PIC_WEEK_OF_YEAR},
-    {"ww", PIC_WEEK_OF_YEAR},     {"YY", PIC_YEAR2},            {"yy", PIC_YEAR2},
-    {"HH", PIC_HOUR},             {"hh", PIC_HOUR},             {"SS", PIC_SECOND},
-    {"ss", PIC_SECOND},           {"D", PIC_WEEKDAY},           {"d", PIC_WEEKDAY},
-    {"J", PIC_JULIAN},            {"j", PIC_JULIAN},            {"Q", PIC_QUARTER},
-    {"q", PIC_QUARTER},           {"W", PIC_WEEK_OF_MONTH},     {"w", PIC_WEEK_OF_MONTH},
-    {"Y", PIC_YEAR1},             {"y", PIC_YEAR1},
+    {"SYYYY", PIC_SYEAR},
+    {"syyyy", PIC_SYEAR},
+    {"SSSSS", PIC_SECONDS_OF_DAY},
+    {"sssss", PIC_SECONDS_OF_DAY},
+    {"MONTH", PIC_MONTH_NAME},
+    {"Month", PIC_MONTH_NAME},
+    {"month", PIC_MONTH_NAME},
+    {"Y,YYY", PIC_YEAR_COMMA},
+    {"y,yyy", PIC_YEAR_COMMA},
+    {"A.D.", PIC_ERA_POINTS},
+    {"a.d.", PIC_ERA_POINTS},
+    {"B.C.", PIC_ERA_POINTS},
+    {"b.c.", PIC_ERA_POINTS},
+    {"A.M.", PIC_MERIDIAN_POINTS},
+    {"a.m.", PIC_MERIDIAN_POINTS},
+    {"P.M.", PIC_MERIDIAN_POINTS},
+    {"p.m.", PIC_MERIDIAN_POINTS},
+    {"HH24", PIC_HOUR},
+    {"hh24", PIC_HOUR},
+    {"HH12", PIC_HOUR12},
+    {"hh12", PIC_HOUR12},
+    {"YYYY", PIC_YEAR4},
+    {"yyyy", PIC_YEAR4},
+    {"SCC", PIC_SCENTURY},
+    {"scc", PIC_SCENTURY},
+    {"DAY", PIC_DAY_NAME},
+    {"Day", PIC_DAY_NAME},
+    {"day", PIC_DAY_NAME},
+    {"DDD", PIC_DAY_OF_YEAR},
+    {"ddd", PIC_DAY_OF_YEAR},
+    {"MON", PIC_MONTH_ABBREV},
+    {"Mon", PIC_MONTH_ABBREV},
+    {"mon", PIC_MONTH_ABBREV},
+    {"MLS", PIC_MSEC},
+    {"mls", PIC_MSEC},
+    {"YYY", PIC_YEAR3},
+    {"yyy", PIC_YEAR3},
+    {"AD", PIC_ERA},
+    {"ad", PIC_ERA},
+    {"BC", PIC_ERA},
+    {"bc", PIC_ERA},
+    {"AM", PIC_MERIDIAN},
+    {"am", PIC_MERIDIAN},
+    {"PM", PIC_MERIDIAN},
+    {"pm", PIC_MERIDIAN},
+    {"CC", PIC_CENTURY},
+    {"cc", PIC_CENTURY},
+    {"DD", PIC_DAY},
+    {"dd", PIC_DAY},
+    {"DY", PIC_DAY_ABBREV},
+    {"Dy", PIC_DAY_ABBREV},
+    {"dy", PIC_DAY_ABBREV},
+    {"MM", PIC_MONTH},
+    {"mm", PIC_MONTH},
+    {"MI", PIC_MINUTE},
+    {"mi", PIC_MINUTE},
+    {"TH", PIC_ORDINAL},
+    {"Th", PIC_ORDINAL},
+    {"th", PIC_ORDINAL},
+    {"WW", PIC_WEEK_OF_YEAR},
+    {"ww", PIC_WEEK_OF_YEAR},
+    {"YY", PIC_YEAR2},
+    {"yy", PIC_YEAR2},
+    {"HH", PIC_HOUR},
+    {"hh", PIC_HOUR},
+    {"SS", PIC_SECOND},
+    {"ss", PIC_SECOND},
+    {"D", PIC_WEEKDAY},
+    {"d", PIC_WEEKDAY},
+    {"J", PIC_JULIAN},
+    {"j", PIC_JULIAN},
+    {"Q", PIC_QUARTER},
+    {"q", PIC_QUARTER},
+    {"W", PIC_WEEK_OF_MONTH},
+    {"w", PIC_WEEK_OF_MONTH},
+    {"Y", PIC_YEAR1},
+    {"y", PIC_YEAR1},
 };
 
 // The element written at p, or PIC_LITERAL with length 0.
@@ -105,9 +156,8 @@ void set_case(char *text, letter_case lc) {
     }
 }
 
-constexpr const char *month_names[12] = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",
-                                         "MAY",     "JUNE",     "JULY",      "AUGUST",
-                                         "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
+constexpr const char *month_names[12] = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "MAY",      "JUNE",
+                                         "JULY",    "AUGUST",   "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
 
 // What a picture is written for: a date (with its day number and weekday) or a time.
 struct subject_t {
@@ -133,8 +183,7 @@ void ordinal(const char *area, int used, char *out) {
     std::strcpy(out, s);
 }
 
-void date_text(pic_elem e, const char *form, const subject_t &s, const char *area, int used,
-               char *out) {
+void date_text(pic_elem e, const char *form, const subject_t &s, const char *area, int used, char *out) {
     const date_rec_t &d = *s.date;
     int y = d.year;
     switch (e) {
@@ -168,8 +217,7 @@ void date_text(pic_elem e, const char *form, const subject_t &s, const char *are
         break;
     default: *out = 0; break;
     }
-    if (e == PIC_DAY_NAME || e == PIC_DAY_ABBREV || e == PIC_MONTH_ABBREV ||
-        e == PIC_MONTH_NAME || e == PIC_ORDINAL)
+    if (e == PIC_DAY_NAME || e == PIC_DAY_ABBREV || e == PIC_MONTH_ABBREV || e == PIC_MONTH_NAME || e == PIC_ORDINAL)
         set_case(out, case_of(form));
 }
 
@@ -182,9 +230,7 @@ void time_text(pic_elem e, const char *form, const time_rec_t &t, char *out) {
     case PIC_HOUR12: std::sprintf(out, "%02d", t.hour < 12 ? t.hour : t.hour - 12); break;
     case PIC_MINUTE: std::sprintf(out, "%02d", t.minute); break;
     case PIC_SECOND: std::sprintf(out, "%02d", t.second); break;
-    case PIC_SECONDS_OF_DAY:
-        std::sprintf(out, "%05d", t.hour * 3600 + t.minute * 60 + t.second);
-        break;
+    case PIC_SECONDS_OF_DAY: std::sprintf(out, "%05d", t.hour * 3600 + t.minute * 60 + t.second); break;
     case PIC_MSEC: std::sprintf(out, "%03d", t.msec); break;
     default: *out = 0; return;
     }
@@ -385,8 +431,8 @@ int parse_time(const char *text, time_rec_t *time) {
         return ST_TIME_STRING;
     if (part[0] > 23 || part[1] > 59 || part[2] > 59)
         return ST_TIME_VALUE;
-    *time = {static_cast<std::uint8_t>(part[0]), static_cast<std::uint8_t>(part[1]),
-             static_cast<std::uint8_t>(part[2]), 0, static_cast<std::uint16_t>(part[3])};
+    *time = {static_cast<std::uint8_t>(part[0]), static_cast<std::uint8_t>(part[1]), static_cast<std::uint8_t>(part[2]),
+             0, static_cast<std::uint16_t>(part[3])};
     return ST_OK;
 }
 
@@ -506,8 +552,7 @@ int text_to_date(const char *text, date_rec_t *date) {
     int y = 0, m = 0, d = 0;
     if (int st = parse_date(text, &y, &m, &d))
         return st;
-    date_rec_t r{static_cast<std::int16_t>(y), static_cast<std::uint8_t>(m),
-                 static_cast<std::uint8_t>(d)};
+    date_rec_t r{static_cast<std::int16_t>(y), static_cast<std::uint8_t>(m), static_cast<std::uint8_t>(d)};
     int n = 0;
     if (int st = date_to_daynum(&r, &n))
         return st;

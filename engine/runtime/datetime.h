@@ -43,8 +43,8 @@ static_assert(sizeof(date_rec_t) == 4);
 static_assert(sizeof(time_rec_t) == 6);
 static_assert(sizeof(tstamp_rec_t) == 10);
 
-constexpr int DAYNUM_MIN = -693596;  // 1 January 0001
-constexpr int DAYNUM_MAX = 2958464;  // 31 December 9999
+constexpr int DAYNUM_MIN = -693596; // 1 January 0001
+constexpr int DAYNUM_MAX = 2958464; // 31 December 9999
 constexpr int MS_PER_DAY = 86400000;
 
 // A year is a leap year when divisible by 4, except the century years from 1800 on that are

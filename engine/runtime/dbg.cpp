@@ -17,8 +17,8 @@ bool dbg_heap_stats = false;
 namespace {
 
 bool *const flags[ENGINE_DEBUG_FLAGS] = {
-    &dbg_trace, &dbg_treesize, &dbg_internal, &dbg_exec, &dbg_opt, &dbg_remote,
-    &dbg_print_detail, &dbg_ssm_mem, &dbg_heap_items, &dbg_heap_stats,
+    &dbg_trace,  &dbg_treesize,     &dbg_internal, &dbg_exec,       &dbg_opt,
+    &dbg_remote, &dbg_print_detail, &dbg_ssm_mem,  &dbg_heap_items, &dbg_heap_stats,
 };
 
 } // namespace

@@ -32,7 +32,8 @@ class log_file_t {
     std::FILE *opened() const { return file_; }
 
     void close() {
-        if (file_) std::fclose(file_);
+        if (file_)
+            std::fclose(file_);
         file_ = nullptr;
         tried_ = false;
     }
@@ -75,16 +76,19 @@ class trace_buf_t : public std::streambuf {
   protected:
     int overflow(int c) override {
         if (c != traits_type::eof())
-            if (std::FILE *f = trace_log().file()) std::fputc(c, f);
+            if (std::FILE *f = trace_log().file())
+                std::fputc(c, f);
         return traits_type::not_eof(c);
     }
     std::streamsize xsputn(const char *text, std::streamsize n) override {
-        if (std::FILE *f = trace_log().file()) std::fwrite(text, 1, static_cast<std::size_t>(n), f);
+        if (std::FILE *f = trace_log().file())
+            std::fwrite(text, 1, static_cast<std::size_t>(n), f);
         return n;
     }
     // A flush with nothing written makes no log.
     int sync() override {
-        if (std::FILE *f = trace_log().opened()) std::fflush(f);
+        if (std::FILE *f = trace_log().opened())
+            std::fflush(f);
         return 0;
     }
 };
@@ -115,7 +119,8 @@ void elog_tracef(const char *format, ...) {
 
 void elog_errorf(const char *format, ...) {
     std::FILE *f = error_log().file();
-    if (!f) return;
+    if (!f)
+        return;
     std::va_list args;
     va_start(args, format);
     std::vfprintf(f, format, args);
@@ -124,7 +129,8 @@ void elog_errorf(const char *format, ...) {
 }
 
 void elog_set_database(const char *database) {
-    if (log_file_t::database() == (database ? database : "")) return;
+    if (log_file_t::database() == (database ? database : ""))
+        return;
     log_file_t::database() = database ? database : "";
     elog_reset();
 }

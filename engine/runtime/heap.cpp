@@ -15,9 +15,7 @@ namespace {
 constexpr std::size_t ALIGN = 16;
 
 std::size_t align_up(std::size_t n) { return (n + ALIGN - 1) & ~(ALIGN - 1); }
-char *align_up(char *p) {
-    return reinterpret_cast<char *>(align_up(reinterpret_cast<std::uintptr_t>(p)));
-}
+char *align_up(char *p) { return reinterpret_cast<char *>(align_up(reinterpret_cast<std::uintptr_t>(p))); }
 
 #ifdef ZOR_HEAP_SPLIT_DEFAULT
 bool split_default = true;
@@ -88,8 +86,7 @@ void phm_print(const char *block, std::size_t size) {
     elog_tracef("P r i m i t i v e   H e a p  M a n a g e r   S t a t s\n\n");
     elog_tracef("High Mark  Single merges    Double merges   No:Of Big Chunks \n");
     elog_tracef("--------- ---------------  ---------------  ----------------- \n");
-    elog_tracef("%7d   %11d   %11d   %10d \n", s.entries, s.single_merges, s.double_merges,
-                s.os_blocks);
+    elog_tracef("%7d   %11d   %11d   %10d \n", s.entries, s.single_merges, s.double_merges, s.os_blocks);
     elog_tracef(" Chunk Start Addr.  Chunk End Addr. Total free_mem  No:Of Free entries \n");
     elog_tracef(" -----------------  --------------- -------------- ------------------- \n");
     elog_tracef("%10p     %10p    %10zu      %10d\n", static_cast<const void *>(block),
@@ -405,8 +402,8 @@ void hm_print_items(const hm_hdl_t *heap) {
         d->print_item = it;
         d->print_size = it->total;
         d->print_end = reinterpret_cast<char *>(it) + it->total;
-        elog_tracef("%7d   %11p   %11p   %10u  %10u\n", ++n, static_cast<void *>(it),
-                    static_cast<void *>(d->print_end), it->total, it->free_bytes);
+        elog_tracef("%7d   %11p   %11p   %10u  %10u\n", ++n, static_cast<void *>(it), static_cast<void *>(d->print_end),
+                    it->total, it->free_bytes);
     }
     elog_tracef("\n");
     elog_trace().flush();

@@ -86,9 +86,9 @@ class hm_cur_guard_t {
 
 // Runtime process block.
 struct rt_process_t {
-    char module[8];          // "QREUTIL"
-    hm_hdl_t *current;       // current heap
-    std::int32_t stats;      // heap statistics switch
+    char module[8];           // "QREUTIL"
+    hm_hdl_t *current;        // current heap
+    std::int32_t stats;       // heap statistics switch
     std::int32_t dfree_check; // double-free check switch
     std::int32_t param_chunk; // chunk size of parameter heaps
     std::int32_t tree_chunk;  // chunk size of tree heaps
@@ -103,7 +103,7 @@ void *phm_alloc(std::size_t size);
 void phm_free(void *address, std::size_t size);
 
 struct phm_stat_t {
-    int entries;        // entries in use (the high mark)
+    int entries; // entries in use (the high mark)
     int single_merges;
     int double_merges;
     int os_blocks;
@@ -112,5 +112,5 @@ struct phm_stat_t {
 };
 phm_stat_t phm_stat();
 
-constexpr std::size_t PHM_BLOCK = 51200;    // operating-system block size
-constexpr int PHM_ENTRIES = 1024;           // free-table entries
+constexpr std::size_t PHM_BLOCK = 51200; // operating-system block size
+constexpr int PHM_ENTRIES = 1024;        // free-table entries

@@ -12,32 +12,41 @@
 
 namespace {
 
-template <class T> T load(const void *p) {
+template <class T>
+T load(const void *p) {
     T v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
-template <class T> void store(void *p, T v) { std::memcpy(p, &v, sizeof v); }
+template <class T>
+void store(void *p, T v) {
+    std::memcpy(p, &v, sizeof v);
+}
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool is_long_or_unknown(int type) {
-    return type < HOST_TEXT || type > HOST_BIGINT || type == HOST_LVARCHAR ||
-           type == HOST_LVARBINARY;
+    return type < HOST_TEXT || type > HOST_BIGINT || type == HOST_LVARCHAR || type == HOST_LVARBINARY;
 }
 
 // The bytes a source of the type must hold to be read at all: its record, or a binary record's
 // count word. Text is read up to its size.
 int source_record_size(int type) {
     switch (type) {
-    case HOST_NUMERIC: case HOST_MONEY: return 20;
+    case HOST_NUMERIC:
+    case HOST_MONEY: return 20;
     case HOST_SMALLINT: return 2;
-    case HOST_INTEGER: case HOST_REAL: case HOST_DATE: case HOST_BINARY: return 4;
-    case HOST_FLOAT: case HOST_BIGINT: return 8;
+    case HOST_INTEGER:
+    case HOST_REAL:
+    case HOST_DATE:
+    case HOST_BINARY: return 4;
+    case HOST_FLOAT:
+    case HOST_BIGINT: return 8;
     case HOST_TIME: return 6;
     case HOST_TIMESTAMP: return 10;
-    case HOST_TINYINT: case HOST_BIT: return 1;
+    case HOST_TINYINT:
+    case HOST_BIT: return 1;
     default: return 0;
     }
 }
@@ -112,8 +121,7 @@ int read_value(int type, int size, const void *src, bool integer_target, value_t
 
 // ---- integer targets: smallint, integer, tinyint, bit, bigint ----
 
-int to_integer(int src_type, int src_size, const void *src, int dst_type, int dst_size,
-               void *dst) {
+int to_integer(int src_type, int src_size, const void *src, int dst_type, int dst_size, void *dst) {
     value_t v;
     if (int st = read_value(src_type, src_size, src, true, &v))
         return st;
@@ -157,8 +165,7 @@ int to_integer(int src_type, int src_size, const void *src, int dst_type, int ds
 
 // ---- floating targets ----
 
-int to_floating(int src_type, int src_size, const void *src, int dst_type, int dst_size,
-                void *dst) {
+int to_floating(int src_type, int src_size, const void *src, int dst_type, int dst_size, void *dst) {
     int width = dst_type == HOST_FLOAT ? 8 : 4;
     if (src_type == dst_type) {
         if (dst_size < width)
@@ -238,8 +245,7 @@ int binary_text(int src_size, const void *src, int dst_size, char *dst) {
 
 int float_text_status(int st) { return st == -2 ? ST_TEXT_RANGE : st == -1 ? ST_TEXT_CUT : 0; }
 
-int to_text(int src_type, int src_size, const void *src, const char *picture, int dst_size,
-            char *dst) {
+int to_text(int src_type, int src_size, const void *src, const char *picture, int dst_size, char *dst) {
     if (dst_size < 1)
         return ST_OVERFLOW;
     switch (src_type) {
@@ -296,8 +302,7 @@ int to_text(int src_type, int src_size, const void *src, const char *picture, in
 // ---- numeric and money targets ----
 
 int to_numeric(int src_type, int src_size, const void *src, int dst_size, void *dst) {
-    if (src_type == HOST_DATE || src_type == HOST_TIME || src_type == HOST_TIMESTAMP ||
-        src_type == HOST_BINARY)
+    if (src_type == HOST_DATE || src_type == HOST_TIME || src_type == HOST_TIMESTAMP || src_type == HOST_BINARY)
         return ST_INCONSISTENT;
     if (dst_size < static_cast<int>(sizeof(packdec_t)))
         return ST_OVERFLOW;
@@ -324,8 +329,7 @@ int hex_value(char c) {
 // binary record of dst_size bytes.
 int fill_binary(const char *digits, int count, int bits, int dst_size, void *dst) {
     for (int i = 0; i < count; ++i) {
-        int v = bits == 1 ? (digits[i] == '0' || digits[i] == '1' ? digits[i] - '0' : -1)
-                          : hex_value(digits[i]);
+        int v = bits == 1 ? (digits[i] == '0' || digits[i] == '1' ? digits[i] - '0' : -1) : hex_value(digits[i]);
         if (v < 0)
             return ST_INCONSISTENT;
     }
@@ -338,8 +342,7 @@ int fill_binary(const char *digits, int count, int bits, int dst_size, void *dst
     for (int i = 0; i < count; ++i) {
         int from_end = count - 1 - i; // digit position counted from the last digit
         int v = bits == 1 ? digits[i] - '0' : hex_value(digits[i]);
-        out[bytes - 1 - from_end / per_byte] |=
-            static_cast<std::uint8_t>(v << (from_end % per_byte * bits));
+        out[bytes - 1 - from_end / per_byte] |= static_cast<std::uint8_t>(v << (from_end % per_byte * bits));
     }
     store(dst, static_cast<std::int32_t>(bytes));
     return ST_OK;
@@ -357,8 +360,7 @@ int to_binary(int src_type, int src_size, const void *src, int dst_size, void *d
     if (count < 0 || count > src_size - 4 || dst_size < 4)
         return ST_OVERFLOW;
     int n = dst_size - 4 < count ? dst_size - 4 : count;
-    std::memmove(static_cast<char *>(dst) + 4, static_cast<const char *>(src) + 4,
-                 static_cast<std::size_t>(n));
+    std::memmove(static_cast<char *>(dst) + 4, static_cast<const char *>(src) + 4, static_cast<std::size_t>(n));
     store(dst, static_cast<std::int32_t>(n));
     return ST_OK;
 }
@@ -422,7 +424,10 @@ int to_timestamp(int src_type, int src_size, const void *src, int dst_size, void
 
 // ---- comparison ----
 
-template <class T> int sign_of(T a, T b) { return a < b ? -1 : a > b ? 1 : 0; }
+template <class T>
+int sign_of(T a, T b) {
+    return a < b ? -1 : a > b ? 1 : 0;
+}
 
 int compare_floating(double a, double b) {
     bool na = std::isnan(a), nb = std::isnan(b);
@@ -462,15 +467,14 @@ int compare_times(const time_rec_t &a, const time_rec_t &b) {
 
 } // namespace
 
-int host_convert(int src_type, int src_size, const void *src, const char *picture,
-                 int dst_type, int dst_size, void *dst) {
+int host_convert(int src_type, int src_size, const void *src, const char *picture, int dst_type, int dst_size,
+                 void *dst) {
     if (is_long_or_unknown(src_type) || is_long_or_unknown(dst_type))
         return ST_INCONSISTENT;
     if (src_size < source_record_size(src_type))
         return ST_OVERFLOW;
     switch (dst_type) {
-    case HOST_TEXT:
-        return to_text(src_type, src_size, src, picture, dst_size, static_cast<char *>(dst));
+    case HOST_TEXT: return to_text(src_type, src_size, src, picture, dst_size, static_cast<char *>(dst));
     case HOST_NUMERIC:
     case HOST_MONEY: return to_numeric(src_type, src_size, src, dst_size, dst);
     case HOST_SMALLINT:
@@ -487,8 +491,7 @@ int host_convert(int src_type, int src_size, const void *src, const char *pictur
     }
 }
 
-int host_compare(int type, int size_a, const void *a, int size_b, const void *b,
-                 std::int16_t *result) {
+int host_compare(int type, int size_a, const void *a, int size_b, const void *b, std::int16_t *result) {
     int r = 0;
     switch (type) {
     case HOST_TEXT: {

@@ -48,15 +48,14 @@ constexpr int HOST_BINARY_MAX = 904; // bytes of a binary value made from text
 //   -20052    a value outside the target type's range, or a binary record too long
 //   -20232    a text that is no number; -20300 and -20301 a REAL or FLOAT without text form
 //   -20229, -20230, -20233, -20234   dates and times (datepic.h)
-int host_convert(int src_type, int src_size, const void *src, const char *picture,
-                 int dst_type, int dst_size, void *dst);
+int host_convert(int src_type, int src_size, const void *src, const char *picture, int dst_type, int dst_size,
+                 void *dst);
 
 // Compares a with b of one host type into result (-1, 0, 1). Text compares its characters up to
 // the terminator or the size as unsigned bytes, an equal prefix making the longer text greater;
 // binary compares lengths, then bytes; real and float put a value that is no number above the
 // others. Answers 0, or -1 for a type it does not compare (the long types).
-int host_compare(int type, int size_a, const void *a, int size_b, const void *b,
-                 std::int16_t *result);
+int host_compare(int type, int size_a, const void *a, int size_b, const void *b, std::int16_t *result);
 
 // The literal text[0..length): "b" then bits, "x" then hex digits, or hex digits alone. Bits
 // and digits fill the bytes from the last one backwards (an incomplete first byte keeps its high

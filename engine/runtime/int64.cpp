@@ -15,8 +15,7 @@ constexpr double limit = 4611686018427387904.0; // 2^62: the first magnitude a p
 bool fits32(std::int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 
 // The words of b are 64-bit so that a negated INT32_MIN (2^31) can be added.
-int add_words(int64_pair_t &r, std::int64_t ha, std::int64_t la, std::int64_t hb,
-              std::int64_t lb) {
+int add_words(int64_pair_t &r, std::int64_t ha, std::int64_t la, std::int64_t hb, std::int64_t lb) {
     std::int64_t low = la + lb;
     std::int64_t carry = 0;
     if (low > INT32_MAX) {
@@ -69,13 +68,11 @@ int int64_pair_t::to_host(void *host) const {
     return ST_OK;
 }
 
-int int64_pair_t::add(std::int32_t high_a, std::int32_t low_a, std::int32_t high_b,
-                      std::int32_t low_b) {
+int int64_pair_t::add(std::int32_t high_a, std::int32_t low_a, std::int32_t high_b, std::int32_t low_b) {
     return add_words(*this, high_a, low_a, high_b, low_b);
 }
 
-int int64_pair_t::sub(std::int32_t high_a, std::int32_t low_a, std::int32_t high_b,
-                      std::int32_t low_b) {
+int int64_pair_t::sub(std::int32_t high_a, std::int32_t low_a, std::int32_t high_b, std::int32_t low_b) {
     return add_words(*this, high_a, low_a, -std::int64_t{high_b}, -std::int64_t{low_b});
 }
 

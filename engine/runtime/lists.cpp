@@ -246,8 +246,8 @@ void *dls_iter_t::remove() {
 // vec_list
 
 vec_list::vec_list(int item_size, int capacity, int flags, int)
-    : flags_(static_cast<std::uint16_t>(flags)), capacity_(static_cast<std::uint16_t>(capacity)),
-      count_(0), item_size_(static_cast<std::uint16_t>(item_size)), items_(nullptr) {
+    : flags_(static_cast<std::uint16_t>(flags)), capacity_(static_cast<std::uint16_t>(capacity)), count_(0),
+      item_size_(static_cast<std::uint16_t>(item_size)), items_(nullptr) {
     items_ = alloc_items(capacity * item_size);
 }
 
@@ -364,8 +364,7 @@ fld_list_t::fld_list_t(int capacity, int mode)
     set_flags(flags_by_mode("fld_list_t_C", mode, {{1, 5}, {2, 2}, {3, 8}}, flags()));
 }
 
-fld_list_t::fld_list_t(int capacity, int, int mode)
-    : vec_list(sizeof(fld_item_t), capacity, VL_ON_HEAP, mode) {
+fld_list_t::fld_list_t(int capacity, int, int mode) : vec_list(sizeof(fld_item_t), capacity, VL_ON_HEAP, mode) {
     set_flags(flags_by_mode("fld_list_t_C", mode, {{2, 2}}, flags()));
 }
 
@@ -373,8 +372,7 @@ int fld_list_t::vl_compare(const void *a, const void *b) const {
     return static_cast<const fld_item_t *>(a)->fldno - static_cast<const fld_item_t *>(b)->fldno;
 }
 
-status_t fld_list_t::fl_add_fld(int fldno, int len, int type, int prec, int scale, int flag,
-                                int value) {
+status_t fld_list_t::fl_add_fld(int fldno, int len, int type, int prec, int scale, int flag, int value) {
     fld_item_t item{};
     item.fldno = static_cast<std::int16_t>(fldno);
     item.len = static_cast<std::int16_t>(len);
@@ -389,8 +387,7 @@ status_t fld_list_t::fl_add_fld(int fldno, int len, int type, int prec, int scal
 keydesc_t::keydesc_t(int capacity, int value, int mode) : keydesc_t(capacity, 'B', value, mode) {}
 
 keydesc_t::keydesc_t(int capacity, char kind, int value, int mode)
-    : vec_list(sizeof(key_item_t), capacity, 0, mode), value_(static_cast<std::uint8_t>(value)),
-      kind_(kind) {
+    : vec_list(sizeof(key_item_t), capacity, 0, mode), value_(static_cast<std::uint8_t>(value)), kind_(kind) {
     set_flags(flags_by_mode("keydesc_t:ctor", mode, {{3, 9}, {1, 5}}, flags()));
 }
 
@@ -413,9 +410,8 @@ status_t keydesc_t::kd_add_key(int colno, int v1, int v2, int v3, int order) {
 // gc_t
 
 gc_t::gc_t(int entries, int buckets, gc_free_fn free_fn, gc_hash_fn hash_fn, gc_compare_fn compare_fn)
-    : nentries_(static_cast<std::uint16_t>(entries)), nbuckets_(static_cast<std::uint16_t>(buckets)),
-      table_(nullptr), buckets_(nullptr), free_fn_(free_fn), hash_fn_(hash_fn),
-      compare_fn_(compare_fn) {
+    : nentries_(static_cast<std::uint16_t>(entries)), nbuckets_(static_cast<std::uint16_t>(buckets)), table_(nullptr),
+      buckets_(nullptr), free_fn_(free_fn), hash_fn_(hash_fn), compare_fn_(compare_fn) {
     dls_init(&lru_);
     if (nentries_ == 0 || nbuckets_ == 0)
         return;
@@ -510,8 +506,7 @@ const char *ctime_text(std::time_t value) {
     std::tm tm{};
     if (!localtime_r(&value, &tm))
         return buffer;
-    std::snprintf(buffer, sizeof buffer, "%.3s %.3s%3d %.2d:%.2d:%.2d %d\n", days[tm.tm_wday],
-                  months[tm.tm_mon], tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
-                  tm.tm_year + 1900);
+    std::snprintf(buffer, sizeof buffer, "%.3s %.3s%3d %.2d:%.2d:%.2d %d\n", days[tm.tm_wday], months[tm.tm_mon],
+                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_year + 1900);
     return buffer;
 }

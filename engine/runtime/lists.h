@@ -105,8 +105,8 @@ int dls_count_open(const dls_head_t *head, bool (*open)(const void *owner));
 class dls_iter_t {
   public:
     explicit dls_iter_t(dls_head_t *head) : end_(head), cur_(head) {}
-    void *next();  // head to tail
-    void *next2(); // tail to head
+    void *next();   // head to tail
+    void *next2();  // tail to head
     void *remove(); // unlinks the current node, steps back, answers its owner
 
   private:
@@ -193,11 +193,10 @@ struct fld_item_t {
 
 class fld_list_t : public vec_list {
   public:
-    fld_list_t(int capacity, int mode);            // sorted
+    fld_list_t(int capacity, int mode);              // sorted
     fld_list_t(int capacity, int ignored, int mode); // unsorted, on the heap
     int vl_compare(const void *a, const void *b) const override;
-    status_t fl_add_fld(int fldno, int len, int type, int prec, int scale, int flag = 0,
-                        int value = 0);
+    status_t fl_add_fld(int fldno, int len, int type, int prec, int scale, int flag = 0, int value = 0);
 };
 
 struct key_item_t {
@@ -228,7 +227,7 @@ class keydesc_t : public vec_list {
 using gc_free_fn = void (*)(void *object);
 using gc_hash_fn = std::uint16_t (*)(const void *object);
 using gc_compare_fn = int (*)(const void *cached, const void *probe); // 1 on a match
-using gc_keep_fn = bool (*)(const void *object); // true: the entry must not be reused
+using gc_keep_fn = bool (*)(const void *object);                      // true: the entry must not be reused
 
 struct gc_entry_t {
     dls_node_t lru;

@@ -69,8 +69,7 @@ std::size_t str_bounded_copy(char *to, const char *from, std::size_t size) {
     return n;
 }
 
-int ut_qsort(void *items, std::size_t count, std::size_t size,
-             int (*compare)(const void *, const void *)) {
+int ut_qsort(void *items, std::size_t count, std::size_t size, int (*compare)(const void *, const void *)) {
     std::qsort(items, count, size, compare);
     return 1;
 }

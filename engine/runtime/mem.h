@@ -46,8 +46,7 @@ void str_fill_copy(char *to, const char *from, std::size_t size);
 // Copies at most size - 1 characters of from (null: the empty text) and a terminator into to;
 // the bytes after the terminator are left as they are. Answers the characters copied.
 std::size_t str_bounded_copy(char *to, const char *from, std::size_t size);
-int ut_qsort(void *items, std::size_t count, std::size_t size,
-             int (*compare)(const void *, const void *));
+int ut_qsort(void *items, std::size_t count, std::size_t size, int (*compare)(const void *, const void *));
 int ut_fflush(std::FILE *stream);
 int ut_return0(...);
 // Every connection runs as user 0.

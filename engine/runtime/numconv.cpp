@@ -92,8 +92,7 @@ int read_number_text(const char *text, packdec_t *num) {
         i = 1;
     }
     for (; i < d; i += 2)
-        parts.digit[parts.count++] =
-            static_cast<std::uint8_t>((int_digits[i] - '0') * 10 + (int_digits[i + 1] - '0'));
+        parts.digit[parts.count++] = static_cast<std::uint8_t>((int_digits[i] - '0') * 10 + (int_digits[i + 1] - '0'));
     for (int k = 0; k < f; k += 2) {
         int tens = frac_digits[k] - '0';
         int units = k + 1 < f ? frac_digits[k + 1] - '0' : 0;
@@ -176,12 +175,10 @@ void scientific_text(const char *full, int n, char *out) {
     const char *first = p;
     while (*first == '0' || *first == '.')
         ++first;
-    int exponent = first < point ? static_cast<int>(point - first) - 1
-                                 : -static_cast<int>(first - point);
+    int exponent = first < point ? static_cast<int>(point - first) - 1 : -static_cast<int>(first - point);
     char suffix[16] = "";
     if (exponent != 0)
-        std::snprintf(suffix, sizeof suffix, "E%c%02d", exponent > 0 ? '+' : '-',
-                      exponent > 0 ? exponent : -exponent);
+        std::snprintf(suffix, sizeof suffix, "E%c%02d", exponent > 0 ? '+' : '-', exponent > 0 ? exponent : -exponent);
     int room = n - 1 - static_cast<int>(std::strlen(suffix));
     out[used++] = *first;
     out[used++] = '.';
@@ -226,12 +223,8 @@ int num_from_host(int src_type, int src_size, const void *src, packdec_t *num) {
         std::snprintf(text, sizeof text, "%d", v);
         break;
     }
-    case HOST_TINYINT:
-        std::snprintf(text, sizeof text, "%d", *static_cast<const std::int8_t *>(src));
-        break;
-    case HOST_BIT:
-        std::snprintf(text, sizeof text, "%d", *static_cast<const std::uint8_t *>(src));
-        break;
+    case HOST_TINYINT: std::snprintf(text, sizeof text, "%d", *static_cast<const std::int8_t *>(src)); break;
+    case HOST_BIT: std::snprintf(text, sizeof text, "%d", *static_cast<const std::uint8_t *>(src)); break;
     case HOST_INTEGER: {
         std::int32_t v;
         std::memcpy(&v, src, sizeof v);
@@ -293,8 +286,7 @@ int num_to_host(const packdec_t *num, int dst_type, int dst_size, void *dst) {
         std::int64_t v = 0;
         if (int st = num_to_int64(num, &v))
             return st;
-        if (dst_size < (small ? 2 : 4) || v < (small ? INT16_MIN : INT32_MIN) ||
-            v > (small ? INT16_MAX : INT32_MAX))
+        if (dst_size < (small ? 2 : 4) || v < (small ? INT16_MIN : INT32_MIN) || v > (small ? INT16_MAX : INT32_MAX))
             return ST_OVERFLOW;
         if (small) {
             auto s = static_cast<std::int16_t>(v);

@@ -197,8 +197,7 @@ int terminated(std::to_chars_result r, char *area, int size) {
 int sci_text(double value, int precision, char *area, int size) {
     if (size <= 0)
         return -1;
-    return terminated(std::to_chars(area, area + size, value, std::chars_format::scientific, precision),
-                      area, size);
+    return terminated(std::to_chars(area, area + size, value, std::chars_format::scientific, precision), area, size);
 }
 
 int int_text(std::int64_t value, char *area, int size) {
@@ -207,9 +206,7 @@ int int_text(std::int64_t value, char *area, int size) {
     return terminated(std::to_chars(area, area + size, value), area, size);
 }
 
-int real_to_text(float value, int area_size, char *area) {
-    return number_to_text(value, area_size, area, 8, -98, 100);
-}
+int real_to_text(float value, int area_size, char *area) { return number_to_text(value, area_size, area, 8, -98, 100); }
 
 int float_to_text(double value, int area_size, char *area) {
     return number_to_text(value, area_size, area, 16, -998, 1000);

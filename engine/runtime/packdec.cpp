@@ -23,9 +23,7 @@ bool is_negative(const packdec_t &r) { return (r.expo & 0x80) == 0; }
 int exponent_of(const packdec_t &r) { return is_negative(r) ? 63 - r.expo : r.expo - 0xC0; }
 
 // The canonical zero, and the record of all zero bytes (any length below 2) that reads as zero.
-bool is_zero_record(const packdec_t &r) {
-    return r.len < 2 || (r.len == 2 && r.expo == 0xC1 && r.digit[0] == 0);
-}
+bool is_zero_record(const packdec_t &r) { return r.len < 2 || (r.len == 2 && r.expo == 0xC1 && r.digit[0] == 0); }
 
 // Moves digits of 100 or more into the positions above, growing the number at its top.
 void carry(mag_t &m) {
@@ -341,8 +339,7 @@ int num_fit(packdec_t *num, int precision, int scale) {
     // Half a unit of the last kept place, 5 x 10^-(scale + 1), as one base-100 digit.
     packdec_t half = num_zero();
     half.digit[0] = scale % 2 ? 5 : 50;
-    half.expo = static_cast<std::uint8_t>(0xC0 + (scale % 2 ? (-1 - scale) / 2 + 1
-                                                            : (-2 - scale) / 2 + 1));
+    half.expo = static_cast<std::uint8_t>(0xC0 + (scale % 2 ? (-1 - scale) / 2 + 1 : (-2 - scale) / 2 + 1));
     bool negative = is_negative(*num);
     packdec_t x = *num;
     if (negative)

@@ -32,8 +32,8 @@
 
 #include <cstdint>
 
-constexpr int NUM_DIGITS = 16;    // base-100 digits of a record
-constexpr int NUM_MAX_LEN = 17;   // L of a record with all digits used
+constexpr int NUM_DIGITS = 16;  // base-100 digits of a record
+constexpr int NUM_MAX_LEN = 17; // L of a record with all digits used
 constexpr int NUM_EXP_MAX = 63;
 
 struct packdec_t {

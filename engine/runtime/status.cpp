@@ -12,10 +12,9 @@
 
 namespace {
 
-const char *const module_names[] = {"TPL", "INDEX", "PTPL", "LCK", "LOG", "CACHE", "SEG",
-                                    "FILE", "DSL", "EM", "SHM", "TRANS", "UUID", "DTM",
-                                    "SSM", "PSR", "OPT", "XEC", "DDM", "AUTH", "SHD", "VM",
-                                    "COMM", "SNAP", "SM", "COST"};
+const char *const module_names[] = {"TPL", "INDEX", "PTPL",  "LCK",  "LOG",  "CACHE", "SEG", "FILE", "DSL",
+                                    "EM",  "SHM",   "TRANS", "UUID", "DTM",  "SSM",   "PSR", "OPT",  "XEC",
+                                    "DDM", "AUTH",  "SHD",   "VM",   "COMM", "SNAP",  "SM",  "COST"};
 constexpr int module_count = sizeof module_names / sizeof module_names[0];
 
 errtxt_provider_t providers[ERRTXT_SLOTS];
@@ -36,9 +35,8 @@ void status_t::status_line() const {
     if (code == 0)
         return;
     char line[160];
-    std::snprintf(line, sizeof line, ":\t%s - %s error %d errno %d\n",
-                  code < 0 ? "ERROR - " : "STATUS - ", status_module_name(code),
-                  (code < 0 ? -code : code) / 100, errno);
+    std::snprintf(line, sizeof line, ":\t%s - %s error %d errno %d\n", code < 0 ? "ERROR - " : "STATUS - ",
+                  status_module_name(code), (code < 0 ? -code : code) / 100, errno);
     trace_out(0, line);
     trace_flush();
 }

@@ -19,36 +19,59 @@
 // Codes used across the engine.
 constexpr int ST_OK = 0;
 constexpr int ST_NODATA = 100;
-constexpr int ST_INTERNAL = -20000;    // "SQL internal error"
-constexpr int ST_NOMEM = -20001;       // "Memory allocation failure"
-constexpr int ST_SYNTAX = -20003;      // "Syntax error"
-constexpr int ST_USER_NOTFOUND = -20004; // "User not found"
-constexpr int ST_INCONSISTENT = -20008; // "Inconsistent types"
+constexpr int ST_INTERNAL = -20000;       // "SQL internal error"
+constexpr int ST_NOMEM = -20001;          // "Memory allocation failure"
+constexpr int ST_SYNTAX = -20003;         // "Syntax error"
+constexpr int ST_USER_NOTFOUND = -20004;  // "User not found"
+constexpr int ST_INCONSISTENT = -20008;   // "Inconsistent types"
 constexpr int ST_MISSING_PARAMS = -20014; // "Missing input parameters"
-constexpr int ST_NOTIMPL = -20024;     // "Sorry, operation not implemented yet"
-constexpr int ST_OVERFLOW = -20052;    // "Overflow error"
-constexpr int ST_TOO_MANY = -20017;    // "Too many values specified"
-constexpr int ST_TOO_FEW = -20018;     // "Too few values specified"
-constexpr int ST_BAD_ARGS = -20068;    // "Bad arguments"
-constexpr int ST_PRECISION = -20012;   // "Invalid precision"
-constexpr int ST_SCALE = -20013;       // "Invalid scale"
-constexpr int ST_DATE_VALUE = -20229;  // "Invalid date value"
-constexpr int ST_DATE_STRING = -20230; // "Invalid date string"
-constexpr int ST_NUM_VALUE = -20231;   // "Invalid number value "
-constexpr int ST_NUM_STRING = -20232;  // "Invalid number string"
-constexpr int ST_TIME_VALUE = -20233;  // "Invalid time value"
-constexpr int ST_TIME_STRING = -20234; // "Invalid time string"
-constexpr int ST_DIVZERO = -20236;     // "Division by zero attempted."
-constexpr int ST_TEXT_RANGE = -20300;  // REAL or FLOAT text: exponent out of range (22003)
-constexpr int ST_TEXT_CUT = -20301;    // REAL or FLOAT text: any other failure (01004)
-constexpr int ST_CONF_AREA = -40001;   // configuration result area too small
+constexpr int ST_NOTIMPL = -20024;        // "Sorry, operation not implemented yet"
+constexpr int ST_OVERFLOW = -20052;       // "Overflow error"
+constexpr int ST_TOO_MANY = -20017;       // "Too many values specified"
+constexpr int ST_TOO_FEW = -20018;        // "Too few values specified"
+constexpr int ST_BAD_ARGS = -20068;       // "Bad arguments"
+constexpr int ST_PRECISION = -20012;      // "Invalid precision"
+constexpr int ST_SCALE = -20013;          // "Invalid scale"
+constexpr int ST_DATE_VALUE = -20229;     // "Invalid date value"
+constexpr int ST_DATE_STRING = -20230;    // "Invalid date string"
+constexpr int ST_NUM_VALUE = -20231;      // "Invalid number value "
+constexpr int ST_NUM_STRING = -20232;     // "Invalid number string"
+constexpr int ST_TIME_VALUE = -20233;     // "Invalid time value"
+constexpr int ST_TIME_STRING = -20234;    // "Invalid time string"
+constexpr int ST_DIVZERO = -20236;        // "Division by zero attempted."
+constexpr int ST_TEXT_RANGE = -20300;     // REAL or FLOAT text: exponent out of range (22003)
+constexpr int ST_TEXT_CUT = -20301;       // REAL or FLOAT text: any other failure (01004)
+constexpr int ST_CONF_AREA = -40001;      // configuration result area too small
 
 // Module numbers passed to err_trace.
 enum eng_module : int {
     MOD_NONE = -1,
-    MOD_TPL = 0, MOD_INDEX, MOD_PTPL, MOD_LCK, MOD_LOG, MOD_CACHE, MOD_SEG, MOD_FILE, MOD_DSL,
-    MOD_EM, MOD_SHM, MOD_TRANS, MOD_UUID, MOD_DTM, MOD_SSM, MOD_PSR, MOD_OPT, MOD_XEC, MOD_DDM,
-    MOD_AUTH, MOD_SHD, MOD_VM, MOD_COMM, MOD_SNAP, MOD_SM, MOD_COST
+    MOD_TPL = 0,
+    MOD_INDEX,
+    MOD_PTPL,
+    MOD_LCK,
+    MOD_LOG,
+    MOD_CACHE,
+    MOD_SEG,
+    MOD_FILE,
+    MOD_DSL,
+    MOD_EM,
+    MOD_SHM,
+    MOD_TRANS,
+    MOD_UUID,
+    MOD_DTM,
+    MOD_SSM,
+    MOD_PSR,
+    MOD_OPT,
+    MOD_XEC,
+    MOD_DDM,
+    MOD_AUTH,
+    MOD_SHD,
+    MOD_VM,
+    MOD_COMM,
+    MOD_SNAP,
+    MOD_SM,
+    MOD_COST
 };
 
 // Name of the module that a code belongs to: |code| / 100 indexes the module table,

@@ -145,11 +145,11 @@ class rss_hdl_t : public eng_obj_t {
     virtual ~rss_hdl_t() {}
     // A table. With bit 0 of kind set, a temporary table of columns (keys and key values are
     // not read): 0 and its storage id in *id. A permanent table cannot be created: -20024.
-    virtual status_t tpl_add_table(rssid_t space, int pctfree, int kind, const fld_list_t *columns,
-                                   const char *name, int word, rssid_t *id, const keydesc_t *keys,
-                                   const fldl_val_t *key_values, int word2) = 0;
-    virtual status_t tpl_alter_table(rssid_t id, rssid_t table_id, int operation, int columns,
-                                     const char *name, const fld_list_t *items) = 0;
+    virtual status_t tpl_add_table(rssid_t space, int pctfree, int kind, const fld_list_t *columns, const char *name,
+                                   int word, rssid_t *id, const keydesc_t *keys, const fldl_val_t *key_values,
+                                   int word2) = 0;
+    virtual status_t tpl_alter_table(rssid_t id, rssid_t table_id, int operation, int columns, const char *name,
+                                     const fld_list_t *items) = 0;
     // Drops the temporary table id (second is the null id of the caller's pair); 0. Other
     // tables cannot be dropped: -20024.
     virtual status_t tpl_drop_table(rssid_t second, rssid_t id) = 0;
@@ -165,19 +165,18 @@ class rss_hdl_t : public eng_obj_t {
     virtual status_t idx_hdl_ctor(int context, rssid_t id, int index_id, int word, idx_hdl_t **out) = 0;
     // An index scan of search kind (0 =, 1 >, 2 >=, 3 <=, 4 <, 6 every entry, 7 the last
     // entry) positioned by the first count key values.
-    virtual status_t ix_scanhdl_ctor(int context, rssid_t id, int index_id, int kind,
-                                     std::int16_t count, const fldl_val_t *keys, int flag,
-                                     int word, int lock, ix_scanhdl_t **out) = 0;
+    virtual status_t ix_scanhdl_ctor(int context, rssid_t id, int index_id, int kind, std::int16_t count,
+                                     const fldl_val_t *keys, int flag, int word, int lock, ix_scanhdl_t **out) = 0;
     // A new row id with all fields 0; E_OUTOFMEMORY when it cannot be allocated.
     virtual status_t tid_hdl_ctor(tid_hdl_t **out) = 0;
     // An index of temporary table id on the key columns of keys (method keys->kind(), "H" or
     // "B"), filled from the table's rows; its id in *index_id. Others: -20024.
-    virtual status_t create_index(rssid_t segment, rssid_t id, const keydesc_t *keys,
-                                  const idxdesc_t *descriptor, std::int16_t *index_id) = 0;
+    virtual status_t create_index(rssid_t segment, rssid_t id, const keydesc_t *keys, const idxdesc_t *descriptor,
+                                  std::int16_t *index_id) = 0;
     virtual status_t drop_index(rssid_t segment, rssid_t id, int index_id) = 0;
     // Capabilities of an index method (see sm_query_flag).
-    virtual status_t rss_get_idxmethods(const int *kind, const char *method, int *length,
-                                        unsigned char *buffer, int *count) = 0;
+    virtual status_t rss_get_idxmethods(const int *kind, const char *method, int *length, unsigned char *buffer,
+                                        int *count) = 0;
 };
 
 bool sm_query_flag(rss_hdl_t *rss, char method, int kind);
@@ -235,9 +234,9 @@ class idx_hdl_t : public eng_obj_t {
     virtual status_t ix_insert(const fldl_val_t *keys, const tid_hdl_t *tid) = 0;
     virtual status_t ix_append(const fldl_val_t *keys, const tid_hdl_t *tid) = 0;
     virtual status_t ix_delete(const fldl_val_t *keys, const tid_hdl_t *tid) = 0;
-    virtual status_t ix_getcostinfo(int kind, double *figure) = 0;                     // -20024
+    virtual status_t ix_getcostinfo(int kind, double *figure) = 0;                            // -20024
     virtual status_t ix_getkeysel(const fldl_val_t *keys, int kind, double *selectivity) = 0; // -20024
-    virtual status_t ix_getnentries(int *count) = 0;                                   // -20024
+    virtual status_t ix_getnentries(int *count) = 0;                                          // -20024
 };
 
 class ix_scanhdl_t : public eng_obj_t {
@@ -247,9 +246,7 @@ class ix_scanhdl_t : public eng_obj_t {
     virtual status_t ix_scan_fetch(int kind, const fldl_val_t *keys, fldl_val_t *fields, tid_hdl_t *tid) = 0;
     // Positions the scan anew, as a new scan of index index_id of table id with these arguments
     // of ix_scanhdl_ctor would be; false when it cannot (the caller then makes a new scan).
-    virtual bool ix_scan_reposition(rssid_t, int, int, std::int16_t, const fldl_val_t *) {
-        return false;
-    }
+    virtual bool ix_scan_reposition(rssid_t, int, int, std::int16_t, const fldl_val_t *) { return false; }
     virtual status_t ix_scan_lck_demote_row(int mode) = 0; // 0
     virtual status_t ix_scan_lck_unlock_row() = 0;         // 0
 };

@@ -31,10 +31,11 @@ class tid_hdl_t : public eng_obj_t {
     tid_hdl_t(int a, int b, int c, int d) { set(a, b, c, d); }
     virtual ~tid_hdl_t() = default;
 
-    void copy(const tid_hdl_t &other) { part0_ = other.part0_, part1_ = other.part1_, part2_ = other.part2_, part3_ = other.part3_; }
+    void copy(const tid_hdl_t &other) {
+        part0_ = other.part0_, part1_ = other.part1_, part2_ = other.part2_, part3_ = other.part3_;
+    }
     bool equal(const tid_hdl_t &other) const {
-        return part0_ == other.part0_ && part1_ == other.part1_ && part2_ == other.part2_ &&
-               part3_ == other.part3_;
+        return part0_ == other.part0_ && part1_ == other.part1_ && part2_ == other.part2_ && part3_ == other.part3_;
     }
     bool not_equal(const tid_hdl_t &other) const { return !equal(other); }
 
@@ -65,9 +66,7 @@ class tid_hdl_t : public eng_obj_t {
         return ST_OK;
     }
 
-    void set(int a, int b, int c, int d) {
-        part0_ = static_cast<std::int16_t>(a), part1_ = b, part2_ = c, part3_ = d;
-    }
+    void set(int a, int b, int c, int d) { part0_ = static_cast<std::int16_t>(a), part1_ = b, part2_ = c, part3_ = d; }
     int part(int i) const { return i == 0 ? part0_ : i == 1 ? part1_ : i == 2 ? part2_ : part3_; }
 
   private:

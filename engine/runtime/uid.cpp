@@ -46,6 +46,6 @@ void uid_print(const qre_uid_t *id, const char *caption) {
         elog_tracef("%s", caption);
     std::uint32_t word;
     std::memcpy(&word, id->rest + 6, sizeof word);
-    elog_tracef("[%08x.%04x,%x:%08x]\n", id->tick, id->pid,
-                static_cast<int>(static_cast<signed char>(id->rest[2])), word);
+    elog_tracef("[%08x.%04x,%x:%08x]\n", id->tick, id->pid, static_cast<int>(static_cast<signed char>(id->rest[2])),
+                word);
 }

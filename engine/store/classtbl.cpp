@@ -45,8 +45,7 @@ class class_reader_t {
     status_t read_rest(std::span<const sm_field_t> fields);
 
   private:
-    status_t build_plan(mm_table_t &table, std::span<const sm_field_t> fields,
-                        std::vector<plan_node_t> &plan);
+    status_t build_plan(mm_table_t &table, std::span<const sm_field_t> fields, std::vector<plan_node_t> &plan);
     status_t plan_column(mm_column_t &column, plan_node_t *node);
     status_t plan_member(IZMetaMember *member, plan_node_t *node);
     status_t plan_attribute(IZMetaMember *member, BSTR name, plan_node_t *node);
@@ -63,14 +62,14 @@ class class_reader_t {
     bool planned_ = false, rest_planned_ = false;
     bool by_dispatch_ = false; // the plan reads properties
     std::vector<plan_node_t> plan_, rest_plan_;
-    unsigned row_ = 0; // counts the rows read
+    unsigned row_ = 0;                  // counts the rows read
     std::vector<accessor_t> accessors_; // the last one is always empty
     bool sets_found_ = false;
     IZPersistManager *persist_ = nullptr;
     ZObjectId id_ = 0;
-    com_ptr<IUnknown> object_;     // of the current row, asked once
-    com_ptr<IDispatch> dispatch_;  // likewise
-    VARIANT variant_{};            // a property's value: VT_EMPTY between reads
+    com_ptr<IUnknown> object_;    // of the current row, asked once
+    com_ptr<IDispatch> dispatch_; // likewise
+    VARIANT variant_{};           // a property's value: VT_EMPTY between reads
 };
 
 IUnknown *class_reader_t::object() {
@@ -87,8 +86,7 @@ IDispatch *class_reader_t::dispatch() {
 
 status_t class_reader_t::read(int pos, ZObjectId id, std::span<const sm_field_t> fields) {
     MetadataManager *mm = MetadataManager::get();
-    if (!mm || !mm->persist || pos < 0 || pos >= mm->table_count() ||
-        !mm->tables[static_cast<std::size_t>(pos)].cls)
+    if (!mm || !mm->persist || pos < 0 || pos >= mm->table_count() || !mm->tables[static_cast<std::size_t>(pos)].cls)
         return SM_END_OF_SCAN;
     persist_ = mm->persist.get();
     id_ = id;
@@ -96,8 +94,8 @@ status_t class_reader_t::read(int pos, ZObjectId id, std::span<const sm_field_t>
     object_.reset();
     dispatch_.reset();
     if (pos != pos_) { // a row of another table than the plans'
-        pos_ = pos, planned_ = rest_planned_ = by_dispatch_ = false, plan_.clear(),
-        rest_plan_.clear(), accessors_.clear(), sets_found_ = false;
+        pos_ = pos, planned_ = rest_planned_ = by_dispatch_ = false, plan_.clear(), rest_plan_.clear(),
+        accessors_.clear(), sets_found_ = false;
     }
     if (!row_exists())
         return SM_END_OF_SCAN; // no object bears that id
@@ -114,9 +112,7 @@ status_t class_reader_t::read(int pos, ZObjectId id, std::span<const sm_field_t>
 // The row's object is asked for in the form its first part reads first: as IDispatch when
 // that part reads properties, else as IUnknown; a row asks for IUnknown only when it binds an
 // attribute set.
-bool class_reader_t::row_exists() {
-    return by_dispatch_ ? dispatch() != nullptr : object() != nullptr;
-}
+bool class_reader_t::row_exists() { return by_dispatch_ ? dispatch() != nullptr : object() != nullptr; }
 
 status_t class_reader_t::read_rest(std::span<const sm_field_t> fields) {
     MetadataManager *mm = MetadataManager::get();
@@ -176,9 +172,7 @@ status_t class_reader_t::plan_member(IZMetaMember *member, plan_node_t *node) {
         return hr;
     BOOL dynamic = 0;
     hr = member->IsDynamic(&dynamic);
-    status_t st = FAILED(hr) ? status_t(hr)
-                  : dynamic  ? plan_attribute(member, name, node)
-                             : plan_property(name, node);
+    status_t st = FAILED(hr) ? status_t(hr) : dynamic ? plan_attribute(member, name, node) : plan_property(name, node);
     SysFreeString(name);
     return st;
 }
@@ -301,8 +295,8 @@ status_t class_reader_t::read_property(DISPID dispid, data_t *value) {
     DISPPARAMS none{nullptr, nullptr, 0, 0};
     EXCEPINFO exception{};
     UINT bad_argument = 0;
-    HRESULT hr = object->Invoke(dispid, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYGET,
-                                &none, &variant_, &exception, &bad_argument);
+    HRESULT hr = object->Invoke(dispid, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYGET, &none, &variant_,
+                                &exception, &bad_argument);
     if (FAILED(hr))
         return hr;
     status_t st = mm_set_variant(value, variant_, persist_);

@@ -21,28 +21,31 @@ namespace {
 MetadataManager *singleton = nullptr;
 
 // The system tables in the order they are entered: {string resource number, column count}.
-constexpr struct { int id; int columns; } system_tables[] = {
-    {SYS_TBLSPACES, 2}, {SYS_TABLES, 13}, {SYS_COLUMNS, 9}, {SYS_INDEXES, 12},
+constexpr struct {
+    int id;
+    int columns;
+} system_tables[] = {
+    {SYS_TBLSPACES, 2}, {SYS_TABLES, 13},  {SYS_COLUMNS, 9},   {SYS_INDEXES, 12},
     {SYS_TABAUTH, 11},  {SYS_SYNONYMS, 7}, {SYS_CALCTABLE, 1}, {SYS_DATATYPES, 13},
 };
 
 // The driver's string table.
 constexpr win32_string_resource driver_strings[] = {
-    {SYS_TBLSPACES, u"systblspaces"}, {SYS_TABLES, u"systables"}, {SYS_COLUMNS, u"syscolumns"},
-    {SYS_INDEXES, u"sysindexes"},     {SYS_DBAUTH, u"sysdbauth"}, {SYS_TABAUTH, u"systabauth"},
-    {SYS_COLAUTH, u"syscolauth"},     {SYS_SYNONYMS, u"syssynonyms"},
-    {SYS_CALCTABLE, u"syscalctable"}, {SYS_DATATYPES, u"sysdatatypes"},
+    {SYS_TBLSPACES, u"systblspaces"}, {SYS_TABLES, u"systables"},     {SYS_COLUMNS, u"syscolumns"},
+    {SYS_INDEXES, u"sysindexes"},     {SYS_DBAUTH, u"sysdbauth"},     {SYS_TABAUTH, u"systabauth"},
+    {SYS_COLAUTH, u"syscolauth"},     {SYS_SYNONYMS, u"syssynonyms"}, {SYS_CALCTABLE, u"syscalctable"},
+    {SYS_DATATYPES, u"sysdatatypes"},
 };
 
 // The tables of the engine's catalog, which the dictionary reads and writes under these names:
 // no class may take one of them.
 constexpr const char16_t *catalog_names[] = {
-    u"sysclustercol", u"sysclusters", u"syscolauth", u"syscolstat", u"syscolumns",
-    u"sysdatatypes", u"sysdatestat", u"sysdbauth", u"sysdbbackup", u"sysdblinks", u"sysdbsyncpt",
-    u"sysfloatstat", u"sysidxstat", u"sysindexes", u"sysintstat", u"syslogfiles", u"sysmoneystat",
-    u"sysnumstat", u"sysprocedures", u"sysprocolumns", u"sysrealstat", u"syssmintstat",
-    u"syssynonyms", u"systabauth", u"systables", u"systblspaces", u"systblstat", u"systimestat",
-    u"systinyintstat", u"systsfiles", u"sysusers", u"sysvarcharstat", u"sysviews",
+    u"sysclustercol", u"sysclusters",    u"syscolauth",  u"syscolstat",   u"syscolumns",     u"sysdatatypes",
+    u"sysdatestat",   u"sysdbauth",      u"sysdbbackup", u"sysdblinks",   u"sysdbsyncpt",    u"sysfloatstat",
+    u"sysidxstat",    u"sysindexes",     u"sysintstat",  u"syslogfiles",  u"sysmoneystat",   u"sysnumstat",
+    u"sysprocedures", u"sysprocolumns",  u"sysrealstat", u"syssmintstat", u"syssynonyms",    u"systabauth",
+    u"systables",     u"systblspaces",   u"systblstat",  u"systimestat",  u"systinyintstat", u"systsfiles",
+    u"sysusers",      u"sysvarcharstat", u"sysviews",
 };
 
 // A BSTR in the process code page for messages.
@@ -126,7 +129,8 @@ status_t set_object_id(data_t *value, IUnknown *object, IZPersistManager *persis
     return mm_set_int(value, id);
 }
 
-template <class T> T read_as(const void *p) {
+template <class T>
+T read_as(const void *p) {
     T v;
     std::memcpy(&v, p, sizeof v);
     return v;
@@ -224,8 +228,7 @@ HRESULT MetadataManager::check_class(const mm_table_t &entry, const std::string 
 // The running application's active document; without an application, the document chosen in
 // the file dialog, opened by the application that answers then.
 HRESULT MetadataManager::find_document(com_ptr<IUnknown> *document) {
-    auto app = com_ptr<IZApplication>::adopt(
-        static_cast<IZApplication *>(ZGetApplicationObject(IID_IZApplication)));
+    auto app = com_ptr<IZApplication>::adopt(static_cast<IZApplication *>(ZGetApplicationObject(IID_IZApplication)));
     if (app)
         return app->GetActiveDocument(document->put());
     return open_chosen_document(document);
@@ -244,8 +247,7 @@ HRESULT MetadataManager::open_chosen_document(com_ptr<IUnknown> *document) {
     dialog.Flags = OFN_HIDEREADONLY | OFN_NONETWORKBUTTON;
     BOOL chosen = GetOpenFileNameW(&dialog);
 
-    auto app = com_ptr<IZApplication>::adopt(
-        static_cast<IZApplication *>(ZGetApplicationObject(IID_IZApplication)));
+    auto app = com_ptr<IZApplication>::adopt(static_cast<IZApplication *>(ZGetApplicationObject(IID_IZApplication)));
     if (!app)
         return CO_E_APPNOTFOUND;
     application = app;
@@ -383,17 +385,19 @@ HRESULT MetadataManager::add_system_tables() {
 
 // Before the first entry whose name compares greater ignoring case.
 void MetadataManager::insert_table(mm_table_t entry) {
-    auto at = std::upper_bound(tables.begin(), tables.end(), entry,
-                               [](const mm_table_t &a, const mm_table_t &b) {
-                                   return ole_stricmp(a.name.c_str(), b.name.c_str()) < 0;
-                               });
+    auto at = std::upper_bound(tables.begin(), tables.end(), entry, [](const mm_table_t &a, const mm_table_t &b) {
+        return ole_stricmp(a.name.c_str(), b.name.c_str()) < 0;
+    });
     tables.insert(at, std::move(entry));
 }
 
 // ---- The index list ----
 
 void MetadataManager::build_indexes() {
-    struct { int id; const char16_t *name, *table, *column; } const built_in[] = {
+    struct {
+        int id;
+        const char16_t *name, *table, *column;
+    } const built_in[] = {
         {1, u"syscolidx", u"syscolumns", u"tbl"},
         {2, u"sysidxidx", u"sysindexes", u"tbl"},
         {0, u"systblidx", u"systables", u"tbl"},
@@ -443,12 +447,18 @@ int MetadataManager::position_of(int table_id) const {
 
 const char *mm_sql_type(VARTYPE type) {
     switch (type) {
-    case VT_I2: case VT_BOOL: return "smallint";
-    case VT_I4: case VT_DISPATCH: case VT_UNKNOWN: case VT_UI4: case VT_INT: return "integer";
+    case VT_I2:
+    case VT_BOOL: return "smallint";
+    case VT_I4:
+    case VT_DISPATCH:
+    case VT_UNKNOWN:
+    case VT_UI4:
+    case VT_INT: return "integer";
     case VT_R4: return "real";
     case VT_R8: return "float";
     case VT_DATE: return "timestamp";
-    case VT_BSTR: case VT_PTR: return "varchar";
+    case VT_BSTR:
+    case VT_PTR: return "varchar";
     case VT_UI1: return "tinyint";
     case VT_VOID: return "varbinary";
     default: return nullptr;
@@ -457,11 +467,18 @@ const char *mm_sql_type(VARTYPE type) {
 
 int mm_type_width(VARTYPE type) {
     switch (type) {
-    case VT_I2: case VT_BOOL: return 2;
-    case VT_I4: case VT_DISPATCH: case VT_UNKNOWN: case VT_UI4: case VT_INT: case VT_R4:
+    case VT_I2:
+    case VT_BOOL: return 2;
+    case VT_I4:
+    case VT_DISPATCH:
+    case VT_UNKNOWN:
+    case VT_UI4:
+    case VT_INT:
+    case VT_R4:
     case VT_DATE: return 4;
     case VT_R8: return 8;
-    case VT_BSTR: case VT_PTR: return 255;
+    case VT_BSTR:
+    case VT_PTR: return 255;
     case VT_UI1: return 1;
     case VT_VOID: return 0;
     default: return -1;
@@ -475,8 +492,7 @@ void mm_id_set_t::assign(std::vector<ZObjectId> ids) {
     for (ZObjectId id : ids)
         most = std::max(most, id);
     const std::size_t words = static_cast<std::size_t>(most) / 64 + 1;
-    if (std::all_of(ids.begin(), ids.end(), [](ZObjectId id) { return id >= 0; }) &&
-        words <= ids.size()) {
+    if (std::all_of(ids.begin(), ids.end(), [](ZObjectId id) { return id >= 0; }) && words <= ids.size()) {
         bits_.assign(words, 0);
         for (ZObjectId id : ids)
             bits_[static_cast<std::size_t>(id) / 64] |= std::uint64_t{1} << (id % 64);
@@ -493,9 +509,7 @@ bool mm_id_set_t::contains(ZObjectId id) const {
     return id >= 0 && at < bits_.size() && (bits_[at] >> (id % 64) & 1) != 0;
 }
 
-status_t mm_set_int(data_t *value, std::int32_t number) {
-    return value->host_to_data(&number, HOST_INTEGER, 4);
-}
+status_t mm_set_int(data_t *value, std::int32_t number) { return value->host_to_data(&number, HOST_INTEGER, 4); }
 
 status_t mm_set_text(data_t *value, const std::string &text) {
     return value->host_to_data(text.c_str(), HOST_TEXT, static_cast<int>(text.size()));
@@ -538,12 +552,16 @@ status_t mm_set_value(data_t *value, VARTYPE type, const void *p, IZPersistManag
         return ST_OK;
     }
     switch (type) {
-    case VT_I2: case VT_BOOL: {
+    case VT_I2:
+    case VT_BOOL: {
         auto v = read_as<std::int16_t>(p);
         return value->host_to_data(&v, HOST_SMALLINT, 2);
     }
-    case VT_I4: case VT_UI4: case VT_INT: return mm_set_int(value, read_as<std::int32_t>(p));
-    case VT_DISPATCH: case VT_UNKNOWN: return set_object_id(value, read_as<IUnknown *>(p), persist);
+    case VT_I4:
+    case VT_UI4:
+    case VT_INT: return mm_set_int(value, read_as<std::int32_t>(p));
+    case VT_DISPATCH:
+    case VT_UNKNOWN: return set_object_id(value, read_as<IUnknown *>(p), persist);
     case VT_R4: {
         auto v = read_as<float>(p);
         return value->host_to_data(&v, HOST_REAL, 4);
@@ -566,7 +584,8 @@ status_t mm_set_value(data_t *value, VARTYPE type, const void *p, IZPersistManag
 
 status_t mm_set_variant(data_t *value, const VARIANT &v, IZPersistManager *persist) {
     switch (v.vt) {
-    case VT_EMPTY: case VT_NULL: value->set_null(); return ST_OK;
+    case VT_EMPTY:
+    case VT_NULL: value->set_null(); return ST_OK;
     case VT_BSTR: return mm_set_value(value, VT_BSTR, v.bstrVal, persist);
     case VT_PTR: return mm_set_value(value, VT_PTR, v.byref, persist);
     default: return mm_set_value(value, v.vt, &v.iVal, persist);
@@ -587,6 +606,4 @@ status_t mm_key_text(const data_t *value, std::u16string *text) {
     return ST_OK;
 }
 
-void mm_register_strings() {
-    win32_set_string_table(drv_module_handle(), driver_strings, std::size(driver_strings));
-}
+void mm_register_strings() { win32_set_string_table(drv_module_handle(), driver_strings, std::size(driver_strings)); }

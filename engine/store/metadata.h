@@ -32,9 +32,18 @@
 class data_t;
 
 // The system tables (table id = storage id = string resource number).
-enum : int { SYS_TBLSPACES = 0, SYS_TABLES = 1, SYS_COLUMNS = 2, SYS_INDEXES = 3, SYS_DBAUTH = 4,
-             SYS_TABAUTH = 5, SYS_COLAUTH = 6, SYS_SYNONYMS = 8, SYS_CALCTABLE = 9,
-             SYS_DATATYPES = 10 };
+enum : int {
+    SYS_TBLSPACES = 0,
+    SYS_TABLES = 1,
+    SYS_COLUMNS = 2,
+    SYS_INDEXES = 3,
+    SYS_DBAUTH = 4,
+    SYS_TABAUTH = 5,
+    SYS_COLAUTH = 6,
+    SYS_SYNONYMS = 8,
+    SYS_CALCTABLE = 9,
+    SYS_DATATYPES = 10
+};
 
 // A missing system table name in the driver's string table.
 constexpr HRESULT MM_E_NOSTRING = com_code(0xC0000715);

@@ -26,8 +26,8 @@ class rss_impl_t final : public rss_hdl_t {
   public:
     explicit rss_impl_t(sm_hdl_t *manager) : manager_(manager) {}
 
-    status_t tpl_add_table(rssid_t, int, int kind, const fld_list_t *columns, const char *name, int,
-                           rssid_t *id, const keydesc_t *, const fldl_val_t *, int) override;
+    status_t tpl_add_table(rssid_t, int, int kind, const fld_list_t *columns, const char *name, int, rssid_t *id,
+                           const keydesc_t *, const fldl_val_t *, int) override;
     status_t tpl_alter_table(rssid_t, rssid_t, int, int, const char *, const fld_list_t *) override {
         return sm_not_implemented(MOD_TPL, "tpl_alter_table");
     }
@@ -42,8 +42,8 @@ class rss_impl_t final : public rss_hdl_t {
     status_t tpl_hdl_ctor(int, rssid_t id, tpl_hdl_t **out) override;
     status_t tpl_scanhdl_ctor(int, rssid_t id, int, tpl_scanhdl_t **out) override;
     status_t idx_hdl_ctor(int, rssid_t id, int index_id, int, idx_hdl_t **out) override;
-    status_t ix_scanhdl_ctor(int, rssid_t id, int index_id, int kind, std::int16_t count,
-                             const fldl_val_t *keys, int, int, int, ix_scanhdl_t **out) override;
+    status_t ix_scanhdl_ctor(int, rssid_t id, int index_id, int kind, std::int16_t count, const fldl_val_t *keys, int,
+                             int, int, ix_scanhdl_t **out) override;
     status_t tid_hdl_ctor(tid_hdl_t **out) override {
         *out = new tid_hdl_t;
         return *out ? status_t(ST_OK) : status_t(SM_E_OUTOFMEMORY);
@@ -59,8 +59,8 @@ class rss_impl_t final : public rss_hdl_t {
             return temp->drop_index(id, index_id);
         return sm_not_implemented(MOD_INDEX, "drop_index");
     }
-    status_t rss_get_idxmethods(const int *kind, const char *method, int *length,
-                                unsigned char *buffer, int *count) override;
+    status_t rss_get_idxmethods(const int *kind, const char *method, int *length, unsigned char *buffer,
+                                int *count) override;
 
   private:
     // A handle made without a manager reaches the temporary tables of the process's one.
@@ -79,15 +79,14 @@ class rss_impl_t final : public rss_hdl_t {
 };
 
 // Temporary tables are made; a permanent table cannot be.
-status_t rss_impl_t::tpl_add_table(rssid_t, int, int kind, const fld_list_t *columns,
-                                   const char *name, int, rssid_t *id, const keydesc_t *,
-                                   const fldl_val_t *, int) {
+status_t rss_impl_t::tpl_add_table(rssid_t, int, int kind, const fld_list_t *columns, const char *name, int,
+                                   rssid_t *id, const keydesc_t *, const fldl_val_t *, int) {
     bool temporary = kind & 1;
     if (temporary && temp())
         return temp()->create(columns, name, id);
     char text[80];
-    std::snprintf(text, sizeof text, "%s table %s not yet implemented",
-                  temporary ? "temporary" : "permanent", name ? name : "");
+    std::snprintf(text, sizeof text, "%s table %s not yet implemented", temporary ? "temporary" : "permanent",
+                  name ? name : "");
     err_trace(MOD_TPL, "tpl_add_table", text);
     return ST_NOTIMPL;
 }
@@ -147,8 +146,8 @@ status_t rss_impl_t::ix_scanhdl_ctor(int, rssid_t id, int index_id, int kind, st
     return ST_OK;
 }
 
-status_t rss_impl_t::rss_get_idxmethods(const int *kind, const char *method, int *length,
-                                        unsigned char *buffer, int *count) {
+status_t rss_impl_t::rss_get_idxmethods(const int *kind, const char *method, int *length, unsigned char *buffer,
+                                        int *count) {
     static const unsigned char btree_kinds[] = {0, 1, 2, 3, 4, 6, 7};
     const bool btree = method && *method == 'B';
     auto answer = [&](const unsigned char *bytes, int n) {
@@ -167,9 +166,14 @@ status_t rss_impl_t::rss_get_idxmethods(const int *kind, const char *method, int
         else
             answer(btree_kinds, 1);
         break;
-    case 5: case 7: case 8: flag(true); break;
+    case 5:
+    case 7:
+    case 8: flag(true); break;
     case 6: flag(btree); break;
-    case 0: case 1: case 3: case 4: flag(false); break;
+    case 0:
+    case 1:
+    case 3:
+    case 4: flag(false); break;
     default: break;
     }
     return ST_OK;
@@ -188,9 +192,7 @@ status_t tpl_hdl_t::tpl_fetch_key(rssid_t, std::int32_t, fldl_val_t *, tid_hdl_t
 
 bool sm_keyed_by_oid(rssid_t table) { return range_of(table) == ID_CLASS; }
 
-status_t tpl_scanhdl_t::tpl_scan_fetch_rest(fldl_val_t *) {
-    return sm_not_implemented(MOD_TPL, "tpl_scan_fetch_rest");
-}
+status_t tpl_scanhdl_t::tpl_scan_fetch_rest(fldl_val_t *) { return sm_not_implemented(MOD_TPL, "tpl_scan_fetch_rest"); }
 
 bool sm_rows_in_parts(rssid_t table) { return range_of(table) == ID_CLASS; }
 

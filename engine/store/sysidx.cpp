@@ -129,7 +129,11 @@ void sys_index_scan_t::advance(int kind) {
         if (table_ == SYS_COLUMNS && ++column_ < column_count())
             state_ = ST_OK;
         break;
-    case 1: case 2: case 3: case 4: case 6:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 6:
         if (table_ == SYS_COLUMNS) {
             if (++column_ >= column_count())
                 ++position_, column_ = 0;
@@ -144,8 +148,7 @@ void sys_index_scan_t::advance(int kind) {
     }
 }
 
-status_t sys_index_scan_t::ix_scan_fetch(int kind, const fldl_val_t *, fldl_val_t *fields,
-                                         tid_hdl_t *tid) {
+status_t sys_index_scan_t::ix_scan_fetch(int kind, const fldl_val_t *, fldl_val_t *fields, tid_hdl_t *tid) {
     if (state_ != ST_OK)
         return SM_END_OF_INDEX;
     sys_row_t row;

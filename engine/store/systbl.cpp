@@ -32,42 +32,82 @@ struct column_template_t {
 // Columns of the system tables in table order, column 0 of every class table (entry 54), then
 // the columns of syscalctable and sysdatatypes.
 constexpr column_template_t templates[69] = {
-    {"id", VT_I4, false, 4}, {"tsname", VT_BSTR, false, 32},
+    {"id", VT_I4, false, 4},
+    {"tsname", VT_BSTR, false, 32},
     // systables
-    {"id", VT_I4, false, 4}, {"tbl", VT_BSTR, false, 32}, {"creator", VT_BSTR, false, 32},
-    {"owner", VT_BSTR, false, 32}, {"tbltype", VT_BSTR, false, 1}, {"tblpctfree", VT_I4, false, 4},
-    {"segid", VT_I4, false, 4}, {"has_pcnstrs", VT_BSTR, false, 1}, {"has_fcnstrs", VT_BSTR, false, 1},
-    {"has_ccnstrs", VT_BSTR, false, 1}, {"has_ucnstrs", VT_BSTR, false, 1},
-    {"tbl_status", VT_BSTR, false, 1}, {"rssid", VT_I4, false, 4},
+    {"id", VT_I4, false, 4},
+    {"tbl", VT_BSTR, false, 32},
+    {"creator", VT_BSTR, false, 32},
+    {"owner", VT_BSTR, false, 32},
+    {"tbltype", VT_BSTR, false, 1},
+    {"tblpctfree", VT_I4, false, 4},
+    {"segid", VT_I4, false, 4},
+    {"has_pcnstrs", VT_BSTR, false, 1},
+    {"has_fcnstrs", VT_BSTR, false, 1},
+    {"has_ccnstrs", VT_BSTR, false, 1},
+    {"has_ucnstrs", VT_BSTR, false, 1},
+    {"tbl_status", VT_BSTR, false, 1},
+    {"rssid", VT_I4, false, 4},
     // syscolumns
-    {"id", VT_I4, false, 4}, {"col", VT_BSTR, false, 32}, {"tbl", VT_BSTR, false, 32},
-    {"owner", VT_BSTR, false, 32}, {"coltype", VT_BSTR, false, 10}, {"width", VT_I4, false, 4},
-    {"scale", VT_I4, true, 4}, {"nullflag", VT_BSTR, false, 1}, {"dflt_value", VT_BSTR, true, 250},
+    {"id", VT_I4, false, 4},
+    {"col", VT_BSTR, false, 32},
+    {"tbl", VT_BSTR, false, 32},
+    {"owner", VT_BSTR, false, 32},
+    {"coltype", VT_BSTR, false, 10},
+    {"width", VT_I4, false, 4},
+    {"scale", VT_I4, true, 4},
+    {"nullflag", VT_BSTR, false, 1},
+    {"dflt_value", VT_BSTR, true, 250},
     // sysindexes
-    {"id", VT_I4, false, 4}, {"idxsegid", VT_I4, false, 4}, {"idxname", VT_BSTR, false, 32},
-    {"idxowner", VT_BSTR, false, 32}, {"tbl", VT_BSTR, false, 32}, {"tblowner", VT_BSTR, false, 32},
-    {"colname", VT_BSTR, false, 32}, {"idxtype", VT_BSTR, false, 1}, {"idxorder", VT_BSTR, false, 1},
-    {"idxcompress", VT_BSTR, false, 1}, {"idxmethod", VT_BSTR, false, 1}, {"idxseq", VT_I4, false, 4},
+    {"id", VT_I4, false, 4},
+    {"idxsegid", VT_I4, false, 4},
+    {"idxname", VT_BSTR, false, 32},
+    {"idxowner", VT_BSTR, false, 32},
+    {"tbl", VT_BSTR, false, 32},
+    {"tblowner", VT_BSTR, false, 32},
+    {"colname", VT_BSTR, false, 32},
+    {"idxtype", VT_BSTR, false, 1},
+    {"idxorder", VT_BSTR, false, 1},
+    {"idxcompress", VT_BSTR, false, 1},
+    {"idxmethod", VT_BSTR, false, 1},
+    {"idxseq", VT_I4, false, 4},
     // systabauth
-    {"grantor", VT_BSTR, false, 32}, {"grantee", VT_BSTR, false, 32}, {"tblowner", VT_BSTR, false, 32},
-    {"tbl", VT_BSTR, false, 32}, {"ins", VT_BSTR, false, 1}, {"del", VT_BSTR, false, 1},
-    {"upd", VT_BSTR, false, 1}, {"sel", VT_BSTR, false, 1}, {"ndx", VT_BSTR, false, 1},
-    {"alt", VT_BSTR, false, 1}, {"ref", VT_BSTR, false, 1},
+    {"grantor", VT_BSTR, false, 32},
+    {"grantee", VT_BSTR, false, 32},
+    {"tblowner", VT_BSTR, false, 32},
+    {"tbl", VT_BSTR, false, 32},
+    {"ins", VT_BSTR, false, 1},
+    {"del", VT_BSTR, false, 1},
+    {"upd", VT_BSTR, false, 1},
+    {"sel", VT_BSTR, false, 1},
+    {"ndx", VT_BSTR, false, 1},
+    {"alt", VT_BSTR, false, 1},
+    {"ref", VT_BSTR, false, 1},
     // syssynonyms
-    {"sname", VT_BSTR, false, 32}, {"sowner", VT_BSTR, false, 32}, {"screator", VT_BSTR, false, 32},
-    {"stbl", VT_BSTR, false, 32}, {"stblowner", VT_BSTR, false, 32}, {"ispublic", VT_I2, false, 2},
+    {"sname", VT_BSTR, false, 32},
+    {"sowner", VT_BSTR, false, 32},
+    {"screator", VT_BSTR, false, 32},
+    {"stbl", VT_BSTR, false, 32},
+    {"stblowner", VT_BSTR, false, 32},
+    {"ispublic", VT_I2, false, 2},
     {"sremdb", VT_BSTR, false, 32},
     // column 0 of a class table
     {"oid", VT_I4, false, 4},
     // syscalctable
     {"id", VT_I4, false, 4},
     // sysdatatypes
-    {"typename", VT_BSTR, false, 32}, {"datatype", VT_I2, false, 2},
-    {"typeprecision", VT_I4, false, 4}, {"literalprefix", VT_BSTR, true, 32},
-    {"literalsuffix", VT_BSTR, true, 32}, {"createparams", VT_BSTR, true, 32},
-    {"nullable", VT_I2, false, 2}, {"casesensitive", VT_I2, false, 2},
-    {"searchable", VT_I2, false, 2}, {"unsignedattr", VT_I2, true, 2},
-    {"odbcmoney", VT_I2, false, 2}, {"autoincr", VT_I2, true, 2},
+    {"typename", VT_BSTR, false, 32},
+    {"datatype", VT_I2, false, 2},
+    {"typeprecision", VT_I4, false, 4},
+    {"literalprefix", VT_BSTR, true, 32},
+    {"literalsuffix", VT_BSTR, true, 32},
+    {"createparams", VT_BSTR, true, 32},
+    {"nullable", VT_I2, false, 2},
+    {"casesensitive", VT_I2, false, 2},
+    {"searchable", VT_I2, false, 2},
+    {"unsignedattr", VT_I2, true, 2},
+    {"odbcmoney", VT_I2, false, 2},
+    {"autoincr", VT_I2, true, 2},
     {"localtypename", VT_BSTR, true, 32},
 };
 
@@ -147,13 +187,17 @@ status_t fill_tables(const mm_table_t &t, int column, data_t *value) {
     switch (column) {
     case 0: return mm_set_int(value, t.id);
     case 1: return mm_set_text(value, t.text);
-    case 2: case 3: return set_text(value, sys_schema);
+    case 2:
+    case 3: return set_text(value, sys_schema);
     // The engine's own catalog tables are system tables ("S"), as the dictionary's built-in
     // rows and the driver's table types have them; the document's classes are tables ("T").
     case 4: return set_text(value, t.cls ? "T" : "S");
     case 5: return mm_set_int(value, 20);
     case 6: return mm_set_int(value, 0);
-    case 7: case 8: case 9: case 10: return set_text(value, "N");
+    case 7:
+    case 8:
+    case 9:
+    case 10: return set_text(value, "N");
     case 11: return set_text(value, "Y");
     case 12: return mm_set_int(value, 0);
     default: return ST_OK;
@@ -176,8 +220,8 @@ HRESULT column_facts(const mm_table_t &t, int k, column_facts_t *facts) {
                                : nullptr;
     if (!member) {
         const column_template_t &tpl = template_of(t.id, k);
-        *facts = {t.cls ? t.columns[static_cast<std::size_t>(k)].number : k, tpl.name, tpl.type,
-                  tpl.length, tpl.nullable};
+        *facts = {t.cls ? t.columns[static_cast<std::size_t>(k)].number : k, tpl.name, tpl.type, tpl.length,
+                  tpl.nullable};
         return S_OK;
     }
     BSTR name = nullptr;
@@ -239,7 +283,8 @@ status_t fill_indexes(const mm_index_t &x, int column, data_t *value) {
     case 0: return mm_set_int(value, x.id);
     case 1: return mm_set_int(value, 0);
     case 2: return mm_set_text(value, x.name_text);
-    case 3: case 5: return set_text(value, sys_schema);
+    case 3:
+    case 5: return set_text(value, sys_schema);
     case 4: return mm_set_text(value, x.table_text);
     case 6: return mm_set_text(value, x.column_text);
     case 7: return set_text(value, "U");
@@ -253,11 +298,17 @@ status_t fill_indexes(const mm_index_t &x, int column, data_t *value) {
 
 status_t fill_tabauth(const mm_table_t &t, int column, data_t *value) {
     switch (column) {
-    case 0: case 2: return set_text(value, sys_schema);
+    case 0:
+    case 2: return set_text(value, sys_schema);
     case 1: return set_text(value, "public");
     case 3: return mm_set_text(value, t.text);
     case 7: return set_text(value, "y");
-    case 4: case 5: case 6: case 8: case 9: case 10: return set_text(value, " ");
+    case 4:
+    case 5:
+    case 6:
+    case 8:
+    case 9:
+    case 10: return set_text(value, " ");
     default: return ST_OK;
     }
 }
@@ -338,9 +389,11 @@ bool sys_scan_t::advance() {
     const MetadataManager *mm = MetadataManager::get();
     int tables = mm ? mm->table_count() : 0;
     switch (table_) {
-    case SYS_TBLSPACES: case SYS_CALCTABLE: return ++position_ < 1;
+    case SYS_TBLSPACES:
+    case SYS_CALCTABLE: return ++position_ < 1;
     case SYS_DATATYPES: return ++position_ < DATATYPE_ROWS;
-    case SYS_TABLES: case SYS_TABAUTH: return ++position_ < tables;
+    case SYS_TABLES:
+    case SYS_TABAUTH: return ++position_ < tables;
     case SYS_INDEXES: return ++position_ < (mm ? mm->index_count() : 0);
     case SYS_COLUMNS:
         if (position_ == -1 && tables > 0)
@@ -405,14 +458,17 @@ bool sys_row_at(int table, int position, int column, sys_row_t *row) {
     const MetadataManager *mm = MetadataManager::get();
     *row = {table, nullptr, nullptr, column, position};
     switch (table) {
-    case SYS_TBLSPACES: case SYS_CALCTABLE: return position == 0;
+    case SYS_TBLSPACES:
+    case SYS_CALCTABLE: return position == 0;
     case SYS_DATATYPES: return position >= 0 && position < DATATYPE_ROWS;
     case SYS_INDEXES:
         if (!mm || position < 0 || position >= mm->index_count())
             return false;
         row->index = &mm->indexes[static_cast<std::size_t>(position)];
         return true;
-    case SYS_TABLES: case SYS_COLUMNS: case SYS_TABAUTH:
+    case SYS_TABLES:
+    case SYS_COLUMNS:
+    case SYS_TABAUTH:
         if (!mm || position < 0 || position >= mm->table_count())
             return false;
         row->entry = &mm->tables[static_cast<std::size_t>(position)];
@@ -446,9 +502,7 @@ status_t ro_table_t::tpl_update(const tid_hdl_t *, const fldl_val_t *) {
     return sm_not_implemented(module_, "tpl_update");
 }
 
-status_t ro_table_t::tpl_sort(const keydesc_t *, const fldl_val_t *) {
-    return sm_not_implemented(module_, "tpl_sort");
-}
+status_t ro_table_t::tpl_sort(const keydesc_t *, const fldl_val_t *) { return sm_not_implemented(module_, "tpl_sort"); }
 
 status_t ro_table_t::tpl_getsortcost(int, const keydesc_t *, double *) { return ST_NOTIMPL; }
 status_t ro_table_t::tpl_getcostinfo(int, int *) { return ST_NOTIMPL; }

@@ -36,7 +36,10 @@ struct key_part_t {
     bool descending;
 };
 
-template <class T> bool is_exactly(const data_t &v) { return typeid(v) == typeid(T); }
+template <class T>
+bool is_exactly(const data_t &v) {
+    return typeid(v) == typeid(T);
+}
 
 // A value of a number type as the double it compares as; false for other types, NaN and the
 // infinities (whose comparisons are not an order), which sort as values. Asked on every probe:
@@ -47,7 +50,11 @@ bool number_key(const data_t *v, double *out) {
         return true;
     }
     switch (v->type()) {
-    case DT_TINYINT: case DT_SMALLINT: case DT_INTEGER: case DT_REAL: case DT_FLOAT: break;
+    case DT_TINYINT:
+    case DT_SMALLINT:
+    case DT_INTEGER:
+    case DT_REAL:
+    case DT_FLOAT: break;
     default: return false;
     }
     return v->get_double(out, sizeof *out) == ST_OK && std::isfinite(*out);
@@ -282,8 +289,7 @@ class tmp_table_t {
     status_t drop_index(int index_id);
     tmp_index_t *index(int index_id);
     // Replaces *found by the row numbers of the entries that qualify (its storage is reused).
-    void search(const tmp_index_t &index, int kind, std::span<const sm_field_t> probe,
-                std::vector<int> *found) const;
+    void search(const tmp_index_t &index, int kind, std::span<const sm_field_t> probe, std::vector<int> *found) const;
     void index_add(tmp_index_t &index, int row);
     void index_remove(tmp_index_t &index, int row);
 
@@ -306,7 +312,8 @@ class tmp_table_t {
 
   private:
     int column_of(int fldno) const {
-        if (fldno >= 0 && static_cast<std::size_t>(fldno) < fldnos.size() && fldnos[static_cast<std::size_t>(fldno)] == fldno)
+        if (fldno >= 0 && static_cast<std::size_t>(fldno) < fldnos.size() &&
+            fldnos[static_cast<std::size_t>(fldno)] == fldno)
             return fldno; // the usual numbering
         for (std::size_t i = 0; i < fldnos.size(); ++i)
             if (fldnos[i] == fldno)
@@ -316,13 +323,11 @@ class tmp_table_t {
     status_t key_parts(const keydesc_t *keys, std::vector<key_part_t> *parts) const;
     // Order of two rows by the key parts, then by row number.
     int row_order(const std::vector<key_part_t> &keys, int a, int b) const;
-    int probe_order(const std::vector<key_part_t> &keys, int row,
-                    std::span<const sm_field_t> probe) const;
+    int probe_order(const std::vector<key_part_t> &keys, int row, std::span<const sm_field_t> probe) const;
     // A row's value of a column as a number key: NaN for NULL; false when it is no number.
     bool row_number(int row, int column, double *out) const;
     bool index_by_number(tmp_index_t &index);
-    bool search_by_number(const tmp_index_t &index, int kind, const data_t *probe,
-                          std::vector<int> *found) const;
+    bool search_by_number(const tmp_index_t &index, int kind, const data_t *probe, std::vector<int> *found) const;
     int rows() const { return static_cast<int>(live_.size()); }
     tmp_cell_t *cells_of(int row) { return cells_.data() + static_cast<std::size_t>(row) * fldnos.size(); }
     const tmp_cell_t *cells_of(int row) const { return cells_.data() + static_cast<std::size_t>(row) * fldnos.size(); }
@@ -369,7 +374,7 @@ class tmp_table_t {
     std::size_t dead_texts_ = 0;    // bytes of texts_ that no cell holds
     std::vector<char> live_;        // by row number
     std::size_t deleted_ = 0;       // rows deleted
-    std::vector<int> order_; // the scan order
+    std::vector<int> order_;        // the scan order
     std::vector<tmp_index_t> indexes_;
     int next_index_ = 1;
 };
@@ -495,9 +500,7 @@ status_t tmp_table_t::update(int row, std::span<const sm_field_t> values) {
 
 status_t tmp_table_t::fill_value(const tmp_cell_t &c, data_t &to) const {
     switch (c.kind) {
-    case tmp_cell_t::ABSENT:
-        to.set_null();
-        return ST_OK;
+    case tmp_cell_t::ABSENT: to.set_null(); return ST_OK;
     case tmp_cell_t::NUL:
         if (!to.data_can_convert(c.aux))
             return ST_INCONSISTENT;
@@ -552,7 +555,8 @@ int tmp_table_t::cell_order(const tmp_cell_t &a, const tmp_cell_t &b) const {
         return a_null == b_null ? 0 : a_null ? -1 : 1;
     if (a.kind == b.kind)
         switch (a.kind) {
-        case tmp_cell_t::I16: case tmp_cell_t::I32: return sign_of(a.i, b.i);
+        case tmp_cell_t::I16:
+        case tmp_cell_t::I32: return sign_of(a.i, b.i);
         case tmp_cell_t::F64: return float_order(a.d, b.d);
         case tmp_cell_t::TEXT: return sign_of(text_order(text_of(a), a.text.size, text_of(b), b.text.size), 0);
         case tmp_cell_t::TID: return rowid_order(a, b);
@@ -580,7 +584,10 @@ int tmp_table_t::cell_order(const tmp_cell_t &a, const data_t *b) const {
 // ---- Keys, sorting and indexes ----
 
 status_t tmp_table_t::key_parts(const keydesc_t *keys, std::vector<key_part_t> *parts) const {
-    struct positioned { int position; key_part_t part; };
+    struct positioned {
+        int position;
+        key_part_t part;
+    };
     std::vector<positioned> found;
     for (int i = 0; keys && i < keys->count(); ++i) {
         const auto *item = static_cast<const key_item_t *>((*keys)[i]);
@@ -607,8 +614,7 @@ int tmp_table_t::row_order(const std::vector<key_part_t> &keys, int a, int b) co
     return (a > b) - (a < b);
 }
 
-int tmp_table_t::probe_order(const std::vector<key_part_t> &keys, int row,
-                             std::span<const sm_field_t> probe) const {
+int tmp_table_t::probe_order(const std::vector<key_part_t> &keys, int row, std::span<const sm_field_t> probe) const {
     const tmp_cell_t *cells = cells_of(row);
     std::size_t n = std::min(keys.size(), probe.size());
     for (std::size_t i = 0; i < n; ++i) {
@@ -663,8 +669,10 @@ bool tmp_table_t::sort_by_number(const key_part_t &key) {
 bool tmp_table_t::row_number(int row, int column, double *out) const {
     const tmp_cell_t &c = cell(row, column);
     switch (c.kind) {
-    case tmp_cell_t::ABSENT: case tmp_cell_t::NUL: *out = NAN; return true;
-    case tmp_cell_t::I16: case tmp_cell_t::I32: *out = c.i; return true;
+    case tmp_cell_t::ABSENT:
+    case tmp_cell_t::NUL: *out = NAN; return true;
+    case tmp_cell_t::I16:
+    case tmp_cell_t::I32: *out = c.i; return true;
     case tmp_cell_t::F64: *out = c.d; return std::isfinite(c.d);
     case tmp_cell_t::COPY: return c.copy->is_null() ? (*out = NAN, true) : number_key(c.copy, out);
     default: return false; // texts and row ids
@@ -721,9 +729,8 @@ bool tmp_table_t::index_by_number(tmp_index_t &index) {
     const bool descending = index.keys[0].descending;
     for (keyed_t &k : keyed)
         k.key = order_key(k.key, descending);
-    std::sort(keyed.begin(), keyed.end(), [](const keyed_t &a, const keyed_t &b) {
-        return a.key < b.key || (a.key == b.key && a.row < b.row);
-    });
+    std::sort(keyed.begin(), keyed.end(),
+              [](const keyed_t &a, const keyed_t &b) { return a.key < b.key || (a.key == b.key && a.row < b.row); });
     index_changed(index);
     index.entries.clear();
     index.numbers.clear();
@@ -949,8 +956,7 @@ class tmp_index_hdl_t final : public idx_hdl_t {
 // reuses the scan's storage: a probe per outer row of a join allocates nothing.
 class tmp_index_scan_t final : public ix_scanhdl_t {
   public:
-    tmp_index_scan_t(table_ptr table, int index_id)
-        : table_(std::move(table)), index_id_(index_id) {}
+    tmp_index_scan_t(table_ptr table, int index_id) : table_(std::move(table)), index_id_(index_id) {}
 
     // The entries of the search kind from the first count key values (all of them when count
     // is 0 or more than they are); false for a dropped table or index, or a kind no index takes.
@@ -964,8 +970,7 @@ class tmp_index_scan_t final : public ix_scanhdl_t {
         at_ = 0;
         return true;
     }
-    bool ix_scan_reposition(rssid_t id, int index_id, int kind, std::int16_t count,
-                            const fldl_val_t *keys) override {
+    bool ix_scan_reposition(rssid_t id, int index_id, int kind, std::int16_t count, const fldl_val_t *keys) override {
         if (id.value() != table_->id || index_id != index_id_)
             return false;
         fv_items(keys, &keys_);
@@ -1072,8 +1077,8 @@ status_t tmp_store_t::index_handle(rssid_t id, int index_id, idx_hdl_t **out) {
     return ST_OK;
 }
 
-status_t tmp_store_t::index_scan(rssid_t id, int index_id, int kind, int count,
-                                 std::span<const sm_field_t> keys, ix_scanhdl_t **out) {
+status_t tmp_store_t::index_scan(rssid_t id, int index_id, int kind, int count, std::span<const sm_field_t> keys,
+                                 ix_scanhdl_t **out) {
     *out = nullptr;
     table_ptr table = find(id);
     if (!table)

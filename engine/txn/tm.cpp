@@ -31,9 +31,7 @@ void delete_segments(dls_head_t *list) {
 }
 
 // The key of an owner's segments: the two fields uid_same compares.
-std::uint64_t owner_key(const qre_uid_t &owner) {
-    return static_cast<std::uint64_t>(owner.tick) << 16 | owner.pid;
-}
+std::uint64_t owner_key(const qre_uid_t &owner) { return static_cast<std::uint64_t>(owner.tick) << 16 | owner.pid; }
 
 // The owner's segments in the record, or null when it has none.
 std::vector<tds_t *> *owned(tm_rec_t *rec, const qre_uid_t &owner) {
@@ -159,9 +157,7 @@ status_t tm_t::tm_set_isolation(int level) {
 
 int tm_t::tm_get_isolation() { return strans_ ? strans_->tr_get_isolation() : 0; }
 
-status_t tm_t::tm_stmt_stamp(int *word) {
-    return strans_ ? strans_->tr_stmt_stamp(word, 0) : status_t(ST_NOMEM);
-}
+status_t tm_t::tm_stmt_stamp(int *word) { return strans_ ? strans_->tr_stmt_stamp(word, 0) : status_t(ST_NOMEM); }
 
 void tm_t::tm_cursor_stamp(int *word) {
     if (strans_)

@@ -60,10 +60,10 @@ using tm_routine_t = void (*)(void *data, int length);
 // A connection's transaction handle, 71 words: the session layer keeps one per connection and
 // each transaction request carries a copy.
 struct tmhdl_t {
-    qre_uid_t transid;       // the open transaction, zero when none
-    qre_uid_t nextid;        // the id handed out with the transaction at its begin
-    std::int16_t flags;      // cleared at commit
-    std::int32_t isolation;  // the connection's isolation level
+    qre_uid_t transid;      // the open transaction, zero when none
+    qre_uid_t nextid;       // the id handed out with the transaction at its begin
+    std::int16_t flags;     // cleared at commit
+    std::int32_t isolation; // the connection's isolation level
     std::int32_t spare[61];
 };
 static_assert(sizeof(tmhdl_t) == 71 * 4);

@@ -31,8 +31,7 @@ HRESULT add_line(IUnknown *container, const Point3d &start, const Point3d &end, 
 HRESULT add_line_by_direction(IUnknown *container, const Point3d &origin, const Point3d &direction, double end,
                               const VARIANT *no_insert, IDispatch **out);
 // count doubles, three per point: at least 6 and a multiple of 3.
-HRESULT add_line_string(IUnknown *container, LONG count, SAFEARRAY *values, const VARIANT *no_insert,
-                        IDispatch **out);
+HRESULT add_line_string(IUnknown *container, LONG count, SAFEARRAY *values, const VARIANT *no_insert, IDispatch **out);
 // The ellipse's values stay as given; an ellipse the library finds invalid is E_INVALIDARG.
 HRESULT add_ellipse(IUnknown *container, const GEllipse &ellipse, const VARIANT *no_insert, IDispatch **out);
 // The stored end angle is the conversion of start + sweep (curvelib2d1's c2d_ellipse_angle).
@@ -63,10 +62,10 @@ HRESULT add_torus(IUnknown *container, const Point3d &center, const Point3d &axi
                   double radius1, double radius2, LONG reserved, const VARIANT *no_insert, IDispatch **out);
 HRESULT add_ruled(IUnknown *container, IUnknown *first, IUnknown *second, LONG surface, const VARIANT *no_insert,
                   IDispatch **out);
-HRESULT add_projection(IUnknown *container, IUnknown *profile, const Vector3d &direction, double length,
+HRESULT add_projection(IUnknown *container, IUnknown *profile, const Vector3d &direction, double length, LONG surface,
+                       const VARIANT *no_insert, IDispatch **out);
+HRESULT add_revolution(IUnknown *container, IUnknown *profile, const Point3d &axis, const Point3d &point, double sweep,
                        LONG surface, const VARIANT *no_insert, IDispatch **out);
-HRESULT add_revolution(IUnknown *container, IUnknown *profile, const Point3d &axis, const Point3d &point,
-                       double sweep, LONG surface, const VARIANT *no_insert, IDispatch **out);
 HRESULT add_bspsurface(IUnknown *container, LONG u_count, LONG v_count, SAFEARRAY *poles, SAFEARRAY *weights,
                        LONG u_order, LONG v_order, SAFEARRAY *u_knots, SAFEARRAY *v_knots, const VARIANT *no_insert,
                        IDispatch **out);

@@ -69,7 +69,8 @@ HRESULT bounded_face<Own, K>::Boundary(LONG index, IDispatch **out) {
         if (status != CL_OK)
             return E_FAIL;
         constexpr report_source source = boundary_source(K);
-        HRESULT made = auto_new_graphic(GTypeKind::GComplexString, &copied, source.module, source.line, nullptr, &handed);
+        HRESULT made = auto_new_graphic(GTypeKind::GComplexString, &copied, source.module, source.line, nullptr,
+                                        &handed);
         cl_free(&copied, &status);
         return auto_released(made, status);
     });
@@ -93,8 +94,8 @@ HRESULT bounded_face<Own, K>::edit_boundaries(edit kind, LONG index, IUnknown *c
     else if (kind != edit::remove && !curve)
         checked = E_INVALIDARG;
     com_ptr<IZComplexStringGeometry> given;
-    GComplexString *taken = nullptr;                // the given curve's copy
-    GComplexString *built = nullptr;                // the new array while the copy does not hold it
+    GComplexString *taken = nullptr; // the given curve's copy
+    GComplexString *built = nullptr; // the new array while the copy does not hold it
     std::uint32_t built_count = 0;
     HRESULT hr = this->change(checked, {}, [&](record_copy<geometry> &copy) {
         record &r = copy.get();

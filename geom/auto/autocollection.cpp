@@ -10,9 +10,9 @@
 namespace {
 
 // The source-module names that the kinds' failure reports carry.
-constexpr const char *collection_modules[16] = {
-    "chpoints", "chlines",  "chlnstrs", "chellips", "charcs",   "chbspcvs", "chcmpsts", "chplanes",
-    "chcones",  "chbspsfs", "chsphers", "chtoruss", "chprojs",  "chrevols", "chruleds", "chpolyms"};
+constexpr const char *collection_modules[16] = {"chpoints", "chlines",  "chlnstrs", "chellips", "charcs",   "chbspcvs",
+                                                "chcmpsts", "chplanes", "chcones",  "chbspsfs", "chsphers", "chtoruss",
+                                                "chprojs",  "chrevols", "chruleds", "chpolyms"};
 
 const CLSID &wanted_class(int kind) { return auto_kinds[kind].types->type_class; }
 

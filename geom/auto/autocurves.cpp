@@ -56,8 +56,7 @@ HRESULT add_line_by_direction(IUnknown *container, const Point3d &origin, const 
     return collection_add(container, lines, &line, no_insert, 339, out);
 }
 
-HRESULT add_line_string(IUnknown *container, LONG count, SAFEARRAY *values, const VARIANT *no_insert,
-                        IDispatch **out) {
+HRESULT add_line_string(IUnknown *container, LONG count, SAFEARRAY *values, const VARIANT *no_insert, IDispatch **out) {
     if (!out)
         return E_POINTER;
     *out = nullptr;
@@ -106,8 +105,7 @@ HRESULT add_arc(IUnknown *container, const GEllipse &ellipse, double start, doub
     static_cast<GEllipse &>(arc) = ellipse;
     arc.startAngle = start;
     int status = CL_OK;
-    arc.endAngle =
-        c2d_ellipse_angle(la_length(la_as_vector(arc.majorAxis)), arc.axisRatio, start + sweep, 1, &status);
+    arc.endAngle = c2d_ellipse_angle(la_length(la_as_vector(arc.majorAxis)), arc.axisRatio, start + sweep, 1, &status);
     if (status != CL_OK)
         return E_FAIL;
     HRESULT hr = check_valid(arc);
@@ -165,8 +163,8 @@ HRESULT add_bspcurve_through_points(IUnknown *container, LONG order, LONG count,
         return hr;
     GBspCurve curve{};
     int status = CL_OK;
-    cl_bspcurve_interpolate(values.get(), std::uint32_t(n), order, std::uint8_t(start_given),
-                            std::uint8_t(end_given), mode, start_tangent, end_tangent, &curve, &status);
+    cl_bspcurve_interpolate(values.get(), std::uint32_t(n), order, std::uint8_t(start_given), std::uint8_t(end_given),
+                            mode, start_tangent, end_tangent, &curve, &status);
     if (status != CL_OK)
         return E_FAIL;
     hr = collection_add(container, bspcurves, &curve, no_insert, 453, out);

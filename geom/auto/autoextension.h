@@ -35,7 +35,9 @@ class ZGraphicExtension final : public auto_object<ZGraphicExtension<K>, auto_va
 
     struct face final : auto_face<IZGraphicExtension3d, ZGraphicExtension> {
         using auto_face<IZGraphicExtension3d, ZGraphicExtension>::auto_face;
-        HRESULT get_Style(IDispatch **out) override { return graphic_extension_style(this->object->controlling(), out); }
+        HRESULT get_Style(IDispatch **out) override {
+            return graphic_extension_style(this->object->controlling(), out);
+        }
     };
     face face_;
 };

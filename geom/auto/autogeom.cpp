@@ -50,8 +50,8 @@ HRESULT extension_dispatch(const gtype_kind_ids &ids, IUnknown *graphic, com_ptr
 
 } // namespace
 
-HRESULT auto_new_graphic(GTypeKind kind, const void *record, const char *module, int line,
-                         com_ptr<IUnknown> *graphic, com_ptr<IDispatch> *dispatch) {
+HRESULT auto_new_graphic(GTypeKind kind, const void *record, const char *module, int line, com_ptr<IUnknown> *graphic,
+                         com_ptr<IDispatch> *dispatch) {
     const gtype_kind_ids *ids = gtype_ids_of(kind);
     if (!ids)
         return E_INVALIDARG;

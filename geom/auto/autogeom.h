@@ -49,8 +49,8 @@ class provided_geometry {
 // graphic extension attached: the object into *graphic (may be null) and the extension's
 // IDispatch into *dispatch. It belongs to no document. The first failure is the answer;
 // E_INVALIDARG for a kind without geometry type objects.
-HRESULT auto_new_graphic(GTypeKind kind, const void *record, const char *module, int line,
-                         com_ptr<IUnknown> *graphic, com_ptr<IDispatch> *dispatch);
+HRESULT auto_new_graphic(GTypeKind kind, const void *record, const char *module, int line, com_ptr<IUnknown> *graphic,
+                         com_ptr<IDispatch> *dispatch);
 // The same for a deep copy of curve, made by ZCreateGTypeCOM from a copy of the operation's
 // own: *kind receives the curve's kind code once the object is made, *dispatch the IDispatch of
 // its kind's graphic extension. E_INVALIDARG for a geometry that is no curve, E_FAIL for a

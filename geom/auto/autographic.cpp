@@ -323,8 +323,7 @@ HRESULT face::Copy(VARIANT dx, VARIANT dy, VARIANT dz, IDispatch **out) {
 // In the plane through point 1 normal to point 2 - point 1. With copy true a copy is mirrored
 // and handed out; with copy missing the graphic is, and handed out; with copy false the
 // graphic is, and nothing is handed out.
-HRESULT face::Mirror(double x1, double y1, double z1, double x2, double y2, double z2, VARIANT copy,
-                     IDispatch **out) {
+HRESULT face::Mirror(double x1, double y1, double z1, double x2, double y2, double z2, VARIANT copy, IDispatch **out) {
     if (object->readOnly_)
         return E_ACCESSDENIED;
     if (!out)

@@ -98,7 +98,8 @@ HRESULT line_face::get_Length(double *length) {
 }
 
 HRESULT line_face::get_end(bool start, double *x, double *y, double *z) {
-    return read_xyz(x, y, z, [&](const GLine &line) { return line_point(line, start ? line.startParam : line.endParam); });
+    return read_xyz(x, y, z,
+                    [&](const GLine &line) { return line_point(line, start ? line.startParam : line.endParam); });
 }
 
 // The line rebuilt from the new point to the end point that stays (or from the start point

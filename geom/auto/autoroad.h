@@ -213,10 +213,10 @@ HRESULT road_classify(R &record, GTypeKind kind) {
 template <int K>
 struct kind_geometry;
 
-#define AUTO_KIND_GEOMETRY(K, Kind)       \
-    template <>                           \
-    struct kind_geometry<K> {             \
-        using type = IZ##Kind##Geometry;  \
+#define AUTO_KIND_GEOMETRY(K, Kind)                                                                                    \
+    template <>                                                                                                        \
+    struct kind_geometry<K> {                                                                                          \
+        using type = IZ##Kind##Geometry;                                                                               \
     }
 AUTO_KIND_GEOMETRY(0, Point);
 AUTO_KIND_GEOMETRY(1, Line);

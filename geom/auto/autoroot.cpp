@@ -18,8 +18,8 @@ HRESULT root_kind_collection(REFCLSID collection, IDispatch **out) {
     if (!out)
         return E_POINTER;
     *out = nullptr;
-    com_ptr<IZApplication> application =
-        com_ptr<IZApplication>::adopt(static_cast<IZApplication *>(ZGetApplicationObject(IID_IZApplication)));
+    com_ptr<IZApplication> application = com_ptr<IZApplication>::adopt(
+        static_cast<IZApplication *>(ZGetApplicationObject(IID_IZApplication)));
     if (!application)
         return S_OK;
     com_ptr<IZOwner> graphics;

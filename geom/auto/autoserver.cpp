@@ -34,12 +34,9 @@ namespace {
 
 template <class I>
 constexpr std::array<zauto_member, 6> common_members = {
-    zauto_get<I, &I::get_Application>(u"Application", 1),
-    zauto_get<I, &I::get_Count>(u"Count", 2),
-    zauto_get<I, &I::get_Parent>(u"Parent", 3),
-    zauto_method<I, &I::Item>(u"Item", DISPID_VALUE),
-    zauto_get<I, &I::Item>(u"Item", DISPID_VALUE),
-    zauto_get<I, &I::get__NewEnum>(u"_NewEnum", DISPID_NEWENUM),
+    zauto_get<I, &I::get_Application>(u"Application", 1), zauto_get<I, &I::get_Count>(u"Count", 2),
+    zauto_get<I, &I::get_Parent>(u"Parent", 3),           zauto_method<I, &I::Item>(u"Item", DISPID_VALUE),
+    zauto_get<I, &I::Item>(u"Item", DISPID_VALUE),        zauto_get<I, &I::get__NewEnum>(u"_NewEnum", DISPID_NEWENUM),
 };
 
 // The value-based Add methods of kind K, each with its slot number as DISPID. AddFromRecord
@@ -49,7 +46,8 @@ template <int K>
 constexpr auto kind_adds() {
     using I = typename collection_kind<K>::own_interface;
     if constexpr (K == 1)
-        return std::array{zauto_method<I, &I::Add>(u"Add", 8), zauto_method<I, &I::AddByDirection>(u"AddByDirection", 9)};
+        return std::array{zauto_method<I, &I::Add>(u"Add", 8),
+                          zauto_method<I, &I::AddByDirection>(u"AddByDirection", 9)};
     else if constexpr (K == 3)
         return std::array{zauto_method<I, &I::Add>(u"Add", 8), zauto_method<I, &I::AddCircle>(u"AddCircle", 9)};
     else if constexpr (K == 4)
@@ -83,8 +81,8 @@ constexpr auto joined_members(const std::array<zauto_member, N> &...parts) {
 }
 
 template <int K>
-constexpr auto collection_members =
-    joined_members(common_members<typename collection_kind<K>::own_interface>, kind_adds<K>());
+constexpr auto collection_members = joined_members(common_members<typename collection_kind<K>::own_interface>,
+                                                   kind_adds<K>());
 
 constexpr zauto_member extension_members[] = {
     zauto_get<IZGraphicExtension3d, &IZGraphicExtension3d::get_Style>(u"Style", 1),
@@ -111,16 +109,15 @@ constexpr zauto_member root_members[] = {
 };
 
 constexpr const char16_t *collection_names[16] = {
-    u"PointCollection",      u"LineCollection",   u"LineStringCollection", u"EllipseCollection",
-    u"ArcCollection",        u"BspCurveCollection", u"ComplexStringCollection", u"PlaneCollection",
-    u"ConeCollection",       u"BspSurfaceCollection", u"SphereCollection", u"TorusCollection",
-    u"ProjectionCollection", u"RevolutionCollection", u"RuledCollection",  u"PolymeshCollection"};
+    u"PointCollection",      u"LineCollection",       u"LineStringCollection",    u"EllipseCollection",
+    u"ArcCollection",        u"BspCurveCollection",   u"ComplexStringCollection", u"PlaneCollection",
+    u"ConeCollection",       u"BspSurfaceCollection", u"SphereCollection",        u"TorusCollection",
+    u"ProjectionCollection", u"RevolutionCollection", u"RuledCollection",         u"PolymeshCollection"};
 
 // The graphic types: a graphic's name begins with its type's name.
 constexpr const char16_t *extension_names[16] = {
-    u"Point",      u"Line",      u"LineString", u"Ellipse",    u"Arc",   u"BspCurve",
-    u"ComplexString", u"Plane",  u"Cone",       u"BspSurface", u"Sphere", u"Torus",
-    u"Projection", u"Revolution", u"Ruled",     u"Polymesh"};
+    u"Point", u"Line",       u"LineString", u"Ellipse", u"Arc",        u"BspCurve",   u"ComplexString", u"Plane",
+    u"Cone",  u"BspSurface", u"Sphere",     u"Torus",   u"Projection", u"Revolution", u"Ruled",         u"Polymesh"};
 
 // ---- The components of the graphic types, each under its own interface's identifier ----
 
@@ -162,17 +159,17 @@ constexpr zauto_member graphic_members[] = {
 
 using PT = IZPointGeometryAuto;
 constexpr zauto_member point_members[] = {
-    zauto_put<PT, &PT::put_PositionX>(u"PositionX", 3), zauto_get<PT, &PT::get_PositionX>(u"PositionX", 3),
-    zauto_put<PT, &PT::put_PositionY>(u"PositionY", 5), zauto_get<PT, &PT::get_PositionY>(u"PositionY", 5),
-    zauto_put<PT, &PT::put_PositionZ>(u"PositionZ", 7), zauto_get<PT, &PT::get_PositionZ>(u"PositionZ", 7),
-    zauto_get<PT, &PT::get_IsValid>(u"IsValid", 9),
-    zauto_method<PT, &PT::GetPosition>(u"GetPosition", 10),
+    zauto_put<PT, &PT::put_PositionX>(u"PositionX", 3),     zauto_get<PT, &PT::get_PositionX>(u"PositionX", 3),
+    zauto_put<PT, &PT::put_PositionY>(u"PositionY", 5),     zauto_get<PT, &PT::get_PositionY>(u"PositionY", 5),
+    zauto_put<PT, &PT::put_PositionZ>(u"PositionZ", 7),     zauto_get<PT, &PT::get_PositionZ>(u"PositionZ", 7),
+    zauto_get<PT, &PT::get_IsValid>(u"IsValid", 9),         zauto_method<PT, &PT::GetPosition>(u"GetPosition", 10),
     zauto_method<PT, &PT::SetPosition>(u"SetPosition", 11),
 };
 
 using LN = IZLineGeometryAuto;
 constexpr zauto_member line_members[] = {
-    zauto_put<LN, &LN::put_Length>(u"Length", 3), zauto_get<LN, &LN::get_Length>(u"Length", 3),
+    zauto_put<LN, &LN::put_Length>(u"Length", 3),
+    zauto_get<LN, &LN::get_Length>(u"Length", 3),
     zauto_get<LN, &LN::get_IsValid>(u"IsValid", 5),
     zauto_method<LN, &LN::GetStartPoint>(u"GetStartPoint", 6),
     zauto_method<LN, &LN::SetStartPoint>(u"SetStartPoint", 7),
@@ -196,8 +193,7 @@ constexpr std::array<zauto_member, 6> curve_class_members() {
 using LS = IZLineStringGeometryAuto;
 constexpr auto line_string_members = joined_members(
     std::array{zauto_get<LS, &LS::get_VertexCount>(u"VertexCount", 3)}, curve_class_members<LS, 4>(),
-    std::array{zauto_method<LS, &LS::GetVertex>(u"GetVertex", 10),
-               zauto_method<LS, &LS::SetVertex>(u"SetVertex", 11),
+    std::array{zauto_method<LS, &LS::GetVertex>(u"GetVertex", 10), zauto_method<LS, &LS::SetVertex>(u"SetVertex", 11),
                zauto_method<LS, &LS::InsertVertex>(u"InsertVertex", 12),
                zauto_method<LS, &LS::AddVertex>(u"AddVertex", 13),
                zauto_method<LS, &LS::RemoveVertex>(u"RemoveVertex", 14)});
@@ -207,9 +203,12 @@ constexpr auto line_string_members = joined_members(
 template <class I, DISPID Shift>
 constexpr std::array<zauto_member, 15> ellipse_members_of() {
     return {
-        zauto_put<I, &I::put_MajorRadius>(u"MajorRadius", 3), zauto_get<I, &I::get_MajorRadius>(u"MajorRadius", 3),
-        zauto_put<I, &I::put_MinorRadius>(u"MinorRadius", 5), zauto_get<I, &I::get_MinorRadius>(u"MinorRadius", 5),
-        zauto_put<I, &I::put_AxisRatio>(u"AxisRatio", 7),     zauto_get<I, &I::get_AxisRatio>(u"AxisRatio", 7),
+        zauto_put<I, &I::put_MajorRadius>(u"MajorRadius", 3),
+        zauto_get<I, &I::get_MajorRadius>(u"MajorRadius", 3),
+        zauto_put<I, &I::put_MinorRadius>(u"MinorRadius", 5),
+        zauto_get<I, &I::get_MinorRadius>(u"MinorRadius", 5),
+        zauto_put<I, &I::put_AxisRatio>(u"AxisRatio", 7),
+        zauto_get<I, &I::get_AxisRatio>(u"AxisRatio", 7),
         zauto_get<I, &I::get_Length>(u"Length", 9),
         zauto_method<I, &I::GetCenter>(u"GetCenter", 13 + Shift),
         zauto_method<I, &I::SetCenter>(u"SetCenter", 14 + Shift),
@@ -223,18 +222,18 @@ constexpr std::array<zauto_member, 15> ellipse_members_of() {
 }
 
 using EL = IZEllipseGeometryAuto;
-constexpr auto ellipse_members =
-    joined_members(ellipse_members_of<EL, 0>(), std::array{zauto_get<EL, &EL::get_Area>(u"Area", 10),
+constexpr auto ellipse_members = joined_members(ellipse_members_of<EL, 0>(),
+                                                std::array{zauto_get<EL, &EL::get_Area>(u"Area", 10),
                                                            zauto_get<EL, &EL::get_EllipseTest>(u"EllipseTest", 11),
                                                            zauto_get<EL, &EL::get_IsValid>(u"IsValid", 12)});
 
 using AR = IZArcGeometryAuto;
-constexpr auto arc_members = joined_members(
-    ellipse_members_of<AR, 2>(),
-    std::array{zauto_put<AR, &AR::put_StartAngle>(u"StartAngle", 10),
-               zauto_get<AR, &AR::get_StartAngle>(u"StartAngle", 10),
-               zauto_put<AR, &AR::put_SweepAngle>(u"SweepAngle", 12),
-               zauto_get<AR, &AR::get_SweepAngle>(u"SweepAngle", 12), zauto_get<AR, &AR::get_IsValid>(u"IsValid", 14)});
+constexpr auto arc_members = joined_members(ellipse_members_of<AR, 2>(),
+                                            std::array{zauto_put<AR, &AR::put_StartAngle>(u"StartAngle", 10),
+                                                       zauto_get<AR, &AR::get_StartAngle>(u"StartAngle", 10),
+                                                       zauto_put<AR, &AR::put_SweepAngle>(u"SweepAngle", 12),
+                                                       zauto_get<AR, &AR::get_SweepAngle>(u"SweepAngle", 12),
+                                                       zauto_get<AR, &AR::get_IsValid>(u"IsValid", 14)});
 
 using BC = IZBspCurveGeometryAuto;
 constexpr auto bspcurve_members = joined_members(
@@ -250,11 +249,10 @@ constexpr auto bspcurve_members = joined_members(
 using CS = IZComplexStringGeometryAuto;
 constexpr auto complex_string_members = joined_members(
     std::array{zauto_get<CS, &CS::get_MemberCount>(u"MemberCount", 3)}, curve_class_members<CS, 4>(),
-    std::array{zauto_method<CS, &CS::AddMember>(u"AddMember", 10),
-               zauto_method<CS, &CS::InsertMember>(u"InsertMember", 11),
-               zauto_method<CS, &CS::GetMember>(u"GetMember", 12),
-               zauto_method<CS, &CS::ReplaceMember>(u"ReplaceMember", 13),
-               zauto_method<CS, &CS::RemoveMember>(u"RemoveMember", 14)});
+    std::array{
+        zauto_method<CS, &CS::AddMember>(u"AddMember", 10), zauto_method<CS, &CS::InsertMember>(u"InsertMember", 11),
+        zauto_method<CS, &CS::GetMember>(u"GetMember", 12), zauto_method<CS, &CS::ReplaceMember>(u"ReplaceMember", 13),
+        zauto_method<CS, &CS::RemoveMember>(u"RemoveMember", 14)});
 
 using PM = IZPolymeshGeometryAuto;
 constexpr zauto_member polymesh_members[] = {
@@ -332,11 +330,16 @@ constexpr auto torus_members = joined_members(
 
 using BS = IZBspSurfaceGeometryAuto;
 constexpr auto bspsurface_members = joined_members(
-    std::array{zauto_get<BS, &BS::get_PoleCount>(u"PoleCount", 3), zauto_get<BS, &BS::get_UPoleCount>(u"UPoleCount", 4),
-               zauto_get<BS, &BS::get_VPoleCount>(u"VPoleCount", 5), zauto_put<BS, &BS::put_UOrder>(u"UOrder", 6),
-               zauto_get<BS, &BS::get_UOrder>(u"UOrder", 6), zauto_put<BS, &BS::put_VOrder>(u"VOrder", 8),
-               zauto_get<BS, &BS::get_VOrder>(u"VOrder", 8), zauto_get<BS, &BS::get_UKnotCount>(u"UKnotCount", 10),
-               zauto_get<BS, &BS::get_VKnotCount>(u"VKnotCount", 11), zauto_get<BS, &BS::get_IsPlanar>(u"IsPlanar", 12),
+    std::array{zauto_get<BS, &BS::get_PoleCount>(u"PoleCount", 3),
+               zauto_get<BS, &BS::get_UPoleCount>(u"UPoleCount", 4),
+               zauto_get<BS, &BS::get_VPoleCount>(u"VPoleCount", 5),
+               zauto_put<BS, &BS::put_UOrder>(u"UOrder", 6),
+               zauto_get<BS, &BS::get_UOrder>(u"UOrder", 6),
+               zauto_put<BS, &BS::put_VOrder>(u"VOrder", 8),
+               zauto_get<BS, &BS::get_VOrder>(u"VOrder", 8),
+               zauto_get<BS, &BS::get_UKnotCount>(u"UKnotCount", 10),
+               zauto_get<BS, &BS::get_VKnotCount>(u"VKnotCount", 11),
+               zauto_get<BS, &BS::get_IsPlanar>(u"IsPlanar", 12),
                zauto_get<BS, &BS::get_UClosureClass>(u"UClosureClass", 13),
                zauto_get<BS, &BS::get_VClosureClass>(u"VClosureClass", 14),
                zauto_get<BS, &BS::get_UClosureCode>(u"UClosureCode", 15),
@@ -344,8 +347,10 @@ constexpr auto bspsurface_members = joined_members(
                zauto_get<BS, &BS::get_PlanarityClass>(u"PlanarityClass", 17),
                zauto_get<BS, &BS::get_ParamBoundaryCount>(u"ParamBoundaryCount", 18),
                zauto_get<BS, &BS::get_BoundaryCount>(u"BoundaryCount", 19),
-               zauto_get<BS, &BS::get_Tolerance>(u"Tolerance", 20), zauto_get<BS, &BS::get_IsValid>(u"IsValid", 21),
-               zauto_method<BS, &BS::GetBounds>(u"GetBounds", 22), zauto_method<BS, &BS::SetBounds>(u"SetBounds", 23),
+               zauto_get<BS, &BS::get_Tolerance>(u"Tolerance", 20),
+               zauto_get<BS, &BS::get_IsValid>(u"IsValid", 21),
+               zauto_method<BS, &BS::GetBounds>(u"GetBounds", 22),
+               zauto_method<BS, &BS::SetBounds>(u"SetBounds", 23),
                zauto_method<BS, &BS::AddParamBoundary>(u"AddParamBoundary", 24),
                zauto_method<BS, &BS::InsertParamBoundary>(u"InsertParamBoundary", 25),
                zauto_method<BS, &BS::ParamBoundary>(u"ParamBoundary", 26),
@@ -461,9 +466,7 @@ constexpr auto make_classes(std::integer_sequence<int, K...>) {
 
 constexpr auto classes = make_classes(std::make_integer_sequence<int, 16>{});
 
-BOOL DllMain(HINSTANCE module, DWORD reason, void *) {
-    return auto_dll_main(module, reason, LIBID_ShapeAuto3d, types);
-}
+BOOL DllMain(HINSTANCE module, DWORD reason, void *) { return auto_dll_main(module, reason, LIBID_ShapeAuto3d, types); }
 
 HINSTANCE this_module() { return win32_module_of(reinterpret_cast<const void *>(&this_module)); }
 

@@ -54,9 +54,7 @@ struct surface_face : bounded_face<Own, K> {
     using bounded_face<Own, K>::bounded_face;
 
     HRESULT put_SurfaceFlag(SHORT flag) override { return this->put_yes_no(&surface_face::record::surfaceFlag, flag); }
-    HRESULT get_SurfaceFlag(SHORT *flag) override {
-        return this->read_byte(flag, &surface_face::record::surfaceFlag);
-    }
+    HRESULT get_SurfaceFlag(SHORT *flag) override { return this->read_byte(flag, &surface_face::record::surfaceFlag); }
     HRESULT GetRange(LONG *type, double *u_low, double *v_low, double *u_high, double *v_high) override {
         return this->get_range(type, u_low, v_low, u_high, v_high);
     }
@@ -75,9 +73,7 @@ struct surface_face : bounded_face<Own, K> {
             return copy.set();
         });
     }
-    HRESULT get_boundary_flag(SHORT *flag) const {
-        return this->read_byte(flag, &surface_face::record::boundaryFlag);
-    }
+    HRESULT get_boundary_flag(SHORT *flag) const { return this->read_byte(flag, &surface_face::record::boundaryFlag); }
 };
 
 // The frame of kind K's record: its position, axis and reference direction fields.

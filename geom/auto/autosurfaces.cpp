@@ -215,8 +215,8 @@ HRESULT add_ruled(IUnknown *container, IUnknown *first, IUnknown *second, LONG s
     return add_finish(hr, free_filled(ruled, ruled.curve1), out);
 }
 
-HRESULT add_projection(IUnknown *container, IUnknown *profile, const Vector3d &direction, double length,
-                       LONG surface, const VARIANT *no_insert, IDispatch **out) {
+HRESULT add_projection(IUnknown *container, IUnknown *profile, const Vector3d &direction, double length, LONG surface,
+                       const VARIANT *no_insert, IDispatch **out) {
     if (!out)
         return E_POINTER;
     *out = nullptr;
@@ -241,8 +241,8 @@ HRESULT add_projection(IUnknown *container, IUnknown *profile, const Vector3d &d
     return add_finish(hr, free_filled(projection, projection.profile), out);
 }
 
-HRESULT add_revolution(IUnknown *container, IUnknown *profile, const Point3d &axis, const Point3d &point,
-                       double sweep, LONG surface, const VARIANT *no_insert, IDispatch **out) {
+HRESULT add_revolution(IUnknown *container, IUnknown *profile, const Point3d &axis, const Point3d &point, double sweep,
+                       LONG surface, const VARIANT *no_insert, IDispatch **out) {
     if (!out)
         return E_POINTER;
     *out = nullptr;

@@ -201,9 +201,7 @@ HRESULT NotifyObjectRemoved(IUnknown *object) {
     return SUCCEEDED(hr) ? ZRelRecompute() : hr;
 }
 
-HRESULT NotifyObjectModified(IUnknown *object, REFIID iid) {
-    return object ? ZRelObjectModified(object, iid) : S_OK;
-}
+HRESULT NotifyObjectModified(IUnknown *object, REFIID iid) { return object ? ZRelObjectModified(object, iid) : S_OK; }
 
 // ---- Document access ----
 
@@ -236,8 +234,8 @@ HRESULT InsertGraphicIntoOwner(IUnknown *graphic) {
         return E_FAIL;
     if (ZPersistIsStored(graphic) == 1)
         return S_OK;
-    com_ptr<IZApplication> application =
-        com_ptr<IZApplication>::adopt(static_cast<IZApplication *>(ZGetApplicationObject(IID_IZApplication)));
+    com_ptr<IZApplication> application = com_ptr<IZApplication>::adopt(
+        static_cast<IZApplication *>(ZGetApplicationObject(IID_IZApplication)));
     if (!application)
         return E_POINTER;
     com_ptr<IUnknown> document;
@@ -261,8 +259,8 @@ HRESULT ApplyViewOperation(IUnknown *object, int mode) {
     HRESULT hr = ZMemberEnumCreate(object, one.put());
     if (FAILED(hr))
         return hr;
-    com_ptr<IZApplication> application =
-        com_ptr<IZApplication>::adopt(static_cast<IZApplication *>(ZGetApplicationObject(IID_IZApplication)));
+    com_ptr<IZApplication> application = com_ptr<IZApplication>::adopt(
+        static_cast<IZApplication *>(ZGetApplicationObject(IID_IZApplication)));
     if (!application)
         return E_FAIL;
     com_ptr<IUnknown> view, identity;

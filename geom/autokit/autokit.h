@@ -43,8 +43,7 @@ HRESULT CollectionItem(IUnknown *container, REFCLSID wanted, VARIANT index, IDis
 // callback data, one reference, into *out (null on failure); the answer of slot 8. A null member
 // enumerator gives an enumerator that MemberClassFilter finds empty. DISP_E_PARAMNOTFOUND for a
 // null or unusable container, E_OUTOFMEMORY.
-HRESULT CollectionNewEnum(IUnknown *container, ZFetchCallback callback, REFCLSID wanted, IUnknown **out,
-                          int flag = 0);
+HRESULT CollectionNewEnum(IUnknown *container, ZFetchCallback callback, REFCLSID wanted, IUnknown **out, int flag = 0);
 // The typed collections' callback: the next member of the source (an IEnumUnknown) whose class
 // is *data, as VT_DISPATCH (the VARIANT is overwritten, not cleared). S_FALSE for a null source
 // or at the end; a member without IZPersistObject or IDispatch ends it with that failure.

@@ -150,7 +150,7 @@ class ZAutoObject : public IUnknown {
         stand_alone();
     }
 
-    IUnknown *controlling_;  // no reference is held on it
+    IUnknown *controlling_; // no reference is held on it
     // What it stands alone with: itself, or the outer object that aggregates it. The outer
     // object holds the one reference an aggregated object has, so going back to the object
     // itself would undo the aggregation as soon as the factory has made it.

@@ -15,13 +15,9 @@ inline BOOL auto_dll_main(HINSTANCE module, DWORD reason, REFGUID libid, std::sp
         zauto_set_types(libid, types.data(), types.size());
         ZAutoRegisterTypeLib(libid, 1, 0, module, 0, 0);
         return TRUE;
-    case DLL_PROCESS_DETACH:
-        ZAutoReleaseTypeLib(module);
-        return TRUE;
+    case DLL_PROCESS_DETACH: ZAutoReleaseTypeLib(module); return TRUE;
     case DLL_THREAD_ATTACH:
-    case DLL_THREAD_DETACH:
-        return TRUE;
-    default:
-        return FALSE;
+    case DLL_THREAD_DETACH: return TRUE;
+    default: return FALSE;
     }
 }

@@ -66,10 +66,10 @@ enum : std::uint32_t { GGROUP_MEMBERS_2D = 1, GGROUP_MEMBERS_3D = 2 };
 constexpr std::uint32_t GGROUP_NAME_CHARS = 1024; // the name buffer: 2048 bytes of 16-bit text
 
 struct GGroupHeader {
-    char16_t *name;              // a GGROUP_NAME_CHARS buffer, zero-terminated, or null
-    std::uint32_t memberCount;   // members, or headerCopies entries of a graphic group
-    GType **members;             // memberCount member records, or null
-    std::uint32_t memberFormat;  // GGROUP_MEMBERS_2D or GGROUP_MEMBERS_3D
+    char16_t *name;               // a GGROUP_NAME_CHARS buffer, zero-terminated, or null
+    std::uint32_t memberCount;    // members, or headerCopies entries of a graphic group
+    GType **members;              // memberCount member records, or null
+    std::uint32_t memberFormat;   // GGROUP_MEMBERS_2D or GGROUP_MEMBERS_3D
     std::uint32_t memberCapacity; // slots allocated; members are released only when non-zero
 };
 
@@ -100,8 +100,12 @@ struct GTextFormat {
 constexpr std::uint16_t GTEXT_PLACEMENT_3D = 230, GTEXT_PLACEMENT_2D = 231;
 
 // Run flags: the text attributes' run flags 0x10 and 0x20, mirrored length and height.
-enum : std::uint8_t { GTEXT_FLAG_10 = 0x02, GTEXT_FLAG_20 = 0x04, GTEXT_LENGTH_NEGATIVE = 0x40,
-                      GTEXT_HEIGHT_NEGATIVE = 0x80 };
+enum : std::uint8_t {
+    GTEXT_FLAG_10 = 0x02,
+    GTEXT_FLAG_20 = 0x04,
+    GTEXT_LENGTH_NEGATIVE = 0x40,
+    GTEXT_HEIGHT_NEGATIVE = 0x80
+};
 
 // Justification of a run: horizontal 0 left, 1 centre, 2 right, plus vertical 0 top, 4 middle,
 // 8 bottom.
@@ -109,8 +113,8 @@ constexpr std::uint8_t GTEXT_JUST_LEFT_BOTTOM = 8;
 
 struct GTextRun {
     std::int32_t charCount;
-    char16_t *chars;  // owned: charCount codes and a 0
-    void *auxiliary;  // owned
+    char16_t *chars;          // owned: charCount codes and a 0
+    void *auxiliary;          // owned
     std::int32_t convertFlag; // 0: the run is written
     std::uint16_t placementForm;
     double *placement; // owned

@@ -10,7 +10,8 @@
 namespace {
 
 // Releases a block and clears the pointer that held it.
-template <class T> void drop(T *&block) {
+template <class T>
+void drop(T *&block) {
     c2d_free(const_cast<void *>(static_cast<const void *>(block)));
     block = nullptr;
 }
@@ -33,10 +34,8 @@ bool is_3d_surface(GTypeKind k) {
     case GTypeKind::GProjection:
     case GTypeKind::GRevolution:
     case GTypeKind::GRuled:
-    case GTypeKind::GPolymesh:
-        return true;
-    default:
-        return false;
+    case GTypeKind::GPolymesh: return true;
+    default: return false;
     }
 }
 
@@ -224,12 +223,8 @@ void GFreeGeometry3dSurface(GTypeKind kind, void *geometry) {
         cl_free(s, &ignored);
         break;
     }
-    case GTypeKind::GProjection:
-        free_ref_block(static_cast<GProjection *>(geometry)->profile);
-        break;
-    case GTypeKind::GRevolution:
-        free_ref_block(static_cast<GRevolution *>(geometry)->profile);
-        break;
+    case GTypeKind::GProjection: free_ref_block(static_cast<GProjection *>(geometry)->profile); break;
+    case GTypeKind::GRevolution: free_ref_block(static_cast<GRevolution *>(geometry)->profile); break;
     case GTypeKind::GRuled: {
         auto *r = static_cast<GRuled *>(geometry);
         free_ref_block(r->curve1);
@@ -240,11 +235,8 @@ void GFreeGeometry3dSurface(GTypeKind kind, void *geometry) {
         }
         break;
     }
-    case GTypeKind::GPolymesh:
-        cl_free(static_cast<GPolymesh *>(geometry), &ignored);
-        break;
-    default:
-        break;
+    case GTypeKind::GPolymesh: cl_free(static_cast<GPolymesh *>(geometry), &ignored); break;
+    default: break;
     }
 }
 

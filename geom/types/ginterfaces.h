@@ -44,7 +44,8 @@ struct IZGeometryProvider : IZGeometry {
 };
 
 // {5B8E3F21-94C1-4A67-B2D8-0F3E6C9A7D41}
-inline constexpr IID IID_IZGeometry2dProvider{0x5b8e3f21, 0x94c1, 0x4a67, {0xb2, 0xd8, 0x0f, 0x3e, 0x6c, 0x9a, 0x7d, 0x41}};
+inline constexpr IID IID_IZGeometry2dProvider{
+    0x5b8e3f21, 0x94c1, 0x4a67, {0xb2, 0xd8, 0x0f, 0x3e, 0x6c, 0x9a, 0x7d, 0x41}};
 
 struct IZGeometry2dProvider : IZGeometry {
     // 4: *count 2D curves. With curves given (count entries), curves[i] receives curve i: its
@@ -72,10 +73,10 @@ struct IZKindGeometry : IZGeometryProvider {
     ~IZKindGeometry() = default;
 };
 
-#define GTYPE_GEOMETRY_INTERFACE(Kind, Record, Out)        \
-    struct IZ##Kind##Geometry : IZKindGeometry<Record, Out> { \
-      protected:                                            \
-        ~IZ##Kind##Geometry() = default;                    \
+#define GTYPE_GEOMETRY_INTERFACE(Kind, Record, Out)                                                                    \
+    struct IZ##Kind##Geometry : IZKindGeometry<Record, Out> {                                                          \
+      protected:                                                                                                       \
+        ~IZ##Kind##Geometry() = default;                                                                               \
     }
 
 GTYPE_GEOMETRY_INTERFACE(Point, GPoint, GPoint *);

@@ -11,7 +11,8 @@ bool usable(const void *p) { return gtype_usable(p); }
 
 HRESULT library(int status) { return status == CL_OK ? S_OK : E_FAIL; }
 
-template <class K> int copy_as(const void *src, void *dst) {
+template <class K>
+int copy_as(const void *src, void *dst) {
     int status = CL_OK;
     cl_copy(static_cast<const K *>(src), static_cast<K *>(dst), &status);
     return status;
@@ -24,9 +25,7 @@ int copy_record(GTypeKind kind, const void *src, void *dst) {
     case GTypeKind::GLine:
     case GTypeKind::GEllipse:
     case GTypeKind::GArc:
-    case GTypeKind::GPoint:
-        std::memcpy(dst, src, cl_record_size(kind));
-        return CL_OK;
+    case GTypeKind::GPoint: std::memcpy(dst, src, cl_record_size(kind)); return CL_OK;
     case GTypeKind::GLineString: return copy_as<GLineString>(src, dst);
     case GTypeKind::GComplexString: return copy_as<GComplexString>(src, dst);
     case GTypeKind::GPlane: return copy_as<GPlane>(src, dst);
@@ -39,8 +38,7 @@ int copy_record(GTypeKind kind, const void *src, void *dst) {
     case GTypeKind::GRevolution: return copy_as<GRevolution>(src, dst);
     case GTypeKind::GRuled: return copy_as<GRuled>(src, dst);
     case GTypeKind::GPolymesh: return copy_as<GPolymesh>(src, dst);
-    default:
-        return CL_OK;
+    default: return CL_OK;
     }
 }
 
@@ -65,7 +63,8 @@ class archive_stream final : public GeomArchive {
 };
 
 // Releases the heap parts a record of kind holds (nothing for the plain kinds).
-template <class K> void free_as(void *rec) {
+template <class K>
+void free_as(void *rec) {
     int ignored;
     cl_free(static_cast<K *>(rec), &ignored);
 }
@@ -84,16 +83,14 @@ void free_parts(GTypeKind kind, void *rec) {
     case GTypeKind::GRevolution: return free_as<GRevolution>(rec);
     case GTypeKind::GRuled: return free_as<GRuled>(rec);
     case GTypeKind::GPolymesh: return free_as<GPolymesh>(rec);
-    default:
-        return;
+    default: return;
     }
 }
 
 // Reads one geometry of the category; geometry of another kind than want is refused (the
 // record it would be copied into has that kind's size). On success the record's old parts
 // are released and it takes the read geometry over.
-HRESULT load_into(ZArchive *archive, GTypeKind want, void *record,
-                  void (*read)(GeomArchive *, GeomRef *, int *)) {
+HRESULT load_into(ZArchive *archive, GTypeKind want, void *record, void (*read)(GeomArchive *, GeomRef *, int *)) {
     if (!archive)
         return E_INVALIDARG;
     archive_stream stream(archive);

@@ -29,9 +29,7 @@
 #include "platform/win32/win32.h"
 
 // Non-null, with 4 bytes at it readable and writable: the pointer test of every operation.
-inline bool gtype_usable(const void *p) {
-    return p && !IsBadReadPtr(p, 4) && !IsBadWritePtr(const_cast<void *>(p), 4);
-}
+inline bool gtype_usable(const void *p) { return p && !IsBadReadPtr(p, 4) && !IsBadWritePtr(const_cast<void *>(p), 4); }
 
 class ZGTypeBase : public IUnknown {
   public:
@@ -81,7 +79,7 @@ class ZGTypeBase : public IUnknown {
     IUnknown *controllingUnknown = nullptr; // the outer object or the object itself; no reference
     void *record = nullptr;                 // the kind record, embedded in the derived object
     GTypeKind kind{};
-    ZObjectId styleReference = 0;           // the persist manager's handle of the style, 0 when none
+    ZObjectId styleReference = 0;             // the persist manager's handle of the style, 0 when none
     com_ptr<IZGraphicOps> nextHandleProvider; // held with a reference while it is chained
 
   private:

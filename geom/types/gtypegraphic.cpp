@@ -9,14 +9,22 @@ namespace {
 // The kinds a record carries here (a polymesh has no place in a GType).
 bool record_kind(GTypeKind kind) {
     switch (kind) {
-    case GTypeKind::GLine: case GTypeKind::GLineString: case GTypeKind::GComplexString:
-    case GTypeKind::GPlane: case GTypeKind::GEllipse: case GTypeKind::GArc: case GTypeKind::GCone:
-    case GTypeKind::GBspSurface: case GTypeKind::GBspCurve: case GTypeKind::GSphere:
-    case GTypeKind::GTorus: case GTypeKind::GProjection: case GTypeKind::GRevolution:
-    case GTypeKind::GRuled: case GTypeKind::GPoint:
-        return true;
-    default:
-        return false;
+    case GTypeKind::GLine:
+    case GTypeKind::GLineString:
+    case GTypeKind::GComplexString:
+    case GTypeKind::GPlane:
+    case GTypeKind::GEllipse:
+    case GTypeKind::GArc:
+    case GTypeKind::GCone:
+    case GTypeKind::GBspSurface:
+    case GTypeKind::GBspCurve:
+    case GTypeKind::GSphere:
+    case GTypeKind::GTorus:
+    case GTypeKind::GProjection:
+    case GTypeKind::GRevolution:
+    case GTypeKind::GRuled:
+    case GTypeKind::GPoint: return true;
+    default: return false;
     }
 }
 

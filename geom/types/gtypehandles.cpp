@@ -95,8 +95,8 @@ LONG gtype_handle_count(const GBspCurve &rec) { return static_cast<LONG>(rec.pol
 
 // ---- point ----
 
-HRESULT gtype_get_handle(const GPoint &rec, const gtype_handle_env &env, LONG index, Point3d *point,
-                         DWORD *flags, DWORD *type) {
+HRESULT gtype_get_handle(const GPoint &rec, const gtype_handle_env &env, LONG index, Point3d *point, DWORD *flags,
+                         DWORD *type) {
     if (index != 0)
         return forward_get(env, index, point, flags, type);
     if (point)
@@ -118,8 +118,8 @@ HRESULT gtype_move_handle(GPoint &rec, const gtype_handle_env &env, LONG index, 
 
 // ---- line ----
 
-HRESULT gtype_get_handle(const GLine &rec, const gtype_handle_env &env, LONG index, Point3d *point,
-                         DWORD *flags, DWORD *type) {
+HRESULT gtype_get_handle(const GLine &rec, const gtype_handle_env &env, LONG index, Point3d *point, DWORD *flags,
+                         DWORD *type) {
     clear(type);
     Point3d start, end;
     int status = CL_OK;
@@ -175,8 +175,8 @@ HRESULT gtype_move_handle(GLine &rec, const gtype_handle_env &env, LONG index, c
 
 // ---- line string ----
 
-HRESULT gtype_get_handle(const GLineString &rec, const gtype_handle_env &env, LONG index, Point3d *point,
-                         DWORD *flags, DWORD *type) {
+HRESULT gtype_get_handle(const GLineString &rec, const gtype_handle_env &env, LONG index, Point3d *point, DWORD *flags,
+                         DWORD *type) {
     clear(type);
     LONG count = gtype_handle_count(rec);
     if (index < 0 || index >= count)
@@ -225,8 +225,8 @@ HRESULT gtype_move_handle(GLineString &rec, const gtype_handle_env &env, LONG in
 
 // ---- arc ----
 
-HRESULT gtype_get_handle(const GArc &rec, const gtype_handle_env &env, LONG index, Point3d *point,
-                         DWORD *flags, DWORD *type) {
+HRESULT gtype_get_handle(const GArc &rec, const gtype_handle_env &env, LONG index, Point3d *point, DWORD *flags,
+                         DWORD *type) {
     clear(type);
     if (index < 0 || index > 3)
         return pass_get(env, index, point, flags, type);
@@ -250,9 +250,7 @@ HRESULT gtype_move_handle(GArc &rec, const gtype_handle_env &env, LONG index, co
     double angle = 0;
     Point3d at;
     switch (index) {
-    case 0:
-        rec.center = point;
-        break;
+    case 0: rec.center = point; break;
     case 1:
     case 2:
         cl_arc_angle(&rec, &point, &angle, &status);
@@ -269,8 +267,8 @@ HRESULT gtype_move_handle(GArc &rec, const gtype_handle_env &env, LONG index, co
 
 // ---- ellipse ----
 
-HRESULT gtype_get_handle(const GEllipse &rec, const gtype_handle_env &env, LONG index, Point3d *point,
-                         DWORD *flags, DWORD *type) {
+HRESULT gtype_get_handle(const GEllipse &rec, const gtype_handle_env &env, LONG index, Point3d *point, DWORD *flags,
+                         DWORD *type) {
     clear(type);
     if (index < 0 || index > 5)
         return pass_get(env, index, point, flags, type);
@@ -356,9 +354,7 @@ HRESULT gtype_move_handle(GEllipse &rec, const gtype_handle_env &env, LONG index
     if (index < 0 || index > 5)
         return pass_move(env, index, point);
     switch (index) {
-    case 0:
-        rec.center = point;
-        return S_OK;
+    case 0: rec.center = point; return S_OK;
     case 1: a = la_vector_between(c, point); break;
     case 2: b = la_vector_between(c, point); break;
     case 3: a = la_vector_between(point, c); break;
@@ -378,8 +374,8 @@ HRESULT gtype_move_handle(GEllipse &rec, const gtype_handle_env &env, LONG index
 
 // ---- b-spline curve ----
 
-HRESULT gtype_get_handle(const GBspCurve &rec, const gtype_handle_env &env, LONG index, Point3d *point,
-                         DWORD *flags, DWORD *type) {
+HRESULT gtype_get_handle(const GBspCurve &rec, const gtype_handle_env &env, LONG index, Point3d *point, DWORD *flags,
+                         DWORD *type) {
     clear(type);
     LONG count = gtype_handle_count(rec);
     if (index < 0 || index >= count)

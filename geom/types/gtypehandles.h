@@ -29,18 +29,18 @@ LONG gtype_handle_count(const GArc &rec);        // 4
 LONG gtype_handle_count(const GEllipse &rec);    // 6
 LONG gtype_handle_count(const GBspCurve &rec);   // the poles
 
-HRESULT gtype_get_handle(const GPoint &rec, const gtype_handle_env &env, LONG index, Point3d *point,
-                         DWORD *flags, DWORD *type);
-HRESULT gtype_get_handle(const GLine &rec, const gtype_handle_env &env, LONG index, Point3d *point,
-                         DWORD *flags, DWORD *type);
-HRESULT gtype_get_handle(const GLineString &rec, const gtype_handle_env &env, LONG index, Point3d *point,
-                         DWORD *flags, DWORD *type);
-HRESULT gtype_get_handle(const GArc &rec, const gtype_handle_env &env, LONG index, Point3d *point,
-                         DWORD *flags, DWORD *type);
-HRESULT gtype_get_handle(const GEllipse &rec, const gtype_handle_env &env, LONG index, Point3d *point,
-                         DWORD *flags, DWORD *type);
-HRESULT gtype_get_handle(const GBspCurve &rec, const gtype_handle_env &env, LONG index, Point3d *point,
-                         DWORD *flags, DWORD *type);
+HRESULT gtype_get_handle(const GPoint &rec, const gtype_handle_env &env, LONG index, Point3d *point, DWORD *flags,
+                         DWORD *type);
+HRESULT gtype_get_handle(const GLine &rec, const gtype_handle_env &env, LONG index, Point3d *point, DWORD *flags,
+                         DWORD *type);
+HRESULT gtype_get_handle(const GLineString &rec, const gtype_handle_env &env, LONG index, Point3d *point, DWORD *flags,
+                         DWORD *type);
+HRESULT gtype_get_handle(const GArc &rec, const gtype_handle_env &env, LONG index, Point3d *point, DWORD *flags,
+                         DWORD *type);
+HRESULT gtype_get_handle(const GEllipse &rec, const gtype_handle_env &env, LONG index, Point3d *point, DWORD *flags,
+                         DWORD *type);
+HRESULT gtype_get_handle(const GBspCurve &rec, const gtype_handle_env &env, LONG index, Point3d *point, DWORD *flags,
+                         DWORD *type);
 
 HRESULT gtype_move_handle(GPoint &rec, const gtype_handle_env &env, LONG index, const Point3d &point);
 HRESULT gtype_move_handle(GLine &rec, const gtype_handle_env &env, LONG index, const Point3d &point);

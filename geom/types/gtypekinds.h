@@ -33,17 +33,17 @@ template <GTypeKind K>
 struct gtype_traits;
 
 // module and line: what a failed creation inside the clone reports.
-#define GTYPE_TRAITS(Kind, own_handles_, module_, line_)                                       \
-    template <>                                                                                \
-    struct gtype_traits<GTypeKind::G##Kind> {                                                  \
-        using record = G##Kind;                                                                \
-        using geometry = IZ##Kind##Geometry;                                                   \
-        static constexpr GTypeKind kind = GTypeKind::G##Kind;                                  \
-        static constexpr gtype_category category = gtype_category_of(GTypeKind::G##Kind);      \
-        static constexpr bool own_handles = own_handles_; /* else the range box's corners */  \
-        static constexpr const char *module = module_;                                         \
-        static constexpr int line = line_;                                                     \
-        static constexpr const gtype_kind_ids &ids = *gtype_ids_of(GTypeKind::G##Kind);        \
+#define GTYPE_TRAITS(Kind, own_handles_, module_, line_)                                                               \
+    template <>                                                                                                        \
+    struct gtype_traits<GTypeKind::G##Kind> {                                                                          \
+        using record = G##Kind;                                                                                        \
+        using geometry = IZ##Kind##Geometry;                                                                           \
+        static constexpr GTypeKind kind = GTypeKind::G##Kind;                                                          \
+        static constexpr gtype_category category = gtype_category_of(GTypeKind::G##Kind);                              \
+        static constexpr bool own_handles = own_handles_; /* else the range box's corners */                           \
+        static constexpr const char *module = module_;                                                                 \
+        static constexpr int line = line_;                                                                             \
+        static constexpr const gtype_kind_ids &ids = *gtype_ids_of(GTypeKind::G##Kind);                                \
     }
 
 GTYPE_TRAITS(Point, true, "czpoint", 446);

@@ -23,11 +23,12 @@ bool gtype_refused(REFIID iid, REFIID own_geometry) {
     return false;
 }
 
-#define GTYPE_CLASS(Kind) {CLSID_ZGType##Kind, com_factory_of<ZGType<GTypeKind::G##Kind>>}
+#define GTYPE_CLASS(Kind)                                                                                              \
+    { CLSID_ZGType##Kind, com_factory_of<ZGType<GTypeKind::G##Kind>> }
 
 const com_class_entry gtype_object_classes[16] = {
-    GTYPE_CLASS(Point),      GTYPE_CLASS(Line),       GTYPE_CLASS(LineString), GTYPE_CLASS(Ellipse),
+    GTYPE_CLASS(Point),      GTYPE_CLASS(Line),       GTYPE_CLASS(LineString),    GTYPE_CLASS(Ellipse),
     GTYPE_CLASS(Arc),        GTYPE_CLASS(BspCurve),   GTYPE_CLASS(ComplexString), GTYPE_CLASS(Plane),
-    GTYPE_CLASS(Cone),       GTYPE_CLASS(BspSurface), GTYPE_CLASS(Sphere),     GTYPE_CLASS(Torus),
-    GTYPE_CLASS(Projection), GTYPE_CLASS(Revolution), GTYPE_CLASS(Ruled),      GTYPE_CLASS(Polymesh),
+    GTYPE_CLASS(Cone),       GTYPE_CLASS(BspSurface), GTYPE_CLASS(Sphere),        GTYPE_CLASS(Torus),
+    GTYPE_CLASS(Projection), GTYPE_CLASS(Revolution), GTYPE_CLASS(Ruled),         GTYPE_CLASS(Polymesh),
 };

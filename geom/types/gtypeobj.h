@@ -76,9 +76,8 @@ class ZGType final : public ZGTypeBase, public ZPersistObjectStorage {
 
   private:
     explicit ZGType(IUnknown *outer)
-        : geometry_(&controllingUnknown, this), graphic_(&controllingUnknown, this),
-          style_(&controllingUnknown, this), persist_(&controllingUnknown, this),
-          handles_(&controllingUnknown, this) {
+        : geometry_(&controllingUnknown, this), graphic_(&controllingUnknown, this), style_(&controllingUnknown, this),
+          persist_(&controllingUnknown, this), handles_(&controllingUnknown, this) {
         controllingUnknown = outer ? outer : static_cast<IUnknown *>(this);
         ++gtype_module().objects;
         held_init(held_);
@@ -137,9 +136,7 @@ class ZGType final : public ZGTypeBase, public ZPersistObjectStorage {
         return *out ? S_OK : E_NOINTERFACE;
     }
 
-    gtype_handle_env handle_env() {
-        return {controllingUnknown, &traits::ids.geometry, nextHandleProvider.get()};
-    }
+    gtype_handle_env handle_env() { return {controllingUnknown, &traits::ids.geometry, nextHandleProvider.get()}; }
 
     // A new object of the class (aggregated into outer when given) with this one's record and
     // next handle provider. The creation failure is reported; nothing is left alive after any
@@ -170,7 +167,8 @@ class ZGType final : public ZGTypeBase, public ZPersistObjectStorage {
     }
 
     struct geometry_part final : com_delegating_part<Geometry> {
-        geometry_part(IUnknown *const *controlling, ZGType *object) : com_delegating_part<Geometry>(controlling), o(object) {}
+        geometry_part(IUnknown *const *controlling, ZGType *object)
+            : com_delegating_part<Geometry>(controlling), o(object) {}
         HRESULT Transform(const Transform3d *t) override {
             if constexpr (traits::category == gtype_category::point) {
                 if (!t)

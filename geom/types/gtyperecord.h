@@ -40,7 +40,7 @@ static_assert(cl_geom_block_bytes == sizeof(GCone) && sizeof(GCone) == 152, "the
 
 template <class R>
 concept plain_record = std::same_as<R, GPoint> || std::same_as<R, GLine> || std::same_as<R, GEllipse> ||
-                       std::same_as<R, GArc>;
+    std::same_as<R, GArc>;
 
 template <class R>
 void held_init(R &held) {
@@ -105,8 +105,7 @@ inline bool has_contents(const GRevolution &held) { return gtype_usable(held.pro
 // that fails, *out left null). A record the caller passes is overwritten without freeing what
 // it held. A copy that fails into a record made here releases the record again.
 template <class R>
-    requires(!plain_record<R>)
-HRESULT held_get(const R &held, R **out) {
+requires(!plain_record<R>) HRESULT held_get(const R &held, R **out) {
     if (!gtype_usable(out))
         return E_INVALIDARG;
     R *target = *out;
@@ -128,8 +127,7 @@ HRESULT held_get(const R &held, R **out) {
 
 // Releases the held contents, then copies in's deep. in is the caller's and stays so.
 template <class R>
-    requires(!plain_record<R>)
-HRESULT held_set(R &held, const R *in) {
+requires(!plain_record<R>) HRESULT held_set(R &held, const R *in) {
     if (!gtype_usable(in))
         return E_INVALIDARG;
     if (in == &held)
@@ -160,8 +158,7 @@ inline HRESULT held_set(GLineString &held, const GLineString *in) {
 
 // The release at the object's end; failures are ignored.
 template <class R>
-    requires(!plain_record<R>)
-void held_free(R &held) {
+requires(!plain_record<R>) void held_free(R &held) {
     int ignored = CL_OK;
     cl_free(&held, &ignored);
 }

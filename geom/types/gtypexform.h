@@ -31,9 +31,7 @@ class ZGTypeXformedBase : public IUnknown {
     }
 
   protected:
-    explicit ZGTypeXformedBase(IUnknown *outer) : controllingUnknown(outer ? outer : this) {
-        ++gtype_module().objects;
-    }
+    explicit ZGTypeXformedBase(IUnknown *outer) : controllingUnknown(outer ? outer : this) { ++gtype_module().objects; }
 
     // The source's interface iid through the controlling object's IZMatrixSource.
     HRESULT GetSourceInterface(REFIID iid, void **out) {

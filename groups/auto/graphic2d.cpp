@@ -470,8 +470,7 @@ HRESULT ZGraphic2dAuto::face::Copy(VARIANT dx, VARIANT dy, IDispatch **out) {
     return copy->QueryInterface(IID_IDispatch, reinterpret_cast<void **>(out));
 }
 
-HRESULT ZGraphic2dAuto::face::MirrorByLine(double x1, double y1, double x2, double y2, VARIANT copy,
-                                           IDispatch **out) {
+HRESULT ZGraphic2dAuto::face::MirrorByLine(double x1, double y1, double x2, double y2, VARIANT copy, IDispatch **out) {
     if (!out)
         return E_POINTER;
     *out = nullptr;

@@ -20,11 +20,13 @@
 #include "platform/framework/interfaces.h"
 
 // {6C1F0A31-2B7D-4E95-8A46-D3B0E9F27C51}
-inline constexpr CLSID CLSID_ZGroupExtension{0x6c1f0a31, 0x2b7d, 0x4e95, {0x8a, 0x46, 0xd3, 0xb0, 0xe9, 0xf2, 0x7c, 0x51}};
+inline constexpr CLSID CLSID_ZGroupExtension{
+    0x6c1f0a31, 0x2b7d, 0x4e95, {0x8a, 0x46, 0xd3, 0xb0, 0xe9, 0xf2, 0x7c, 0x51}};
 // {6C1F0A32-2B7D-4E95-8A46-D3B0E9F27C51}
 inline constexpr CLSID CLSID_ZGroupsAuto{0x6c1f0a32, 0x2b7d, 0x4e95, {0x8a, 0x46, 0xd3, 0xb0, 0xe9, 0xf2, 0x7c, 0x51}};
 // {6C1F0A33-2B7D-4E95-8A46-D3B0E9F27C51}
-inline constexpr CLSID CLSID_ZGraphic2dAuto{0x6c1f0a33, 0x2b7d, 0x4e95, {0x8a, 0x46, 0xd3, 0xb0, 0xe9, 0xf2, 0x7c, 0x51}};
+inline constexpr CLSID CLSID_ZGraphic2dAuto{
+    0x6c1f0a33, 0x2b7d, 0x4e95, {0x8a, 0x46, 0xd3, 0xb0, 0xe9, 0xf2, 0x7c, 0x51}};
 // {6C1F0A34-2B7D-4E95-8A46-D3B0E9F27C51}
 inline constexpr IID IID_IZGroupExtension{0x6c1f0a34, 0x2b7d, 0x4e95, {0x8a, 0x46, 0xd3, 0xb0, 0xe9, 0xf2, 0x7c, 0x51}};
 // {6C1F0A35-2B7D-4E95-8A46-D3B0E9F27C51}
@@ -102,20 +104,20 @@ struct IZGraphic2dAuto : IUnknown {
     virtual HRESULT get_Index(LONG *index) = 0;
     // 5: "parent\type id" (with_parent true and a parent name) or "type id".
     virtual HRESULT get_LongName(VARIANT with_parent, LONG locale, BSTR *name) = 0;
-    virtual HRESULT get_Parent(IDispatch **out) = 0;  // 6: the owner, else the active document
-    virtual HRESULT get_Type(LONG *type) = 0;         // 7: Data1 of the class identifier
-    virtual HRESULT get_Is2d(SHORT *value) = 0;       // 8: 1
-    virtual HRESULT Reserved(VARIANT argument) = 0;   // 9: E_NOTIMPL
-    virtual HRESULT get_Position(LONG *position) = 0; // 10: counted from 1 among the owner's members
+    virtual HRESULT get_Parent(IDispatch **out) = 0;                    // 6: the owner, else the active document
+    virtual HRESULT get_Type(LONG *type) = 0;                           // 7: Data1 of the class identifier
+    virtual HRESULT get_Is2d(SHORT *value) = 0;                         // 8: 1
+    virtual HRESULT Reserved(VARIANT argument) = 0;                     // 9: E_NOTIMPL
+    virtual HRESULT get_Position(LONG *position) = 0;                   // 10: counted from 1 among the owner's members
     virtual HRESULT get_ShortName(VARIANT with_parent, BSTR *name) = 0; // 11: "parent id" or "id"
     virtual HRESULT get_Document(IDispatch **out) = 0;                  // 12
-    virtual HRESULT TransferToView() = 0;   // 13
-    virtual HRESULT TransferFromView() = 0; // 14
-    virtual HRESULT Delete() = 0;           // 15
-    virtual HRESULT Move(double x1, double y1, double x2, double y2) = 0;   // 16: by (x2 - x1, y2 - y1)
-    virtual HRESULT Rotate(double angle) = 0;                               // 17: about the origin
-    virtual HRESULT Scale(double factor, double cx, double cy) = 0;         // 18: about (cx, cy)
-    virtual HRESULT Transform(const Transform3d *matrix) = 0;               // 19
+    virtual HRESULT TransferToView() = 0;                               // 13
+    virtual HRESULT TransferFromView() = 0;                             // 14
+    virtual HRESULT Delete() = 0;                                       // 15
+    virtual HRESULT Move(double x1, double y1, double x2, double y2) = 0;                  // 16: by (x2 - x1, y2 - y1)
+    virtual HRESULT Rotate(double angle) = 0;                                              // 17: about the origin
+    virtual HRESULT Scale(double factor, double cx, double cy) = 0;                        // 18: about (cx, cy)
+    virtual HRESULT Transform(const Transform3d *matrix) = 0;                              // 19
     virtual HRESULT Range2d(double *xlow, double *ylow, double *xhigh, double *yhigh) = 0; // 20
     // 21: a copy beside the graphic, moved by (dx, dy) when either is given and not 0.
     virtual HRESULT Copy(VARIANT dx, VARIANT dy, IDispatch **out) = 0;

@@ -254,7 +254,8 @@ HRESULT ZGroupsAuto::face::Add(IDispatch **out) {
         return first->QueryInterface(IID_IDispatch, reinterpret_cast<void **>(out));
 
     com_ptr<IUnknown> group;
-    if (FAILED(hr = ZCoCreateInstance(CLSID_ZGroup, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, group.put_void(), 1)) ||
+    if (FAILED(
+            hr = ZCoCreateInstance(CLSID_ZGroup, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, group.put_void(), 1)) ||
         FAILED(hr = group->QueryInterface(IID_IDispatch, reinterpret_cast<void **>(out))))
         return hr;
     com_ptr<IZPersistManager> persist;

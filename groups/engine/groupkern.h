@@ -19,14 +19,14 @@ struct IZOwner;
 // A group's members as HGetGroup hands them out, and what HCreateGroup reads (count and
 // members). The word just before routes[0] holds the number of routes.
 struct GroupMemberList {
-    DWORD reserved;        // set to 0
-    LONG count;            // members
-    IUnknown **members;    // count pointers, each with a reference
-    DWORD kind;            // 3
-    LONG count_again;      // members again
-    DWORD category;        // the group's category code (IZGraphic slot 3)
-    double range[6];       // the group's range box: low x, y, z, high x, y, z
-    ZMemberRoute *routes;  // one route per member
+    DWORD reserved;       // set to 0
+    LONG count;           // members
+    IUnknown **members;   // count pointers, each with a reference
+    DWORD kind;           // 3
+    LONG count_again;     // members again
+    DWORD category;       // the group's category code (IZGraphic slot 3)
+    double range[6];      // the group's range box: low x, y, z, high x, y, z
+    ZMemberRoute *routes; // one route per member
 };
 constexpr DWORD GROUP_MEMBER_LIST_KIND = 3;
 

@@ -151,7 +151,9 @@ struct grp_owner_part final : com_delegating_part<IZOwner> {
         return S_OK;
     }
     HRESULT EnumMembers(IEnumUnknown **out) override { return e->enum_members(out); }
-    HRESULT AddMember(IUnknown *object, LONG flag) override { return flag != 0 ? E_INVALIDARG : AddMembers(1, &object); }
+    HRESULT AddMember(IUnknown *object, LONG flag) override {
+        return flag != 0 ? E_INVALIDARG : AddMembers(1, &object);
+    }
     HRESULT AddMembers(LONG count, IUnknown **objects) override { return e->add(count, objects); }
     HRESULT RemoveMember(IUnknown *object) override { return RemoveMembers(1, &object); }
     HRESULT RemoveMembers(LONG count, IUnknown **objects) override { return e->remove(count, objects); }

@@ -139,8 +139,8 @@ HRESULT ZGroupEngine::add(LONG count, IUnknown **objects) {
 void ZGroupEngine::give_up(const grp_member_entry &entry, IZPersistManager *manager) {
     IUnknown *member = entry.member;
     com_ptr<IUnknown> loaded;
-    if (!member && manager && SUCCEEDED(manager->GetObject(static_cast<ZObjectId>(entry.id), IID_IUnknown,
-                                                          loaded.put_void())))
+    if (!member && manager &&
+        SUCCEEDED(manager->GetObject(static_cast<ZObjectId>(entry.id), IID_IUnknown, loaded.put_void())))
         member = loaded.get();
     if (com_ptr<IZOwnedObject> owned = grp_face<IZOwnedObject>(member, IID_IZOwnedObject))
         owned->ClearOwner(controlling_);

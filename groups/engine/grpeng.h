@@ -74,7 +74,8 @@ class ZGroupEngine final : public com_inner_unknown<ZGroupEngine>, public ZPersi
     using member_enum = grp_recycled_enum<ZGroupMemberEnum, ZGroupEngine>;
 
     struct transform_part final : com_delegating_part<IZTransform> {
-        transform_part(IUnknown *const *controlling, ZGroupEngine *engine) : com_delegating_part(controlling), e(engine) {}
+        transform_part(IUnknown *const *controlling, ZGroupEngine *engine)
+            : com_delegating_part(controlling), e(engine) {}
         HRESULT Transform(const Transform3d *matrix) override { return e->transform(matrix); }
         ZGroupEngine *e;
     };

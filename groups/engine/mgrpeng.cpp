@@ -351,8 +351,7 @@ bool ZMasterGroupEngine::passes(grp_master_node *node, const ZLocateRequest *cri
         return true;
     double derived[6];
     switch (criterion->kind) {
-    case ZLOCATE_POINT:
-        return la_box_contains(node->box, criterion->point, criterion->tolerance);
+    case ZLOCATE_POINT: return la_box_contains(node->box, criterion->point, criterion->tolerance);
     case ZLOCATE_FENCE: la_box_of_points(criterion->point, criterion->other, derived); break;
     case ZLOCATE_APERTURE: la_box_around(criterion->point, criterion->tolerance, derived); break;
     case ZLOCATE_SEGMENT: la_box_of_segment(criterion->point, criterion->other, criterion->tolerance, derived); break;

@@ -235,8 +235,8 @@ SQLRETURN drv_free_env(SQLHENV henv) {
     return SQL_SUCCESS;
 }
 
-SQLRETURN drv_error(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt, SQLCHAR *state,
-                    SQLINTEGER *native, SQLCHAR *msg, SQLSMALLINT msg_max, SQLSMALLINT *msg_len) {
+SQLRETURN drv_error(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt, SQLCHAR *state, SQLINTEGER *native, SQLCHAR *msg,
+                    SQLSMALLINT msg_max, SQLSMALLINT *msg_len) {
     std::int32_t *slot = nullptr;
     std::string *detail = nullptr;
     if (hstmt) {
@@ -254,6 +254,5 @@ SQLRETURN drv_error(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt, SQLCHAR *state,
     if (!slot)
         return SQL_INVALID_HANDLE;
     return static_cast<SQLRETURN>(sqlstate_report(slot, reinterpret_cast<char *>(state), native,
-                                                  reinterpret_cast<char *>(msg), msg_max, msg_len,
-                                                  detail));
+                                                  reinterpret_cast<char *>(msg), msg_max, msg_len, detail));
 }

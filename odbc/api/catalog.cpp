@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int NAME_CHARS = 32;     // characters of a name, escapes aside
+constexpr int NAME_CHARS = 32;    // characters of a name, escapes aside
 constexpr int TYPE_NAME_MAX = 32; // characters of one element of a table-type list
 
 bool escapes(const char *p) { return p[0] == '\\' && (p[1] == '_' || p[1] == '%'); }
@@ -136,8 +136,7 @@ int length_of(const char *text) { return static_cast<int>(std::strlen(text)); }
 // The connector of a WHERE clause: first " where ", then the given word.
 class connector_t {
   public:
-    explicit connector_t(const char *first = " where ", const char *then = "and")
-        : next_(first), then_(then) {}
+    explicit connector_t(const char *first = " where ", const char *then = "and") : next_(first), then_(then) {}
     const char *next() {
         const char *c = next_;
         next_ = then_;
@@ -196,15 +195,13 @@ struct table_types_t {
     }
 };
 
-const char *const tables_select =
-    "select decode(0,1,'') TABLE_QUALIFIER, owner TABLE_OWNER, tbl TABLE_NAME, "
-    "rtrim(decode (tbltype, 'C', 'VIEW', 'V', 'VIEW', 'S', 'SYSTEM TABLE', 'TABLE'),' ') "
-    "TABLE_TYPE, decode(0,1,'') REMARKS from davavo.systables ";
+const char *const tables_select = "select decode(0,1,'') TABLE_QUALIFIER, owner TABLE_OWNER, tbl TABLE_NAME, "
+                                  "rtrim(decode (tbltype, 'C', 'VIEW', 'V', 'VIEW', 'S', 'SYSTEM TABLE', 'TABLE'),' ') "
+                                  "TABLE_TYPE, decode(0,1,'') REMARKS from davavo.systables ";
 
-const char *const owners_select =
-    "select distinct decode(0,1,'') TABLE_QUALIFIER,\t\towner  TABLE_OWNER,\t\t"
-    "decode(0,1,'')TABLE_NAME,\t\tdecode(0,1,'') TABLE_TYPE, decode(0,1,'') REMARKS \t\t"
-    "from davavo.systables";
+const char *const owners_select = "select distinct decode(0,1,'') TABLE_QUALIFIER,\t\towner  TABLE_OWNER,\t\t"
+                                  "decode(0,1,'')TABLE_NAME,\t\tdecode(0,1,'') TABLE_TYPE, decode(0,1,'') REMARKS \t\t"
+                                  "from davavo.systables";
 
 const char *const columns_select =
     "select decode(0,1,'')  'TABLE_QUALIFIER', owner 'TABLE_OWNER',\ttbl 'TABLE_NAME',col "
@@ -237,7 +234,8 @@ const char *const statistics_indexes =
     "PAGES from davavo.sysindexes";
 
 // The pre-check; then the text runs as a catalog call and the statement holds its result.
-template <class Build> SQLRETURN catalog_call(SQLHSTMT hstmt, Build build) {
+template <class Build>
+SQLRETURN catalog_call(SQLHSTMT hstmt, Build build) {
     odbc_stmt_t *s = handle_stmt(hstmt);
     if (!s)
         return SQL_INVALID_HANDLE;
@@ -256,8 +254,7 @@ template <class Build> SQLRETURN catalog_call(SQLHSTMT hstmt, Build build) {
 }
 
 // A name clause: a LIKE for a pattern as given, else an equality with the name unescaped.
-void name_clause(sql_text_t &text, connector_t &c, const char *column, name_arg_t &name,
-                 const char *equal_tail) {
+void name_clause(sql_text_t &text, connector_t &c, const char *column, name_arg_t &name, const char *equal_tail) {
     if (name.pattern())
         text.add(" %s %s like '%s' ESCAPE '\\'", c.next(), column, quoted_t(name.text()).get());
     else
@@ -277,9 +274,8 @@ void proc_arg(sql_text_t &text, const name_arg_t &name, bool spaced, const char 
 
 } // namespace
 
-SQLRETURN drv_tables(SQLHSTMT hstmt, SQLCHAR *qualifier, SQLSMALLINT cb_qualifier, SQLCHAR *owner,
-                     SQLSMALLINT cb_owner, SQLCHAR *name, SQLSMALLINT cb_name, SQLCHAR *types,
-                     SQLSMALLINT cb_types) {
+SQLRETURN drv_tables(SQLHSTMT hstmt, SQLCHAR *qualifier, SQLSMALLINT cb_qualifier, SQLCHAR *owner, SQLSMALLINT cb_owner,
+                     SQLCHAR *name, SQLSMALLINT cb_name, SQLCHAR *types, SQLSMALLINT cb_types) {
     return catalog_call(hstmt, [&](sql_text_t &text) {
         if (qualifier_given(qualifier, cb_qualifier))
             return int(OE_NOT_CAPABLE);
@@ -370,9 +366,9 @@ SQLRETURN drv_columns(SQLHSTMT hstmt, SQLCHAR *qualifier, SQLSMALLINT cb_qualifi
     });
 }
 
-SQLRETURN drv_statistics(SQLHSTMT hstmt, SQLCHAR *qualifier, SQLSMALLINT cb_qualifier,
-                         SQLCHAR *owner, SQLSMALLINT cb_owner, SQLCHAR *name, SQLSMALLINT cb_name,
-                         SQLUSMALLINT unique, SQLUSMALLINT accuracy) {
+SQLRETURN drv_statistics(SQLHSTMT hstmt, SQLCHAR *qualifier, SQLSMALLINT cb_qualifier, SQLCHAR *owner,
+                         SQLSMALLINT cb_owner, SQLCHAR *name, SQLSMALLINT cb_name, SQLUSMALLINT unique,
+                         SQLUSMALLINT accuracy) {
     return catalog_call(hstmt, [&](sql_text_t &text) {
         if (qualifier_given(qualifier, cb_qualifier))
             return int(OE_NOT_CAPABLE);
@@ -405,10 +401,9 @@ SQLRETURN drv_statistics(SQLHSTMT hstmt, SQLCHAR *qualifier, SQLSMALLINT cb_qual
     });
 }
 
-SQLRETURN drv_special_columns(SQLHSTMT hstmt, SQLUSMALLINT col_type, SQLCHAR *qualifier,
-                              SQLSMALLINT cb_qualifier, SQLCHAR *owner, SQLSMALLINT cb_owner,
-                              SQLCHAR *name, SQLSMALLINT cb_name, SQLUSMALLINT scope,
-                              SQLUSMALLINT nullable) {
+SQLRETURN drv_special_columns(SQLHSTMT hstmt, SQLUSMALLINT col_type, SQLCHAR *qualifier, SQLSMALLINT cb_qualifier,
+                              SQLCHAR *owner, SQLSMALLINT cb_owner, SQLCHAR *name, SQLSMALLINT cb_name,
+                              SQLUSMALLINT scope, SQLUSMALLINT nullable) {
     return catalog_call(hstmt, [&](sql_text_t &text) {
         if (qualifier_given(qualifier, cb_qualifier))
             return int(OE_NOT_CAPABLE);
@@ -441,8 +436,8 @@ SQLRETURN drv_special_columns(SQLHSTMT hstmt, SQLUSMALLINT col_type, SQLCHAR *qu
     });
 }
 
-SQLRETURN drv_procedures(SQLHSTMT hstmt, SQLCHAR *qualifier, SQLSMALLINT cb_qualifier,
-                         SQLCHAR *owner, SQLSMALLINT cb_owner, SQLCHAR *name, SQLSMALLINT cb_name) {
+SQLRETURN drv_procedures(SQLHSTMT hstmt, SQLCHAR *qualifier, SQLSMALLINT cb_qualifier, SQLCHAR *owner,
+                         SQLSMALLINT cb_owner, SQLCHAR *name, SQLSMALLINT cb_name) {
     return catalog_call(hstmt, [&](sql_text_t &text) {
         if (qualifier_given(qualifier, cb_qualifier))
             return int(OE_NOT_CAPABLE);
@@ -460,9 +455,9 @@ SQLRETURN drv_procedures(SQLHSTMT hstmt, SQLCHAR *qualifier, SQLSMALLINT cb_qual
     });
 }
 
-SQLRETURN drv_procedure_columns(SQLHSTMT hstmt, SQLCHAR *qualifier, SQLSMALLINT cb_qualifier,
-                                SQLCHAR *owner, SQLSMALLINT cb_owner, SQLCHAR *name,
-                                SQLSMALLINT cb_name, SQLCHAR *column, SQLSMALLINT cb_column) {
+SQLRETURN drv_procedure_columns(SQLHSTMT hstmt, SQLCHAR *qualifier, SQLSMALLINT cb_qualifier, SQLCHAR *owner,
+                                SQLSMALLINT cb_owner, SQLCHAR *name, SQLSMALLINT cb_name, SQLCHAR *column,
+                                SQLSMALLINT cb_column) {
     return catalog_call(hstmt, [&](sql_text_t &text) {
         if (qualifier_given(qualifier, cb_qualifier))
             return int(OE_NOT_CAPABLE);

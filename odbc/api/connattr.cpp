@@ -59,9 +59,7 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 } // namespace
 
-conn_attr_t::conn_attr_t(const char *name) {
-    copy_cut(name_, sizeof name_, name, std::strlen(name));
-}
+conn_attr_t::conn_attr_t(const char *name) { copy_cut(name_, sizeof name_, name, std::strlen(name)); }
 
 conn_attr_t::~conn_attr_t() { wipe(); }
 
@@ -151,7 +149,9 @@ void conn_attrs_free(conn_attr_t **attrs) {
 }
 
 int conn_str_parse(const char *text, int length, conn_pair_t *pairs, bool *cut) {
-    std::size_t n = !text ? 0 : length == -3 ? std::strlen(text) : strnlen(text, static_cast<std::size_t>(length > 0 ? length : 0));
+    std::size_t n = !text          ? 0
+                    : length == -3 ? std::strlen(text)
+                                   : strnlen(text, static_cast<std::size_t>(length > 0 ? length : 0));
     const char *p = text, *end = text + n;
     while (p < end && is_blank(*p))
         ++p;

@@ -25,7 +25,11 @@ constexpr const char *LOGIN_CAPTION = "Kavora Data Source Login";
 constexpr int TARGET_CAPACITY = 100;
 
 enum dialog_control : int {
-    ID_USER = 100, ID_PASSWORD = 101, ID_DSN = 102, ID_HOST = 103, ID_DATABASE = 104,
+    ID_USER = 100,
+    ID_PASSWORD = 101,
+    ID_DSN = 102,
+    ID_HOST = 103,
+    ID_DATABASE = 104,
     ID_DESCRIPTION = 105,
 };
 
@@ -149,8 +153,7 @@ int output_pairs(odbc_dbc_t *c, SQLCHAR *out, SQLSMALLINT out_max, SQLSMALLINT *
 // The login dialog; IDOK, or the answer of a cancelled (-300) or failed (-47) dialog.
 int login_dialog(odbc_dbc_t *c, HWND owner) {
     for (;;) {
-        INT_PTR answer = DialogBoxParamA(drv_module_handle(), "EDRIVERCONNECT", owner,
-                                         drv_dialog_proc, 0);
+        INT_PTR answer = DialogBoxParamA(drv_module_handle(), "EDRIVERCONNECT", owner, drv_dialog_proc, 0);
         if (answer == IDCANCEL)
             return OE_CANCELLED;
         if (answer != IDOK)
@@ -205,8 +208,7 @@ struct dialog_scope_t {
 
 // The pairs of a connect string into the unset attributes (all of them for SQLDriverConnect);
 // *odd is raised when keys were unknown, repeated or cut. Answers the pairs parsed or -4.
-int take_pairs(odbc_dbc_t *c, const SQLCHAR *in, int cb, bool only_unset, bool *odd,
-               conn_pair_t *pairs) {
+int take_pairs(odbc_dbc_t *c, const SQLCHAR *in, int cb, bool only_unset, bool *odd, conn_pair_t *pairs) {
     bool cut = false;
     int n = conn_str_parse(reinterpret_cast<const char *>(in), cb, pairs, &cut);
     if (n < 0)
@@ -221,8 +223,8 @@ int take_pairs(odbc_dbc_t *c, const SQLCHAR *in, int cb, bool only_unset, bool *
 
 } // namespace
 
-SQLRETURN drv_connect(SQLHDBC hdbc, SQLCHAR *dsn, SQLSMALLINT cb_dsn, SQLCHAR *uid,
-                      SQLSMALLINT cb_uid, SQLCHAR *auth, SQLSMALLINT cb_auth) {
+SQLRETURN drv_connect(SQLHDBC hdbc, SQLCHAR *dsn, SQLSMALLINT cb_dsn, SQLCHAR *uid, SQLSMALLINT cb_uid, SQLCHAR *auth,
+                      SQLSMALLINT cb_auth) {
     odbc_dbc_t *c = handle_dbc(hdbc);
     if (!c)
         return SQL_INVALID_HANDLE;
@@ -234,8 +236,7 @@ SQLRETURN drv_connect(SQLHDBC hdbc, SQLCHAR *dsn, SQLSMALLINT cb_dsn, SQLCHAR *u
     if (!dsn)
         return set_error(c, OE_GENERAL);
     int dsn_len = text_length(dsn, cb_dsn);
-    if (dsn_len < 0 || dsn_len > 100 || (cb_uid < 0 && cb_uid != SQL_NTS) ||
-        (cb_auth < 0 && cb_auth != SQL_NTS))
+    if (dsn_len < 0 || dsn_len > 100 || (cb_uid < 0 && cb_uid != SQL_NTS) || (cb_auth < 0 && cb_auth != SQL_NTS))
         return set_error(c, OE_LENGTH);
     std::memcpy(c->target, dsn, static_cast<std::size_t>(dsn_len));
     c->target[dsn_len] = 0;
@@ -264,9 +265,8 @@ SQLRETURN drv_connect(SQLHDBC hdbc, SQLCHAR *dsn, SQLSMALLINT cb_dsn, SQLCHAR *u
     return rc;
 }
 
-SQLRETURN drv_driver_connect(SQLHDBC hdbc, SQLHWND hwnd, SQLCHAR *in, SQLSMALLINT cb_in,
-                             SQLCHAR *out, SQLSMALLINT cb_out_max, SQLSMALLINT *pcb_out,
-                             SQLUSMALLINT completion) {
+SQLRETURN drv_driver_connect(SQLHDBC hdbc, SQLHWND hwnd, SQLCHAR *in, SQLSMALLINT cb_in, SQLCHAR *out,
+                             SQLSMALLINT cb_out_max, SQLSMALLINT *pcb_out, SQLUSMALLINT completion) {
     odbc_dbc_t *c = handle_dbc(hdbc);
     if (!c)
         return SQL_INVALID_HANDLE;
@@ -304,8 +304,8 @@ SQLRETURN drv_driver_connect(SQLHDBC hdbc, SQLHWND hwnd, SQLCHAR *in, SQLSMALLIN
     return rc;
 }
 
-SQLRETURN drv_browse_connect(SQLHDBC hdbc, SQLCHAR *in, SQLSMALLINT cb_in, SQLCHAR *out,
-                             SQLSMALLINT cb_out_max, SQLSMALLINT *pcb_out) {
+SQLRETURN drv_browse_connect(SQLHDBC hdbc, SQLCHAR *in, SQLSMALLINT cb_in, SQLCHAR *out, SQLSMALLINT cb_out_max,
+                             SQLSMALLINT *pcb_out) {
     odbc_dbc_t *c = handle_dbc(hdbc);
     if (!c)
         return SQL_INVALID_HANDLE;
@@ -392,8 +392,8 @@ INT_PTR drv_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
             return FALSE;
         const struct {
             int id, index;
-        } fields[] = {{ID_DSN, CA_DSN}, {ID_PASSWORD, CA_PWD}, {ID_USER, CA_UID},
-                      {ID_DATABASE, CA_DATABASE}, {ID_HOST, CA_HOST}};
+        } fields[] = {
+            {ID_DSN, CA_DSN}, {ID_PASSWORD, CA_PWD}, {ID_USER, CA_UID}, {ID_DATABASE, CA_DATABASE}, {ID_HOST, CA_HOST}};
         for (auto f : fields) {
             char text[CONN_ATTR_VALUE_MAX] = {};
             GetDlgItemTextA(dialog, f.id, text, sizeof text);

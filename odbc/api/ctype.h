@@ -82,8 +82,8 @@ class ctype_conv_t : public eng_obj_t {
     // holds capacity bytes, at offset (pieces of SQLPutData append to text and binary). *total
     // receives the value's length after this piece; *is_null whether it is NULL (target
     // untouched). 0, -2, -53, -20008, -19 for a negative length.
-    virtual int c_to_host(const ctype_in_t &in, int capacity, int offset, void *target,
-                          int *total, bool *is_null) const = 0;
+    virtual int c_to_host(const ctype_in_t &in, int capacity, int offset, void *target, int *total,
+                          bool *is_null) const = 0;
     // Converts a host value into the application's buffer. *len_out receives the length for
     // the length pointer (-1 for NULL), *next_offset the offset of the next piece. 0 (the
     // value is now read to its end), -2 (more remains), -25, -53, -20008.

@@ -46,7 +46,8 @@ struct host_val_t {
     int size() const { return static_cast<int>(bytes.size()); }
 };
 
-template <class T> void put(host_val_t *v, int type, T value) {
+template <class T>
+void put(host_val_t *v, int type, T value) {
     v->type = type;
     v->bytes.resize(sizeof value);
     std::memcpy(v->bytes.data(), &value, sizeof value);
@@ -61,7 +62,8 @@ int c_as_host(int c, const void *buf, SQLLEN len, host_val_t *v) {
         v->bytes.assign(static_cast<const char *>(buf), static_cast<std::size_t>(len));
         v->bytes.push_back(0);
         return 0;
-    case SQL_C_LONG: case SQL_C_SLONG: put(v, HOST_INTEGER, load<std::int32_t>(buf)); return 0;
+    case SQL_C_LONG:
+    case SQL_C_SLONG: put(v, HOST_INTEGER, load<std::int32_t>(buf)); return 0;
     case SQL_C_ULONG: {
         int64_pair_t pair;
         pair.from_int64(load<std::uint32_t>(buf));
@@ -71,9 +73,11 @@ int c_as_host(int c, const void *buf, SQLLEN len, host_val_t *v) {
         v->bytes.assign(host, sizeof host);
         return 0;
     }
-    case SQL_C_SHORT: case SQL_C_SSHORT: put(v, HOST_SMALLINT, load<std::int16_t>(buf)); return 0;
+    case SQL_C_SHORT:
+    case SQL_C_SSHORT: put(v, HOST_SMALLINT, load<std::int16_t>(buf)); return 0;
     case SQL_C_USHORT: put(v, HOST_INTEGER, std::int32_t{load<std::uint16_t>(buf)}); return 0;
-    case SQL_C_TINYINT: case SQL_C_STINYINT: put(v, HOST_TINYINT, load<std::int8_t>(buf)); return 0;
+    case SQL_C_TINYINT:
+    case SQL_C_STINYINT: put(v, HOST_TINYINT, load<std::int8_t>(buf)); return 0;
     case SQL_C_UTINYINT: put(v, HOST_SMALLINT, std::int16_t{load<std::uint8_t>(buf)}); return 0;
     case SQL_C_FLOAT: put(v, HOST_REAL, load<float>(buf)); return 0;
     case SQL_C_DOUBLE: put(v, HOST_FLOAT, load<double>(buf)); return 0;
@@ -94,8 +98,9 @@ int c_as_host(int c, const void *buf, SQLLEN len, host_val_t *v) {
     }
     case SQL_C_TIME: {
         auto t = load<TIME_STRUCT>(buf);
-        put(v, HOST_TIME, time_rec_t{static_cast<std::uint8_t>(t.hour), static_cast<std::uint8_t>(t.minute),
-                                     static_cast<std::uint8_t>(t.second), 0, 0});
+        put(v, HOST_TIME,
+            time_rec_t{static_cast<std::uint8_t>(t.hour), static_cast<std::uint8_t>(t.minute),
+                       static_cast<std::uint8_t>(t.second), 0, 0});
         return 0;
     }
     case SQL_C_TIMESTAMP: {
@@ -123,14 +128,20 @@ int char_conv_t::check_param(const ctype_in_t &in, ctype_check_t *out) const {
     SQLLEN text = 0;
     switch (c) {
     case SQL_C_CHAR: text = len; break;
-    case SQL_C_LONG: case SQL_C_SLONG: case SQL_C_ULONG: text = 11; break;
-    case SQL_C_SHORT: case SQL_C_SSHORT: case SQL_C_USHORT: text = 6; break;
+    case SQL_C_LONG:
+    case SQL_C_SLONG:
+    case SQL_C_ULONG: text = 11; break;
+    case SQL_C_SHORT:
+    case SQL_C_SSHORT:
+    case SQL_C_USHORT: text = 6; break;
     case SQL_C_FLOAT: text = 13; break;
     case SQL_C_DOUBLE: text = 22; break;
     case SQL_C_DATE: text = 10; break;
     case SQL_C_TIME: text = 8; break;
     case SQL_C_TIMESTAMP: text = 30; break;
-    case SQL_C_TINYINT: case SQL_C_STINYINT: case SQL_C_UTINYINT: text = 4; break;
+    case SQL_C_TINYINT:
+    case SQL_C_STINYINT:
+    case SQL_C_UTINYINT: text = 4; break;
     case SQL_C_BIT: text = 1; break;
     case SQL_C_BINARY: text = 2 * len; break;
     default: return ST_INCONSISTENT;
@@ -141,8 +152,8 @@ int char_conv_t::check_param(const ctype_in_t &in, ctype_check_t *out) const {
     return 0;
 }
 
-int char_conv_t::c_to_host(const ctype_in_t &in, int capacity, int offset, void *target,
-                           int *total, bool *is_null) const {
+int char_conv_t::c_to_host(const ctype_in_t &in, int capacity, int offset, void *target, int *total,
+                           bool *is_null) const {
     int c = effective_c(in.c_type, sql_);
     SQLLEN len = 0;
     if (int st = input_length({c, in.buf, in.len_ptr}, &len, is_null))
@@ -164,8 +175,7 @@ int char_conv_t::c_to_host(const ctype_in_t &in, int capacity, int offset, void 
         if (int st = c_as_host(c, in.buf, len, &v))
             return st;
         char text[2 * HOST_BINARY_MAX + 2];
-        if (int st = host_convert(v.type, v.size(), v.bytes.data(), nullptr, HOST_TEXT,
-                                  sizeof text, text))
+        if (int st = host_convert(v.type, v.size(), v.bytes.data(), nullptr, HOST_TEXT, sizeof text, text))
             return driver_status(st);
         piece = text;
     }
@@ -196,8 +206,8 @@ int number_conv_t::check_param(const ctype_in_t &in, ctype_check_t *out) const {
     return 0;
 }
 
-int number_conv_t::c_to_host(const ctype_in_t &in, int capacity, int offset, void *target,
-                             int *total, bool *is_null) const {
+int number_conv_t::c_to_host(const ctype_in_t &in, int capacity, int offset, void *target, int *total,
+                             bool *is_null) const {
     int c = effective_c(in.c_type, sql_);
     SQLLEN len = 0;
     if (int st = input_length({c, in.buf, in.len_ptr}, &len, is_null))
@@ -220,7 +230,8 @@ bool number_conv_t::is_native(int c) const {
     case SQL_INTEGER: return c == SQL_C_LONG || c == SQL_C_SLONG || c == SQL_C_ULONG;
     case SQL_SMALLINT: return c == SQL_C_SHORT || c == SQL_C_SSHORT;
     case SQL_REAL: return c == SQL_C_FLOAT;
-    case SQL_FLOAT: case SQL_DOUBLE: return c == SQL_C_DOUBLE;
+    case SQL_FLOAT:
+    case SQL_DOUBLE: return c == SQL_C_DOUBLE;
     case SQL_TINYINT: return c == SQL_C_TINYINT || c == SQL_C_STINYINT || c == SQL_C_UTINYINT;
     case SQL_BIT: return c == SQL_C_BIT;
     default: return false;
@@ -242,8 +253,8 @@ int datetime_conv_t::check_param(const ctype_in_t &in, ctype_check_t *out) const
     return 0;
 }
 
-int datetime_conv_t::c_to_host(const ctype_in_t &in, int capacity, int offset, void *target,
-                               int *total, bool *is_null) const {
+int datetime_conv_t::c_to_host(const ctype_in_t &in, int capacity, int offset, void *target, int *total,
+                               bool *is_null) const {
     int c = effective_c(in.c_type, sql_);
     SQLLEN len = 0;
     if (int st = input_length({c, in.buf, in.len_ptr}, &len, is_null))
@@ -289,8 +300,8 @@ int binary_conv_t::check_param(const ctype_in_t &in, ctype_check_t *out) const {
     return 0;
 }
 
-int binary_conv_t::c_to_host(const ctype_in_t &in, int capacity, int offset, void *target,
-                             int *total, bool *is_null) const {
+int binary_conv_t::c_to_host(const ctype_in_t &in, int capacity, int offset, void *target, int *total,
+                             bool *is_null) const {
     int c = effective_c(in.c_type, sql_);
     SQLLEN len = 0;
     if (int st = input_length({c, in.buf, in.len_ptr}, &len, is_null))
@@ -304,8 +315,8 @@ int binary_conv_t::c_to_host(const ctype_in_t &in, int capacity, int offset, voi
             return OE_RANGE;
         std::string text(static_cast<const char *>(in.buf), static_cast<std::size_t>(len));
         unsigned char record[BINARY_ENTRY];
-        if (int st = host_convert(HOST_TEXT, static_cast<int>(text.size()) + 1, text.c_str(),
-                                  nullptr, HOST_BINARY, sizeof record, record))
+        if (int st = host_convert(HOST_TEXT, static_cast<int>(text.size()) + 1, text.c_str(), nullptr, HOST_BINARY,
+                                  sizeof record, record))
             return driver_status(st);
         int n = binary_count(record, sizeof record);
         if (head + n > capacity)

@@ -14,8 +14,7 @@ namespace {
 
 // The rest of a text from the read offset: whole with a terminator when it is shorter than the
 // buffer (0), else buf_len - 1 characters and a terminator (-2).
-int put_text_piece(const char *text, SQLLEN text_len, const ctype_out_t &out, SQLLEN *len_out,
-                   SQLLEN *next) {
+int put_text_piece(const char *text, SQLLEN text_len, const ctype_out_t &out, SQLLEN *len_out, SQLLEN *next) {
     SQLLEN from = out.offset < text_len ? out.offset : text_len;
     SQLLEN rest = text_len - from;
     *len_out = rest;
@@ -59,13 +58,18 @@ int put_bytes(const void *data, int n, const ctype_out_t &out, SQLLEN *len_out) 
 int put_number(int src_type, int src_size, const void *src, int c, void *buf, SQLLEN *len_out) {
     int host = 0, size = c_size(c);
     switch (c) {
-    case SQL_C_LONG: case SQL_C_SLONG: host = HOST_INTEGER; break;
-    case SQL_C_SHORT: case SQL_C_SSHORT: host = HOST_SMALLINT; break;
-    case SQL_C_TINYINT: case SQL_C_STINYINT: host = HOST_TINYINT; break;
+    case SQL_C_LONG:
+    case SQL_C_SLONG: host = HOST_INTEGER; break;
+    case SQL_C_SHORT:
+    case SQL_C_SSHORT: host = HOST_SMALLINT; break;
+    case SQL_C_TINYINT:
+    case SQL_C_STINYINT: host = HOST_TINYINT; break;
     case SQL_C_FLOAT: host = HOST_REAL; break;
     case SQL_C_DOUBLE: host = HOST_FLOAT; break;
     case SQL_C_BIT: host = HOST_BIT; break;
-    case SQL_C_ULONG: case SQL_C_USHORT: case SQL_C_UTINYINT: {
+    case SQL_C_ULONG:
+    case SQL_C_USHORT:
+    case SQL_C_UTINYINT: {
         char wide[8];
         if (int st = host_convert(src_type, src_size, src, nullptr, HOST_BIGINT, sizeof wide, wide))
             return driver_status(st);
@@ -94,13 +98,9 @@ int put_number(int src_type, int src_size, const void *src, int c, void *buf, SQ
     return 0;
 }
 
-void put_date(const date_rec_t &d, void *buf) {
-    store(buf, DATE_STRUCT{d.year, d.month, d.day});
-}
+void put_date(const date_rec_t &d, void *buf) { store(buf, DATE_STRUCT{d.year, d.month, d.day}); }
 
-void put_time(const time_rec_t &t, void *buf) {
-    store(buf, TIME_STRUCT{t.hour, t.minute, t.second});
-}
+void put_time(const time_rec_t &t, void *buf) { store(buf, TIME_STRUCT{t.hour, t.minute, t.second}); }
 
 // The fraction of an ODBC timestamp counts billionths of a second.
 void put_timestamp(const date_rec_t &d, const time_rec_t &t, void *buf) {
@@ -111,8 +111,7 @@ void put_timestamp(const date_rec_t &d, const time_rec_t &t, void *buf) {
 
 // Bytes from the read offset into a C BINARY buffer: all that remain when they fit (0), else
 // the buffer full (-2).
-int put_binary_piece(const unsigned char *bytes, SQLLEN count, const ctype_out_t &out,
-                     SQLLEN *len_out, SQLLEN *next) {
+int put_binary_piece(const unsigned char *bytes, SQLLEN count, const ctype_out_t &out, SQLLEN *len_out, SQLLEN *next) {
     SQLLEN from = out.offset < count ? out.offset : count;
     SQLLEN rest = count - from;
     *len_out = rest;
@@ -131,8 +130,7 @@ int put_binary_piece(const unsigned char *bytes, SQLLEN count, const ctype_out_t
 }
 
 // Bytes from the read offset as hexadecimal text, two characters a byte, with a terminator.
-int put_hex_piece(const unsigned char *bytes, SQLLEN count, const ctype_out_t &out,
-                  SQLLEN *len_out, SQLLEN *next) {
+int put_hex_piece(const unsigned char *bytes, SQLLEN count, const ctype_out_t &out, SQLLEN *len_out, SQLLEN *next) {
     static const char hex[] = "0123456789ABCDEF";
     SQLLEN from = out.offset < count ? out.offset : count;
     SQLLEN rest = count - from;
@@ -154,8 +152,7 @@ int put_hex_piece(const unsigned char *bytes, SQLLEN count, const ctype_out_t &o
 
 } // namespace
 
-int char_conv_t::host_to_c(const ctype_host_t &in, const ctype_out_t &out, SQLLEN *len_out,
-                           SQLLEN *next) const {
+int char_conv_t::host_to_c(const ctype_host_t &in, const ctype_out_t &out, SQLLEN *len_out, SQLLEN *next) const {
     if (in.indicator < 0)
         return *len_out = SQL_NULL_DATA, 0;
     const char *text = static_cast<const char *>(in.data);
@@ -178,9 +175,11 @@ int char_conv_t::host_to_c(const ctype_host_t &in, const ctype_out_t &out, SQLLE
         return put_number(HOST_TEXT, src_size, t.c_str(), c, out.buf, len_out);
     if (is_datetime_c(c)) {
         tstamp_rec_t s{};
-        int st = c == SQL_C_DATE   ? host_convert(HOST_TEXT, src_size, t.c_str(), nullptr, HOST_DATE, sizeof s.date, &s.date)
-                 : c == SQL_C_TIME ? host_convert(HOST_TEXT, src_size, t.c_str(), nullptr, HOST_TIME, sizeof s.time, &s.time)
-                                   : host_convert(HOST_TEXT, src_size, t.c_str(), nullptr, HOST_TIMESTAMP, sizeof s, &s);
+        int st = c == SQL_C_DATE
+                     ? host_convert(HOST_TEXT, src_size, t.c_str(), nullptr, HOST_DATE, sizeof s.date, &s.date)
+                 : c == SQL_C_TIME
+                     ? host_convert(HOST_TEXT, src_size, t.c_str(), nullptr, HOST_TIME, sizeof s.time, &s.time)
+                     : host_convert(HOST_TEXT, src_size, t.c_str(), nullptr, HOST_TIMESTAMP, sizeof s, &s);
         if (st)
             return driver_status(st);
         if (c == SQL_C_DATE)
@@ -193,16 +192,14 @@ int char_conv_t::host_to_c(const ctype_host_t &in, const ctype_out_t &out, SQLLE
     }
     if (c == SQL_C_BINARY) {
         unsigned char record[BINARY_ENTRY];
-        if (int st = host_convert(HOST_TEXT, src_size, t.c_str(), nullptr, HOST_BINARY,
-                                  sizeof record, record))
+        if (int st = host_convert(HOST_TEXT, src_size, t.c_str(), nullptr, HOST_BINARY, sizeof record, record))
             return driver_status(st);
         return put_binary_piece(record + 4, binary_count(record, sizeof record), out, len_out, next);
     }
     return ST_INCONSISTENT;
 }
 
-int number_conv_t::host_to_c(const ctype_host_t &in, const ctype_out_t &out, SQLLEN *len_out,
-                             SQLLEN *next) const {
+int number_conv_t::host_to_c(const ctype_host_t &in, const ctype_out_t &out, SQLLEN *len_out, SQLLEN *next) const {
     *next = out.offset;
     if (in.indicator < 0)
         return *len_out = SQL_NULL_DATA, 0;
@@ -225,8 +222,7 @@ int number_conv_t::host_to_c(const ctype_host_t &in, const ctype_out_t &out, SQL
 // A column of exact numbers is described with the precision and scale of ctype_col_def and
 // ctype_col_scale: a value with more integer digits than they leave is refused, never sent.
 bool number_conv_t::fits_description(const ctype_host_t &in) const {
-    if ((sql_ != SQL_NUMERIC && sql_ != SQL_DECIMAL) ||
-        (in.host_type != HOST_NUMERIC && in.host_type != HOST_MONEY))
+    if ((sql_ != SQL_NUMERIC && sql_ != SQL_DECIMAL) || (in.host_type != HOST_NUMERIC && in.host_type != HOST_MONEY))
         return true;
     std::int16_t int_digits = 0, frac_digits = 0;
     if (num_digits(static_cast<const packdec_t *>(in.data), &int_digits, &frac_digits) != 0)
@@ -236,16 +232,18 @@ bool number_conv_t::fits_description(const ctype_host_t &in) const {
 
 int number_conv_t::value_bytes(int host) {
     switch (host) {
-    case HOST_INTEGER: case HOST_REAL: return 4;
+    case HOST_INTEGER:
+    case HOST_REAL: return 4;
     case HOST_SMALLINT: return 2;
-    case HOST_TINYINT: case HOST_BIT: return 1;
-    case HOST_FLOAT: case HOST_BIGINT: return 8;
+    case HOST_TINYINT:
+    case HOST_BIT: return 1;
+    case HOST_FLOAT:
+    case HOST_BIGINT: return 8;
     default: return 20; // numeric and money
     }
 }
 
-int datetime_conv_t::host_to_c(const ctype_host_t &in, const ctype_out_t &out, SQLLEN *len_out,
-                               SQLLEN *next) const {
+int datetime_conv_t::host_to_c(const ctype_host_t &in, const ctype_out_t &out, SQLLEN *len_out, SQLLEN *next) const {
     *next = out.offset;
     if (in.indicator < 0)
         return *len_out = SQL_NULL_DATA, 0;
@@ -263,16 +261,15 @@ int datetime_conv_t::host_to_c(const ctype_host_t &in, const ctype_out_t &out, S
     }
 }
 
-int datetime_conv_t::picture_text(int host, const void *rec, int size, const char *picture,
-                                         const ctype_out_t &out, SQLLEN *len_out) {
+int datetime_conv_t::picture_text(int host, const void *rec, int size, const char *picture, const ctype_out_t &out,
+                                  SQLLEN *len_out) {
     char text[40];
     if (int st = host_convert(host, size, rec, picture, HOST_TEXT, sizeof text, text))
         return driver_status(st);
     return put_text_whole(text, out, len_out);
 }
 
-int datetime_conv_t::date_to_c(const date_rec_t &d, int c, const ctype_out_t &out,
-                               SQLLEN *len_out) {
+int datetime_conv_t::date_to_c(const date_rec_t &d, int c, const ctype_out_t &out, SQLLEN *len_out) {
     switch (c) {
     case SQL_C_CHAR:
         if (out.buf_len < 11)
@@ -284,8 +281,7 @@ int datetime_conv_t::date_to_c(const date_rec_t &d, int c, const ctype_out_t &ou
     }
 }
 
-int datetime_conv_t::time_to_c(const time_rec_t &t, int c, const ctype_out_t &out,
-                               SQLLEN *len_out) {
+int datetime_conv_t::time_to_c(const time_rec_t &t, int c, const ctype_out_t &out, SQLLEN *len_out) {
     switch (c) {
     case SQL_C_CHAR:
         if (out.buf_len < 9)
@@ -302,8 +298,7 @@ int datetime_conv_t::time_to_c(const time_rec_t &t, int c, const ctype_out_t &ou
     }
 }
 
-int datetime_conv_t::timestamp_to_c(const tstamp_rec_t &s, int c, const ctype_out_t &out,
-                                    SQLLEN *len_out) {
+int datetime_conv_t::timestamp_to_c(const tstamp_rec_t &s, int c, const ctype_out_t &out, SQLLEN *len_out) {
     switch (c) {
     case SQL_C_CHAR: {
         // "YYYY-MM-DD HH24:MI:SS:MLS"; a buffer too small for it takes the date and the time
@@ -323,15 +318,20 @@ int datetime_conv_t::timestamp_to_c(const tstamp_rec_t &s, int c, const ctype_ou
         static_cast<char *>(out.buf)[TIMESTAMP_TEXT_MIN] = 0;
         return OE_TRUNCATED;
     }
-    case SQL_C_DATE: put_date(s.date, out.buf); *len_out = sizeof(DATE_STRUCT); return OE_TRUNCATED;
-    case SQL_C_TIME: put_time(s.time, out.buf); *len_out = sizeof(TIME_STRUCT); return OE_TRUNCATED;
+    case SQL_C_DATE:
+        put_date(s.date, out.buf);
+        *len_out = sizeof(DATE_STRUCT);
+        return OE_TRUNCATED;
+    case SQL_C_TIME:
+        put_time(s.time, out.buf);
+        *len_out = sizeof(TIME_STRUCT);
+        return OE_TRUNCATED;
     case SQL_C_TIMESTAMP: put_timestamp(s.date, s.time, out.buf); return *len_out = sizeof(TIMESTAMP_STRUCT), 0;
     default: return OE_RESTRICTED;
     }
 }
 
-int binary_conv_t::host_to_c(const ctype_host_t &in, const ctype_out_t &out, SQLLEN *len_out,
-                             SQLLEN *next) const {
+int binary_conv_t::host_to_c(const ctype_host_t &in, const ctype_out_t &out, SQLLEN *len_out, SQLLEN *next) const {
     *next = out.offset;
     if (in.indicator < 0)
         return *len_out = SQL_NULL_DATA, 0;

@@ -48,54 +48,49 @@ SQLRETURN drv_free_connect(SQLHDBC hdbc);
 SQLRETURN drv_free_env(SQLHENV henv);
 SQLRETURN drv_disconnect(SQLHDBC hdbc);
 SQLRETURN drv_cancel(SQLHSTMT hstmt);
-SQLRETURN drv_error(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt, SQLCHAR *state,
-                    SQLINTEGER *native, SQLCHAR *msg, SQLSMALLINT msg_max, SQLSMALLINT *msg_len);
+SQLRETURN drv_error(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt, SQLCHAR *state, SQLINTEGER *native, SQLCHAR *msg,
+                    SQLSMALLINT msg_max, SQLSMALLINT *msg_len);
 
-SQLRETURN drv_connect(SQLHDBC hdbc, SQLCHAR *dsn, SQLSMALLINT cb_dsn, SQLCHAR *uid,
-                      SQLSMALLINT cb_uid, SQLCHAR *auth, SQLSMALLINT cb_auth);
-SQLRETURN drv_driver_connect(SQLHDBC hdbc, SQLHWND hwnd, SQLCHAR *in, SQLSMALLINT cb_in,
-                             SQLCHAR *out, SQLSMALLINT cb_out_max, SQLSMALLINT *pcb_out,
-                             SQLUSMALLINT completion);
-SQLRETURN drv_browse_connect(SQLHDBC hdbc, SQLCHAR *in, SQLSMALLINT cb_in, SQLCHAR *out,
-                             SQLSMALLINT cb_out_max, SQLSMALLINT *pcb_out);
+SQLRETURN drv_connect(SQLHDBC hdbc, SQLCHAR *dsn, SQLSMALLINT cb_dsn, SQLCHAR *uid, SQLSMALLINT cb_uid, SQLCHAR *auth,
+                      SQLSMALLINT cb_auth);
+SQLRETURN drv_driver_connect(SQLHDBC hdbc, SQLHWND hwnd, SQLCHAR *in, SQLSMALLINT cb_in, SQLCHAR *out,
+                             SQLSMALLINT cb_out_max, SQLSMALLINT *pcb_out, SQLUSMALLINT completion);
+SQLRETURN drv_browse_connect(SQLHDBC hdbc, SQLCHAR *in, SQLSMALLINT cb_in, SQLCHAR *out, SQLSMALLINT cb_out_max,
+                             SQLSMALLINT *pcb_out);
 INT_PTR drv_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 
 SQLRETURN drv_prepare(SQLHSTMT hstmt, SQLCHAR *text, SQLINTEGER cb);
 SQLRETURN drv_execute(SQLHSTMT hstmt);
 SQLRETURN drv_exec_direct(SQLHSTMT hstmt, SQLCHAR *text, SQLINTEGER cb);
 SQLRETURN drv_set_cursor_name(SQLHSTMT hstmt, SQLCHAR *name, SQLSMALLINT cb);
-SQLRETURN drv_get_cursor_name(SQLHSTMT hstmt, SQLCHAR *name, SQLSMALLINT cb_max,
-                              SQLSMALLINT *pcb);
+SQLRETURN drv_get_cursor_name(SQLHSTMT hstmt, SQLCHAR *name, SQLSMALLINT cb_max, SQLSMALLINT *pcb);
 
-SQLRETURN drv_set_param(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMALLINT c_type,
-                        SQLSMALLINT sql_type, SQLULEN col_def, SQLSMALLINT scale, SQLPOINTER value,
-                        SQLLEN *pcb_value);
-SQLRETURN drv_bind_parameter(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMALLINT param_type,
-                             SQLSMALLINT c_type, SQLSMALLINT sql_type, SQLULEN col_def,
-                             SQLSMALLINT scale, SQLPOINTER value, SQLLEN value_max,
-                             SQLLEN *pcb_value);
+SQLRETURN drv_set_param(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMALLINT c_type, SQLSMALLINT sql_type, SQLULEN col_def,
+                        SQLSMALLINT scale, SQLPOINTER value, SQLLEN *pcb_value);
+SQLRETURN drv_bind_parameter(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMALLINT param_type, SQLSMALLINT c_type,
+                             SQLSMALLINT sql_type, SQLULEN col_def, SQLSMALLINT scale, SQLPOINTER value,
+                             SQLLEN value_max, SQLLEN *pcb_value);
 SQLRETURN drv_num_params(SQLHSTMT hstmt, SQLSMALLINT *pcpar);
-SQLRETURN drv_describe_param(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMALLINT *sql_type,
-                             SQLULEN *col_def, SQLSMALLINT *scale, SQLSMALLINT *nullable);
+SQLRETURN drv_describe_param(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMALLINT *sql_type, SQLULEN *col_def,
+                             SQLSMALLINT *scale, SQLSMALLINT *nullable);
 SQLRETURN drv_param_data(SQLHSTMT hstmt, SQLPOINTER *value);
 SQLRETURN drv_put_data(SQLHSTMT hstmt, SQLPOINTER value, SQLLEN cb_value);
 
 SQLRETURN drv_num_result_cols(SQLHSTMT hstmt, SQLSMALLINT *pccol);
-SQLRETURN drv_describe_col(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLCHAR *name,
-                           SQLSMALLINT name_max, SQLSMALLINT *name_len, SQLSMALLINT *sql_type,
-                           SQLULEN *col_def, SQLSMALLINT *scale, SQLSMALLINT *nullable);
-SQLRETURN drv_col_attributes(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLUSMALLINT desc_type,
-                             SQLPOINTER desc, SQLSMALLINT desc_max, SQLSMALLINT *pcb_desc,
-                             SQLLEN *pf_desc);
-SQLRETURN drv_bind_col(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLSMALLINT c_type, SQLPOINTER value,
-                       SQLLEN value_max, SQLLEN *pcb_value);
+SQLRETURN drv_describe_col(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLCHAR *name, SQLSMALLINT name_max,
+                           SQLSMALLINT *name_len, SQLSMALLINT *sql_type, SQLULEN *col_def, SQLSMALLINT *scale,
+                           SQLSMALLINT *nullable);
+SQLRETURN drv_col_attributes(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLUSMALLINT desc_type, SQLPOINTER desc,
+                             SQLSMALLINT desc_max, SQLSMALLINT *pcb_desc, SQLLEN *pf_desc);
+SQLRETURN drv_bind_col(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLSMALLINT c_type, SQLPOINTER value, SQLLEN value_max,
+                       SQLLEN *pcb_value);
 SQLRETURN drv_fetch(SQLHSTMT hstmt);
-SQLRETURN drv_get_data(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLSMALLINT c_type, SQLPOINTER value,
-                       SQLLEN value_max, SQLLEN *pcb_value);
+SQLRETURN drv_get_data(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLSMALLINT c_type, SQLPOINTER value, SQLLEN value_max,
+                       SQLLEN *pcb_value);
 SQLRETURN drv_row_count(SQLHSTMT hstmt, SQLLEN *pcrow);
 
-SQLRETURN drv_get_info(SQLHDBC hdbc, SQLUSMALLINT info_type, SQLPOINTER value,
-                       SQLSMALLINT value_max, SQLSMALLINT *pcb_value);
+SQLRETURN drv_get_info(SQLHDBC hdbc, SQLUSMALLINT info_type, SQLPOINTER value, SQLSMALLINT value_max,
+                       SQLSMALLINT *pcb_value);
 SQLRETURN drv_get_type_info(SQLHSTMT hstmt, SQLSMALLINT sql_type);
 SQLRETURN drv_set_connect_option(SQLHDBC hdbc, SQLUSMALLINT option, SQLULEN value);
 SQLRETURN drv_get_connect_option(SQLHDBC hdbc, SQLUSMALLINT option, SQLPOINTER value);
@@ -103,27 +98,25 @@ SQLRETURN drv_set_stmt_option(SQLHSTMT hstmt, SQLUSMALLINT option, SQLULEN value
 SQLRETURN drv_get_stmt_option(SQLHSTMT hstmt, SQLUSMALLINT option, SQLPOINTER value);
 SQLRETURN drv_transact(SQLHENV henv, SQLHDBC hdbc, SQLUSMALLINT type);
 
-SQLRETURN drv_tables(SQLHSTMT hstmt, SQLCHAR *qualifier, SQLSMALLINT cb_qualifier, SQLCHAR *owner,
-                     SQLSMALLINT cb_owner, SQLCHAR *name, SQLSMALLINT cb_name, SQLCHAR *types,
-                     SQLSMALLINT cb_types);
+SQLRETURN drv_tables(SQLHSTMT hstmt, SQLCHAR *qualifier, SQLSMALLINT cb_qualifier, SQLCHAR *owner, SQLSMALLINT cb_owner,
+                     SQLCHAR *name, SQLSMALLINT cb_name, SQLCHAR *types, SQLSMALLINT cb_types);
 SQLRETURN drv_columns(SQLHSTMT hstmt, SQLCHAR *qualifier, SQLSMALLINT cb_qualifier, SQLCHAR *owner,
-                      SQLSMALLINT cb_owner, SQLCHAR *name, SQLSMALLINT cb_name, SQLCHAR *column,
-                      SQLSMALLINT cb_column);
-SQLRETURN drv_statistics(SQLHSTMT hstmt, SQLCHAR *qualifier, SQLSMALLINT cb_qualifier,
-                         SQLCHAR *owner, SQLSMALLINT cb_owner, SQLCHAR *name, SQLSMALLINT cb_name,
-                         SQLUSMALLINT unique, SQLUSMALLINT accuracy);
-SQLRETURN drv_special_columns(SQLHSTMT hstmt, SQLUSMALLINT col_type, SQLCHAR *qualifier,
-                              SQLSMALLINT cb_qualifier, SQLCHAR *owner, SQLSMALLINT cb_owner,
-                              SQLCHAR *name, SQLSMALLINT cb_name, SQLUSMALLINT scope,
-                              SQLUSMALLINT nullable);
-SQLRETURN drv_procedures(SQLHSTMT hstmt, SQLCHAR *qualifier, SQLSMALLINT cb_qualifier,
-                         SQLCHAR *owner, SQLSMALLINT cb_owner, SQLCHAR *name, SQLSMALLINT cb_name);
-SQLRETURN drv_procedure_columns(SQLHSTMT hstmt, SQLCHAR *qualifier, SQLSMALLINT cb_qualifier,
-                                SQLCHAR *owner, SQLSMALLINT cb_owner, SQLCHAR *name,
-                                SQLSMALLINT cb_name, SQLCHAR *column, SQLSMALLINT cb_column);
+                      SQLSMALLINT cb_owner, SQLCHAR *name, SQLSMALLINT cb_name, SQLCHAR *column, SQLSMALLINT cb_column);
+SQLRETURN drv_statistics(SQLHSTMT hstmt, SQLCHAR *qualifier, SQLSMALLINT cb_qualifier, SQLCHAR *owner,
+                         SQLSMALLINT cb_owner, SQLCHAR *name, SQLSMALLINT cb_name, SQLUSMALLINT unique,
+                         SQLUSMALLINT accuracy);
+SQLRETURN drv_special_columns(SQLHSTMT hstmt, SQLUSMALLINT col_type, SQLCHAR *qualifier, SQLSMALLINT cb_qualifier,
+                              SQLCHAR *owner, SQLSMALLINT cb_owner, SQLCHAR *name, SQLSMALLINT cb_name,
+                              SQLUSMALLINT scope, SQLUSMALLINT nullable);
+SQLRETURN drv_procedures(SQLHSTMT hstmt, SQLCHAR *qualifier, SQLSMALLINT cb_qualifier, SQLCHAR *owner,
+                         SQLSMALLINT cb_owner, SQLCHAR *name, SQLSMALLINT cb_name);
+SQLRETURN drv_procedure_columns(SQLHSTMT hstmt, SQLCHAR *qualifier, SQLSMALLINT cb_qualifier, SQLCHAR *owner,
+                                SQLSMALLINT cb_owner, SQLCHAR *name, SQLSMALLINT cb_name, SQLCHAR *column,
+                                SQLSMALLINT cb_column);
 
 // A refused check: SQL_INVALID_HANDLE as it is, any other code stored and SQL_ERROR.
-template <class H> SQLRETURN refuse(H *handle, int code) {
+template <class H>
+SQLRETURN refuse(H *handle, int code) {
     if (code == SQL_INVALID_HANDLE)
         return SQL_INVALID_HANDLE;
     return set_error(handle, code);

@@ -34,8 +34,8 @@ bool separator(const char *&p, const char *end, char c) { return p < end && *p++
 // "yyyy-mm-dd" of a day that exists.
 bool date_ok(const char *&p, const char *end) {
     int y, m, d;
-    if (!digits(p, end, 4, &y) || !separator(p, end, '-') || !digits(p, end, 2, &m) ||
-        !separator(p, end, '-') || !digits(p, end, 2, &d))
+    if (!digits(p, end, 4, &y) || !separator(p, end, '-') || !digits(p, end, 2, &m) || !separator(p, end, '-') ||
+        !digits(p, end, 2, &d))
         return false;
     static const int month_days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
@@ -45,8 +45,8 @@ bool date_ok(const char *&p, const char *end) {
 // "hh:mm:ss" of a time of day.
 bool time_ok(const char *&p, const char *end) {
     int h, m, s;
-    return digits(p, end, 2, &h) && separator(p, end, ':') && digits(p, end, 2, &m) &&
-           separator(p, end, ':') && digits(p, end, 2, &s) && h <= 23 && m <= 59 && s <= 59;
+    return digits(p, end, 2, &h) && separator(p, end, ':') && digits(p, end, 2, &m) && separator(p, end, ':') &&
+           digits(p, end, 2, &s) && h <= 23 && m <= 59 && s <= 59;
 }
 
 // The body of a {d}, {t} or {ts} literal holds a date, a time, or a date, a blank, a time and
@@ -175,7 +175,7 @@ struct scanner_t {
         int blanked = 0;      // letters of the keyword to blank
         bool literal = false; // a quoted literal must follow
         literal_kind kind = LIT_DATE;
-        int kept = 0;         // letters of a keyword left in the text
+        int kept = 0; // letters of a keyword left in the text
         if (take_word_at(p, "call") && space(4)) {
             kept = 4;
         } else if (take_word_at(p, "escape") && space(6)) {
@@ -196,8 +196,10 @@ struct scanner_t {
         blank(p, p + blanked);
         pos = p + blanked + kept;
         if (literal) {
-            const char *q = static_cast<const char *>(std::memchr(text + pos, '\'', static_cast<std::size_t>(length - pos)));
-            const char *close = q ? static_cast<const char *>(std::memchr(q + 1, '\'', static_cast<std::size_t>(text + length - q - 1)))
+            const char *q = static_cast<const char *>(
+                std::memchr(text + pos, '\'', static_cast<std::size_t>(length - pos)));
+            const char *close = q ? static_cast<const char *>(
+                                        std::memchr(q + 1, '\'', static_cast<std::size_t>(text + length - q - 1)))
                                   : nullptr;
             if (!close)
                 return OE_ESCAPE;

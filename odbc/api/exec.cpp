@@ -34,7 +34,9 @@ int take_text(odbc_stmt_t *s, const char *text, int length) {
     return esc_rewrite(s->text, length, &s->markers);
 }
 
-int isolation_level(int option) { return option == SQL_TXN_REPEATABLE_READ ? 2 : option == SQL_TXN_SERIALIZABLE ? 3 : 0; }
+int isolation_level(int option) {
+    return option == SQL_TXN_REPEATABLE_READ ? 2 : option == SQL_TXN_SERIALIZABLE ? 3 : 0;
+}
 
 // Prepares the rewritten text through the session layer; 0 or the failure's code.
 int prepare_core(odbc_stmt_t *s, bool direct) {
@@ -312,8 +314,7 @@ SQLRETURN drv_set_cursor_name(SQLHSTMT hstmt, SQLCHAR *name, SQLSMALLINT cb) {
     return SQL_SUCCESS;
 }
 
-SQLRETURN drv_get_cursor_name(SQLHSTMT hstmt, SQLCHAR *name, SQLSMALLINT cb_max,
-                              SQLSMALLINT *pcb) {
+SQLRETURN drv_get_cursor_name(SQLHSTMT hstmt, SQLCHAR *name, SQLSMALLINT cb_max, SQLSMALLINT *pcb) {
     odbc_stmt_t *s = handle_stmt(hstmt);
     if (!s)
         return SQL_INVALID_HANDLE;

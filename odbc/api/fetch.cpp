@@ -17,7 +17,9 @@ constexpr int DESCRIBE_ENTRIES = 20;
 constexpr int DESCRIBE_NAME = 32;
 constexpr int COLUMN_MAX = 500;
 
-int columns(const odbc_stmt_t *s) { return s->out_da ? (s->out_da->n_used < 0 ? -s->out_da->n_used : s->out_da->n_used) : 0; }
+int columns(const odbc_stmt_t *s) {
+    return s->out_da ? (s->out_da->n_used < 0 ? -s->out_da->n_used : s->out_da->n_used) : 0;
+}
 
 // Describes when there is no output area yet; SQL_ERROR when the describe failed.
 // A description asked for outside an execution holds no transaction under autocommit.
@@ -100,7 +102,8 @@ bool put_whole_text(col_binding_t *b, const unsigned char *data, int len, int in
     if (indicator < 0 || b->offset != 0 || !b->buf || b->buf_len <= 0)
         return false;
     const std::size_t room = static_cast<std::size_t>(len) < static_cast<std::size_t>(b->buf_len)
-                                 ? static_cast<std::size_t>(len) : static_cast<std::size_t>(b->buf_len);
+                                 ? static_cast<std::size_t>(len)
+                                 : static_cast<std::size_t>(b->buf_len);
     auto *end = static_cast<char *>(memccpy(b->buf, data, 0, room));
     if (!end)
         return false;
@@ -129,7 +132,8 @@ int convert_column(odbc_stmt_t *s, int col, int row, col_binding_t *b) {
         resolve_native(b, da->type[e], sql);
     }
     const int len = da->len[e];
-    const auto *data = static_cast<const unsigned char *>(da->data[e]) + static_cast<std::size_t>(row) * static_cast<std::size_t>(len);
+    const auto *data = static_cast<const unsigned char *>(da->data[e]) +
+                       static_cast<std::size_t>(row) * static_cast<std::size_t>(len);
     int indicator = da->ind[e] ? da->ind[e][row] : 0;
     if (indicator < 0 && b->len_ptr == &s->spare_len)
         return ST_NULL_NO_INDICATOR; // nowhere to say the value is NULL
@@ -140,8 +144,8 @@ int convert_column(odbc_stmt_t *s, int col, int row, col_binding_t *b) {
     if (b->text_to_char && put_whole_text(b, data, len, indicator))
         return 0;
     SQLLEN out_len = 0, next = b->offset;
-    int st = b->conv->host_to_c({da->type[e], len, indicator, data},
-                                {b->c_type, b->buf, b->buf_len, b->offset}, &out_len, &next);
+    int st = b->conv->host_to_c({da->type[e], len, indicator, data}, {b->c_type, b->buf, b->buf_len, b->offset},
+                                &out_len, &next);
     if (st == 0 || st == OE_TRUNCATED) {
         if (b->len_ptr)
             *b->len_ptr = out_len;
@@ -175,7 +179,8 @@ int refill(odbc_stmt_t *s) {
     for (int i = 0; i < da->n_used; ++i) {
         if (max_length > 0 && da->len[i] > max_length)
             da->len[i] = static_cast<std::int16_t>(max_length);
-        std::memset(da->data[i], 0, static_cast<std::size_t>(n) * static_cast<std::size_t>(da->len[i] > 0 ? da->len[i] : 1));
+        std::memset(da->data[i], 0,
+                    static_cast<std::size_t>(n) * static_cast<std::size_t>(da->len[i] > 0 ? da->len[i] : 1));
     }
     da->n_alloc = da->n_used;
     da->rows = static_cast<std::int16_t>(n);
@@ -253,9 +258,9 @@ SQLRETURN drv_num_result_cols(SQLHSTMT hstmt, SQLSMALLINT *pccol) {
     return posted(s, SC_NUM_RESULT_COLS, SQL_SUCCESS);
 }
 
-SQLRETURN drv_describe_col(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLCHAR *name,
-                           SQLSMALLINT name_max, SQLSMALLINT *name_len, SQLSMALLINT *sql_type,
-                           SQLULEN *col_def, SQLSMALLINT *scale, SQLSMALLINT *nullable) {
+SQLRETURN drv_describe_col(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLCHAR *name, SQLSMALLINT name_max,
+                           SQLSMALLINT *name_len, SQLSMALLINT *sql_type, SQLULEN *col_def, SQLSMALLINT *scale,
+                           SQLSMALLINT *nullable) {
     odbc_stmt_t *s = handle_stmt(hstmt);
     if (!s)
         return SQL_INVALID_HANDLE;
@@ -290,9 +295,8 @@ SQLRETURN drv_describe_col(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLCHAR *name,
     return posted(s, SC_DESCRIBE_COL, cut ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS);
 }
 
-SQLRETURN drv_col_attributes(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLUSMALLINT desc_type,
-                             SQLPOINTER desc, SQLSMALLINT desc_max, SQLSMALLINT *pcb_desc,
-                             SQLLEN *pf_desc) {
+SQLRETURN drv_col_attributes(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLUSMALLINT desc_type, SQLPOINTER desc,
+                             SQLSMALLINT desc_max, SQLSMALLINT *pcb_desc, SQLLEN *pf_desc) {
     odbc_stmt_t *s = handle_stmt(hstmt);
     if (!s)
         return SQL_INVALID_HANDLE;
@@ -372,8 +376,8 @@ SQLRETURN drv_col_attributes(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLUSMALLINT des
     return posted(s, SC_COL_ATTRIBUTES, SQL_SUCCESS);
 }
 
-SQLRETURN drv_bind_col(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLSMALLINT c_type, SQLPOINTER value,
-                       SQLLEN value_max, SQLLEN *pcb_value) {
+SQLRETURN drv_bind_col(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLSMALLINT c_type, SQLPOINTER value, SQLLEN value_max,
+                       SQLLEN *pcb_value) {
     odbc_stmt_t *s = handle_stmt(hstmt);
     if (!s)
         return SQL_INVALID_HANDLE;
@@ -460,8 +464,8 @@ SQLRETURN drv_fetch(SQLHSTMT hstmt) {
     return posted(s, SC_FETCH, truncated ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS);
 }
 
-SQLRETURN drv_get_data(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLSMALLINT c_type, SQLPOINTER value,
-                       SQLLEN value_max, SQLLEN *pcb_value) {
+SQLRETURN drv_get_data(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLSMALLINT c_type, SQLPOINTER value, SQLLEN value_max,
+                       SQLLEN *pcb_value) {
     odbc_stmt_t *s = handle_stmt(hstmt);
     if (!s)
         return SQL_INVALID_HANDLE;

@@ -22,7 +22,8 @@ bool is_live(const void *h, int kind) {
     return found != live().end() && found->second == kind;
 }
 
-template <class T> T *registered(T *record, int kind) {
+template <class T>
+T *registered(T *record, int kind) {
     if (!record)
         return nullptr;
     try {
@@ -36,7 +37,8 @@ template <class T> T *registered(T *record, int kind) {
 
 } // namespace
 
-template <class T> bool binding_array_t<T>::grow_for(int number) {
+template <class T>
+bool binding_array_t<T>::grow_for(int number) {
     if (number <= static_cast<int>(slots.size()))
         return true;
     try {
@@ -50,17 +52,11 @@ template <class T> bool binding_array_t<T>::grow_for(int number) {
 template struct binding_array_t<col_binding_t>;
 template struct binding_array_t<param_binding_t>;
 
-odbc_env_t *handle_env(SQLHENV h) {
-    return is_live(h, KIND_ENV) ? static_cast<odbc_env_t *>(h) : nullptr;
-}
+odbc_env_t *handle_env(SQLHENV h) { return is_live(h, KIND_ENV) ? static_cast<odbc_env_t *>(h) : nullptr; }
 
-odbc_dbc_t *handle_dbc(SQLHDBC h) {
-    return is_live(h, KIND_DBC) ? static_cast<odbc_dbc_t *>(h) : nullptr;
-}
+odbc_dbc_t *handle_dbc(SQLHDBC h) { return is_live(h, KIND_DBC) ? static_cast<odbc_dbc_t *>(h) : nullptr; }
 
-odbc_stmt_t *handle_stmt(SQLHSTMT h) {
-    return is_live(h, KIND_STMT) ? static_cast<odbc_stmt_t *>(h) : nullptr;
-}
+odbc_stmt_t *handle_stmt(SQLHSTMT h) { return is_live(h, KIND_STMT) ? static_cast<odbc_stmt_t *>(h) : nullptr; }
 
 odbc_env_t *env_alloc() { return registered(new odbc_env_t, KIND_ENV); }
 odbc_dbc_t *dbc_alloc() { return registered(new odbc_dbc_t, KIND_DBC); }

@@ -42,9 +42,9 @@ enum stmt_class : int { CLS_OTHER = 0, CLS_SELECT = 1, CLS_CALL = 2, CLS_COMMIT 
 // How the statement ran last.
 enum exec_kind : int { EXEC_NONE = -1, EXEC_DIRECT = 11, EXEC_PREPARED = 12 };
 
-constexpr int CONN_OPTIONS = 12;   // options 101..112
+constexpr int CONN_OPTIONS = 12; // options 101..112
 constexpr int CONN_OPT_FIRST = 101;
-constexpr int STMT_OPTIONS = 13;   // options 0..12
+constexpr int STMT_OPTIONS = 13; // options 0..12
 constexpr int STMT_TEXT_MAX = 10000;
 constexpr int CURSOR_NAME_MAX = 31;
 constexpr int CONN_ATTRS = 6;
@@ -121,13 +121,13 @@ struct param_binding_t {
 
 // Bindings indexed by number - 1; the array grows to the next multiple of 10 above the highest
 // number asked for.
-template <class T> struct binding_array_t {
+template <class T>
+struct binding_array_t {
     std::vector<std::unique_ptr<T>> slots;
     int highest = 0;
 
     T *at(int number) const {
-        return number >= 1 && number <= static_cast<int>(slots.size()) ? slots[number - 1].get()
-                                                                       : nullptr;
+        return number >= 1 && number <= static_cast<int>(slots.size()) ? slots[number - 1].get() : nullptr;
     }
     // False when memory fails.
     bool grow_for(int number);
@@ -183,7 +183,8 @@ void dbc_unlink_stmt(odbc_dbc_t *dbc, odbc_stmt_t *stmt);
 bool dbc_owns_stmt(const odbc_dbc_t *dbc, const void *stmt);
 
 // Stores code in the slot (overwriting what was there) and answers SQL_ERROR.
-template <class H> SQLRETURN set_error(H *handle, int code) {
+template <class H>
+SQLRETURN set_error(H *handle, int code) {
     handle->err = code;
     return SQL_ERROR;
 }

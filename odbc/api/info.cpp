@@ -133,8 +133,7 @@ const info_row *info_find(int type) {
 
 // A text answer: at most value_max - 1 characters and a terminator; the length reported is the
 // text's full length.
-void put_text(const char *text, SQLPOINTER value, SQLSMALLINT value_max, SQLSMALLINT *pcb,
-              SQLSMALLINT reported) {
+void put_text(const char *text, SQLPOINTER value, SQLSMALLINT value_max, SQLSMALLINT *pcb, SQLSMALLINT reported) {
     if (value && value_max > 0) {
         std::size_t n = std::strlen(text);
         if (n > static_cast<std::size_t>(value_max - 1))
@@ -146,7 +145,8 @@ void put_text(const char *text, SQLPOINTER value, SQLSMALLINT value_max, SQLSMAL
         *pcb = reported;
 }
 
-template <class T> void put_number(T number, SQLPOINTER value, SQLSMALLINT *pcb) {
+template <class T>
+void put_number(T number, SQLPOINTER value, SQLSMALLINT *pcb) {
     if (value)
         std::memcpy(value, &number, sizeof number);
     if (pcb)
@@ -167,11 +167,26 @@ std::string connection_text(odbc_dbc_t *c, int type) {
 const struct {
     const char *name;
     int sql;
-} type_names[] = {{"varchar", 12}, {"character", 1}, {"integer", 4}, {"bigint", -5},
-                  {"smallint", 5}, {"float", 8}, {"real", 7}, {"date", 9}, {"time", 10},
-                  {"timestamp", 11}, {"numeric", 2}, {"decimal", 3}, {"double precision", 8},
-                  {"float", 6}, {"bit", -7}, {"binary", -2}, {"varbinary", -3},
-                  {"lvarbinary", -4}, {"lvarchar", -1}, {"tinyint", -6}};
+} type_names[] = {{"varchar", 12},
+                  {"character", 1},
+                  {"integer", 4},
+                  {"bigint", -5},
+                  {"smallint", 5},
+                  {"float", 8},
+                  {"real", 7},
+                  {"date", 9},
+                  {"time", 10},
+                  {"timestamp", 11},
+                  {"numeric", 2},
+                  {"decimal", 3},
+                  {"double precision", 8},
+                  {"float", 6},
+                  {"bit", -7},
+                  {"binary", -2},
+                  {"varbinary", -3},
+                  {"lvarbinary", -4},
+                  {"lvarchar", -1},
+                  {"tinyint", -6}};
 
 const char *const type_info_query =
     "select typename TYPE_NAME, datatype DATA_TYPE, \ttypeprecision 'PRECISION', \tliteralprefix "
@@ -185,8 +200,8 @@ const char *const type_info_query =
 
 } // namespace
 
-SQLRETURN drv_get_info(SQLHDBC hdbc, SQLUSMALLINT info_type, SQLPOINTER value,
-                       SQLSMALLINT value_max, SQLSMALLINT *pcb_value) {
+SQLRETURN drv_get_info(SQLHDBC hdbc, SQLUSMALLINT info_type, SQLPOINTER value, SQLSMALLINT value_max,
+                       SQLSMALLINT *pcb_value) {
     odbc_dbc_t *c = handle_dbc(hdbc);
     if (!c)
         return SQL_INVALID_HANDLE;
@@ -198,9 +213,7 @@ SQLRETURN drv_get_info(SQLHDBC hdbc, SQLUSMALLINT info_type, SQLPOINTER value,
     case SQL_DRIVER_HDBC:
         put_number(static_cast<SQLHDBC>(c), value, pcb_value); // handles are pointer-sized
         return SQL_SUCCESS;
-    case SQL_DRIVER_HENV:
-        put_number(static_cast<SQLHENV>(c->env), value, pcb_value);
-        return SQL_SUCCESS;
+    case SQL_DRIVER_HENV: put_number(static_cast<SQLHENV>(c->env), value, pcb_value); return SQL_SUCCESS;
     case SQL_DRIVER_HSTMT: {
         SQLHSTMT given = nullptr;
         if (value)
@@ -218,7 +231,8 @@ SQLRETURN drv_get_info(SQLHDBC hdbc, SQLUSMALLINT info_type, SQLPOINTER value,
         return SQL_SUCCESS;
     case SQL_DATA_SOURCE_NAME: {
         std::string text = connection_text(c, info_type);
-        std::size_t copied = value && value_max > 0 ? std::min(text.size(), static_cast<std::size_t>(value_max - 1)) : 0;
+        std::size_t copied = value && value_max > 0 ? std::min(text.size(), static_cast<std::size_t>(value_max - 1))
+                                                    : 0;
         put_text(text.c_str(), value, value_max, pcb_value, static_cast<SQLSMALLINT>(copied));
         return SQL_SUCCESS;
     }
@@ -239,7 +253,9 @@ SQLRETURN drv_get_info(SQLHDBC hdbc, SQLUSMALLINT info_type, SQLPOINTER value,
     if (!row)
         return set_error(c, OE_INFO_TYPE);
     switch (row->kind) {
-    case TEXT: put_text(row->text, value, value_max, pcb_value, static_cast<SQLSMALLINT>(std::strlen(row->text))); break;
+    case TEXT:
+        put_text(row->text, value, value_max, pcb_value, static_cast<SQLSMALLINT>(std::strlen(row->text)));
+        break;
     case SHORT: put_number(static_cast<SQLUSMALLINT>(row->number), value, pcb_value); break;
     case WORD32: put_number(static_cast<SQLUINTEGER>(row->number), value, pcb_value); break;
     }

@@ -17,8 +17,14 @@ void put32(SQLPOINTER value, std::int32_t v) {
 // The options that are kept and answered but change nothing.
 bool is_kept_only(int option) {
     switch (option) {
-    case SQL_LOGIN_TIMEOUT: case SQL_OPT_TRACEFILE: case SQL_TRANSLATE_DLL: case SQL_TRANSLATE_OPTION:
-    case SQL_CURRENT_QUALIFIER: case SQL_ODBC_CURSORS: case SQL_QUIET_MODE: case SQL_PACKET_SIZE: return true;
+    case SQL_LOGIN_TIMEOUT:
+    case SQL_OPT_TRACEFILE:
+    case SQL_TRANSLATE_DLL:
+    case SQL_TRANSLATE_OPTION:
+    case SQL_CURRENT_QUALIFIER:
+    case SQL_ODBC_CURSORS:
+    case SQL_QUIET_MODE:
+    case SQL_PACKET_SIZE: return true;
     default: return false;
     }
 }
@@ -145,9 +151,7 @@ SQLRETURN drv_get_connect_option(SQLHDBC hdbc, SQLUSMALLINT option, SQLPOINTER v
         put32(value, c->option(option));
         return SQL_SUCCESS;
     case SQL_TRANSLATE_DLL: return set_error(c, OE_NOT_SUPPORTED);
-    default:
-        put32(value, c->option(option));
-        return set_error(c, OE_NOT_SUPPORTED);
+    default: put32(value, c->option(option)); return set_error(c, OE_NOT_SUPPORTED);
     }
 }
 

@@ -110,8 +110,8 @@ int place_param(odbc_stmt_t *s, int i, param_binding_t *b) {
     if (b->param_type != SQL_PARAM_OUTPUT) {
         int total = 0;
         bool is_null = false;
-        if (int st = b->conv->c_to_host({b->c_type, b->buf, b->len_ptr}, check.length, 0,
-                                        da->data[e], &total, &is_null))
+        if (int st = b->conv->c_to_host({b->c_type, b->buf, b->len_ptr}, check.length, 0, da->data[e], &total,
+                                        &is_null))
             return set_error(s, st);
         *da->ind[e] = is_null ? -1 : 0;
     }
@@ -123,7 +123,8 @@ int place_param(odbc_stmt_t *s, int i, param_binding_t *b) {
 // The bytes of an entry's value after SQLPutData received total units of it.
 int put_entry_length(int host_type, int total, int fixed) {
     switch (host_type) {
-    case HOST_TEXT: case HOST_LVARCHAR: return total + 1;
+    case HOST_TEXT:
+    case HOST_LVARCHAR: return total + 1;
     case HOST_BINARY: return total + 4;
     case HOST_LVARBINARY: return total;
     default: return fixed;
@@ -189,9 +190,8 @@ int param_copy_out(odbc_stmt_t *s) {
     return SQL_SUCCESS;
 }
 
-SQLRETURN drv_set_param(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMALLINT c_type,
-                        SQLSMALLINT sql_type, SQLULEN col_def, SQLSMALLINT scale, SQLPOINTER value,
-                        SQLLEN *pcb_value) {
+SQLRETURN drv_set_param(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMALLINT c_type, SQLSMALLINT sql_type, SQLULEN col_def,
+                        SQLSMALLINT scale, SQLPOINTER value, SQLLEN *pcb_value) {
     odbc_stmt_t *s = handle_stmt(hstmt);
     if (!s)
         return SQL_INVALID_HANDLE;
@@ -218,10 +218,9 @@ SQLRETURN drv_set_param(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMALLINT c_type,
     return SQL_SUCCESS;
 }
 
-SQLRETURN drv_bind_parameter(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMALLINT param_type,
-                             SQLSMALLINT c_type, SQLSMALLINT sql_type, SQLULEN col_def,
-                             SQLSMALLINT scale, SQLPOINTER value, SQLLEN value_max,
-                             SQLLEN *pcb_value) {
+SQLRETURN drv_bind_parameter(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMALLINT param_type, SQLSMALLINT c_type,
+                             SQLSMALLINT sql_type, SQLULEN col_def, SQLSMALLINT scale, SQLPOINTER value,
+                             SQLLEN value_max, SQLLEN *pcb_value) {
     odbc_stmt_t *s = handle_stmt(hstmt);
     if (!s)
         return SQL_INVALID_HANDLE;
@@ -263,8 +262,8 @@ SQLRETURN drv_num_params(SQLHSTMT hstmt, SQLSMALLINT *pcpar) {
     return SQL_SUCCESS;
 }
 
-SQLRETURN drv_describe_param(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMALLINT *sql_type,
-                             SQLULEN *col_def, SQLSMALLINT *scale, SQLSMALLINT *nullable) {
+SQLRETURN drv_describe_param(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMALLINT *sql_type, SQLULEN *col_def,
+                             SQLSMALLINT *scale, SQLSMALLINT *nullable) {
     odbc_stmt_t *s = handle_stmt(hstmt);
     if (!s)
         return SQL_INVALID_HANDLE;
@@ -308,8 +307,7 @@ SQLRETURN drv_param_data(SQLHSTMT hstmt, SQLPOINTER *value) {
         if (value)
             *value = s->params.at(s->waiting_param)->buf;
     } else if (rc == SQL_SUCCESS) {
-        rc = s->last_exec == EXEC_DIRECT ? exec_direct_work(s, s->text, SQL_NTS, SC_EXEC_DIRECT)
-                                         : drv_execute(s);
+        rc = s->last_exec == EXEC_DIRECT ? exec_direct_work(s, s->text, SQL_NTS, SC_EXEC_DIRECT) : drv_execute(s);
     }
     if (int code = stmt_after(s, SC_PARAM_DATA, rc))
         return set_error(s, code);

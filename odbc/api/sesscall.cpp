@@ -94,7 +94,8 @@ void note_turn(odbc_dbc_t *c) {
 }
 
 // A statement request in its connection's turn.
-template <class Request> int in_turn(odbc_stmt_t *s, Request request) {
+template <class Request>
+int in_turn(odbc_stmt_t *s, Request request) {
     if (int code = take_turn(s)) {
         sqlca_init(&s->ca);
         s->ca.sqlcode = code;
@@ -107,7 +108,8 @@ template <class Request> int in_turn(odbc_stmt_t *s, Request request) {
 
 // A request of a connection's own cursor: never held back (its connection holds the
 // transaction, or the cursor is gone anyway).
-template <class Request> int noted(odbc_stmt_t *s, Request request) {
+template <class Request>
+int noted(odbc_stmt_t *s, Request request) {
     s->dbc->driver = std::this_thread::get_id();
     int code = request();
     note_turn(s->dbc);
@@ -162,9 +164,7 @@ int sess_setconn(odbc_dbc_t *c, SQLCA *ca) {
     return c->env->session->setconn(c->sess_name, ca);
 }
 
-int sess_setisolation(odbc_dbc_t *c, int level, SQLCA *ca) {
-    return c->env->session->setisolation(level, ca);
-}
+int sess_setisolation(odbc_dbc_t *c, int level, SQLCA *ca) { return c->env->session->setisolation(level, ca); }
 
 int sess_prepare(odbc_stmt_t *s, bool direct) {
     wait_cursor_t wait;

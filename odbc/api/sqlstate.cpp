@@ -323,18 +323,16 @@ const sqlstate_entry_t *sqlstate_find(int code) {
 }
 
 int sqlstate_message(const sqlstate_entry_t &row, char *out, int size) {
-    const char *format = row.code >= -62 && row.code <= -2
-                             ? "[Kavora][ODBC Kavora Driver %s] %d %s"
-                             : "[Kavora][ODBC Kavora Driver %s][Kavora/SQL] %d %s";
+    const char *format = row.code >= -62 && row.code <= -2 ? "[Kavora][ODBC Kavora Driver %s] %d %s"
+                                                           : "[Kavora][ODBC Kavora Driver %s][Kavora/SQL] %d %s";
     char scratch[1];
     if (!out || size <= 0)
         out = scratch, size = 1;
-    return std::snprintf(out, static_cast<std::size_t>(size), format, DRIVER_VERSION, row.code,
-                         row.text);
+    return std::snprintf(out, static_cast<std::size_t>(size), format, DRIVER_VERSION, row.code, row.text);
 }
 
-int sqlstate_report(std::int32_t *slot, char *state, std::int32_t *native, char *msg,
-                    int msg_max, std::int16_t *msg_len, std::string *detail) {
+int sqlstate_report(std::int32_t *slot, char *state, std::int32_t *native, char *msg, int msg_max,
+                    std::int16_t *msg_len, std::string *detail) {
     if (!state)
         return -1;
     if (*slot == 0) {

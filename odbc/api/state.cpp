@@ -14,30 +14,14 @@ struct pre_row {
 };
 
 constexpr pre_row pre_table[] = {
-    {SC_BIND_COL,        ".......FFFFF"},
-    {SC_SET_PARAM,       ".......FFFFF"},
-    {SC_BIND_PARAMETER,  ".......FFFFF"},
-    {SC_FREE_STMT,       ".......FFFFF"},
-    {SC_COL_ATTRIBUTES,  "FC.C...FFFFF"},
-    {SC_DESCRIBE_COL,    "FC.C...FFFFF"},
-    {SC_NUM_RESULT_COLS, "F......FFFFF"},
-    {SC_DESCRIBE_PARAM,  "F......FFFFF"},
-    {SC_NUM_PARAMS,      "F......FFFFF"},
-    {SC_PREPARE,         "....CCCFFFFF"},
-    {SC_CATALOG,         "....CCCFFFFF"},
-    {SC_EXEC_DIRECT,     "....CCCFF.FF"},
-    {SC_EXECUTE,         "F...KKKFF.FF"},
-    {SC_FETCH,           "FFFC..FFFFFF"},
-    {SC_GET_DATA,        "FFFCC..FFFFF"},
-    {SC_ROW_COUNT,       "FFF....FFFFF"},
-    {SC_SET_CURSOR_NAME, "...CCCCFFFFF"},
-    {SC_GET_CURSOR_NAME, "NNNN...FFFFF"},
-    {SC_PARAM_DATA,      "FFFFFFF.F.FF"},
-    {SC_PUT_DATA,        "FFFFFFFF..FF"},
-    {SC_GET_STMT_OPTION, "OOOOOO.FFFFF"},
-    {SC_SET_STMT_OPTION, ".OOOOOOOOOOO"},
-    {SC_CANCEL,          "............"},
-    {SC_ERROR,           "............"},
+    {SC_BIND_COL, ".......FFFFF"},        {SC_SET_PARAM, ".......FFFFF"},       {SC_BIND_PARAMETER, ".......FFFFF"},
+    {SC_FREE_STMT, ".......FFFFF"},       {SC_COL_ATTRIBUTES, "FC.C...FFFFF"},  {SC_DESCRIBE_COL, "FC.C...FFFFF"},
+    {SC_NUM_RESULT_COLS, "F......FFFFF"}, {SC_DESCRIBE_PARAM, "F......FFFFF"},  {SC_NUM_PARAMS, "F......FFFFF"},
+    {SC_PREPARE, "....CCCFFFFF"},         {SC_CATALOG, "....CCCFFFFF"},         {SC_EXEC_DIRECT, "....CCCFF.FF"},
+    {SC_EXECUTE, "F...KKKFF.FF"},         {SC_FETCH, "FFFC..FFFFFF"},           {SC_GET_DATA, "FFFCC..FFFFF"},
+    {SC_ROW_COUNT, "FFF....FFFFF"},       {SC_SET_CURSOR_NAME, "...CCCCFFFFF"}, {SC_GET_CURSOR_NAME, "NNNN...FFFFF"},
+    {SC_PARAM_DATA, "FFFFFFF.F.FF"},      {SC_PUT_DATA, "FFFFFFFF..FF"},        {SC_GET_STMT_OPTION, "OOOOOO.FFFFF"},
+    {SC_SET_STMT_OPTION, ".OOOOOOOOOOO"}, {SC_CANCEL, "............"},          {SC_ERROR, "............"},
 };
 
 // Options that only a statement without a result may change (cursor type, concurrency,
@@ -213,9 +197,7 @@ int stmt_check(const odbc_stmt_t *s, stmt_call call, int option) {
         case 'C': return OE_CURSOR_STATE;
         case 'K': return s->last_exec == EXEC_PREPARED ? OE_CURSOR_STATE : OE_SEQUENCE;
         case 'N': return s->cursor[0] ? 0 : OE_NO_CURSOR_NAME;
-        case 'O':
-            return call == SC_GET_STMT_OPTION ? get_option_check(s, option)
-                                              : set_option_check(s, option);
+        case 'O': return call == SC_GET_STMT_OPTION ? get_option_check(s, option) : set_option_check(s, option);
         default: return 0;
         }
     }
@@ -256,9 +238,8 @@ int dbc_check(const odbc_dbc_t *c, dbc_call call, int option) {
     case DC_GET_CONNECT_OPTION:
         if (st == C3)
             return OE_SEQUENCE;
-        if (st == C2 && option != SQL_ACCESS_MODE && option != SQL_AUTOCOMMIT &&
-            option >= CONN_OPT_FIRST && option < CONN_OPT_FIRST + CONN_OPTIONS &&
-            c->options[option - CONN_OPT_FIRST] == 0)
+        if (st == C2 && option != SQL_ACCESS_MODE && option != SQL_AUTOCOMMIT && option >= CONN_OPT_FIRST &&
+            option < CONN_OPT_FIRST + CONN_OPTIONS && c->options[option - CONN_OPT_FIRST] == 0)
             return CHECK_INFO_NOT_OPEN;
         return 0;
     case DC_SET_CONNECT_OPTION: {
@@ -272,8 +253,7 @@ int dbc_check(const odbc_dbc_t *c, dbc_call call, int option) {
                        : 0;
         if (option == SQL_ODBC_CURSORS)
             return OE_IN_USE;
-        if (st == C6 && option == SQL_TXN_ISOLATION &&
-            c->options[SQL_AUTOCOMMIT - CONN_OPT_FIRST] == 0)
+        if (st == C6 && option == SQL_TXN_ISOLATION && c->options[SQL_AUTOCOMMIT - CONN_OPT_FIRST] == 0)
             return OE_INVALID_NOW;
         return 0;
     }

@@ -16,17 +16,46 @@
 #include "odbc/api/handles.h"
 
 enum stmt_call : int {
-    SC_BIND_COL, SC_SET_PARAM, SC_BIND_PARAMETER, SC_FREE_STMT, SC_COL_ATTRIBUTES,
-    SC_DESCRIBE_COL, SC_NUM_RESULT_COLS, SC_DESCRIBE_PARAM, SC_NUM_PARAMS, SC_PREPARE,
-    SC_CATALOG, SC_EXEC_DIRECT, SC_EXECUTE, SC_FETCH, SC_GET_DATA, SC_ROW_COUNT,
-    SC_SET_CURSOR_NAME, SC_GET_CURSOR_NAME, SC_PARAM_DATA, SC_PUT_DATA, SC_GET_STMT_OPTION,
-    SC_SET_STMT_OPTION, SC_CANCEL, SC_ERROR,
-    SC_CLOSE, SC_DROP, SC_TRANSACT, // transitions only: SQLFreeStmt options 0 and 1, SQLTransact
+    SC_BIND_COL,
+    SC_SET_PARAM,
+    SC_BIND_PARAMETER,
+    SC_FREE_STMT,
+    SC_COL_ATTRIBUTES,
+    SC_DESCRIBE_COL,
+    SC_NUM_RESULT_COLS,
+    SC_DESCRIBE_PARAM,
+    SC_NUM_PARAMS,
+    SC_PREPARE,
+    SC_CATALOG,
+    SC_EXEC_DIRECT,
+    SC_EXECUTE,
+    SC_FETCH,
+    SC_GET_DATA,
+    SC_ROW_COUNT,
+    SC_SET_CURSOR_NAME,
+    SC_GET_CURSOR_NAME,
+    SC_PARAM_DATA,
+    SC_PUT_DATA,
+    SC_GET_STMT_OPTION,
+    SC_SET_STMT_OPTION,
+    SC_CANCEL,
+    SC_ERROR,
+    SC_CLOSE,
+    SC_DROP,
+    SC_TRANSACT, // transitions only: SQLFreeStmt options 0 and 1, SQLTransact
 };
 
 enum dbc_call : int {
-    DC_CONNECT, DC_BROWSE_CONNECT, DC_DISCONNECT, DC_ALLOC_STMT, DC_FREE_CONNECT,
-    DC_GET_CONNECT_OPTION, DC_SET_CONNECT_OPTION, DC_GET_INFO, DC_TRANSACT, DC_ERROR,
+    DC_CONNECT,
+    DC_BROWSE_CONNECT,
+    DC_DISCONNECT,
+    DC_ALLOC_STMT,
+    DC_FREE_CONNECT,
+    DC_GET_CONNECT_OPTION,
+    DC_SET_CONNECT_OPTION,
+    DC_GET_INFO,
+    DC_TRANSACT,
+    DC_ERROR,
     DC_LAST_STMT_DROPPED, // transition only
 };
 
@@ -34,9 +63,7 @@ enum dbc_call : int {
 // call answers SQL_SUCCESS_WITH_INFO without doing anything.
 constexpr int CHECK_INFO_NOT_OPEN = 1;
 
-inline bool is_select_or_call(const odbc_stmt_t *s) {
-    return s->cls == CLS_SELECT || s->cls == CLS_CALL;
-}
+inline bool is_select_or_call(const odbc_stmt_t *s) { return s->cls == CLS_SELECT || s->cls == CLS_CALL; }
 inline int result_state(const odbc_stmt_t *s) { return is_select_or_call(s) ? S5 : S4; }
 inline int prepared_state(const odbc_stmt_t *s) { return is_select_or_call(s) ? S3 : S2; }
 

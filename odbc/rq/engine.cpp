@@ -83,9 +83,8 @@ struct step_t {
 };
 
 const step_t steps[ENGINE_STEPS] = {
-    {"errtxt", step_errtxt}, {"auth", step_auth}, {"ssm", step_ssm},   {"psr", step_psr},
-    {"cost", step_cost},     {"xec", step_xec},   {"remt", step_remt}, {"ddm", step_ddm},
-    {"stat", step_stat},
+    {"errtxt", step_errtxt}, {"auth", step_auth}, {"ssm", step_ssm}, {"psr", step_psr},   {"cost", step_cost},
+    {"xec", step_xec},       {"remt", step_remt}, {"ddm", step_ddm}, {"stat", step_stat},
 };
 
 int fail_step = -1;

@@ -15,7 +15,7 @@
 
 #include "engine/runtime/status.h"
 
-constexpr int ST_NO_DATABASE = -20054; // "Database not specified or improperly specified"
+constexpr int ST_NO_DATABASE = -20054;   // "Database not specified or improperly specified"
 constexpr int ST_CONN_NOT_OPEN = -20053; // "Connection not opened"
 constexpr int ST_NO_CONNECTION = -20221; // "No active connection"
 

@@ -75,15 +75,14 @@ cm_srv_t *cm_set_current(cm_srv_t *handle) {
 // Tables
 
 const rq_epv_t epv[RQ_COUNT + 1] = {
-    {0, sql_fn},  {1, sql_fn},  {2, sql_fn},  {3, sql_fn},  {4, sql_fn},  {5, sql_fn},  {6, sql_fn},
-    {7, sql_fn},  {8, sql_fn},  {9, sql_fn},  {10, tm_fn},  {11, tm_fn},  {12, tm_fn},  {13, tm_fn},
-    {14, tm_fn},  {15, tm_fn},  {16, adm_fn}, {17, adm_fn}, {18, tm_fn},  {0, nullptr},
+    {0, sql_fn}, {1, sql_fn}, {2, sql_fn},  {3, sql_fn},  {4, sql_fn}, {5, sql_fn},  {6, sql_fn},
+    {7, sql_fn}, {8, sql_fn}, {9, sql_fn},  {10, tm_fn},  {11, tm_fn}, {12, tm_fn},  {13, tm_fn},
+    {14, tm_fn}, {15, tm_fn}, {16, adm_fn}, {17, adm_fn}, {18, tm_fn}, {0, nullptr},
 };
 
 const rq_init_t rq_init_table[RQ_COUNT] = {
-    {1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1},
-    {1, 1, 1}, {1, 1, 1}, {1, 0, 0}, {1, 1, 2}, {1, 1, 2}, {1, 0, 2}, {0, 1, 2}, {0, 1, 2},
-    {0, 1, 2}, {1, 1, 3}, {0, 0, 0},
+    {1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1},
+    {1, 0, 0}, {1, 1, 2}, {1, 1, 2}, {1, 0, 2}, {0, 1, 2}, {0, 1, 2}, {0, 1, 2}, {1, 1, 3}, {0, 0, 0},
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -179,8 +178,7 @@ status_t tm_fn(int request, void *block, SQLCA *ca) {
         return hook ? hook : answer;
     };
     if (st != ST_OK) {
-        if (st == ST_TM_OTHER &&
-            (request == RQ_COMMIT || request == RQ_ROLLBACK || request == RQ_MARKABORT))
+        if (st == ST_TM_OTHER && (request == RQ_COMMIT || request == RQ_ROLLBACK || request == RQ_MARKABORT))
             return finish(ST_OK);
         ca->sqlcode = st;
         fill_message(ca);
@@ -265,8 +263,8 @@ status_t bhdl_t::adm_exec() {
 
 // No transport stands behind cm_t and the server half of cm_srv_t: each call only reports
 // its name, and 0 is all there is to answer.
-status_t cm_t::sqlexec(int, tmhdl_t *, const qre_uid_t *, const char *, std::uint8_t, const char *,
-                       SQLDA *, SQLDA *, void *, SQLCA *) {
+status_t cm_t::sqlexec(int, tmhdl_t *, const qre_uid_t *, const char *, std::uint8_t, const char *, SQLDA *, SQLDA *,
+                       void *, SQLCA *) {
     err_trace(MOD_COMM, "cm_t::sqlexec", "cm_t::sqlexec");
     return ST_OK;
 }
@@ -305,8 +303,7 @@ status_t cm_srv_t::send_rp() {
 void *cm_mrg_t::operator new(std::size_t bytes) noexcept { return eng_new(bytes); }
 void cm_mrg_t::operator delete(void *block) noexcept { eng_delete(block); }
 
-cm_mrg_t::cm_mrg_t(const char *target, const char *user, const char *password,
-                   const rq_epv_t *table, status_t &st)
+cm_mrg_t::cm_mrg_t(const char *target, const char *user, const char *password, const rq_epv_t *table, status_t &st)
     : epv_(table) {
     str_fill_copy(full_target_, target, sizeof full_target_);
     str_fill_copy(cm_srv_t::target, target, RQ_NAME);
@@ -340,8 +337,8 @@ void cm_mrg_t::give_block(rq_block_t *b) {
 }
 
 status_t cm_mrg_t::sqlexec(int request, tmhdl_t *tmhdl, const qre_uid_t *stmtuid, const char *cursor,
-                           std::uint8_t dynamic, const char *text, SQLDA *sqlda1, SQLDA *sqlda2,
-                           void *spare, SQLCA *ca) {
+                           std::uint8_t dynamic, const char *text, SQLDA *sqlda1, SQLDA *sqlda2, void *spare,
+                           SQLCA *ca) {
     ca->sqlcode = 0;
     if (request < 0 || request > RQ_FETCHTID || !epv_ || !tmhdl) {
         // A request code outside the set comes from the caller: reported, nothing runs, and the

@@ -27,23 +27,38 @@
 struct SQLDA;
 
 enum rq_type : int {
-    RQ_PREPARE = 0, RQ_EXECUTE = 1, RQ_OPEN = 2, RQ_DESCRIBE = 3, RQ_DESCRIBE_PARAM = 4,
-    RQ_FETCH = 5, RQ_CLOSE = 6, RQ_SELECT = 7, RQ_GETDATA = 8, RQ_FETCHTID = 9,
-    RQ_BEGIN = 10, RQ_COMMIT = 11, RQ_ROLLBACK = 12, RQ_MARKABORT = 13,
-    RQ_STG_ADMIN0 = 14, RQ_STG_ADMIN2 = 15, RQ_ADMIN = 16, RQ_ADMIN_FLAG = 17, RQ_STG_ADMIN1 = 18,
+    RQ_PREPARE = 0,
+    RQ_EXECUTE = 1,
+    RQ_OPEN = 2,
+    RQ_DESCRIBE = 3,
+    RQ_DESCRIBE_PARAM = 4,
+    RQ_FETCH = 5,
+    RQ_CLOSE = 6,
+    RQ_SELECT = 7,
+    RQ_GETDATA = 8,
+    RQ_FETCHTID = 9,
+    RQ_BEGIN = 10,
+    RQ_COMMIT = 11,
+    RQ_ROLLBACK = 12,
+    RQ_MARKABORT = 13,
+    RQ_STG_ADMIN0 = 14,
+    RQ_STG_ADMIN2 = 15,
+    RQ_ADMIN = 16,
+    RQ_ADMIN_FLAG = 17,
+    RQ_STG_ADMIN1 = 18,
 };
 constexpr int RQ_COUNT = 19;
 
-constexpr int RQ_TEXT_MAX = 10000;   // characters of a statement text (the ODBC layer's limit)
-constexpr int RQ_NAME = 33;          // user and cursor names: 32 characters and a terminator
-constexpr int RQ_OUTPARAMS = 64;     // output parameters of a CALL
-constexpr int ST_TRANS_BUSY = -50;   // "Invalid transaction state": another connection's transaction is open
+constexpr int RQ_TEXT_MAX = 10000; // characters of a statement text (the ODBC layer's limit)
+constexpr int RQ_NAME = 33;        // user and cursor names: 32 characters and a terminator
+constexpr int RQ_OUTPARAMS = 64;   // output parameters of a CALL
+constexpr int ST_TRANS_BUSY = -50; // "Invalid transaction state": another connection's transaction is open
 constexpr int ST_TM_NOHANDLE = -11109;
 
 // The get-data descriptor of request 8.
 struct rq_getdata_t {
     std::int16_t offset;
-    std::int16_t *length;  // in: the buffer's size; out: the bytes delivered
+    std::int16_t *length; // in: the buffer's size; out: the bytes delivered
     void *buffer;
     std::int16_t size;
     const char *locator;
@@ -119,9 +134,9 @@ class bhdl_t {
 
 class cm_t : public bhdl_t {
   public:
-    virtual status_t sqlexec(int request, tmhdl_t *tmhdl, const qre_uid_t *stmtuid,
-                             const char *cursor, std::uint8_t dynamic, const char *text,
-                             SQLDA *sqlda1, SQLDA *sqlda2, void *spare, SQLCA *ca);
+    virtual status_t sqlexec(int request, tmhdl_t *tmhdl, const qre_uid_t *stmtuid, const char *cursor,
+                             std::uint8_t dynamic, const char *text, SQLDA *sqlda1, SQLDA *sqlda2, void *spare,
+                             SQLCA *ca);
     virtual status_t tmexec(int request, tmhdl_t *tmhdl, SQLCA *ca);
     virtual status_t admexec(int request, const std::int32_t *data, void *spare, std::int32_t *result);
     virtual void set_isolation(int level) { isolation_ = level; }
@@ -140,8 +155,8 @@ class cm_srv_t {
     virtual status_t await_rq();
     virtual status_t send_rp();
 
-    char target[RQ_NAME];  // the connect target, at most 32 characters
-    char user[RQ_NAME];    // the connected user
+    char target[RQ_NAME]; // the connect target, at most 32 characters
+    char user[RQ_NAME];   // the connected user
     std::uint16_t pid = 0;
 };
 
@@ -149,15 +164,13 @@ class cm_mrg_t : public cm_t, public cm_srv_t {
   public:
     // Builds both halves, makes the server half current and starts the engine; the start's
     // status is st. After a failed start the previous current handle is current again.
-    cm_mrg_t(const char *target, const char *user, const char *password, const rq_epv_t *table,
-             status_t &st);
+    cm_mrg_t(const char *target, const char *user, const char *password, const rq_epv_t *table, status_t &st);
     ~cm_mrg_t() override;
     cm_mrg_t(const cm_mrg_t &) = delete;
     cm_mrg_t &operator=(const cm_mrg_t &) = delete;
 
-    status_t sqlexec(int request, tmhdl_t *tmhdl, const qre_uid_t *stmtuid, const char *cursor,
-                     std::uint8_t dynamic, const char *text, SQLDA *sqlda1, SQLDA *sqlda2,
-                     void *spare, SQLCA *ca) override;
+    status_t sqlexec(int request, tmhdl_t *tmhdl, const qre_uid_t *stmtuid, const char *cursor, std::uint8_t dynamic,
+                     const char *text, SQLDA *sqlda1, SQLDA *sqlda2, void *spare, SQLCA *ca) override;
     status_t tmexec(int request, tmhdl_t *tmhdl, SQLCA *ca) override;
     status_t admexec(int request, const std::int32_t *data, void *spare, std::int32_t *result) override;
     status_t send_rq() override;

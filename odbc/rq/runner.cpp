@@ -65,8 +65,8 @@ status_t refuse(status_t &st, SQLCA *ca) {
 
 class rq_runner_t final : public cat_runner_t {
   public:
-    void open(status_t &st, const char *user, const qre_uid_t *id, int textsent, const char *text,
-              const cat_vars_t *in, SQLCA *ca) override {
+    void open(status_t &st, const char *user, const qre_uid_t *id, int textsent, const char *text, const cat_vars_t *in,
+              SQLCA *ca) override {
         vars_area_t area(in);
         if (!area.ok()) {
             refuse(st, ca);
@@ -89,8 +89,8 @@ class rq_runner_t final : public cat_runner_t {
                SQLCA *ca) override {
         st = ssm_close(user, id, dyn(textsent), text, ca);
     }
-    void select(status_t &st, const char *user, const qre_uid_t *id, const char *text,
-                const cat_vars_t *in, const cat_vars_t &out, SQLCA *ca) override {
+    void select(status_t &st, const char *user, const qre_uid_t *id, const char *text, const cat_vars_t *in,
+                const cat_vars_t &out, SQLCA *ca) override {
         vars_area_t input(in), output(&out);
         if (!input.ok() || !output.area()) {
             refuse(st, ca);
@@ -100,8 +100,8 @@ class rq_runner_t final : public cat_runner_t {
         if (st == ST_OK && ca->sqlcode == 0)
             output.copy_back();
     }
-    void execute(status_t &st, const char *user, const qre_uid_t *id, int textsent,
-                 const char *text, const cat_vars_t *in, SQLCA *ca) override {
+    void execute(status_t &st, const char *user, const qre_uid_t *id, int textsent, const char *text,
+                 const cat_vars_t *in, SQLCA *ca) override {
         vars_area_t area(in);
         if (!area.ok()) {
             refuse(st, ca);
@@ -109,14 +109,14 @@ class rq_runner_t final : public cat_runner_t {
         }
         st = ssm_execute(user, id, dyn(textsent), text, area.area(), ca);
     }
-    void prepare(status_t &st, const char *user, const qre_uid_t *id, int textsent,
-                 const char *text, SQLCA *ca) override {
+    void prepare(status_t &st, const char *user, const qre_uid_t *id, int textsent, const char *text,
+                 SQLCA *ca) override {
         st = ssm_prepare(user, id, dyn(textsent), text, ca);
     }
     // The caller's scope already counts the run: prepare and execute without raising the
     // counter again (the dictionary recognises its own run by the depth).
-    void prepexec(status_t &st, const char *user, const qre_uid_t *id, int textsent,
-                  const char *text, std::int32_t *, SQLCA *ca) override {
+    void prepexec(status_t &st, const char *user, const qre_uid_t *id, int textsent, const char *text, std::int32_t *,
+                  SQLCA *ca) override {
         st = ssm_prepare(user, id, dyn(textsent), text, ca);
         if (st == ST_OK)
             st = ssm_execute(user, id, dyn(textsent), text, nullptr, ca);

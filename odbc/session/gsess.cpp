@@ -25,8 +25,7 @@ status_t no_session(SQLCA *ca) {
 
 } // namespace
 
-sql_conn_t *gsess_connect(const char *target, const char *user, const char *password,
-                          std::int32_t value, SQLCA *ca) {
+sql_conn_t *gsess_connect(const char *target, const char *user, const char *password, std::int32_t value, SQLCA *ca) {
     sql_session_t *s = gsess();
     if (!s) {
         no_session(ca);
@@ -35,8 +34,8 @@ sql_conn_t *gsess_connect(const char *target, const char *user, const char *pass
     return s->attach(target, user, password, value, ca);
 }
 
-status_t gsess_newdesc(sql_conn_t *slot, rq_desc_t **desc, qre_uid_t *stmtuid, std::uint8_t dynamic,
-                       const char *text, SQLCA *ca) {
+status_t gsess_newdesc(sql_conn_t *slot, rq_desc_t **desc, qre_uid_t *stmtuid, std::uint8_t dynamic, const char *text,
+                       SQLCA *ca) {
     return rq_desc_init(slot, desc, stmtuid, dynamic, text, ca);
 }
 
@@ -116,18 +115,16 @@ namespace {
 // The remote tables' calls, each on the process-wide session.
 class gsess_gateway_t final : public remt_gateway_t {
   public:
-    sql_conn_t *connect(const char *target, const char *user, const char *password,
-                        std::int32_t value, SQLCA *ca) override {
+    sql_conn_t *connect(const char *target, const char *user, const char *password, std::int32_t value,
+                        SQLCA *ca) override {
         return gsess_connect(target, user, password, value, ca);
     }
-    status_t newdesc(sql_conn_t *db, rq_desc_t **desc, qre_uid_t *stmtuid, std::uint8_t dynamic,
-                     const char *text, SQLCA *ca) override {
+    status_t newdesc(sql_conn_t *db, rq_desc_t **desc, qre_uid_t *stmtuid, std::uint8_t dynamic, const char *text,
+                     SQLCA *ca) override {
         return gsess_newdesc(db, desc, stmtuid, dynamic, text, ca);
     }
     void freedesc(rq_desc_t *desc) override { rq_desc_free(desc); }
-    status_t prepare(sql_conn_t *db, rq_desc_t *desc, SQLCA *ca) override {
-        return gsess_prepare(db, desc, ca);
-    }
+    status_t prepare(sql_conn_t *db, rq_desc_t *desc, SQLCA *ca) override { return gsess_prepare(db, desc, ca); }
     status_t declare(sql_conn_t *db, rq_desc_t *desc, SQLDA *area, SQLCA *ca) override {
         return gsess_declare(db, desc, area, ca);
     }
@@ -140,12 +137,8 @@ class gsess_gateway_t final : public remt_gateway_t {
     status_t fetch(sql_conn_t *db, rq_desc_t *desc, SQLDA *out, SQLCA *ca) override {
         return gsess_fetch(db, desc, out, ca);
     }
-    status_t close(sql_conn_t *db, rq_desc_t *desc, SQLCA *ca) override {
-        return gsess_close(db, desc, ca);
-    }
-    status_t begin(int isolation, tmhdl_t *tmhdl, SQLCA *ca) override {
-        return gsess_begin(isolation, tmhdl, ca);
-    }
+    status_t close(sql_conn_t *db, rq_desc_t *desc, SQLCA *ca) override { return gsess_close(db, desc, ca); }
+    status_t begin(int isolation, tmhdl_t *tmhdl, SQLCA *ca) override { return gsess_begin(isolation, tmhdl, ca); }
     status_t markabort(tmhdl_t *tmhdl, SQLCA *ca) override { return gsess_markabort(tmhdl, ca); }
     status_t endtrans(tmhdl_t *tmhdl, SQLCA *ca) override { return gsess_endtrans(tmhdl, ca); }
     tmhdl_t *conn_tmhdl(sql_conn_t *db) override { return db && db->used ? db->tmhdl : nullptr; }

@@ -87,8 +87,8 @@ tmhdl_t *get_curtmhdl(sql_session_t *session) {
 // ---------------------------------------------------------------------------------------------
 // Connections
 
-sql_conn_t *sql_session_t::attach(const char *target, const char *user, const char *password,
-                                  std::int32_t value, SQLCA *ca) {
+sql_conn_t *sql_session_t::attach(const char *target, const char *user, const char *password, std::int32_t value,
+                                  SQLCA *ca) {
     sqlca_init(ca);
     char database[SESS_NAME + 1];
     conn_target_dbname(target, database, sizeof database);
@@ -137,8 +137,8 @@ sql_conn_t *sql_session_t::attach(const char *target, const char *user, const ch
     return slot;
 }
 
-sql_conn_t *sql_session_t::connect_target(const char *target, const char *user, const char *password,
-                                          int refused, SQLCA *ca) {
+sql_conn_t *sql_session_t::connect_target(const char *target, const char *user, const char *password, int refused,
+                                          SQLCA *ca) {
     sqlca_init(ca);
     if (refused) {
         set_code(ca, ST_NOTIMPL);
@@ -150,8 +150,8 @@ sql_conn_t *sql_session_t::connect_target(const char *target, const char *user, 
     return slot;
 }
 
-sql_conn_t *sql_session_t::connect(const char *target, const char *name, const char *user,
-                                   const char *password, SQLCA *ca) {
+sql_conn_t *sql_session_t::connect(const char *target, const char *name, const char *user, const char *password,
+                                   SQLCA *ca) {
     sqlca_init(ca);
     bool dflt = false;
     if (!target || !*target) {
@@ -296,8 +296,8 @@ void rq_desc_free(rq_desc_t *desc) {
     eng_delete(desc);
 }
 
-status_t rq_desc_init(sql_conn_t *, rq_desc_t **desc, qre_uid_t *stmtuid, std::uint8_t dynamic,
-                      const char *text, SQLCA *ca) {
+status_t rq_desc_init(sql_conn_t *, rq_desc_t **desc, qre_uid_t *stmtuid, std::uint8_t dynamic, const char *text,
+                      SQLCA *ca) {
     sqlca_init(ca);
     if (!*desc && !(*desc = rq_desc_alloc()))
         return set_code(ca, ST_DESC_NOMEM);
@@ -352,8 +352,8 @@ status_t qre_sqldeclare(sql_conn_t *slot, rq_desc_t *desc, SQLDA *area, SQLCA *c
 // ---------------------------------------------------------------------------------------------
 // Statement requests
 
-status_t sql_session_t::request(int rq, sql_conn_t *slot, rq_desc_t *desc, SQLDA *area, bool text,
-                                bool need_current, SQLCA *ca) {
+status_t sql_session_t::request(int rq, sql_conn_t *slot, rq_desc_t *desc, SQLDA *area, bool text, bool need_current,
+                                SQLCA *ca) {
     sqlca_init(ca);
     if (!slot || !slot->used || !slot->rq)
         return set_code(ca, ST_CONN_NOT_OPEN);
@@ -381,8 +381,8 @@ status_t sql_session_t::request(int rq, sql_conn_t *slot, rq_desc_t *desc, SQLDA
     if (!desc || !desc->stmtuid || !desc->text)
         return set_code(ca, ST_BAD_ARGS);
     const bool named = rq <= RQ_DESCRIBE_PARAM;
-    slot->rq->sqlexec(rq, tm, desc->stmtuid, named ? desc->cursor : "", desc->dynamic,
-                      text ? desc->text : nullptr, area, nullptr, nullptr, ca);
+    slot->rq->sqlexec(rq, tm, desc->stmtuid, named ? desc->cursor : "", desc->dynamic, text ? desc->text : nullptr,
+                      area, nullptr, nullptr, ca);
     if (rq == RQ_EXECUTE || rq == RQ_FETCH)
         std::memcpy(desc->rows, ca->sqlerrd, sizeof desc->rows);
     return ca->sqlcode;

@@ -83,12 +83,15 @@ constexpr int ST_TM_ENDED = 11199;
 constexpr std::int16_t TMHDL_ABORT = 1;
 
 enum sess_disc_kind : int {
-    SESS_DISC_NAME = 0, SESS_DISC_ALL = 1, SESS_DISC_DEFAULT = 2, SESS_DISC_CURRENT = 3,
+    SESS_DISC_NAME = 0,
+    SESS_DISC_ALL = 1,
+    SESS_DISC_DEFAULT = 2,
+    SESS_DISC_CURRENT = 3,
 };
 
 struct sql_conn_t {
     char target[SESS_TARGET + 1];
-    cm_mrg_t *rq;            // the request handle
+    cm_mrg_t *rq; // the request handle
     std::int32_t attach;
     tmhdl_t *tmhdl;
     char dbname[SESS_NAME + 1];
@@ -108,19 +111,16 @@ struct rq_desc_t : eng_obj_t {
 
 struct sql_session_t : eng_obj_t {
     sql_conn_t slots[SESS_SLOTS];
-    sql_conn_t *curr;     // the current slot
-    sql_conn_t *last;     // the slot last made current (getcurr)
-    tmhdl_t *curtm;       // the current transaction handle
-    tmhdl_t *own_tm;      // the handle get_curtmhdl made when there was none
-    SQLCA ca;             // the session layer's own, for the transaction requests
+    sql_conn_t *curr; // the current slot
+    sql_conn_t *last; // the slot last made current (getcurr)
+    tmhdl_t *curtm;   // the current transaction handle
+    tmhdl_t *own_tm;  // the handle get_curtmhdl made when there was none
+    SQLCA ca;         // the session layer's own, for the transaction requests
 
     // Connections. The slot, or null with the code in ca.
-    sql_conn_t *connect(const char *target, const char *name, const char *user,
-                        const char *password, SQLCA *ca);
-    sql_conn_t *connect_target(const char *target, const char *user, const char *password,
-                               int refused, SQLCA *ca);
-    sql_conn_t *attach(const char *target, const char *user, const char *password,
-                       std::int32_t value, SQLCA *ca);
+    sql_conn_t *connect(const char *target, const char *name, const char *user, const char *password, SQLCA *ca);
+    sql_conn_t *connect_target(const char *target, const char *user, const char *password, int refused, SQLCA *ca);
+    sql_conn_t *attach(const char *target, const char *user, const char *password, std::int32_t value, SQLCA *ca);
     status_t setconn(const char *name, SQLCA *ca);
     status_t disconnect(int kind, const char *name, SQLCA *ca);
     status_t setcurr(sql_conn_t *slot, SQLCA *ca);
@@ -145,8 +145,7 @@ struct sql_session_t : eng_obj_t {
     status_t setcurtmhdl(tmhdl_t *tmhdl);
 
   private:
-    status_t request(int rq, sql_conn_t *slot, rq_desc_t *desc, SQLDA *area, bool text,
-                     bool need_current, SQLCA *ca);
+    status_t request(int rq, sql_conn_t *slot, rq_desc_t *desc, SQLDA *area, bool text, bool need_current, SQLCA *ca);
     status_t tm_request(int rq, tmhdl_t *tmhdl, SQLCA *ca);
     void release_slot(sql_conn_t *slot);
 };
@@ -160,8 +159,8 @@ rq_desc_t *rq_desc_alloc();
 void rq_desc_free(rq_desc_t *desc);
 // Makes *desc when null (-20001 when it cannot be had), empties its cursor name and stores
 // the id, dynamic byte and text; a null id or text: -20068.
-status_t rq_desc_init(sql_conn_t *slot, rq_desc_t **desc, qre_uid_t *stmtuid, std::uint8_t dynamic,
-                      const char *text, SQLCA *ca);
+status_t rq_desc_init(sql_conn_t *slot, rq_desc_t **desc, qre_uid_t *stmtuid, std::uint8_t dynamic, const char *text,
+                      SQLCA *ca);
 bool sql_conn_in_transaction(const sql_conn_t *slot);
 // A statement's Stmtuid is never used again (a new text, or the statement freed): the
 // transaction data segments it owns go now rather than at the end of the transaction.
@@ -172,10 +171,9 @@ status_t qre_sqldeclare(sql_conn_t *slot, rq_desc_t *desc, SQLDA *area, SQLCA *c
 // ---- The process-wide session (made on first use, never destroyed) ----
 
 sql_session_t *gsess();
-sql_conn_t *gsess_connect(const char *target, const char *user, const char *password,
-                          std::int32_t value, SQLCA *ca);
-status_t gsess_newdesc(sql_conn_t *slot, rq_desc_t **desc, qre_uid_t *stmtuid, std::uint8_t dynamic,
-                       const char *text, SQLCA *ca);
+sql_conn_t *gsess_connect(const char *target, const char *user, const char *password, std::int32_t value, SQLCA *ca);
+status_t gsess_newdesc(sql_conn_t *slot, rq_desc_t **desc, qre_uid_t *stmtuid, std::uint8_t dynamic, const char *text,
+                       SQLCA *ca);
 status_t gsess_setcurr(sql_conn_t *slot, SQLCA *ca);
 sql_conn_t *gsess_getcurr();
 bool gsess_chkdefault(SQLCA *ca);

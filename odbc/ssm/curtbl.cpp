@@ -68,8 +68,7 @@ status_t ssm_curtbl_t::find(const qre_uid_t &key, stmtinfo **rec) const {
     return ST_CURSOR_CLOSED;
 }
 
-status_t ssm_curtbl_t::find_name(const char *name, sql_cmd_t **stmt, std::uint8_t *dynamic,
-                                 qre_uid_t *key) const {
+status_t ssm_curtbl_t::find_name(const char *name, sql_cmd_t **stmt, std::uint8_t *dynamic, qre_uid_t *key) const {
     for (int i = 0; name && i < mark_; ++i) {
         const ssm_curent_t &e = entries_[i];
         if (e.used && e.rec && e.rec->stmt && std::strncmp(e.name, name, SSM_CURSOR_NAME) == 0) {

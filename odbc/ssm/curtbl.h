@@ -43,8 +43,7 @@ class ssm_curtbl_t : public eng_obj_t {
     status_t remove(const qre_uid_t &key);
     status_t find(const qre_uid_t &key, stmtinfo **rec) const;
     // key, when given, receives the Stmtuid of the request that opened the cursor.
-    status_t find_name(const char *name, sql_cmd_t **stmt, std::uint8_t *dynamic,
-                       qre_uid_t *key = nullptr) const;
+    status_t find_name(const char *name, sql_cmd_t **stmt, std::uint8_t *dynamic, qre_uid_t *key = nullptr) const;
     // Closes each open cursor with ssm_close under user; the first failure is stored as the
     // SQLCA's code and answered. A cursor whose close fails is discarded all the same, so no
     // cursor outlives the transaction that ends after this call.

@@ -54,10 +54,10 @@ constexpr int ST_MANY_ROWS = -20098;     // "More than one row selected by the q
 constexpr int ST_NOT_ON_ROW = -20099;    // "Cursor not positioned on a valid row"
 constexpr int ST_CURTBL_FULL = -20125;   // the open-cursor table is full
 
-constexpr int SSM_MIN_CACHED = 100;     // CACHED_STATEMENTS: default and least value
-constexpr int SSM_MIN_CURSORS = 10;     // OPEN_CURSORS: default and least value
-constexpr int SSM_KEPT_TEXT = 450;      // longest text kept in the statement segment
-constexpr int SSM_COMPILE_DEPTH = 100;  // nested compilations traced by dbg_trace
+constexpr int SSM_MIN_CACHED = 100;    // CACHED_STATEMENTS: default and least value
+constexpr int SSM_MIN_CURSORS = 10;    // OPEN_CURSORS: default and least value
+constexpr int SSM_KEPT_TEXT = 450;     // longest text kept in the statement segment
+constexpr int SSM_COMPILE_DEPTH = 100; // nested compilations traced by dbg_trace
 
 // The SQLCA's row counts: the rows of this call, and the rows a cursor delivered since its
 // open (or the rows an execute processed).
@@ -70,28 +70,28 @@ enum : std::int32_t { SSM_PREPARING = 0, SSM_PREPARED = 1, SSM_OPEN = 2 };
 // The cursor of a statement: written by open, read by fetch, close and fetch-by-row-id. Outside
 // internal runs the cursor segment holds the same fields and is the one checked.
 struct ssm_cursor_t {
-    std::int32_t state;  // ssm_stmt_state
-    qre_uid_t id;        // new at every open
-    std::int32_t rows;   // rows fetched since the open (internal runs)
+    std::int32_t state; // ssm_stmt_state
+    qre_uid_t id;       // new at every open
+    std::int32_t rows;  // rows fetched since the open (internal runs)
     std::int32_t isolation;
     std::int32_t snapshot;
     std::int32_t lastcode; // SQLCA code of the last fetch (internal runs)
-    qre_uid_t stamp;     // the catalog version at the open
+    qre_uid_t stamp;       // the catalog version at the open
 };
 
 // One cached statement. The record owns both heaps; the statement object lives in the tree
 // heap, so destroying the heaps releases it (its destructor is not called).
 struct stmtinfo {
-    qre_uid_t key;        // the Stmtuid it is cached under (first: the cache hashes it)
-    qre_uid_t transid;    // transaction of its last prepare, execute, open or select
+    qre_uid_t key;     // the Stmtuid it is cached under (first: the cache hashes it)
+    qre_uid_t transid; // transaction of its last prepare, execute, open or select
     std::uint8_t dynamic;
-    sql_cmd_t *stmt;      // null in an empty entry
+    sql_cmd_t *stmt; // null in an empty entry
     std::int16_t nparams;
-    qre_uid_t stamp;      // the catalog version (dict_version) at compilation
+    qre_uid_t stamp; // the catalog version (dict_version) at compilation
     hm_hdl_t *tree_heap;
     hm_hdl_t *param_heap; // per-execution data, current around the run-time operations
     ssm_cursor_t cur;
-    std::int32_t busy;    // requests driving the statement right now
+    std::int32_t busy; // requests driving the statement right now
 };
 
 // The statement segment (key 1) and the cursor segment (key 2) of a request's Stmtuid.
@@ -129,10 +129,9 @@ status_t ssm_mgrinit();
 // The record of key: 0 when the cache holds a compiled statement for it; -1 when it holds
 // none and create is 0; else the text is compiled (parse, view substitution, optimization,
 // initialisation) and cached. A failed compilation leaves nothing behind and answers its code.
-status_t ssm_get_tree(const char *user, const qre_uid_t *key, std::uint8_t dynamic,
-                      const char *text, std::uint8_t create, stmtinfo **out, SQLCA *ca);
-status_t ssm_prepare(const char *user, const qre_uid_t *U, std::uint8_t D, const char *text,
-                     SQLCA *ca);
+status_t ssm_get_tree(const char *user, const qre_uid_t *key, std::uint8_t dynamic, const char *text,
+                      std::uint8_t create, stmtinfo **out, SQLCA *ca);
+status_t ssm_prepare(const char *user, const qre_uid_t *U, std::uint8_t D, const char *text, SQLCA *ca);
 void ssm_free_tree(stmtinfo *rec);
 bool ssm_check_dict_version(stmtinfo *rec);
 
@@ -147,36 +146,31 @@ status_t err_hook(status_t st, const char *tag);
 
 // ---- Execute, select, describe ----
 
-status_t ssm_execute(const char *user, const qre_uid_t *U, std::uint8_t D, const char *text,
-                     SQLDA *in, SQLCA *ca);
+status_t ssm_execute(const char *user, const qre_uid_t *U, std::uint8_t D, const char *text, SQLDA *in, SQLCA *ca);
 // After a successful execute: a CALL's output parameters, one flag each (0 output, 1 input and
 // output), and their number; 0 outputs for any other text.
-status_t ssm_getioparams(const char *user, const qre_uid_t *U, std::uint8_t D, const char *text,
-                         std::uint8_t *outflags, std::int16_t *count, SQLCA *ca);
-status_t ssm_select(const char *user, const qre_uid_t *U, const char *text, SQLDA *in, SQLDA *out,
-                    SQLCA *ca);
-status_t ssm_describe(const char *user, const qre_uid_t *U, std::uint8_t D, const char *text,
-                      SQLDA *out, SQLCA *ca);
-status_t ssm_describe_param(const char *user, const qre_uid_t *U, std::uint8_t D, const char *text,
-                            SQLDA *out, SQLCA *ca);
-status_t ssm_execute_internal(const char *user, const qre_uid_t *U, std::uint8_t D,
-                              const char *text, SQLDA *in, SQLCA *ca);
+status_t ssm_getioparams(const char *user, const qre_uid_t *U, std::uint8_t D, const char *text, std::uint8_t *outflags,
+                         std::int16_t *count, SQLCA *ca);
+status_t ssm_select(const char *user, const qre_uid_t *U, const char *text, SQLDA *in, SQLDA *out, SQLCA *ca);
+status_t ssm_describe(const char *user, const qre_uid_t *U, std::uint8_t D, const char *text, SQLDA *out, SQLCA *ca);
+status_t ssm_describe_param(const char *user, const qre_uid_t *U, std::uint8_t D, const char *text, SQLDA *out,
+                            SQLCA *ca);
+status_t ssm_execute_internal(const char *user, const qre_uid_t *U, std::uint8_t D, const char *text, SQLDA *in,
+                              SQLCA *ca);
 // Prepare, then execute, with the internal counter raised; a failure goes through Xec_err.
-status_t ssm_prepexec_internal(const char *user, const qre_uid_t *U, std::uint8_t D,
-                               const char *text, SQLDA *in, SQLCA *ca);
+status_t ssm_prepexec_internal(const char *user, const qre_uid_t *U, std::uint8_t D, const char *text, SQLDA *in,
+                               SQLCA *ca);
 
 // ---- Cursors ----
 
-status_t ssm_open(const char *user, const qre_uid_t *U, std::uint8_t D, const char *text,
-                  SQLDA *in, SQLCA *ca, const char *cursor);
+status_t ssm_open(const char *user, const qre_uid_t *U, std::uint8_t D, const char *text, SQLDA *in, SQLCA *ca,
+                  const char *cursor);
 // Up to the output area's rows per fetch rows; the end of the rows is answer 0 with SQLCA code
 // 100, a batch cut short by the end keeps its rows and their count.
-status_t ssm_fetch(const char *user, const qre_uid_t *U, std::uint8_t D, const char *text,
-                   SQLDA *out, SQLCA *ca);
-status_t ssm_close(const char *user, const qre_uid_t *U, std::uint8_t D, const char *text,
-                   SQLCA *ca);
-status_t ssm_fetchtid(const char *user, const qre_uid_t *U, std::uint8_t D, const char *text,
-                      SQLDA *in, SQLDA *out, SQLCA *ca);
+status_t ssm_fetch(const char *user, const qre_uid_t *U, std::uint8_t D, const char *text, SQLDA *out, SQLCA *ca);
+status_t ssm_close(const char *user, const qre_uid_t *U, std::uint8_t D, const char *text, SQLCA *ca);
+status_t ssm_fetchtid(const char *user, const qre_uid_t *U, std::uint8_t D, const char *text, SQLDA *in, SQLDA *out,
+                      SQLCA *ca);
 // The cursor named (32 characters, as stored: lower case): ssm_fetchtid under the Stmtuid of
 // the request that opened it, over two one-entry areas, the first over in (20 bytes, the
 // input), the second over out (19 bytes, the row id).
@@ -184,8 +178,7 @@ status_t ssm_fetchtid_1(const char *user, const char *cursor, char *in, char *ou
 status_t ssm_retrv_iparams(SQLDA **out, const ssm_curseg_t *seg);
 void ssm_free_iparams(SQLDA *area);
 // locator: "<type name>:<locator>"; only long values are read.
-status_t ssm_getdata(const char *locator, std::int16_t offset, void *buffer, std::int16_t size,
-                     std::int16_t *length);
+status_t ssm_getdata(const char *locator, std::int16_t offset, void *buffer, std::int16_t size, std::int16_t *length);
 
 // ---- Process state ----
 
@@ -198,8 +191,7 @@ extern int ssm_open_cursors;
 
 // Replaces the parse step of the compilation (null restores psr_parse). The routine builds the
 // statement on the current heap, as the parser does.
-using ssm_parse_fn = sql_cmd_t *(*)(const char *user, const char *text, std::int16_t *nparams,
-                                   SQLCA *ca);
+using ssm_parse_fn = sql_cmd_t *(*)(const char *user, const char *text, std::int16_t *nparams, SQLCA *ca);
 ssm_parse_fn ssm_set_parser(ssm_parse_fn parse);
 // Releases the cache, the pool, the cursor table and the transaction manager; a later
 // ssm_mgrinit starts afresh.

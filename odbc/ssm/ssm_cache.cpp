@@ -32,7 +32,7 @@ gc_t *stmtcache = nullptr;
 pool_entry_t *pool = nullptr;
 int pool_size = 0;
 ssm_curtbl_t *curtbl = nullptr;
-tm_t *own_tm = nullptr;       // the transaction manager this start-up made
+tm_t *own_tm = nullptr; // the transaction manager this start-up made
 
 std::uint16_t stmtcache_hash(const void *object) {
     const auto *key = static_cast<const qre_uid_t *>(object);
@@ -151,12 +151,12 @@ ssm_curtbl_t *ssm_curtbl() { return curtbl; }
 // Start-up
 
 status_t ssm_mgrinit() {
-    ssm_cached_statements =
-        read_count(7, SSM_MIN_CACHED, "ERROR IN GETTING Number of CACHED STATEMENTS - setting to %ld",
-                   "Number of CACHED STATEMENTS too small - setting to %ld", false);
+    ssm_cached_statements = read_count(7, SSM_MIN_CACHED,
+                                       "ERROR IN GETTING Number of CACHED STATEMENTS - setting to %ld",
+                                       "Number of CACHED STATEMENTS too small - setting to %ld", false);
     if (!stmtcache) {
-        stmtcache = new gc_t(ssm_cached_statements, ssm_cached_statements, stmtcache_evict,
-                             stmtcache_hash, stmtcache_cmp);
+        stmtcache = new gc_t(ssm_cached_statements, ssm_cached_statements, stmtcache_evict, stmtcache_hash,
+                             stmtcache_cmp);
         if (!stmtcache || !stmtcache->valid()) {
             err_trace(MOD_SSM, "ssm_mgrinit", "No mem !");
             delete stmtcache;
@@ -176,9 +176,8 @@ status_t ssm_mgrinit() {
             err_trace(MOD_SSM, "ssm_mgrinit", "No mem !");
         tm_set_current(own_tm);
     }
-    ssm_open_cursors =
-        read_count(8, SSM_MIN_CURSORS, "ERROR IN GETTING Number of OPEN CURSORS - setting to %ld",
-                   "Number of OPEN CURSORS too small - setting to %ld", true);
+    ssm_open_cursors = read_count(8, SSM_MIN_CURSORS, "ERROR IN GETTING Number of OPEN CURSORS - setting to %ld",
+                                  "Number of OPEN CURSORS too small - setting to %ld", true);
     if (!curtbl) {
         curtbl = new ssm_curtbl_t(ssm_open_cursors);
         if (!curtbl || !curtbl->valid()) {

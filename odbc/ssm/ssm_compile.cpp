@@ -35,8 +35,7 @@ status_t parse(const char *user, const char *text, std::int16_t *nparams, SQLCA 
     *out = nullptr;
     if (dbg_trace && text) {
         for (int i = 0; i <= compile_depth; ++i)
-            elog_tracef(compile_stack[i] ? "\n%d/ %s\n" : "\n%d/ NULL\n", i,
-                        psr_mask_secret(compile_stack[i]).c_str());
+            elog_tracef(compile_stack[i] ? "\n%d/ %s\n" : "\n%d/ NULL\n", i, psr_mask_secret(compile_stack[i]).c_str());
         for (int i = 0; i <= compile_depth; ++i)
             if (compile_stack[i] && std::strcmp(compile_stack[i], text) == 0) {
                 elog_tracef("\nERROR: recursion\n%s\n", psr_mask_secret(text).c_str());
@@ -101,8 +100,8 @@ ssm_parse_fn ssm_set_parser(ssm_parse_fn fn) {
 // ---------------------------------------------------------------------------------------------
 // Compilation
 
-status_t ssm_get_tree(const char *user, const qre_uid_t *key, std::uint8_t dynamic,
-                      const char *text, std::uint8_t create, stmtinfo **out, SQLCA *ca) {
+status_t ssm_get_tree(const char *user, const qre_uid_t *key, std::uint8_t dynamic, const char *text,
+                      std::uint8_t create, stmtinfo **out, SQLCA *ca) {
     *out = nullptr;
     gc_t *stmtcache = ssm_stmtcache();
     auto *found = static_cast<stmtinfo *>(stmtcache ? stmtcache->gc_search(key) : nullptr);
@@ -179,8 +178,7 @@ status_t ssm_get_tree(const char *user, const qre_uid_t *key, std::uint8_t dynam
 // ---------------------------------------------------------------------------------------------
 // Request 0
 
-status_t ssm_prepare(const char *user, const qre_uid_t *U, std::uint8_t D, const char *text,
-                     SQLCA *ca) {
+status_t ssm_prepare(const char *user, const qre_uid_t *U, std::uint8_t D, const char *text, SQLCA *ca) {
     sqlca_init(ca);
     ssm_trace_text("SSM: ssm_prepare (%.100s)", text);
     const bool select = ssm_first_word_is(text, "select");

@@ -50,8 +50,7 @@ status_t find_cursor(const qre_uid_t *U, std::uint8_t D, SQLCA *ca, stmtinfo **r
 
 // The isolation level, snapshot and catalog version recorded at the open, set again for a
 // fetch.
-void restore_open_state(std::int32_t isolation, std::int32_t snapshot, const qre_uid_t &stamp,
-                        ssm_iso_guard_t &iso) {
+void restore_open_state(std::int32_t isolation, std::int32_t snapshot, const qre_uid_t &stamp, ssm_iso_guard_t &iso) {
     if (isolation != 0 && isolation != 1)
         return;
     iso.set(isolation, ssm_isolation());
@@ -79,8 +78,8 @@ void undo_open(stmtinfo *rec, ssm_curseg_t *seg) {
 // ---------------------------------------------------------------------------------------------
 // Request 2
 
-status_t ssm_open(const char *user, const qre_uid_t *U, std::uint8_t D, const char *text,
-                  SQLDA *in, SQLCA *ca, const char *cursor) {
+status_t ssm_open(const char *user, const qre_uid_t *U, std::uint8_t D, const char *text, SQLDA *in, SQLCA *ca,
+                  const char *cursor) {
     sqlca_init(ca);
     if (ssm_tracing())
         uid_print(U, "Stmtuid in ssm_open=");
@@ -101,8 +100,7 @@ status_t ssm_open(const char *user, const qre_uid_t *U, std::uint8_t D, const ch
     ssm_stmtseg_t *seg = nullptr;
     ssm_seg_t stmtseg(U, SSM_STMTSEG);
     if (!internal && D) {
-        const std::int32_t state =
-            curseg.bind() ? static_cast<ssm_curseg_t *>(curseg.data())->state : SSM_PREPARING;
+        const std::int32_t state = curseg.bind() ? static_cast<ssm_curseg_t *>(curseg.data())->state : SSM_PREPARING;
         if (state == SSM_PREPARING || !stmtseg.bind())
             return Ssm_err(ca, ST_NOT_PREPARED);
         seg = static_cast<ssm_stmtseg_t *>(stmtseg.data());
@@ -185,8 +183,7 @@ status_t ssm_open(const char *user, const qre_uid_t *U, std::uint8_t D, const ch
 // ---------------------------------------------------------------------------------------------
 // Request 5
 
-status_t ssm_fetch(const char *user, const qre_uid_t *U, std::uint8_t D, const char *,
-                   SQLDA *out, SQLCA *ca) {
+status_t ssm_fetch(const char *user, const qre_uid_t *U, std::uint8_t D, const char *, SQLDA *out, SQLCA *ca) {
     sqlca_init(ca);
     ssm_seg_t curseg(U, SSM_CURSEG);
     status_t st = cursor_checks(U, D, ca, curseg);
@@ -312,8 +309,8 @@ status_t ssm_close(const char *, const qre_uid_t *U, std::uint8_t D, const char 
 // ---------------------------------------------------------------------------------------------
 // Request 9
 
-status_t ssm_fetchtid(const char *user, const qre_uid_t *U, std::uint8_t D, const char *text,
-                      SQLDA *in, SQLDA *out, SQLCA *ca) {
+status_t ssm_fetchtid(const char *user, const qre_uid_t *U, std::uint8_t D, const char *text, SQLDA *in, SQLDA *out,
+                      SQLCA *ca) {
     sqlca_init(ca);
     const bool internal = ssm_internal();
     ssm_seg_t curseg(U, SSM_CURSEG);
@@ -449,7 +446,8 @@ namespace {
 
 // The image: a 16-bit count n, then 46 bytes on, n types, n lengths, n indicator-present
 // words, the indicators, n data-present words and the data.
-template <class T> T read_at(const unsigned char *&p) {
+template <class T>
+T read_at(const unsigned char *&p) {
     T v;
     std::memcpy(&v, p, sizeof v);
     p += sizeof v;
@@ -531,8 +529,7 @@ void ssm_free_iparams(SQLDA *area) {
 // ---------------------------------------------------------------------------------------------
 // Request 8
 
-status_t ssm_getdata(const char *locator, std::int16_t offset, void *buffer, std::int16_t size,
-                     std::int16_t *length) {
+status_t ssm_getdata(const char *locator, std::int16_t offset, void *buffer, std::int16_t size, std::int16_t *length) {
     if (!locator)
         return ST_BAD_ARGS;
     const char *colon = std::strchr(locator, ':');

@@ -32,8 +32,7 @@ status_t internal_state_check(const ssm_find_t &f, const stmtinfo *rec) {
     case SSM_RQ_EXECUTE: // a prepared dynamic statement; a static one compiles on its own
         return f.D && state != SSM_PREPARED ? Ssm_err(f.ca, ST_NOT_PREPARED) : status_t(ST_OK);
     case SSM_RQ_DESCRIBE:
-    case SSM_RQ_DESCRIBE_PARAM:
-        return f.D && state == SSM_PREPARING ? Ssm_err(f.ca, ST_NOT_PREPARED) : status_t(ST_OK);
+    case SSM_RQ_DESCRIBE_PARAM: return f.D && state == SSM_PREPARING ? Ssm_err(f.ca, ST_NOT_PREPARED) : status_t(ST_OK);
     case SSM_RQ_OPEN:
         if (f.D && state != SSM_PREPARED)
             return Ssm_err(f.ca, ST_NOT_PREPARED);
@@ -43,9 +42,7 @@ status_t internal_state_check(const ssm_find_t &f, const stmtinfo *rec) {
     return ST_OK;
 }
 
-bool runs_statement(ssm_req_t req) {
-    return req == SSM_RQ_EXECUTE || req == SSM_RQ_SELECT || req == SSM_RQ_OPEN;
-}
+bool runs_statement(ssm_req_t req) { return req == SSM_RQ_EXECUTE || req == SSM_RQ_SELECT || req == SSM_RQ_OPEN; }
 
 // The text a compilation takes: the kept text of a dynamic request outside internal runs.
 status_t compile_text(const ssm_find_t &f, const char **text) {
@@ -147,8 +144,7 @@ status_t ssm_find(const ssm_find_t &f, stmtinfo **out, bool *cached) {
 // ---------------------------------------------------------------------------------------------
 // Request 1
 
-status_t ssm_execute(const char *user, const qre_uid_t *U, std::uint8_t D, const char *text,
-                     SQLDA *in, SQLCA *ca) {
+status_t ssm_execute(const char *user, const qre_uid_t *U, std::uint8_t D, const char *text, SQLDA *in, SQLCA *ca) {
     sqlca_init(ca);
     ssm_trace_text("SSM: ssm_execute (%.100s)", text);
     ssm_iso_guard_t iso;
@@ -227,8 +223,8 @@ status_t ssm_execute(const char *user, const qre_uid_t *U, std::uint8_t D, const
     return ssm_lock_failure(x, ca);
 }
 
-status_t ssm_getioparams(const char *user, const qre_uid_t *U, std::uint8_t D, const char *text,
-                         std::uint8_t *outflags, std::int16_t *count, SQLCA *ca) {
+status_t ssm_getioparams(const char *user, const qre_uid_t *U, std::uint8_t D, const char *text, std::uint8_t *outflags,
+                         std::int16_t *count, SQLCA *ca) {
     if (!ssm_first_word_is(text, "call")) {
         *count = 0;
         return ST_OK;
@@ -267,8 +263,7 @@ status_t ssm_getioparams(const char *user, const qre_uid_t *U, std::uint8_t D, c
 // ---------------------------------------------------------------------------------------------
 // Request 7
 
-status_t ssm_select(const char *user, const qre_uid_t *U, const char *text, SQLDA *in, SQLDA *out,
-                    SQLCA *ca) {
+status_t ssm_select(const char *user, const qre_uid_t *U, const char *text, SQLDA *in, SQLDA *out, SQLCA *ca) {
     sqlca_init(ca);
     ssm_trace_text("SSM: ssm_select (%.100s)", text);
     ssm_stamp_isolation(nullptr);
@@ -368,8 +363,8 @@ namespace {
 // The segment checks and the key of the describe requests. A prepared statement (D = 0) needs
 // no segment: the request carries its text, so it describes after a commit that ended the
 // transaction of its prepare (and took its segments) as well as before.
-status_t describe_key(const qre_uid_t *U, std::uint8_t D, SQLCA *ca, qre_uid_t *key,
-                      ssm_stmtseg_t **seg, ssm_seg_t &stmtseg) {
+status_t describe_key(const qre_uid_t *U, std::uint8_t D, SQLCA *ca, qre_uid_t *key, ssm_stmtseg_t **seg,
+                      ssm_seg_t &stmtseg) {
     *key = *U;
     *seg = nullptr;
     if (ssm_internal() || !D)
@@ -387,8 +382,8 @@ status_t describe_key(const qre_uid_t *U, std::uint8_t D, SQLCA *ca, qre_uid_t *
 // Finds the statement of a describe request and runs one describe operation on it while it is
 // busy, so that the cache cannot evict it meanwhile.
 template <class Op>
-status_t describe_run(ssm_req_t request, const char *user, const qre_uid_t *U, std::uint8_t D,
-                      const char *text, SQLCA *ca, Op op) {
+status_t describe_run(ssm_req_t request, const char *user, const qre_uid_t *U, std::uint8_t D, const char *text,
+                      SQLCA *ca, Op op) {
     qre_uid_t key;
     ssm_stmtseg_t *seg;
     ssm_seg_t stmtseg(U, SSM_STMTSEG);
@@ -405,8 +400,7 @@ status_t describe_run(ssm_req_t request, const char *user, const qre_uid_t *U, s
 
 } // namespace
 
-status_t ssm_describe(const char *user, const qre_uid_t *U, std::uint8_t D, const char *text,
-                      SQLDA *out, SQLCA *ca) {
+status_t ssm_describe(const char *user, const qre_uid_t *U, std::uint8_t D, const char *text, SQLDA *out, SQLCA *ca) {
     sqlca_init(ca);
     ssm_trace_text("SSM: ssm_describe (%.100s)", text);
     return describe_run(SSM_RQ_DESCRIBE, user, U, D, text, ca, [&](sql_cmd_t *s) {
@@ -418,8 +412,8 @@ status_t ssm_describe(const char *user, const qre_uid_t *U, std::uint8_t D, cons
     });
 }
 
-status_t ssm_describe_param(const char *user, const qre_uid_t *U, std::uint8_t D, const char *text,
-                            SQLDA *out, SQLCA *ca) {
+status_t ssm_describe_param(const char *user, const qre_uid_t *U, std::uint8_t D, const char *text, SQLDA *out,
+                            SQLCA *ca) {
     sqlca_init(ca);
     ssm_trace_text("SSM: ssm_describe_param (%.100s)", text);
     return describe_run(SSM_RQ_DESCRIBE_PARAM, user, U, D, text, ca, [&](sql_cmd_t *s) {
@@ -434,14 +428,14 @@ status_t ssm_describe_param(const char *user, const qre_uid_t *U, std::uint8_t D
 // ---------------------------------------------------------------------------------------------
 // The engine's own statements
 
-status_t ssm_execute_internal(const char *user, const qre_uid_t *U, std::uint8_t D,
-                              const char *text, SQLDA *in, SQLCA *ca) {
+status_t ssm_execute_internal(const char *user, const qre_uid_t *U, std::uint8_t D, const char *text, SQLDA *in,
+                              SQLCA *ca) {
     internal_run_t run;
     return ssm_execute(user, U, D, text, in, ca);
 }
 
-status_t ssm_prepexec_internal(const char *user, const qre_uid_t *U, std::uint8_t D,
-                               const char *text, SQLDA *in, SQLCA *ca) {
+status_t ssm_prepexec_internal(const char *user, const qre_uid_t *U, std::uint8_t D, const char *text, SQLDA *in,
+                               SQLCA *ca) {
     status_t st;
     {
         internal_run_t run;

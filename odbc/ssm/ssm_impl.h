@@ -131,8 +131,8 @@ struct ssm_find_t {
     const qre_uid_t *U;
     std::uint8_t D;
     const char *text;
-    const qre_uid_t *key;       // the key to look up and compile under
-    ssm_stmtseg_t *stmtseg;     // D = 1 outside internal runs: the kept text
+    const qre_uid_t *key;   // the key to look up and compile under
+    ssm_stmtseg_t *stmtseg; // D = 1 outside internal runs: the kept text
     SQLCA *ca;
 };
 

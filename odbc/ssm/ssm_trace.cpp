@@ -30,9 +30,8 @@ void print_mem_stats(const stmtinfo *rec) {
         hm_stat_t s{};
         if (h)
             hm_hdl_t_stat(h, &s);
-        elog_tracef("[%08x.%04x] %s chunks %u total %u wasted %u frees %u freed %u\n",
-                    rec->key.tick, rec->key.pid, rec->dynamic ? "Dynamic" : "Static", s.items,
-                    s.total, s.free_bytes, s.frees, s.freed);
+        elog_tracef("[%08x.%04x] %s chunks %u total %u wasted %u frees %u freed %u\n", rec->key.tick, rec->key.pid,
+                    rec->dynamic ? "Dynamic" : "Static", s.items, s.total, s.free_bytes, s.frees, s.freed);
     }
 }
 

@@ -64,8 +64,8 @@ HRESULT com_register_server(REFCLSID clsid, const char *library) {
     char absolute[PATH_MAX];
     std::string path = realpath(library, absolute) ? absolute : library;
     HKEY key = nullptr;
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, server_key(clsid).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
-                        &key, nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, server_key(clsid).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
         return E_ACCESSDENIED;
     LONG rc = RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE *>(path.c_str()),
                              static_cast<DWORD>(path.size() + 1));

@@ -193,8 +193,7 @@ IClassFactory *com_factory_of() {
 // DllGetClassObject over a server's class table: *out cleared first; E_NOINTERFACE unless iid
 // is IUnknown or IClassFactory, E_FAIL for a class identifier not in the table, E_OUTOFMEMORY;
 // else a new factory with one reference. Factories are not shared.
-inline HRESULT com_get_class_object(std::span<const com_class_entry> classes, REFCLSID clsid,
-                                    REFIID iid, void **out) {
+inline HRESULT com_get_class_object(std::span<const com_class_entry> classes, REFCLSID clsid, REFIID iid, void **out) {
     if (!out)
         return E_POINTER;
     *out = nullptr;

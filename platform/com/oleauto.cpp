@@ -19,11 +19,21 @@ bool owns_nothing(VARTYPE vt) {
     if (vt & VT_BYREF)
         return true; // the variable belongs to whoever passed its address
     switch (vt) {
-    case VT_EMPTY: case VT_NULL: case VT_I2: case VT_I4: case VT_R4: case VT_R8: case VT_DATE:
-    case VT_ERROR: case VT_BOOL: case VT_UI1: case VT_UI4: case VT_INT: case VT_VOID: case VT_PTR:
-        return true;
-    default:
-        return false;
+    case VT_EMPTY:
+    case VT_NULL:
+    case VT_I2:
+    case VT_I4:
+    case VT_R4:
+    case VT_R8:
+    case VT_DATE:
+    case VT_ERROR:
+    case VT_BOOL:
+    case VT_UI1:
+    case VT_UI4:
+    case VT_INT:
+    case VT_VOID:
+    case VT_PTR: return true;
+    default: return false;
     }
 }
 
@@ -155,13 +165,11 @@ bool ole_narrow(const OLECHAR *text, std::size_t length, std::string *out) {
     if (!text || length > INT_MAX)
         return false;
     int n = static_cast<int>(length);
-    int bytes = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, n, nullptr, 0, nullptr,
-                                    nullptr);
+    int bytes = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, n, nullptr, 0, nullptr, nullptr);
     if (bytes <= 0)
         return false;
     out->resize(static_cast<std::size_t>(bytes));
-    WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, n, out->data(), bytes, nullptr,
-                        nullptr);
+    WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, n, out->data(), bytes, nullptr, nullptr);
     return true;
 }
 
@@ -198,9 +206,7 @@ HRESULT VariantClear(VARIANT *v) {
     if (!v)
         return E_INVALIDARG;
     switch (v->vt) {
-    case VT_BSTR:
-        SysFreeString(v->bstrVal);
-        break;
+    case VT_BSTR: SysFreeString(v->bstrVal); break;
     case VT_DISPATCH:
         if (v->pdispVal)
             v->pdispVal->Release();
@@ -226,8 +232,8 @@ HRESULT VariantCopy(VARIANT *to, const VARIANT *from) {
         return E_INVALIDARG;
     if (to == from)
         return S_OK;
-    if (from->vt != VT_BSTR && from->vt != VT_DISPATCH && from->vt != VT_UNKNOWN &&
-        !(from->vt & VT_ARRAY) && !owns_nothing(from->vt))
+    if (from->vt != VT_BSTR && from->vt != VT_DISPATCH && from->vt != VT_UNKNOWN && !(from->vt & VT_ARRAY) &&
+        !owns_nothing(from->vt))
         return DISP_E_BADVARTYPE;
     HRESULT hr = VariantClear(to);
     if (FAILED(hr))

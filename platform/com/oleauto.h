@@ -39,8 +39,8 @@ BSTR SysAllocStringLen(const OLECHAR *text, UINT length);
 // runs out.
 BSTR SysAllocStringByteLen(const char *bytes, UINT length);
 UINT SysStringByteLen(BSTR text); // bytes, not counting the terminator; 0 for null
-void SysFreeString(BSTR text); // null is allowed
-UINT SysStringLen(BSTR text);  // characters, not counting the terminator; 0 for null
+void SysFreeString(BSTR text);    // null is allowed
+UINT SysStringLen(BSTR text);     // characters, not counting the terminator; 0 for null
 
 // Characters before the terminator (0 for null).
 std::size_t ole_strlen(LPCOLESTR text);
@@ -117,30 +117,30 @@ struct VARIANT {
     WORD wReserved2;
     WORD wReserved3;
     union {
-        SHORT iVal;           // VT_I2
-        LONG lVal;            // VT_I4
-        float fltVal;         // VT_R4
-        double dblVal;        // VT_R8
-        DATE date;            // VT_DATE
-        BSTR bstrVal;         // VT_BSTR
-        IDispatch *pdispVal;  // VT_DISPATCH
-        SCODE scode;          // VT_ERROR
-        VARIANT_BOOL boolVal; // VT_BOOL
-        IUnknown *punkVal;    // VT_UNKNOWN
-        BYTE bVal;            // VT_UI1
-        ULONG ulVal;          // VT_UI4
-        INT intVal;           // VT_INT
-        void *byref;          // VT_PTR: the text
-        SAFEARRAY *parray;    // VT_ARRAY | element type
-        SHORT *piVal;         // VT_BYREF | VT_I2
-        LONG *plVal;          // VT_BYREF | VT_I4
-        float *pfltVal;       // VT_BYREF | VT_R4
-        double *pdblVal;      // VT_BYREF | VT_R8
-        BSTR *pbstrVal;       // VT_BYREF | VT_BSTR
-        IDispatch **ppdispVal; // VT_BYREF | VT_DISPATCH
+        SHORT iVal;             // VT_I2
+        LONG lVal;              // VT_I4
+        float fltVal;           // VT_R4
+        double dblVal;          // VT_R8
+        DATE date;              // VT_DATE
+        BSTR bstrVal;           // VT_BSTR
+        IDispatch *pdispVal;    // VT_DISPATCH
+        SCODE scode;            // VT_ERROR
+        VARIANT_BOOL boolVal;   // VT_BOOL
+        IUnknown *punkVal;      // VT_UNKNOWN
+        BYTE bVal;              // VT_UI1
+        ULONG ulVal;            // VT_UI4
+        INT intVal;             // VT_INT
+        void *byref;            // VT_PTR: the text
+        SAFEARRAY *parray;      // VT_ARRAY | element type
+        SHORT *piVal;           // VT_BYREF | VT_I2
+        LONG *plVal;            // VT_BYREF | VT_I4
+        float *pfltVal;         // VT_BYREF | VT_R4
+        double *pdblVal;        // VT_BYREF | VT_R8
+        BSTR *pbstrVal;         // VT_BYREF | VT_BSTR
+        IDispatch **ppdispVal;  // VT_BYREF | VT_DISPATCH
         VARIANT_BOOL *pboolVal; // VT_BYREF | VT_BOOL
-        IUnknown **ppunkVal;  // VT_BYREF | VT_UNKNOWN
-        VARIANT *pvarVal;     // VT_BYREF | VT_VARIANT
+        IUnknown **ppunkVal;    // VT_BYREF | VT_UNKNOWN
+        VARIANT *pvarVal;       // VT_BYREF | VT_VARIANT
     };
 };
 using VARIANTARG = VARIANT;
@@ -215,8 +215,7 @@ HRESULT SafeArrayCopy(SAFEARRAY *array, SAFEARRAY **out);
 // ---- IDispatch ----
 
 // {00020400-0000-0000-C000-000000000046}
-inline constexpr IID IID_IDispatch{0x00020400, 0x0000, 0x0000,
-                                   {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+inline constexpr IID IID_IDispatch{0x00020400, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 constexpr LCID LOCALE_SYSTEM_DEFAULT = 0x0800;
 constexpr LCID LOCALE_USER_DEFAULT = 0x0400;
@@ -258,11 +257,9 @@ struct IDispatch : IUnknown {
     virtual HRESULT GetTypeInfo(UINT index, LCID locale, ITypeInfo **out) = 0;
     // The DISPID of names[0] (and of the named arguments that follow); DISP_E_UNKNOWNNAME with
     // DISPID_UNKNOWN for a name the object does not know.
-    virtual HRESULT GetIDsOfNames(REFIID reserved, LPOLESTR *names, UINT count, LCID locale,
-                                  DISPID *ids) = 0;
-    virtual HRESULT Invoke(DISPID member, REFIID reserved, LCID locale, WORD flags,
-                           DISPPARAMS *params, VARIANT *result, EXCEPINFO *exception,
-                           UINT *bad_argument) = 0;
+    virtual HRESULT GetIDsOfNames(REFIID reserved, LPOLESTR *names, UINT count, LCID locale, DISPID *ids) = 0;
+    virtual HRESULT Invoke(DISPID member, REFIID reserved, LCID locale, WORD flags, DISPPARAMS *params, VARIANT *result,
+                           EXCEPINFO *exception, UINT *bad_argument) = 0;
 
   protected:
     ~IDispatch() = default;
@@ -271,8 +268,7 @@ struct IDispatch : IUnknown {
 // ---- IEnumVARIANT ----
 
 // {00020404-0000-0000-C000-000000000046}
-inline constexpr IID IID_IEnumVARIANT{0x00020404, 0x0000, 0x0000,
-                                      {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+inline constexpr IID IID_IEnumVARIANT{0x00020404, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 struct IEnumVARIANT : IUnknown {
     // Up to count values copied into items (which the caller has initialised); S_OK when
@@ -289,11 +285,9 @@ struct IEnumVARIANT : IUnknown {
 // ---- Error objects ----
 
 // {1CF2B120-547D-101B-8E65-08002B2BD119}
-inline constexpr IID IID_IErrorInfo{0x1cf2b120, 0x547d, 0x101b,
-                                    {0x8e, 0x65, 0x08, 0x00, 0x2b, 0x2b, 0xd1, 0x19}};
+inline constexpr IID IID_IErrorInfo{0x1cf2b120, 0x547d, 0x101b, {0x8e, 0x65, 0x08, 0x00, 0x2b, 0x2b, 0xd1, 0x19}};
 // {22F03340-547D-101B-8E65-08002B2BD119}
-inline constexpr IID IID_ICreateErrorInfo{0x22f03340, 0x547d, 0x101b,
-                                          {0x8e, 0x65, 0x08, 0x00, 0x2b, 0x2b, 0xd1, 0x19}};
+inline constexpr IID IID_ICreateErrorInfo{0x22f03340, 0x547d, 0x101b, {0x8e, 0x65, 0x08, 0x00, 0x2b, 0x2b, 0xd1, 0x19}};
 
 // What an error object was given; each text is handed out as a new BSTR.
 struct IErrorInfo : IUnknown {

@@ -11,11 +11,18 @@ namespace {
 ULONG element_size(VARTYPE vt) {
     switch (vt) {
     case VT_UI1: return 1;
-    case VT_I2: case VT_BOOL: return 2;
-    case VT_I4: case VT_R4: case VT_ERROR: case VT_UI4: case VT_INT: return 4;
-    case VT_R8: case VT_DATE: return 8;
+    case VT_I2:
+    case VT_BOOL: return 2;
+    case VT_I4:
+    case VT_R4:
+    case VT_ERROR:
+    case VT_UI4:
+    case VT_INT: return 4;
+    case VT_R8:
+    case VT_DATE: return 8;
     case VT_BSTR: return sizeof(BSTR);
-    case VT_DISPATCH: case VT_UNKNOWN: return sizeof(IUnknown *);
+    case VT_DISPATCH:
+    case VT_UNKNOWN: return sizeof(IUnknown *);
     case VT_VARIANT: return sizeof(VARIANT);
     default: return 0;
     }
@@ -58,11 +65,8 @@ void release_element(VARTYPE vt, void *element) {
         face = nullptr;
         break;
     }
-    case VT_VARIANT:
-        VariantClear(static_cast<VARIANT *>(element));
-        break;
-    default:
-        break;
+    case VT_VARIANT: VariantClear(static_cast<VARIANT *>(element)); break;
+    default: break;
     }
 }
 
@@ -88,9 +92,7 @@ HRESULT copy_element(VARTYPE vt, ULONG size, const void *from, void *to) {
     case VT_VARIANT:
         VariantInit(static_cast<VARIANT *>(to));
         return VariantCopy(static_cast<VARIANT *>(to), static_cast<const VARIANT *>(from));
-    default:
-        std::memcpy(to, from, size);
-        return S_OK;
+    default: std::memcpy(to, from, size); return S_OK;
     }
 }
 

@@ -78,11 +78,8 @@ void fill_typedesc(const tl_type &type, std::size_t level, TYPEDESC *out, desc_a
         out->lpadesc = array;
         break;
     }
-    case VT_USERDEFINED:
-        out->hreftype = l.href;
-        break;
-    default:
-        break;
+    case VT_USERDEFINED: out->hreftype = l.href; break;
+    default: break;
     }
 }
 
@@ -125,8 +122,8 @@ HRESULT put_text(const tl_text &text, BSTR *out) {
 
 // Name, documentation, help context and help file into the outputs that are given; on
 // failure none is left set.
-HRESULT put_documentation(const tl_text &name, const tl_text &doc, DWORD context, const tl_text &file,
-                          BSTR *name_out, BSTR *doc_out, DWORD *context_out, BSTR *file_out) {
+HRESULT put_documentation(const tl_text &name, const tl_text &doc, DWORD context, const tl_text &file, BSTR *name_out,
+                          BSTR *doc_out, DWORD *context_out, BSTR *file_out) {
     HRESULT hr = put_text(name, name_out);
     if (SUCCEEDED(hr))
         hr = put_text(doc, doc_out);
@@ -162,13 +159,29 @@ bool valid_kind(UINT kind) { return kind < TKIND_MAX; }
 
 bool tl_base_type(VARTYPE vt) {
     switch (vt) {
-    case VT_I2: case VT_I4: case VT_R4: case VT_R8: case VT_DATE: case VT_BSTR: case VT_DISPATCH:
-    case VT_ERROR: case VT_BOOL: case VT_VARIANT: case VT_UNKNOWN: case VT_I1: case VT_UI1:
-    case VT_UI2: case VT_UI4: case VT_INT: case VT_UINT: case VT_VOID: case VT_HRESULT:
-    case VT_LPSTR: case VT_LPWSTR: case VT_USERDEFINED:
-        return true;
-    default:
-        return false;
+    case VT_I2:
+    case VT_I4:
+    case VT_R4:
+    case VT_R8:
+    case VT_DATE:
+    case VT_BSTR:
+    case VT_DISPATCH:
+    case VT_ERROR:
+    case VT_BOOL:
+    case VT_VARIANT:
+    case VT_UNKNOWN:
+    case VT_I1:
+    case VT_UI1:
+    case VT_UI2:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT:
+    case VT_VOID:
+    case VT_HRESULT:
+    case VT_LPSTR:
+    case VT_LPWSTR:
+    case VT_USERDEFINED: return true;
+    default: return false;
     }
 }
 
@@ -193,9 +206,7 @@ HRESULT tl_type_from(const TYPEDESC &desc, tl_type *out) {
             out->push_back(std::move(level));
             at = &at->lpadesc->tdescElem;
             continue;
-        case VT_USERDEFINED:
-            level.href = at->hreftype;
-            break;
+        case VT_USERDEFINED: level.href = at->hreftype; break;
         default:
             if (!tl_base_type(at->vt))
                 return E_INVALIDARG;
@@ -216,8 +227,8 @@ tl_text tl_text_of(LPCOLESTR text) { return text ? tl_text(text) : std::nullopt;
 // ---- Typeinfos ----
 
 tl_type_info::tl_type_info(tl_library *owner, UINT at, std::u16string type_name, TYPEKIND type_kind)
-    : com_part(static_cast<ITypeLib *>(owner)), library(owner), index(at), name(std::move(type_name)),
-      kind(type_kind) {}
+    : com_part(static_cast<ITypeLib *>(owner)), library(owner), index(at), name(std::move(type_name)), kind(type_kind) {
+}
 
 void *tl_type_info::com_interface(REFIID iid) {
     if (iid == IID_IUnknown || iid == IID_ITypeInfo)
@@ -373,11 +384,10 @@ HRESULT tl_type_info::GetRefTypeOfImplType(UINT at, HREFTYPE *out) {
 HRESULT tl_type_info::GetDocumentation(MEMBERID member, BSTR *name_out, BSTR *doc_out, DWORD *context_out,
                                        BSTR *file_out) {
     if (member == MEMBERID_NIL)
-        return put_documentation(name, doc, help_context, library->help_file, name_out, doc_out, context_out,
-                                 file_out);
+        return put_documentation(name, doc, help_context, library->help_file, name_out, doc_out, context_out, file_out);
     if (const tl_func *f = func_with(member))
-        return put_documentation(f->names.empty() ? std::nullopt : f->names[0], f->doc, f->help_context,
-                                 std::nullopt, name_out, doc_out, context_out, file_out);
+        return put_documentation(f->names.empty() ? std::nullopt : f->names[0], f->doc, f->help_context, std::nullopt,
+                                 name_out, doc_out, context_out, file_out);
     if (const tl_var *v = var_with(member))
         return put_documentation(v->name, v->doc, v->help_context, std::nullopt, name_out, doc_out, context_out,
                                  file_out);
@@ -784,19 +794,19 @@ ITypeLib *make_stdole() {
     dispatch->guid = IID_IDispatch;
     dispatch->refs.push_back(tl_ref{unknown->index, nullptr});
     dispatch->impls.push_back(0);
-    add_method(dispatch, 0x60010000, VT_HRESULT, {u"GetTypeInfoCount", u"pctinfo"}, {elem(pointer(base(VT_UINT)), out)});
+    add_method(dispatch, 0x60010000, VT_HRESULT, {u"GetTypeInfoCount", u"pctinfo"},
+               {elem(pointer(base(VT_UINT)), out)});
     add_method(dispatch, 0x60010001, VT_HRESULT, {u"GetTypeInfo", u"itinfo", u"lcid", u"pptinfo"},
                {elem(base(VT_UINT), in), elem(base(VT_UI4), in), elem(pointer(any), out)});
     add_method(dispatch, 0x60010002, VT_HRESULT,
                {u"GetIDsOfNames", u"riid", u"rgszNames", u"cNames", u"lcid", u"rgdispid"},
-               {elem(any, in), elem(pointer(pointer(base(VT_I1))), in), elem(base(VT_UINT), in),
-                elem(base(VT_UI4), in), elem(pointer(base(VT_I4)), out)});
+               {elem(any, in), elem(pointer(pointer(base(VT_I1))), in), elem(base(VT_UINT), in), elem(base(VT_UI4), in),
+                elem(pointer(base(VT_I4)), out)});
     add_method(dispatch, 0x60010003, VT_HRESULT,
-               {u"Invoke", u"dispidMember", u"riid", u"lcid", u"wFlags", u"pdispparams", u"pvarResult",
-                u"pexcepinfo", u"puArgErr"},
-               {elem(base(VT_I4), in), elem(any, in), elem(base(VT_UI4), in), elem(base(VT_UI2), in),
-                elem(any, in), elem(pointer(base(VT_VARIANT)), out), elem(any, out),
-                elem(pointer(base(VT_UINT)), out)});
+               {u"Invoke", u"dispidMember", u"riid", u"lcid", u"wFlags", u"pdispparams", u"pvarResult", u"pexcepinfo",
+                u"puArgErr"},
+               {elem(base(VT_I4), in), elem(any, in), elem(base(VT_UI4), in), elem(base(VT_UI2), in), elem(any, in),
+                elem(pointer(base(VT_VARIANT)), out), elem(any, out), elem(pointer(base(VT_UINT)), out)});
     return lib;
 }
 

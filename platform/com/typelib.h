@@ -201,8 +201,8 @@ struct VARDESC {
     MEMBERID memid;
     LPOLESTR lpstrSchema;
     union {
-        ULONG oInst;          // VAR_PERINSTANCE, VAR_DISPATCH
-        VARIANT *lpvarValue;  // VAR_CONST
+        ULONG oInst;         // VAR_PERINSTANCE, VAR_DISPATCH
+        VARIANT *lpvarValue; // VAR_CONST
     };
     ELEMDESC elemdescVar;
     WORD wVarFlags;
@@ -244,8 +244,8 @@ struct ITypeInfo : IUnknown {
     virtual HRESULT GetRefTypeOfImplType(UINT index, HREFTYPE *out) = 0;
     // MEMBERID_NIL: the type's name, documentation, help context and its library's help file;
     // else those of the first function (else variable) with that member id. Any out may be null.
-    virtual HRESULT GetDocumentation(MEMBERID member, BSTR *name, BSTR *documentation,
-                                     DWORD *help_context, BSTR *help_file) = 0;
+    virtual HRESULT GetDocumentation(MEMBERID member, BSTR *name, BSTR *documentation, DWORD *help_context,
+                                     BSTR *help_file) = 0;
     virtual HRESULT GetRefTypeInfo(HREFTYPE handle, ITypeInfo **out) = 0;
     // The library and this type's index in it (index may be null).
     virtual HRESULT GetContainingTypeLib(ITypeLib **out, UINT *index) = 0;

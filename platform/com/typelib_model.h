@@ -173,8 +173,7 @@ class tl_library final : public com_object<ITypeLib, ICreateTypeLib, ITypeComp> 
     HRESULT GetTypeInfo(UINT index, ITypeInfo **out) override;
     HRESULT GetLibAttr(TLIBATTR **out) override;
     HRESULT GetTypeComp(ITypeComp **out) override;
-    HRESULT GetDocumentation(INT index, BSTR *name, BSTR *documentation, DWORD *help_context,
-                             BSTR *help_file) override;
+    HRESULT GetDocumentation(INT index, BSTR *name, BSTR *documentation, DWORD *help_context, BSTR *help_file) override;
     void ReleaseTLibAttr(TLIBATTR *attr) override;
 
     // ICreateTypeLib

@@ -19,12 +19,29 @@ struct base_name {
 };
 
 constexpr base_name base_names[] = {
-    {VT_I2, "I2"},           {VT_I4, "I4"},       {VT_R4, "R4"},         {VT_R8, "R8"},
-    {VT_DATE, "DATE"},       {VT_BSTR, "BSTR"},   {VT_DISPATCH, "DISPATCH"}, {VT_ERROR, "ERROR"},
-    {VT_BOOL, "BOOL"},       {VT_VARIANT, "VARIANT"}, {VT_UNKNOWN, "UNKNOWN"}, {VT_I1, "I1"},
-    {VT_UI1, "UI1"},         {VT_UI2, "UI2"},     {VT_UI4, "UI4"},       {VT_INT, "INT"},
-    {VT_UINT, "UINT"},       {VT_VOID, "VOID"},   {VT_HRESULT, "HRESULT"}, {VT_LPSTR, "LPSTR"},
-    {VT_LPWSTR, "LPWSTR"},   {VT_EMPTY, "EMPTY"}, {VT_NULL, "NULL"},
+    {VT_I2, "I2"},
+    {VT_I4, "I4"},
+    {VT_R4, "R4"},
+    {VT_R8, "R8"},
+    {VT_DATE, "DATE"},
+    {VT_BSTR, "BSTR"},
+    {VT_DISPATCH, "DISPATCH"},
+    {VT_ERROR, "ERROR"},
+    {VT_BOOL, "BOOL"},
+    {VT_VARIANT, "VARIANT"},
+    {VT_UNKNOWN, "UNKNOWN"},
+    {VT_I1, "I1"},
+    {VT_UI1, "UI1"},
+    {VT_UI2, "UI2"},
+    {VT_UI4, "UI4"},
+    {VT_INT, "INT"},
+    {VT_UINT, "UINT"},
+    {VT_VOID, "VOID"},
+    {VT_HRESULT, "HRESULT"},
+    {VT_LPSTR, "LPSTR"},
+    {VT_LPWSTR, "LPWSTR"},
+    {VT_EMPTY, "EMPTY"},
+    {VT_NULL, "NULL"},
 };
 
 const char *name_of(VARTYPE vt) {
@@ -98,7 +115,8 @@ class record_writer {
         word(vt);
         char real[40];
         switch (x.vt) {
-        case VT_EMPTY: case VT_NULL: return word("-");
+        case VT_EMPTY:
+        case VT_NULL: return word("-");
         case VT_I2: return number(x.iVal);
         case VT_I4: return number(x.lVal);
         case VT_UI1: return number(x.bVal);
@@ -335,7 +353,8 @@ class record_reader {
         std::optional<tl_value> held(std::in_place);
         VARIANT &v = held->get();
         switch (vt) {
-        case VT_EMPTY: case VT_NULL: failed |= word() != "-"; break;
+        case VT_EMPTY:
+        case VT_NULL: failed |= word() != "-"; break;
         case VT_I2: v.iVal = number<SHORT>(); break;
         case VT_I4: v.lVal = number<LONG>(); break;
         case VT_UI1: v.bVal = number<BYTE>(); break;

@@ -19,11 +19,16 @@ struct scalar {
 
 bool is_scalar_type(VARTYPE vt) {
     switch (vt) {
-    case VT_I2: case VT_I4: case VT_R4: case VT_R8: case VT_DATE: case VT_BOOL: case VT_UI1:
-    case VT_UI4: case VT_INT:
-        return true;
-    default:
-        return false;
+    case VT_I2:
+    case VT_I4:
+    case VT_R4:
+    case VT_R8:
+    case VT_DATE:
+    case VT_BOOL:
+    case VT_UI1:
+    case VT_UI4:
+    case VT_INT: return true;
+    default: return false;
     }
 }
 
@@ -31,11 +36,16 @@ bool is_known_type(VARTYPE vt) {
     if (vt & VT_ARRAY)
         return true;
     switch (vt) {
-    case VT_EMPTY: case VT_NULL: case VT_BSTR: case VT_DISPATCH: case VT_ERROR: case VT_VARIANT:
-    case VT_UNKNOWN: case VT_VOID: case VT_PTR:
-        return true;
-    default:
-        return is_scalar_type(vt);
+    case VT_EMPTY:
+    case VT_NULL:
+    case VT_BSTR:
+    case VT_DISPATCH:
+    case VT_ERROR:
+    case VT_VARIANT:
+    case VT_UNKNOWN:
+    case VT_VOID:
+    case VT_PTR: return true;
+    default: return is_scalar_type(vt);
     }
 }
 
@@ -154,9 +164,7 @@ HRESULT store_scalar(const scalar &s, VARTYPE vt, VARIANT *out) {
             return DISP_E_OVERFLOW;
         out->ulVal = static_cast<ULONG>(i);
         return S_OK;
-    case VT_BOOL:
-        out->boolVal = real_of(s) != 0 ? VARIANT_TRUE : VARIANT_FALSE;
-        return S_OK;
+    case VT_BOOL: out->boolVal = real_of(s) != 0 ? VARIANT_TRUE : VARIANT_FALSE; return S_OK;
     case VT_R4: {
         double r = real_of(s);
         if (std::isinf(r) || std::fabs(r) > FLT_MAX)
@@ -172,8 +180,7 @@ HRESULT store_scalar(const scalar &s, VARTYPE vt, VARIANT *out) {
         (vt == VT_R8 ? out->dblVal : out->date) = r;
         return S_OK;
     }
-    default:
-        return DISP_E_TYPEMISMATCH;
+    default: return DISP_E_TYPEMISMATCH;
     }
 }
 

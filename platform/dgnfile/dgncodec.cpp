@@ -97,15 +97,15 @@ void write_sweep(std::uint8_t *p, std::int32_t v) {
 // coordinates (z decodes as 0), a rotation one angle (the other three words decode as 0), a
 // cell matrix its 2x2 part.
 enum class Kind : std::uint8_t {
-    Bytes,   // count bytes as they are
-    Words,   // count 16-bit words
-    Ints,    // count 32-bit integers
-    Sweep,   // one 32-bit sign-and-magnitude integer
-    Doubles, // count doubles
-    Point,   // int32 point, by dimension
-    DPoint,  // double point, by dimension
+    Bytes,    // count bytes as they are
+    Words,    // count 16-bit words
+    Ints,     // count 32-bit integers
+    Sweep,    // one 32-bit sign-and-magnitude integer
+    Doubles,  // count doubles
+    Point,    // int32 point, by dimension
+    DPoint,   // double point, by dimension
     Rotation, // quaternion, by dimension
-    Matrix,  // 3x3 int32, by dimension
+    Matrix,   // 3x3 int32, by dimension
 };
 
 struct Field {
@@ -128,36 +128,86 @@ struct Layout {
 const std::vector<Layout> &layouts() {
     static const std::vector<Layout> table = {
         {3, 60, 52, Tail::None, 0, {{36, 36, 36, Kind::Point, 1}, {48, 44, 48, Kind::Point, 1}}},
-        {2, 124, 92, Tail::None, 0,
-         {{36, 36, 36, Kind::Words, 1}, {38, 38, 38, Kind::Words, 2}, {42, 42, 42, Kind::Words, 1},
-          {44, 44, 44, Kind::Words, 4}, {52, 52, 52, Kind::Point, 1}, {64, 60, 64, Kind::Point, 1},
-          {76, 68, 76, Kind::Matrix, 1}, {112, 84, 112, Kind::Point, 1}}},
-        {7, 86, 70, Tail::None, 0,
-         {{36, 36, 36, Kind::Words, 3}, {42, 42, 42, Kind::Bytes, 4}, {46, 46, 48, Kind::Ints, 3},
-          {58, 58, 60, Kind::Rotation, 1}, {74, 62, 76, Kind::Point, 1}}},
+        {2,
+         124,
+         92,
+         Tail::None,
+         0,
+         {{36, 36, 36, Kind::Words, 1},
+          {38, 38, 38, Kind::Words, 2},
+          {42, 42, 42, Kind::Words, 1},
+          {44, 44, 44, Kind::Words, 4},
+          {52, 52, 52, Kind::Point, 1},
+          {64, 60, 64, Kind::Point, 1},
+          {76, 68, 76, Kind::Matrix, 1},
+          {112, 84, 112, Kind::Point, 1}}},
+        {7,
+         86,
+         70,
+         Tail::None,
+         0,
+         {{36, 36, 36, Kind::Words, 3},
+          {42, 42, 42, Kind::Bytes, 4},
+          {46, 46, 48, Kind::Ints, 3},
+          {58, 58, 60, Kind::Rotation, 1},
+          {74, 62, 76, Kind::Point, 1}}},
         {12, 40, 40, Tail::None, 0, {{36, 36, 36, Kind::Words, 2}}},
         {14, 40, 40, Tail::None, 0, {{36, 36, 36, Kind::Words, 2}}},
-        {15, 92, 76, Tail::None, 0,
+        {15,
+         92,
+         76,
+         Tail::None,
+         0,
          {{36, 36, 48, Kind::Doubles, 2}, {52, 52, 64, Kind::Rotation, 1}, {68, 60, 80, Kind::DPoint, 1}}},
-        {16, 100, 80, Tail::None, 0,
-         {{36, 36, 36, Kind::Ints, 1}, {40, 40, 40, Kind::Sweep, 1}, {44, 44, 48, Kind::Doubles, 2},
-          {60, 60, 64, Kind::Rotation, 1}, {76, 64, 80, Kind::DPoint, 1}}},
-        {17, 76, 60, Tail::Chars, 78,
-         {{36, 36, 36, Kind::Bytes, 2}, {38, 38, 40, Kind::Ints, 2}, {46, 46, 48, Kind::Rotation, 1},
-          {62, 50, 64, Kind::Point, 1}, {74, 58, 76, Kind::Bytes, 2}}},
+        {16,
+         100,
+         80,
+         Tail::None,
+         0,
+         {{36, 36, 36, Kind::Ints, 1},
+          {40, 40, 40, Kind::Sweep, 1},
+          {44, 44, 48, Kind::Doubles, 2},
+          {60, 60, 64, Kind::Rotation, 1},
+          {76, 64, 80, Kind::DPoint, 1}}},
+        {17,
+         76,
+         60,
+         Tail::Chars,
+         78,
+         {{36, 36, 36, Kind::Bytes, 2},
+          {38, 38, 40, Kind::Ints, 2},
+          {46, 46, 48, Kind::Rotation, 1},
+          {62, 50, 64, Kind::Point, 1},
+          {74, 58, 76, Kind::Bytes, 2}}},
         {18, 42, 42, Tail::None, 0, {{36, 36, 36, Kind::Words, 2}, {40, 40, 40, Kind::Bytes, 2}}},
         {19, 42, 42, Tail::None, 0, {{36, 36, 36, Kind::Words, 2}, {40, 40, 40, Kind::Bytes, 2}}},
-        {23, 118, 118, Tail::None, 0,
-         {{36, 36, 36, Kind::Words, 1}, {38, 38, 40, Kind::Ints, 4}, {54, 54, 56, Kind::Doubles, 3},
-          {78, 78, 80, Kind::Doubles, 1}, {86, 86, 88, Kind::Doubles, 3}, {110, 110, 112, Kind::Doubles, 1}}},
+        {23,
+         118,
+         118,
+         Tail::None,
+         0,
+         {{36, 36, 36, Kind::Words, 1},
+          {38, 38, 40, Kind::Ints, 4},
+          {54, 54, 56, Kind::Doubles, 3},
+          {78, 78, 80, Kind::Doubles, 1},
+          {86, 86, 88, Kind::Doubles, 3},
+          {110, 110, 112, Kind::Doubles, 1}}},
         {24, 58, 58, Tail::None, 0, {{36, 36, 36, Kind::Ints, 1}, {40, 40, 40, Kind::Words, 9}}},
         {25, 40, 40, Tail::Pairs, 40, {{36, 36, 36, Kind::Words, 2}}},
         {26, 36, 36, Tail::Values, 36, {}},
         {27, 46, 46, Tail::None, 0, {{36, 36, 36, Kind::Ints, 1}, {40, 40, 40, Kind::Words, 3}}},
         {28, 36, 36, Tail::Values, 36, {}},
-        {33, 140, 140, Tail::DimensionRecords, 140,
-         {{36, 36, 36, Kind::Bytes, 104}, {40, 40, 40, Kind::Doubles, 1}, {60, 60, 60, Kind::Ints, 2},
-          {76, 76, 76, Kind::Ints, 6}, {104, 104, 104, Kind::Ints, 1}, {120, 120, 120, Kind::Ints, 5}}},
+        {33,
+         140,
+         140,
+         Tail::DimensionRecords,
+         140,
+         {{36, 36, 36, Kind::Bytes, 104},
+          {40, 40, 40, Kind::Doubles, 1},
+          {60, 60, 60, Kind::Ints, 2},
+          {76, 76, 76, Kind::Ints, 6},
+          {104, 104, 104, Kind::Ints, 1},
+          {120, 120, 120, Kind::Ints, 5}}},
     };
     return table;
 }
@@ -354,7 +404,8 @@ bool has_header(int type) { return type != 8 && type != 9; }
 void decode_header(const std::uint8_t *s, std::uint8_t *d) {
     std::memcpy(d, s, 4);
     for (int i = 0; i < 6; ++i) {
-        std::int32_t v = static_cast<std::int32_t>(static_cast<std::uint32_t>(dgn_read_i32(s + 4 + 4 * i)) ^ 0x80000000u);
+        std::int32_t v = static_cast<std::int32_t>(static_cast<std::uint32_t>(dgn_read_i32(s + 4 + 4 * i)) ^
+                                                   0x80000000u);
         std::memcpy(d + 4 + 4 * i, &v, 4);
     }
     std::memcpy(d + 28, s + 28, 8);
@@ -372,8 +423,8 @@ void encode_header(const std::uint8_t *d, std::uint8_t *s) {
 
 // The fixed fields and the variable part, which must end by data_end; the end of the data
 // is left in fillerBytes. 0, or 4 when they do not fit.
-int decode_data(const Layout &l, const std::uint8_t *stored, std::size_t bytes, int dimension,
-                std::size_t data_end, TelvElement *out) {
+int decode_data(const Layout &l, const std::uint8_t *stored, std::size_t bytes, int dimension, std::size_t data_end,
+                TelvElement *out) {
     std::uint8_t *d = out->element;
     if (data_end > bytes)
         data_end = bytes;
@@ -420,7 +471,8 @@ int dgn_decode(const std::uint8_t *stored, std::size_t bytes, int dimension, Tel
     std::size_t linkage_start = 32 + 2 * static_cast<std::size_t>(dgn_read_u16(stored + 30));
     // The data ends where the linkages begin; an element whose linkage index points into its
     // data (or nowhere) is read as having none, and its index is written back as it was.
-    if (decode_data(*l, stored, bytes, dimension, (properties & TELV_PROP_LINKAGES) ? linkage_start : bytes, out) != 0 &&
+    if (decode_data(*l, stored, bytes, dimension, (properties & TELV_PROP_LINKAGES) ? linkage_start : bytes, out) !=
+            0 &&
         decode_data(*l, stored, bytes, dimension, bytes, out) != 0)
         return 4;
     std::size_t end = out->lib.fillerBytes; // decode_data leaves the data's end here

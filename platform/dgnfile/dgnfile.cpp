@@ -170,7 +170,8 @@ bool take_units(DgnFile *f) {
 
 // Opens the bytes as a design file: the control element first, then every element walked for
 // the header block's design range and the colour table. Calls `each` with every element.
-template <class Each> bool open_bytes(DgnFile *f, Each each) {
+template <class Each>
+bool open_bytes(DgnFile *f, Each each) {
     std::size_t size;
     if (dgn_stored_element(f->bytes, 0, &size) != 0 || (f->bytes[1] & 0x7F) != 9 || size < DGN_TCB_MIN_BYTES)
         return false;
@@ -340,7 +341,9 @@ void build_curve(TelvElement *header, TelvElement *const *list, std::size_t coun
 // weights in as many elements as the file uses, one boundary element per boundary.
 void build_surface(TelvElement *header, TelvElement *const *list, std::size_t count) {
     TelvComponents &c = header->lib.components;
-    auto field = [&](std::size_t at) { return static_cast<std::size_t>(std::max<std::int16_t>(0, telv_get<std::int16_t>(header, at))); };
+    auto field = [&](std::size_t at) {
+        return static_cast<std::size_t>(std::max<std::int16_t>(0, telv_get<std::int16_t>(header, at)));
+    };
     std::size_t u = field(TELV_BSP_POLES), v = field(TELV_BSP_V_POLES);
     std::size_t knots = field(TELV_BSP_KNOTS) + field(TELV_BSP_V_KNOTS);
     c.poles = new_values(3 * u * v);
@@ -371,7 +374,8 @@ void build_surface(TelvElement *header, TelvElement *const *list, std::size_t co
             auto *b = new TelvBoundary{};
             b->count = std::max<std::int16_t>(0, telv_get<std::int16_t>(m, TELV_BOUNDARY_COUNT));
             b->pairs = new_values(2 * static_cast<std::size_t>(b->count));
-            copy_values(m, TELV_BOUNDARY_POINTS, 2 * static_cast<std::size_t>(b->count), b->pairs, 2 * static_cast<std::size_t>(b->count));
+            copy_values(m, TELV_BOUNDARY_POINTS, 2 * static_cast<std::size_t>(b->count), b->pairs,
+                        2 * static_cast<std::size_t>(b->count));
             boundaries.push_back(b);
             break;
         }
@@ -413,7 +417,8 @@ void build_surf(TelvElement *header) {
         c.rules = new TelvSurfRule[rules.size()];
         std::copy(rules.begin(), rules.end(), c.rules);
     }
-    std::int32_t first_section = static_cast<std::int32_t>(std::count_if(rules.begin(), rules.end(), [](const TelvSurfRule &r) { return r.section == 0; }));
+    std::int32_t first_section = static_cast<std::int32_t>(
+        std::count_if(rules.begin(), rules.end(), [](const TelvSurfRule &r) { return r.section == 0; }));
     telv_put<std::int16_t>(header, TELV_SURF_BOUNDARIES, static_cast<std::int16_t>(bounds.size() / per));
     telv_put<std::int32_t>(header, TELV_SURF_RULES, static_cast<std::int32_t>(rules.size()));
     telv_put<std::int32_t>(header, TELV_SURF_RULES_PER_SECTION, first_section);
@@ -674,17 +679,41 @@ const char *dgn_type_name(const TelvElement *element) {
         std::vector<std::string> n(128);
         for (int t = 0; t < 128; ++t)
             n[t] = "TELV_TYPE_" + std::to_string(t);
-        const std::pair<int, const char *> known[] = {
-            {1, "TELV_CELL_LIB"}, {2, "TELV_CELL"}, {3, "TELV_LINE"}, {4, "TELV_LINESTRING"},
-            {5, "TELV_GROUP_DATA"}, {6, "TELV_SHAPE"}, {7, "TELV_TEXT_NODE"}, {8, "TELV_DIGITIZER"},
-            {9, "TELV_TCB"}, {10, "TELV_LEVEL_SYMBOLOGY"}, {11, "TELV_CURVE"}, {12, "TELV_CPLXSTR"},
-            {13, "TELV_CONIC"}, {14, "TELV_CPLXSHAPE"}, {15, "TELV_ELLIPSE"}, {16, "TELV_ARC"},
-            {17, "TELV_TEXT"}, {18, "TELV_SURF"}, {19, "TELV_SURF"}, {21, "TELV_BSPPOLE"},
-            {22, "TELV_POINTSTRING"}, {23, "TELV_CONE"}, {24, "TELV_BSPSURHDR"}, {25, "TELV_BSPBOUNDARY"},
-            {26, "TELV_BSPKNOT"}, {27, "TELV_BSPCURHDR"}, {28, "TELV_BSPWEIGHT"}, {33, "TELV_DIMENSION"},
-            {34, "TELV_SHAREDCELLDEF"}, {35, "TELV_SHAREDCELL"}, {36, "TELV_MULTILINE"},
-            {37, "TELV_ATTRIBUTE"}, {66, "TELV_APPLICATION"}, {87, "TELV_RASTER_HEADER"},
-            {88, "TELV_RASTER_DATA"}};
+        const std::pair<int, const char *> known[] = {{1, "TELV_CELL_LIB"},
+                                                      {2, "TELV_CELL"},
+                                                      {3, "TELV_LINE"},
+                                                      {4, "TELV_LINESTRING"},
+                                                      {5, "TELV_GROUP_DATA"},
+                                                      {6, "TELV_SHAPE"},
+                                                      {7, "TELV_TEXT_NODE"},
+                                                      {8, "TELV_DIGITIZER"},
+                                                      {9, "TELV_TCB"},
+                                                      {10, "TELV_LEVEL_SYMBOLOGY"},
+                                                      {11, "TELV_CURVE"},
+                                                      {12, "TELV_CPLXSTR"},
+                                                      {13, "TELV_CONIC"},
+                                                      {14, "TELV_CPLXSHAPE"},
+                                                      {15, "TELV_ELLIPSE"},
+                                                      {16, "TELV_ARC"},
+                                                      {17, "TELV_TEXT"},
+                                                      {18, "TELV_SURF"},
+                                                      {19, "TELV_SURF"},
+                                                      {21, "TELV_BSPPOLE"},
+                                                      {22, "TELV_POINTSTRING"},
+                                                      {23, "TELV_CONE"},
+                                                      {24, "TELV_BSPSURHDR"},
+                                                      {25, "TELV_BSPBOUNDARY"},
+                                                      {26, "TELV_BSPKNOT"},
+                                                      {27, "TELV_BSPCURHDR"},
+                                                      {28, "TELV_BSPWEIGHT"},
+                                                      {33, "TELV_DIMENSION"},
+                                                      {34, "TELV_SHAREDCELLDEF"},
+                                                      {35, "TELV_SHAREDCELL"},
+                                                      {36, "TELV_MULTILINE"},
+                                                      {37, "TELV_ATTRIBUTE"},
+                                                      {66, "TELV_APPLICATION"},
+                                                      {87, "TELV_RASTER_HEADER"},
+                                                      {88, "TELV_RASTER_DATA"}};
         for (const auto &[t, name] : known)
             n[t] = name;
         return n;
@@ -784,7 +813,8 @@ std::unique_ptr<TelvElement> component_of(const TelvElement *header, int type) {
     std::memcpy(c->element + (TELV_RANGE - TELV_ELEMENT), header->element + (TELV_RANGE - TELV_ELEMENT), 24);
     telv_put(c.get(), TELV_GROUP, telv_get<std::uint16_t>(header, TELV_GROUP));
     telv_put<std::uint16_t>(c.get(), TELV_PROPERTIES,
-                            telv_get<std::uint16_t>(header, TELV_PROPERTIES) & static_cast<std::uint16_t>(~TELV_PROP_LINKAGES));
+                            telv_get<std::uint16_t>(header, TELV_PROPERTIES) &
+                                static_cast<std::uint16_t>(~TELV_PROP_LINKAGES));
     telv_put(c.get(), TELV_SYMBOLOGY, telv_get<std::uint16_t>(header, TELV_SYMBOLOGY));
     return c;
 }
@@ -799,7 +829,8 @@ std::unique_ptr<TelvElement> pole_element(const TelvElement *header, const std::
     return c;
 }
 
-std::unique_ptr<TelvElement> value_element(const TelvElement *header, int type, const std::int32_t *values, std::size_t count) {
+std::unique_ptr<TelvElement> value_element(const TelvElement *header, int type, const std::int32_t *values,
+                                           std::size_t count) {
     auto c = component_of(header, type);
     c->lib.values = static_cast<std::uint32_t>(count);
     std::memcpy(reinterpret_cast<std::uint8_t *>(c.get()) + TELV_VALUES, values, 4 * count);
@@ -810,7 +841,9 @@ std::unique_ptr<TelvElement> value_element(const TelvElement *header, int type, 
 // knots, poles, weights, then (surface) boundaries. False when an array does not fit an element.
 bool bspline_components(const TelvElement *header, std::vector<std::unique_ptr<TelvElement>> *out) {
     const TelvComponents &c = header->lib.components;
-    auto field = [&](std::size_t at) { return static_cast<std::size_t>(std::max<std::int16_t>(0, telv_get<std::int16_t>(header, at))); };
+    auto field = [&](std::size_t at) {
+        return static_cast<std::size_t>(std::max<std::int16_t>(0, telv_get<std::int16_t>(header, at)));
+    };
     bool surface = telv_type(header) == 24;
     std::size_t u = field(TELV_BSP_POLES), v = surface ? field(TELV_BSP_V_POLES) : 1;
     std::size_t knots = field(TELV_BSP_KNOTS) + (surface ? field(TELV_BSP_V_KNOTS) : 0);
@@ -828,7 +861,8 @@ bool bspline_components(const TelvElement *header, std::vector<std::unique_ptr<T
         for (std::size_t row = 0; row < v; ++row)
             out->push_back(value_element(header, 28, c.weights + u * row, u));
     if (surface && c.boundaries)
-        for (std::size_t i = 0; i < std::min<std::size_t>(field(TELV_BSP_BOUNDARIES), std::max(0, c.boundaryCount)); ++i) {
+        for (std::size_t i = 0; i < std::min<std::size_t>(field(TELV_BSP_BOUNDARIES), std::max(0, c.boundaryCount));
+             ++i) {
             const TelvBoundary *b = c.boundaries[i];
             std::size_t n = b ? static_cast<std::size_t>(std::max<std::int16_t>(0, b->count)) : 0;
             if (2 * n > most_values)

@@ -106,42 +106,37 @@ constexpr std::size_t TELV_VERTEX_COUNT = 1540, TELV_VERTICES = 1544;
 constexpr std::size_t TELV_TOTAL_LENGTH = 1540, TELV_MEMBER_COUNT = 1542;
 // CELL (2): name (2 radix-50 words), class, levels (4 words), range low and high (points),
 // transformation (9 int32, row order), origin (point)
-constexpr std::size_t TELV_CELL_NAME = 1542, TELV_CELL_CLASS = 1546, TELV_CELL_LEVELS = 1548,
-                      TELV_CELL_RANGE = 1556, TELV_CELL_MATRIX = 1580, TELV_CELL_ORIGIN = 1616;
+constexpr std::size_t TELV_CELL_NAME = 1542, TELV_CELL_CLASS = 1546, TELV_CELL_LEVELS = 1548, TELV_CELL_RANGE = 1556,
+                      TELV_CELL_MATRIX = 1580, TELV_CELL_ORIGIN = 1616;
 // TEXT_NODE (7)
 constexpr std::size_t TELV_NODE_NUMBER = 1544, TELV_NODE_MAX_LENGTH = 1546, TELV_NODE_USED = 1547,
                       TELV_NODE_FONT = 1548, TELV_NODE_JUST = 1549, TELV_NODE_SPACING = 1552,
-                      TELV_NODE_LENGTH_MULT = 1556, TELV_NODE_HEIGHT_MULT = 1560,
-                      TELV_NODE_ROTATION = 1564, TELV_NODE_ORIGIN = 1580;
+                      TELV_NODE_LENGTH_MULT = 1556, TELV_NODE_HEIGHT_MULT = 1560, TELV_NODE_ROTATION = 1564,
+                      TELV_NODE_ORIGIN = 1580;
 // ELLIPSE (15), ARC (16): int32 start and sweep (an ELLIPSE decodes both as 0), doubles
 // primary and secondary axis, 4 x int32 rotation, 3 doubles origin
 constexpr std::size_t TELV_ARC_START = 1540, TELV_ARC_SWEEP = 1544, TELV_ELLIPSE_PRIMARY = 1552,
-                      TELV_ELLIPSE_SECONDARY = 1560, TELV_ELLIPSE_ROTATION = 1568,
-                      TELV_ELLIPSE_ORIGIN = 1584;
+                      TELV_ELLIPSE_SECONDARY = 1560, TELV_ELLIPSE_ROTATION = 1568, TELV_ELLIPSE_ORIGIN = 1584;
 // TEXT (17): u8 font, u8 justification, int32 length and height multipliers, 4 x int32
 // rotation, origin (point), u8 character count, u8 enter-data fields, characters: count bytes,
 // or in the 16-bit form the bytes 0xFE 0xFF and count 16-bit codes (little-endian)
 constexpr std::size_t TELV_TEXT_FONT = 1540, TELV_TEXT_JUST = 1541, TELV_TEXT_LENGTH_MULT = 1544,
-                      TELV_TEXT_HEIGHT_MULT = 1548, TELV_TEXT_ROTATION = 1552,
-                      TELV_TEXT_ORIGIN = 1568, TELV_TEXT_COUNT = 1580, TELV_TEXT_FIELDS = 1581,
-                      TELV_TEXT_CHARS = 1582;
+                      TELV_TEXT_HEIGHT_MULT = 1548, TELV_TEXT_ROTATION = 1552, TELV_TEXT_ORIGIN = 1568,
+                      TELV_TEXT_COUNT = 1580, TELV_TEXT_FIELDS = 1581, TELV_TEXT_CHARS = 1582;
 // SURF (18, 19): u8 surface type, u8 elements per boundary - 1; after loading: int16 boundary
 // count, int32 rule count, int32 rules per section (the arrays are in components)
-constexpr std::size_t TELV_SURF_TYPE = 1544, TELV_SURF_BOUNDARY_ELEMENTS = 1545,
-                      TELV_SURF_BOUNDARIES = 1548, TELV_SURF_RULES = 1556,
-                      TELV_SURF_RULES_PER_SECTION = 1560;
+constexpr std::size_t TELV_SURF_TYPE = 1544, TELV_SURF_BOUNDARY_ELEMENTS = 1545, TELV_SURF_BOUNDARIES = 1548,
+                      TELV_SURF_RULES = 1556, TELV_SURF_RULES_PER_SECTION = 1560;
 // CONE (23)
 constexpr std::size_t TELV_CONE_WORD = 1540, TELV_CONE_ROTATION = 1544, TELV_CONE_CENTRE1 = 1560,
                       TELV_CONE_RADIUS1 = 1584, TELV_CONE_CENTRE2 = 1592, TELV_CONE_RADIUS2 = 1616;
 // BSPCURHDR (27) and BSPSURHDR (24): int32 description words after this word, u16 flags
 // (bits 0-3 order - 2, 0x40 rational, 0x80 closed; high byte the curve type), counts
-constexpr std::size_t TELV_BSP_DESCRIPTION = 1540, TELV_BSP_FLAGS = 1544, TELV_BSP_POLES = 1546,
-                      TELV_BSP_KNOTS = 1548, TELV_BSP_RULES = 1550, TELV_BSP_V_FLAGS = 1552,
-                      TELV_BSP_V_POLES = 1554, TELV_BSP_V_KNOTS = 1556, TELV_BSP_V_RULES = 1558,
-                      TELV_BSP_BOUNDARIES = 1560;
+constexpr std::size_t TELV_BSP_DESCRIPTION = 1540, TELV_BSP_FLAGS = 1544, TELV_BSP_POLES = 1546, TELV_BSP_KNOTS = 1548,
+                      TELV_BSP_RULES = 1550, TELV_BSP_V_FLAGS = 1552, TELV_BSP_V_POLES = 1554, TELV_BSP_V_KNOTS = 1556,
+                      TELV_BSP_V_RULES = 1558, TELV_BSP_BOUNDARIES = 1560;
 // BSPBOUNDARY (25): u16 boundary number, u16 count, (u, v) int32 pairs from 1544
-constexpr std::size_t TELV_BOUNDARY_NUMBER = 1540, TELV_BOUNDARY_COUNT = 1542,
-                      TELV_BOUNDARY_POINTS = 1544;
+constexpr std::size_t TELV_BOUNDARY_NUMBER = 1540, TELV_BOUNDARY_COUNT = 1542, TELV_BOUNDARY_POINTS = 1544;
 // BSPKNOT (26), BSPWEIGHT (28): int32 fractions of 2^31 - 1 from 1540, TelvPrivate::values many
 constexpr std::size_t TELV_VALUES = 1540;
 // DIMENSION (33): the stored layout, with native integers and doubles at: double 1544; u16
@@ -168,9 +163,9 @@ struct TelvSurfRule {
 // it also releases (dgn_release_components); a caller that attaches arrays for writing
 // allocates them with new[] (and boundaries and members with new) and hands them over.
 struct TelvComponents {
-    std::int32_t *poles;   // BSPCURHDR, BSPSURHDR: points (row after row for a surface)
-    std::int32_t *knots;   // BSPCURHDR; BSPSURHDR: u knots then v knots
-    std::int32_t *weights; // one per pole, rational only
+    std::int32_t *poles;       // BSPCURHDR, BSPSURHDR: points (row after row for a surface)
+    std::int32_t *knots;       // BSPCURHDR; BSPSURHDR: u knots then v knots
+    std::int32_t *weights;     // one per pole, rational only
     TelvBoundary **boundaries; // BSPSURHDR: boundaryCount of them
     std::int32_t boundaryCount;
     TelvElement **boundaryElements; // SURF: boundary after boundary, each its elements long
@@ -206,12 +201,14 @@ static_assert(sizeof(TelvElement) == TELV_BYTES);
 
 // A field at a byte offset of the buffer (TELV_ constants), copied so that no alignment or
 // aliasing rule is broken.
-template <class T> T telv_get(const TelvElement *e, std::size_t offset) {
+template <class T>
+T telv_get(const TelvElement *e, std::size_t offset) {
     T v;
     std::memcpy(&v, reinterpret_cast<const std::uint8_t *>(e) + offset, sizeof v);
     return v;
 }
-template <class T> void telv_put(TelvElement *e, std::size_t offset, T v) {
+template <class T>
+void telv_put(TelvElement *e, std::size_t offset, T v) {
     std::memcpy(reinterpret_cast<std::uint8_t *>(e) + offset, &v, sizeof v);
 }
 inline int telv_type(const TelvElement *e) { return telv_get<std::uint8_t>(e, TELV_TYPE) & 0x7F; }
@@ -227,7 +224,8 @@ constexpr int DGN_SETUP_TYPES[] = {8, 9, 10, 66};
 // attaches the members as stored, and the members go with the header.
 constexpr int DGN_MEMBER_HEADER_TYPES[] = {18, 19, 24, 27};
 
-template <std::size_t N> constexpr bool dgn_type_in(const int (&types)[N], int type) {
+template <std::size_t N>
+constexpr bool dgn_type_in(const int (&types)[N], int type) {
     for (int t : types)
         if (t == type)
             return true;
@@ -239,27 +237,29 @@ constexpr bool dgn_member_header_type(int type) { return dgn_type_in(DGN_MEMBER_
 // ---- The header block ----
 
 constexpr std::size_t DGN_HEADER_BYTES = 3728;
-constexpr std::size_t DGN_HDR_CONTROL = 0;          // the stored control element, 1,536 bytes
+constexpr std::size_t DGN_HDR_CONTROL = 0; // the stored control element, 1,536 bytes
 constexpr std::size_t DGN_HDR_CONTROL_BYTES = 1536;
-constexpr std::size_t DGN_HDR_SUBUNITS = 1556;      // int32 sub units per master unit
-constexpr std::size_t DGN_HDR_UORS = 1560;          // int32 positional units per sub unit
-constexpr std::size_t DGN_HDR_MASTER_NAME = 1564;   // 2 characters
-constexpr std::size_t DGN_HDR_SUB_NAME = 1566;      // 2 characters
-constexpr std::size_t DGN_HDR_RANGE = 1568;         // 6 x int32, the design range
-constexpr std::size_t DGN_HDR_ORIGIN = 1592;        // 3 doubles, global origin, design units
-constexpr std::size_t DGN_HDR_DESIGN_RANGE = 2672;  // 6 x int32, the same design range
-constexpr std::size_t DGN_HDR_DIMENSION = 3632;     // u32: 0 a 2D file, 1 a 3D file
+constexpr std::size_t DGN_HDR_SUBUNITS = 1556;     // int32 sub units per master unit
+constexpr std::size_t DGN_HDR_UORS = 1560;         // int32 positional units per sub unit
+constexpr std::size_t DGN_HDR_MASTER_NAME = 1564;  // 2 characters
+constexpr std::size_t DGN_HDR_SUB_NAME = 1566;     // 2 characters
+constexpr std::size_t DGN_HDR_RANGE = 1568;        // 6 x int32, the design range
+constexpr std::size_t DGN_HDR_ORIGIN = 1592;       // 3 doubles, global origin, design units
+constexpr std::size_t DGN_HDR_DESIGN_RANGE = 2672; // 6 x int32, the same design range
+constexpr std::size_t DGN_HDR_DIMENSION = 3632;    // u32: 0 a 2D file, 1 a 3D file
 
 struct DgnHeader {
     std::uint8_t bytes[DGN_HEADER_BYTES];
 };
 
-template <class T> T dgn_header_get(const DgnHeader *h, std::size_t offset) {
+template <class T>
+T dgn_header_get(const DgnHeader *h, std::size_t offset) {
     T v;
     std::memcpy(&v, h->bytes + offset, sizeof v);
     return v;
 }
-template <class T> void dgn_header_put(DgnHeader *h, std::size_t offset, T v) {
+template <class T>
+void dgn_header_put(DgnHeader *h, std::size_t offset, T v) {
     std::memcpy(h->bytes + offset, &v, sizeof v);
 }
 
@@ -301,7 +301,7 @@ const DgnHeader *dgn_input_header();
 DgnHeader *dgn_output_header();
 
 struct DgnFileControl {
-    char masterUnits[3];           // as stored, zero-terminated
+    char masterUnits[3]; // as stored, zero-terminated
     char subUnits[3];
     std::int32_t subunitsPerMaster;
     std::int32_t uorsPerSubunit;
@@ -418,9 +418,9 @@ int dgn_color_table(std::uint8_t red[256], std::uint8_t green[256], std::uint8_t
 int dgn_nearest_color(int red, int green, int blue, int *index);
 
 struct TextAttributes {
-    std::uint32_t flags;  // 0x01 spacing, 0x04 style, 0x08 slant, 0x10, 0x20 run flags, 0x40
-    std::int32_t slant;   // 1/360,000 degree
-    double spacing;       // extra character spacing, master units
+    std::uint32_t flags; // 0x01 spacing, 0x04 style, 0x08 slant, 0x10, 0x20 run flags, 0x40
+    std::int32_t slant;  // 1/360,000 degree
+    double spacing;      // extra character spacing, master units
 };
 // The text attributes of a TEXT element (zero when it has none); 0, or 1 for no element.
 int dgn_text_attributes(const TelvElement *element, TextAttributes *out);
@@ -445,7 +445,6 @@ int dgn_region_cell(const TelvElement *cell, int *components);
 // The point numbered by bits 16-23 of word2 of the input element whose identifier (kind 1) is
 // the one given: 0 and its design-file coordinates, 1 when there is no such element or point.
 // word1 (the association's kind) is not read.
-int dgn_associated_point(std::uint32_t element_id, std::int32_t word1, std::int32_t word2,
-                         std::int32_t point[3]);
+int dgn_associated_point(std::uint32_t element_id, std::int32_t word1, std::int32_t word2, std::int32_t point[3]);
 // The rotation of a DIMENSION element: an angle in a 2D input, a quaternion in a 3D one.
 void dgn_dimension_matrix(const TelvElement *element, double matrix[3][3]);

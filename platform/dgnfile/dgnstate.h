@@ -10,8 +10,8 @@
 #include <vector>
 
 // Byte offsets in the stored control element (type 9).
-constexpr std::size_t DGN_TCB_SUBUNITS = 1112, DGN_TCB_UORS = 1116, DGN_TCB_NAMES = 1120,
-                      DGN_TCB_FLAGS = 1214, DGN_TCB_ORIGIN = 1240, DGN_TCB_MIN_BYTES = 1264;
+constexpr std::size_t DGN_TCB_SUBUNITS = 1112, DGN_TCB_UORS = 1116, DGN_TCB_NAMES = 1120, DGN_TCB_FLAGS = 1214,
+                      DGN_TCB_ORIGIN = 1240, DGN_TCB_MIN_BYTES = 1264;
 constexpr std::uint8_t DGN_TCB_3D = 0x40;
 
 // User ids of the user-data linkages this library knows.

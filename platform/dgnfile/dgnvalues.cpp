@@ -23,7 +23,8 @@ void map_point(const double *m, double *p) {
             p[r] /= w;
 }
 
-template <class T> void to_master(int count, const T *points, const double *matrix, double *out) {
+template <class T>
+void to_master(int count, const T *points, const double *matrix, double *out) {
     const DgnFile &in = dgn_library().input;
     for (int i = 0; i < 3 * count; ++i) {
         double v = static_cast<double>(points[i]);
@@ -174,7 +175,8 @@ int dgn_add_fill_color(TelvElement *element, int kind, int color_index) {
     if (kind != 2 || !changeable_linkages(element))
         return 1;
     std::uint8_t linkage[16] = {};
-    const std::uint16_t words[5] = {0x1007, DGN_LINK_FILL, 0x0802, 0x0001, static_cast<std::uint16_t>(color_index & 0xFF)};
+    const std::uint16_t words[5] = {0x1007, DGN_LINK_FILL, 0x0802, 0x0001,
+                                    static_cast<std::uint16_t>(color_index & 0xFF)};
     for (int i = 0; i < 5; ++i)
         dgn_write_u16(linkage + 2 * i, words[i]);
     return set_linkage(element, linkage, sizeof linkage) ? 0 : 1;
@@ -300,7 +302,8 @@ int dgn_region_cell(const TelvElement *cell, int *components) {
         ++count;
         at += size;
         if (type == 14) {
-            for (int members = size > 38 ? dgn_read_u16(e + 38) : 0; members > 0 && dgn_stored_element(bytes, at, &size) == 0; --members)
+            for (int members = size > 38 ? dgn_read_u16(e + 38) : 0;
+                 members > 0 && dgn_stored_element(bytes, at, &size) == 0; --members)
                 at += size;
         } else if (type == 27) {
             while (dgn_stored_element(bytes, at, &size) == 0) {
@@ -341,14 +344,18 @@ int dgn_associated_point(std::uint32_t element_id, std::int32_t, std::int32_t wo
             if (number <= 1)
                 offset = number ? TELV_LINE_END : TELV_LINE_START;
             break;
-        case 4: case 6: case 11:
+        case 4:
+        case 6:
+        case 11:
             if (number < telv_get<std::int16_t>(element.get(), TELV_VERTEX_COUNT))
                 offset = TELV_VERTICES + 12 * static_cast<std::size_t>(number);
             break;
-        case 15: case 16:
+        case 15:
+        case 16:
             if (number == 0) {
                 for (int i = 0; i < 3; ++i)
-                    point[i] = static_cast<std::int32_t>(std::lround(telv_get<double>(element.get(), TELV_ELLIPSE_ORIGIN + 8 * i)));
+                    point[i] = static_cast<std::int32_t>(
+                        std::lround(telv_get<double>(element.get(), TELV_ELLIPSE_ORIGIN + 8 * i)));
                 return 0;
             }
             break;

@@ -101,39 +101,39 @@ enum : int {
 // One item of an entity's or a block's extended data (groups 1000 to 1071).
 struct AdXdata {
     AdXdata *next;
-    std::int16_t code;    // 1000 ... 1071
-    std::int16_t index;   // 1001: the application's APPID index, 1003: the layer's index; else -1
-    std::int32_t integer; // 1070, 1071
-    double real;          // 1040, 1041, 1042
-    AdPoint point;        // 1010 ... 1013
+    std::int16_t code;        // 1000 ... 1071
+    std::int16_t index;       // 1001: the application's APPID index, 1003: the layer's index; else -1
+    std::int32_t integer;     // 1070, 1071
+    double real;              // 1040, 1041, 1042
+    AdPoint point;            // 1010 ... 1013
     char text[AD_TEXT_CHARS]; // 1000 ... 1005 (1004 as its hexadecimal text)
 };
 
 // 2,024 bytes.
 struct AdHeader {
-    char version[16];   // $ACADVER
-    AdPoint insbase;    // $INSBASE
-    AdPoint extmin;     // $EXTMIN
-    AdPoint extmax;     // $EXTMAX
-    double limmin[2];   // $LIMMIN
-    double limmax[2];   // $LIMMAX
-    double viewctr[2];  // $VIEWCTR
-    double viewsize;    // $VIEWSIZE
-    double ltscale;     // $LTSCALE
-    double textsize;    // $TEXTSIZE
-    double tracewid;    // $TRACEWID
-    double pdsize;      // $PDSIZE
+    char version[16];              // $ACADVER
+    AdPoint insbase;               // $INSBASE
+    AdPoint extmin;                // $EXTMIN
+    AdPoint extmax;                // $EXTMAX
+    double limmin[2];              // $LIMMIN
+    double limmax[2];              // $LIMMAX
+    double viewctr[2];             // $VIEWCTR
+    double viewsize;               // $VIEWSIZE
+    double ltscale;                // $LTSCALE
+    double textsize;               // $TEXTSIZE
+    double tracewid;               // $TRACEWID
+    double pdsize;                 // $PDSIZE
     char clayer[AD_NAME_CHARS];    // $CLAYER
     char celtype[AD_NAME_CHARS];   // $CELTYPE
     char dimstyle[AD_NAME_CHARS];  // $DIMSTYLE
     char textstyle[AD_NAME_CHARS]; // $TEXTSTYLE
     char codepage[AD_NAME_CHARS];  // $DWGCODEPAGE
     std::uint8_t reserved1[416];
-    std::int16_t lunits; // $LUNITS, byte 752: 1 scientific, 2 decimal, 3 engineering, 4 architectural, 5 fractional
-    std::int16_t luprec; // $LUPREC
-    std::int16_t aunits; // $AUNITS
-    std::int16_t auprec; // $AUPREC
-    std::int16_t pdmode; // $PDMODE
+    std::int16_t lunits;  // $LUNITS, byte 752: 1 scientific, 2 decimal, 3 engineering, 4 architectural, 5 fractional
+    std::int16_t luprec;  // $LUPREC
+    std::int16_t aunits;  // $AUNITS
+    std::int16_t auprec;  // $AUPREC
+    std::int16_t pdmode;  // $PDMODE
     std::int16_t cecolor; // $CECOLOR
     std::int16_t clayerIndex, celtypeIndex, dimstyleIndex, textstyleIndex; // as entities keep theirs
     std::uint8_t reserved2[1252];
@@ -143,17 +143,17 @@ static_assert(sizeof(AdHeader) == 2024 && offsetof(AdHeader, lunits) == 752);
 // 1,352 bytes. The first AD_ENTITY_COMMON bytes are what every kind has; they hold no pointer.
 struct AdEntity {
     std::int16_t kind;
-    std::int16_t color;         // 62
+    std::int16_t color; // 62
     std::int16_t layerIndex;
     std::int16_t linetypeIndex; // AD_BYLAYER, AD_BYBLOCK or an LTYPE index
     std::int16_t paperSpace;    // 67
     std::int16_t followFlag;    // 66
     std::int32_t reserved0;
-    double elevation;           // 38
-    double thickness;           // 39
-    AdPoint extrusion;          // 210
-    char layer[AD_NAME_CHARS];     // 8
-    char linetype[AD_NAME_CHARS];  // 6
+    double elevation;             // 38
+    double thickness;             // 39
+    AdPoint extrusion;            // 210
+    char layer[AD_NAME_CHARS];    // 8
+    char linetype[AD_NAME_CHARS]; // 6
     std::uint8_t reserved1[48];
     // 168: the kind's own values.
     AdPoint points[7];          // 10 ... 16
@@ -170,8 +170,8 @@ struct AdEntity {
     char name[AD_NAME_CHARS];   // 2: a block, shape or attribute tag
     char style[AD_NAME_CHARS];  // 7
     AdXdata *xdata;
-    AdEntity *attached;         // a polyline's vertices
-    AdEntity *next;             // the next entity of a list
+    AdEntity *attached; // a polyline's vertices
+    AdEntity *next;     // the next entity of a list
     std::uint8_t reserved3[240];
 };
 
@@ -182,7 +182,7 @@ static_assert(sizeof(AdEntity) == 1352 && offsetof(AdEntity, points) == AD_ENTIT
 // a list of native records may hold both.
 struct AdBlock {
     std::int16_t kind;
-    std::int16_t flags;      // 70
+    std::int16_t flags; // 70
     std::int16_t layerIndex;
     std::int16_t reserved;
     char name[AD_NAME_CHARS];  // 2
@@ -190,27 +190,27 @@ struct AdBlock {
     char xref[AD_TEXT_CHARS];  // 1: an external reference's file
     AdPoint base;              // 10
     AdXdata *xdata;
-    AdEntity *entities;        // linked through next
+    AdEntity *entities; // linked through next
 };
 
 // An entry of any table; each table uses its own groups of these.
 struct AdTableEntry {
-    char name[AD_NAME_CHARS];     // 2
-    std::int16_t flags;           // 70
-    std::int16_t color;           // 62: LAYER
-    std::int16_t linetypeIndex;   // LAYER: of linetype
-    std::int16_t dashCount;       // 73: LTYPE
-    std::int16_t ints[8];         // 71 ... 78
-    std::int16_t moreInts[9];     // 170 ... 178: DIMSTYLE
-    char linetype[AD_NAME_CHARS]; // 6: LAYER
-    char text3[64];               // 3: LTYPE description, STYLE font, DIMSTYLE DIMPOST
-    char text4[64];               // 4: STYLE big font, DIMSTYLE DIMAPOST
+    char name[AD_NAME_CHARS];         // 2
+    std::int16_t flags;               // 70
+    std::int16_t color;               // 62: LAYER
+    std::int16_t linetypeIndex;       // LAYER: of linetype
+    std::int16_t dashCount;           // 73: LTYPE
+    std::int16_t ints[8];             // 71 ... 78
+    std::int16_t moreInts[9];         // 170 ... 178: DIMSTYLE
+    char linetype[AD_NAME_CHARS];     // 6: LAYER
+    char text3[64];                   // 3: LTYPE description, STYLE font, DIMSTYLE DIMPOST
+    char text4[64];                   // 4: STYLE big font, DIMSTYLE DIMAPOST
     char dimBlocks[3][AD_NAME_CHARS]; // 5, 6, 7: DIMSTYLE
-    AdPoint points[8];            // 10 ... 17
-    double reals[9];              // 40 ... 48
-    double moreReals[8];          // 140 ... 147: DIMSTYLE
-    double angles[2];             // 50, 51
-    double dashes[12];            // 49: LTYPE
+    AdPoint points[8];                // 10 ... 17
+    double reals[9];                  // 40 ... 48
+    double moreReals[8];              // 140 ... 147: DIMSTYLE
+    double angles[2];                 // 50, 51
+    double dashes[12];                // 49: LTYPE
 };
 
 constexpr int AD_MAX_DASHES = 12;

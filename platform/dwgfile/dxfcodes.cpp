@@ -23,30 +23,26 @@ DxfField point_field(AdPoint *points, int count, int code) {
 constexpr DxfGroup line_groups[] = {{10, true, 0}, {11, true, 0}};
 constexpr DxfGroup point_groups[] = {{10, true, 0}, {50, false, 0}};
 constexpr DxfGroup circle_groups[] = {{10, true, 0}, {40, true, 0}};
-constexpr DxfGroup shape_groups[] = {{10, true, 0}, {40, true, 0}, {2, true, 0},
+constexpr DxfGroup shape_groups[] = {{10, true, 0},  {40, true, 0},  {2, true, 0},
                                      {50, false, 0}, {41, false, 1}, {51, false, 0}};
-constexpr DxfGroup text_groups[] = {{10, true, 0}, {40, true, 0}, {1, true, 0},  {50, false, 0},
+constexpr DxfGroup text_groups[] = {{10, true, 0},  {40, true, 0},  {1, true, 0},  {50, false, 0},
                                     {41, false, 1}, {51, false, 0}, {7, false, 0}, {71, false, 0},
                                     {72, false, 0}, {11, false, 0}, {73, false, 0}};
 constexpr DxfGroup arc_groups[] = {{10, true, 0}, {40, true, 0}, {50, true, 0}, {51, true, 0}};
 constexpr DxfGroup corner_groups[] = {{10, true, 0}, {11, true, 0}, {12, true, 0}, {13, true, 0}};
-constexpr DxfGroup insert_groups[] = {{66, false, 0}, {2, true, 0},  {10, true, 0},  {41, false, 1},
+constexpr DxfGroup insert_groups[] = {{66, false, 0}, {2, true, 0},   {10, true, 0},  {41, false, 1},
                                       {42, false, 1}, {43, false, 1}, {50, false, 0}, {70, false, 1},
                                       {71, false, 1}, {44, false, 0}, {45, false, 0}};
-constexpr DxfGroup attdef_groups[] = {{10, true, 0}, {40, true, 0},  {1, true, 0},   {3, true, 0},
-                                      {2, true, 0},  {70, true, 0},  {73, false, 0}, {50, false, 0},
-                                      {41, false, 1}, {51, false, 0}, {7, false, 0},  {71, false, 0},
-                                      {72, false, 0}, {11, false, 0}, {74, false, 0}};
-constexpr DxfGroup attrib_groups[] = {{10, true, 0},  {40, true, 0},  {1, true, 0},   {2, true, 0},
-                                      {70, true, 0},  {73, false, 0}, {50, false, 0}, {41, false, 1},
-                                      {51, false, 0}, {7, false, 0},  {71, false, 0}, {72, false, 0},
-                                      {11, false, 0}, {74, false, 0}};
-constexpr DxfGroup polyline_groups[] = {{66, true, 0},  {10, true, 0},  {70, false, 0}, {40, false, 0},
-                                        {41, false, 0}, {71, false, 0}, {72, false, 0}, {73, false, 0},
-                                        {74, false, 0}, {75, false, 0}};
-constexpr DxfGroup vertex_groups[] = {{10, true, 0},  {40, false, 0}, {41, false, 0}, {42, false, 0},
-                                      {70, false, 0}, {50, false, 0}, {71, false, 0}, {72, false, 0},
-                                      {73, false, 0}, {74, false, 0}};
+constexpr DxfGroup attdef_groups[] = {{10, true, 0}, {40, true, 0},  {1, true, 0},   {3, true, 0},   {2, true, 0},
+                                      {70, true, 0}, {73, false, 0}, {50, false, 0}, {41, false, 1}, {51, false, 0},
+                                      {7, false, 0}, {71, false, 0}, {72, false, 0}, {11, false, 0}, {74, false, 0}};
+constexpr DxfGroup attrib_groups[] = {{10, true, 0},  {40, true, 0},  {1, true, 0},   {2, true, 0},   {70, true, 0},
+                                      {73, false, 0}, {50, false, 0}, {41, false, 1}, {51, false, 0}, {7, false, 0},
+                                      {71, false, 0}, {72, false, 0}, {11, false, 0}, {74, false, 0}};
+constexpr DxfGroup polyline_groups[] = {{66, true, 0},  {10, true, 0},  {70, false, 0}, {40, false, 0}, {41, false, 0},
+                                        {71, false, 0}, {72, false, 0}, {73, false, 0}, {74, false, 0}, {75, false, 0}};
+constexpr DxfGroup vertex_groups[] = {{10, true, 0},  {40, false, 0}, {41, false, 0}, {42, false, 0}, {70, false, 0},
+                                      {50, false, 0}, {71, false, 0}, {72, false, 0}, {73, false, 0}, {74, false, 0}};
 constexpr DxfGroup face_groups[] = {{10, true, 0}, {11, true, 0}, {12, true, 0}, {13, true, 0}, {70, false, 0}};
 constexpr DxfGroup dimension_groups[] = {{2, true, 0},   {10, true, 0},  {11, true, 0},  {12, false, 0},
                                          {70, true, 0},  {1, false, 0},  {13, false, 0}, {14, false, 0},
@@ -55,28 +51,36 @@ constexpr DxfGroup dimension_groups[] = {{2, true, 0},   {10, true, 0},  {11, tr
 constexpr DxfGroup viewport_groups[] = {{10, true, 0}, {40, true, 0}, {41, true, 0}, {68, true, 0}, {69, true, 0}};
 
 const DxfKind kinds[] = {
-    {AD_LINE, "LINE", line_groups},           {AD_POINT, "POINT", point_groups},
-    {AD_CIRCLE, "CIRCLE", circle_groups},     {AD_SHAPE, "SHAPE", shape_groups},
-    {AD_TEXT, "TEXT", text_groups},           {AD_ARC, "ARC", arc_groups},
-    {AD_TRACE, "TRACE", corner_groups},       {AD_SOLID, "SOLID", corner_groups},
-    {AD_INSERT, "INSERT", insert_groups},     {AD_ATTDEF, "ATTDEF", attdef_groups},
-    {AD_ATTRIB, "ATTRIB", attrib_groups},     {AD_SEQEND, "SEQEND", {}},
-    {AD_POLYLINE, "POLYLINE", polyline_groups}, {AD_VERTEX, "VERTEX", vertex_groups},
-    {AD_3DFACE, "3DFACE", face_groups},       {AD_DIMENSION, "DIMENSION", dimension_groups},
+    {AD_LINE, "LINE", line_groups},
+    {AD_POINT, "POINT", point_groups},
+    {AD_CIRCLE, "CIRCLE", circle_groups},
+    {AD_SHAPE, "SHAPE", shape_groups},
+    {AD_TEXT, "TEXT", text_groups},
+    {AD_ARC, "ARC", arc_groups},
+    {AD_TRACE, "TRACE", corner_groups},
+    {AD_SOLID, "SOLID", corner_groups},
+    {AD_INSERT, "INSERT", insert_groups},
+    {AD_ATTDEF, "ATTDEF", attdef_groups},
+    {AD_ATTRIB, "ATTRIB", attrib_groups},
+    {AD_SEQEND, "SEQEND", {}},
+    {AD_POLYLINE, "POLYLINE", polyline_groups},
+    {AD_VERTEX, "VERTEX", vertex_groups},
+    {AD_3DFACE, "3DFACE", face_groups},
+    {AD_DIMENSION, "DIMENSION", dimension_groups},
     {AD_VIEWPORT, "VIEWPORT", viewport_groups},
 };
 
 constexpr short appid_groups[] = {2, 70};
-constexpr short dimstyle_groups[] = {2,   70,  3,   4,   5,   6,   7,   40,  41,  42,  43,  44,  45,  46,
-                                     47,  48,  140, 141, 142, 143, 144, 145, 146, 147, 71,  72,  73,  74,
-                                     75,  76,  77,  78,  170, 171, 172, 173, 174, 175, 176, 177, 178};
+constexpr short dimstyle_groups[] = {2,  70, 3,   4,   5,   6,   7,   40,  41,  42,  43,  44,  45, 46,
+                                     47, 48, 140, 141, 142, 143, 144, 145, 146, 147, 71,  72,  73, 74,
+                                     75, 76, 77,  78,  170, 171, 172, 173, 174, 175, 176, 177, 178};
 constexpr short ltype_groups[] = {2, 70, 3, 72, 73, 40};
 constexpr short layer_groups[] = {2, 70, 62, 6};
 constexpr short style_groups[] = {2, 70, 40, 41, 50, 71, 42, 3, 4};
 constexpr short ucs_groups[] = {2, 70, 10, 20, 30, 11, 21, 31, 12, 22, 32};
 constexpr short view_groups[] = {2, 70, 40, 10, 20, 41, 11, 21, 31, 12, 22, 32, 42, 43, 44, 50, 71};
-constexpr short vport_groups[] = {2,  70, 10, 20, 11, 21, 12, 22, 13, 23, 14, 24, 15, 25, 16, 26, 36, 17, 27,
-                                  37, 40, 41, 42, 43, 44, 50, 51, 71, 72, 73, 74, 75, 76, 77, 78};
+constexpr short vport_groups[] = {2,  70, 10, 20, 11, 21, 12, 22, 13, 23, 14, 24, 15, 25, 16, 26, 36, 17,
+                                  27, 37, 40, 41, 42, 43, 44, 50, 51, 71, 72, 73, 74, 75, 76, 77, 78};
 
 const DxfTable tables[] = {
     {AD_TABLE_APPID, "APPID", appid_groups}, {AD_TABLE_DIMSTYLE, "DIMSTYLE", dimstyle_groups},

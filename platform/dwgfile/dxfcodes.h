@@ -102,9 +102,9 @@ struct ad_file {
     std::vector<AdTableEntry> tables[AD_TABLES];
     std::vector<DxfStored> records; // every entity, blocks' too, in the file's order
     std::string packed;
-    std::vector<AdXdata *> xdata;        // the records' extended data, owned
-    std::vector<std::uint32_t> entities; // the ENTITIES section's, as indexes of records
-    std::vector<AdBlock> blocks;       // without their entities: those are records
+    std::vector<AdXdata *> xdata;                                  // the records' extended data, owned
+    std::vector<std::uint32_t> entities;                           // the ENTITIES section's, as indexes of records
+    std::vector<AdBlock> blocks;                                   // without their entities: those are records
     std::vector<std::pair<std::size_t, std::size_t>> blockRecords; // each block's: first, end
     std::size_t nextEntity = 0, nextBlock = 0;
 

@@ -92,9 +92,7 @@ bool split_pairs(std::string_view text, std::vector<Pair> *pairs) {
 bool store(const DxfField &f, std::string_view value) {
     switch (f.type) {
     case DxfField::NONE: return true;
-    case DxfField::TEXT:
-        dxf_copy_text(static_cast<char *>(f.at), f.size, value.data(), value.size());
-        return true;
+    case DxfField::TEXT: dxf_copy_text(static_cast<char *>(f.at), f.size, value.data(), value.size()); return true;
     case DxfField::REAL: {
         std::string_view v = trimmed(value);
         double d = 0;
@@ -460,7 +458,7 @@ class Parser {
         for (std::size_t i = 0; i < file_->blocks.size(); ++i)
             if (!walk_inserts(i, &state))
                 return refused_at(line_of(pairs_.back()), "the block " + std::string(file_->blocks[i].name) +
-                                                          " inserts itself through other blocks");
+                                                              " inserts itself through other blocks");
         return true;
     }
     bool walk_inserts(std::size_t i, std::vector<int> *state) const {

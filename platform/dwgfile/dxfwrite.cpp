@@ -154,7 +154,8 @@ void put_header(std::string &out, const AdHeader &header) {
         put(out, 9, var.name);
         if (var.type == DxfField::REAL && var.size > 1) {
             for (std::size_t axis = 0; axis < var.size; ++axis)
-                put_field(out, var.code + 10 * static_cast<int>(axis), header_field(h, var, var.code + 10 * static_cast<int>(axis)));
+                put_field(out, var.code + 10 * static_cast<int>(axis),
+                          header_field(h, var, var.code + 10 * static_cast<int>(axis)));
         } else {
             put_field(out, var.code, header_field(h, var, var.code));
         }

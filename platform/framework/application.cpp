@@ -24,8 +24,8 @@ void report_failure(const std::string &message) {
     com_ptr<ICreateErrorInfo> create;
     com_ptr<IErrorInfo> info;
     if (!ole_widen(message.data(), message.size(), &text) || FAILED(CreateErrorInfo(create.put())) ||
-        FAILED(create->SetSource(const_cast<LPOLESTR>(u"vtd"))) ||
-        FAILED(create->SetDescription(text.data())) || FAILED(create.query(IID_IErrorInfo, &info)))
+        FAILED(create->SetSource(const_cast<LPOLESTR>(u"vtd"))) || FAILED(create->SetDescription(text.data())) ||
+        FAILED(create.query(IID_IErrorInfo, &info)))
         return;
     SetErrorInfo(0, info.get());
 }
@@ -36,15 +36,11 @@ class application final : public zfw_plain_dispatch<com_object<IZApplication, ID
     class opener final : public com_part<IZDocumentOpener> {
       public:
         opener(IUnknown *owner, application &app) : com_part(owner), app_(app) {}
-        HRESULT OpenDocument(BSTR path, IUnknown **document) override {
-            return app_.open(path, document);
-        }
+        HRESULT OpenDocument(BSTR path, IUnknown **document) override { return app_.open(path, document); }
 
       private:
         void *com_interface(REFIID iid) override {
-            return iid == IID_IUnknown || iid == IID_IZDocumentOpener
-                       ? static_cast<IZDocumentOpener *>(this)
-                       : nullptr;
+            return iid == IID_IUnknown || iid == IID_IZDocumentOpener ? static_cast<IZDocumentOpener *>(this) : nullptr;
         }
         application &app_;
     };
@@ -57,7 +53,8 @@ class application final : public zfw_plain_dispatch<com_object<IZApplication, ID
             IUnknown *id = identity_of(object);
             if (!id)
                 return E_POINTER;
-            auto held = std::find_if(selected_.begin(), selected_.end(), [&](const com_ptr<IUnknown> &s) { return s.get() == id; });
+            auto held = std::find_if(selected_.begin(), selected_.end(),
+                                     [&](const com_ptr<IUnknown> &s) { return s.get() == id; });
             if (held != selected_.end())
                 return S_FALSE;
             selected_.emplace_back(id);
@@ -98,7 +95,8 @@ class application final : public zfw_plain_dispatch<com_object<IZApplication, ID
         std::vector<com_ptr<IUnknown>> selected_;
     };
 
-    application() : opener_(static_cast<IZApplication *>(this), *this), selection_(static_cast<IZApplication *>(this)) {}
+    application()
+        : opener_(static_cast<IZApplication *>(this), *this), selection_(static_cast<IZApplication *>(this)) {}
 
     // Starts with document open (null: none); failure and its message are what
     // GetActiveDocument answers while no document is open.

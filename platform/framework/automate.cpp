@@ -94,8 +94,7 @@ const zauto_type *component_type(const ZHelperComponent &component) {
     if (const zauto_type *type = registered_type(component.iid))
         return type;
     com_ptr<IClassFactory> factory;
-    if (FAILED(CoGetClassObject(component.clsid, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
-                                factory.put_void())))
+    if (FAILED(CoGetClassObject(component.clsid, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, factory.put_void())))
         return nullptr;
     return registered_type(component.iid);
 }
@@ -237,8 +236,8 @@ class dispatcher final : public IUnknown {
             }
             return owner_->component_id(names[0], &ids[0]) ? S_OK : DISP_E_UNKNOWNNAME;
         }
-        HRESULT Invoke(DISPID id, REFIID reserved, LCID, WORD flags, DISPPARAMS *params, VARIANT *result,
-                       EXCEPINFO *, UINT *bad_argument) override {
+        HRESULT Invoke(DISPID id, REFIID reserved, LCID, WORD flags, DISPPARAMS *params, VARIANT *result, EXCEPINFO *,
+                       UINT *bad_argument) override {
             if (reserved != IID_NULL)
                 return DISP_E_UNKNOWNINTERFACE;
             if (!owner_->own_)

@@ -86,8 +86,7 @@ HRESULT ZAutoReleaseTypeLib(HINSTANCE module);
 // ZHelperQueryStyleInterface for own (helper.h), else E_NOINTERFACE.
 // The flag (callers pass 0) is not used. TYPE_E_ELEMENTNOTFOUND for a type of no registered
 // library, E_POINTER for a null controlling object or dispatcher field.
-HRESULT ZAutoMakeDispatcher(IUnknown *controlling, REFIID dispatch_iid, void *own, int flag,
-                            IUnknown **dispatcher);
+HRESULT ZAutoMakeDispatcher(IUnknown *controlling, REFIID dispatch_iid, void *own, int flag, IUnknown **dispatcher);
 
 // ---- Member table entries ----
 
@@ -111,11 +110,16 @@ struct scalar_in {
     ~scalar_in() { VariantClear(&converted); }
 };
 
-template <> struct in_arg<LONG> : scalar_in<LONG, VT_I4, &VARIANT::lVal> {};
-template <> struct in_arg<SHORT> : scalar_in<SHORT, VT_I2, &VARIANT::iVal> {};
-template <> struct in_arg<float> : scalar_in<float, VT_R4, &VARIANT::fltVal> {};
-template <> struct in_arg<double> : scalar_in<double, VT_R8, &VARIANT::dblVal> {};
-template <> struct in_arg<BSTR> : scalar_in<BSTR, VT_BSTR, &VARIANT::bstrVal> {};
+template <>
+struct in_arg<LONG> : scalar_in<LONG, VT_I4, &VARIANT::lVal> {};
+template <>
+struct in_arg<SHORT> : scalar_in<SHORT, VT_I2, &VARIANT::iVal> {};
+template <>
+struct in_arg<float> : scalar_in<float, VT_R4, &VARIANT::fltVal> {};
+template <>
+struct in_arg<double> : scalar_in<double, VT_R8, &VARIANT::dblVal> {};
+template <>
+struct in_arg<BSTR> : scalar_in<BSTR, VT_BSTR, &VARIANT::bstrVal> {};
 
 template <>
 struct in_arg<VARIANT> {
@@ -151,8 +155,10 @@ struct interface_in {
     I *value() const { return held; }
 };
 
-template <> struct in_arg<IDispatch *> : interface_in<IDispatch> {};
-template <> struct in_arg<IUnknown *> : interface_in<IUnknown> {};
+template <>
+struct in_arg<IDispatch *> : interface_in<IDispatch> {};
+template <>
+struct in_arg<IUnknown *> : interface_in<IUnknown> {};
 
 template <>
 struct in_arg<SAFEARRAY *> {
@@ -183,10 +189,14 @@ struct scalar_out {
     }
 };
 
-template <> struct out_arg<LONG> : scalar_out<LONG, VT_I4, &VARIANT::lVal> {};
-template <> struct out_arg<SHORT> : scalar_out<SHORT, VT_I2, &VARIANT::iVal> {};
-template <> struct out_arg<float> : scalar_out<float, VT_R4, &VARIANT::fltVal> {};
-template <> struct out_arg<double> : scalar_out<double, VT_R8, &VARIANT::dblVal> {};
+template <>
+struct out_arg<LONG> : scalar_out<LONG, VT_I4, &VARIANT::lVal> {};
+template <>
+struct out_arg<SHORT> : scalar_out<SHORT, VT_I2, &VARIANT::iVal> {};
+template <>
+struct out_arg<float> : scalar_out<float, VT_R4, &VARIANT::fltVal> {};
+template <>
+struct out_arg<double> : scalar_out<double, VT_R8, &VARIANT::dblVal> {};
 
 template <>
 struct out_arg<BSTR> {
@@ -211,8 +221,10 @@ struct interface_out {
     }
 };
 
-template <> struct out_arg<IDispatch *> : interface_out<IDispatch, VT_DISPATCH> {};
-template <> struct out_arg<IUnknown *> : interface_out<IUnknown, VT_UNKNOWN> {};
+template <>
+struct out_arg<IDispatch *> : interface_out<IDispatch, VT_DISPATCH> {};
+template <>
+struct out_arg<IUnknown *> : interface_out<IUnknown, VT_UNKNOWN> {};
 
 template <>
 struct out_arg<VARIANT> {
@@ -245,13 +257,20 @@ struct ref_type_of {
     static constexpr VARTYPE vt = VT, also = Also;
     static constexpr T VARIANT::*field = Field;
 };
-template <> struct ref_type<double> : ref_type_of<double, VT_R8, &VARIANT::dblVal> {};
-template <> struct ref_type<float> : ref_type_of<float, VT_R4, &VARIANT::fltVal> {};
-template <> struct ref_type<LONG> : ref_type_of<LONG, VT_I4, &VARIANT::lVal> {};
-template <> struct ref_type<SHORT> : ref_type_of<SHORT, VT_I2, &VARIANT::iVal, VT_BOOL> {};
-template <> struct ref_type<BSTR> : ref_type_of<BSTR, VT_BSTR, &VARIANT::bstrVal> {};
-template <> struct ref_type<IDispatch *> : ref_type_of<IDispatch *, VT_DISPATCH, &VARIANT::pdispVal> {};
-template <> struct ref_type<IUnknown *> : ref_type_of<IUnknown *, VT_UNKNOWN, &VARIANT::punkVal> {};
+template <>
+struct ref_type<double> : ref_type_of<double, VT_R8, &VARIANT::dblVal> {};
+template <>
+struct ref_type<float> : ref_type_of<float, VT_R4, &VARIANT::fltVal> {};
+template <>
+struct ref_type<LONG> : ref_type_of<LONG, VT_I4, &VARIANT::lVal> {};
+template <>
+struct ref_type<SHORT> : ref_type_of<SHORT, VT_I2, &VARIANT::iVal, VT_BOOL> {};
+template <>
+struct ref_type<BSTR> : ref_type_of<BSTR, VT_BSTR, &VARIANT::bstrVal> {};
+template <>
+struct ref_type<IDispatch *> : ref_type_of<IDispatch *, VT_DISPATCH, &VARIANT::pdispVal> {};
+template <>
+struct ref_type<IUnknown *> : ref_type_of<IUnknown *, VT_UNKNOWN, &VARIANT::punkVal> {};
 
 // Frees a value that a variable held or a conversion made.
 template <class T>
@@ -358,7 +377,7 @@ struct param_arg_of {
     using type = in_arg<std::remove_cv_t<P>>;
 };
 template <class T>
-    requires is_out_param<T *>
+requires is_out_param<T *>
 struct param_arg_of<T *> {
     using type = ref_arg<T>;
 };
@@ -401,8 +420,7 @@ constexpr std::size_t optional_tail() {
 // Calls M with the script's arguments for its first parameters K; Out: the parameter after
 // them is the result.
 template <class I, auto M, bool Out, std::size_t... K>
-HRESULT call(void *own, DISPPARAMS *params, VARIANT *result, UINT *bad_argument,
-             std::index_sequence<K...>) {
+HRESULT call(void *own, DISPPARAMS *params, VARIANT *result, UINT *bad_argument, std::index_sequence<K...>) {
     using args = typename method<decltype(M)>::args;
     constexpr UINT ins = sizeof...(K);
     constexpr UINT optional = static_cast<UINT>(optional_tail<args, ins>());

@@ -44,8 +44,8 @@ ZMemberRoadmap ZMemberRoadmap::Rest() const {
     return rest;
 }
 
-HRESULT GTypeLocate(int, BYTE kind, const void *record, const ZLocateRequest *request,
-                    IUnknown *controlling, IZLocateCollector *collector, DWORD *scratch) {
+HRESULT GTypeLocate(int, BYTE kind, const void *record, const ZLocateRequest *request, IUnknown *controlling,
+                    IZLocateCollector *collector, DWORD *scratch) {
     if (!collector)
         return E_POINTER;
     if (scratch)

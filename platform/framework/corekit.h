@@ -79,7 +79,8 @@ static_assert(offsetof(ZLocateRequest, kind) == 4);
 static_assert(offsetof(ZLocateRequest, point) == 8);
 
 // {C1E6A9D2-5B37-4F08-9E4A-61D2B8C07F35}
-inline constexpr IID IID_IZLocateCollector{0xc1e6a9d2, 0x5b37, 0x4f08, {0x9e, 0x4a, 0x61, 0xd2, 0xb8, 0xc0, 0x7f, 0x35}};
+inline constexpr IID IID_IZLocateCollector{
+    0xc1e6a9d2, 0x5b37, 0x4f08, {0x9e, 0x4a, 0x61, 0xd2, 0xb8, 0xc0, 0x7f, 0x35}};
 
 // The collector of one locate pass (the framework's locate-information array): graphics
 // report what they hit, owners bracket the walk of their members and ask whether a member is
@@ -101,8 +102,8 @@ struct IZLocateCollector : IUnknown {
 // The stand-in's locate test does not look at geometry: it reports to the collector what it
 // was asked (the controlling object, the kind code, the record and the request) and answers
 // S_OK, located. E_POINTER for a null collector; the collector's failure is the answer.
-HRESULT GTypeLocate(int reserved, BYTE kind, const void *record, const ZLocateRequest *request,
-                    IUnknown *controlling, IZLocateCollector *collector, DWORD *scratch);
+HRESULT GTypeLocate(int reserved, BYTE kind, const void *record, const ZLocateRequest *request, IUnknown *controlling,
+                    IZLocateCollector *collector, DWORD *scratch);
 
 // Handle types: the stand-in has one, ZHANDLE_TYPE_GEOMETRY, for every graphic and
 // interface. E_POINTER for a null controlling object or out.

@@ -114,8 +114,7 @@ zfw_view &zfw_document::add_view(zfw_owner &graphics) {
 
 namespace {
 
-HRESULT record_view_operation(std::vector<zfw_view_operation> &log, int slot, IEnumUnknown *objects,
-                              IUnknown *view) {
+HRESULT record_view_operation(std::vector<zfw_view_operation> &log, int slot, IEnumUnknown *objects, IUnknown *view) {
     if (!objects)
         return E_POINTER;
     zfw_view_operation done{slot, {}, view};
@@ -175,4 +174,3 @@ std::vector<zfw_view_operation> zfw_view_operations(IUnknown *document) {
     zfw_document *ours = zfw_document_of(document);
     return ours ? ours->view_operations : std::vector<zfw_view_operation>();
 }
-

@@ -173,8 +173,8 @@ class zfw_class final : public com_part<IZMetaClass> {
     zfw_extent extent;
     zfw_extent_key extent_key;
     zfw_definitions definitions;
-    std::uint32_t rows = 0; // objects of the class
-    std::shared_ptr<std::vector<IUnknown *>> objects;  // in the document's order
+    std::uint32_t rows = 0;                             // objects of the class
+    std::shared_ptr<std::vector<IUnknown *>> objects;   // in the document's order
     std::shared_ptr<std::vector<ZObjectId>> object_ids; // the same order
 
   private:
@@ -198,10 +198,9 @@ class zfw_object final : public com_part<IDispatch> {
     zfw_object(zfw_document &document, zfw_class &cls, ZObjectId id, std::uint32_t row);
     HRESULT GetTypeInfoCount(UINT *count) override;
     HRESULT GetTypeInfo(UINT index, LCID locale, ITypeInfo **out) override;
-    HRESULT GetIDsOfNames(REFIID reserved, LPOLESTR *names, UINT count, LCID locale,
-                          DISPID *ids) override;
-    HRESULT Invoke(DISPID member, REFIID reserved, LCID locale, WORD flags, DISPPARAMS *params,
-                   VARIANT *result, EXCEPINFO *exception, UINT *bad_argument) override;
+    HRESULT GetIDsOfNames(REFIID reserved, LPOLESTR *names, UINT count, LCID locale, DISPID *ids) override;
+    HRESULT Invoke(DISPID member, REFIID reserved, LCID locale, WORD flags, DISPPARAMS *params, VARIANT *result,
+                   EXCEPINFO *exception, UINT *bad_argument) override;
 
     IUnknown *unknown() { return static_cast<IDispatch *>(this); }
     // Its value of a member of its class, or null when it has none.
@@ -233,8 +232,7 @@ class zfw_metadata final : public com_part<IZMetadataManager> {
 
 class zfw_extent_manager final : public com_part<IZExtentManager> {
   public:
-    zfw_extent_manager(IUnknown *owner, const zfw_document &document)
-        : com_part(owner), document_(document) {}
+    zfw_extent_manager(IUnknown *owner, const zfw_document &document) : com_part(owner), document_(document) {}
     HRESULT GetExtent(IUnknown *key, LONG flags, IUnknown **extent) override;
 
   private:
@@ -304,8 +302,7 @@ class zfw_owner final : public zfw_plain_dispatch<com_part<IZOwner, IDispatch>> 
 
 // A view over an owner, a style holder (its view style), its context, graphic view and display
 // manager (views.cpp). Window points map to model points as x0 + x * scale, y0 - y * scale.
-class zfw_view final
-    : public com_part<IZView, IZStyleHolder, IZViewContext, IZGraphicView, IZDisplayManager> {
+class zfw_view final : public com_part<IZView, IZStyleHolder, IZViewContext, IZGraphicView, IZDisplayManager> {
   public:
     zfw_view(IUnknown *owner, zfw_owner &graphics) : com_part(owner), graphics(graphics) {}
     HRESULT GetWindow(HWND *out) override;
@@ -327,7 +324,7 @@ class zfw_view final
     ULONG type = 0;
     double x0 = 0, y0 = 0, scale = 1;
     std::vector<std::vector<com_ptr<IUnknown>>> locate_hits; // owners entered, then the graphic
-    std::vector<std::array<double, 8>> locate_criteria;       // kind, point, other, tolerance
+    std::vector<std::array<double, 8>> locate_criteria;      // kind, point, other, tolerance
     LONG updates = 0;
 
   private:
@@ -337,8 +334,7 @@ class zfw_view final
 // A style of one class: its name, its data (the ZStyle3dData fields of a 3D style, the
 // ZViewStyleData fields and lights of a view style), the holders that are its members
 // (identities), the style it was derived from, and the change masks it was told of.
-class zfw_style final
-    : public com_object<IZStyle, IZStyleMembers, IZStyleData, IZOwnedObject, IZPersistObject> {
+class zfw_style final : public com_object<IZStyle, IZStyleMembers, IZStyleData, IZOwnedObject, IZPersistObject> {
   public:
     explicit zfw_style(REFCLSID cls);
     // Its own interfaces, else those its registered extensions answer (helper.h).
@@ -474,8 +470,7 @@ class zfw_document final : public com_object<IZPersistManager, IZDocumentViewOps
     HRESULT GetCommandManagerCarrier(IUnknown **carrier) override;
     HRESULT GetViews(IZViewCollection **views) override;
     HRESULT GetDefaultOwner(IUnknown **owner) override;
-    HRESULT StoreObject(IUnknown *object, void *reserved, IUnknown *owner,
-                        const BYTE reserved16[16]) override;
+    HRESULT StoreObject(IUnknown *object, void *reserved, IUnknown *owner, const BYTE reserved16[16]) override;
     HRESULT GetObjectId(IUnknown *object, ZObjectId *id, void *reserved) override;
     HRESULT ReleaseObjectId(ZObjectId id, void *reserved) override;
     HRESULT GetObject(ZObjectId id, REFIID iid, void **out) override;

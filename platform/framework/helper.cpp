@@ -178,8 +178,8 @@ bool read_text(const std::string &key, const char *name, std::string *out) {
 
 HRESULT write_text(const std::string &key, const char *name, const std::string &value) {
     HKEY made = nullptr;
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, (applications_key + key).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
-                        &made, nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, (applications_key + key).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &made,
+                        nullptr) != ERROR_SUCCESS)
         return E_ACCESSDENIED;
     LONG written = RegSetValueExA(made, name, 0, REG_SZ, reinterpret_cast<const BYTE *>(value.c_str()),
                                   static_cast<DWORD>(value.size() + 1));

@@ -19,8 +19,15 @@ HRESULT value_to_variant(const zfw_member &member, const zfw_value *found, VARIA
         return S_OK; // VT_EMPTY: no value
     const zfw_value &value = *found;
     switch (member.type) {
-    case VT_I2: case VT_I4: case VT_R4: case VT_R8: case VT_DATE:
-    case VT_BOOL: case VT_UI1: case VT_UI4: case VT_INT:
+    case VT_I2:
+    case VT_I4:
+    case VT_R4:
+    case VT_R8:
+    case VT_DATE:
+    case VT_BOOL:
+    case VT_UI1:
+    case VT_UI4:
+    case VT_INT:
         // A number's field starts both unions, and a value's other bytes are zero (values are
         // made zero-filled), as an initialised VARIANT's are.
         static_assert(sizeof value == sizeof out->dblVal);
@@ -41,8 +48,7 @@ HRESULT value_to_variant(const zfw_member &member, const zfw_value *found, VARIA
         out->punkVal = value.unknown;
         value.unknown->AddRef();
         break;
-    default:
-        return DISP_E_BADVARTYPE;
+    default: return DISP_E_BADVARTYPE;
     }
     out->vt = member.type;
     return S_OK;
@@ -189,8 +195,7 @@ void zfw_forget_field(IUnknown **field) {
 // ---- Objects: automation properties and attribute sets ----
 
 zfw_object::zfw_object(zfw_document &doc, zfw_class &c, ZObjectId object_id, std::uint32_t position)
-    : com_part(doc.unknown()), document(doc), cls(c), id(object_id), row(position),
-      attributes(doc.unknown(), *this) {}
+    : com_part(doc.unknown()), document(doc), cls(c), id(object_id), row(position), attributes(doc.unknown(), *this) {}
 
 HRESULT zfw_object::GetTypeInfoCount(UINT *count) {
     if (!count)
@@ -223,12 +228,12 @@ HRESULT zfw_object::GetIDsOfNames(REFIID reserved, LPOLESTR *names, UINT count, 
 // Property get of a static member, without arguments: the value as a VARIANT of the member's
 // type (VT_EMPTY when the object has none). Properties cannot be set: the document is read
 // only.
-HRESULT zfw_object::Invoke(DISPID dispid, REFIID reserved, LCID, WORD flags, DISPPARAMS *params,
-                           VARIANT *result, EXCEPINFO *, UINT *) {
+HRESULT zfw_object::Invoke(DISPID dispid, REFIID reserved, LCID, WORD flags, DISPPARAMS *params, VARIANT *result,
+                           EXCEPINFO *, UINT *) {
     if (reserved != IID_NULL)
         return DISP_E_UNKNOWNINTERFACE;
-    if (dispid < 1 || static_cast<std::size_t>(dispid) > cls.members.size() ||
-        cls.members[dispid - 1]->dynamic || !(flags & DISPATCH_PROPERTYGET))
+    if (dispid < 1 || static_cast<std::size_t>(dispid) > cls.members.size() || cls.members[dispid - 1]->dynamic ||
+        !(flags & DISPATCH_PROPERTYGET))
         return DISP_E_MEMBERNOTFOUND;
     if (params && params->cNamedArgs > 0)
         return DISP_E_NONAMEDARGS;
@@ -324,4 +329,3 @@ HRESULT ZGetDispatchPointer(IUnknown *object, IDispatch **out) {
     *out = nullptr;
     return object->QueryInterface(IID_IDispatch, reinterpret_cast<void **>(out));
 }
-

@@ -13,8 +13,7 @@
 // the standard owner (owner.h), which may be aggregated
 // (then only IUnknown may be asked for: E_NOINTERFACE). Any other class through CoCreateInstance (platform/com/com.h)
 // with its answer. The last argument (callers pass 1) is not used.
-HRESULT ZCoCreateInstance(REFCLSID clsid, IUnknown *outer, DWORD context, REFIID iid, void **out,
-                          int reserved);
+HRESULT ZCoCreateInstance(REFCLSID clsid, IUnknown *outer, DWORD context, REFIID iid, void **out, int reserved);
 
 // From now on ZCoCreateInstance answers REGDB_E_CLASSNOTREG for clsid (refuse), or makes it
 // again (!refuse); for tests of what a failed creation leaves.

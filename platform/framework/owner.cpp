@@ -369,24 +369,26 @@ HRESULT CreateOwnerNotificationComputeSemantic(IUnknown *controlling, IUnknown *
     if (!out)
         return E_POINTER;
     *out = nullptr;
-    return zfw_hand_out_made(new (std::nothrow) compute_semantic(CLSID_ZOwnerNotificationSemantic, controlling,
-                                                              IID_NULL, IID_NULL),
-                         IID_IUnknown, reinterpret_cast<void **>(out));
+    return zfw_hand_out_made(new (std::nothrow)
+                                 compute_semantic(CLSID_ZOwnerNotificationSemantic, controlling, IID_NULL, IID_NULL),
+                             IID_IUnknown, reinterpret_cast<void **>(out));
 }
 
 HRESULT CreateLoadMembersComputeSemantic(IUnknown *controlling, REFIID first, REFIID second, IUnknown **out) {
     if (!out)
         return E_POINTER;
     *out = nullptr;
-    return zfw_hand_out_made(new (std::nothrow) compute_semantic(CLSID_ZLoadMembersSemantic, controlling, first, second),
-                         IID_IUnknown, reinterpret_cast<void **>(out));
+    return zfw_hand_out_made(new (std::nothrow)
+                                 compute_semantic(CLSID_ZLoadMembersSemantic, controlling, first, second),
+                             IID_IUnknown, reinterpret_cast<void **>(out));
 }
 
 HRESULT CreateOwnerMemberCopyDeleteSemantic(IUnknown **out, int) {
     if (!out)
         return E_POINTER;
     *out = nullptr;
-    return zfw_hand_out_made(new (std::nothrow) member_copy_delete_semantic, IID_IUnknown, reinterpret_cast<void **>(out));
+    return zfw_hand_out_made(new (std::nothrow) member_copy_delete_semantic, IID_IUnknown,
+                             reinterpret_cast<void **>(out));
 }
 
 HRESULT zfw_make_semantic(REFCLSID cls, IUnknown *outer, REFIID iid, void **out) {
@@ -641,4 +643,3 @@ HRESULT zfw_add_view(IUnknown *document, IUnknown *owner, IUnknown **view) {
     zfw_view &made = ours->add_view(*graphics);
     return hand_out<IUnknown>(made.unknown(), view);
 }
-

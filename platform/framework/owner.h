@@ -25,11 +25,14 @@ inline constexpr CLSID CLSID_ZStdOwner{0x5c0e7a92, 0x3b61, 0x4f84, {0x8d, 0x2a, 
 // with (the load semantic its two interface identifiers, saved with it); the member copy and
 // delete semantic lets a deleted member leave the owner it serves and copies nothing more.
 // {5C0E7A93-3B61-4F84-8D2A-B71E0C4F9A53}
-inline constexpr CLSID CLSID_ZOwnerNotificationSemantic{0x5c0e7a93, 0x3b61, 0x4f84, {0x8d, 0x2a, 0xb7, 0x1e, 0x0c, 0x4f, 0x9a, 0x53}};
+inline constexpr CLSID CLSID_ZOwnerNotificationSemantic{
+    0x5c0e7a93, 0x3b61, 0x4f84, {0x8d, 0x2a, 0xb7, 0x1e, 0x0c, 0x4f, 0x9a, 0x53}};
 // {5C0E7A94-3B61-4F84-8D2A-B71E0C4F9A53}
-inline constexpr CLSID CLSID_ZLoadMembersSemantic{0x5c0e7a94, 0x3b61, 0x4f84, {0x8d, 0x2a, 0xb7, 0x1e, 0x0c, 0x4f, 0x9a, 0x53}};
+inline constexpr CLSID CLSID_ZLoadMembersSemantic{
+    0x5c0e7a94, 0x3b61, 0x4f84, {0x8d, 0x2a, 0xb7, 0x1e, 0x0c, 0x4f, 0x9a, 0x53}};
 // {5C0E7A95-3B61-4F84-8D2A-B71E0C4F9A53}
-inline constexpr CLSID CLSID_ZOwnerMemberCopyDeleteSemantic{0x5c0e7a95, 0x3b61, 0x4f84, {0x8d, 0x2a, 0xb7, 0x1e, 0x0c, 0x4f, 0x9a, 0x53}};
+inline constexpr CLSID CLSID_ZOwnerMemberCopyDeleteSemantic{
+    0x5c0e7a95, 0x3b61, 0x4f84, {0x8d, 0x2a, 0xb7, 0x1e, 0x0c, 0x4f, 0x9a, 0x53}};
 
 // The group that took the object (IZOwnedObject, under any relation type), else the owner the
 // object was stored under (ZPersistGetOwner), as interface iid, with a reference; S_FALSE and

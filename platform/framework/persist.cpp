@@ -154,8 +154,7 @@ LONG zpersist_id_references(IZPersistManager *manager, ZObjectId id) {
     return found == document->id_references.end() ? 0 : found->second;
 }
 
-HRESULT ZPersistExchangeClassHeader(ZArchiveBlock *block, const CLSID *clsid, DWORD *scratch1,
-                                    DWORD *scratch2) {
+HRESULT ZPersistExchangeClassHeader(ZArchiveBlock *block, const CLSID *clsid, DWORD *scratch1, DWORD *scratch2) {
     if (!block || !block->archive || !clsid || !scratch1 || !scratch2)
         return E_POINTER;
     ZArchive &archive = *block->archive;
@@ -264,4 +263,3 @@ HRESULT zfw_document::GetObject(ZObjectId id, REFIID iid, void **out) {
     auto found = stored.find(id);
     return found != stored.end() ? found->second->QueryInterface(iid, out) : ZFW_E_NOOBJECT;
 }
-

@@ -104,8 +104,7 @@ struct ZArchiveBlock {
 // them and answers ZFW_E_ARCHIVE when the archive holds another class (or ends), so an
 // object never reads data that another class wrote. scratch1 receives the version (1) and
 // scratch2 0. E_POINTER for null arguments.
-HRESULT ZPersistExchangeClassHeader(ZArchiveBlock *block, const CLSID *clsid, DWORD *scratch1,
-                                    DWORD *scratch2);
+HRESULT ZPersistExchangeClassHeader(ZArchiveBlock *block, const CLSID *clsid, DWORD *scratch1, DWORD *scratch2);
 
 // One 32-bit value as 4 bytes, little-endian, in the block's direction: ZFW_E_ARCHIVE when a
 // load finds fewer (value untouched); E_POINTER for null arguments.

@@ -53,9 +53,8 @@ HRESULT zfw_definitions::GetDefinitionData(ULONG_PTR data[4]) {
 }
 
 void *zfw_definitions::com_interface(REFIID iid) {
-    return iid == IID_IUnknown || iid == IID_IZAttributeDefinitions
-               ? static_cast<IZAttributeDefinitions *>(this)
-               : nullptr;
+    return iid == IID_IUnknown || iid == IID_IZAttributeDefinitions ? static_cast<IZAttributeDefinitions *>(this)
+                                                                    : nullptr;
 }
 
 HRESULT zfw_attribute_set::GetDefinitions(IZAttributeDefinitions **out) {
@@ -79,8 +78,7 @@ HRESULT zfw_attribute_set::GetValue(ULONG_PTR descriptor, LONG id, void **out) {
 }
 
 void *zfw_attribute_set::com_interface(REFIID iid) {
-    return iid == IID_IUnknown || iid == IID_IZAttributeSet ? static_cast<IZAttributeSet *>(this)
-                                                            : nullptr;
+    return iid == IID_IUnknown || iid == IID_IZAttributeSet ? static_cast<IZAttributeSet *>(this) : nullptr;
 }
 
 HRESULT ZPropGetAttributeSets(IUnknown *object, IEnumUnknown **out) {
@@ -107,15 +105,13 @@ HRESULT ZPropDescribeSet(IZAttributeSet *set, ULONG_PTR *descriptor) {
     return S_OK;
 }
 
-HRESULT ZPropBindSet(ULONG_PTR descriptor, IUnknown *object, const ULONG_PTR data[4],
-                     IZAttributeSet **out) {
+HRESULT ZPropBindSet(ULONG_PTR descriptor, IUnknown *object, const ULONG_PTR data[4], IZAttributeSet **out) {
     if (!out || !data)
         return E_POINTER;
     *out = nullptr;
     zfw_object *ours = zfw_object_of(object);
-    if (!ours || ours->cls.dynamic_members.empty() ||
-        ours->cls.definitions.descriptor() != descriptor || data[0] != descriptor)
+    if (!ours || ours->cls.dynamic_members.empty() || ours->cls.definitions.descriptor() != descriptor ||
+        data[0] != descriptor)
         return E_INVALIDARG;
     return hand_out<IZAttributeSet>(&ours->attributes, out);
 }
-

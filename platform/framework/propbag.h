@@ -17,5 +17,4 @@ HRESULT ZPropDescribeSet(IZAttributeSet *set, ULONG_PTR *descriptor);
 // The attribute set of object that has the same definitions as the set described by
 // descriptor and data (the definition data of that set); E_INVALIDARG when the object has no
 // such set (another class, say) or data does not belong to descriptor.
-HRESULT ZPropBindSet(ULONG_PTR descriptor, IUnknown *object, const ULONG_PTR data[4],
-                     IZAttributeSet **out);
+HRESULT ZPropBindSet(ULONG_PTR descriptor, IUnknown *object, const ULONG_PTR data[4], IZAttributeSet **out);

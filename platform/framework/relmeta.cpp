@@ -10,8 +10,7 @@ namespace {
 // An enumerator over the ids of a class's objects; it holds a reference on the document.
 class id_enumerator final : public com_object<IZEnumObjectIds> {
   public:
-    id_enumerator(IUnknown *keeper, std::shared_ptr<const std::vector<ZObjectId>> ids,
-                  std::size_t at)
+    id_enumerator(IUnknown *keeper, std::shared_ptr<const std::vector<ZObjectId>> ids, std::size_t at)
         : keeper_(keeper), ids_(std::move(ids)), at_(at) {}
 
     HRESULT Next(ULONG count, ZObjectId *ids, ULONG *fetched) override {
@@ -56,12 +55,9 @@ class id_enumerator final : public com_object<IZEnumObjectIds> {
 
 // ---- Collections ----
 
-zfw_list::zfw_list(IUnknown *owner)
-    : com_part(owner), items(std::make_shared<std::vector<IUnknown *>>()) {}
+zfw_list::zfw_list(IUnknown *owner) : com_part(owner), items(std::make_shared<std::vector<IUnknown *>>()) {}
 
-HRESULT zfw_list::NewEnum(IEnumUnknown **elements) {
-    return com_enum_unknown_create(items, owner(), elements);
-}
+HRESULT zfw_list::NewEnum(IEnumUnknown **elements) { return com_enum_unknown_create(items, owner(), elements); }
 
 HRESULT zfw_list::GetCount(LONG *count) {
     if (!count)
@@ -71,8 +67,7 @@ HRESULT zfw_list::GetCount(LONG *count) {
 }
 
 void *zfw_list::com_interface(REFIID iid) {
-    return iid == IID_IUnknown || iid == IID_IZMetaCollection ? static_cast<IZMetaCollection *>(this)
-                                                              : nullptr;
+    return iid == IID_IUnknown || iid == IID_IZMetaCollection ? static_cast<IZMetaCollection *>(this) : nullptr;
 }
 
 // ---- Members ----
@@ -107,13 +102,10 @@ void *zfw_member::com_interface(REFIID iid) {
 // ---- Classes, extents, keys and definitions ----
 
 zfw_class::zfw_class(IUnknown *owner)
-    : com_part(owner), member_list(owner), extent(owner, *this), extent_key(owner),
-      definitions(owner, *this), objects(std::make_shared<std::vector<IUnknown *>>()),
-      object_ids(std::make_shared<std::vector<ZObjectId>>()) {}
+    : com_part(owner), member_list(owner), extent(owner, *this), extent_key(owner), definitions(owner, *this),
+      objects(std::make_shared<std::vector<IUnknown *>>()), object_ids(std::make_shared<std::vector<ZObjectId>>()) {}
 
-HRESULT zfw_class::GetMembers(IZMetaCollection **out) {
-    return hand_out<IZMetaCollection>(&member_list, out);
-}
+HRESULT zfw_class::GetMembers(IZMetaCollection **out) { return hand_out<IZMetaCollection>(&member_list, out); }
 
 HRESULT zfw_class::GetName(BSTR *out) { return copy_bstr(wide_name, out); }
 
@@ -163,9 +155,7 @@ HRESULT zfw_extent::GetContentKind(LONG *kind) {
 }
 
 void *zfw_extent::com_interface(REFIID iid) {
-    return iid == IID_IUnknown || iid == IID_IZExtentDescription
-               ? static_cast<IZExtentDescription *>(this)
-               : nullptr;
+    return iid == IID_IUnknown || iid == IID_IZExtentDescription ? static_cast<IZExtentDescription *>(this) : nullptr;
 }
 
 void *zfw_extent_key::com_interface(REFIID iid) {
@@ -174,13 +164,10 @@ void *zfw_extent_key::com_interface(REFIID iid) {
 
 // ---- The document and its members ----
 
-HRESULT zfw_metadata::GetClasses(IZMetaCollection **out) {
-    return hand_out<IZMetaCollection>(&classes, out);
-}
+HRESULT zfw_metadata::GetClasses(IZMetaCollection **out) { return hand_out<IZMetaCollection>(&classes, out); }
 
 void *zfw_metadata::com_interface(REFIID iid) {
-    return iid == IID_IUnknown || iid == IID_IZMetadataManager ? static_cast<IZMetadataManager *>(this)
-                                                               : nullptr;
+    return iid == IID_IUnknown || iid == IID_IZMetadataManager ? static_cast<IZMetadataManager *>(this) : nullptr;
 }
 
 HRESULT zfw_extent_manager::GetExtent(IUnknown *key, LONG, IUnknown **extent) {
@@ -202,8 +189,7 @@ HRESULT zfw_extent_manager::GetExtent(IUnknown *key, LONG, IUnknown **extent) {
 }
 
 void *zfw_extent_manager::com_interface(REFIID iid) {
-    return iid == IID_IUnknown || iid == IID_IZExtentManager ? static_cast<IZExtentManager *>(this)
-                                                             : nullptr;
+    return iid == IID_IUnknown || iid == IID_IZExtentManager ? static_cast<IZExtentManager *>(this) : nullptr;
 }
 
 HRESULT ZCreateMetadataManager(IZMetadataManager **out) {
@@ -217,4 +203,3 @@ HRESULT ZCreateMetadataManager(IZMetadataManager **out) {
     empty->Release(); // the metadata manager now keeps it
     return hr;
 }
-

@@ -61,7 +61,7 @@ struct zrel_notification {
 };
 const std::vector<zrel_notification> &zrel_pending();
 const std::vector<zrel_notification> &zrel_evaluated(); // since the process started
-void zrel_reset(); // forgets both, the marks and the related objects
+void zrel_reset();                                      // forgets both, the marks and the related objects
 
 // ---- Relationship hosts and semantics ----
 
@@ -77,7 +77,8 @@ inline constexpr IID IID_IZDeleteSemantic{0x6a51e0b8, 0x2d84, 0x4c3f, {0xa9, 0x1
 inline constexpr IID IID_IZObjectSet{0x6a51e0b9, 0x2d84, 0x4c3f, {0xa9, 0x1e, 0xc7, 0xb0, 0x5d, 0x3e, 0x8f, 0x12}};
 // The relationship host class, which loading recreates a saved host by.
 // {93B0D4E6-7C21-4A6F-B85D-0E4C9A1F2D37}
-inline constexpr CLSID CLSID_ZRelationHost{0x93b0d4e6, 0x7c21, 0x4a6f, {0xb8, 0x5d, 0x0e, 0x4c, 0x9a, 0x1f, 0x2d, 0x37}};
+inline constexpr CLSID CLSID_ZRelationHost{
+    0x93b0d4e6, 0x7c21, 0x4a6f, {0xb8, 0x5d, 0x0e, 0x4c, 0x9a, 0x1f, 0x2d, 0x37}};
 
 constexpr DWORD ZREL_NO_COOKIE = 0xFFFFFFFF;
 
@@ -151,10 +152,10 @@ struct IZCopySemantic : IUnknown {
 
 // What deleting objects asks them.
 struct IZDeleteSemantic : IUnknown {
-    virtual HRESULT PrepareDelete(IUnknown *object) = 0;                     // 3
+    virtual HRESULT PrepareDelete(IUnknown *object) = 0; // 3
     // 4: the object is deleted; what else goes with it joins the set.
     virtual HRESULT AddAffected(IUnknown *object, IZObjectSet *affected) = 0; // 4
-    virtual HRESULT EndDelete(IUnknown *object, IUnknown *affected) = 0;     // 5
+    virtual HRESULT EndDelete(IUnknown *object, IUnknown *affected) = 0;      // 5
 
   protected:
     ~IZDeleteSemantic() = default;

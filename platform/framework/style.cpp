@@ -65,9 +65,7 @@ HRESULT read_view_data(const zfw_style &style, ZViewStyleData *block) {
 
 } // namespace
 
-zfw_style *zfw_new_style(REFCLSID cls) {
-    return is_style_class(cls) ? new (std::nothrow) zfw_style(cls) : nullptr;
-}
+zfw_style *zfw_new_style(REFCLSID cls) { return is_style_class(cls) ? new (std::nothrow) zfw_style(cls) : nullptr; }
 
 zfw_style::zfw_style(REFCLSID c) : cls(c) { zfw_note_live(unknown(), this); }
 
@@ -281,8 +279,7 @@ HRESULT zfw_style_manager::take(zfw_style *style) {
 void zfw_style_manager::join(zfw_style *style, IUnknown *holder) {
     for (const auto &held : styles) {
         zfw_style *other = zfw_style_of(held.get());
-        other->members.erase(std::remove(other->members.begin(), other->members.end(), holder),
-                             other->members.end());
+        other->members.erase(std::remove(other->members.begin(), other->members.end(), holder), other->members.end());
     }
     style->members.push_back(holder);
 }
@@ -348,4 +345,3 @@ std::vector<DWORD> zfw_style_changes(IUnknown *style) {
     zfw_style *held = zfw_style_of(style);
     return held ? held->changes : std::vector<DWORD>();
 }
-

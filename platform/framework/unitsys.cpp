@@ -7,24 +7,24 @@ constexpr double inch = 0.0254;
 
 // Metres per unit, codes 59 to 76.
 constexpr double metres_per_unit[] = {
-    1.0,            // 59 metre
-    1.0e-6,         // 60 micrometre
-    1.0e-3,         // 61 millimetre
-    1.0e-2,         // 62 centimetre
-    1.0e3,          // 63 kilometre
-    inch,           // 64 inch
-    12 * inch,      // 65 foot
-    36 * inch,      // 66 yard
-    63360 * inch,   // 67 mile
-    inch / 10,      // 68 tenth of an inch
-    inch / 100,     // 69 hundredth of an inch
-    inch / 1000,    // 70 thou
-    198 * inch,     // 71 rod
-    198 * inch,     // 72 pole
-    7.92 * inch,    // 73 link
-    792 * inch,     // 74 chain
-    inch / 72,      // 75 point
-    7920 * inch,    // 76 furlong
+    1.0,          // 59 metre
+    1.0e-6,       // 60 micrometre
+    1.0e-3,       // 61 millimetre
+    1.0e-2,       // 62 centimetre
+    1.0e3,        // 63 kilometre
+    inch,         // 64 inch
+    12 * inch,    // 65 foot
+    36 * inch,    // 66 yard
+    63360 * inch, // 67 mile
+    inch / 10,    // 68 tenth of an inch
+    inch / 100,   // 69 hundredth of an inch
+    inch / 1000,  // 70 thou
+    198 * inch,   // 71 rod
+    198 * inch,   // 72 pole
+    7.92 * inch,  // 73 link
+    792 * inch,   // 74 chain
+    inch / 72,    // 75 point
+    7920 * inch,  // 76 furlong
 };
 
 constexpr int first_code = 59;

@@ -27,7 +27,8 @@ HRESULT zfw_view::GetSelectSetHolder(IUnknown **holder) {
     if (!holder)
         return E_POINTER;
     *holder = nullptr;
-    auto application = com_ptr<IZApplication>::adopt(static_cast<IZApplication *>(ZGetApplicationObject(IID_IZApplication)));
+    auto application = com_ptr<IZApplication>::adopt(
+        static_cast<IZApplication *>(ZGetApplicationObject(IID_IZApplication)));
     return application ? application->GetSelectSet(holder) : E_FAIL;
 }
 

@@ -45,13 +45,9 @@ std::string pointer_token(const std::string &key) {
     return token;
 }
 
-std::string at(const std::string &pointer, const std::string &key) {
-    return pointer + "/" + pointer_token(key);
-}
+std::string at(const std::string &pointer, const std::string &key) { return pointer + "/" + pointer_token(key); }
 
-std::string at(const std::string &pointer, std::size_t index) {
-    return pointer + "/" + std::to_string(index);
-}
+std::string at(const std::string &pointer, std::size_t index) { return pointer + "/" + std::to_string(index); }
 
 // The length of the UTF-8 sequence (as RFC 3629 allows them) that starts at p, where n bytes
 // are at hand: 1 to 4; 0 when the bytes there are no sequence; -1 when the n bytes begin one
@@ -178,10 +174,20 @@ struct type_name {
 };
 
 constexpr type_name member_types[] = {
-    {"I2", VT_I2},     {"I4", VT_I4},     {"R4", VT_R4},         {"R8", VT_R8},
-    {"DATE", VT_DATE}, {"BSTR", VT_BSTR}, {"BOOL", VT_BOOL},     {"UI1", VT_UI1},
-    {"UI4", VT_UI4},   {"INT", VT_INT},   {"DISPATCH", VT_DISPATCH}, {"UNKNOWN", VT_UNKNOWN},
-    {"PTR", VT_PTR},   {"VOID", VT_VOID},
+    {"I2", VT_I2},
+    {"I4", VT_I4},
+    {"R4", VT_R4},
+    {"R8", VT_R8},
+    {"DATE", VT_DATE},
+    {"BSTR", VT_BSTR},
+    {"BOOL", VT_BOOL},
+    {"UI1", VT_UI1},
+    {"UI4", VT_UI4},
+    {"INT", VT_INT},
+    {"DISPATCH", VT_DISPATCH},
+    {"UNKNOWN", VT_UNKNOWN},
+    {"PTR", VT_PTR},
+    {"VOID", VT_VOID},
 };
 
 const char *type_text(VARTYPE type) {
@@ -226,17 +232,17 @@ bool read_date(std::string_view text, DATE *out) {
         return true;
     };
     long y, mo, d, h = 0, mi = 0, s = 0;
-    if (!digits(0, 4, &y) || text.size() < 10 || text[4] != '-' || !digits(5, 2, &mo) ||
-        text[7] != '-' || !digits(8, 2, &d))
+    if (!digits(0, 4, &y) || text.size() < 10 || text[4] != '-' || !digits(5, 2, &mo) || text[7] != '-' ||
+        !digits(8, 2, &d))
         return false;
     if (text.size() != 10) {
-        if (text.size() != 19 || (text[10] != ' ' && text[10] != 'T') || !digits(11, 2, &h) ||
-            text[13] != ':' || !digits(14, 2, &mi) || text[16] != ':' || !digits(17, 2, &s))
+        if (text.size() != 19 || (text[10] != ' ' && text[10] != 'T') || !digits(11, 2, &h) || text[13] != ':' ||
+            !digits(14, 2, &mi) || text[16] != ':' || !digits(17, 2, &s))
             return false;
     }
     static const int month_days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (y < 100 || mo < 1 || mo > 12 || d < 1 ||
-        d > month_days[mo - 1] + (mo == 2 && leap_year(y)) || h > 23 || mi > 59 || s > 59)
+    if (y < 100 || mo < 1 || mo > 12 || d < 1 || d > month_days[mo - 1] + (mo == 2 && leap_year(y)) || h > 23 ||
+        mi > 59 || s > 59)
         return false;
     long days = days_from_civil(y, mo, d) - days_from_civil(1899, 12, 30);
     double time = (h * 3600 + mi * 60 + s) / 86400.0;
@@ -259,8 +265,9 @@ struct scalar {
     // The number as a double or a float, converted from its own kind as JSON's getters do.
     template <class T>
     T number() const {
-        return kind == SIGNED ? static_cast<T>(integer) : kind == UNSIGNED ? static_cast<T>(natural)
-                                                                           : static_cast<T>(real);
+        return kind == SIGNED     ? static_cast<T>(integer)
+               : kind == UNSIGNED ? static_cast<T>(natural)
+                                  : static_cast<T>(real);
     }
     bool is_number() const { return kind == SIGNED || kind == UNSIGNED || kind == REAL; }
 };
@@ -421,13 +428,9 @@ class loader {
             fail("", "the document is not a JSON object");
         keys(root, "", {"classes", "objects"});
         if (root.contains("classes"))
-            for_each(root["classes"], "/classes", [&](const json &c, const std::string &p) {
-                add_class(c, p);
-            });
+            for_each(root["classes"], "/classes", [&](const json &c, const std::string &p) { add_class(c, p); });
         if (root.contains("objects")) {
-            for_each(root["objects"], "/objects", [&](const json &o, const std::string &p) {
-                add_object(o, p);
-            });
+            for_each(root["objects"], "/objects", [&](const json &o, const std::string &p) { add_object(o, p); });
             std::size_t i = 0;
             for (const json &o : root["objects"]) {
                 fill_values(doc_.objects[i], o, at("/objects", i));
@@ -439,8 +442,7 @@ class loader {
     }
 
     [[noreturn]] void fail(const std::string &pointer, const std::string &text) const {
-        throw load_error(ZFW_E_BADDOCUMENT,
-                         name_ + ": " + (pointer.empty() ? "" : pointer + ": ") + text);
+        throw load_error(ZFW_E_BADDOCUMENT, name_ + ": " + (pointer.empty() ? "" : pointer + ": ") + text);
     }
 
     void add_class(const json &c, const std::string &pointer) {
@@ -460,9 +462,8 @@ class loader {
             cls->ids_extent = extent == "ids";
         }
         if (c.contains("members"))
-            for_each(c["members"], at(pointer, "members"), [&](const json &m, const std::string &p) {
-                add_member(*cls, m, p);
-            });
+            for_each(c["members"], at(pointer, "members"),
+                     [&](const json &m, const std::string &p) { add_member(*cls, m, p); });
         doc_.classes.push_back(std::move(cls));
     }
 
@@ -475,8 +476,7 @@ class loader {
             each(array[i], at(pointer, i));
     }
 
-    void keys(const json &object, const std::string &pointer,
-              std::initializer_list<const char *> known) const {
+    void keys(const json &object, const std::string &pointer, std::initializer_list<const char *> known) const {
         for (const auto &item : object.items()) {
             bool found = false;
             for (const char *k : known)
@@ -533,8 +533,7 @@ class loader {
         member->wide_name = widen(member->name);
         for (const auto &other : cls.members)
             if (fold_ascii(other->name) == fold_ascii(member->name))
-                fail(at(pointer, "name"), "class \"" + cls.name + "\" already has a member \"" +
-                                              other->name + "\"");
+                fail(at(pointer, "name"), "class \"" + cls.name + "\" already has a member \"" + other->name + "\"");
         std::string type = text(required(m, pointer, "type"), at(pointer, "type"));
         for (const auto &t : member_types)
             if (type == t.name)
@@ -586,8 +585,7 @@ class loader {
                     if (m->name == item.key())
                         member = m.get();
                 if (!member)
-                    fail(at(where, item.key()),
-                         "class \"" + cls.name + "\" has no member \"" + item.key() + "\"");
+                    fail(at(where, item.key()), "class \"" + cls.name + "\" has no member \"" + item.key() + "\"");
                 zfw_value &value = member->values[object.row];
                 const char *expected = store_value(doc_, *member, scalar_of(item.value()), &value);
                 if (!expected && (member->type == VT_DISPATCH || member->type == VT_UNKNOWN) &&
@@ -615,8 +613,7 @@ class loader {
 // the reader reaches its end, so that a document's text is never all in memory at once.
 class text_window {
   public:
-    explicit text_window(std::string_view text)
-        : start_(text.data()), end_(text.data() + text.size()), eof_(true) {}
+    explicit text_window(std::string_view text) : start_(text.data()), end_(text.data() + text.size()), eof_(true) {}
     explicit text_window(int fd) : fd_(fd) {}
 
     const char *end() const { return end_; }
@@ -983,8 +980,16 @@ class stream_reader {
         case 'f': literal("false"), v.kind = scalar::BOOLEAN; break;
         case 'n': literal("null"), v.kind = scalar::NUL; break;
         case '-':
-        case '0': case '1': case '2': case '3': case '4':
-        case '5': case '6': case '7': case '8': case '9': return number();
+        case '0':
+        case '1':
+        case '2':
+        case '3':
+        case '4':
+        case '5':
+        case '6':
+        case '7':
+        case '8':
+        case '9': return number();
         default: give_up();
         }
         return v;
@@ -1214,10 +1219,7 @@ int open_regular_file(const char *path, int *fd) {
     if (*fd < 0)
         return errno;
     struct stat st {};
-    int error = ::fstat(*fd, &st) != 0  ? errno
-                : !S_ISREG(st.st_mode) ? ENODEV
-                : !fits_memory(st.st_size) ? ENOMEM
-                                           : 0;
+    int error = ::fstat(*fd, &st) != 0 ? errno : !S_ISREG(st.st_mode) ? ENODEV : !fits_memory(st.st_size) ? ENOMEM : 0;
     if (error) {
         ::close(*fd);
         *fd = -1;
@@ -1273,8 +1275,7 @@ HRESULT loaded(zfw_document *doc, IUnknown **document, std::string *message) {
 // text that is JSON is read again into the loader's JSON. unreadable(), when not empty, is why
 // the text could not be read to its end.
 template <class Open, class Unreadable>
-HRESULT load_checked(Open open, Unreadable unreadable, const char *name, IUnknown **document,
-                     std::string *message) {
+HRESULT load_checked(Open open, Unreadable unreadable, const char *name, IUnknown **document, std::string *message) {
     zfw_document *doc = nullptr;
     try {
         duplicate_keys duplicates;
@@ -1332,8 +1333,7 @@ HRESULT load_file(int fd, const char *path, IUnknown **document, std::string *me
 
 } // namespace
 
-HRESULT zfw_parse_document(std::string_view text, const char *name, IUnknown **document,
-                           std::string *message) {
+HRESULT zfw_parse_document(std::string_view text, const char *name, IUnknown **document, std::string *message) {
     if (!document)
         return E_POINTER;
     *document = nullptr;
@@ -1363,8 +1363,7 @@ HRESULT zfw_load_document(const char *path, IUnknown **document, std::string *me
     if (error == ENOMEM)
         return finish(E_OUTOFMEMORY, std::string(path) + ": out of memory", message);
     if (error)
-        return finish(ZFW_E_CANTOPEN, std::string(path) + ": cannot read the file: " + std::strerror(error),
-                      message);
+        return finish(ZFW_E_CANTOPEN, std::string(path) + ": cannot read the file: " + std::strerror(error), message);
     HRESULT hr = load_file(fd, path, document, message);
     ::close(fd);
     return hr;

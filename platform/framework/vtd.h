@@ -64,8 +64,7 @@
 // is read only up to its fault. No exception leaves the loader.
 HRESULT zfw_load_document(const char *path, IUnknown **document, std::string *message);
 // The same for text in memory; name stands for the file in messages.
-HRESULT zfw_parse_document(std::string_view text, const char *name, IUnknown **document,
-                           std::string *message);
+HRESULT zfw_parse_document(std::string_view text, const char *name, IUnknown **document, std::string *message);
 
 // The active-document setting: stops the running application, if any; a path makes the next
 // ask start an application with that document open, "" makes no application run, null goes

@@ -196,8 +196,8 @@ BOOL set_extent(gdi_call_scope &call, SIZE gdi_dc_state::*field, int x, int y, L
     return TRUE;
 }
 
-BOOL scale_extent(gdi_call_scope &call, SIZE gdi_dc_state::*field, int x_num, int x_denom, int y_num,
-                  int y_denom, LPSIZE previous) {
+BOOL scale_extent(gdi_call_scope &call, SIZE gdi_dc_state::*field, int x_num, int x_denom, int y_num, int y_denom,
+                  LPSIZE previous) {
     if (!call.dc())
         return gdi_refuse(FALSE);
     gdi_dc_state &s = call.dc()->state;

@@ -97,8 +97,8 @@ void draw_text(gdi_dc &dc, int x, int y, LPCSTR text, std::size_t count, const i
     gdi_dc_state &state = dc.state;
     const text_cell cell = cell_of(state.font->logical);
     const bool update = (state.text_align & TA_UPDATECP) != 0;
-    const POINT reference =
-        update ? gdi_to_device(state, state.position.x, state.position.y) : gdi_to_device(state, x, y);
+    const POINT reference = update ? gdi_to_device(state, state.position.x, state.position.y)
+                                   : gdi_to_device(state, x, y);
     const text_frame frame{reference.x, reference.y, cell.turns};
 
     std::vector<std::int64_t> starts(count);
@@ -115,8 +115,9 @@ void draw_text(gdi_dc &dc, int x, int y, LPCSTR text, std::size_t count, const i
     gdi_bitmap &bitmap = *dc.bitmap;
     if (state.bk_mode == OPAQUE) {
         const std::uint32_t background = gdi_pixel_of(state.bk_colour);
-        for_pixels(frame, u0, v0, u0 + double(width), v0 + double(cell.height), clip,
-                   [&](std::int64_t px, std::int64_t py, double, double) { gdi_pixel_at(bitmap, px, py) = background; });
+        for_pixels(
+            frame, u0, v0, u0 + double(width), v0 + double(cell.height), clip,
+            [&](std::int64_t px, std::int64_t py, double, double) { gdi_pixel_at(bitmap, px, py) = background; });
     }
     const std::uint32_t ink = gdi_pixel_of(state.text_colour);
     for (std::size_t i = 0; i < count; ++i) {

@@ -10,8 +10,8 @@ bool meet(const Point2d &a, const Point2d &b) {
 
 } // namespace
 
-void c2d_chain_curves(int count, const C2dEndPoints *records, int *verdict, int *order, int *at_head,
-                      int *used, int *closed, int *error) {
+void c2d_chain_curves(int count, const C2dEndPoints *records, int *verdict, int *order, int *at_head, int *used,
+                      int *closed, int *error) {
     if (!error)
         return;
     if (count < 1 || !records || !verdict || !order || !at_head || !used || !closed) {

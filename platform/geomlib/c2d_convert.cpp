@@ -51,8 +51,7 @@ int reverse2d(const GeomRef &src, GeomRef *dst) {
                                   });
         return code == CL_OK ? put_record(r, src.kind, dst) : code;
     }
-    default:
-        return CL_BAD_KIND;
+    default: return CL_BAD_KIND;
     }
 }
 
@@ -129,8 +128,8 @@ int fill2d(const GeomRef &src, GeomRef &dst) {
     case GTypeKind::GBspCurve: {
         auto &c = *static_cast<const GBspCurve *>(src.geometry);
         auto &d = *static_cast<GBspCurve2d *>(dst.geometry);
-        if (d.poleCount != c.poleCount || d.knotCount != c.knotCount || !c.poles || !c.knots || !d.poles ||
-            !d.knots || (c.weights && !d.weights))
+        if (d.poleCount != c.poleCount || d.knotCount != c.knotCount || !c.poles || !c.knots || !d.poles || !d.knots ||
+            (c.weights && !d.weights))
             return CL_INVALID;
         for (std::uint32_t i = 0; i < c.poleCount; ++i) {
             d.poles[i] = xy(c.poles[i]);
@@ -167,8 +166,7 @@ int fill2d(const GeomRef &src, GeomRef &dst) {
         d.planarityClass = s.planarityClass;
         return CL_OK;
     }
-    default:
-        return CL_BAD_KIND;
+    default: return CL_BAD_KIND;
     }
 }
 
@@ -189,11 +187,13 @@ void c2d_end_points(const GeomRef *ref, Point2d *start, Point2d *end, int *statu
     if (!ref || !ref->geometry)
         return set_status(status, CL_BAD_ARGUMENT);
     switch (ref->kind) {
-    case GTypeKind::GLine2d: case GTypeKind::GLineString2d: case GTypeKind::GComplexString2d:
-    case GTypeKind::GEllipse2d: case GTypeKind::GArc2d: case GTypeKind::GBspCurve2d:
-        break;
-    default:
-        return set_status(status, CL_BAD_KIND);
+    case GTypeKind::GLine2d:
+    case GTypeKind::GLineString2d:
+    case GTypeKind::GComplexString2d:
+    case GTypeKind::GEllipse2d:
+    case GTypeKind::GArc2d:
+    case GTypeKind::GBspCurve2d: break;
+    default: return set_status(status, CL_BAD_KIND);
     }
     Point2d a, b;
     if (!curve_ends_2d(*ref, &a, &b))

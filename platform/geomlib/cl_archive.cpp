@@ -29,34 +29,44 @@ struct Reader {
     int raw(void *bytes, std::size_t n) { return archive->get(bytes, n) == 0 ? CL_OK : CL_ARCHIVE; }
 };
 
-#define IO_TRY(expr)                                                                         \
-    do {                                                                                   \
-        int io_code_ = (expr);                                                             \
-        if (io_code_ != CL_OK)                                                             \
-            return io_code_;                                                               \
+#define IO_TRY(expr)                                                                                                   \
+    do {                                                                                                               \
+        int io_code_ = (expr);                                                                                         \
+        if (io_code_ != CL_OK)                                                                                         \
+            return io_code_;                                                                                           \
     } while (0)
 
-template <class IO, class T> int scalar(IO &io, T &v) {
+template <class IO, class T>
+int scalar(IO &io, T &v) {
     static_assert(std::is_arithmetic_v<T> || std::is_enum_v<T>);
     return io.raw(&v, sizeof v);
 }
 
-template <class IO> int value(IO &io, Point3d &p) {
+template <class IO>
+int value(IO &io, Point3d &p) {
     IO_TRY(scalar(io, p.x));
     IO_TRY(scalar(io, p.y));
     return scalar(io, p.z);
 }
 
-template <class IO> int value(IO &io, Point2d &p) {
+template <class IO>
+int value(IO &io, Point2d &p) {
     IO_TRY(scalar(io, p.x));
     return scalar(io, p.y);
 }
 
-template <class IO> int value(IO &io, double &v) { return scalar(io, v); }
-template <class IO> int value(IO &io, std::uint32_t &v) { return scalar(io, v); }
+template <class IO>
+int value(IO &io, double &v) {
+    return scalar(io, v);
+}
+template <class IO>
+int value(IO &io, std::uint32_t &v) {
+    return scalar(io, v);
+}
 
 // Elements of a record-owned array of n elements; when reading, the array is made first.
-template <class IO, class T> int elements(IO &io, T *&array, std::size_t n) {
+template <class IO, class T>
+int elements(IO &io, T *&array, std::size_t n) {
     if constexpr (IO::reading) {
         if (n > max_elements)
             return CL_ARCHIVE;
@@ -71,7 +81,8 @@ template <class IO, class T> int elements(IO &io, T *&array, std::size_t n) {
 
 // A counted array: the count, then the elements. When reading, the count is set only once
 // the array exists, so a record that fails half-way stays releasable.
-template <class IO, class T, class C> int counted(IO &io, T *&array, C &count) {
+template <class IO, class T, class C>
+int counted(IO &io, T *&array, C &count) {
     std::uint32_t n = array ? count : 0;
     IO_TRY(scalar(io, n));
     if constexpr (IO::reading) {
@@ -88,7 +99,8 @@ template <class IO, class T, class C> int counted(IO &io, T *&array, C &count) {
 }
 
 // An array whose length follows from other fields, present or not (the weights).
-template <class IO, class T> int optional_elements(IO &io, T *&array, std::size_t n) {
+template <class IO, class T>
+int optional_elements(IO &io, T *&array, std::size_t n) {
     std::uint8_t present = array ? 1 : 0;
     IO_TRY(scalar(io, present));
     if (!present) {
@@ -98,12 +110,17 @@ template <class IO, class T> int optional_elements(IO &io, T *&array, std::size_
     return elements(io, array, n);
 }
 
-template <class IO> int geom(IO &io, GeomRef &ref);
+template <class IO>
+int geom(IO &io, GeomRef &ref);
 
-template <class IO> int value(IO &io, GeomRef &ref) { return geom(io, ref); }
+template <class IO>
+int value(IO &io, GeomRef &ref) {
+    return geom(io, ref);
+}
 
 // A record-owned GeomRef block, present or not (profiles and rails).
-template <class IO> int optional_ref(IO &io, GeomRef *&ref) {
+template <class IO>
+int optional_ref(IO &io, GeomRef *&ref) {
     std::uint8_t present = ref ? 1 : 0;
     IO_TRY(scalar(io, present));
     if (!present) {
@@ -118,69 +135,85 @@ template <class IO> int optional_ref(IO &io, GeomRef *&ref) {
     return geom(io, *ref);
 }
 
-template <class IO> int range(IO &io, double &u0, double &v0, double &u1, double &v1) {
+template <class IO>
+int range(IO &io, double &u0, double &v0, double &u1, double &v1) {
     IO_TRY(scalar(io, u0));
     IO_TRY(scalar(io, v0));
     IO_TRY(scalar(io, u1));
     return scalar(io, v1);
 }
 
-template <class IO> int value(IO &io, GComplexString &s);
+template <class IO>
+int value(IO &io, GComplexString &s);
 
 // --- the kinds -----------------------------------------------------------------------------
 
-template <class IO> int record(IO &io, GPoint &p) { return value(io, p.position); }
+template <class IO>
+int record(IO &io, GPoint &p) {
+    return value(io, p.position);
+}
 
-template <class IO> int record(IO &io, GLine &l) {
+template <class IO>
+int record(IO &io, GLine &l) {
     IO_TRY(value(io, l.origin));
     IO_TRY(value(io, l.direction));
     IO_TRY(scalar(io, l.startParam));
     return scalar(io, l.endParam);
 }
 
-template <class IO> int record(IO &io, GLineString &s) {
+template <class IO>
+int record(IO &io, GLineString &s) {
     IO_TRY(counted(io, s.points, s.pointCount));
     IO_TRY(scalar(io, s.closureClass));
     return scalar(io, s.planarityClass);
 }
 
-template <class IO> int record(IO &io, GComplexString &s) {
+template <class IO>
+int record(IO &io, GComplexString &s) {
     IO_TRY(counted(io, s.members, s.memberCount));
     IO_TRY(scalar(io, s.closureClass));
     return scalar(io, s.planarityClass);
 }
 
-template <class IO> int value(IO &io, GComplexString &s) { return record(io, s); }
+template <class IO>
+int value(IO &io, GComplexString &s) {
+    return record(io, s);
+}
 
-template <class IO> int record(IO &io, GEllipse &e) {
+template <class IO>
+int record(IO &io, GEllipse &e) {
     IO_TRY(value(io, e.center));
     IO_TRY(value(io, e.normal));
     IO_TRY(value(io, e.majorAxis));
     return scalar(io, e.axisRatio);
 }
 
-template <class IO> int record(IO &io, GArc &a) {
+template <class IO>
+int record(IO &io, GArc &a) {
     IO_TRY(record(io, static_cast<GEllipse &>(a)));
     IO_TRY(scalar(io, a.startAngle));
     return scalar(io, a.endAngle);
 }
 
 // The boundaries, flags and parameter range of plane, cone, sphere and torus.
-template <class IO, class K> int bounded_tail(IO &io, K &s) {
+template <class IO, class K>
+int bounded_tail(IO &io, K &s) {
     IO_TRY(counted(io, s.boundaries, s.boundaryCount));
     IO_TRY(scalar(io, s.surfaceFlag));
     IO_TRY(scalar(io, s.boundsMode));
     return range(io, s.uMin, s.vMin, s.uMax, s.vMax);
 }
 
-template <class IO> int record(IO &io, GPlane &p) {
+template <class IO>
+int record(IO &io, GPlane &p) {
     IO_TRY(value(io, p.origin));
     IO_TRY(value(io, p.normal));
     IO_TRY(value(io, p.refDirection));
     return bounded_tail(io, p);
 }
 
-template <class IO> int record(IO &io, GCone &c) {
+template <class IO>
+int record(IO &io, GCone &c) {
     IO_TRY(record(io, c.base));
     IO_TRY(scalar(io, c.sinHalfAngle));
     IO_TRY(scalar(io, c.cosHalfAngle));
@@ -188,7 +221,8 @@ template <class IO> int record(IO &io, GCone &c) {
     return scalar(io, c.boundaryFlag);
 }
 
-template <class IO> int record(IO &io, GSphere &s) {
+template <class IO>
+int record(IO &io, GSphere &s) {
     IO_TRY(value(io, s.center));
     IO_TRY(value(io, s.refDirection));
     IO_TRY(value(io, s.axis));
@@ -197,7 +231,8 @@ template <class IO> int record(IO &io, GSphere &s) {
     return scalar(io, s.boundaryFlag);
 }
 
-template <class IO> int record(IO &io, GTorus &t) {
+template <class IO>
+int record(IO &io, GTorus &t) {
     IO_TRY(value(io, t.center));
     IO_TRY(value(io, t.axis));
     IO_TRY(value(io, t.refDirection));
@@ -207,7 +242,8 @@ template <class IO> int record(IO &io, GTorus &t) {
     return scalar(io, t.boundaryFlag);
 }
 
-template <class IO> int record(IO &io, GBspCurve &c) {
+template <class IO>
+int record(IO &io, GBspCurve &c) {
     IO_TRY(counted(io, c.poles, c.poleCount));
     IO_TRY(optional_elements(io, c.weights, c.poleCount));
     IO_TRY(counted(io, c.knots, c.knotCount));
@@ -218,7 +254,8 @@ template <class IO> int record(IO &io, GBspCurve &c) {
     return scalar(io, c.planarityClass);
 }
 
-template <class IO> int record(IO &io, GBspSurface &s) {
+template <class IO>
+int record(IO &io, GBspSurface &s) {
     std::uint32_t nu = s.poles ? s.uPoleCount : 0, nv = s.poles ? s.vPoleCount : 0;
     IO_TRY(scalar(io, nu));
     IO_TRY(scalar(io, nv));
@@ -246,7 +283,8 @@ template <class IO> int record(IO &io, GBspSurface &s) {
     return range(io, s.uMin, s.vMin, s.uMax, s.vMax);
 }
 
-template <class IO> int record(IO &io, GProjection &p) {
+template <class IO>
+int record(IO &io, GProjection &p) {
     IO_TRY(value(io, p.direction));
     IO_TRY(optional_ref(io, p.profile));
     IO_TRY(scalar(io, p.surfaceCode));
@@ -254,7 +292,8 @@ template <class IO> int record(IO &io, GProjection &p) {
     return scalar(io, p.surfaceFlag);
 }
 
-template <class IO> int record(IO &io, GRevolution &r) {
+template <class IO>
+int record(IO &io, GRevolution &r) {
     IO_TRY(value(io, r.axisOrigin));
     IO_TRY(value(io, r.axisDirection));
     IO_TRY(scalar(io, r.sweepAngle));
@@ -264,7 +303,8 @@ template <class IO> int record(IO &io, GRevolution &r) {
     return scalar(io, r.surfaceFlag);
 }
 
-template <class IO> int record(IO &io, GRuled &r) {
+template <class IO>
+int record(IO &io, GRuled &r) {
     IO_TRY(optional_ref(io, r.curve1));
     IO_TRY(optional_ref(io, r.curve2));
     std::uint8_t present = r.surface ? 1 : 0;
@@ -282,7 +322,8 @@ template <class IO> int record(IO &io, GRuled &r) {
     return scalar(io, r.surfaceFlag);
 }
 
-template <class IO> int record(IO &io, GPolymesh &m) {
+template <class IO>
+int record(IO &io, GPolymesh &m) {
     IO_TRY(counted(io, m.vertices, m.vertexCount));
     std::uint32_t faces = m.indices ? m.faceCount : 0, per = m.indices ? m.verticesPerFace : 0;
     IO_TRY(scalar(io, faces));
@@ -298,48 +339,58 @@ template <class IO> int record(IO &io, GPolymesh &m) {
     return scalar(io, m.flags);
 }
 
-template <class IO> int record(IO &io, GPoint2d &p) { return value(io, p.position); }
+template <class IO>
+int record(IO &io, GPoint2d &p) {
+    return value(io, p.position);
+}
 
-template <class IO> int record(IO &io, GLine2d &l) {
+template <class IO>
+int record(IO &io, GLine2d &l) {
     IO_TRY(value(io, l.origin));
     IO_TRY(value(io, l.direction));
     IO_TRY(scalar(io, l.startParam));
     return scalar(io, l.endParam);
 }
 
-template <class IO> int record(IO &io, GLineString2d &s) {
+template <class IO>
+int record(IO &io, GLineString2d &s) {
     IO_TRY(counted(io, s.points, s.pointCount));
     IO_TRY(scalar(io, s.closureClass));
     return scalar(io, s.shapeClass);
 }
 
-template <class IO> int record(IO &io, GRectangle2d &r) {
+template <class IO>
+int record(IO &io, GRectangle2d &r) {
     IO_TRY(value(io, r.origin));
     IO_TRY(value(io, r.xDirection));
     IO_TRY(scalar(io, r.width));
     return scalar(io, r.height);
 }
 
-template <class IO> int record(IO &io, GComplexString2d &s) {
+template <class IO>
+int record(IO &io, GComplexString2d &s) {
     IO_TRY(counted(io, s.members, s.memberCount));
     IO_TRY(scalar(io, s.closureClass));
     return scalar(io, s.planarityClass);
 }
 
-template <class IO> int record(IO &io, GEllipse2d &e) {
+template <class IO>
+int record(IO &io, GEllipse2d &e) {
     IO_TRY(value(io, e.center));
     IO_TRY(value(io, e.majorAxis));
     IO_TRY(scalar(io, e.axisRatio));
     return scalar(io, e.sense);
 }
 
-template <class IO> int record(IO &io, GArc2d &a) {
+template <class IO>
+int record(IO &io, GArc2d &a) {
     IO_TRY(record(io, static_cast<GEllipse2d &>(a)));
     IO_TRY(scalar(io, a.startAngle));
     return scalar(io, a.endAngle);
 }
 
-template <class IO> int record(IO &io, GBspCurve2d &c) {
+template <class IO>
+int record(IO &io, GBspCurve2d &c) {
     IO_TRY(counted(io, c.poles, c.poleCount));
     IO_TRY(optional_elements(io, c.weights, c.poleCount));
     IO_TRY(counted(io, c.knots, c.knotCount));
@@ -357,13 +408,15 @@ std::size_t any_record_size(GTypeKind kind) {
     return n ? n : c2d_record_size(kind);
 }
 
-template <class F> bool visit_any(GTypeKind kind, void *g, F &&f) {
+template <class F>
+bool visit_any(GTypeKind kind, void *g, F &&f) {
     return visit3d(kind, g, f) || visit2d(kind, g, f);
 }
 
 // The kind code and the record. A reader allocates the record and, on failure, releases what
 // it read and leaves ref empty.
-template <class IO> int geom(IO &io, GeomRef &ref) {
+template <class IO>
+int geom(IO &io, GeomRef &ref) {
     if (io.depth >= max_depth)
         return CL_ARCHIVE;
     ++io.depth;

@@ -10,8 +10,7 @@ using namespace geomlib;
 
 // --- knots and evaluation ------------------------------------------------------------------
 
-bool geomlib::knots_valid(const double *knots, std::uint32_t knot_count, std::uint32_t pole_count,
-                          int order) {
+bool geomlib::knots_valid(const double *knots, std::uint32_t knot_count, std::uint32_t pole_count, int order) {
     if (!knots || order < 2 || pole_count < std::uint32_t(order) || knot_count != pole_count + order)
         return false;
     std::uint32_t run = 1;
@@ -57,8 +56,7 @@ std::uint32_t geomlib::find_span(const double *t, std::uint32_t n, int order, do
 namespace {
 
 Hpoint mix(const Hpoint &a, const Hpoint &b, double alpha) {
-    return {a.x + alpha * (b.x - a.x), a.y + alpha * (b.y - a.y), a.z + alpha * (b.z - a.z),
-            a.w + alpha * (b.w - a.w)};
+    return {a.x + alpha * (b.x - a.x), a.y + alpha * (b.y - a.y), a.z + alpha * (b.z - a.z), a.w + alpha * (b.w - a.w)};
 }
 
 // De Boor's triangle on d[0..p] (the control points of span k), knots t; d is overwritten.
@@ -74,8 +72,7 @@ Hpoint de_boor(Hpoint *d, const double *t, std::uint32_t k, int p, double u) {
 
 } // namespace
 
-Hpoint geomlib::eval_h(const Hpoint *ctrl, const double *t, std::uint32_t n, int order, double u,
-                       Hpoint *derivative) {
+Hpoint geomlib::eval_h(const Hpoint *ctrl, const double *t, std::uint32_t n, int order, double u, Hpoint *derivative) {
     int p = order - 1;
     u = std::clamp(u, t[p], t[n]);
     std::uint32_t k = find_span(t, n, order, u);
@@ -203,15 +200,12 @@ double *make_knots(const double *given, std::uint32_t n, int order, bool periodi
     return t;
 }
 
-bool order_fits(int order, std::uint32_t count) {
-    return order >= 2 && order <= 255 && count >= std::uint32_t(order);
-}
+bool order_fits(int order, std::uint32_t count) { return order >= 2 && order <= 255 && count >= std::uint32_t(order); }
 
 } // namespace
 
-void cl_bspcurve_from_poles(const Point3d *poles, const double *weights, const double *knots,
-                            std::uint32_t count, int periodic, int order, int, GBspCurve *out,
-                            int *status) {
+void cl_bspcurve_from_poles(const Point3d *poles, const double *weights, const double *knots, std::uint32_t count,
+                            int periodic, int order, int, GBspCurve *out, int *status) {
     if (!poles || !out || !order_fits(order, count))
         return set_status(status, CL_BAD_ARGUMENT);
     if (!weights_valid(weights, count))
@@ -268,10 +262,9 @@ void cl_ellipse_to_bspcurve(const GEllipse *ellipse, GBspCurve *out, int *status
     set_status(status, CL_OK);
 }
 
-void cl_bspsurface_from_poles(const Point3d *poles, const double *weights, const double *u_knots,
-                              const double *v_knots, std::uint32_t u_count, std::uint32_t v_count,
-                              int u_periodic, int u_order, int v_order, int v_periodic, int, int,
-                              GBspSurface *out, int *status) {
+void cl_bspsurface_from_poles(const Point3d *poles, const double *weights, const double *u_knots, const double *v_knots,
+                              std::uint32_t u_count, std::uint32_t v_count, int u_periodic, int u_order, int v_order,
+                              int v_periodic, int, int, GBspSurface *out, int *status) {
     if (!poles || !out || !order_fits(u_order, u_count) || !order_fits(v_order, v_count))
         return set_status(status, CL_BAD_ARGUMENT);
     std::size_t n = std::size_t(u_count) * v_count;
@@ -308,8 +301,7 @@ void cl_bspsurface_from_poles(const Point3d *poles, const double *weights, const
 
 // --- interpolation -------------------------------------------------------------------------
 
-void geomlib::basis_functions(const double *t, std::uint32_t k, int p, double u, double *values,
-                              double *derivatives) {
+void geomlib::basis_functions(const double *t, std::uint32_t k, int p, double u, double *values, double *derivatives) {
     // values of degree q in n[0..q] (functions k-q .. k), raised one degree at a time
     double n[256], left[256], right[256];
     auto raise = [&](int q) {
@@ -365,8 +357,8 @@ int geomlib::parameters(const Point3d *points, std::uint32_t count, std::size_t 
     return CL_OK;
 }
 
-void geomlib::averaged_knots(const std::vector<double> &params, bool start_derivative,
-                             bool end_derivative, int order, std::vector<double> &knots) {
+void geomlib::averaged_knots(const std::vector<double> &params, bool start_derivative, bool end_derivative, int order,
+                             std::vector<double> &knots) {
     // Each end with a derivative counts its parameter twice; then the classic averaging.
     std::vector<double> u;
     if (start_derivative)
@@ -390,8 +382,8 @@ void geomlib::averaged_knots(const std::vector<double> &params, bool start_deriv
 namespace {
 
 // The collocation matrix of n unknowns: one row per parameter, then the derivative rows.
-Eigen::MatrixXd collocation(const std::vector<double> &params, const std::vector<double> &t,
-                            int order, bool start_derivative, bool end_derivative) {
+Eigen::MatrixXd collocation(const std::vector<double> &params, const std::vector<double> &t, int order,
+                            bool start_derivative, bool end_derivative) {
     std::size_t n = t.size() - order;
     int p = order - 1;
     Eigen::MatrixXd a = Eigen::MatrixXd::Zero(n, n);
@@ -419,16 +411,13 @@ struct Solver {
     explicit Solver(const Eigen::MatrixXd &a) : lu(a) { ok = lu.isInvertible(); }
 };
 
-Point3d chord_end_tangent(const Vector3d &tangent, double length) {
-    return length * la_as_point(la_unit(tangent));
-}
+Point3d chord_end_tangent(const Vector3d &tangent, double length) { return length * la_as_point(la_unit(tangent)); }
 
 } // namespace
 
-void cl_bspcurve_interpolate(const Point3d *points, std::uint32_t count, int order,
-                             std::uint8_t start_tangent_flag, std::uint8_t end_tangent_flag,
-                             int mode, Vector3d start_tangent, Vector3d end_tangent, GBspCurve *out,
-                             int *status) {
+void cl_bspcurve_interpolate(const Point3d *points, std::uint32_t count, int order, std::uint8_t start_tangent_flag,
+                             std::uint8_t end_tangent_flag, int mode, Vector3d start_tangent, Vector3d end_tangent,
+                             GBspCurve *out, int *status) {
     bool ds = start_tangent_flag != 0, de = end_tangent_flag != 0;
     if ((ds && la_is_zero(start_tangent)) || (de && la_is_zero(end_tangent)))
         return set_status(status, CL_DEGENERATE);
@@ -462,9 +451,9 @@ void cl_bspcurve_interpolate(const Point3d *points, std::uint32_t count, int ord
     cl_bspcurve_from_poles(p.data(), nullptr, knots.data(), unknowns, 0, order, 0, out, status);
 }
 
-void cl_bspsurface_through_rows(std::uint32_t row_count, const std::uint32_t *counts,
-                                const Point3d *points, std::int32_t u_order, std::int32_t v_order,
-                                std::int32_t mode, std::int32_t, GBspSurface *out, int *status) {
+void cl_bspsurface_through_rows(std::uint32_t row_count, const std::uint32_t *counts, const Point3d *points,
+                                std::int32_t u_order, std::int32_t v_order, std::int32_t mode, std::int32_t,
+                                GBspSurface *out, int *status) {
     if (!counts || !points || !out || row_count < 2)
         return set_status(status, CL_BAD_ARGUMENT);
     std::uint32_t nu = counts[0];
@@ -517,8 +506,8 @@ void cl_bspsurface_through_rows(std::uint32_t row_count, const std::uint32_t *co
         for (std::uint32_t j = 0; j < nv; ++j)
             poles[std::size_t(j) * nu + i] = {c(j, 0), c(j, 1), c(j, 2)};
     }
-    cl_bspsurface_from_poles(poles.data(), nullptr, uk.data(), vk.data(), nu, nv, 0, u_order,
-                             v_order, 0, 0, 0, out, status);
+    cl_bspsurface_from_poles(poles.data(), nullptr, uk.data(), vk.data(), nu, nv, 0, u_order, v_order, 0, 0, 0, out,
+                             status);
 }
 
 // --- iso-parametric curves -------------------------------------------------------------------

@@ -59,8 +59,7 @@ int reverse_any(const GeomRef &src, GeomRef *dst) {
     case GTypeKind::GEllipse: return reverse_ellipse(*static_cast<const GEllipse *>(src.geometry), dst);
     case GTypeKind::GArc: return reverse_arc(*static_cast<const GArc *>(src.geometry), dst);
     case GTypeKind::GBspCurve: return reverse_bspcurve(*static_cast<const GBspCurve *>(src.geometry), dst);
-    case GTypeKind::GComplexString:
-        return reverse_complex(*static_cast<const GComplexString *>(src.geometry), dst);
+    case GTypeKind::GComplexString: return reverse_complex(*static_cast<const GComplexString *>(src.geometry), dst);
     default: return CL_BAD_KIND;
     }
 }

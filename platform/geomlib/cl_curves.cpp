@@ -38,9 +38,7 @@ bool arc_is_whole(const GArc &a) {
     return sweep <= angle_tolerance || sweep >= two_pi - angle_tolerance;
 }
 
-bool ellipse_usable(const GEllipse &e) {
-    return !is_zero(e.normal) && !is_zero(e.majorAxis) && e.axisRatio > 0.0;
-}
+bool ellipse_usable(const GEllipse &e) { return !is_zero(e.normal) && !is_zero(e.majorAxis) && e.axisRatio > 0.0; }
 
 // Length of the ellipse arc between parameters t1 and t2: a |E(pi/2 - t1) - E(pi/2 - t2)|.
 double ellipse_arc_length(const GEllipse &e, double t1, double t2) {
@@ -55,12 +53,10 @@ double ellipse_perimeter(const GEllipse &e) {
 }
 
 // 16-point Gauss-Legendre on [-1, 1].
-constexpr double gauss_x[8] = {0.0950125098376374, 0.2816035507792589, 0.4580167776572274,
-                               0.6178762444026438, 0.7554044083550030, 0.8656312023878318,
-                               0.9445750230732326, 0.9894009349916499};
-constexpr double gauss_w[8] = {0.1894506104550685, 0.1826034150449236, 0.1691565193950025,
-                               0.1495959888165767, 0.1246289712555339, 0.0951585116824928,
-                               0.0622535239386479, 0.0271524594117541};
+constexpr double gauss_x[8] = {0.0950125098376374, 0.2816035507792589, 0.4580167776572274, 0.6178762444026438,
+                               0.7554044083550030, 0.8656312023878318, 0.9445750230732326, 0.9894009349916499};
+constexpr double gauss_w[8] = {0.1894506104550685, 0.1826034150449236, 0.1691565193950025, 0.1495959888165767,
+                               0.1246289712555339, 0.0951585116824928, 0.0622535239386479, 0.0271524594117541};
 
 double bspcurve_length(const GBspCurve &c) {
     std::vector<Hpoint> h;
@@ -224,8 +220,7 @@ bool ends_of(const GeomRef &ref, Point3d *start, Point3d *end) {
              ends_of(s.members[s.memberCount - 1], &ignored, end);
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return ok;
 }
@@ -286,17 +281,14 @@ int length_of(const GeomRef &ref, double *out) {
         *out = total;
         return CL_OK;
     }
-    default:
-        return CL_BAD_KIND;
+    default: return CL_BAD_KIND;
     }
 }
 
 bool closed_of(const GeomRef &ref) {
     switch (ref.kind) {
-    case GTypeKind::GEllipse:
-        return true;
-    case GTypeKind::GArc:
-        return arc_is_whole(*static_cast<const GArc *>(ref.geometry));
+    case GTypeKind::GEllipse: return true;
+    case GTypeKind::GArc: return arc_is_whole(*static_cast<const GArc *>(ref.geometry));
     case GTypeKind::GLineString:
         if (static_cast<const GLineString *>(ref.geometry)->pointCount < 3)
             return false;
@@ -307,10 +299,8 @@ bool closed_of(const GeomRef &ref) {
             return closed_of(s.members[0]);
         break;
     }
-    case GTypeKind::GLine:
-        return false;
-    default:
-        break;
+    case GTypeKind::GLine: return false;
+    default: break;
     }
     Point3d a, b;
     return ends_of(ref, &a, &b) && la_points_equal(a, b);
@@ -421,8 +411,7 @@ int sample_points(const GeomRef &ref, std::vector<Point3d> &out) {
         }
         return CL_OK;
     }
-    default:
-        return CL_BAD_KIND;
+    default: return CL_BAD_KIND;
     }
 }
 

@@ -23,7 +23,8 @@ struct Items {
         for (GeomRef &g : list)
             free_any(g);
     }
-    template <class K> bool add(K &record, GTypeKind kind) {
+    template <class K>
+    bool add(K &record, GTypeKind kind) {
         GeomRef g{nullptr, kind};
         if (put_record(record, kind, &g) != CL_OK)
             return false;
@@ -49,7 +50,8 @@ bool add_quad_plane(const Point3d &a, const Point3d &b, const Point3d &c, const 
 }
 
 // A one-member boundary of a circle.
-bool circle_boundary(const Point3d &centre, const Point3d &normal, const Point3d &ref, double radius, GComplexString *b) {
+bool circle_boundary(const Point3d &centre, const Point3d &normal, const Point3d &ref, double radius,
+                     GComplexString *b) {
     GEllipse e{centre, normal, radius * ref, 1.0};
     *b = GComplexString{new_array<GeomRef>(1), 0, 3, 1};
     if (!b->members)
@@ -94,7 +96,8 @@ int project(const GProjection &p, Items &items) {
             pts.assign(s.points, s.points + s.pointCount);
         }
         for (std::size_t i = 0; i + 1 < pts.size(); ++i)
-            if (!la_points_equal(pts[i], pts[i + 1]) && !add_quad_plane(pts[i], pts[i + 1], pts[i + 1] + d, pts[i] + d, items))
+            if (!la_points_equal(pts[i], pts[i + 1]) &&
+                !add_quad_plane(pts[i], pts[i + 1], pts[i + 1] + d, pts[i] + d, items))
                 return CL_DEGENERATE;
         return items.list.empty() ? CL_DEGENERATE : CL_OK;
     }
@@ -119,8 +122,7 @@ int project(const GProjection &p, Items &items) {
                    ? CL_OK
                    : CL_NO_MEMORY;
     }
-    default:
-        return CL_NOT_SUPPORTED;
+    default: return CL_NOT_SUPPORTED;
     }
 }
 
@@ -140,7 +142,9 @@ int revolve(const GRevolution &r, Items &items) {
         if (!small(dot(cross(b - a, axis), a - o) / size))
             return CL_NOT_SUPPORTED; // skew to the axis: no cone
         double ha = height(a), hb = height(b), ra = norm(radial(a)), rb = norm(radial(b));
-        Point3d ref = !is_zero(radial(a)) ? unit(radial(a)) : !is_zero(radial(b)) ? unit(radial(b)) : perpendicular(axis);
+        Point3d ref = !is_zero(radial(a))   ? unit(radial(a))
+                      : !is_zero(radial(b)) ? unit(radial(b))
+                                            : perpendicular(axis);
         bool made;
         if (small((ha - hb) / size)) {
             // A flat ring about the axis, a disc when the line reaches it.
@@ -168,7 +172,8 @@ int revolve(const GRevolution &r, Items &items) {
             bool a_base = ra >= rb;
             double h0 = a_base ? ha : hb, h1 = a_base ? hb : ha;
             Point3d n = h1 > h0 ? axis : -1.0 * axis;
-            made = add_cone(o + h0 * axis, n, ref, a_base ? ra : rb, std::fabs(h1 - h0), a_base ? rb : ra, sweep, items);
+            made = add_cone(o + h0 * axis, n, ref, a_base ? ra : rb, std::fabs(h1 - h0), a_base ? rb : ra, sweep,
+                            items);
         }
         return made ? CL_OK : CL_NO_MEMORY;
     }

@@ -23,13 +23,15 @@ inline void set_status(int *status, int code) {
 }
 
 // count zeroed elements on one block; null for 0 (with ok still true) or when memory runs out.
-template <class T> T *new_array(std::size_t count) {
+template <class T>
+T *new_array(std::size_t count) {
     return count ? static_cast<T *>(c2d_alloc(count * sizeof(T))) : nullptr;
 }
 
 // A copy of count elements into *out; false when memory runs out. A null or empty source
 // gives null.
-template <class T> bool dup_array(const T *src, std::size_t count, T **out) {
+template <class T>
+bool dup_array(const T *src, std::size_t count, T **out) {
     *out = nullptr;
     if (!src || !count)
         return true;
@@ -42,18 +44,18 @@ template <class T> bool dup_array(const T *src, std::size_t count, T **out) {
 }
 
 // Releases a block and clears the pointer that held it.
-template <class T> void drop(T *&block) {
+template <class T>
+void drop(T *&block) {
     c2d_free(const_cast<void *>(static_cast<const void *>(block)));
     block = nullptr;
 }
 
 // Calls f with the record pointer of one of the sixteen 3D kinds; false for other codes.
-template <class G, class F> bool visit3d(GTypeKind kind, G *geometry, F &&f) {
+template <class G, class F>
+bool visit3d(GTypeKind kind, G *geometry, F &&f) {
     constexpr bool is_const = std::is_const_v<G>;
-#define GEOMLIB_CASE(K)                                                                      \
-    case GTypeKind::K:                                                                     \
-        f(static_cast<std::conditional_t<is_const, const K *, K *>>(geometry));            \
-        return true;
+#define GEOMLIB_CASE(K)                                                                                                \
+    case GTypeKind::K: f(static_cast<std::conditional_t<is_const, const K *, K *>>(geometry)); return true;
     switch (kind) {
         GEOMLIB_CASE(GPoint)
         GEOMLIB_CASE(GLine)
@@ -71,13 +73,13 @@ template <class G, class F> bool visit3d(GTypeKind kind, G *geometry, F &&f) {
         GEOMLIB_CASE(GRevolution)
         GEOMLIB_CASE(GRuled)
         GEOMLIB_CASE(GPolymesh)
-    default:
-        return false;
+    default: return false;
     }
 }
 
 // The same for the 2D kinds.
-template <class G, class F> bool visit2d(GTypeKind kind, G *geometry, F &&f) {
+template <class G, class F>
+bool visit2d(GTypeKind kind, G *geometry, F &&f) {
     constexpr bool is_const = std::is_const_v<G>;
     switch (kind) {
         GEOMLIB_CASE(GPoint2d)
@@ -88,8 +90,7 @@ template <class G, class F> bool visit2d(GTypeKind kind, G *geometry, F &&f) {
         GEOMLIB_CASE(GEllipse2d)
         GEOMLIB_CASE(GArc2d)
         GEOMLIB_CASE(GBspCurve2d)
-    default:
-        return false;
+    default: return false;
     }
 }
 #undef GEOMLIB_CASE
@@ -153,7 +154,7 @@ constexpr double two_pi = 2.0 * pi;
 // Deep copies and releases of any geometry a GeomRef can carry (3D or 2D); used for the
 // members of complex strings and boundaries, profiles and rails.
 bool copy_any(const GeomRef &src, GeomRef *dst); // false when memory runs out
-int free_any(GeomRef &ref);                        // releases parts and block; CL_ code
+int free_any(GeomRef &ref);                      // releases parts and block; CL_ code
 
 // Start and end point of a curve, and its closed test; false for a curve without points.
 bool curve_ends(const GeomRef &ref, Point3d *start, Point3d *end);
@@ -164,7 +165,8 @@ bool curve_ends_2d(const GeomRef &ref, Point2d *start, Point2d *end);
 bool curve_closed(const GeomRef &ref);
 
 // A new block of K holding the value, as a GeomRef of the kind; false when memory runs out.
-template <class K> bool make_block(const K &value, GTypeKind kind, GeomRef *out) {
+template <class K>
+bool make_block(const K &value, GTypeKind kind, GeomRef *out) {
     auto *block = static_cast<K *>(c2d_alloc(sizeof(K)));
     if (!block)
         return false;
@@ -175,7 +177,8 @@ template <class K> bool make_block(const K &value, GTypeKind kind, GeomRef *out)
 
 // The record made in r (3D or 2D), into a new block for out; when there is no memory for the
 // block, the record's parts go again.
-template <class K> int put_record(K &r, GTypeKind kind, GeomRef *out) {
+template <class K>
+int put_record(K &r, GTypeKind kind, GeomRef *out) {
     if (make_block(r, kind, out))
         return CL_OK;
     int ignored;
@@ -197,7 +200,8 @@ inline void reversed_arc_angles(double start, double end, double *new_start, dou
 // A b-spline curve record (GBspCurve or GBspCurve2d) that runs the other way: poles and
 // weights reversed, knots mirrored within the same domain. CL_INVALID for a curve without its
 // parts, CL_NO_MEMORY (nothing made).
-template <class C, class P> int reversed_bspline(const C &c, C *out) {
+template <class C, class P>
+int reversed_bspline(const C &c, C *out) {
     if (!c.poles || !c.knots || c.knotCount != c.poleCount + c.order)
         return CL_INVALID;
     C r = c;
@@ -221,7 +225,8 @@ template <class C, class P> int reversed_bspline(const C &c, C *out) {
 }
 
 // A line string record (GLineString or GLineString2d) with its points in reverse order.
-template <class S, class P> int reversed_linestring(const S &s, S *out) {
+template <class S, class P>
+int reversed_linestring(const S &s, S *out) {
     if (s.pointCount && !s.points)
         return CL_INVALID;
     S r = s;
@@ -236,7 +241,8 @@ template <class S, class P> int reversed_linestring(const S &s, S *out) {
 
 // A complex string record (3D or 2D) whose members, each reversed by `reverse`, run in
 // reverse order; `release` frees a record's members when that fails.
-template <class S, class Reverse, class Release> int reversed_chain(const S &s, S *out, Reverse reverse, Release release) {
+template <class S, class Reverse, class Release>
+int reversed_chain(const S &s, S *out, Reverse reverse, Release release) {
     if (!s.members || !s.memberCount)
         return CL_INVALID;
     S r = s;

@@ -33,9 +33,7 @@ int range_of(const GeomRef &g, double *a, double *b) {
         *a = 0.0, *b = s.pointCount - 1.0;
         return CL_OK;
     }
-    case GTypeKind::GEllipse:
-        *a = 0.0, *b = two_pi;
-        return CL_OK;
+    case GTypeKind::GEllipse: *a = 0.0, *b = two_pi; return CL_OK;
     case GTypeKind::GArc: {
         auto &arc = *static_cast<const GArc *>(g.geometry);
         *a = arc.startAngle, *b = arc_end(arc);
@@ -55,8 +53,7 @@ int range_of(const GeomRef &g, double *a, double *b) {
         *a = 0.0, *b = s.memberCount;
         return CL_OK;
     }
-    default:
-        return CL_BAD_KIND;
+    default: return CL_BAD_KIND;
     }
 }
 
@@ -90,9 +87,7 @@ int point_of(const GeomRef &g, double t, Point3d *p) {
         return CL_OK;
     }
     case GTypeKind::GEllipse:
-    case GTypeKind::GArc:
-        cl_ellipse_point(static_cast<const GEllipse *>(g.geometry), t, p, &code);
-        return code;
+    case GTypeKind::GArc: cl_ellipse_point(static_cast<const GEllipse *>(g.geometry), t, p, &code); return code;
     case GTypeKind::GBspCurve:
         curve_point_and_tangent(static_cast<const GBspCurve *>(g.geometry), t, p, nullptr);
         return CL_OK;
@@ -103,8 +98,7 @@ int point_of(const GeomRef &g, double t, Point3d *p) {
         code = member_at(s, t, &i, &local);
         return code == CL_OK ? point_of(s.members[i], local, p) : code;
     }
-    default:
-        return CL_BAD_KIND;
+    default: return CL_BAD_KIND;
     }
 }
 
@@ -243,12 +237,9 @@ int piece_of(const GeomRef &g, double t0, double t1, GeomRef *out) {
         arc.startAngle = t0, arc.endAngle = t1;
         return make_block(arc, GTypeKind::GArc, out) ? CL_OK : CL_NO_MEMORY;
     }
-    case GTypeKind::GBspCurve:
-        return bspline_piece(*static_cast<const GBspCurve *>(g.geometry), t0, t1, out);
-    case GTypeKind::GComplexString:
-        return chain_piece(*static_cast<const GComplexString *>(g.geometry), t0, t1, out);
-    default:
-        return CL_BAD_KIND;
+    case GTypeKind::GBspCurve: return bspline_piece(*static_cast<const GBspCurve *>(g.geometry), t0, t1, out);
+    case GTypeKind::GComplexString: return chain_piece(*static_cast<const GComplexString *>(g.geometry), t0, t1, out);
+    default: return CL_BAD_KIND;
     }
 }
 
@@ -259,13 +250,9 @@ int piece_of(const GeomRef &g, double t0, double t1, GeomRef *out) {
 void search_spans(const GeomRef &g, double a, double b, std::vector<std::pair<double, double>> &out) {
     int pieces = 1;
     switch (g.kind) {
-    case GTypeKind::GLineString:
-        pieces = static_cast<int>(b - a);
-        break;
+    case GTypeKind::GLineString: pieces = static_cast<int>(b - a); break;
     case GTypeKind::GEllipse:
-    case GTypeKind::GArc:
-        pieces = 32;
-        break;
+    case GTypeKind::GArc: pieces = 32; break;
     case GTypeKind::GBspCurve: {
         auto &c = *static_cast<const GBspCurve *>(g.geometry);
         for (std::uint32_t k = c.order - 1u; k < c.poleCount; ++k)
@@ -289,8 +276,7 @@ void search_spans(const GeomRef &g, double a, double b, std::vector<std::pair<do
         }
         return;
     }
-    default:
-        break;
+    default: break;
     }
     for (int j = 0; j < pieces; ++j)
         out.push_back({a + j * (b - a) / pieces, a + (j + 1) * (b - a) / pieces});
@@ -398,7 +384,8 @@ void cl_curve_segment_intersect(const GeomRef *curve, const GLine *segment, ClCu
     std::uint32_t n = 0;
     std::vector<Point3d> kept;
     for (auto &[near, t] : found) {
-        if (std::any_of(kept.begin(), kept.end(), [&](const Point3d &q) { return norm(q - near.curvePoint) <= 10 * tolerance; }))
+        if (std::any_of(kept.begin(), kept.end(),
+                        [&](const Point3d &q) { return norm(q - near.curvePoint) <= 10 * tolerance; }))
             continue;
         kept.push_back(near.curvePoint);
         if (n < room)

@@ -10,8 +10,8 @@ int range_any(const GeomRef &ref, Box3 &box);
 Point3d minor_of(const GEllipse &e) { return e.axisRatio * cross(unit(e.normal), e.majorAxis); }
 
 void add_ellipse(const Point3d &c, const Point3d &a, const Point3d &b, Box3 &box) {
-    box.add_around(c, {std::sqrt(a.x * a.x + b.x * b.x), std::sqrt(a.y * a.y + b.y * b.y),
-                       std::sqrt(a.z * a.z + b.z * b.z)});
+    box.add_around(
+        c, {std::sqrt(a.x * a.x + b.x * b.x), std::sqrt(a.y * a.y + b.y * b.y), std::sqrt(a.z * a.z + b.z * b.z)});
 }
 
 bool within_sweep(double t, double start, double sweep) {
@@ -101,7 +101,9 @@ int add_revolution(const GRevolution &r, Box3 &box) {
 
 void add_torus(const GTorus &t, Box3 &box) {
     Point3d a = unit(t.axis);
-    auto ext = [&](double ai) { return (t.radius1 + t.radius2) * std::sqrt(std::fmax(0.0, 1 - ai * ai)) + t.radius2 * std::fabs(ai); };
+    auto ext = [&](double ai) {
+        return (t.radius1 + t.radius2) * std::sqrt(std::fmax(0.0, 1 - ai * ai)) + t.radius2 * std::fabs(ai);
+    };
     box.add_around(t.center, {ext(a.x), ext(a.y), ext(a.z)});
 }
 
@@ -110,9 +112,7 @@ int range_any(const GeomRef &ref, Box3 &box) {
         return CL_BAD_ARGUMENT;
     const void *g = ref.geometry;
     switch (ref.kind) {
-    case GTypeKind::GPoint:
-        box.add(static_cast<const GPoint *>(g)->position);
-        return CL_OK;
+    case GTypeKind::GPoint: box.add(static_cast<const GPoint *>(g)->position); return CL_OK;
     case GTypeKind::GLine: {
         Point3d a, b;
         if (!curve_ends(ref, &a, &b))
@@ -143,9 +143,7 @@ int range_any(const GeomRef &ref, Box3 &box) {
         add_ellipse(e.center, e.majorAxis, minor_of(e), box);
         return CL_OK;
     }
-    case GTypeKind::GArc:
-        add_arc(*static_cast<const GArc *>(g), box);
-        return CL_OK;
+    case GTypeKind::GArc: add_arc(*static_cast<const GArc *>(g), box); return CL_OK;
     case GTypeKind::GBspCurve: {
         auto &c = *static_cast<const GBspCurve *>(g);
         if (!c.poles || !c.poleCount)
@@ -171,9 +169,7 @@ int range_any(const GeomRef &ref, Box3 &box) {
         box.add_around(s.center, {s.radius, s.radius, s.radius});
         return CL_OK;
     }
-    case GTypeKind::GTorus:
-        add_torus(*static_cast<const GTorus *>(g), box);
-        return CL_OK;
+    case GTypeKind::GTorus: add_torus(*static_cast<const GTorus *>(g), box); return CL_OK;
     case GTypeKind::GBspSurface: {
         auto &s = *static_cast<const GBspSurface *>(g);
         if (!s.poles || !s.uPoleCount || !s.vPoleCount)
@@ -194,8 +190,7 @@ int range_any(const GeomRef &ref, Box3 &box) {
         box.add(profile.high + p.direction);
         return CL_OK;
     }
-    case GTypeKind::GRevolution:
-        return add_revolution(*static_cast<const GRevolution *>(g), box);
+    case GTypeKind::GRevolution: return add_revolution(*static_cast<const GRevolution *>(g), box);
     case GTypeKind::GRuled: {
         auto &r = *static_cast<const GRuled *>(g);
         if (!r.curve1 || !r.curve2)
@@ -210,8 +205,7 @@ int range_any(const GeomRef &ref, Box3 &box) {
         add_points(m.vertices, m.vertexCount, box);
         return CL_OK;
     }
-    default:
-        return CL_BAD_KIND;
+    default: return CL_BAD_KIND;
     }
 }
 

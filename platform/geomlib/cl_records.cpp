@@ -12,10 +12,8 @@ bool cl_is_curve_kind(GTypeKind kind) {
     case GTypeKind::GComplexString:
     case GTypeKind::GEllipse:
     case GTypeKind::GArc:
-    case GTypeKind::GBspCurve:
-        return true;
-    default:
-        return false;
+    case GTypeKind::GBspCurve: return true;
+    default: return false;
     }
 }
 
@@ -29,10 +27,8 @@ bool cl_is_surface_kind(GTypeKind kind) {
     case GTypeKind::GProjection:
     case GTypeKind::GRevolution:
     case GTypeKind::GRuled:
-    case GTypeKind::GPolymesh:
-        return true;
-    default:
-        return false;
+    case GTypeKind::GPolymesh: return true;
+    default: return false;
     }
 }
 
@@ -46,7 +42,10 @@ std::size_t cl_record_size(GTypeKind kind) {
 
 namespace {
 
-template <class K> void zero(K *rec) { std::memset(static_cast<void *>(rec), 0, sizeof(K)); }
+template <class K>
+void zero(K *rec) {
+    std::memset(static_cast<void *>(rec), 0, sizeof(K));
+}
 
 const Point3d x_axis{1, 0, 0};
 const Point3d z_axis{0, 0, 1};
@@ -132,7 +131,8 @@ int free_ref_block(GeomRef *&ref) {
 }
 
 // The deep copy of a 3D record into a fresh block of its size.
-template <class K> bool copy_block(const K *src, void **out) {
+template <class K>
+bool copy_block(const K *src, void **out) {
     auto *dst = static_cast<K *>(c2d_alloc(sizeof(K)));
     if (!dst)
         return false;
@@ -150,7 +150,8 @@ template <class K> bool copy_block(const K *src, void **out) {
     return true;
 }
 
-template <class K> int free_parts(K *rec) {
+template <class K>
+int free_parts(K *rec) {
     int st = CL_OK;
     if constexpr (requires(int *s) { cl_free(rec, s); })
         cl_free(rec, &st);
@@ -233,14 +234,16 @@ int geomlib::free_boundaries(GComplexString *&boundaries, std::uint32_t &count) 
 
 namespace {
 
-template <class K> int finish_free(K *rec, int code, int *status) {
+template <class K>
+int finish_free(K *rec, int code, int *status) {
     if (code != CL_OK)
         cl_init(rec);
     set_status(status, code);
     return code;
 }
 
-template <class K> void finish_copy(K *tmp, bool ok, K *dst, int *status) {
+template <class K>
+void finish_copy(K *tmp, bool ok, K *dst, int *status) {
     if (!ok) {
         int ignored;
         cl_free(tmp, &ignored);
@@ -252,7 +255,8 @@ template <class K> void finish_copy(K *tmp, bool ok, K *dst, int *status) {
 }
 
 // A count that claims elements behind a null array.
-template <class T> int check_pair(const T *array, std::uint32_t count) {
+template <class T>
+int check_pair(const T *array, std::uint32_t count) {
     return (count && !array) ? CL_INVALID : CL_OK;
 }
 
@@ -315,7 +319,8 @@ void cl_free(GComplexString *rec, int *status) {
 // The bounded surfaces other than the b-spline surface own only their boundaries.
 namespace {
 
-template <class K> void copy_bounded(const K *src, K *dst, int *status) {
+template <class K>
+void copy_bounded(const K *src, K *dst, int *status) {
     if (!src || !dst)
         return set_status(status, CL_BAD_ARGUMENT);
     K tmp = *src;
@@ -327,7 +332,8 @@ template <class K> void copy_bounded(const K *src, K *dst, int *status) {
     finish_copy(&tmp, ok, dst, status);
 }
 
-template <class K> void free_bounded(K *rec, int *status) {
+template <class K>
+void free_bounded(K *rec, int *status) {
     if (!rec)
         return set_status(status, CL_BAD_ARGUMENT);
     int code = free_boundaries(rec->boundaries, rec->boundaryCount);
@@ -383,8 +389,7 @@ void cl_copy(const GBspSurface *src, GBspSurface *dst, int *status) {
     tmp.boundaries = nullptr;
     tmp.boundaryCount = 0;
     std::size_t poles = std::size_t(src->uPoleCount) * src->vPoleCount;
-    bool ok = dup_array(src->poles, poles, &tmp.poles) &&
-              dup_array(src->weights, poles, &tmp.weights) &&
+    bool ok = dup_array(src->poles, poles, &tmp.poles) && dup_array(src->weights, poles, &tmp.weights) &&
               dup_array(src->uKnots, src->uKnotCount, &tmp.uKnots) &&
               dup_array(src->vKnots, src->vKnotCount, &tmp.vKnots);
     if (ok) {
@@ -404,8 +409,7 @@ void cl_free(GBspSurface *rec, int *status) {
     if (!rec)
         return set_status(status, CL_BAD_ARGUMENT);
     int code = worst(check_pair(rec->poles, rec->uPoleCount * rec->vPoleCount),
-                     worst(check_pair(rec->uKnots, rec->uKnotCount),
-                           check_pair(rec->vKnots, rec->vKnotCount)));
+                     worst(check_pair(rec->uKnots, rec->uKnotCount), check_pair(rec->vKnots, rec->vKnotCount)));
     code = worst(code, free_boundaries(rec->paramBoundaries, rec->paramBoundaryCount));
     code = worst(code, free_boundaries(rec->boundaries, rec->boundaryCount));
     drop(rec->poles);
@@ -499,7 +503,8 @@ void cl_free(GPolymesh *rec, int *status) {
 
 namespace {
 
-template <class K> void release_record(K *rec, int *status) {
+template <class K>
+void release_record(K *rec, int *status) {
     if (!rec)
         return set_status(status, CL_BAD_ARGUMENT);
     cl_free(rec, status);

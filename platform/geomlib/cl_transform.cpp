@@ -54,7 +54,8 @@ bool similarity(const Transform3d &t, double *factor, bool *mirrored, int *statu
     return false;
 }
 
-template <class K> bool args(K *rec, const Transform3d *t, int *status) {
+template <class K>
+bool args(K *rec, const Transform3d *t, int *status) {
     if (rec && t)
         return true;
     set_status(status, CL_BAD_ARGUMENT);

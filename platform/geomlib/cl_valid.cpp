@@ -19,8 +19,8 @@ bool weights_ok(const double *w, std::size_t n) {
 }
 
 bool ellipse_ok(const GEllipse &e) {
-    return finite(e.center) && !is_zero(e.majorAxis) && frame_ok(e.normal, e.majorAxis) &&
-           e.axisRatio > 0.0 && e.axisRatio <= 1.0;
+    return finite(e.center) && !is_zero(e.majorAxis) && frame_ok(e.normal, e.majorAxis) && e.axisRatio > 0.0 &&
+           e.axisRatio <= 1.0;
 }
 
 bool curve_ok(const GeomRef &ref);
@@ -49,15 +49,14 @@ bool curve_ok(const GeomRef &ref) {
     switch (ref.kind) {
     case GTypeKind::GLine: {
         auto &l = *static_cast<const GLine *>(ref.geometry);
-        return finite(l.origin) && finite(l.direction) && !is_zero(l.direction) &&
-               std::isfinite(l.startParam) && l.endParam - l.startParam > la_length_tolerance;
+        return finite(l.origin) && finite(l.direction) && !is_zero(l.direction) && std::isfinite(l.startParam) &&
+               l.endParam - l.startParam > la_length_tolerance;
     }
     case GTypeKind::GLineString: {
         auto &s = *static_cast<const GLineString *>(ref.geometry);
         return s.points && s.pointCount >= 2;
     }
-    case GTypeKind::GEllipse:
-        return ellipse_ok(*static_cast<const GEllipse *>(ref.geometry));
+    case GTypeKind::GEllipse: return ellipse_ok(*static_cast<const GEllipse *>(ref.geometry));
     case GTypeKind::GArc: {
         auto &a = *static_cast<const GArc *>(ref.geometry);
         return ellipse_ok(a) && std::isfinite(a.startAngle) && std::isfinite(a.endAngle);
@@ -66,10 +65,8 @@ bool curve_ok(const GeomRef &ref) {
         auto *c = static_cast<const GBspCurve *>(ref.geometry);
         return bspcurve_usable(c) && weights_ok(c->weights, c->poleCount);
     }
-    case GTypeKind::GComplexString:
-        return complex_ok(*static_cast<const GComplexString *>(ref.geometry));
-    default:
-        return false;
+    case GTypeKind::GComplexString: return complex_ok(*static_cast<const GComplexString *>(ref.geometry));
+    default: return false;
     }
 }
 
@@ -84,7 +81,8 @@ bool boundaries_ok(const GComplexString *b, std::uint32_t count) {
     return true;
 }
 
-template <class K> bool bounds_ok(const K &s) {
+template <class K>
+bool bounds_ok(const K &s) {
     if (!boundaries_ok(s.boundaries, s.boundaryCount) || s.boundsMode > 3)
         return false;
     if (s.boundsMode == 2 && !s.boundaryCount)
@@ -101,7 +99,8 @@ void answer(bool ok, int *out, int *status) {
     set_status(status, CL_OK);
 }
 
-template <class K> bool has(const K *rec, int *status) {
+template <class K>
+bool has(const K *rec, int *status) {
     if (!rec)
         set_status(status, CL_BAD_ARGUMENT);
     return rec != nullptr;
@@ -146,8 +145,8 @@ void cl_valid(const GBspCurve *rec, int *out, int *status) {
 
 void cl_valid(const GPlane *rec, int check, int *out, int *status) {
     if (has(rec, status))
-        answer(finite(rec->origin) && frame_ok(rec->normal, rec->refDirection) && (!check || bounds_ok(*rec)),
-               out, status);
+        answer(finite(rec->origin) && frame_ok(rec->normal, rec->refDirection) && (!check || bounds_ok(*rec)), out,
+               status);
 }
 
 void cl_valid(const GCone *rec, int check, int *out, int *status) {
@@ -155,8 +154,7 @@ void cl_valid(const GCone *rec, int check, int *out, int *status) {
         return;
     double s = rec->sinHalfAngle, c = rec->cosHalfAngle;
     bool unit_angle = std::fabs(s * s + c * c - 1.0) <= 1.0e-9;
-    answer(ellipse_ok(rec->base) && unit_angle && std::fabs(c) > la_length_tolerance &&
-               (!check || bounds_ok(*rec)),
+    answer(ellipse_ok(rec->base) && unit_angle && std::fabs(c) > la_length_tolerance && (!check || bounds_ok(*rec)),
            out, status);
 }
 
@@ -177,8 +175,7 @@ void cl_valid(const GTorus *rec, int check, int *out, int *status) {
 void cl_valid(const GBspSurface *rec, int check, int *out, int *status) {
     if (!has(rec, status))
         return;
-    bool ok = bspsurface_usable(rec) &&
-              weights_ok(rec->weights, std::size_t(rec->uPoleCount) * rec->vPoleCount);
+    bool ok = bspsurface_usable(rec) && weights_ok(rec->weights, std::size_t(rec->uPoleCount) * rec->vPoleCount);
     if (ok && check) {
         ok = bounds_ok(*rec) && (!rec->paramBoundaryCount || rec->paramBoundaries);
         for (std::uint32_t i = 0; ok && i < rec->paramBoundaryCount; ++i)
@@ -189,14 +186,14 @@ void cl_valid(const GBspSurface *rec, int check, int *out, int *status) {
 
 void cl_valid(const GProjection *rec, int *out, int *status) {
     if (has(rec, status))
-        answer(rec->profile && curve_ok(*rec->profile) && finite(rec->direction) && !is_zero(rec->direction),
-               out, status);
+        answer(rec->profile && curve_ok(*rec->profile) && finite(rec->direction) && !is_zero(rec->direction), out,
+               status);
 }
 
 void cl_valid(const GRevolution *rec, int *out, int *status) {
     if (has(rec, status))
-        answer(rec->profile && curve_ok(*rec->profile) && finite(rec->axisOrigin) &&
-                   !is_zero(rec->axisDirection) && std::isfinite(rec->sweepAngle),
+        answer(rec->profile && curve_ok(*rec->profile) && finite(rec->axisOrigin) && !is_zero(rec->axisDirection) &&
+                   std::isfinite(rec->sweepAngle),
                out, status);
 }
 

@@ -308,12 +308,10 @@ struct GPolymesh {
 
 // A block of this size holds a record of any of the sixteen kinds.
 constexpr std::size_t cl_geom_block_bytes = [] {
-    std::size_t sizes[] = {sizeof(GPoint),      sizeof(GLine),      sizeof(GLineString),
-                           sizeof(GComplexString), sizeof(GEllipse), sizeof(GArc),
-                           sizeof(GPlane),      sizeof(GCone),      sizeof(GBspSurface),
-                           sizeof(GBspCurve),   sizeof(GSphere),    sizeof(GTorus),
-                           sizeof(GProjection), sizeof(GRevolution), sizeof(GRuled),
-                           sizeof(GPolymesh)};
+    std::size_t sizes[] = {sizeof(GPoint),      sizeof(GLine),       sizeof(GLineString), sizeof(GComplexString),
+                           sizeof(GEllipse),    sizeof(GArc),        sizeof(GPlane),      sizeof(GCone),
+                           sizeof(GBspSurface), sizeof(GBspCurve),   sizeof(GSphere),     sizeof(GTorus),
+                           sizeof(GProjection), sizeof(GRevolution), sizeof(GRuled),      sizeof(GPolymesh)};
     std::size_t m = 0;
     for (std::size_t s : sizes)
         m = s > m ? s : m;
@@ -467,9 +465,8 @@ void cl_classify_planarity(GComplexString *list, int *status);
 void cl_plane_normal(const GComplexString *list, Vector3d *normal, int *status);
 // One boundary: a closed complex string whose one member is a line string through the
 // points, closed by the first point when the last one differs. Needs three points.
-void cl_boundary_from_points(std::uint32_t count, const Point3d *points,
-                             GComplexString **boundaries, std::uint32_t *boundary_count,
-                             int *status);
+void cl_boundary_from_points(std::uint32_t count, const Point3d *points, GComplexString **boundaries,
+                             std::uint32_t *boundary_count, int *status);
 // Releases every boundary, its members and the array; clears the pair.
 void cl_free_boundaries(GComplexString **boundaries, std::uint32_t *boundary_count, int *status);
 
@@ -481,9 +478,8 @@ void cl_line_from_points(const Point3d *a, const Point3d *b, GLine *out, int *st
 // non-rational. A periodic curve is made of poles that already repeat their first ones at the
 // end (the caller closes the pole row): it keeps periodicFlag 1 and closure class 3. reserved
 // is not read.
-void cl_bspcurve_from_poles(const Point3d *poles, const double *weights, const double *knots,
-                            std::uint32_t count, int periodic, int order, int reserved,
-                            GBspCurve *out, int *status);
+void cl_bspcurve_from_poles(const Point3d *poles, const double *weights, const double *knots, std::uint32_t count,
+                            int periodic, int order, int reserved, GBspCurve *out, int *status);
 // The whole ellipse as a closed rational quadratic b-spline of nine poles on the knots 0, 1/4,
 // 1/2, 3/4 and 1 (twice inside, thrice at the ends), starting at parameter 0 of the ellipse
 // and running as it does; CL_INVALID for an ellipse that is not valid.
@@ -491,11 +487,9 @@ void cl_ellipse_to_bspcurve(const GEllipse *ellipse, GBspCurve *out, int *status
 // The same for a net of u_count x v_count poles (u fastest); a periodic direction gets
 // unclamped uniform knots when none are given and closure class 3, its poles already
 // repeating as a periodic curve's do.
-void cl_bspsurface_from_poles(const Point3d *poles, const double *weights, const double *u_knots,
-                              const double *v_knots, std::uint32_t u_count,
-                              std::uint32_t v_count, int u_periodic, int u_order, int v_order,
-                              int v_periodic, int reserved1, int reserved2, GBspSurface *out,
-                              int *status);
+void cl_bspsurface_from_poles(const Point3d *poles, const double *weights, const double *u_knots, const double *v_knots,
+                              std::uint32_t u_count, std::uint32_t v_count, int u_periodic, int u_order, int v_order,
+                              int v_periodic, int reserved1, int reserved2, GBspSurface *out, int *status);
 // Interpolation modes: the parameters of the points on [0, 1].
 enum : int { CL_PARAM_CHORD = 0, CL_PARAM_UNIFORM = 1, CL_PARAM_CENTRIPETAL = 2 };
 // The b-spline of the given order through the points at the mode's parameters, clamped, with
@@ -503,16 +497,14 @@ enum : int { CL_PARAM_CHORD = 0, CL_PARAM_UNIFORM = 1, CL_PARAM_CENTRIPETAL = 2 
 // tangent flag adds the end derivative: the unit tangent times the total chord length of the
 // points. Needs two distinct consecutive points everywhere, and points plus tangents at least
 // the order.
-void cl_bspcurve_interpolate(const Point3d *points, std::uint32_t count, int order,
-                             std::uint8_t start_tangent_flag, std::uint8_t end_tangent_flag,
-                             int mode, Vector3d start_tangent, Vector3d end_tangent,
+void cl_bspcurve_interpolate(const Point3d *points, std::uint32_t count, int order, std::uint8_t start_tangent_flag,
+                             std::uint8_t end_tangent_flag, int mode, Vector3d start_tangent, Vector3d end_tangent,
                              GBspCurve *out, int *status);
 // The surface through rows of points: every row holds the same number of points (u runs
 // along a row, v from row to row). The four values are the u order, the v order, the
 // parameter mode and a reserved 0. Parameters are averaged over rows and over columns.
-void cl_bspsurface_through_rows(std::uint32_t row_count, const std::uint32_t *counts,
-                                const Point3d *points, std::int32_t u_order,
-                                std::int32_t v_order, std::int32_t mode, std::int32_t reserved,
+void cl_bspsurface_through_rows(std::uint32_t row_count, const std::uint32_t *counts, const Point3d *points,
+                                std::int32_t u_order, std::int32_t v_order, std::int32_t mode, std::int32_t reserved,
                                 GBspSurface *out, int *status);
 // Apex on the axis where the cone's radius reaches 0; CL_DEGENERATE for a cylinder.
 void cl_cone_apex(const GCone *cone, Point3d *apex, int *status);
@@ -530,8 +522,7 @@ void cl_arc_point(const GArc *arc, double angle, Point3d *point, int *status);
 void cl_arc_angle(const GArc *arc, const Point3d *point, double *angle, int *status);
 // De Boor evaluation; the parameter is clamped to the knot range.
 void cl_bspcurve_point(const GBspCurve *curve, double u, Point3d *point, int *status);
-void cl_bspsurface_point(const GBspSurface *surface, double u, double v, Point3d *point,
-                         int *status);
+void cl_bspsurface_point(const GBspSurface *surface, double u, double v, Point3d *point, int *status);
 
 // Copies and classes.
 // A new block of the curve's kind that runs the other way (its start is the old end): lines,
@@ -575,8 +566,8 @@ void cl_sub_curve(const GeomRef *curve, double first, double second, GeomRef *ou
 // The line along the axis (through origin, along direction) that spans the box given by its
 // corners: its parameters run over the corners' projections, widened by the box's diagonal
 // at both ends so that every curve the box holds meets it where it meets the axis.
-void cl_axis_segment(const Point3d *origin, const Vector3d *direction, const Point3d *low,
-                     const Point3d *high, GLine *out, int *status);
+void cl_axis_segment(const Point3d *origin, const Vector3d *direction, const Point3d *low, const Point3d *high,
+                     GLine *out, int *status);
 // Where a curve meets a line segment (the line between its parameters): each place where
 // their distance has a local minimum of at most the length tolerance (times the larger of 1
 // and the size of both), with the parameters and points on both, in ascending curve
@@ -588,13 +579,12 @@ struct ClCurveHit {
     Point3d curvePoint;
     Point3d segmentPoint;
 };
-void cl_curve_segment_intersect(const GeomRef *curve, const GLine *segment, ClCurveHit *hits,
-                                std::uint32_t room, std::uint32_t *count, double *min_distance,
-                                int *status);
+void cl_curve_segment_intersect(const GeomRef *curve, const GLine *segment, ClCurveHit *hits, std::uint32_t room,
+                                std::uint32_t *count, double *min_distance, int *status);
 // A new block of the curve projected along the normal onto the plane through origin (a curve
 // that projects onto one point comes out as a GPoint).
-void cl_project_to_plane(const GeomRef *curve, const Point3d *origin, const Vector3d *normal,
-                         GeomRef *out, int *status);
+void cl_project_to_plane(const GeomRef *curve, const Point3d *origin, const Vector3d *normal, GeomRef *out,
+                         int *status);
 // A circular arc re-made about its centre and radius to end where the point projects onto its
 // circle (the end angle in [start, start + 2 pi)); CL_INVALID for an elliptic arc.
 void cl_arc_end_at(GArc *arc, const Point3d *point, int *status);
@@ -603,8 +593,8 @@ void cl_arc_end_at(GArc *arc, const Point3d *point, int *status);
 // members are new GBspCurve blocks; cl_free releases them): direction 0 the curve along v at u
 // = param, direction 1 the curve along u at v = param, param in [0, 1] across the other
 // direction's domain.
-void cl_bspsurface_iso_curves(const GBspSurface *surface, int direction, double param,
-                              GComplexString *list, int *status);
+void cl_bspsurface_iso_curves(const GBspSurface *surface, int direction, double param, GComplexString *list,
+                              int *status);
 
 // Decomposition of projections and revolutions into simpler surfaces, for assembly: new
 // blocks in a new array (c2d_alloc; each item released with cl_free_geom):
@@ -619,8 +609,7 @@ void cl_bspsurface_iso_curves(const GBspSurface *surface, int direction, double 
 //   revolution of a circular arc whose plane holds the axis: a GSphere when its centre lies on
 //   the axis, else a GTorus.
 // Anything else is CL_NOT_SUPPORTED.
-void cl_decompose_surface(const GeomRef *surface, GeomRef **items, std::uint32_t *count,
-                          int *status);
+void cl_decompose_surface(const GeomRef *surface, GeomRef **items, std::uint32_t *count, int *status);
 
 // Tests. The n-th status report from now (1: the next one; 0 turns the switch off) answers
 // code instead of the operation's own, after the operation did its work: meant for the frees

@@ -30,9 +30,13 @@ std::size_t c2d_record_size(GTypeKind kind) {
 
 namespace {
 
-template <class K> void zero(K *rec) { std::memset(static_cast<void *>(rec), 0, sizeof(K)); }
+template <class K>
+void zero(K *rec) {
+    std::memset(static_cast<void *>(rec), 0, sizeof(K));
+}
 
-template <class K> int free_parts2d(K *rec) {
+template <class K>
+int free_parts2d(K *rec) {
     int st = CL_OK;
     if constexpr (requires(int *s) { c2d_free(rec, s); })
         c2d_free(rec, &st);
@@ -47,7 +51,8 @@ int free_any2d(GeomRef &ref) {
     return code;
 }
 
-template <class K> bool copy_block2d(const K *src, void **out) {
+template <class K>
+bool copy_block2d(const K *src, void **out) {
     auto *dst = static_cast<K *>(c2d_alloc(sizeof(K)));
     if (!dst)
         return false;
@@ -74,7 +79,8 @@ bool copy_any2d(const GeomRef &src, GeomRef *dst) {
     return ok;
 }
 
-template <class K> void finish_free2d(K *rec, int code, int *status) {
+template <class K>
+void finish_free2d(K *rec, int code, int *status) {
     if (code != CL_OK)
         zero(rec);
     set_status(status, code);
@@ -143,8 +149,7 @@ void c2d_copy(const GBspCurve2d *src, GBspCurve2d *dst, int *status) {
         return set_status(status, CL_BAD_ARGUMENT);
     GBspCurve2d tmp = *src;
     tmp.poles = nullptr, tmp.weights = nullptr, tmp.knots = nullptr;
-    if (!dup_array(src->poles, src->poleCount, &tmp.poles) ||
-        !dup_array(src->weights, src->poleCount, &tmp.weights) ||
+    if (!dup_array(src->poles, src->poleCount, &tmp.poles) || !dup_array(src->weights, src->poleCount, &tmp.weights) ||
         !dup_array(src->knots, src->knotCount, &tmp.knots)) {
         drop(tmp.poles), drop(tmp.weights), drop(tmp.knots);
         return set_status(status, CL_NO_MEMORY);
@@ -230,9 +235,7 @@ bool geomlib::curve_ends_2d(const GeomRef &ref, Point2d *s, Point2d *e) {
         *s = l.points[0], *e = l.points[l.pointCount - 1];
         return true;
     }
-    case GTypeKind::GEllipse2d:
-        *s = *e = ellipse_at(*static_cast<const GEllipse2d *>(ref.geometry), 0.0);
-        return true;
+    case GTypeKind::GEllipse2d: *s = *e = ellipse_at(*static_cast<const GEllipse2d *>(ref.geometry), 0.0); return true;
     case GTypeKind::GArc2d: {
         auto &a = *static_cast<const GArc2d *>(ref.geometry);
         *s = ellipse_at(a, a.startAngle), *e = ellipse_at(a, a.endAngle);
@@ -251,8 +254,7 @@ bool geomlib::curve_ends_2d(const GeomRef &ref, Point2d *s, Point2d *e) {
         return c.members && c.memberCount && curve_ends_2d(c.members[0], s, &ignored) &&
                curve_ends_2d(c.members[c.memberCount - 1], &ignored, e);
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -272,8 +274,7 @@ bool valid2d(const GeomRef &ref) {
         return false;
     const void *g = ref.geometry;
     switch (ref.kind) {
-    case GTypeKind::GPoint2d:
-        return finite2(static_cast<const GPoint2d *>(g)->position);
+    case GTypeKind::GPoint2d: return finite2(static_cast<const GPoint2d *>(g)->position);
     case GTypeKind::GLine2d: {
         auto &l = *static_cast<const GLine2d *>(g);
         return norm(l.direction) > tol && l.endParam - l.startParam > tol;
@@ -286,8 +287,7 @@ bool valid2d(const GeomRef &ref) {
         auto &r = *static_cast<const GRectangle2d *>(g);
         return norm(r.xDirection) > tol && r.width > tol && std::fabs(r.height) > tol;
     }
-    case GTypeKind::GEllipse2d:
-        return ellipse_ok(*static_cast<const GEllipse2d *>(g));
+    case GTypeKind::GEllipse2d: return ellipse_ok(*static_cast<const GEllipse2d *>(g));
     case GTypeKind::GArc2d: {
         auto &a = *static_cast<const GArc2d *>(g);
         return ellipse_ok(a) && std::isfinite(a.startAngle) && std::isfinite(a.endAngle);
@@ -315,8 +315,7 @@ bool valid2d(const GeomRef &ref) {
         }
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -360,9 +359,7 @@ int transform2d(GeomRef &ref, const Transform2d &t) {
             la_transform_point_2d(t, p[i]);
     };
     switch (ref.kind) {
-    case GTypeKind::GPoint2d:
-        la_transform_point_2d(t, static_cast<GPoint2d *>(g)->position);
-        return CL_OK;
+    case GTypeKind::GPoint2d: la_transform_point_2d(t, static_cast<GPoint2d *>(g)->position); return CL_OK;
     case GTypeKind::GLine2d: {
         auto &l = *static_cast<GLine2d *>(g);
         Point2d d = la_transform_vector_2d(t, l.direction);
@@ -418,8 +415,7 @@ int transform2d(GeomRef &ref, const Transform2d &t) {
         points(c.poles, c.poleCount);
         return CL_OK;
     }
-    default:
-        return CL_BAD_KIND;
+    default: return CL_BAD_KIND;
     }
 }
 
@@ -447,9 +443,7 @@ int range2d(const GeomRef &ref, Box2 &box) {
         return p && n ? CL_OK : CL_INVALID;
     };
     switch (ref.kind) {
-    case GTypeKind::GPoint2d:
-        box.add(static_cast<const GPoint2d *>(g)->position);
-        return CL_OK;
+    case GTypeKind::GPoint2d: box.add(static_cast<const GPoint2d *>(g)->position); return CL_OK;
     case GTypeKind::GLine2d: {
         Point2d a, b;
         if (!ends2d(ref, &a, &b))
@@ -503,8 +497,7 @@ int range2d(const GeomRef &ref, Box2 &box) {
         auto &c = *static_cast<const GBspCurve2d *>(g);
         return add_points(c.poles, c.poleCount);
     }
-    default:
-        return CL_BAD_KIND;
+    default: return CL_BAD_KIND;
     }
 }
 

@@ -119,8 +119,7 @@ void c2d_write_geom(GeomArchive *archive, const GeomRef *ref, int *status);
 // major axis. direction 1 turns a polar angle into the stored parameter, 0 turns a parameter
 // back; both keep the angle's turn, so whole turns stay whole turns. CL_DEGENERATE for a
 // radius below the tolerance or a ratio outside (0, 1].
-double c2d_ellipse_angle(double major_radius, double axis_ratio, double angle, int direction,
-                         int *status);
+double c2d_ellipse_angle(double major_radius, double axis_ratio, double angle, int direction, int *status);
 
 // A line from a to b: origin a, unit direction, parameters 0 and |b - a|; CL_DEGENERATE for
 // coincident points.
@@ -185,5 +184,5 @@ struct C2dEndPoints {
 // path took i-th, at_head[i] 1 when that one joined at the path's start (else at its end),
 // used[r] 1 for a record the path took, closed[0] 1 when the whole path ends where it starts. *error is
 // CL_OK, or CL_BAD_ARGUMENT for a count below 1 or a null array (nothing else written).
-void c2d_chain_curves(int count, const C2dEndPoints *records, int *verdict, int *order, int *at_head,
-                      int *used, int *closed, int *error);
+void c2d_chain_curves(int count, const C2dEndPoints *records, int *verdict, int *order, int *at_head, int *used,
+                      int *closed, int *error);

@@ -9,30 +9,43 @@
 
 namespace {
 
-template <class V> double length_of(const V &v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+template <class V>
+double length_of(const V &v) {
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
 
-template <class V> V unit_of(const V &v) {
+template <class V>
+V unit_of(const V &v) {
     double l = length_of(v);
     if (l == 0.0)
         return v;
     return {v.x / l, v.y / l, v.z / l};
 }
 
-template <class V> V cross_of(const V &a, const V &b) {
+template <class V>
+V cross_of(const V &a, const V &b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
-template <class V> double dot_of(const V &a, const V &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+template <class V>
+double dot_of(const V &a, const V &b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 
-template <class V> bool zero_of(const V &v) { return length_of(v) <= la_length_tolerance; }
+template <class V>
+bool zero_of(const V &v) {
+    return length_of(v) <= la_length_tolerance;
+}
 
-template <class V> bool parallel_of(const V &a, const V &b) {
+template <class V>
+bool parallel_of(const V &a, const V &b) {
     if (zero_of(a) || zero_of(b))
         return false;
     return length_of(cross_of(unit_of(a), unit_of(b))) <= la_length_tolerance;
 }
 
-template <class V> bool perpendicular_of(const V &a, const V &b) {
+template <class V>
+bool perpendicular_of(const V &a, const V &b) {
     if (zero_of(a) || zero_of(b))
         return false;
     return std::fabs(dot_of(unit_of(a), unit_of(b))) <= la_length_tolerance;
@@ -50,8 +63,7 @@ Transform3d from_parts(const double m[3][3], const double t[3], double scale) {
 }
 
 double determinant(const double m[3][3]) {
-    return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
-           m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+    return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
            m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
 }
 
@@ -164,9 +176,9 @@ Transform3d la_compose(const Transform3d &first, const Transform3d &second) {
     return from_parts(m, t, first.scale * second.scale);
 }
 
-int la_frame_to_frame(const Point3d &from_origin, const Direction3d &from_x,
-                      const Direction3d &from_second, const Point3d &to_origin,
-                      const Direction3d &to_x, const Direction3d &to_second, Transform3d *out) {
+int la_frame_to_frame(const Point3d &from_origin, const Direction3d &from_x, const Direction3d &from_second,
+                      const Point3d &to_origin, const Direction3d &to_x, const Direction3d &to_second,
+                      Transform3d *out) {
     if (!out)
         return CL_BAD_ARGUMENT;
     double a[3][3], b[3][3];
@@ -209,8 +221,7 @@ void la_transform_point(const Transform3d &t, Point3d &p) {
 }
 
 Vector3d la_transform_vector(const Transform3d &t, const Vector3d &v) {
-    return {t.m[0][0] * v.x + t.m[0][1] * v.y + t.m[0][2] * v.z,
-            t.m[1][0] * v.x + t.m[1][1] * v.y + t.m[1][2] * v.z,
+    return {t.m[0][0] * v.x + t.m[0][1] * v.y + t.m[0][2] * v.z, t.m[1][0] * v.x + t.m[1][1] * v.y + t.m[1][2] * v.z,
             t.m[2][0] * v.x + t.m[2][1] * v.y + t.m[2][2] * v.z};
 }
 
@@ -249,9 +260,7 @@ void la_box_empty(double box[6]) {
     }
 }
 
-bool la_box_is_empty(const double box[6]) {
-    return box[0] > box[3] || box[1] > box[4] || box[2] > box[5];
-}
+bool la_box_is_empty(const double box[6]) { return box[0] > box[3] || box[1] > box[4] || box[2] > box[5]; }
 
 void la_box_union(const double a[6], const double b[6], double out[6]) {
     double r[6];
@@ -294,9 +303,7 @@ void la_box_of_points(const Point3d &a, const Point3d &b, double out[6]) {
     out[3] = std::fmax(a.x, b.x), out[4] = std::fmax(a.y, b.y), out[5] = std::fmax(a.z, b.z);
 }
 
-void la_box_around(const Point3d &p, double tolerance, double out[6]) {
-    la_box_of_segment(p, p, tolerance, out);
-}
+void la_box_around(const Point3d &p, double tolerance, double out[6]) { la_box_of_segment(p, p, tolerance, out); }
 
 void la_box_of_segment(const Point3d &a, const Point3d &b, double tolerance, double out[6]) {
     la_box_of_points(a, b, out);

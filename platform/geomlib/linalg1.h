@@ -37,7 +37,7 @@
 // Status words of linalg1, curvelib1 and curvelib2d1: 0 is success.
 enum : int {
     CL_OK = 0,
-    CL_BAD_ARGUMENT,  // null pointer, count or order out of range
+    CL_BAD_ARGUMENT, // null pointer, count or order out of range
     CL_NO_MEMORY,
     CL_BAD_KIND,      // a kind code the operation does not take
     CL_INVALID,       // a record that breaks its kind's rules (counts without arrays, ...)
@@ -158,9 +158,9 @@ Transform3d la_compose(const Transform3d &first, const Transform3d &second);
 // made orthonormal (X, Z = X x second, Y = Z x X). The answer is the rigid motion that carries
 // the first frame onto the second; CL_DEGENERATE when a direction is zero or the two
 // directions of a frame are parallel.
-int la_frame_to_frame(const Point3d &from_origin, const Direction3d &from_x,
-                      const Direction3d &from_second, const Point3d &to_origin,
-                      const Direction3d &to_x, const Direction3d &to_second, Transform3d *out);
+int la_frame_to_frame(const Point3d &from_origin, const Direction3d &from_x, const Direction3d &from_second,
+                      const Point3d &to_origin, const Direction3d &to_x, const Direction3d &to_second,
+                      Transform3d *out);
 // p' = matrix p + origin.
 Transform3d la_from_matrix(const Matrix3d &matrix, const Point3d &origin);
 // The matrix whose columns are the three axes: it carries the coordinate axes onto them.

@@ -11,10 +11,8 @@ std::atomic<unsigned long> matrices{0};
 
 Matrix4d lw_matrix_from_xform(const XFORM &xform) {
     ++matrices;
-    return {{{xform.eM11, xform.eM12, 0, xform.eDx},
-             {xform.eM21, xform.eM22, 0, xform.eDy},
-             {0, 0, 1, 0},
-             {0, 0, 0, 1}}};
+    return {
+        {{xform.eM11, xform.eM12, 0, xform.eDx}, {xform.eM21, xform.eM22, 0, xform.eDy}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
 }
 
 unsigned long lw_test_matrices() { return matrices; }

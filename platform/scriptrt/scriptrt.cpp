@@ -153,8 +153,8 @@ SRT_STATUS SrtUnloadModule(SRT_HANDLE instance, std::uint32_t module) {
 }
 
 SRT_STATUS SrtFindEntry(SRT_HANDLE instance, std::uint32_t module, std::uint32_t entry, std::uint16_t *id) {
-    SRT_STATUS status = call("find_entry", {number(instance), number(module), number(entry)})
-                            .answer(id && live_instance(instance));
+    SRT_STATUS status =
+        call("find_entry", {number(instance), number(module), number(entry)}).answer(id && live_instance(instance));
     if (status == 0)
         *id = static_cast<std::uint16_t>(entry);
     return status;

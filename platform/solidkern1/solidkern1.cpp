@@ -78,7 +78,8 @@ void body_records(const BODY &body, long first, std::vector<std::string> *out) {
         long base = static_cast<long>(coedges.size()), n = static_cast<long>(points.size());
         first_coedge.push_back(base);
         for (long k = 0; k < n; ++k) {
-            long a = vertex(points[static_cast<std::size_t>(k)]), b = vertex(points[static_cast<std::size_t>((k + 1) % n)]);
+            long a = vertex(points[static_cast<std::size_t>(k)]),
+                 b = vertex(points[static_cast<std::size_t>((k + 1) % n)]);
             auto key = std::minmax(a, b);
             auto [it, added] = edge_of.emplace(key, static_cast<long>(edges.size()));
             if (added)
@@ -109,7 +110,8 @@ void body_records(const BODY &body, long first, std::vector<std::string> *out) {
     const long body_at = first, lump = first + 1, shell = first + 2, face0 = first + 3;
     const long loop0 = face0 + faces, surface0 = loop0 + faces, coedge0 = surface0 + faces;
     const long edge0 = coedge0 + static_cast<long>(coedges.size()), curve0 = edge0 + static_cast<long>(edges.size());
-    const long vertex0 = curve0 + static_cast<long>(edges.size()), point0 = vertex0 + static_cast<long>(vertices.size());
+    const long vertex0 = curve0 + static_cast<long>(edges.size()),
+               point0 = vertex0 + static_cast<long>(vertices.size());
     const std::string head = " $-1 -1 $-1 ";
     out->push_back("body" + head + ref(lump) + " $-1 $-1 #");
     out->push_back("lump" + head + "$-1 " + ref(shell) + " " + ref(body_at) + " #");
@@ -133,12 +135,15 @@ void body_records(const BODY &body, long first, std::vector<std::string> *out) {
     }
     for (std::size_t i = 0; i < edges.size(); ++i) {
         const Edge &e = edges[i];
-        double span = length(minus(vertices[static_cast<std::size_t>(e.end)], vertices[static_cast<std::size_t>(e.start)]));
-        out->push_back("edge" + head + ref(vertex0 + e.start) + " 0 " + ref(vertex0 + e.end) + " " + number(span) + " " +
-                       ref(coedge0 + e.coedge) + " " + ref(curve0 + static_cast<long>(i)) + " forward @7 unknown #");
+        double span = length(
+            minus(vertices[static_cast<std::size_t>(e.end)], vertices[static_cast<std::size_t>(e.start)]));
+        out->push_back("edge" + head + ref(vertex0 + e.start) + " 0 " + ref(vertex0 + e.end) + " " + number(span) +
+                       " " + ref(coedge0 + e.coedge) + " " + ref(curve0 + static_cast<long>(i)) +
+                       " forward @7 unknown #");
     }
     for (const Edge &e : edges) {
-        const SPAposition &a = vertices[static_cast<std::size_t>(e.start)], &b = vertices[static_cast<std::size_t>(e.end)];
+        const SPAposition &a = vertices[static_cast<std::size_t>(e.start)],
+                          &b = vertices[static_cast<std::size_t>(e.end)];
         out->push_back("straight-curve" + head + numbers(a) + " " + numbers(unit(minus(b, a))) + " I I #");
     }
     for (std::size_t v = 0; v < vertices.size(); ++v)

@@ -24,11 +24,11 @@ struct SPAposition {
 
 enum : int {
     SK_OK = 0,
-    SK_BAD_FACE = 1,         // fewer than three points, or points that fix no plane
-    SK_NOT_A_BODY = 2,       // a list entity that is no body
-    SK_NOT_TEXT = 3,         // binary saving, which this kernel does not do
-    SK_WRITE_FAILED = 4,     // the file would not take the text
-    SK_NO_TRANSACTION = 5,   // a marker that opens no transaction
+    SK_BAD_FACE = 1,       // fewer than three points, or points that fix no plane
+    SK_NOT_A_BODY = 2,     // a list entity that is no body
+    SK_NOT_TEXT = 3,       // binary saving, which this kernel does not do
+    SK_WRITE_FAILED = 4,   // the file would not take the text
+    SK_NO_TRANSACTION = 5, // a marker that opens no transaction
 };
 
 class outcome {

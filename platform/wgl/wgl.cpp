@@ -54,15 +54,11 @@ Result fail(DWORD code) {
 
 DWORD error_of_egl(EGLint error) {
     switch (error) {
-    case EGL_BAD_ALLOC:
-        return ERROR_NOT_ENOUGH_MEMORY;
-    case EGL_BAD_ACCESS:
-        return ERROR_BUSY;
+    case EGL_BAD_ALLOC: return ERROR_NOT_ENOUGH_MEMORY;
+    case EGL_BAD_ACCESS: return ERROR_BUSY;
     case EGL_BAD_CONTEXT:
-    case EGL_BAD_SURFACE:
-        return ERROR_INVALID_HANDLE;
-    default:
-        return ERROR_INVALID_PARAMETER;
+    case EGL_BAD_SURFACE: return ERROR_INVALID_HANDLE;
+    default: return ERROR_INVALID_PARAMETER;
     }
 }
 
@@ -82,9 +78,23 @@ wgl_state::wgl_state() {
     display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr))
         return;
-    const EGLint wanted[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-                             EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
-                             EGL_DEPTH_SIZE, 24, EGL_STENCIL_SIZE, 8, EGL_NONE};
+    const EGLint wanted[] = {EGL_SURFACE_TYPE,
+                             EGL_PBUFFER_BIT,
+                             EGL_RENDERABLE_TYPE,
+                             EGL_OPENGL_BIT,
+                             EGL_RED_SIZE,
+                             8,
+                             EGL_GREEN_SIZE,
+                             8,
+                             EGL_BLUE_SIZE,
+                             8,
+                             EGL_ALPHA_SIZE,
+                             8,
+                             EGL_DEPTH_SIZE,
+                             24,
+                             EGL_STENCIL_SIZE,
+                             8,
+                             EGL_NONE};
     EGLint found = 0;
     if (!eglChooseConfig(display, wanted, &config, 1, &found) || found < 1)
         return;

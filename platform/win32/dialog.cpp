@@ -56,8 +56,7 @@ void win32_set_dialog_script(win32_dialog_script script, void *context) {
     dialog_context = context;
 }
 
-INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR template_name, HWND, DLGPROC procedure,
-                        LPARAM init_param) {
+INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR template_name, HWND, DLGPROC procedure, LPARAM init_param) {
     win32_dialog_script script;
     void *context;
     {
@@ -89,8 +88,7 @@ UINT GetDlgItemTextA(HWND dialog, int id, LPSTR text, int size) {
     if (!is_open(dialog) || !text || size <= 0)
         return 0;
     const std::string &t = dialog->controls[id].text;
-    std::size_t n = t.size() < static_cast<std::size_t>(size - 1) ? t.size()
-                                                                 : static_cast<std::size_t>(size - 1);
+    std::size_t n = t.size() < static_cast<std::size_t>(size - 1) ? t.size() : static_cast<std::size_t>(size - 1);
     std::memcpy(text, t.data(), n);
     text[n] = 0;
     return static_cast<UINT>(n);

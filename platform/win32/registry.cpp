@@ -240,8 +240,7 @@ LONG RegOpenKeyExA(HKEY key, LPCSTR subkey, DWORD, REGSAM, HKEY *out) {
     return ERROR_SUCCESS;
 }
 
-LONG RegCreateKeyExA(HKEY key, LPCSTR subkey, DWORD, LPSTR, DWORD, REGSAM, void *, HKEY *out,
-                     DWORD *disposition) {
+LONG RegCreateKeyExA(HKEY key, LPCSTR subkey, DWORD, LPSTR, DWORD, REGSAM, void *, HKEY *out, DWORD *disposition) {
     if (!out)
         return ERROR_INVALID_PARAMETER;
     *out = nullptr;

@@ -288,9 +288,7 @@ HGLOBAL GlobalFree(HGLOBAL mem) {
     return nullptr;
 }
 
-SIZE_T GlobalSize(HGLOBAL mem) {
-    return mem && live_block(reinterpret_cast<std::uintptr_t>(mem)) ? mem->bytes : 0;
-}
+SIZE_T GlobalSize(HGLOBAL mem) { return mem && live_block(reinterpret_cast<std::uintptr_t>(mem)) ? mem->bytes : 0; }
 
 DWORD GetTickCount() {
     timespec ts{};
@@ -475,8 +473,7 @@ bool known_code_page(UINT code_page) { return code_page == CP_ACP || code_page =
 
 } // namespace
 
-int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR text, int length, LPWSTR out,
-                        int size) {
+int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR text, int length, LPWSTR out, int size) {
     if (!known_code_page(code_page) || !text || length == 0 || size < 0 || (size > 0 && !out))
         return 0;
     std::size_t end = length < 0 ? std::strlen(text) + 1 : static_cast<std::size_t>(length);
@@ -518,8 +515,8 @@ std::size_t wcstombs(char *out, const WCHAR *text, std::size_t size) {
     return n;
 }
 
-int WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR text, int length, LPSTR out,
-                        int size, LPCSTR, BOOL *used_default) {
+int WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR text, int length, LPSTR out, int size, LPCSTR,
+                        BOOL *used_default) {
     if (used_default)
         *used_default = 0;
     if (!known_code_page(code_page) || !text || length == 0 || size < 0 || (size > 0 && !out))
@@ -662,8 +659,7 @@ BOOL GetOpenFileNameW(OPENFILENAMEW *dialog_data) {
     std::string answer = dialog_answer();
     if (answer.empty())
         return 0; // cancelled
-    int units = MultiByteToWideChar(CP_UTF8, 0, answer.c_str(), static_cast<int>(answer.size()),
-                                    nullptr, 0);
+    int units = MultiByteToWideChar(CP_UTF8, 0, answer.c_str(), static_cast<int>(answer.size()), nullptr, 0);
     if (units <= 0 || static_cast<DWORD>(units) >= dialog_data->nMaxFile) {
         dialog_error = FNERR_BUFFERTOOSMALL;
         dialog_data->lpstrFile[0] = static_cast<WCHAR>(units + 1 > 0xFFFF ? 0xFFFF : units + 1);

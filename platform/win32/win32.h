@@ -173,17 +173,15 @@ inline HKEY const HKEY_LOCAL_MACHINE = reinterpret_cast<HKEY>(std::uintptr_t(0x8
 LONG RegOpenKeyExA(HKEY key, LPCSTR subkey, DWORD options, REGSAM access, HKEY *out);
 // Opens the key, creating it (and the keys above it) when it does not exist; disposition,
 // when given, tells which. ERROR_ACCESS_DENIED when the file cannot be written.
-LONG RegCreateKeyExA(HKEY key, LPCSTR subkey, DWORD reserved, LPSTR key_class, DWORD options,
-                     REGSAM access, void *security, HKEY *out, DWORD *disposition);
+LONG RegCreateKeyExA(HKEY key, LPCSTR subkey, DWORD reserved, LPSTR key_class, DWORD options, REGSAM access,
+                     void *security, HKEY *out, DWORD *disposition);
 // The value's text with its terminating zero in data, whose size in bytes *size gives; with
 // data null only the size needed is written; ERROR_MORE_DATA (and the size needed) when data
 // is too small; ERROR_FILE_NOT_FOUND when the key has no such value.
-LONG RegQueryValueExA(HKEY key, LPCSTR name, DWORD *reserved, DWORD *type, BYTE *data,
-                      DWORD *size);
+LONG RegQueryValueExA(HKEY key, LPCSTR name, DWORD *reserved, DWORD *type, BYTE *data, DWORD *size);
 // Sets a text value (type REG_SZ; size counts the bytes, a terminating zero included or not).
 // ERROR_INVALID_PARAMETER for any other type.
-LONG RegSetValueExA(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYTE *data,
-                    DWORD size);
+LONG RegSetValueExA(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYTE *data, DWORD size);
 LONG RegCloseKey(HKEY key);
 
 // The path of the registry file in use now.
@@ -203,10 +201,9 @@ constexpr UINT CP_ACP = 0;
 constexpr UINT CP_UTF8 = 65001;
 constexpr DWORD MB_ERR_INVALID_CHARS = 0x08;
 constexpr DWORD WC_ERR_INVALID_CHARS = 0x80;
-int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR text, int length, LPWSTR out,
-                        int size);
-int WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR text, int length, LPSTR out,
-                        int size, LPCSTR default_char, BOOL *used_default);
+int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR text, int length, LPWSTR out, int size);
+int WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR text, int length, LPSTR out, int size, LPCSTR default_char,
+                        BOOL *used_default);
 
 // String tables. A Windows module carries its strings as resources; here a module hands its
 // table over in code, once, before anyone reads it. The table is not copied: it must live as
@@ -240,8 +237,7 @@ DWORD GetPrivateProfileSectionA(LPCSTR section, LPSTR buffer, DWORD size, LPCSTR
 // the characters copied. With a null key: the section's key names, with a null section: the
 // file's section names, as a zero-separated list ended by two zeros (cut as above, answering
 // size - 2).
-DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR default_value, LPSTR buffer,
-                               DWORD size, LPCSTR file);
+DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR default_value, LPSTR buffer, DWORD size, LPCSTR file);
 // The key's value read as a decimal integer (leading digits with an optional sign; what
 // follows them is ignored; no digits read as 0); a negative value answers 0. The default when
 // the key is missing.
@@ -293,19 +289,19 @@ struct OPENFILENAMEW {
     DWORD lStructSize;
     HWND hwndOwner;
     HINSTANCE hInstance;
-    LPCWSTR lpstrFilter;       // pairs of zero-terminated texts, ended by an empty one
+    LPCWSTR lpstrFilter; // pairs of zero-terminated texts, ended by an empty one
     LPWSTR lpstrCustomFilter;
     DWORD nMaxCustFilter;
     DWORD nFilterIndex;
-    LPWSTR lpstrFile;          // in: initial name; out: the chosen path
-    DWORD nMaxFile;            // characters in lpstrFile, terminator included
-    LPWSTR lpstrFileTitle;     // out, when given: the chosen file's name without folders
+    LPWSTR lpstrFile;      // in: initial name; out: the chosen path
+    DWORD nMaxFile;        // characters in lpstrFile, terminator included
+    LPWSTR lpstrFileTitle; // out, when given: the chosen file's name without folders
     DWORD nMaxFileTitle;
     LPCWSTR lpstrInitialDir;
     LPCWSTR lpstrTitle;
     DWORD Flags;
-    WORD nFileOffset;          // out: where the file name starts in lpstrFile
-    WORD nFileExtension;       // out: where the extension starts (0 when there is none)
+    WORD nFileOffset;    // out: where the file name starts in lpstrFile
+    WORD nFileExtension; // out: where the extension starts (0 when there is none)
     LPCWSTR lpstrDefExt;
     LPARAM lCustData;
 };
@@ -342,8 +338,7 @@ constexpr UINT EM_LIMITTEXT = 0x00C5;
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 
-INT_PTR DialogBoxParamA(HINSTANCE module, LPCSTR template_name, HWND owner, DLGPROC procedure,
-                        LPARAM init_param);
+INT_PTR DialogBoxParamA(HINSTANCE module, LPCSTR template_name, HWND owner, DLGPROC procedure, LPARAM init_param);
 // FALSE for a window that is no dialog in progress.
 BOOL EndDialog(HWND dialog, INT_PTR result);
 // At most size - 1 characters and a terminator; answers the characters copied.
@@ -391,8 +386,8 @@ HCURSOR GetCursor();
 // size are not looked at.
 struct win32_menu; // opaque
 using HMENU = win32_menu *;
-HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD style, int x, int y, int width,
-                     int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
+HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD style, int x, int y, int width, int height,
+                     HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
 BOOL DestroyWindow(HWND window);
 BOOL IsWindow(HWND window);
 

@@ -78,7 +78,8 @@ class Styles : public testing::Test {
   protected:
     void SetUp() override {
         zrel_reset();
-        ASSERT_EQ(zfw_parse_document(R"({"classes": [], "objects": []})", "styles.vtd", document_.put(), nullptr), S_OK);
+        ASSERT_EQ(zfw_parse_document(R"({"classes": [], "objects": []})", "styles.vtd", document_.put(), nullptr),
+                  S_OK);
         zfw_run_application(document_.get());
         ASSERT_EQ(document_.query(IID_IZPersistManager, &manager_), S_OK);
         ASSERT_EQ(manager_->GetDefaultOwner(owner_.put()), S_OK);
@@ -160,7 +161,8 @@ TEST(StyleKit, DifferenceMasks) {
         {"short 2", [](ZStyle3dData &b) { b.color->short2 = 7; }, 0x20},
         {"short 1 only", [](ZStyle3dData &b) { b.color->short1 = 2; }, 0x40},
         {"factor", [](ZStyle3dData &b) { b.color->factor = 2.0f; }, 0x80},
-        {"a NaN factor compares equal", [](ZStyle3dData &b) { b.color->factor = std::numeric_limits<float>::quiet_NaN(); }, 0},
+        {"a NaN factor compares equal",
+         [](ZStyle3dData &b) { b.color->factor = std::numeric_limits<float>::quiet_NaN(); }, 0},
         {"colour code bits 2-3", [](ZStyle3dData &b) { b.color->flags = 3 | 4; }, 0x100},
         {"one material record", [](ZStyle3dData &b) { b.material = nullptr; }, 0x200},
         {"material flags", [](ZStyle3dData &b) { b.material->flags = 1; }, 0x400},
@@ -334,7 +336,7 @@ TEST_F(Styles, AnEditBracketWritesOnceAtItsEnd) {
     ASSERT_EQ(style->put_Green(1.0f), S_OK);
     LONG mode = 0;
     ASSERT_EQ(style->get_Mode(&mode), S_OK);
-    EXPECT_EQ(mode, 5); // the object's own data
+    EXPECT_EQ(mode, 5);                        // the object's own data
     EXPECT_EQ(read(current_.get())->mode, 0u); // not written yet
     ASSERT_EQ(style->EndEdit(), S_OK);
     block_holder now = read(current_.get());
@@ -436,8 +438,8 @@ TEST_F(Styles, EveryChangeOfAHoldersStyleMakesANewStyle) {
 TEST_F(Styles, TheStyleManagersExtensionListsTheThreeDStyles) {
     com_ptr<IZStyle> second = add_style(u"Second");
     add_style(u"Default two", CLSID_ZDefaultStyle2);
-    com_ptr<IZStyle3dExtension> list =
-        extension<IZStyle3dExtension>(CLSID_ZStyle3dExtension, styles_.get(), IID_IZStyle3dExtension);
+    com_ptr<IZStyle3dExtension> list = extension<IZStyle3dExtension>(CLSID_ZStyle3dExtension, styles_.get(),
+                                                                     IID_IZStyle3dExtension);
     ASSERT_TRUE(list);
     LONG count = 0;
     EXPECT_EQ(list->get_Count(&count), S_FALSE); // the member enumerator's end

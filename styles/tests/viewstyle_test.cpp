@@ -60,7 +60,9 @@ class script {
     HRESULT get(const char16_t *name, VARIANT *result) { return call(name, DISPATCH_PROPERTYGET, {}, result); }
 
   private:
-    static std::string tt(const char16_t *name) { return std::string(name, name + std::char_traits<char16_t>::length(name)); }
+    static std::string tt(const char16_t *name) {
+        return std::string(name, name + std::char_traits<char16_t>::length(name));
+    }
     IDispatch *dispatch_;
 };
 
@@ -93,8 +95,8 @@ class ViewStyles : public testing::Test {
         zrel_reset();
         ASSERT_EQ(zfw_parse_document(R"({"classes": [], "objects": []})", "views.vtd", document_.put(), nullptr), S_OK);
         zfw_run_application(document_.get());
-        com_ptr<IZApplication> app =
-            com_ptr<IZApplication>::adopt(static_cast<IZApplication *>(ZGetApplicationObject(IID_IZApplication)));
+        com_ptr<IZApplication> app = com_ptr<IZApplication>::adopt(
+            static_cast<IZApplication *>(ZGetApplicationObject(IID_IZApplication)));
         ASSERT_TRUE(app);
         ASSERT_EQ(app->GetActiveView(view_.put()), S_OK);
         ASSERT_EQ(GetStyleManager(view_.get(), styles_.put()), S_OK);
@@ -192,8 +194,8 @@ TEST_F(ViewStyles, ScriptsSetTheLightCountAndReadLightsByReference) {
 
     float v[5] = {-1, -1, -1, -1, -1};
     auto light_args = [&](LONG index) {
-        return std::vector<VARIANT>{long_value(index), float_ref(&v[0]), float_ref(&v[1]), float_ref(&v[2]),
-                                    float_ref(&v[3]), float_ref(&v[4])};
+        return std::vector<VARIANT>{long_value(index), float_ref(&v[0]), float_ref(&v[1]),
+                                    float_ref(&v[2]),  float_ref(&v[3]), float_ref(&v[4])};
     };
     EXPECT_EQ(s.call(u"GetLight", DISPATCH_METHOD, light_args(2)), E_INVALIDARG); // the count itself
     EXPECT_EQ(v[0], -1);
@@ -288,7 +290,8 @@ TEST_F(ViewStyles, TheDataObjectChecksRangesAndOutputs) {
 TEST_F(ViewStyles, AnEditBracketWritesOnceAndTellsTheChangeAgainstTheOwnerStyle) {
     com_ptr<IZStyle> base = add_style(u"Lit");
     com_ptr<IZStyle> derived = derived_style(base.get());
-    com_ptr<IZViewStyleAuto> auto1 = extension<IZViewStyleAuto>(CLSID_ZViewStyleAuto, derived.get(), IID_IZViewStyleAuto);
+    com_ptr<IZViewStyleAuto> auto1 = extension<IZViewStyleAuto>(CLSID_ZViewStyleAuto, derived.get(),
+                                                                IID_IZViewStyleAuto);
     ASSERT_TRUE(auto1);
     ASSERT_EQ(auto1->put_Mode(4), S_OK);
     EXPECT_EQ(zfw_style_changes(derived.get()), std::vector<DWORD>{0x1});
@@ -302,7 +305,8 @@ TEST_F(ViewStyles, AnEditBracketWritesOnceAndTellsTheChangeAgainstTheOwnerStyle)
 }
 
 TEST_F(ViewStyles, AViewWithoutAViewStyleAnswersTheDefaults) {
-    com_ptr<IZViewStyleAuto2> auto2 = extension<IZViewStyleAuto2>(CLSID_ZViewStyleAuto2, view_.get(), IID_IZViewStyleAuto2);
+    com_ptr<IZViewStyleAuto2> auto2 = extension<IZViewStyleAuto2>(CLSID_ZViewStyleAuto2, view_.get(),
+                                                                  IID_IZViewStyleAuto2);
     ASSERT_TRUE(auto2);
     float v[5] = {};
     ASSERT_EQ(auto2->GetLight(3, &v[0], &v[1], &v[2], &v[3], &v[4]), S_FALSE);
@@ -313,9 +317,12 @@ TEST_F(ViewStyles, AViewWithoutAViewStyleAnswersTheDefaults) {
         LONG expected;
     };
     const long_case longs[] = {
-        {"Mode", &IZViewStyleAuto2::get_Mode, 1},         {"Value8", &IZViewStyleAuto2::get_Value8, 0},
-        {"Choice12", &IZViewStyleAuto2::get_Choice12, 0}, {"Value24", &IZViewStyleAuto2::get_Value24, 50},
-        {"LightCount", &IZViewStyleAuto2::get_LightCount, 1}, {"AmbientColor", &IZViewStyleAuto2::get_AmbientColor, 0x1E1E1E},
+        {"Mode", &IZViewStyleAuto2::get_Mode, 1},
+        {"Value8", &IZViewStyleAuto2::get_Value8, 0},
+        {"Choice12", &IZViewStyleAuto2::get_Choice12, 0},
+        {"Value24", &IZViewStyleAuto2::get_Value24, 50},
+        {"LightCount", &IZViewStyleAuto2::get_LightCount, 1},
+        {"AmbientColor", &IZViewStyleAuto2::get_AmbientColor, 0x1E1E1E},
         {"Choice48", &IZViewStyleAuto2::get_Choice48, 2},
     };
     for (const long_case &c : longs) {
@@ -339,7 +346,8 @@ TEST_F(ViewStyles, AViewWithoutAViewStyleAnswersTheDefaults) {
 TEST_F(ViewStyles, AViewMovesIntoANewViewStyleForEveryChange) {
     com_ptr<IZStyle> current = add_style(u"Lit", true);
     com_ptr<IZStyle> other = add_style(u"Dark");
-    com_ptr<IZViewStyleAuto2> auto2 = extension<IZViewStyleAuto2>(CLSID_ZViewStyleAuto2, view_.get(), IID_IZViewStyleAuto2);
+    com_ptr<IZViewStyleAuto2> auto2 = extension<IZViewStyleAuto2>(CLSID_ZViewStyleAuto2, view_.get(),
+                                                                  IID_IZViewStyleAuto2);
     ASSERT_TRUE(auto2);
     ASSERT_EQ(auto2->UseCurrentStyle(), S_OK);
     EXPECT_EQ(identity(style_of(view_.get()).get()), identity(current.get()));
@@ -375,12 +383,12 @@ TEST_F(ViewStyles, AViewMovesIntoANewViewStyleForEveryChange) {
 TEST_F(ViewStyles, TheCollectionCountsTheViewStylesOnly) {
     add_style(u"Lit");
     add_style(u"Dark");
-    com_ptr<IZViewStyleExtension> styles =
-        extension<IZViewStyleExtension>(CLSID_ZViewStyleExtension, styles_.get(), IID_IZViewStyleExtension);
+    com_ptr<IZViewStyleExtension> styles = extension<IZViewStyleExtension>(CLSID_ZViewStyleExtension, styles_.get(),
+                                                                           IID_IZViewStyleExtension);
     ASSERT_TRUE(styles);
     LONG count = 0;
     ASSERT_EQ(styles->get_Count(&count), S_FALSE); // the member enumerator's end
-    EXPECT_EQ(count, 2);                            // not the document's 3D style
+    EXPECT_EQ(count, 2);                           // not the document's 3D style
     VARIANT index = long_value(1);
     com_ptr<IDispatch> item;
     EXPECT_EQ(styles->Item(index, item.put()), S_OK);

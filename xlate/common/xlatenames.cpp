@@ -71,16 +71,28 @@ struct Name {
     const char *name;
 };
 
-constexpr Name names_3d[] = {
-    {3, "GLine"},       {4, "GLineString"}, {12, "GComplexString"},     {14, "GPlane"},
-    {15, "GEllipse"},   {16, "GArc"},       {23, "GCone"},              {24, "GBspSurface"},
-    {25, "GBoundaries"}, {27, "GBspCurve"}, {29, "GSphere"},            {30, "GTorus"},
-    {31, "GProjection"}, {32, "GRevolution"}, {33, "GRuled"},           {34, "GSymbolDefinition"},
-    {35, "GSymbolInstance"}, {40, "GPoint"}};
-constexpr Name names_2d[] = {
-    {103, "GLine2d"},    {104, "GLineString2d"}, {105, "GRectangle2d"},       {112, "GComplexString2d"},
-    {115, "GEllipse2d"}, {116, "GArc2d"},        {125, "GBoundaries2d"},      {127, "GBspCurve2d"},
-    {134, "GSymbolDefinition2d"}, {135, "GSymbolInstance2d"}, {140, "GPoint2d"}};
+constexpr Name names_3d[] = {{3, "GLine"},
+                             {4, "GLineString"},
+                             {12, "GComplexString"},
+                             {14, "GPlane"},
+                             {15, "GEllipse"},
+                             {16, "GArc"},
+                             {23, "GCone"},
+                             {24, "GBspSurface"},
+                             {25, "GBoundaries"},
+                             {27, "GBspCurve"},
+                             {29, "GSphere"},
+                             {30, "GTorus"},
+                             {31, "GProjection"},
+                             {32, "GRevolution"},
+                             {33, "GRuled"},
+                             {34, "GSymbolDefinition"},
+                             {35, "GSymbolInstance"},
+                             {40, "GPoint"}};
+constexpr Name names_2d[] = {{103, "GLine2d"},           {104, "GLineString2d"}, {105, "GRectangle2d"},
+                             {112, "GComplexString2d"},  {115, "GEllipse2d"},    {116, "GArc2d"},
+                             {125, "GBoundaries2d"},     {127, "GBspCurve2d"},   {134, "GSymbolDefinition2d"},
+                             {135, "GSymbolInstance2d"}, {140, "GPoint2d"}};
 
 } // namespace
 

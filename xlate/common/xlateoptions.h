@@ -12,7 +12,7 @@ struct XlateOption {
     const char *section;
     const char *key; // null: the row stands for the whole section
     const char *defaultValue;
-    int flag;        // 0 in every row
+    int flag; // 0 in every row
 };
 
 constexpr int XLATE_OPTION_ROWS = 24;

@@ -40,7 +40,8 @@ bool knot_vector(int order, int poles, const std::vector<double> &stored, int pe
 }
 
 // A one-member boundary record over a new line string (2D or 3D) of the points.
-template <class S, class P> bool boundary_of(const std::vector<P> &points, GTypeKind kind, GComplexString *out) {
+template <class S, class P>
+bool boundary_of(const std::vector<P> &points, GTypeKind kind, GComplexString *out) {
     auto *s = static_cast<S *>(c2d_alloc(sizeof(S)));
     auto *pts = static_cast<P *>(c2d_alloc(points.size() * sizeof(P)));
     auto *member = static_cast<GeomRef *>(c2d_alloc(sizeof(GeomRef)));
@@ -97,7 +98,8 @@ void line_of_net(const BspSurfaceParts &p, bool column, int index, std::vector<P
                  std::vector<double> *weights) {
     int n = column ? p.vPoles : p.uPoles;
     for (int k = 0; k < n; ++k) {
-        std::size_t at = column ? static_cast<std::size_t>(k) * p.uPoles + index : static_cast<std::size_t>(index) * p.uPoles + k;
+        std::size_t at = column ? static_cast<std::size_t>(k) * p.uPoles + index
+                                : static_cast<std::size_t>(index) * p.uPoles + k;
         poles->push_back(p.poles[at]);
         if (p.rational)
             weights->push_back(p.weights[at]);
@@ -122,10 +124,10 @@ int MakeBspSurfaceGeometry(const BspSurfaceParts &p, GeomRef *out) {
         std::vector<double> weights;
         line_of_net(p, along_v, 0, &poles, &weights);
         const std::vector<double> &knots = along_v ? p.vKnots : p.uKnots;
-        return MakeBspCurveGeometry(along_v ? p.vOrder : p.uOrder, static_cast<int>(knots.size()),
-                                    knots.empty() ? nullptr : knots.data(), static_cast<int>(poles.size()), poles.data(),
-                                    p.rational ? weights.data() : nullptr, along_v ? p.closedV : p.closedU, p.rational,
-                                    along_v ? p.periodicV : p.periodicU, out);
+        return MakeBspCurveGeometry(
+            along_v ? p.vOrder : p.uOrder, static_cast<int>(knots.size()), knots.empty() ? nullptr : knots.data(),
+            static_cast<int>(poles.size()), poles.data(), p.rational ? weights.data() : nullptr,
+            along_v ? p.closedV : p.closedU, p.rational, along_v ? p.periodicV : p.periodicU, out);
     }
     std::vector<Point3d> poles = p.poles;
     std::vector<double> weights = p.weights;
@@ -146,7 +148,8 @@ int MakeBspSurfaceGeometry(const BspSurfaceParts &p, GeomRef *out) {
         }
     }
     std::vector<double> uk, vk;
-    if (!knot_vector(p.uOrder, nu, p.uKnots, p.periodicU, &uk) || !knot_vector(p.vOrder, nv, p.vKnots, p.periodicV, &vk))
+    if (!knot_vector(p.uOrder, nu, p.uKnots, p.periodicU, &uk) ||
+        !knot_vector(p.vOrder, nv, p.vKnots, p.periodicV, &vk))
         return 0;
     GBspSurface s;
     int status = CL_OK;
@@ -318,8 +321,8 @@ int TrimIsoCurve(const GComplexString &iso, int direction, double t, int boundar
     for (int i = 0; i < boundary_count; ++i) {
         std::uint32_t n = 0;
         int status = CL_OK;
-        c2d_boundary_line_intersect(&param_boundaries[i], &a, &b, hits.data(), static_cast<std::uint32_t>(hits.size()), &n,
-                                    &status);
+        c2d_boundary_line_intersect(&param_boundaries[i], &a, &b, hits.data(), static_cast<std::uint32_t>(hits.size()),
+                                    &n, &status);
         if (ok(status) && n > hits.size()) {
             hits.resize(n);
             c2d_boundary_line_intersect(&param_boundaries[i], &a, &b, hits.data(), n, &n, &status);

@@ -32,10 +32,10 @@ struct BspSurfaceParts {
     int uOrder = 0, vOrder = 0;
     int uPoles = 0, vPoles = 0;
     int closedU = 0, closedV = 0, rational = 0, periodicU = 0, periodicV = 0;
-    std::vector<Point3d> poles;  // row after row, a row along u
-    std::vector<double> weights; // rational only
-    std::vector<double> uKnots, vKnots;                // stored interior knots, 0 and 1 dropped
-    std::vector<std::vector<Point2d>> boundaries;      // closed (u, v) polygons
+    std::vector<Point3d> poles;                   // row after row, a row along u
+    std::vector<double> weights;                  // rational only
+    std::vector<double> uKnots, vKnots;           // stored interior knots, 0 and 1 dropped
+    std::vector<std::vector<Point2d>> boundaries; // closed (u, v) polygons
 };
 
 // The geometry of a BSPSURHDR whose components are attached: 1 and a GBspSurface, a

@@ -186,8 +186,8 @@ int conv_read_cell(int format, void *input, void *transform, int *count, void *a
         return ReadRegionCell(call, name, components);
     int n = 0;
     GType **records = nullptr;
-    int status = conv_gather_cell_members(format, const_cast<double *>(call.transform),
-                                          component_words(call.element), &n, &records);
+    int status = conv_gather_cell_members(format, const_cast<double *>(call.transform), component_words(call.element),
+                                          &n, &records);
     if (status == CONV_END || status == CONV_UNEXPECTED_END) {
         conv_write_message(10, call.type);
         for (int i = 0; i < n; ++i)

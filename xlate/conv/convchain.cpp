@@ -196,12 +196,10 @@ int BoundaryToCurveChains(int count, TelvElement *const *elements, const double 
         std::size_t i = 0;
         for (; i < curves.size() && !failed; ++i) {
             CurveGap gap;
-            if (!chain.empty() &&
-                (!curve_gap(chain.back(), curves[i], &gap) || gap.squared > tolerance * tolerance))
+            if (!chain.empty() && (!curve_gap(chain.back(), curves[i], &gap) || gap.squared > tolerance * tolerance))
                 failed = !add_chain(chain, tolerance, &out);
             chain.push_back(curves[i]);
-            if (chain_ends_meet(chain, tolerance) ||
-                (i + 1 < curves.size() && CurveEndsMeet(curves[i + 1], tolerance)))
+            if (chain_ends_meet(chain, tolerance) || (i + 1 < curves.size() && CurveEndsMeet(curves[i + 1], tolerance)))
                 failed = failed || !add_chain(chain, tolerance, &out);
         }
         if (failed || !add_chain(chain, tolerance, &out)) {

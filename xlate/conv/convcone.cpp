@@ -372,7 +372,8 @@ int write_flat(const ConvWriteCall &call, const GCone &cone) {
     FillEllipseElement(cone.base, e);
     conv_put_ellipse_range(e, {const_cast<GEllipse *>(&cone.base), GTypeKind::GEllipse});
     conv_put_header(e, call.record);
-    auto properties = static_cast<std::uint16_t>((telv_get<std::uint16_t>(e, TELV_PROPERTIES) | prop_new) & ~prop_class);
+    auto properties = static_cast<std::uint16_t>((telv_get<std::uint16_t>(e, TELV_PROPERTIES) | prop_new) &
+                                                 ~prop_class);
     if (!(cone.cosHalfAngle > 0))
         properties |= TELV_PROP_HOLE;
     telv_put(e, TELV_PROPERTIES, properties);
@@ -439,8 +440,8 @@ int write_cone(const ConvWriteCall &call) {
     telv_put<std::uint16_t>(e, TELV_CONE_WORD, static_cast<std::uint16_t>(type | (positive ? 0 : 0x8000)));
     double r2 = radii[1] / F;
     const Vector3d ax{x.x * r2, x.y * r2, x.z * r2}, ay{y.x * r2, y.y * r2, y.z * r2};
-    const Point3d corners[6] = {ends[0], ends[1], la_add(ends[1], ax), la_sub(ends[1], ax), la_add(ends[1], ay),
-                                la_sub(ends[1], ay)};
+    const Point3d corners[6] = {
+        ends[0], ends[1], la_add(ends[1], ax), la_sub(ends[1], ax), la_add(ends[1], ay), la_sub(ends[1], ay)};
     std::int32_t points[18];
     dgn_points_to_design(6, &corners[0].x, points);
     conv_put_range_of(e, 6, points);

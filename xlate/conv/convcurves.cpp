@@ -140,8 +140,8 @@ GTypeKind in_format(int format, GTypeKind kind) {
 
 // The curve kinds a complex string collects (a complex string's members in its place).
 bool collected_kind(int format, GTypeKind kind) {
-    for (GTypeKind k : {GTypeKind::GLine, GTypeKind::GLineString, GTypeKind::GEllipse, GTypeKind::GArc,
-                        GTypeKind::GBspCurve})
+    for (GTypeKind k :
+         {GTypeKind::GLine, GTypeKind::GLineString, GTypeKind::GEllipse, GTypeKind::GArc, GTypeKind::GBspCurve})
         if (kind == in_format(format, k))
             return true;
     return false;
@@ -443,15 +443,13 @@ int ElementToCurveGeometry(const TelvElement *element, const double *, GeomRef *
         bool empty;
         return linestring_geometry(element, out, &empty);
     }
-    case 11:
-        return curve_geometry(element, out);
+    case 11: return curve_geometry(element, out);
     case 15:
     case 16: {
         EllipseFailure why;
         return ellipse_geometry(element, false, out, &why);
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -476,13 +474,25 @@ int GetRecordGeometry(const GType *record, GTypeKind *code, void **geometry) {
     if (!record)
         return 0;
     switch (static_cast<int>(record->kind)) {
-    case 3: case 4: case 12: case 14: case 15: case 16: case 23: case 24: case 27:
-    case 29: case 30: case 31: case 32: case 33: case 40:
+    case 3:
+    case 4:
+    case 12:
+    case 14:
+    case 15:
+    case 16:
+    case 23:
+    case 24:
+    case 27:
+    case 29:
+    case 30:
+    case 31:
+    case 32:
+    case 33:
+    case 40:
         *code = record->kind;
         *geometry = record->geometry;
         return 1;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -492,12 +502,17 @@ int GetRecordGeometry2d(const GType2d *record, GTypeKind *code, void **geometry)
     if (!record)
         return 0;
     switch (static_cast<int>(record->kind)) {
-    case 103: case 104: case 112: case 115: case 116: case 127: case 140:
+    case 103:
+    case 104:
+    case 112:
+    case 115:
+    case 116:
+    case 127:
+    case 140:
         *code = record->kind;
         *geometry = record->geometry;
         return 1;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 

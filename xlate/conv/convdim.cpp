@@ -20,11 +20,11 @@ constexpr std::size_t DIM_STYLE_DOUBLE = 1544, DIM_COLOR = 1560, DIM_TEXT_WIDTH 
                       DIM_FORMAT = 1576, DIM_FLAGS = 1578, DIM_FLAGS_HIGH = 1579, DIM_SIZES = 1580,
                       DIM_WORD_1608 = 1608, DIM_UNITS = 1616, DIM_PLACEMENT = 1617, DIM_BYTE_1618 = 1618,
                       DIM_TERMINATORS = 1620, DIM_TERMINATORS_HIGH = 1621, DIM_WORD_1622 = 1622,
-                      DIM_WORD_1622_HIGH = 1623, DIM_IDENTIFIER = 1624, DIM_POINT_FLAGS = 18,
-                      DIM_POINT_NUMBER = 10;
+                      DIM_WORD_1622_HIGH = 1623, DIM_IDENTIFIER = 1624, DIM_POINT_FLAGS = 18, DIM_POINT_NUMBER = 10;
 constexpr std::uint8_t DIM_ASSOCIATIVE = 0x01;
 
-template <class T> void put(void *block, std::size_t at, T value) {
+template <class T>
+void put(void *block, std::size_t at, T value) {
     std::memcpy(static_cast<std::uint8_t *>(block) + at, &value, sizeof value);
 }
 
@@ -100,12 +100,23 @@ void units_of(const TelvElement *e, std::uint8_t *mode, const char **label) {
 
 int conv_dimension_kind_code(const TelvElement *element) {
     switch (dimension_type(element)) {
-    case 1: case 2: case 3: case 15: return 1;
-    case 5: case 7: case 9: case 50: case 51: return 3;
-    case 6: case 8: return (word_at(element, DIM_FLAGS) & 1) ? 7 : 6;
-    case 11: case 17: return 2;
-    case 12: case 18: return 4;
-    case 13: case 14: return 5;
+    case 1:
+    case 2:
+    case 3:
+    case 15: return 1;
+    case 5:
+    case 7:
+    case 9:
+    case 50:
+    case 51: return 3;
+    case 6:
+    case 8: return (word_at(element, DIM_FLAGS) & 1) ? 7 : 6;
+    case 11:
+    case 17: return 2;
+    case 12:
+    case 18: return 4;
+    case 13:
+    case 14: return 5;
     default: return 0;
     }
 }
@@ -113,12 +124,18 @@ int conv_dimension_kind_code(const TelvElement *element) {
 int conv_dimension_format_map(int format_byte) {
     switch (format_byte) {
     case 0: return 1;
-    case 1: case 129: return 2;
-    case 2: case 130: return 3;
-    case 4: case 132: return 4;
-    case 8: case 136: return 5;
-    case 16: case 144: return 6;
-    case 32: case 160: return 7;
+    case 1:
+    case 129: return 2;
+    case 2:
+    case 130: return 3;
+    case 4:
+    case 132: return 4;
+    case 8:
+    case 136: return 5;
+    case 16:
+    case 144: return 6;
+    case 32:
+    case 160: return 7;
     case 192: return 8;
     case 128: return 9;
     default: return 0;
@@ -280,9 +297,23 @@ enum class Family { Linear, Angular, Radial, None };
 
 Family family_of(int type) {
     switch (type) {
-    case 1: case 2: case 3: case 15: return Family::Linear;
-    case 5: case 6: case 7: case 8: case 9: case 50: case 51: return Family::Angular;
-    case 11: case 12: case 13: case 14: case 17: case 18: return Family::Radial;
+    case 1:
+    case 2:
+    case 3:
+    case 15: return Family::Linear;
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 50:
+    case 51: return Family::Angular;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 17:
+    case 18: return Family::Radial;
     default: return Family::None;
     }
 }

@@ -46,7 +46,7 @@ int conv_hand_out(ConvReadCall &call, GType *record) {
 int conv_hand_out_converted(ConvReadCall &call, const GeomRef &geometry) {
     GType *record = nullptr;
     int made = (call.flat() ? MakeConvertedRecord2d : MakeConvertedRecord)(geometry, call.transform, call.element,
-                                                                          &record);
+                                                                           &record);
     FreeGeometry(geometry);
     if (!made) {
         conv_write_message(5, call.type);
@@ -80,10 +80,10 @@ int conv_hand_out_records(ConvReadCall &call, std::vector<GType *> &made, const 
     }
     *call.count = static_cast<int>(made.size());
     *call.array = array;
-    std::string name = class_name        ? class_name
-                       : !made.empty()   ? conv_kind_class_name(call.format, made[0])
-                       : call.flat()     ? "GType2d"
-                                         : "GType";
+    std::string name = class_name      ? class_name
+                       : !made.empty() ? conv_kind_class_name(call.format, made[0])
+                       : call.flat()   ? "GType2d"
+                                       : "GType";
     conv_write_message(4, call.type, *call.count, name.c_str());
     return 1;
 }
@@ -122,15 +122,15 @@ int MakeConvertedRecord(const GeomRef &geometry, const double *transform, const 
     return make_converted(0, geometry, transform, element, out);
 }
 
-int MakeConvertedRecord2d(const GeomRef &geometry, const double *transform, const TelvElement *element,
-                          GType2d **out) {
+int MakeConvertedRecord2d(const GeomRef &geometry, const double *transform, const TelvElement *element, GType2d **out) {
     return make_converted(1, geometry, transform, element, out);
 }
 
 namespace {
 
 // A record over a new block holding the line; null when none could be made.
-template <class Line> GType *line_record(const Line &line, GTypeKind kind, const TelvElement *element) {
+template <class Line>
+GType *line_record(const Line &line, GTypeKind kind, const TelvElement *element) {
     auto *block = static_cast<Line *>(c2d_alloc(sizeof(Line)));
     if (!block)
         return nullptr;
@@ -158,7 +158,7 @@ GType *conv_segment_record(const ConvReadCall &call, Point3d a, Point3d b) {
         if (status == CL_DEGENERATE)
             line = GLine2d{p, {1, 0}, 0.0, 0.0};
         return status == CL_OK || status == CL_DEGENERATE ? line_record(line, GTypeKind::GLine2d, call.element)
-                                                           : nullptr;
+                                                          : nullptr;
     }
     GLine line;
     cl_line_from_points(&a, &b, &line, &status);

@@ -42,8 +42,7 @@ struct ConvReadCall {
 // transformation (unchanged without one). 1; 0 and no record when the copy or the record
 // fails. The geometry stays the caller's.
 int MakeConvertedRecord(const GeomRef &geometry, const double *transform, const TelvElement *element, GType **out);
-int MakeConvertedRecord2d(const GeomRef &geometry, const double *transform, const TelvElement *element,
-                          GType2d **out);
+int MakeConvertedRecord2d(const GeomRef &geometry, const double *transform, const TelvElement *element, GType2d **out);
 // A line record between two points, a zero-length one at its point with a span of 0 (a segment
 // or an edge keeps its place); the 2D form maps the points through the call's transformation
 // and keeps their x and y, the 3D form takes them as they are. Null when none could be made.

@@ -16,7 +16,8 @@ constexpr GeomRef no_geometry{nullptr, GTypeKind(0)};
 
 bool ok(int status) { return status == CL_OK; }
 
-template <class K> bool put_block(const K &value, GTypeKind kind, GeomRef *out) {
+template <class K>
+bool put_block(const K &value, GTypeKind kind, GeomRef *out) {
     auto *block = static_cast<K *>(c2d_alloc(sizeof(K)));
     if (!block)
         return false;
@@ -139,11 +140,14 @@ void flat_sizes(const GeomRef &g, std::uint32_t *count, std::uint32_t *knots, in
 
 bool has_flat_flavour(GTypeKind kind) {
     switch (kind) {
-    case GTypeKind::GLine: case GTypeKind::GLineString: case GTypeKind::GComplexString: case GTypeKind::GEllipse:
-    case GTypeKind::GArc: case GTypeKind::GBspCurve: case GTypeKind::GPoint:
-        return true;
-    default:
-        return false;
+    case GTypeKind::GLine:
+    case GTypeKind::GLineString:
+    case GTypeKind::GComplexString:
+    case GTypeKind::GEllipse:
+    case GTypeKind::GArc:
+    case GTypeKind::GBspCurve:
+    case GTypeKind::GPoint: return true;
+    default: return false;
     }
 }
 
@@ -205,8 +209,8 @@ int MakeLineStringGeometry(int count, Point3d *points, GeomRef *out) {
     return 1;
 }
 
-int MakeEllipseOrArc(const Point3d &centre, const Vector3d &major, const Vector3d &minor, double start,
-                     double sweep, GeomRef *out) {
+int MakeEllipseOrArc(const Point3d &centre, const Vector3d &major, const Vector3d &minor, double start, double sweep,
+                     GeomRef *out) {
     *out = no_geometry;
     double a = la_length(major), b = la_length(minor);
     if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(centre.x + centre.y + centre.z))
@@ -277,7 +281,8 @@ int MakeBspCurveGeometry(int order, int knot_count, const double *knots, int pol
     std::vector<double> vector(static_cast<std::size_t>(order + count), 0.0);
     int wraps = closed || periodic;
     if (knots && knot_count > 0) {
-        std::memcpy(vector.data(), knots, static_cast<std::size_t>(std::min(knot_count, order + count)) * sizeof(double));
+        std::memcpy(vector.data(), knots,
+                    static_cast<std::size_t>(std::min(knot_count, order + count)) * sizeof(double));
         if (conv_stored_knots(order, count, wraps, vector.data()) != 0)
             return 0;
     } else if (conv_uniform_knots(order, count, wraps, vector.data()) != 0) {
@@ -407,9 +412,8 @@ int BridgeMemberGaps(int count, const GeomRef *members, double tolerance, int fl
     int n = 0;
     auto fail = [&]() {
         for (int i = 0; i < n; ++i)
-            if (std::find_if(members, members + count, [&](const GeomRef &m) {
-                    return m.geometry == list[i].geometry;
-                }) == members + count)
+            if (std::find_if(members, members + count,
+                             [&](const GeomRef &m) { return m.geometry == list[i].geometry; }) == members + count)
                 FreeGeometry(list[i]);
         c2d_free(list);
         return 0;
@@ -473,7 +477,8 @@ int MakePlaneGeometry(int count, const GeomRef *items, std::uint8_t flag, GeomRe
     if (!GetCurveEndPoints(items[0], &origin, &end) || !GetCurveNormal(items[0], &normal) ||
         !GetCurveDirection(items[0], &direction))
         return 0;
-    auto *boundaries = static_cast<GComplexString *>(c2d_alloc(static_cast<std::size_t>(count) * sizeof(GComplexString)));
+    auto *boundaries = static_cast<GComplexString *>(
+        c2d_alloc(static_cast<std::size_t>(count) * sizeof(GComplexString)));
     if (!boundaries)
         return 0;
     std::uint32_t made = 0;
@@ -511,9 +516,7 @@ int GetCurveEndPoints(const GeomRef &item, Point3d *start, Point3d *end) {
     switch (item.kind) {
     case GTypeKind::GLine:
     case GTypeKind::GArc:
-    case GTypeKind::GBspCurve:
-        cl_end_points(&item, start, end, &status);
-        return ok(status) ? 1 : 0;
+    case GTypeKind::GBspCurve: cl_end_points(&item, start, end, &status); return ok(status) ? 1 : 0;
     case GTypeKind::GLineString: {
         auto &s = *static_cast<const GLineString *>(item.geometry);
         if (!s.points || !s.pointCount)
@@ -539,8 +542,7 @@ int GetCurveEndPoints(const GeomRef &item, Point3d *start, Point3d *end) {
         chain_ends(chain, start, end);
         return 1;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -549,8 +551,7 @@ int IsClosedCurve(const GeomRef &item) {
         return 0;
     int status = CL_OK, answer = 0;
     switch (item.kind) {
-    case GTypeKind::GEllipse:
-        return 1;
+    case GTypeKind::GEllipse: return 1;
     case GTypeKind::GArc: {
         auto &a = *static_cast<const GArc *>(item.geometry);
         double sweep = std::fabs(a.endAngle - a.startAngle);
@@ -578,8 +579,7 @@ int IsClosedCurve(const GeomRef &item) {
                    ? 1
                    : 0;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -595,19 +595,15 @@ int GetCurveNormal(const GeomRef &item, Vector3d *normal) {
         return 0;
     switch (item.kind) {
     case GTypeKind::GEllipse:
-    case GTypeKind::GArc:
-        *normal = la_as_vector(static_cast<const GEllipse *>(item.geometry)->normal);
-        return 1;
-    case GTypeKind::GComplexString:
-        return list_normal(static_cast<GComplexString *>(item.geometry), normal);
+    case GTypeKind::GArc: *normal = la_as_vector(static_cast<const GEllipse *>(item.geometry)->normal); return 1;
+    case GTypeKind::GComplexString: return list_normal(static_cast<GComplexString *>(item.geometry), normal);
     case GTypeKind::GLineString:
     case GTypeKind::GBspCurve: {
         GeomRef one = item;
         GComplexString list{&one, 1, 0, 0};
         return list_normal(&list, normal);
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -615,9 +611,7 @@ int GetCurveDirection(const GeomRef &item, Vector3d *direction) {
     if (!item.geometry)
         return 0;
     switch (item.kind) {
-    case GTypeKind::GLine:
-        *direction = la_as_vector(static_cast<const GLine *>(item.geometry)->direction);
-        return 1;
+    case GTypeKind::GLine: *direction = la_as_vector(static_cast<const GLine *>(item.geometry)->direction); return 1;
     case GTypeKind::GLineString: {
         auto &s = *static_cast<const GLineString *>(item.geometry);
         if (!s.points || s.pointCount < 2)
@@ -626,9 +620,7 @@ int GetCurveDirection(const GeomRef &item, Vector3d *direction) {
         return 1;
     }
     case GTypeKind::GEllipse:
-    case GTypeKind::GArc:
-        *direction = la_as_vector(static_cast<const GEllipse *>(item.geometry)->majorAxis);
-        return 1;
+    case GTypeKind::GArc: *direction = la_as_vector(static_cast<const GEllipse *>(item.geometry)->majorAxis); return 1;
     case GTypeKind::GBspCurve: {
         auto &c = *static_cast<const GBspCurve *>(item.geometry);
         if (!c.knots || !c.knotCount)
@@ -655,8 +647,7 @@ int GetCurveDirection(const GeomRef &item, Vector3d *direction) {
                 return 1;
         return 0;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 

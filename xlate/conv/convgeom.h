@@ -33,8 +33,8 @@ int MakeLineStringGeometry(int count, Point3d *points, GeomRef *out);
 // through the centre along the other one when one is, a GEllipse when |sweep| is a full turn,
 // else a GArc from start over the sweep (a negative sweep is turned round with the normal),
 // both angles brought into [0, 2 pi]. 0 for a centre or an axis that is not finite.
-int MakeEllipseOrArc(const Point3d &centre, const Vector3d &major, const Vector3d &minor, double start,
-                     double sweep, GeomRef *out);
+int MakeEllipseOrArc(const Point3d &centre, const Vector3d &major, const Vector3d &minor, double start, double sweep,
+                     GeomRef *out);
 // A GBspCurve of the order through the poles (weights when rational), on the stored knots
 // completed, or on uniform knots; periodic closes the pole row first. A single pole of order 1
 // is a GPoint; fewer poles than the order, or a curve the library refuses, fail.

@@ -9,20 +9,36 @@ namespace {
 
 bool accepted_3d(GTypeKind kind) {
     switch (static_cast<int>(kind)) {
-    case 3: case 4: case 12: case 14: case 15: case 16: case 23: case 24: case 27:
-    case 31: case 32: case 33: case 40: case 117:
-        return true;
-    default:
-        return false;
+    case 3:
+    case 4:
+    case 12:
+    case 14:
+    case 15:
+    case 16:
+    case 23:
+    case 24:
+    case 27:
+    case 31:
+    case 32:
+    case 33:
+    case 40:
+    case 117: return true;
+    default: return false;
     }
 }
 
 bool accepted_2d(GTypeKind kind) {
     switch (static_cast<int>(kind)) {
-    case 103: case 104: case 112: case 115: case 116: case 117: case 127: case 140: case 233:
-        return true;
-    default:
-        return false;
+    case 103:
+    case 104:
+    case 112:
+    case 115:
+    case 116:
+    case 117:
+    case 127:
+    case 140:
+    case 233: return true;
+    default: return false;
     }
 }
 

@@ -39,8 +39,7 @@ void add_polygon(ConvReadCall &call, std::vector<Point3d> &points, bool closed, 
     GeomRef geometry;
     GType *record = nullptr;
     if (!MakeLineStringGeometry(static_cast<int>(points.size()), points.data(), &geometry) ||
-        !(call.flat() ? MakeConvertedRecord2d : MakeConvertedRecord)(geometry, call.transform, call.element,
-                                                                     &record)) {
+        !(call.flat() ? MakeConvertedRecord2d : MakeConvertedRecord)(geometry, call.transform, call.element, &record)) {
         FreeGeometry(geometry);
         conv_write_message(15, call.type);
         return;
@@ -170,7 +169,7 @@ int conv_read_rule_curves(ConvReadCall &call) {
             conv_write_message(5, call.type);
             return 0;
         }
-        *call.array = new (std::nothrow) GType *[1]{record};
+        *call.array = new (std::nothrow) GType *[1] { record };
         if (!*call.array) {
             (call.flat() ? GType2dFree : GTypeFree)(record);
             return 0;
@@ -226,7 +225,8 @@ int conv_read_surf_members(ConvReadCall &call, const char *who) {
     int n = 0, skipped = 0;
     GType **records = nullptr;
     int status = conv_gather_surf_members(call.format, const_cast<double *>(call.transform),
-                                          telv_get<std::int16_t>(call.element, TELV_MEMBER_COUNT), &n, &records, &skipped);
+                                          telv_get<std::int16_t>(call.element, TELV_MEMBER_COUNT), &n, &records,
+                                          &skipped);
     if (status == CONV_READ_ERROR) {
         conv_write_message(11, who, call.type);
         return 0;

@@ -73,7 +73,8 @@ GeomRef *slot_of(const GeomRef &g) {
     return slot;
 }
 
-template <class K> bool put_block(const K &value, GTypeKind kind, GeomRef *out) {
+template <class K>
+bool put_block(const K &value, GTypeKind kind, GeomRef *out) {
     auto *block = static_cast<K *>(c2d_alloc(sizeof(K)));
     if (!block)
         return false;
@@ -103,7 +104,7 @@ bool curve_accepted(const GeomRef &g) {
 // library cannot tell) and, for class 1, its plane's normal.
 int curve_class(const GeomRef &g, Vector3d *normal) {
     GComplexString list = g.kind == GTypeKind::GComplexString ? *static_cast<const GComplexString *>(g.geometry)
-                                                                : GComplexString{const_cast<GeomRef *>(&g), 1, 0, 0};
+                                                              : GComplexString{const_cast<GeomRef *>(&g), 1, 0, 0};
     list.planarityClass = 0;
     int status = CL_OK;
     cl_classify_planarity(&list, &status);
@@ -195,7 +196,7 @@ bool read_revolution_parameters(const LoadedSurf &s, Revolution *r, Chains *prof
     if (first < 0)
         return false;
     double sweep = 0;
-    for (int i = first; i < rules; i += per > 0 ? per : rules)
+    for (int i = first; i<rules; i += per> 0 ? per : rules)
         if (is_arc_rule(s.rule(i)))
             sweep += telv_get<std::int32_t>(s.rule(i), TELV_ARC_SWEEP) * angle_unit;
     // A sum beyond a full turn in either sense is a full turn.

@@ -49,7 +49,10 @@ std::uint8_t node_justification(int run_code) {
     return 2;
 }
 
-template <class T> T *new_block(std::size_t count = 1) { return static_cast<T *>(c2d_alloc(sizeof(T) * count)); }
+template <class T>
+T *new_block(std::size_t count = 1) {
+    return static_cast<T *>(c2d_alloc(sizeof(T) * count));
+}
 
 // ---- Reading ----
 
@@ -190,7 +193,8 @@ Vector3d map_normal(const Transform3d &t, const Vector3d &n) {
                       m[(r + 1) % 3][(k + 2) % 3] * m[(r + 2) % 3][(k + 1) % 3];
     double det = m[0][0] * c[0][0] + m[0][1] * c[0][1] + m[0][2] * c[0][2];
     double sign = det < 0 ? -1.0 : 1.0;
-    return {sign * (c[0][0] * n.x + c[0][1] * n.y + c[0][2] * n.z), sign * (c[1][0] * n.x + c[1][1] * n.y + c[1][2] * n.z),
+    return {sign * (c[0][0] * n.x + c[0][1] * n.y + c[0][2] * n.z),
+            sign * (c[1][0] * n.x + c[1][1] * n.y + c[1][2] * n.z),
             sign * (c[2][0] * n.x + c[2][1] * n.y + c[2][2] * n.z)};
 }
 
@@ -368,7 +372,8 @@ void add_to_node(TelvElement *node, TelvElement *text) {
     int words = dgn_element_words(text, dgn_output_dimension());
     telv_put<std::uint16_t>(node, TELV_TOTAL_LENGTH,
                             static_cast<std::uint16_t>(telv_get<std::uint16_t>(node, TELV_TOTAL_LENGTH) + words));
-    telv_put<std::int16_t>(node, TELV_MEMBER_COUNT, static_cast<std::int16_t>(telv_get<std::int16_t>(node, TELV_MEMBER_COUNT) + 1));
+    telv_put<std::int16_t>(node, TELV_MEMBER_COUNT,
+                           static_cast<std::int16_t>(telv_get<std::int16_t>(node, TELV_MEMBER_COUNT) + 1));
     telv_put(node, TELV_NODE_USED,
              std::max(telv_get<std::uint8_t>(node, TELV_NODE_USED), telv_get<std::uint8_t>(text, TELV_TEXT_COUNT)));
     std::int32_t own[6], range[6];
@@ -379,7 +384,8 @@ void add_to_node(TelvElement *node, TelvElement *text) {
     dgn_enlarge_range(own, range);
     for (int i = 0; i < 6; ++i)
         telv_put(node, TELV_RANGE + 4 * i, range[i]);
-    telv_put<std::uint8_t>(text, TELV_LEVEL, static_cast<std::uint8_t>(telv_get<std::uint8_t>(text, TELV_LEVEL) | 0x80));
+    telv_put<std::uint8_t>(text, TELV_LEVEL,
+                           static_cast<std::uint8_t>(telv_get<std::uint8_t>(text, TELV_LEVEL) | 0x80));
 }
 
 using Elements = std::vector<std::unique_ptr<TelvElement>>;

@@ -43,8 +43,8 @@ CONV_EXPORT int GC_GTextBoxToTELVtext(void *input, void *placement, int *count, 
 using ConvMakeRecord = int (*)(GTypeKind kind, void *geometry, const TelvElement *element, GType **out);
 
 struct ConvTextBuild {
-    bool flat;              // the 2D build: placement form 231, ranges without z
-    int recordFormat;       // CONV_FORMAT_2D or CONV_FORMAT_3D, for class names in messages
+    bool flat;        // the 2D build: placement form 231, ranges without z
+    int recordFormat; // CONV_FORMAT_2D or CONV_FORMAT_3D, for class names in messages
     ConvMakeRecord makeRecord;
 };
 
@@ -77,5 +77,4 @@ int BuildTextBox(const ConvTextBuild &build, const TelvElement *element, const C
 // placed through the placement: 1, or 0 when the run cannot be written (no placement, another
 // placement form, a run not to convert).
 int BuildTextElement(const GTextRun *run, const GTextFormat *format, const Point3d *range_box,
-                     const Transform3d *placement, const char16_t *chars, int count, int line,
-                     TelvElement *element);
+                     const Transform3d *placement, const char16_t *chars, int count, int line, TelvElement *element);

@@ -129,9 +129,15 @@ int conv_cell_member_words(const TelvElement *member) {
     int type = telv_type(member);
     switch (type) {
     case 1: return telv_get<std::uint16_t>(member, 1548) + 19;
-    case 2: case 7: case 12: case 14: case 18: case 19: case 34:
-        return telv_get<std::int16_t>(member, TELV_TOTAL_LENGTH) + 19;
-    case 24: case 27: return telv_get<std::int32_t>(member, TELV_BSP_DESCRIPTION) + 20;
+    case 2:
+    case 7:
+    case 12:
+    case 14:
+    case 18:
+    case 19:
+    case 34: return telv_get<std::int16_t>(member, TELV_TOTAL_LENGTH) + 19;
+    case 24:
+    case 27: return telv_get<std::int32_t>(member, TELV_BSP_DESCRIPTION) + 20;
     default:
         // Every other element takes its own words, so a cell cannot swallow what follows it.
         return telv_get<std::uint16_t>(member, TELV_WORDS) + 2;
@@ -204,7 +210,8 @@ int conv_points_within_tolerance(const Point3d &p, const Point3d &q, double tole
 
 namespace {
 
-template <class P, class Equal> void remove_repeated(int count, P *points, int *kept, Equal equal) {
+template <class P, class Equal>
+void remove_repeated(int count, P *points, int *kept, Equal equal) {
     int n = count > 0 ? 1 : 0;
     for (int i = 1; i < count; ++i)
         if (!equal(points[i], points[n - 1]))
@@ -268,9 +275,9 @@ int conv_close_pole_row(int order, int weights, int count, const Point3d *points
     return 1;
 }
 
-int conv_close_pole_net(int u_order, int v_order, int weights, int u_count, int v_count, int u_periodic,
-                        int v_periodic, const Point3d *points, const double *point_weights, int *out_u,
-                        int *out_v, Point3d *out_points, double *out_weights) {
+int conv_close_pole_net(int u_order, int v_order, int weights, int u_count, int v_count, int u_periodic, int v_periodic,
+                        const Point3d *points, const double *point_weights, int *out_u, int *out_v, Point3d *out_points,
+                        double *out_weights) {
     if (!points || u_count < 1 || v_count < 1 || (weights && !point_weights) || !out_u || !out_v)
         return 0;
     try {

@@ -73,9 +73,9 @@ int conv_close_pole_row(int order, int weights, int count, const Point3d *points
                         int *out_count, Point3d *out_points, double *out_weights);
 // The same closure along u (rows of u_count points) when u is periodic and along v (the rows)
 // when v is periodic, of a net stored row by row. 1, or 0 for bad arguments or no memory.
-int conv_close_pole_net(int u_order, int v_order, int weights, int u_count, int v_count, int u_periodic,
-                        int v_periodic, const Point3d *points, const double *point_weights, int *out_u,
-                        int *out_v, Point3d *out_points, double *out_weights);
+int conv_close_pole_net(int u_order, int v_order, int weights, int u_count, int v_count, int u_periodic, int v_periodic,
+                        const Point3d *points, const double *point_weights, int *out_u, int *out_v, Point3d *out_points,
+                        double *out_weights);
 
 // The class name of the record's kind in the record format; empty for another format, a kind
 // the format does not name, or no record.

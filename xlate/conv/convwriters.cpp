@@ -15,7 +15,7 @@ namespace {
 
 constexpr double full_turn = 6.283185307179586;
 constexpr double degrees_per_radian = 57.29577951308232;
-constexpr double angle_units = 360000.0;       // per degree
+constexpr double angle_units = 360000.0;        // per degree
 constexpr double fraction_scale = 2147483647.0; // knots and weights
 constexpr std::int32_t full_sweep = 129600000;
 constexpr std::uint16_t prop_new = 0x0200, prop_class = 0x000F, prop_not_planar = 0x2000;
@@ -68,7 +68,8 @@ void conv_put_points(TelvElement *e, std::size_t offset, int count, const Point3
 void conv_put_header(TelvElement *e, const GType *record, bool symbology) {
     std::uint8_t level = telv_get<std::uint8_t>(e, TELV_LEVEL);
     telv_put<std::uint8_t>(e, TELV_LEVEL, static_cast<std::uint8_t>((level & 0xC0) | conv_write_level(record->level)));
-    auto properties = static_cast<std::uint16_t>((telv_get<std::uint16_t>(e, TELV_PROPERTIES) | prop_new) & ~prop_class);
+    auto properties = static_cast<std::uint16_t>((telv_get<std::uint16_t>(e, TELV_PROPERTIES) | prop_new) &
+                                                 ~prop_class);
     if (record->flags & GTYPE_FLAG_HOLE)
         properties |= TELV_PROP_HOLE;
     telv_put(e, TELV_PROPERTIES, properties);
@@ -141,9 +142,11 @@ int write_pieces(const ConvWriteCall &call, const GLineString &s, bool closed) {
         TelvElement *piece = out.back().get();
         if (!piece)
             return conv_write_out_of_memory(call);
-        telv_put<std::uint8_t>(piece, TELV_LEVEL, static_cast<std::uint8_t>(telv_get<std::uint8_t>(header, TELV_LEVEL) | 0x80));
+        telv_put<std::uint8_t>(piece, TELV_LEVEL,
+                               static_cast<std::uint8_t>(telv_get<std::uint8_t>(header, TELV_LEVEL) | 0x80));
         telv_put<std::uint16_t>(piece, TELV_PROPERTIES,
-                                telv_get<std::uint16_t>(header, TELV_PROPERTIES) & static_cast<std::uint16_t>(~TELV_PROP_LINKAGES));
+                                telv_get<std::uint16_t>(header, TELV_PROPERTIES) &
+                                    static_cast<std::uint16_t>(~TELV_PROP_LINKAGES));
         telv_put(piece, TELV_SYMBOLOGY, telv_get<std::uint16_t>(header, TELV_SYMBOLOGY));
         std::int32_t own[6];
         std::memcpy(own, bytes_at(piece, TELV_RANGE), sizeof own);
@@ -428,7 +431,8 @@ int write_bspsurface(const ConvWriteCall &call) {
         std::size_t points = pairs.size() / 2;
         if (stored && points)
             stored->pairs = new (std::nothrow) std::int32_t[pairs.size()];
-        if (!stored || (points && !stored->pairs) || points > static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max())) {
+        if (!stored || (points && !stored->pairs) ||
+            points > static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max())) {
             if (stored)
                 delete[] stored->pairs;
             delete stored;
@@ -515,9 +519,8 @@ CONV_EXPORT int GC_GArcToTELV_ELLIPSE(void *input, void *placement, int *count, 
 }
 
 CONV_EXPORT int GC_GBspCurveToTELV_BSPCURHDR(void *input, void *placement, int *count, void *array) {
-    return write_record(input, placement, count, array, GTypeKind::GBspCurve, [](const ConvWriteCall &call) {
-        return conv_write_bspline(call, call.geometry<GBspCurve>());
-    });
+    return write_record(input, placement, count, array, GTypeKind::GBspCurve,
+                        [](const ConvWriteCall &call) { return conv_write_bspline(call, call.geometry<GBspCurve>()); });
 }
 
 CONV_EXPORT int GC_GBspSurfaceToTELV_BSPSURHDR(void *input, void *placement, int *count, void *array) {

@@ -67,12 +67,15 @@ struct ConvWriteCall {
 
     ConvWriteCall(void *input, void *transform, int *out_count, void *out_array, GTypeKind kind,
                   int record_format = 0x200)
-        : record(static_cast<GType *>(input)), placement(static_cast<const Transform3d *>(transform)),
-          count(out_count), array(static_cast<TelvElement ***>(out_array)), format(record_format) {
+        : record(static_cast<GType *>(input)), placement(static_cast<const Transform3d *>(transform)), count(out_count),
+          array(static_cast<TelvElement ***>(out_array)), format(record_format) {
         if (record && (record->kind != kind || !record->geometry))
             record = nullptr;
     }
-    template <class T> T &geometry() const { return *static_cast<T *>(record->geometry); }
+    template <class T>
+    T &geometry() const {
+        return *static_cast<T *>(record->geometry);
+    }
     const char *class_name() const { return xlate_kind_class_name(format, record->kind); }
 };
 

@@ -69,7 +69,7 @@ Frame ocs(const AdPoint &extrusion) {
     if (la_is_zero(n))
         n = la_vector(0, 0, 1);
     Vector3d ax = std::fabs(n.x) < 1.0 / 64 && std::fabs(n.y) < 1.0 / 64 ? la_cross(la_vector(0, 1, 0), n)
-                                                                      : la_cross(la_vector(0, 0, 1), n);
+                                                                         : la_cross(la_vector(0, 0, 1), n);
     ax = la_unit(ax);
     return {ax, la_unit(la_cross(n, ax)), n};
 }
@@ -312,7 +312,8 @@ bool entities_of(const GType &record, const GeomRef &g, std::vector<AdEntity *> 
             int status = CL_OK;
             cl_arc_point(arc, arc->startAngle, &a, &status);
             cl_arc_point(arc, arc->endAngle, &b, &status);
-            double from = angle_in(f, la_vector_between(el->center, a)), to = angle_in(f, la_vector_between(el->center, b));
+            double from = angle_in(f, la_vector_between(el->center, a)),
+                   to = angle_in(f, la_vector_between(el->center, b));
             bool forward = arc->endAngle >= arc->startAngle;
             e->angles[0] = forward ? from : to;
             e->angles[1] = forward ? to : from;
@@ -564,9 +565,9 @@ ADCONV_EXPORT void ADConvClearLog() { state.log.clear(); }
 
 // ---- The converters ----
 
-#define ADCONV_READER(entity, record, kind, flat)                                                     \
-    ADCONV_EXPORT int GC_##entity##To##record(void *input, void *transform, int *count, void *array) { \
-        return read_entity(input, transform, count, array, GTypeKind::kind, flat);                      \
+#define ADCONV_READER(entity, record, kind, flat)                                                                      \
+    ADCONV_EXPORT int GC_##entity##To##record(void *input, void *transform, int *count, void *array) {                 \
+        return read_entity(input, transform, count, array, GTypeKind::kind, flat);                                     \
     }
 ADCONV_READER(LINE, GLine, GLine, false)
 ADCONV_READER(POINT, GPoint, GPoint, false)
@@ -579,9 +580,9 @@ ADCONV_READER(CIRCLE, GEllipse2d, GEllipse, true)
 ADCONV_READER(ARC, GArc2d, GArc, true)
 ADCONV_READER(POLYLINE, GLineString2d, GLineString, true)
 
-#define ADCONV_WRITER(record, entity)                                                                 \
-    ADCONV_EXPORT int GC_##record##To##entity(void *input, void *transform, int *count, void *array) { \
-        return write_record(input, transform, count, array);                                            \
+#define ADCONV_WRITER(record, entity)                                                                                  \
+    ADCONV_EXPORT int GC_##record##To##entity(void *input, void *transform, int *count, void *array) {                 \
+        return write_record(input, transform, count, array);                                                           \
     }
 ADCONV_WRITER(GLine, LINE)
 ADCONV_WRITER(GPoint, POINT)

@@ -36,9 +36,7 @@ void DgnConverters::release() {
     ZTranslatorConfig::free_binding(&binding_);
 }
 
-ConverterEntry DgnConverters::entry_for(const char *name) const {
-    return xlate_find_entry(binding_.entityMap, name);
-}
+ConverterEntry DgnConverters::entry_for(const char *name) const { return xlate_find_entry(binding_.entityMap, name); }
 
 std::string DgnConverters::file_name() const {
     char name[1024] = "";

@@ -30,11 +30,10 @@ struct UnitRow {
     std::int32_t subunits, uors;
 };
 constexpr UnitRow unit_table[] = {
-    {59, "M ", 1000, 10}, {61, "MM", 1000, 100}, {62, "CM", 1000, 100}, {63, "KM", 0, 0},
-    {64, "IN", 1000, 254}, {65, "FT", 12, 8000}, {66, "YD", 0, 0},     {67, "MI", 0, 0},
-    {68, "TE", 0, 0},     {69, "HN", 0, 0},      {70, "TH", 0, 0},     {71, "RD", 0, 0},
-    {72, "PL", 0, 0},     {73, "LK", 0, 0},      {74, "CH", 0, 0},     {75, "PT", 0, 0},
-    {76, "FR", 0, 0},
+    {59, "M ", 1000, 10}, {61, "MM", 1000, 100}, {62, "CM", 1000, 100}, {63, "KM", 0, 0}, {64, "IN", 1000, 254},
+    {65, "FT", 12, 8000}, {66, "YD", 0, 0},      {67, "MI", 0, 0},      {68, "TE", 0, 0}, {69, "HN", 0, 0},
+    {70, "TH", 0, 0},     {71, "RD", 0, 0},      {72, "PL", 0, 0},      {73, "LK", 0, 0}, {74, "CH", 0, 0},
+    {75, "PT", 0, 0},     {76, "FR", 0, 0},
 };
 
 // The unit table's name and words for the code into the header block: false for a code the
@@ -147,7 +146,8 @@ int ZWriteDgn::OpenFile(const char *path, int, const char *seed) {
     } else {
         char configured[DGN_PATH_CHARS] = "";
         const XlateOption &row = XlateOptionTable[XLATE_ROW_SEED_FILE];
-        GetPrivateProfileStringA(row.section, row.key, row.defaultValue, configured, sizeof configured, config_.c_str());
+        GetPrivateProfileStringA(row.section, row.key, row.defaultValue, configured, sizeof configured,
+                                 config_.c_str());
         seed_ = configured;
     }
     if (seed_.empty()) {
@@ -313,12 +313,9 @@ int ZWriteDgn::PutGraphics(DWORD format, int count, void **records, IZReadData *
     }
     switch (fmt) {
     case XFER_FORMAT_GT2D:
-    case XFER_FORMAT_GT3D:
-        return put_records(fmt, count, records);
-    case XFER_FORMAT_NATIVE:
-        return reader ? put_native(count, records, reader) : XFER_BAD_FILTER;
-    default:
-        return XFER_FAILED;
+    case XFER_FORMAT_GT3D: return put_records(fmt, count, records);
+    case XFER_FORMAT_NATIVE: return reader ? put_native(count, records, reader) : XFER_BAD_FILTER;
+    default: return XFER_FAILED;
     }
 }
 
@@ -336,7 +333,8 @@ int ZWriteDgn::put_records(int format, int count, void **records) {
     Transform3d placement;
     if (const Transform3d *kept = view_.get())
         placement = *kept;
-    else if (!ZTranslatorConfig::read_default_placement(config_.c_str(), XLATE_ROW_READ_VIEW_TRANSFORMATION, &placement))
+    else if (!ZTranslatorConfig::read_default_placement(config_.c_str(), XLATE_ROW_READ_VIEW_TRANSFORMATION,
+                                                        &placement))
         placement = la_identity();
     // The unit scale joins the placement: lengths and coordinates follow it.
     if (scale_ != 0)

@@ -43,7 +43,8 @@ class DgnConverters {
     void release();
     bool loaded() const { return module_ != nullptr; }
     // A lifecycle export of the first library, or null.
-    template <class F> F lifecycle(const char *name) const {
+    template <class F>
+    F lifecycle(const char *name) const {
         return module_ ? reinterpret_cast<F>(GetProcAddress(module_, name)) : nullptr;
     }
     // The entry point of the entity map's first row named `name` (exact compare), or null.

@@ -108,7 +108,8 @@ ZReadAcad::~ZReadAcad() {
     delete[] fonts_.rows;
 }
 
-template <class F> F ZReadAcad::entry(const char *name) const {
+template <class F>
+F ZReadAcad::entry(const char *name) const {
     return converter_ ? reinterpret_cast<F>(GetProcAddress(converter_, name)) : nullptr;
 }
 
@@ -338,7 +339,7 @@ int ZReadAcad::convert(const Conversion &c, AdEntity *entity, int number, int *c
     Matrix4d m = c.matrix;
     c.process(entity, &m.m[0][0], ad_genGetEntName(entity), count, made);
     if (*count <= 0 || !*made) {
-        delete[] *made;
+        delete[] * made;
         *count = 0;
         *made = nullptr;
         return 0;

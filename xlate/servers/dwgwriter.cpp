@@ -33,16 +33,16 @@ std::vector<AdTableEntry> default_table(int table) {
     switch (table) {
     case AD_TABLE_VPORT:
         copy_name(e.name, "*ACTIVE");
-        e.points[1] = {1, 1, 0};    // upper right corner
-        e.points[2] = {76, 36, 0};  // centre
-        e.points[4] = {1, 1, 0};    // snap spacing
-        e.points[6] = {0, 0, 1};    // view direction
-        e.reals[0] = 36;            // height
-        e.reals[1] = 1.604229;      // aspect ratio
-        e.reals[2] = 50;            // lens length
-        e.ints[1] = 100;            // circle zoom
-        e.ints[2] = 1;              // fast zoom
-        e.ints[3] = 1;              // UCS icon
+        e.points[1] = {1, 1, 0};   // upper right corner
+        e.points[2] = {76, 36, 0}; // centre
+        e.points[4] = {1, 1, 0};   // snap spacing
+        e.points[6] = {0, 0, 1};   // view direction
+        e.reals[0] = 36;           // height
+        e.reals[1] = 1.604229;     // aspect ratio
+        e.reals[2] = 50;           // lens length
+        e.ints[1] = 100;           // circle zoom
+        e.ints[2] = 1;             // fast zoom
+        e.ints[3] = 1;             // UCS icon
         entries.push_back(e);
         break;
     case AD_TABLE_LTYPE:
@@ -151,12 +151,14 @@ struct ZWriteAcad::Translation {
                 if (n)
                     copy_name(e->linetype, n);
             } else {
-                e->linetypeIndex = strcasecmp(e->linetype, "BYLAYER") == 0   ? AD_BYLAYER
-                                   : strcasecmp(e->linetype, "BYBLOCK") == 0 ? AD_BYBLOCK
-                                                                             : index_of(tables, AD_TABLE_LTYPE, e->linetype);
+                e->linetypeIndex = strcasecmp(e->linetype, "BYLAYER") == 0 ? AD_BYLAYER
+                                   : strcasecmp(e->linetype, "BYBLOCK") == 0
+                                       ? AD_BYBLOCK
+                                       : index_of(tables, AD_TABLE_LTYPE, e->linetype);
             }
             if (e->kind == AD_INSERT || e->kind == AD_DIMENSION) {
-                if (dxf && indexed_source && e->blockIndex >= 0 && static_cast<std::size_t>(e->blockIndex) < blocks.size())
+                if (dxf && indexed_source && e->blockIndex >= 0 &&
+                    static_cast<std::size_t>(e->blockIndex) < blocks.size())
                     copy_name(e->name, blocks[static_cast<std::size_t>(e->blockIndex)].c_str());
                 else if (!dxf)
                     e->blockIndex = block_index(e->name);
@@ -176,7 +178,8 @@ struct ZWriteAcad::Translation {
 
 ZWriteAcad::~ZWriteAcad() { CloseFile(); }
 
-template <class F> F ZWriteAcad::entry(const char *name) const {
+template <class F>
+F ZWriteAcad::entry(const char *name) const {
     return converter_ ? reinterpret_cast<F>(GetProcAddress(converter_, name)) : nullptr;
 }
 
@@ -479,7 +482,8 @@ int ZWriteAcad::convert_records(int format, int count, void **records) {
         ZTranslatorConfig::read_default_placement(config_.c_str(), XLATE_ROW_READ_VIEW_TRANSFORMATION, &placement);
     int unit = 0;
     double size = 1;
-    if (SUCCEEDED(GetDefaultUnits(UNITSYS_LENGTH, &unit)) && SUCCEEDED(ConvertUnitToDbu(UNITSYS_LENGTH, unit, 1.0, &size)))
+    if (SUCCEEDED(GetDefaultUnits(UNITSYS_LENGTH, &unit)) &&
+        SUCCEEDED(ConvertUnitToDbu(UNITSYS_LENGTH, unit, 1.0, &size)))
         placement.scale *= size;
     start_entities();
     auto process = entry<ADProcessYourselfFn>("ADProcessYourself");

@@ -65,7 +65,8 @@ class ZReadAcad final : public xfer_kept_reader {
     int convert(const Conversion &c, AdEntity *entity, int number, int *count, GType ***made);
     int native_walk(int from, int upto, int *count, void ***records);
     void release_converter();
-    template <class F> F entry(const char *name) const;
+    template <class F>
+    F entry(const char *name) const;
 
     AD_FILE file_ = nullptr;
     ConverterBinding binding_{0, nullptr, nullptr};
@@ -119,7 +120,8 @@ class ZWriteAcad final : public xfer_kept_writer {
     int copy_native(IZReadData *source, int count, void **numbers);
     int convert_records(int format, int count, void **records);
     void release_converter();
-    template <class F> F entry(const char *name) const;
+    template <class F>
+    F entry(const char *name) const;
 
     std::string output_, seed_;
     AD_FILE out_ = nullptr;

@@ -27,9 +27,7 @@ void debug(const char *text) { OutputDebugStringA(text); }
 struct FileName {
     char *text = nullptr;
     HRESULT status = S_OK;
-    explicit FileName(const SatFileRecord &record) {
-        status = BstrToAnsi(static_cast<BSTR>(record.data), &text);
-    }
+    explicit FileName(const SatFileRecord &record) { status = BstrToAnsi(static_cast<BSTR>(record.data), &text); }
     ~FileName() { SysFreeString(reinterpret_cast<BSTR>(text)); }
 };
 

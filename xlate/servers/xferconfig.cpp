@@ -50,13 +50,13 @@ struct Name {
     std::uint32_t code;
 };
 
-constexpr Name named_views[] = {{"Top", 1},          {"Bottom", 2},          {"Left", 3},
-                                {"Right", 4},        {"Front", 5},           {"Back", 6},
-                                {"Isometric", 7},    {"Right Isometric", 8}, {"NW Isometric", 9},
-                                {"NE Isometric", 10}, {"SW Isometric", 11},  {"SE Isometric", 12}};
+constexpr Name named_views[] = {{"Top", 1},          {"Bottom", 2},        {"Left", 3},          {"Right", 4},
+                                {"Front", 5},        {"Back", 6},          {"Isometric", 7},     {"Right Isometric", 8},
+                                {"NW Isometric", 9}, {"NE Isometric", 10}, {"SW Isometric", 11}, {"SE Isometric", 12}};
 constexpr Name view_types[] = {{"Standard", 1}, {"Orthographic", 2}, {"Perspective", 3}, {"Transformation Matrix", 4}};
 
-template <std::size_t N> std::uint32_t code_of(const Name (&names)[N], const std::string &text) {
+template <std::size_t N>
+std::uint32_t code_of(const Name (&names)[N], const std::string &text) {
     for (const Name &n : names)
         if (text == n.text)
             return n.code;
@@ -225,7 +225,8 @@ int ZTranslatorConfig::read_default_view(const char *config, ViewRecord *out) {
     if (out->type == XFER_VIEW_NAMED) {
         out->named = code_of(named_views, option(config, XLATE_ROW_READ_VIEW_NAME));
     } else if (out->type == XFER_VIEW_ORTHOGRAPHIC) {
-        std::string reference = option(config, XLATE_ROW_READ_VIEW_REFERENCE), normal = option(config, XLATE_ROW_READ_VIEW_NORMAL);
+        std::string reference = option(config, XLATE_ROW_READ_VIEW_REFERENCE),
+                    normal = option(config, XLATE_ROW_READ_VIEW_NORMAL);
         if (reference.empty() || normal.empty())
             return 0;
         auto &o = out->orthographic;

@@ -24,12 +24,12 @@ enum : std::uint16_t {
     XFER_FORMAT_DGN = 11, // file kinds: only configuration file names use them
     XFER_FORMAT_AD = 12,
     XFER_FORMAT_SAT = 13,
-    XFER_FORMAT_GT2D = 0x100,   // GType2d records
-    XFER_FORMAT_GT3D = 0x200,   // GType records
-    XFER_FORMAT_STEP = 0x400,   // a name only
-    XFER_FORMAT_COPY = 0x800,   // whole-file copy
+    XFER_FORMAT_GT2D = 0x100,    // GType2d records
+    XFER_FORMAT_GT3D = 0x200,    // GType records
+    XFER_FORMAT_STEP = 0x400,    // a name only
+    XFER_FORMAT_COPY = 0x800,    // whole-file copy
     XFER_FORMAT_NATIVE = 0x1000, // the server's own records (design-file element buffers, ...)
-    XFER_FORMAT_ACIS = 0x4000,  // ACIS file records
+    XFER_FORMAT_ACIS = 0x4000,   // ACIS file records
 };
 
 // The format a 32-bit format argument names.
@@ -37,15 +37,15 @@ inline int xfer_format_of(DWORD format) { return static_cast<int>(format & 0xFFF
 
 enum : int {
     XFER_OK = 0,
-    XFER_FAILED = 10,        // no current file, unsupported format, missing argument or entry point
-    XFER_NO_FILE = 11,       // input missing, unreadable or its name too long; output not created
-    XFER_NOT_OPENED = 12,    // invalid input file, missing seed file or output file name
-    XFER_BAD_FILTER = 13,    // also: native records offered to a writer without a reader
-    XFER_READ_ERROR = 14,    // fatal read error or no open file; symbol definition not found
-    XFER_NO_ENTRY = 15,      // converter entry point missing, or the group order check failed
-    XFER_NO_CONFIG = 16,     // configuration file missing or not loaded
-    XFER_OUT_OF_RANGE = 17,  // the global range does not fit the design file's coordinates
-    XFER_NO_MEMORY = 20,     // out of memory while growing an output array
+    XFER_FAILED = 10,       // no current file, unsupported format, missing argument or entry point
+    XFER_NO_FILE = 11,      // input missing, unreadable or its name too long; output not created
+    XFER_NOT_OPENED = 12,   // invalid input file, missing seed file or output file name
+    XFER_BAD_FILTER = 13,   // also: native records offered to a writer without a reader
+    XFER_READ_ERROR = 14,   // fatal read error or no open file; symbol definition not found
+    XFER_NO_ENTRY = 15,     // converter entry point missing, or the group order check failed
+    XFER_NO_CONFIG = 16,    // configuration file missing or not loaded
+    XFER_OUT_OF_RANGE = 17, // the global range does not fit the design file's coordinates
+    XFER_NO_MEMORY = 20,    // out of memory while growing an output array
 };
 
 enum : std::uint32_t {
@@ -117,7 +117,7 @@ class IZReadData : public IUnknown {
     // The reader's own copy of the input path.
     virtual int GetFileName(const char **name) = 0;
     virtual int FreeGraphics(DWORD format, int count, void **records) = 0; // 1
-    virtual int FreeData(void *block) = 0;                                  // 1
+    virtual int FreeData(void *block) = 0;                                 // 1
 };
 
 class IZWriteData : public IUnknown {
@@ -128,7 +128,7 @@ class IZWriteData : public IUnknown {
     virtual int CloseFile() = 0;
     // The placement is copied; 1, or 0 out of memory.
     virtual int SetView(const Transform3d *placement) = 0;
-    virtual int GetView(Transform3d **placement) = 0; // 1
+    virtual int GetView(Transform3d **placement) = 0;        // 1
     virtual int GetInputFormats(std::uint16_t *formats) = 0; // 1
     virtual int PutGlobalData(DWORD formats, const GlobalDataRecord *data, IZReadData *reader) = 0;
     // For the native format with a reader, records holds 1-based entity numbers; the last

@@ -33,9 +33,7 @@ inline bool xfer_readable(const char *path) {
 
 // Copies the file `from` over `to` (made or overwritten): true when done. A file is never
 // copied onto itself, which would empty it.
-inline bool xfer_copy_file(const char *from, const char *to) {
-    return from && to && CopyFileA(from, to, FALSE);
-}
+inline bool xfer_copy_file(const char *from, const char *to) { return from && to && CopyFileA(from, to, FALSE); }
 
 struct xfer_descriptor {
     int fd = -1;

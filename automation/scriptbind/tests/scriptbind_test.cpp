@@ -61,7 +61,8 @@ class ScriptBinding : public ::testing::Test {
     // The calls after the creation's.
     static std::vector<std::string> calls_since(std::size_t first) {
         std::vector<std::string> all = scriptrt_calls();
-        return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(std::min(first, all.size())), all.end());
+        return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(std::min(first, all.size())),
+                                        all.end());
     }
     template <class Fn>
     static Fn server_export(const char *name) {
@@ -273,9 +274,9 @@ TEST_F(ScriptBinding, AFailedInitialisationDestroysTheObject) {
     ASSERT_NE(can_unload, nullptr);
     scriptrt_answer("open_context", 1);
     com_ptr<IZScriptBinding> binding;
-    EXPECT_EQ(CoCreateInstance(CLSID_ZScriptBinding, nullptr, CLSCTX_INPROC_SERVER, IID_IZScriptBinding,
-                               binding.put_void()),
-              E_FAIL);
+    EXPECT_EQ(
+        CoCreateInstance(CLSID_ZScriptBinding, nullptr, CLSCTX_INPROC_SERVER, IID_IZScriptBinding, binding.put_void()),
+        E_FAIL);
     EXPECT_FALSE(binding);
     std::vector<std::string> calls = scriptrt_calls();
     ASSERT_EQ(calls.size(), 3u);

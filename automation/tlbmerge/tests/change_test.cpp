@@ -81,8 +81,8 @@ TEST_F(ChangeTest, ACommitPutsTheBaseFirstThenTheAdditionsAndLeavesNoFile) {
     tagZPROPDESC props[] = {{const_cast<LPOLESTR>(u"Mass"), const_cast<LPOLESTR>(u"In kg"), VT_R8, 0},
                             {const_cast<LPOLESTR>(u"Tag"), nullptr, VT_BSTR, 1}};
     const GUID weight_guid = test_guid(500);
-    ASSERT_EQ(ZCreateDispIf(set_, const_cast<LPOLESTR>(u"Weight"), const_cast<LPOLESTR>(u"Weights"), &weight_guid, 1,
-                            2, 2, props),
+    ASSERT_EQ(ZCreateDispIf(set_, const_cast<LPOLESTR>(u"Weight"), const_cast<LPOLESTR>(u"Weights"), &weight_guid, 1, 2,
+                            2, props),
               S_OK);
     EXPECT_EQ(files_in_tmpdir(), 1u);
     components body{u"Circle", u"Weight"};
@@ -96,12 +96,11 @@ TEST_F(ChangeTest, ACommitPutsTheBaseFirstThenTheAdditionsAndLeavesNoFile) {
               "Color Point Length IShape Shape Circle Solid ShapeObj Weight Body __ShapeEX __BodyCO");
     EXPECT_EQ(files_in_tmpdir(), 0u);
 
-    EXPECT_EQ(tt_dump_type(tt_type_named(out.get(), u"Weight").get()),
-              "dispatch Weight " + com_guid_text(weight_guid) +
-                  " 1.2 flags 0x10 doc \"Weights\"\n"
-                  "  implements 0 IDispatch@stdole\n"
-                  "  var 0x0 R8 Mass doc \"In kg\"\n"
-                  "  var 0x1 BSTR Tag flags 0x1\n");
+    EXPECT_EQ(tt_dump_type(tt_type_named(out.get(), u"Weight").get()), "dispatch Weight " + com_guid_text(weight_guid) +
+                                                                           " 1.2 flags 0x10 doc \"Weights\"\n"
+                                                                           "  implements 0 IDispatch@stdole\n"
+                                                                           "  var 0x0 R8 Mass doc \"In kg\"\n"
+                                                                           "  var 0x1 BSTR Tag flags 0x1\n");
     // The component dispatch interface: Circle's members and Weight's properties, coded.
     EXPECT_EQ(tt_dump_type(tt_type_named(out.get(), u"Body").get(), false),
               "dispatch Body 1.0 flags 0x10\n"
@@ -164,7 +163,7 @@ TEST_F(ChangeTest, ComponentsMustNameTypesOfTheirKinds) {
         HRESULT expected;
     };
     const component_case cases[] = {
-        {u"IShape", TYPE_E_WRONGTYPEKIND},           // an interface in the dispatch position
+        {u"IShape", TYPE_E_WRONGTYPEKIND}, // an interface in the dispatch position
         {u"Nowhere", TYPE_E_ELEMENTNOTFOUND},
         {u"ShapeObj,Shape,Shape", TYPE_E_WRONGTYPEKIND}, // a dispatch interface as the interface
         {u"Shape,Shape,IShape", TYPE_E_WRONGTYPEKIND},   // and as the coclass

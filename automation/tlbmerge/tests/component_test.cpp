@@ -172,8 +172,8 @@ TEST_F(ComponentMerge, AnExcludedOrMissingComponentFails) {
         com_ptr<ICreateTypeLib> ext = extension_library();
         add_module(ext.get(), u"__CircleEX", {u"-Shape"});
         merged(base.get(), ext.get(), E_FAIL);
-        EXPECT_EQ(messages(), std::vector<std::string>{
-                                  "The base component \"-Shape\" of the Module component must exists\n"});
+        EXPECT_EQ(messages(),
+                  std::vector<std::string>{"The base component \"-Shape\" of the Module component must exists\n"});
     }
     messages().clear();
     {
@@ -198,7 +198,8 @@ TEST_F(ComponentMerge, AnExtensionMergedAgainRecodesEveryComponent) {
     add_dispatch(first.get(), u"Sized", {u"Grow2"});
     add_module(first.get(), u"__CircleEX", {u"Circle", u"Sized"});
     com_ptr<ICreateTypeLib> once = tt_library(u"once.tlb", u"Unnamed");
-    ASSERT_EQ(ZMergeTypelib(tt_reader(base.get()).get(), tt_reader(first.get()).get(), once.get(), nullptr, nullptr), S_OK);
+    ASSERT_EQ(ZMergeTypelib(tt_reader(base.get()).get(), tt_reader(first.get()).get(), once.get(), nullptr, nullptr),
+              S_OK);
     EXPECT_EQ(func_ids(tt_reader(once.get()).get(), u"Circle"), (std::vector<MEMBERID>{1, 1, 2, 0x4001}));
 
     com_ptr<ICreateTypeLib> second = extension_library(u"Second", u"second.tlb");

@@ -180,11 +180,10 @@ TEST_F(MergeTest, ReferencesLeadToTheOutputsCopiesOrStayInTheirThirdLibrary) {
     EXPECT_EQ(tt_names(out.get()), "Color Point Length IShape Shape Circle Solid ShapeObj IMover");
 
     com_ptr<ITypeInfo> copied = tt_type_named(out.get(), u"IMover");
-    EXPECT_EQ(tt_dump_type(copied.get(), false),
-              "interface IMover 1.0 flags 0x0\n"
-              "  implements 0 IDispatch@stdole\n"
-              "  func 0x1 func HRESULT Push([in] IShape@Geometry* shape)\n"
-              "  func 0x2 func HRESULT Path([in] Point@Geometry[0:3] points)\n");
+    EXPECT_EQ(tt_dump_type(copied.get(), false), "interface IMover 1.0 flags 0x0\n"
+                                                 "  implements 0 IDispatch@stdole\n"
+                                                 "  func 0x1 func HRESULT Push([in] IShape@Geometry* shape)\n"
+                                                 "  func 0x2 func HRESULT Path([in] Point@Geometry[0:3] points)\n");
     EXPECT_EQ(library_of_ref(copied.get(), first_param_ref(copied.get(), 0)).get(), out.get());
     HREFTYPE base_ref = 0;
     copied->GetRefTypeOfImplType(0, &base_ref);

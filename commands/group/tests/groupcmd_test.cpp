@@ -19,8 +19,8 @@
 
 namespace {
 
-testing::Environment *const registry =
-    testing::AddGlobalTestEnvironment(new registry_copy_environment("groupcmd_test", {}));
+testing::Environment *const registry = testing::AddGlobalTestEnvironment(
+    new registry_copy_environment("groupcmd_test", {}));
 
 HMODULE groupcmd_module() {
     static HMODULE module = server_module_of(CLSID_ZAddToGroupCommand);
@@ -135,7 +135,9 @@ class GroupCommands : public testing::Test {
     std::string notifications() {
         std::string text;
         for (const zrel_notification &n : zrel_evaluated()) {
-            const char *kind = n.kind == zrel_notification::ADDED ? "+" : n.kind == zrel_notification::REMOVED ? "-" : "~";
+            const char *kind = n.kind == zrel_notification::ADDED     ? "+"
+                               : n.kind == zrel_notification::REMOVED ? "-"
+                                                                      : "~";
             if (n.kind != zrel_notification::MODIFIED)
                 text += std::string(text.empty() ? "" : " ") + kind + name_of(n.object);
         }
@@ -159,25 +161,42 @@ struct scenario {
 };
 
 const scenario scenarios[] = {
-    {"make from two", {"a", "b"}, &CLSID_ZMakeGroupCommand, true,
-     "owner [c G new] G [m1 m2] new [a b] selected [new]", "+new"},
+    {"make from two",
+     {"a", "b"},
+     &CLSID_ZMakeGroupCommand,
+     true,
+     "owner [c G new] G [m1 m2] new [a b] selected [new]",
+     "+new"},
     {"make from one group", {"G"}, &CLSID_ZMakeGroupCommand, false, "owner [a b c G] G [m1 m2] selected [G]", ""},
-    {"make from one graphic", {"c"}, &CLSID_ZMakeGroupCommand, true,
-     "owner [a b G new] G [m1 m2] new [c] selected [new]", "+new"},
+    {"make from one graphic",
+     {"c"},
+     &CLSID_ZMakeGroupCommand,
+     true,
+     "owner [a b G new] G [m1 m2] new [c] selected [new]",
+     "+new"},
     {"make from nothing", {}, &CLSID_ZMakeGroupCommand, false, "owner [a b c G] G [m1 m2] selected []", ""},
-    {"add to a first group", {"G", "a"}, &CLSID_ZAddToGroupCommand, true,
-     "owner [b c G] G [m1 m2 a] selected [G]", ""},
-    {"add to the only group", {"a", "G", "c"}, &CLSID_ZAddToGroupCommand, true,
-     "owner [b G] G [m1 m2 a c] selected [G]", ""},
-    {"add without a group", {"a", "b"}, &CLSID_ZAddToGroupCommand, false,
-     "owner [a b c G] G [m1 m2] selected [a b]", ""},
+    {"add to a first group", {"G", "a"}, &CLSID_ZAddToGroupCommand, true, "owner [b c G] G [m1 m2 a] selected [G]", ""},
+    {"add to the only group",
+     {"a", "G", "c"},
+     &CLSID_ZAddToGroupCommand,
+     true,
+     "owner [b G] G [m1 m2 a c] selected [G]",
+     ""},
+    {"add without a group",
+     {"a", "b"},
+     &CLSID_ZAddToGroupCommand,
+     false,
+     "owner [a b c G] G [m1 m2] selected [a b]",
+     ""},
     {"add one", {"G"}, &CLSID_ZAddToGroupCommand, false, "owner [a b c G] G [m1 m2] selected [G]", ""},
-    {"remove a member", {"m1"}, &CLSID_ZRemoveFromGroupCommand, true,
-     "owner [a b c G m1] G [m2] selected []", ""},
-    {"remove the last members", {"m1", "m2"}, &CLSID_ZRemoveFromGroupCommand, true,
-     "owner [a b c G m1 m2] G [] selected []", "-G"},
-    {"remove a top graphic", {"a"}, &CLSID_ZRemoveFromGroupCommand, false,
-     "owner [a b c G] G [m1 m2] selected []", ""},
+    {"remove a member", {"m1"}, &CLSID_ZRemoveFromGroupCommand, true, "owner [a b c G m1] G [m2] selected []", ""},
+    {"remove the last members",
+     {"m1", "m2"},
+     &CLSID_ZRemoveFromGroupCommand,
+     true,
+     "owner [a b c G m1 m2] G [] selected []",
+     "-G"},
+    {"remove a top graphic", {"a"}, &CLSID_ZRemoveFromGroupCommand, false, "owner [a b c G] G [m1 m2] selected []", ""},
     {"ungroup", {"G", "c"}, &CLSID_ZUngroupCommand, true, "owner [a b c m1 m2] G [] selected [m1 m2 c]", "-G"},
     {"ungroup no group", {"a"}, &CLSID_ZUngroupCommand, false, "owner [a b c G] G [m1 m2] selected [a]", ""},
     {"to the end", {"a"}, &CLSID_ZMoveToEndCommand, true, "owner [b c G a] G [m1 m2] selected [a]", ""},
@@ -185,12 +204,24 @@ const scenario scenarios[] = {
     {"to the start", {"c", "G"}, &CLSID_ZMoveToStartCommand, true, "owner [c G a b] G [m1 m2] selected [c G]", ""},
     {"later past the overlap", {"a"}, &CLSID_ZMoveLaterCommand, true, "owner [b a c G] G [m1 m2] selected [a]", ""},
     {"later, nothing overlaps", {"c"}, &CLSID_ZMoveLaterCommand, true, "owner [a b c G] G [m1 m2] selected [c]", ""},
-    {"earlier before the overlap", {"G"}, &CLSID_ZMoveEarlierCommand, true,
-     "owner [a G b c] G [m1 m2] selected [G]", ""},
-    {"earlier, nothing overlaps", {"c"}, &CLSID_ZMoveEarlierCommand, true,
-     "owner [a b c G] G [m1 m2] selected [c]", ""},
-    {"reorder across owners", {"a", "m1"}, &CLSID_ZMoveToEndCommand, true,
-     "owner [a b c G] G [m1 m2] selected [a m1]", ""},
+    {"earlier before the overlap",
+     {"G"},
+     &CLSID_ZMoveEarlierCommand,
+     true,
+     "owner [a G b c] G [m1 m2] selected [G]",
+     ""},
+    {"earlier, nothing overlaps",
+     {"c"},
+     &CLSID_ZMoveEarlierCommand,
+     true,
+     "owner [a b c G] G [m1 m2] selected [c]",
+     ""},
+    {"reorder across owners",
+     {"a", "m1"},
+     &CLSID_ZMoveToEndCommand,
+     true,
+     "owner [a b c G] G [m1 m2] selected [a m1]",
+     ""},
     {"reorder nothing", {}, &CLSID_ZMoveToStartCommand, false, "owner [a b c G] G [m1 m2] selected []", ""},
 };
 
@@ -233,7 +264,8 @@ TEST_F(GroupCommands, OfferedWithoutContextAndForOtherClasses) {
 
 TEST_F(GroupCommands, FactoryAndUnloading) {
     com_ptr<IClassFactory> factory;
-    auto get = reinterpret_cast<HRESULT (*)(REFCLSID, REFIID, void **)>(GetProcAddress(groupcmd_module(), "DllGetClassObject"));
+    auto get = reinterpret_cast<HRESULT (*)(REFCLSID, REFIID, void **)>(
+        GetProcAddress(groupcmd_module(), "DllGetClassObject"));
     EXPECT_EQ(get(CLSID_ZGroup, IID_IClassFactory, factory.put_void()), CLASS_E_CLASSNOTAVAILABLE);
     EXPECT_EQ(get(CLSID_ZMakeGroupCommand, IID_IZCommand, factory.put_void()), E_NOINTERFACE);
     ASSERT_EQ(get(CLSID_ZMakeGroupCommand, IID_IClassFactory, factory.put_void()), S_OK);

@@ -399,7 +399,8 @@ class InsertCommand : public testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(embedcmd().module);
-        ASSERT_EQ(zfw_parse_document(R"({"classes": [], "objects": []})", "insert.vtd", document_.put(), nullptr), S_OK);
+        ASSERT_EQ(zfw_parse_document(R"({"classes": [], "objects": []})", "insert.vtd", document_.put(), nullptr),
+                  S_OK);
         zfw_run_application(document_.get());
         com_ptr<IZDocumentFrame> frame = query<IZDocumentFrame>(document_.get(), IID_IZDocumentFrame);
         com_ptr<IZViewCollection> views;
@@ -468,9 +469,9 @@ TEST_F(InsertCommand, WakeUpCentresTheObjectAndDrawsItsBoxOnce) {
     // Seen from above, the corners above each other coincide: the four edges of the outline.
     using end = std::pair<int, int>;
     std::vector<std::pair<end, end>> outline = {
-        {{95, 55}, {105, 55}}, // 1: P0 P1
-        {{95, 45}, {105, 45}}, // 2: P3 P2
-        {{95, 55}, {95, 45}},  // 9: P0 P3
+        {{95, 55}, {105, 55}},  // 1: P0 P1
+        {{95, 45}, {105, 45}},  // 2: P3 P2
+        {{95, 55}, {95, 45}},   // 9: P0 P3
         {{105, 55}, {105, 45}}, // 10: P1 P2
     };
     EXPECT_EQ(segments_of(gdi_window_call_log(window_.window)), outline);
@@ -519,9 +520,9 @@ TEST_F(InsertCommand, CoincidentCornersSkipTheirEdges) {
     start(static_cast<IZView *>(front.get()));
     using end = std::pair<int, int>;
     std::vector<std::pair<end, end>> expected = {
-        {{95, 52}, {105, 52}}, // 1: P0 P1
-        {{95, 48}, {105, 48}}, // 3: P4 P5
-        {{95, 52}, {95, 48}},  // 5: P0 P4
+        {{95, 52}, {105, 52}},  // 1: P0 P1
+        {{95, 48}, {105, 48}},  // 3: P4 P5
+        {{95, 52}, {95, 48}},   // 5: P0 P4
         {{105, 52}, {105, 48}}, // 6: P1 P5
     };
     EXPECT_EQ(segments_of(gdi_window_call_log(window_.window)), expected);

@@ -10,8 +10,8 @@ int main(int argc, char **argv) {
         return 2;
     }
     if (FAILED(com_register_server(CLSID_ZInsertObjectCommand, argv[1]))) {
-        std::fprintf(stderr, "%s: cannot register %s in %s\n", argv[0], com_guid_text(CLSID_ZInsertObjectCommand).c_str(),
-                     win32_registry_file().c_str());
+        std::fprintf(stderr, "%s: cannot register %s in %s\n", argv[0],
+                     com_guid_text(CLSID_ZInsertObjectCommand).c_str(), win32_registry_file().c_str());
         return 1;
     }
     return 0;

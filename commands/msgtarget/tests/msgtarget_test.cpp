@@ -47,7 +47,8 @@ class recorder final : public ZMsgTarget {
 
   protected:
     void note(const char *name, long a, long b = 0, long c = 0) {
-        calls.push_back(std::string(name) + " " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c));
+        calls.push_back(std::string(name) + " " + std::to_string(a) + " " + std::to_string(b) + " " +
+                        std::to_string(c));
     }
     void OnMouseMove(UINT k, POINT p) override {
         note("move", k, p.x, p.y);

@@ -40,8 +40,8 @@ TEST(GdiviewServer, InterfaceHas176SlotsInItsOrder) {
         {slot_of(&I::SetDeviceContext), 3, "SetDeviceContext"},
         {slot_of(&I::GetViewMatrices), 11, "GetViewMatrices"},
         {slot_of(static_cast<BOOL (I::*)(int, int, int, int, int, int, int, int)>(&I::Arc)), 12, "Arc"},
-        {slot_of(static_cast<BOOL (I::*)(double, double, double, double, double, double, double, double)>(&I::Arc)),
-         13, "Arc, double"},
+        {slot_of(static_cast<BOOL (I::*)(double, double, double, double, double, double, double, double)>(&I::Arc)), 13,
+         "Arc, double"},
         {slot_of(&I::CloseMetaFile), 18, "CloseMetaFile"},
         {slot_of(&I::DeleteDC), 22, "DeleteDC"},
         {slot_of(static_cast<BOOL (I::*)(double, double)>(&I::LineTo)), 35, "LineTo, double"},
@@ -139,10 +139,22 @@ TEST(GdiviewObject, CallsWithoutADeviceContextFailAsGdiDoes) {
     std::vector<std::string> names;
     for (const gdi_call &call : gdi_call_log(nullptr))
         names.emplace_back(call.name);
-    const std::vector<std::string> expected = {
-        "LineTo", "Polygon", "SetPolyFillMode", "Polygon", "SetPolyFillMode", "GetObjectA", "CreateFontIndirectA",
-        "SelectObject", "TextOutA", "Polyline", "GetPixel", "SaveDC", "DeleteDC", "CreateCompatibleDC", "MoveToEx",
-        "Polyline"};
+    const std::vector<std::string> expected = {"LineTo",
+                                               "Polygon",
+                                               "SetPolyFillMode",
+                                               "Polygon",
+                                               "SetPolyFillMode",
+                                               "GetObjectA",
+                                               "CreateFontIndirectA",
+                                               "SelectObject",
+                                               "TextOutA",
+                                               "Polyline",
+                                               "GetPixel",
+                                               "SaveDC",
+                                               "DeleteDC",
+                                               "CreateCompatibleDC",
+                                               "MoveToEx",
+                                               "Polyline"};
     EXPECT_EQ(names, expected) << "every call is logged with the calls that name no live context";
 }
 

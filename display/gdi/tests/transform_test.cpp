@@ -131,16 +131,36 @@ TEST(GdiviewViewMatrices, MatrixIsMadeOncePerTransformAndTheInverseOnlyWhenAsked
         {"again", [&] { display->GetViewMatrices(m, nullptr); }, 0, 0},
         {"with the inverse", [&] { display->GetViewMatrices(m, inverse); }, 0, 1},
         {"the inverse again", [&] { display->GetViewMatrices(m, inverse); }, 0, 0},
-        {"after a push", [&] { display->PushTransform(); display->GetViewMatrices(m, inverse); }, 0, 0},
-        {"after SetTransform", [&] { display->SetTransform(&t); display->GetViewMatrices(m, inverse); }, 1, 1},
+        {"after a push",
+         [&] {
+             display->PushTransform();
+             display->GetViewMatrices(m, inverse);
+         },
+         0, 0},
+        {"after SetTransform",
+         [&] {
+             display->SetTransform(&t);
+             display->GetViewMatrices(m, inverse);
+         },
+         1, 1},
         {"after MultiplyTransform",
          [&] {
              display->MultiplyTransform(&t);
              display->GetViewMatrices(m, nullptr);
          },
          1, 0},
-        {"after PopTransform", [&] { display->PopTransform(); display->GetViewMatrices(m, inverse); }, 1, 1},
-        {"after ResetTransform", [&] { display->ResetTransform(); display->GetViewMatrices(m, nullptr); }, 1, 0},
+        {"after PopTransform",
+         [&] {
+             display->PopTransform();
+             display->GetViewMatrices(m, inverse);
+         },
+         1, 1},
+        {"after ResetTransform",
+         [&] {
+             display->ResetTransform();
+             display->GetViewMatrices(m, nullptr);
+         },
+         1, 0},
         {"a null first argument", [&] { EXPECT_EQ(display->GetViewMatrices(nullptr, inverse), E_POINTER); }, 0, 0},
     };
     for (const step &s : steps) {

@@ -70,8 +70,8 @@ TEST_F(ViewMatrices, AgreeWithGluProject) {
             GLdouble x, y, z;
             ASSERT_EQ(gluProject(p[0], p[1], p[2], mv, pr, vp, &x, &y, &z), GL_TRUE);
             auto w = map_point(to_window, p);
-            std::string what = std::string(v.name) + " at (" + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " +
-                               std::to_string(p[2]) + ")";
+            std::string what = std::string(v.name) + " at (" + std::to_string(p[0]) + ", " + std::to_string(p[1]) +
+                               ", " + std::to_string(p[2]) + ")";
             expect_relative(w[0], x, what + " x");
             expect_relative(w[1], vp[3] - y, what + " y");
             expect_relative(w[2], z, what + " z");

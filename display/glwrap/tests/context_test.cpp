@@ -331,8 +331,8 @@ TEST_F(ServerContexts, FailedMakeCurrentIsReportedAndLeavesThePreviousContext) {
     EXPECT_EQ(previous->mode, 0);
     EXPECT_EQ(wglGetCurrentContext(), device.rc());
     ASSERT_EQ(recorder.boxes.size(), 2u);
-    EXPECT_EQ(recorder.boxes[1].text, "WGL: GLWRAPControl: PushIntoContext failed to MakeCurrent error number " +
-                                          std::to_string(ERROR_BUSY));
+    EXPECT_EQ(recorder.boxes[1].text,
+              "WGL: GLWRAPControl: PushIntoContext failed to MakeCurrent error number " + std::to_string(ERROR_BUSY));
     {
         std::lock_guard guard(lock);
         release = true;

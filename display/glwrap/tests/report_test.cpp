@@ -26,8 +26,9 @@ TEST_F(Reports, CheckedCallReportsWhereAndWhat) {
 
     recorder.boxes.clear();
     csgl.gl->glLineWidth(-1);
-    EXPECT_EQ(recorder.boxes, (std::vector<message_box>{first_gl_box("_cs_gl", table_line("gl10_table.h", "glLineWidth")),
-                                                        second_gl_box(GL_INVALID_VALUE)}));
+    EXPECT_EQ(recorder.boxes,
+              (std::vector<message_box>{first_gl_box("_cs_gl", table_line("gl10_table.h", "glLineWidth")),
+                                        second_gl_box(GL_INVALID_VALUE)}));
 }
 
 TEST_F(Reports, EveryPendingErrorGetsASecondBox) {
@@ -112,7 +113,8 @@ TEST_F(Reports, GluFailureWithoutACodeSaysFunctionFailed) {
     GLdouble x = 0, y = 0, z = 0;
     EXPECT_EQ(cdgl.glu->gluUnProject(1, 1, 0, singular, identity, viewport, &x, &y, &z), GL_FALSE);
     ASSERT_EQ(recorder.boxes.size(), 2u);
-    EXPECT_EQ(recorder.boxes[0].text, "GLU error in _cx_glu at line " + std::to_string(table_line("glu_table.h", "gluUnProject")));
+    EXPECT_EQ(recorder.boxes[0].text,
+              "GLU error in _cx_glu at line " + std::to_string(table_line("glu_table.h", "gluUnProject")));
     EXPECT_EQ(recorder.boxes[1], (message_box{"Function failed", "gluUnProject", MB_OKCANCEL | MB_TASKMODAL}));
     EXPECT_EQ(cdgl.glu->gluProject(1, 1, 0, identity, identity, viewport, &x, &y, &z), GL_TRUE);
     EXPECT_EQ(recorder.boxes.size(), 2u);
@@ -129,8 +131,8 @@ TEST_F(Reports, WglReportCarriesTheLastErrorValue) {
     EXPECT_EQ(recorder.boxes[0].text.rfind("WGL error in _cx_ctrl at line ", 0), 0u) << recorder.boxes[0].text;
     EXPECT_EQ(recorder.boxes[0].caption, "WGL error");
     EXPECT_EQ(recorder.boxes[1],
-              (message_box{"WGL: GLWRAPControl: PushIntoContext failed to GetCurrentContext error number 1234", "WGL error",
-                           MB_OKCANCEL | MB_TASKMODAL}));
+              (message_box{"WGL: GLWRAPControl: PushIntoContext failed to GetCurrentContext error number 1234",
+                           "WGL error", MB_OKCANCEL | MB_TASKMODAL}));
 }
 
 // The report functions themselves, as glwrap compiles them in.

@@ -48,15 +48,15 @@ TEST(Tables, ChecksOfTheOpenGLOperations) {
         gl_check check;
     };
     const case_ cases[] = {
-        {"glColorMask", gl_check::unchecked},   {"glColorMaterial", gl_check::unchecked},
-        {"glEvalMesh1", gl_check::unchecked},   {"glEvalPoint2", gl_check::unchecked},
-        {"glIndexMask", gl_check::unchecked},   {"glEdgeFlagv", gl_check::unchecked},
-        {"glMaterialiv", gl_check::unchecked},  {"glRasterPos4sv", gl_check::unchecked},
-        {"glTexCoord1d", gl_check::unchecked},  {"glVertex3f", gl_check::unchecked},
-        {"glNormal3b", gl_check::unchecked},    {"glClearColor", gl_check::checked},
-        {"glEnable", gl_check::checked},        {"glEndList", gl_check::checked},
-        {"glGetString", gl_check::checked},     {"glTexImage2D", gl_check::checked},
-        {"glBegin", gl_check::begin},           {"glEnd", gl_check::end},
+        {"glColorMask", gl_check::unchecked},  {"glColorMaterial", gl_check::unchecked},
+        {"glEvalMesh1", gl_check::unchecked},  {"glEvalPoint2", gl_check::unchecked},
+        {"glIndexMask", gl_check::unchecked},  {"glEdgeFlagv", gl_check::unchecked},
+        {"glMaterialiv", gl_check::unchecked}, {"glRasterPos4sv", gl_check::unchecked},
+        {"glTexCoord1d", gl_check::unchecked}, {"glVertex3f", gl_check::unchecked},
+        {"glNormal3b", gl_check::unchecked},   {"glClearColor", gl_check::checked},
+        {"glEnable", gl_check::checked},       {"glEndList", gl_check::checked},
+        {"glGetString", gl_check::checked},    {"glTexImage2D", gl_check::checked},
+        {"glBegin", gl_check::begin},          {"glEnd", gl_check::end},
         {"glGetError", gl_check::get_error},
     };
     for (const case_ &c : cases)
@@ -78,8 +78,8 @@ TEST(Tables, GluRowsRunFromOrtho2DToNurbsCallbackWithTheirChecks) {
     for (const row &r : rows)
         by_check[r.check].push_back(r.name);
     EXPECT_EQ(by_check["gl"].size(), 34u);
-    EXPECT_EQ(by_check["failure"],
-              (std::vector<std::string>{"gluProject", "gluUnProject", "gluNewQuadric", "gluNewTess", "gluNewNurbsRenderer"}));
+    EXPECT_EQ(by_check["failure"], (std::vector<std::string>{"gluProject", "gluUnProject", "gluNewQuadric",
+                                                             "gluNewTess", "gluNewNurbsRenderer"}));
     EXPECT_EQ(by_check["code"], (std::vector<std::string>{"gluScaleImage", "gluBuild1DMipmaps", "gluBuild2DMipmaps"}));
 }
 

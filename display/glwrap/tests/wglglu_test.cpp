@@ -38,7 +38,8 @@ TEST_F(WglGlu, GluChecksIgnoreTheInsideBeginFlag) {
     cdgl.glu->gluSphere(quadric, 1, 8, 8); // a glBegin inside a glBegin
     cdgl.gl->glEnd();
     ASSERT_GE(recorder.boxes.size(), 2u);
-    EXPECT_EQ(recorder.boxes[0].text, "GL error in _cx_glu at line " + std::to_string(table_line("glu_table.h", "gluSphere")));
+    EXPECT_EQ(recorder.boxes[0].text,
+              "GL error in _cx_glu at line " + std::to_string(table_line("glu_table.h", "gluSphere")));
     EXPECT_EQ(recorder.boxes[1], second_gl_box(GL_INVALID_OPERATION));
     recorder.boxes.clear();
     cdgl.glu->gluDeleteQuadric(quadric);

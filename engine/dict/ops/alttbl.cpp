@@ -34,7 +34,8 @@ struct fields_t {
     ~fields_t() { vl_delete(list); }
 };
 
-template <class F> status_t each_item(sql_fdeflist_t *items, F f) {
+template <class F>
+status_t each_item(sql_fdeflist_t *items, F f) {
     if (!items)
         return ST_OK;
     pl_iter_t it(*items);
@@ -121,7 +122,8 @@ status_t modify_columns(sql_alttbl_t &s, tblinfo_t &t, const columns_t &have, co
     });
     if (st != ST_OK)
         return st;
-    if ((st = t.rsshdl->tpl_alter_table(rssid_t(t.segid), t.tblid, ALTER_MODIFY, have.count, t.tblname, f.list)) != ST_OK)
+    if ((st = t.rsshdl->tpl_alter_table(rssid_t(t.segid), t.tblid, ALTER_MODIFY, have.count, t.tblname, f.list)) !=
+        ST_OK)
         return st;
     if (!sm_query_flag(t.rsshdl, 'B', 8))
         return ST_OK;

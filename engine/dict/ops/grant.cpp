@@ -28,8 +28,8 @@ constexpr int ST_REVOKE_SELF = -20048; // "Revoking for self not allowed"
 constexpr int LOCK_REVOKE = 3;
 
 // The request's flag of each authorization code.
-constexpr int flag_of[AUTH_CODES] = {PRIV_INSERT, PRIV_DELETE, PRIV_UPDATE, PRIV_SELECT,
-                                     PRIV_INDEX, PRIV_ALTER, PRIV_REFERENCES};
+constexpr int flag_of[AUTH_CODES] = {PRIV_INSERT, PRIV_DELETE, PRIV_UPDATE,    PRIV_SELECT,
+                                     PRIV_INDEX,  PRIV_ALTER,  PRIV_REFERENCES};
 
 bool same(const char *a, const char *b) { return std::strcmp(a, b) == 0; }
 
@@ -37,7 +37,8 @@ bool named(const sql_privreq_t &req, int code) { return req.privs[PRIV_ALL] || r
 
 bool has_list(const sql_idlist *list) { return list && list->count() > 0; }
 
-template <class F> status_t each_name(const sql_idlist *list, F f) {
+template <class F>
+status_t each_name(const sql_idlist *list, F f) {
     if (!list)
         return ST_OK;
     pl_iter_t it(*list);

@@ -77,7 +77,8 @@ status_t describe_keys(const idxdesc_t &idx, build_t &b) {
         const int order = descending(idx, i) ? 1 : 0;
         status_t st;
         if ((st = b.row.fv_add_val(colno, v, 0)) != ST_OK || (st = b.sort.fv_add_val(i, v, 0)) != ST_OK ||
-            (st = b.index.fv_add_val(i, v, 0)) != ST_OK || (st = b.keys.kd_add_key(colno, size, i, 0, order)) != ST_OK ||
+            (st = b.index.fv_add_val(i, v, 0)) != ST_OK ||
+            (st = b.keys.kd_add_key(colno, size, i, 0, order)) != ST_OK ||
             (st = b.tempkeys.kd_add_key(i, size, i, 0, order)) != ST_OK)
             return st;
     }
@@ -126,8 +127,8 @@ status_t fill_index(sql_crindex_t &s, tblinfo_t &t, build_t &b) {
             int space = tsid;
             if (sm_hdl_t *m = sm_current())
                 m->sm_get_id("temp", &space);
-            if ((st = t.rsshdl->tpl_add_table(rssid_t(space), 0, KIND_TEMPORARY, &fields, name, 0, &s.ttblid,
-                                              nullptr, nullptr, 0)) != ST_OK ||
+            if ((st = t.rsshdl->tpl_add_table(rssid_t(space), 0, KIND_TEMPORARY, &fields, name, 0, &s.ttblid, nullptr,
+                                              nullptr, 0)) != ST_OK ||
                 (st = t.rsshdl->tpl_hdl_ctor(t.context, s.ttblid, &copy)) != ST_OK)
                 return st;
             copy_owner.reset(copy);

@@ -32,9 +32,7 @@ bool decide(bool allowed, SQLCA *ca, int refusal) {
 
 // The user whose privileges a reference needs: a table brought in by a view is read with the
 // privileges of the view's owner.
-const char *checked_user(const char *user, const tblinfo_t &t) {
-    return t.origin ? t.origin->owner : user;
-}
+const char *checked_user(const char *user, const tblinfo_t &t) { return t.origin ? t.origin->owner : user; }
 
 bool ref_passes(const char *user, const tblinfo_t &t, int code) {
     return t.temp || auth_check(checked_user(user, t), 0, t.owner, t.tblname, nullptr, code, t.view, nullptr);
@@ -69,9 +67,7 @@ bool named(const sql_privreq_t &req, int priv) { return req.privs[priv] || req.p
 // ---------------------------------------------------------------------------------------------
 // Shared checks
 
-bool auth_tbllist(const char *user, dls_head_t *tables, int code) {
-    return others_pass(user, tables, nullptr, code);
-}
+bool auth_tbllist(const char *user, dls_head_t *tables, int code) { return others_pass(user, tables, nullptr, code); }
 
 bool auth_refcols(const char *user, const char *refowner, const char *reftbl, ptr_list_t *refcols) {
     if (auth_check(user, 0, refowner, reftbl, nullptr, AUTH_REFERENCES, 0, nullptr))
@@ -94,8 +90,8 @@ bool auth_updcols(const char *user, const tblinfo_t *target, ptr_list_t *setlist
         return true;
     pl_iter_t it(*setlist);
     while (auto *item = static_cast<upd_item_t *>(it.next()))
-        if (item->fld && !auth_check(user, 0, target->owner, target->tblname, item->fld->colname,
-                                     AUTH_UPDATE, 0, nullptr))
+        if (item->fld &&
+            !auth_check(user, 0, target->owner, target->tblname, item->fld->colname, AUTH_UPDATE, 0, nullptr))
             return false;
     return true;
 }
@@ -133,16 +129,17 @@ bool grant_perms_present(const sql_privreq_t &req) {
             err_trace(MOD_AUTH, "grant_perms_present", "grant_perms_present (1)");
         return false;
     }
-    static const struct { int priv, code; } direct[] = {
+    static const struct {
+        int priv, code;
+    } direct[] = {
         {PRIV_SELECT, AUTH_SELECT}, {PRIV_INSERT, AUTH_INSERT}, {PRIV_DELETE, AUTH_DELETE},
-        {PRIV_ALTER, AUTH_ALTER}, {PRIV_INDEX, AUTH_INDEX},
+        {PRIV_ALTER, AUTH_ALTER},   {PRIV_INDEX, AUTH_INDEX},
     };
     for (const auto &d : direct)
         if (named(req, d.priv) && perms[d.code] != 'g')
             return false;
     auto column_kind = [&](int priv, int code) {
-        return !named(req, priv) || perms[code] == 'g' ||
-               (perms[code] == '*' && can_grant_colperms(req, code));
+        return !named(req, priv) || perms[code] == 'g' || (perms[code] == '*' && can_grant_colperms(req, code));
     };
     return column_kind(PRIV_UPDATE, AUTH_UPDATE) && column_kind(PRIV_REFERENCES, AUTH_REFERENCES);
 }
@@ -175,8 +172,8 @@ bool sql_insert_t::xec_isauth(const char *u, SQLCA *ca) {
     if (ok && !vals) {
         // INSERT ... SELECT: the query's tables, without the target when it heads the list.
         tblinfo_t *first = first_table(qe.tables);
-        const tblinfo_t *skip =
-            first && same(first->owner, tbl.owner) && same(first->tblname, tbl.tblname) ? first : nullptr;
+        const tblinfo_t *skip = first && same(first->owner, tbl.owner) && same(first->tblname, tbl.tblname) ? first
+                                                                                                            : nullptr;
         ok = others_pass(u, qe.tables, skip, AUTH_SELECT);
     }
     if (ok && chkopt)
@@ -272,8 +269,7 @@ bool sql_crtbl_t::xec_isauth(const char *user, SQLCA *ca) {
     if (cnstrs) {
         pl_iter_t it(*cnstrs);
         while (auto *c = static_cast<sql_cnstdef_t *>(it.next()))
-            if (c->info.kind == 2 &&
-                !auth_refcols(owner, c->info.refowner, c->info.reftbl, c->info.refcols))
+            if (c->info.kind == 2 && !auth_refcols(owner, c->info.refowner, c->info.reftbl, c->info.refcols))
                 return decide(false, ca, ST_NOPRIV);
     }
     return decide(auth_isresource(user, 0), ca, ST_NEED_RESOURCE);
@@ -283,8 +279,7 @@ bool sql_crview_t::xec_isauth(const char *user, SQLCA *ca) {
     set_code(ca, 0);
     if (!same(names[0], user))
         return decide(auth_isdba(user, 0), ca, ST_NEED_DBA);
-    return decide(auth_isdba(user, 0) || auth_tbllist(user, qe.tables, AUTH_SELECT), ca,
-                  ST_TBL_NOTFOUND);
+    return decide(auth_isdba(user, 0) || auth_tbllist(user, qe.tables, AUTH_SELECT), ca, ST_TBL_NOTFOUND);
 }
 
 bool sql_crindex_t::xec_isauth(const char *user, SQLCA *ca) {
@@ -293,8 +288,7 @@ bool sql_crindex_t::xec_isauth(const char *user, SQLCA *ca) {
         return true;
     if (!auth_isresource(user, 0))
         return decide(false, ca, ST_NEED_RESOURCE);
-    return decide(auth_check(user, 0, req.tblowner, req.tblname, nullptr, AUTH_INDEX, 0, nullptr),
-                  ca, ST_TBL_NOTFOUND);
+    return decide(auth_check(user, 0, req.tblowner, req.tblname, nullptr, AUTH_INDEX, 0, nullptr), ca, ST_TBL_NOTFOUND);
 }
 
 // Dropping an index needs its owner or the administrator, as the other catalog objects do
@@ -306,8 +300,7 @@ bool sql_drindex_t::xec_isauth(const char *user, SQLCA *ca) {
 
 bool sql_alttbl_t::xec_isauth(const char *user, SQLCA *ca) {
     set_code(ca, 0);
-    return decide(auth_check(user, 0, tbl.owner, tbl.tblname, nullptr, AUTH_ALTER, 0, nullptr), ca,
-                  ST_TBL_NOTFOUND);
+    return decide(auth_check(user, 0, tbl.owner, tbl.tblname, nullptr, AUTH_ALTER, 0, nullptr), ca, ST_TBL_NOTFOUND);
 }
 
 bool sql_drtbl_t::xec_isauth(const char *user, SQLCA *ca) {
@@ -325,8 +318,7 @@ bool sql_rename_t::xec_isauth(const char *, SQLCA *ca) {
     set_code(ca, 0);
     const char *u = names[0], *owner = names[1], *name = names[2];
     bool ok = (same(u, owner) && v != 1) || auth_isdba(u, 0) ||
-              ((v == 0 || v == 1) &&
-               auth_check(u, 0, owner, name, nullptr, AUTH_ALTER, v == 1 ? 1 : 0, nullptr));
+              ((v == 0 || v == 1) && auth_check(u, 0, owner, name, nullptr, AUTH_ALTER, v == 1 ? 1 : 0, nullptr));
     return decide(ok, ca, ST_NEED_DBA);
 }
 
@@ -336,8 +328,7 @@ bool sql_updtstat_t::xec_isauth(const char *user, SQLCA *ca) {
         return decide(auth_isdba(user, 0), ca, ST_NEED_DBA);
     const char *owner = names[0], *tbl = names[1];
     bool ok = same(owner, user) || auth_isdba(user, 0) ||
-              ((v == 0 || v == 1) &&
-               auth_check(user, 0, owner, tbl, nullptr, AUTH_SELECT, v == 1 ? 1 : 0, nullptr));
+              ((v == 0 || v == 1) && auth_check(user, 0, owner, tbl, nullptr, AUTH_SELECT, v == 1 ? 1 : 0, nullptr));
     return decide(ok, ca, ST_NEED_DBA);
 }
 

@@ -82,8 +82,7 @@ status_t xec_put_syscolns(const char *owner, const char *tblname, const sql_fdef
 
 // The constraint rows by the descriptor's flags, stopping at the first failure.
 static status_t drop_constraint_rows(const char *owner, const char *tblname, const tblinfo_t &t) {
-    const bool p = t.has_pcnstrs == 'Y', u = t.has_ucnstrs == 'Y', f = t.has_fcnstrs == 'Y',
-               c = t.has_ccnstrs == 'Y';
+    const bool p = t.has_pcnstrs == 'Y', u = t.has_ucnstrs == 'Y', f = t.has_fcnstrs == 'Y', c = t.has_ccnstrs == 'Y';
     status_t st = ST_OK;
     if (p || u || f || c)
         ddm_del_tblcnstrs(st, owner, tblname);
@@ -137,8 +136,7 @@ fld_list_t *xec_fdef_fields(const sql_fdeflist_t *cols, const char *tag) {
             return nullptr;
         }
         const bool text = v->type() == DT_VARCHAR || v->type() == DT_CHAR;
-        list->fl_add_fld(i, v->data_max_hostsize() - (text ? 1 : 0), v->type(), width, scale,
-                         c->notnull);
+        list->fl_add_fld(i, v->data_max_hostsize() - (text ? 1 : 0), v->type(), width, scale, c->notnull);
         delete v;
     }
     return list;

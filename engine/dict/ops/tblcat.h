@@ -15,7 +15,7 @@
 
 class sql_fdeflist_t;
 
-constexpr int XEC_DFLT_TEXT = 251;  // a stored default and its terminator
+constexpr int XEC_DFLT_TEXT = 251;    // a stored default and its terminator
 constexpr int XEC_DFLT_LITERAL = 247; // the longest literal default
 
 // The flags are "Y" or "N"; type is "T", "S", "V" or "C".

@@ -90,8 +90,8 @@ status_t create_view(sql_crview_t &s) {
     status_t st;
     if ((st = next_view_id(id)) != ST_OK || (st = ddl_name_free(owner_of(s), view_of(s))) != ST_OK)
         return st;
-    xec_tblrow_t row{creator_of(s), owner_of(s), view_of(s), id, s.chk == 1 ? "C" : "V", 0, 0,
-                     'N', 'N', 'N', 'N', ' ', 0};
+    xec_tblrow_t row{creator_of(s), owner_of(s), view_of(s), id, s.chk == 1 ? "C" : "V", 0, 0, 'N', 'N',
+                     'N',           'N',         ' ',        0};
     if ((st = xec_put_systables(row)) != ST_OK)
         return st;
     number_columns(s);

@@ -15,15 +15,14 @@ namespace {
 class Authorization : public dict_fixture {
   protected:
     // A systabauth row: the seven characters in code order (ins del upd sel ndx alt ref).
-    void tabauth(const char *grantor, const char *grantee, const char *owner, const char *tbl,
-                 const char *perms) {
+    void tabauth(const char *grantor, const char *grantee, const char *owner, const char *tbl, const char *perms) {
         row_t r = {grantor, grantee, owner, tbl};
         for (int i = 0; i < 7; ++i)
             r.push_back(std::string(1, perms[i]));
         runner->add("systabauth", r);
     }
-    void colauth(const char *owner, const char *tbl, const char *col, const char *grantee,
-                 const char *grantor, char upd, char ref) {
+    void colauth(const char *owner, const char *tbl, const char *col, const char *grantee, const char *grantor,
+                 char upd, char ref) {
         runner->add("syscolauth", {owner, tbl, col, grantee, grantor, std::string(1, upd), std::string(1, ref)});
     }
     void dbauth(const char *grantee, char dba, char res) {
@@ -34,9 +33,11 @@ class Authorization : public dict_fixture {
 } // namespace
 
 TEST(PermMax, TheStrongerCharacterInTheOrderGyStarBlank) {
-    struct { char a, b, max; } cases[] = {
-        {'y', 'g', 'g'}, {'g', 'y', 'g'}, {'*', ' ', '*'}, {' ', '*', '*'}, {'y', '*', 'y'},
-        {' ', ' ', ' '}, {'x', 'y', 'y'}, {'x', 'z', static_cast<char>(0xFF)},
+    struct {
+        char a, b, max;
+    } cases[] = {
+        {'y', 'g', 'g'}, {'g', 'y', 'g'}, {'*', ' ', '*'}, {' ', '*', '*'},
+        {'y', '*', 'y'}, {' ', ' ', ' '}, {'x', 'y', 'y'}, {'x', 'z', static_cast<char>(0xFF)},
     };
     for (auto c : cases)
         EXPECT_EQ(perm_max(c.a, c.b), c.max) << c.a << c.b;
@@ -47,8 +48,11 @@ TEST_F(Authorization, DatabaseAuthority) {
     dbauth("fred", ' ', 'y');
     dbauth("gina", ' ', ' ');
     dbauth("hank", 'y', 'x');
-    struct { const char *user; bool dba, resource; } cases[] = {
-        {"davavo", true, true}, {"erin", true, true}, {"fred", false, true},
+    struct {
+        const char *user;
+        bool dba, resource;
+    } cases[] = {
+        {"davavo", true, true}, {"erin", true, true},  {"fred", false, true},
         {"gina", false, false}, {"hank", true, false}, {"nobody", false, false},
     };
     for (auto c : cases) {
@@ -71,15 +75,15 @@ TEST_F(Authorization, WithoutItsCatalogTableNobodyButTheSchemaOwnerIsDba) {
 // fixture rows.
 TEST_F(Authorization, ThePrivilegeDecisionTable) {
     dbauth("erin", 'y', ' ');
-    tabauth("bob", "public", "bob", "gt", "   g   ");   // public holds select with grant option
+    tabauth("bob", "public", "bob", "gt", "   g   "); // public holds select with grant option
     tabauth("bob", "carol", "bob", "bt", "   y   ");
-    tabauth("dan", "carol", "bob", "bt", "   g   ");   // a second grantor's g
-    tabauth("bob", "dave", "bob", "ct", "  *   *");    // update and references on columns
+    tabauth("dan", "carol", "bob", "bt", "   g   "); // a second grantor's g
+    tabauth("bob", "dave", "bob", "ct", "  *   *");  // update and references on columns
     colauth("bob", "ct", "c1", "dave", "bob", 'y', ' ');
     colauth("bob", "ct", "c2", "dave", "bob", ' ', 'y');
     colauth("bob", "ct", "c3", "dave", "bob", 'g', 'g');
-    tabauth("bob", "ivy", "bob", "xt", "   x   ");     // a character outside "gy* "
-    tabauth("bob", "bob", "bob", "bv", "   y   ");     // the owner's own row on a view
+    tabauth("bob", "ivy", "bob", "xt", "   x   "); // a character outside "gy* "
+    tabauth("bob", "bob", "bob", "bv", "   y   "); // the owner's own row on a view
     struct case_t {
         const char *user, *owner, *tbl, *col;
         int code;
@@ -87,25 +91,25 @@ TEST_F(Authorization, ThePrivilegeDecisionTable) {
         bool allowed;
         int grant; // -1: no grant byte asked
     } cases[] = {
-        {"davavo", "bob", "bt", nullptr, AUTH_DELETE, 1, true, 1},   // the schema owner, also on a view
-        {"erin", "bob", "bt", nullptr, AUTH_ALTER, 0, true, 1},      // a DBA
-        {"bob", "bob", "bt", nullptr, AUTH_ALTER, 0, true, 1},       // the owner of a base table
-        {"bob", "bob", "bv", nullptr, AUTH_ALTER, 1, false, -1},     // of a view: only through rows
+        {"davavo", "bob", "bt", nullptr, AUTH_DELETE, 1, true, 1}, // the schema owner, also on a view
+        {"erin", "bob", "bt", nullptr, AUTH_ALTER, 0, true, 1},    // a DBA
+        {"bob", "bob", "bt", nullptr, AUTH_ALTER, 0, true, 1},     // the owner of a base table
+        {"bob", "bob", "bv", nullptr, AUTH_ALTER, 1, false, -1},   // of a view: only through rows
         {"bob", "bob", "bv", nullptr, AUTH_SELECT, 1, true, 0},
         {"alice", "davavo", "pipe", nullptr, AUTH_SELECT, 0, true, -1}, // public "y"
         {"alice", "davavo", "pipe", nullptr, AUTH_SELECT, 0, true, 0},  // ... without grant option
         {"alice", "davavo", "pipe", nullptr, AUTH_INSERT, 0, false, -1},
-        {"alice", "bob", "gt", nullptr, AUTH_SELECT, 0, true, 1},      // public "g"
-        {"carol", "bob", "bt", nullptr, AUTH_SELECT, 0, true, 1},      // "y" and "g" combine to "g"
+        {"alice", "bob", "gt", nullptr, AUTH_SELECT, 0, true, 1}, // public "g"
+        {"carol", "bob", "bt", nullptr, AUTH_SELECT, 0, true, 1}, // "y" and "g" combine to "g"
         {"carol", "bob", "bt", nullptr, AUTH_UPDATE, 0, false, 0},
-        {"dave", "bob", "ct", "c1", AUTH_UPDATE, 0, true, 0},          // "*": the column's row
-        {"dave", "bob", "ct", "c2", AUTH_UPDATE, 0, false, -1},        // only ref on that column
+        {"dave", "bob", "ct", "c1", AUTH_UPDATE, 0, true, 0},   // "*": the column's row
+        {"dave", "bob", "ct", "c2", AUTH_UPDATE, 0, false, -1}, // only ref on that column
         {"dave", "bob", "ct", "c2", AUTH_REFERENCES, 0, true, -1},
         {"dave", "bob", "ct", "c3", AUTH_UPDATE, 0, true, 1},
-        {"dave", "bob", "ct", "c9", AUTH_UPDATE, 0, false, -1},        // no row for the column
-        {"dave", "bob", "ct", nullptr, AUTH_UPDATE, 0, false, -1},     // "*" and no column given
+        {"dave", "bob", "ct", "c9", AUTH_UPDATE, 0, false, -1},    // no row for the column
+        {"dave", "bob", "ct", nullptr, AUTH_UPDATE, 0, false, -1}, // "*" and no column given
         {"ivy", "bob", "xt", nullptr, AUTH_SELECT, 0, false, -1},
-        {"alice", "bob", "bt", nullptr, 7, 0, false, -1},              // no such code
+        {"alice", "bob", "bt", nullptr, 7, 0, false, -1}, // no such code
     };
     for (const case_t &c : cases) {
         std::uint8_t grant = 9;

@@ -36,10 +36,9 @@ struct errors_t {
     trace_sink_t old;
     errors_t() {
         seen().clear();
-        old = trace_set_sink({[](int, const char *tag, const char *text) {
-                                  seen().push_back(std::string(tag) + ": " + text);
-                              },
-                              nullptr});
+        old = trace_set_sink(
+            {[](int, const char *tag, const char *text) { seen().push_back(std::string(tag) + ": " + text); },
+             nullptr});
     }
     ~errors_t() { trace_set_sink(old); }
     bool has(const std::string &s) const {
@@ -56,7 +55,8 @@ TEST_F(CatalogStatements, TheSchemaNameIsCompletedInThirtyTwoCharacters) {
     EXPECT_STREQ(sys_schema(), "davavo");
     std::string t = cat_stmt(1001).text;
     EXPECT_NE(t.find("from " + completed("davavo") + "systables where owner = :owner and tbl = :tbl"),
-              std::string::npos) << t;
+              std::string::npos)
+        << t;
     EXPECT_EQ(t.find("SUP USER STRING"), std::string::npos);
 }
 
@@ -77,8 +77,7 @@ TEST_F(CatalogStatements, EveryPlaceholderOfATextIsCompleted) {
 TEST_F(CatalogStatements, AnotherSchemaNameIsLeftAlignedInBlanks) {
     std::strcpy(sys_schema(), "cat");
     ddm_stmt_init();
-    EXPECT_NE(std::string(cat_stmt(1115).text).find("from " + completed("cat") + "systables"),
-              std::string::npos);
+    EXPECT_NE(std::string(cat_stmt(1115).text).find("from " + completed("cat") + "systables"), std::string::npos);
 }
 
 TEST_F(CatalogStatements, TablesRunInNumberOrderToTheirEndEntries) {

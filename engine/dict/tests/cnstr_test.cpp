@@ -45,8 +45,7 @@ class items_t {
         }
         return &l;
     }
-    static void refers(altinfo_t &a, const char *owner, const char *tbl, const char *key,
-                       std::int16_t id) {
+    static void refers(altinfo_t &a, const char *owner, const char *tbl, const char *key, std::int16_t id) {
         ddm_name_copy(a.refowner, owner, DDM_NAME);
         ddm_name_copy(a.reftbl, tbl, DDM_NAME);
         ddm_name_copy(a.refkey, key, DDM_NAME);
@@ -116,19 +115,33 @@ void table_t(items_t &it, std::string &check) {
 }
 
 const lines table_t_rows = {
-    "1080:u1,t", "1079:u1,t",
+    "1080:u1,t",
+    "1079:u1,t",
     "1077:t_pk,u1,t,dummycnstr001",
-    "1070:u1,t,t_pk,P,t_pk", "1067:u1,t,t_pk,a,0", "1067:u1,t,t_pk,b,1",
-    "1070:u1,t,t_fk,F,", "1068:u1,t,t_fk,u1,dept,dept_pk,D", "1067:u1,t,t_fk,c,0",
-    "1070:u1,t,t_fk2,F,newt_pk", "1068:u1,t,t_fk2,u1,newt,dummycnstr001,D",
-    "1070:u1,newt,dummycnstr001,P,newt_pk", "1067:u1,t,t_fk2,d,0",
-    "1070:u1,t,t_fk3,F,newp_k", "1068:u1,t,t_fk3,u1,newp,dummycnstr002,D",
-    "1070:u1,newp,dummycnstr002,,newp_k", "1067:u1,newp,dummycnstr002,x,0",
-    "1067:u1,newp,dummycnstr002,y,1", "1067:u1,t,t_fk3,a,0", "1067:u1,t,t_fk3,c,1",
+    "1070:u1,t,t_pk,P,t_pk",
+    "1067:u1,t,t_pk,a,0",
+    "1067:u1,t,t_pk,b,1",
+    "1070:u1,t,t_fk,F,",
+    "1068:u1,t,t_fk,u1,dept,dept_pk,D",
+    "1067:u1,t,t_fk,c,0",
+    "1070:u1,t,t_fk2,F,newt_pk",
+    "1068:u1,t,t_fk2,u1,newt,dummycnstr001,D",
+    "1070:u1,newt,dummycnstr001,P,newt_pk",
+    "1067:u1,t,t_fk2,d,0",
+    "1070:u1,t,t_fk3,F,newp_k",
+    "1068:u1,t,t_fk3,u1,newp,dummycnstr002,D",
+    "1070:u1,newp,dummycnstr002,,newp_k",
+    "1067:u1,newp,dummycnstr002,x,0",
+    "1067:u1,newp,dummycnstr002,y,1",
+    "1067:u1,t,t_fk3,a,0",
+    "1067:u1,t,t_fk3,c,1",
     "1070:u1,t,t_ck,C,",
     // the three pieces of the check text follow (checked apart), then its columns
-    "1069", "1069", "1069",
-    "1066:u1,t,t_ck,a", "1066:u1,t,t_ck,b",
+    "1069",
+    "1069",
+    "1069",
+    "1066:u1,t,t_ck,a",
+    "1066:u1,t,t_ck,b",
 };
 
 // The writes with the check pieces cut to their number.
@@ -220,10 +233,9 @@ TEST_F(Writers, RowWritersAndDeletes) {
     ddm_del_cnstr_chk(st, "u1", "t", "k");
     ddm_del_cnstr_chkcols(st, "u1", "t", "k");
     ddm_del_refkeys(st, "u1", "t");
-    EXPECT_EQ(writes(), (lines{"1070:u1,t,k,,ix", "1077:newname,u1,t,oldname", "1078:u1,t",
-                               "1079:u1,t", "1080:u1,t", "1081:u1,t", "1082:u1,t", "1093:u1,t,k",
-                               "1094:u1,t,k", "1095:u1,t,k", "1096:u1,t,k", "1097:u1,t,k",
-                               "1083:u1,t", "1084:u1,t"}));
+    EXPECT_EQ(writes(), (lines{"1070:u1,t,k,,ix", "1077:newname,u1,t,oldname", "1078:u1,t", "1079:u1,t", "1080:u1,t",
+                               "1081:u1,t", "1082:u1,t", "1093:u1,t,k", "1094:u1,t,k", "1095:u1,t,k", "1096:u1,t,k",
+                               "1097:u1,t,k", "1083:u1,t", "1084:u1,t"}));
     runner->fail_execute = {{1083, {0, -20055}}};
     ddm_del_refkeys(st, "u1", "t");
     EXPECT_EQ(st, -20055);

@@ -26,26 +26,25 @@ class Dictionary : public dict_fixture {
         ddm_get_flds(st, owner, tbl, nullptr, cols, n);
         std::vector<std::string> out;
         for (int i = 0; i < n; ++i)
-            out.push_back(std::to_string(cols[i]->colid) + " " + cols[i]->name + " " +
-                          cols[i]->tyname + " " + std::to_string(cols[i]->width) + " " +
-                          std::to_string(cols[i]->scale) + (cols[i]->notnull ? " notnull" : ""));
+            out.push_back(std::to_string(cols[i]->colid) + " " + cols[i]->name + " " + cols[i]->tyname + " " +
+                          std::to_string(cols[i]->width) + " " + std::to_string(cols[i]->scale) +
+                          (cols[i]->notnull ? " notnull" : ""));
         return out;
     }
     // A table of owner bob in the catalog, beside the document's tables.
     void bob_table(const char *tbl, int id, const char *type = "T") {
-        runner->add("systables", {std::to_string(id), tbl, "bob", "bob", type, "20", "0", "N", "N",
-                                  "N", "N", "Y", "0"});
+        runner->add("systables",
+                    {std::to_string(id), tbl, "bob", "bob", type, "20", "0", "N", "N", "N", "N", "Y", "0"});
     }
-    void bob_column(const char *tbl, int id, const char *col, const char *type, int width,
-                    const char *nullflag, cell_t dflt = std::nullopt) {
-        runner->add("syscolumns", {std::to_string(id), col, tbl, "bob", type, std::to_string(width),
-                                   "0", nullflag, dflt});
+    void bob_column(const char *tbl, int id, const char *col, const char *type, int width, const char *nullflag,
+                    cell_t dflt = std::nullopt) {
+        runner->add("syscolumns",
+                    {std::to_string(id), col, tbl, "bob", type, std::to_string(width), "0", nullflag, dflt});
     }
     // An index record of davavo's pipe.
-    void pipe_index(int id, const char *name, const char *col, int seq, const char *type,
-                    const char *method) {
-        runner->add("sysindexes", {std::to_string(id), "0", name, "davavo", "pipe", "davavo", col,
-                                   type, "A", "N", method, std::to_string(seq)});
+    void pipe_index(int id, const char *name, const char *col, int seq, const char *type, const char *method) {
+        runner->add("sysindexes", {std::to_string(id), "0", name, "davavo", "pipe", "davavo", col, type, "A", "N",
+                                   method, std::to_string(seq)});
     }
 };
 
@@ -55,8 +54,10 @@ class Dictionary : public dict_fixture {
 // Built-in descriptors
 
 TEST_F(Dictionary, TheBasicCatalogTablesResolveWithoutSql) {
-    struct { const char *name; int id; } cases[] = {
-        {"systblspaces", 0}, {"systables", 1}, {"syscolumns", 2}, {"sysindexes", 3}};
+    struct {
+        const char *name;
+        int id;
+    } cases[] = {{"systblspaces", 0}, {"systables", 1}, {"syscolumns", 2}, {"sysindexes", 3}};
     for (auto c : cases) {
         status_t st;
         tblinfo_t t = lookup("davavo", c.name, st);
@@ -64,8 +65,7 @@ TEST_F(Dictionary, TheBasicCatalogTablesResolveWithoutSql) {
         EXPECT_EQ(t.tblid.value(), c.id);
         EXPECT_EQ(t.rssid, 0);
         EXPECT_EQ(t.segid, 0);
-        EXPECT_EQ(std::string({t.has_pcnstrs, t.has_fcnstrs, t.has_ccnstrs, t.has_ucnstrs, t.tbl_status}),
-                  "NNNNY");
+        EXPECT_EQ(std::string({t.has_pcnstrs, t.has_fcnstrs, t.has_ccnstrs, t.has_ucnstrs, t.tbl_status}), "NNNNY");
         EXPECT_STREQ(t.owner, "davavo");
     }
     std::int32_t rssid = 7;
@@ -86,11 +86,10 @@ TEST_F(Dictionary, TheSameNameUnderAnotherOwnerRunsStatement1001) {
 TEST_F(Dictionary, BuiltInColumnsAndIndexesInBuiltInOrder) {
     status_t st;
     EXPECT_EQ(columns("davavo", "syscolumns", st),
-              (std::vector<std::string>{"0 id integer 4 0 notnull", "1 col varchar 32 0 notnull",
-                                        "2 tbl varchar 32 0 notnull", "3 owner varchar 32 0 notnull",
-                                        "4 coltype varchar 10 0 notnull", "5 width integer 4 0 notnull",
-                                        "6 scale integer 4 0", "7 nullflag varchar 1 0 notnull",
-                                        "8 dflt_value varchar 250 0"}));
+              (std::vector<std::string>{
+                  "0 id integer 4 0 notnull", "1 col varchar 32 0 notnull", "2 tbl varchar 32 0 notnull",
+                  "3 owner varchar 32 0 notnull", "4 coltype varchar 10 0 notnull", "5 width integer 4 0 notnull",
+                  "6 scale integer 4 0", "7 nullflag varchar 1 0 notnull", "8 dflt_value varchar 250 0"}));
     EXPECT_EQ(columns("davavo", "systables", st).size(), 13u);
     ddm_idxcol_t **recs;
     int n;
@@ -167,8 +166,8 @@ TEST_F(Dictionary, ColumnListsAreSortedByColumnId) {
     bob_column("t", 0, "a", "integer", 4, "N");
     bob_column("t", 1, "b", "varchar", 20, "Y");
     status_t st;
-    EXPECT_EQ(columns("bob", "t", st), (std::vector<std::string>{"0 a integer 4 0 notnull",
-                                                                 "1 b varchar 20 0", "2 c integer 4 0"}));
+    EXPECT_EQ(columns("bob", "t", st),
+              (std::vector<std::string>{"0 a integer 4 0 notnull", "1 b varchar 20 0", "2 c integer 4 0"}));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -262,7 +261,11 @@ TEST_F(Dictionary, SameTableNamesOfOtherOwnersAndLinksHaveTheirOwnEntries) {
 // Defaults
 
 TEST_F(Dictionary, DefaultKindsFromTheStoredDefault) {
-    struct { cell_t stored; std::int32_t kind; const char *text; } cases[] = {
+    struct {
+        cell_t stored;
+        std::int32_t kind;
+        const char *text;
+    } cases[] = {
         {std::nullopt, DDM_DFLT_NONE, nullptr},
         {std::string("\"abc\""), DDM_DFLT_LITERAL, "abc"},
         {std::string("\"\""), DDM_DFLT_LITERAL, ""},
@@ -353,13 +356,16 @@ TEST_F(Dictionary, TheBestIndexForAColumnInOrderOfPreference) {
     pipe_index(6, "oid_hu", "oid", 0, "U", "h");
     pipe_index(7, "oid_bu", "oid", 0, "U", "B");
     pipe_index(8, "len_x", "length", 0, "U", "X");
-    struct { const char *col; int rflag; const char *name; } cases[] = {
-        {"tag", 0, "tag_hd"},   // hash 2 before B-tree unique 5
-        {"tag", 1, "tag_bu"},   // a hash index is no use beyond equality
-        {"line", 0, "line_bd"}, // equal preference: the lower index id
-        {"oid", 0, "oid_hu"},   // codes in either case
-        {"oid", 1, "oid_bu"},
-        {"length", 0, "len_x"}, // an unknown method is still an index of the column
+    struct {
+        const char *col;
+        int rflag;
+        const char *name;
+    } cases[] = {
+        {"tag", 0, "tag_hd"},                           // hash 2 before B-tree unique 5
+        {"tag", 1, "tag_bu"},                           // a hash index is no use beyond equality
+        {"line", 0, "line_bd"},                         // equal preference: the lower index id
+        {"oid", 0, "oid_hu"},                           // codes in either case
+        {"oid", 1, "oid_bu"},   {"length", 0, "len_x"}, // an unknown method is still an index of the column
     };
     for (auto c : cases) {
         idxinfo_t idx;
@@ -371,9 +377,12 @@ TEST_F(Dictionary, TheBestIndexForAColumnInOrderOfPreference) {
         EXPECT_EQ(idx.nkeys, 1);
         EXPECT_EQ(idx.prefix, 0);
     }
-    struct { const char *m, *t; int rflag, pref; } prefs[] = {
-        {"H", "U", 0, 1}, {"H", "D", 0, 2}, {"H", "U", 1, 100}, {"B", "U", 0, 5}, {"b", "u", 1, 5},
-        {"B", "D", 0, 6}, {"B", "D", 1, 6}, {"X", "U", 0, 100},
+    struct {
+        const char *m, *t;
+        int rflag, pref;
+    } prefs[] = {
+        {"H", "U", 0, 1}, {"H", "D", 0, 2}, {"H", "U", 1, 100}, {"B", "U", 0, 5},
+        {"b", "u", 1, 5}, {"B", "D", 0, 6}, {"B", "D", 1, 6},   {"X", "U", 0, 100},
     };
     for (auto p : prefs)
         EXPECT_EQ(ddm_idx_pref(p.m, p.t, p.rflag), p.pref) << p.m << p.t << p.rflag;
@@ -436,10 +445,13 @@ TEST_F(Dictionary, IndexRecordsAreCopiedWithTheirOwnKeyArrays) {
 }
 
 TEST_F(Dictionary, TheFixedKeyFlag) {
-    pipe_index(1, "by_oid", "oid", 0, "U", "B");        // integer NOT NULL
-    pipe_index(2, "by_tag", "tag", 0, "U", "B");        // varchar: variable size
+    pipe_index(1, "by_oid", "oid", 0, "U", "B");            // integer NOT NULL
+    pipe_index(2, "by_tag", "tag", 0, "U", "B");            // varchar: variable size
     pipe_index(3, "by_count", "segmentcount", 0, "U", "B"); // integer, NULL allowed
-    struct { const char *col; int fixed; } cases[] = {{"oid", 1}, {"tag", 0}, {"segmentcount", 0}};
+    struct {
+        const char *col;
+        int fixed;
+    } cases[] = {{"oid", 1}, {"tag", 0}, {"segmentcount", 0}};
     for (auto c : cases) {
         idxinfo_t idx;
         status_t st;
@@ -542,10 +554,8 @@ TEST_F(Dictionary, EveryFailedAllocationEndsTheLookupWithNoMem) {
     runner->add("sysindexes", {"1", "0", "d_a", "bob", "d", "bob", "a", "U", "A", "N", "B", "0"});
     static int twice = 0;
     twice = 0;
-    trace_sink_t old = trace_set_sink({[](int, const char *tag, const char *) {
-                                           twice += std::strcmp(tag, "ddm_free") == 0;
-                                       },
-                                       nullptr});
+    trace_sink_t old = trace_set_sink(
+        {[](int, const char *tag, const char *) { twice += std::strcmp(tag, "ddm_free") == 0; }, nullptr});
     for (int budget = 0;; ++budget) {
         ddm_reset_caches();
         ddm_fail_allocs_after(budget);
@@ -576,7 +586,10 @@ TEST_F(Dictionary, EveryFailedAllocationEndsTheLookupWithNoMem) {
 // System tables, the temporary table space, the last view id
 
 TEST_F(Dictionary, SystemTables) {
-    struct { const char *owner, *tbl; int sys; } cases[] = {
+    struct {
+        const char *owner, *tbl;
+        int sys;
+    } cases[] = {
         {"davavo", "systables", 1}, {"davavo", "sysanything", 1}, {"davavo", "pipe", 0},
         {"public", "systables", 0}, {"davavo", "sy", 0},
     };
@@ -590,8 +603,15 @@ TEST_F(Dictionary, SystemTables) {
 }
 
 TEST_F(Dictionary, TheTemporaryTableSpace) {
-    struct { status_t answer; status_t st; std::uint16_t id; } cases[] = {
-        {ST_NOTIMPL, ST_OK, 0}, {-20033, ST_OK, 0}, {ST_OK, ST_OK, 0}, {-20999, -20999, 65535},
+    struct {
+        status_t answer;
+        status_t st;
+        std::uint16_t id;
+    } cases[] = {
+        {ST_NOTIMPL, ST_OK, 0},
+        {-20033, ST_OK, 0},
+        {ST_OK, ST_OK, 0},
+        {-20999, -20999, 65535},
     };
     for (auto c : cases) {
         ddm_shutdown();

@@ -9,8 +9,8 @@ namespace {
 
 class Lookups : public dict_fixture {
   protected:
-    void synonym(const char *name, const char *owner, const char *tbl, const char *tblowner,
-                 int ispublic, cell_t remdb = std::nullopt) {
+    void synonym(const char *name, const char *owner, const char *tbl, const char *tblowner, int ispublic,
+                 cell_t remdb = std::nullopt) {
         runner->add("syssynonyms", {name, owner, owner, tbl, tblowner, std::to_string(ispublic), remdb});
     }
     void view_piece(const char *owner, const char *view, int seq, const std::string &text) {
@@ -30,8 +30,7 @@ const char *tank_doc = R"({ "classes": [
 } // namespace
 
 TEST_F(Lookups, TheIdAndTableOfANamedIndex) {
-    runner->add("sysindexes", {"70007", "0", "pipe_tag", "bob", "pipe", "davavo", "tag", "U", "A",
-                               "N", "B", "0"});
+    runner->add("sysindexes", {"70007", "0", "pipe_tag", "bob", "pipe", "davavo", "tag", "U", "A", "N", "B", "0"});
     idxdesc_t idx{};
     std::strcpy(idx.idxname, "pipe_tag");
     status_t st;
@@ -59,7 +58,10 @@ TEST_F(Lookups, ColumnExistence) {
 
 TEST_F(Lookups, ColumnsWithValuesAreFoundThroughTheStorageLayer) {
     attach_text(tank_doc);
-    struct { const char *tbl, *col; status_t st; } cases[] = {
+    struct {
+        const char *tbl, *col;
+        status_t st;
+    } cases[] = {
         {"tank", "volume", ST_VALUE_NOTNULL}, // one object has a value
         {"tank", "spare", ST_OK},             // none has
         {"empty", "volume", ST_OK},           // no objects at all
@@ -150,7 +152,10 @@ TEST_F(Lookups, ThePrivateSynonymWins) {
     synonym("s", "bob", "pipe", "davavo", 0);
     synonym("s", "bob", "valve", "davavo", 1);
     synonym("p", "bob", "line", "davavo", 1);
-    struct { const char *name; const char *target; } cases[] = {{"s", "pipe"}, {"p", "line"}};
+    struct {
+        const char *name;
+        const char *target;
+    } cases[] = {{"s", "pipe"}, {"p", "line"}};
     for (auto c : cases) {
         tblinfo_t t = table_ref(c.name);
         std::strcpy(t.owner, "bob");
@@ -178,8 +183,11 @@ TEST_F(Lookups, ASynonymNamesARemoteTableOnlyWithALinkName) {
     synonym("r", "bob", "far", "them", 0, std::string("lnk"));
     synonym("e", "bob", "near", "davavo", 0, std::string(""));
     synonym("n", "bob", "near", "davavo", 0, std::nullopt);
-    struct { const char *name; const char *link; int remote; } cases[] = {
-        {"r", "lnk", 1}, {"e", "", 0}, {"n", "", 0}};
+    struct {
+        const char *name;
+        const char *link;
+        int remote;
+    } cases[] = {{"r", "lnk", 1}, {"e", "", 0}, {"n", "", 0}};
     for (auto c : cases) {
         tblinfo_t t = table_ref(c.name);
         std::strcpy(t.owner, "bob");
@@ -198,13 +206,16 @@ TEST_F(Lookups, DatabaseLinks) {
     link("public", "nodb", std::string("u"), std::string("p"), "oracle:P:host3:");
     link("public", "other", std::string("u"), std::string("p"), "sybase:P:host4:db");
     link("public", "short", std::string("u"), std::string("p"), "db");
-    struct { const char *name; status_t st; const char *owner; int dbtype; const char *dbname; } cases[] = {
-        {"mine", ST_OK, "bob", 0, "sales"},
-        {"all", ST_OK, "public", 1, "stock"},
-        {"nodb", ST_LINK_TARGET, "public", 0, ""},
-        {"other", ST_LINK_TARGET, "public", 2, "db"},
-        {"short", ST_OK, "public", 3, "db"},
-        {"nosuch", ST_LINK_NOTFOUND, "public", 0, ""},
+    struct {
+        const char *name;
+        status_t st;
+        const char *owner;
+        int dbtype;
+        const char *dbname;
+    } cases[] = {
+        {"mine", ST_OK, "bob", 0, "sales"},        {"all", ST_OK, "public", 1, "stock"},
+        {"nodb", ST_LINK_TARGET, "public", 0, ""}, {"other", ST_LINK_TARGET, "public", 2, "db"},
+        {"short", ST_OK, "public", 3, "db"},       {"nosuch", ST_LINK_NOTFOUND, "public", 0, ""},
     };
     for (auto c : cases) {
         dblink_t l;
@@ -234,8 +245,14 @@ TEST_F(Lookups, DatabaseLinks) {
 }
 
 TEST_F(Lookups, NamedConstraints) {
-    struct { const char *name; const char *type; status_t st; int found; int kind; } cases[] = {
-        {"pk", "P", ST_OK, 1, 0}, {"uk", "U", ST_OK, 1, 1}, {"fk", "F", ST_OK, 1, 2},
+    struct {
+        const char *name;
+        const char *type;
+        status_t st;
+        int found;
+        int kind;
+    } cases[] = {
+        {"pk", "P", ST_OK, 1, 0}, {"uk", "U", ST_OK, 1, 1},         {"fk", "F", ST_OK, 1, 2},
         {"ck", "C", ST_OK, 1, 3}, {"bad", "X", ST_INTERNAL, 0, -1}, {"nosuch", nullptr, ST_OK, 0, -1},
     };
     for (auto c : cases)

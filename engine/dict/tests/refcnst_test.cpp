@@ -14,11 +14,14 @@ namespace {
 // foreign keys ord_emp (c1, c2) to emp_pk and ord_dept (c3) to dept_pk; u2.bill has bill_emp
 // (e1, e2), which refers to emp_pk as well.
 void add_keys(test_runner_t *r) {
-    for (row_t k : std::initializer_list<row_t>{
-             {"u1", "emp", "emp_pk", "k1", "0"}, {"u1", "emp", "emp_pk", "k2", "1"},
-             {"u1", "dept", "dept_pk", "d", "0"}, {"u1", "ord", "ord_emp", "c2", "1"},
-             {"u1", "ord", "ord_emp", "c1", "0"}, {"u1", "ord", "ord_dept", "c3", "0"},
-             {"u2", "bill", "bill_emp", "e1", "0"}, {"u2", "bill", "bill_emp", "e2", "1"}})
+    for (row_t k : std::initializer_list<row_t>{{"u1", "emp", "emp_pk", "k1", "0"},
+                                                {"u1", "emp", "emp_pk", "k2", "1"},
+                                                {"u1", "dept", "dept_pk", "d", "0"},
+                                                {"u1", "ord", "ord_emp", "c2", "1"},
+                                                {"u1", "ord", "ord_emp", "c1", "0"},
+                                                {"u1", "ord", "ord_dept", "c3", "0"},
+                                                {"u2", "bill", "bill_emp", "e1", "0"},
+                                                {"u2", "bill", "bill_emp", "e2", "1"}})
         r->add("sys_keycol_usage", k);
     r->add("sys_ref_constrs", {"u1", "ord", "ord_emp", "u1", "emp", "emp_pk", "D"});
     r->add("sys_ref_constrs", {"u1", "ord", "ord_dept", "u1", "dept", "dept_pk", "D"});
@@ -32,8 +35,8 @@ void add_checks(test_runner_t *r) {
                                                 {"u1", "ord", "c1", "0", "a "},
                                                 {"u1", "ord", "c3", "0", "a + b > 1"}})
         r->add("sys_chk_constrs", c);
-    for (row_t u : std::initializer_list<row_t>{{"u1", "ord", "c1", "a"}, {"u1", "ord", "c2", "b"},
-                                                {"u1", "ord", "c3", "a"}, {"u1", "ord", "c3", "b"}})
+    for (row_t u : std::initializer_list<row_t>{
+             {"u1", "ord", "c1", "a"}, {"u1", "ord", "c2", "b"}, {"u1", "ord", "c3", "a"}, {"u1", "ord", "c3", "b"}})
         r->add("sys_chkcol_usage", u);
 }
 
@@ -81,8 +84,7 @@ class RefCnst : public dict_fixture {
     void SetUp() override {
         dict_fixture::SetUp();
         prev_heap = hm_set_hdl(&heap);
-        for (const char *t : {"sys_ref_constrs", "sys_keycol_usage", "sys_chk_constrs",
-                              "sys_chkcol_usage"})
+        for (const char *t : {"sys_ref_constrs", "sys_keycol_usage", "sys_chk_constrs", "sys_chkcol_usage"})
             runner->declare(t);
     }
     // The parameters of each open of a statement, as "a,b,c".
@@ -192,8 +194,7 @@ TEST_F(RefCnst, CheckClauseLimitOfTheBuffer) {
     // parentheses and " and ") do not pass a buffer of 20,000.
     runner->forget();
     for (int i = 0; i < 101; ++i)
-        runner->add("sys_chk_constrs", {"u1", "w", "c" + std::to_string(1000 + i), "0",
-                                        std::string(195, 'q')});
+        runner->add("sys_chk_constrs", {"u1", "w", "c" + std::to_string(1000 + i), "0", std::string(195, 'q')});
     std::vector<char> big(20008, '#');
     status_t st;
     ddm_get_inschkclause(st, "u1", "w", big.data(), 20000);
@@ -233,8 +234,7 @@ TEST_F(RefCnst, ForeignKeysOfAnInsert) {
     ddm_get_insfrncnstrs(st, "u1", "ord", &a, &b);
     ASSERT_EQ(st, ST_OK);
     EXPECT_EQ(show(a), "ord_dept (c3) | ord_emp (c1,c2)");
-    EXPECT_EQ(show(b), "dept_pk u1.dept (d) | emp_pk u1.emp (k1,k2)")
-        << "the composite key pairs by position";
+    EXPECT_EQ(show(b), "dept_pk u1.dept (d) | emp_pk u1.emp (k1,k2)") << "the composite key pairs by position";
     EXPECT_EQ(opened(1088), (std::vector<std::string>{"u1,ord,u1,ord"}));
 
     ptr_list_t *c = nullptr, *d = nullptr;
@@ -253,9 +253,8 @@ TEST_F(RefCnst, ForeignKeysOfAnUpdate) {
     ASSERT_EQ(st, ST_OK);
     EXPECT_EQ(show(a), "ord_emp (c1,c2) | ord_dept (c3)") << "ord_emp once for c2 and c1";
     EXPECT_EQ(show(b), "emp_pk u1.emp (k1,k2) | dept_pk u1.dept (d)");
-    EXPECT_EQ(opened(1089), (std::vector<std::string>{"u1,ord,u1,ord,u1,ord,c2",
-                                                       "u1,ord,u1,ord,u1,ord,c1",
-                                                       "u1,ord,u1,ord,u1,ord,c3"}));
+    EXPECT_EQ(opened(1089), (std::vector<std::string>{"u1,ord,u1,ord,u1,ord,c2", "u1,ord,u1,ord,u1,ord,c1",
+                                                      "u1,ord,u1,ord,u1,ord,c3"}));
     ptr_list_t *c = nullptr, *d = nullptr;
     cols_t none({"x"});
     ddm_get_updfrncnstrs(st, "u1", "ord", &none.list, &c, &d);

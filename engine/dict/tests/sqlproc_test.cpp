@@ -281,7 +281,10 @@ TEST_F(ProcedureMetadata, TheBaseProceduresDescribeTheirColumns) {
         proccol_row_t first, last;
     } cases[] = {
         {"sqlproc", 13, {"PROC_QUALIFIER", PROC_IN, "varchar", 32, 1}, {"REMARKS", PROC_RESULT, "varchar", 254, 1}},
-        {"sqlprocedurecols", 21, {"PROC_QUALIFIER", PROC_IN, "varchar", 32, 1}, {"REMARKS", PROC_RESULT, "varchar", 254, 1}},
+        {"sqlprocedurecols",
+         21,
+         {"PROC_QUALIFIER", PROC_IN, "varchar", 32, 1},
+         {"REMARKS", PROC_RESULT, "varchar", 254, 1}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -53,12 +53,14 @@ double hist_sel(const stat_hist_t *h, int code, std::initializer_list<int> ns) {
 } // namespace
 
 TEST(StatDefaults, DefaultSelectivityOfEachCode) {
-    struct { int code, cols, items; double sel; } cases[] = {
-        {0, 1, 1, 0.5}, {1, 1, 1, 0.5}, {2, 1, 1, 0.8}, {5, 1, 1, 0.8},
-        {2, 3, 1, 0.2},    // divided by the columns used plus one
-        {6, 1, 1, 0.5}, {6, 1, 3, 0.33}, // 1.5 is out of range
-        {7, 1, 2, 0.0}, {7, 1, 3, 0.33}, {8, 1, 1, 1.0}, {9, 2, 2, 1.0 / 3},
-        {10, 1, 1, 0.8}, {11, 1, 1, 0.8}, {12, 1, 1, 0.0},
+    struct {
+        int code, cols, items;
+        double sel;
+    } cases[] = {
+        {0, 1, 1, 0.5},  {1, 1, 1, 0.5},  {2, 1, 1, 0.8}, {5, 1, 1, 0.8},     {2, 3, 1, 0.2}, // divided by the columns used plus one
+        {6, 1, 1, 0.5},  {6, 1, 3, 0.33},                                                     // 1.5 is out of range
+        {7, 1, 2, 0.0},  {7, 1, 3, 0.33}, {8, 1, 1, 1.0}, {9, 2, 2, 1.0 / 3}, {10, 1, 1, 0.8}, {11, 1, 1, 0.8},
+        {12, 1, 1, 0.0},
     };
     for (auto c : cases)
         EXPECT_DOUBLE_EQ(comp_dflt_sel(c.code, static_cast<std::int16_t>(c.cols), c.items), c.sel)
@@ -67,23 +69,27 @@ TEST(StatDefaults, DefaultSelectivityOfEachCode) {
 
 TEST(StatHistogram, EstimatesOverTenValues) {
     std::unique_ptr<stat_hist_t> h(tens());
-    struct { int code; std::initializer_list<int> xs; double sel; } cases[] = {
-        {2, {35}, (3 + 1.0 / 3) * 0.1},  // strictly between two values
+    struct {
+        int code;
+        std::initializer_list<int> xs;
+        double sel;
+    } cases[] = {
+        {2, {35}, (3 + 1.0 / 3) * 0.1}, // strictly between two values
         {0, {35}, 1.0 / 30},
-        {4, {20}, 0.15 + 0.1},           // equal to an interior value
-        {3, {200}, 0.0},                 // above the range
-        {2, {5}, 0.0},                   // below it
-        {2, {10}, 0.0},                  // nothing lies below the first value
+        {4, {20}, 0.15 + 0.1}, // equal to an interior value
+        {3, {200}, 0.0},       // above the range
+        {2, {5}, 0.0},         // below it
+        {2, {10}, 0.0},        // nothing lies below the first value
         {4, {10}, 0.05},
         {3, {10}, 1.0},
-        {2, {100}, 0.95},                // below the last value: all but its half share
-        {10, {20, 50}, 0.45 - 0.15},     // the share between the bounds
+        {2, {100}, 0.95},            // below the last value: all but its half share
+        {10, {20, 50}, 0.45 - 0.15}, // the share between the bounds
         {11, {20, 50}, 1.0 - 0.3},
         {6, {20, 30}, 0.2},
         {7, {20, 30}, 0.8},
         {1, {35}, 1.0 - 1.0 / 30},
-        {5, {10}, 0.8},                  // 1.05 is out of range: the default
-        {8, {20, 30}, 1.0 / 3},          // LIKE: the default for two items
+        {5, {10}, 0.8},         // 1.05 is out of range: the default
+        {8, {20, 30}, 1.0 / 3}, // LIKE: the default for two items
     };
     for (const auto &c : cases)
         EXPECT_NEAR(hist_sel(h.get(), c.code, c.xs), c.sel, 1e-12) << c.code << " " << *c.xs.begin();
@@ -112,8 +118,13 @@ TEST(StatHistogram, CopiesDuplicateTheValues) {
 }
 
 TEST(StatFigures, TableFiguresOfUpdateStatistics) {
-    struct { int card, widths, recsz, npages; } cases[] = {
-        {100, 100, 120, 11}, {0, 100, 120, 0}, {1, 10, 12, 1}, {5000, 30, 36, 175},
+    struct {
+        int card, widths, recsz, npages;
+    } cases[] = {
+        {100, 100, 120, 11},
+        {0, 100, 120, 0},
+        {1, 10, 12, 1},
+        {5000, 30, 36, 175},
     };
     for (auto c : cases) {
         stat_tblfig_t f = stat_tbl_figures(c.card, c.widths);
@@ -246,8 +257,7 @@ TEST_F(Stats, ComparisonsWithoutAHistogramGetTheDefaultNotZero) {
     double s = -1;
     f.stat_get_sel(st, 2, &with_null.list, s);
     EXPECT_DOUBLE_EQ(s, 0.8) << "a NULL constant";
-    EXPECT_EQ(runner->runs(2018), 1)
-        << "the histogram table is not presented: one failed read, then the cache answers";
+    EXPECT_EQ(runner->runs(2018), 1) << "the histogram table is not presented: one failed read, then the cache answers";
 }
 
 TEST_F(Stats, TheHistogramOfAColumnIsLoadedOnceAndCopied) {
@@ -324,8 +334,7 @@ TEST_F(Stats, UpdateStatisticsOfOneTable) {
         EXPECT_EQ(log.errors(), "No index on pipe\nPlease create index on pipe run again\n");
     }
 
-    runner->add("sysindexes", {"1", "0", "pipe_tag", "davavo", "pipe", "davavo", "tag", "U", "A",
-                               "N", "B", "0"});
+    runner->add("sysindexes", {"1", "0", "pipe_tag", "davavo", "pipe", "davavo", "tag", "U", "A", "N", "B", "0"});
     ddm_reset_caches();
     log_capture_t log;
     stat_updt_tbl(st, 0, PIPE);
@@ -355,8 +364,7 @@ TEST_F(Stats, UpdateStatisticsOfAllTablesStopsAtTheFirstRefusedWrite) {
     EXPECT_NE(out.find("No index on pipe\n"), std::string::npos);
     EXPECT_EQ(out.find("No index on sys"), std::string::npos);
 
-    runner->add("sysindexes", {"1", "0", "valve_tag", "davavo", "valve", "davavo", "tag", "U", "A",
-                               "N", "B", "0"});
+    runner->add("sysindexes", {"1", "0", "valve_tag", "davavo", "valve", "davavo", "tag", "U", "A", "N", "B", "0"});
     ddm_reset_caches();
     log_capture_t log;
     stat_updt_all(st);

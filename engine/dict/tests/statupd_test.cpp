@@ -59,12 +59,12 @@ class stat_backend_t final : public cat_runner_t {
     std::map<std::string, std::vector<std::int32_t>> tblstat, idxstat;
     std::map<std::string, std::string> colstat;
     std::map<std::string, std::map<int, std::string>> hist;
-    std::vector<std::string> log; // "op: text" of every text run
+    std::vector<std::string> log;         // "op: text" of every text run
     std::map<std::string, status_t> fail; // a text run's first word -> its answer
     int sample_inserts = 0;
 
-    void open(status_t &st, const char *user, const qre_uid_t *id, int textsent, const char *text,
-              const cat_vars_t *in, SQLCA *ca) override {
+    void open(status_t &st, const char *user, const qre_uid_t *id, int textsent, const char *text, const cat_vars_t *in,
+              SQLCA *ca) override {
         if (!textsent)
             return inner_->open(st, user, id, textsent, text, in, ca);
         log.push_back(std::string("open: ") + text);
@@ -114,18 +114,17 @@ class stat_backend_t final : public cat_runner_t {
         st = ST_OK;
         ca->sqlcode = 0;
     }
-    void select(status_t &st, const char *user, const qre_uid_t *id, const char *text,
-                const cat_vars_t *in, const cat_vars_t &out, SQLCA *ca) override {
+    void select(status_t &st, const char *user, const qre_uid_t *id, const char *text, const cat_vars_t *in,
+                const cat_vars_t &out, SQLCA *ca) override {
         inner_->select(st, user, id, text, in, out, ca);
     }
-    void prepare(status_t &st, const char *, const qre_uid_t *, int, const char *text,
-                 SQLCA *ca) override {
+    void prepare(status_t &st, const char *, const qre_uid_t *, int, const char *text, SQLCA *ca) override {
         log.push_back(std::string("prepare: ") + text);
         st = failure(text, "prepare");
         ca->sqlcode = st;
     }
-    void execute(status_t &st, const char *user, const qre_uid_t *id, int textsent,
-                 const char *text, const cat_vars_t *in, SQLCA *ca) override {
+    void execute(status_t &st, const char *user, const qre_uid_t *id, int textsent, const char *text,
+                 const cat_vars_t *in, SQLCA *ca) override {
         ca->sqlerrd[2] = 0;
         if (textsent)
             st = run_text(text, params(in), ca->sqlerrd[2]);
@@ -143,9 +142,7 @@ class stat_backend_t final : public cat_runner_t {
     status_t admin(int, void *) override { return ST_NOTIMPL; }
 
   private:
-    static std::string key(const qre_uid_t *id) {
-        return std::string(reinterpret_cast<const char *>(id), sizeof *id);
-    }
+    static std::string key(const qre_uid_t *id) { return std::string(reinterpret_cast<const char *>(id), sizeof *id); }
     rows_t &table(const std::string &qowner, const std::string &qtbl) {
         return tables[unquote(qowner) + "." + unquote(qtbl)];
     }
@@ -159,13 +156,13 @@ class stat_backend_t final : public cat_runner_t {
         log.push_back(std::string("execute: ") + text);
         if (status_t st = failure(text, "execute"); st != ST_OK)
             return st;
-        static const std::regex create("create table " QN R"re(\.)re" QN " as select \\* from  " QN
-                                       R"re(\.)re" QN "  where 1 = 0");
-        static const std::regex copy("insert into " QN R"re(\.)re" QN " select \\* from " QN
-                                     R"re(\.)re" QN " where rowid = :tid");
+        static const std::regex create("create table " QN R"re(\.)re" QN " as select \\* from  " QN R"re(\.)re" QN
+                                       "  where 1 = 0");
+        static const std::regex copy("insert into " QN R"re(\.)re" QN " select \\* from " QN R"re(\.)re" QN
+                                     " where rowid = :tid");
         static const std::regex drop("drop table " QN R"re(\.)re" QN " ");
-        static const std::regex set(R"re(update davavo +\.(\w+) set \((val\d+)\) =\( select )re" QN
-                                    " from " QN R"re(\.)re" QN
+        static const std::regex set(R"re(update davavo +\.(\w+) set \((val\d+)\) =\( select )re" QN " from " QN
+                                    R"re(\.)re" QN
                                     R"re( where rowid = :tid\) where tblid = :tblid  and colid = :colid)re");
         static const std::regex add(R"re(insert into davavo +\.(\w+) \( tblid,colid,val1\) select :tblid,:colid,)re" QN
                                     " from " QN R"re(\.)re" QN " where rowid = :tid");
@@ -195,8 +192,8 @@ class stat_backend_t final : public cat_runner_t {
         return ST_OK;
     }
 
-    status_t write(const qre_uid_t *id, const std::vector<cell_t> &p, std::int32_t &changed,
-                   const char *user, const char *text, const cat_vars_t *in, SQLCA *ca) {
+    status_t write(const qre_uid_t *id, const std::vector<cell_t> &p, std::int32_t &changed, const char *user,
+                   const char *text, const cat_vars_t *in, SQLCA *ca) {
         auto ints = [&](std::size_t from, std::size_t to) {
             std::vector<std::int32_t> v;
             for (std::size_t i = from; i < to; ++i)
@@ -210,27 +207,21 @@ class stat_backend_t final : public cat_runner_t {
                 changed = 1;
             }
             return ST_OK;
-        case 2007:
-            tblstat[*p[0]] = ints(1, 5);
-            return ST_OK;
+        case 2007: tblstat[*p[0]] = ints(1, 5); return ST_OK;
         case 2006: // nleaf, nlevels, recsz by tblid, idxid
             if (idxstat.count(*p[3] + "." + *p[4])) {
                 idxstat[*p[3] + "." + *p[4]] = ints(0, 3);
                 changed = 1;
             }
             return ST_OK;
-        case 2009:
-            idxstat[*p[0] + "." + *p[1]] = ints(2, 5);
-            return ST_OK;
+        case 2009: idxstat[*p[0] + "." + *p[1]] = ints(2, 5); return ST_OK;
         case 2004: // coltype by tblid, colid
             if (colstat.count(*p[1] + "." + *p[2])) {
                 colstat[*p[1] + "." + *p[2]] = *p[0];
                 changed = 1;
             }
             return ST_OK;
-        case 2008:
-            colstat[*p[0] + "." + *p[1]] = *p[2];
-            return ST_OK;
+        case 2008: colstat[*p[0] + "." + *p[1]] = *p[2]; return ST_OK;
         default: {
             status_t st;
             inner_->execute(st, user, id, 0, text, in, ca);
@@ -248,10 +239,10 @@ class stat_backend_t final : public cat_runner_t {
 // The histogram table of a type, as the catalog names them.
 std::string hist_name(dtype_id t) {
     static const std::map<dtype_id, std::string> names = {
-        {DT_VARCHAR, "sysvarcharstat"}, {DT_CHAR, "syscharstat"},    {DT_TINYINT, "systinyintstat"},
-        {DT_SMALLINT, "syssmintstat"},  {DT_INTEGER, "sysintstat"},  {DT_REAL, "sysrealstat"},
-        {DT_FLOAT, "sysfloatstat"},     {DT_NUMERIC, "sysnumstat"},  {DT_MONEY, "sysmoneystat"},
-        {DT_DATE, "sysdatestat"},       {DT_TIME, "systimestat"},    {DT_BIGINT, "sysbigintstat"}};
+        {DT_VARCHAR, "sysvarcharstat"}, {DT_CHAR, "syscharstat"},   {DT_TINYINT, "systinyintstat"},
+        {DT_SMALLINT, "syssmintstat"},  {DT_INTEGER, "sysintstat"}, {DT_REAL, "sysrealstat"},
+        {DT_FLOAT, "sysfloatstat"},     {DT_NUMERIC, "sysnumstat"}, {DT_MONEY, "sysmoneystat"},
+        {DT_DATE, "sysdatestat"},       {DT_TIME, "systimestat"},   {DT_BIGINT, "sysbigintstat"}};
     auto it = names.find(t);
     return it == names.end() ? "" : it->second;
 }
@@ -282,9 +273,8 @@ class StatUpdate : public dict_fixture {
     void index(int idxid, std::initializer_list<int> colnos) {
         int pos = 0;
         for (int c : colnos)
-            runner->add("sysindexes", {std::to_string(idxid), "0", "pipe_ix" + std::to_string(idxid),
-                                       "davavo", "pipe", "davavo", cols[c].name, "U", "A", "N", "B",
-                                       std::to_string(pos++)});
+            runner->add("sysindexes", {std::to_string(idxid), "0", "pipe_ix" + std::to_string(idxid), "davavo", "pipe",
+                                       "davavo", cols[c].name, "U", "A", "N", "B", std::to_string(pos++)});
         ddm_reset_caches();
     }
     // rows rows of davavo.pipe: column j of row i holds (i * (7 + 2j) + 3j) % 997, text types as
@@ -306,8 +296,8 @@ class StatUpdate : public dict_fixture {
     }
     bool is_text(std::size_t j) const {
         const dtype_id t = data_get_typeid(cols[j].tyname);
-        return t != DT_INTEGER && t != DT_SMALLINT && t != DT_TINYINT && t != DT_BIGINT &&
-               t != DT_REAL && t != DT_FLOAT && t != DT_NUMERIC && t != DT_MONEY;
+        return t != DT_INTEGER && t != DT_SMALLINT && t != DT_TINYINT && t != DT_BIGINT && t != DT_REAL &&
+               t != DT_FLOAT && t != DT_NUMERIC && t != DT_MONEY;
     }
     // The row ids of the table in the order of a column (ties in row-id order).
     std::vector<std::string> in_order(const rows_t &t, const std::string &col) const {
@@ -328,8 +318,7 @@ class StatUpdate : public dict_fixture {
                 out.push_back(all[r]);
         return out;
     }
-    std::map<int, std::string> expected_hist(const std::vector<std::string> &sample,
-                                             const std::string &col) const {
+    std::map<int, std::string> expected_hist(const std::vector<std::string> &sample, const std::string &col) const {
         rows_t s;
         for (auto &id : sample)
             s[id] = backend->tables.at("davavo.pipe").at(id);
@@ -501,8 +490,7 @@ TEST_F(StatUpdate, AnEmptyTableGetsFiguresWithoutASample) {
     EXPECT_EQ(st, ST_OK);
     EXPECT_EQ(backend->tblstat[std::to_string(PIPE)][0], 0);
     EXPECT_EQ(backend->tblstat[std::to_string(PIPE)][1], 0);
-    EXPECT_EQ(backend->idxstat[std::to_string(PIPE) + ".1"],
-              (std::vector<std::int32_t>{0, 0, cols[0].width + 4}));
+    EXPECT_EQ(backend->idxstat[std::to_string(PIPE) + ".1"], (std::vector<std::int32_t>{0, 0, cols[0].width + 4}));
     EXPECT_TRUE(backend->hist.empty());
     for (auto &l : backend->log)
         EXPECT_EQ(l.find("create table"), std::string::npos) << "no temporary table";

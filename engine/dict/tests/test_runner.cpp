@@ -22,9 +22,8 @@ namespace {
 // The storage layer's catalog tables: storage id and column types (I integer, S smallint,
 // T text).
 const std::map<std::string, std::pair<int, std::string>> stored = {
-    {"systables", {1, "ITTTTIITTTTTI"}}, {"syscolumns", {2, "ITTTTIITT"}},
-    {"sysindexes", {3, "IITTTTTTTTTI"}}, {"systabauth", {5, "TTTTTTTTTTT"}},
-    {"syssynonyms", {8, "TTTTTST"}},
+    {"systables", {1, "ITTTTIITTTTTI"}}, {"syscolumns", {2, "ITTTTIITT"}}, {"sysindexes", {3, "IITTTTTTTTTI"}},
+    {"systabauth", {5, "TTTTTTTTTTT"}},  {"syssynonyms", {8, "TTTTTST"}},
 };
 
 std::string text_of(const cat_var_t &v) {
@@ -76,12 +75,11 @@ int host_variables(const char *text) {
 }
 
 // The rows of a table whose cells satisfy every (column, value) condition, projected.
-std::vector<row_t> pick(const std::vector<row_t> &rows,
-                        const std::vector<std::pair<int, cell_t>> &where, const std::vector<int> &cols) {
+std::vector<row_t> pick(const std::vector<row_t> &rows, const std::vector<std::pair<int, cell_t>> &where,
+                        const std::vector<int> &cols) {
     std::vector<row_t> out;
     for (const auto &r : rows) {
-        bool ok = std::all_of(where.begin(), where.end(),
-                              [&](const auto &w) { return r.at(w.first) == w.second; });
+        bool ok = std::all_of(where.begin(), where.end(), [&](const auto &w) { return r.at(w.first) == w.second; });
         if (!ok)
             continue;
         row_t p;
@@ -108,8 +106,7 @@ std::string test_runner_t::key(const qre_uid_t *id) {
     return std::string(reinterpret_cast<const char *>(id), sizeof *id);
 }
 
-void test_runner_t::record(const char *op, int number, const char *user, const char *text,
-                           const cat_vars_t *in) {
+void test_runner_t::record(const char *op, int number, const char *user, const char *text, const cat_vars_t *in) {
     std::vector<cell_t> params;
     for (int i = 0; in && i < in->count(); ++i)
         params.push_back(input((*in)[i]));
@@ -174,9 +171,7 @@ int test_runner_t::runs(int number) const {
     return n;
 }
 
-bool test_runner_t::presented(const std::string &name) const {
-    return stored.count(name) || extra_.count(name);
-}
+bool test_runner_t::presented(const std::string &name) const { return stored.count(name) || extra_.count(name); }
 
 std::vector<row_t> test_runner_t::scan(int id, const std::string &layout) {
     std::vector<std::unique_ptr<data_t>> values;
@@ -222,8 +217,8 @@ std::vector<row_t> test_runner_t::table(const std::string &name) {
 
 // "select 1 from "o"."t" where "c" is not null": one row for each row of the class table that
 // has a value in the column.
-std::vector<row_t> test_runner_t::non_null(const std::string &owner, const std::string &tbl,
-                                           const std::string &col, status_t &st) {
+std::vector<row_t> test_runner_t::non_null(const std::string &owner, const std::string &tbl, const std::string &col,
+                                           status_t &st) {
     std::vector<row_t> out;
     auto t = pick(table("systables"), {{3, owner}, {1, tbl}}, {0});
     if (t.empty()) {
@@ -258,8 +253,7 @@ std::vector<row_t> test_runner_t::non_null(const std::string &owner, const std::
     return out;
 }
 
-bool test_runner_t::answer(int number, const char *text, const cat_vars_t *in,
-                           std::vector<row_t> &rows, status_t &st) {
+bool test_runner_t::answer(int number, const char *text, const cat_vars_t *in, std::vector<row_t> &rows, status_t &st) {
     std::vector<cell_t> p;
     for (int i = 0; in && i < in->count(); ++i)
         p.push_back(input((*in)[i]));
@@ -271,9 +265,11 @@ bool test_runner_t::answer(int number, const char *text, const cat_vars_t *in,
         return false;
     };
     if (number == 0) {
-        static const std::regex nullcol(R"re(select 1 from ("(?:[^"]|"")*")\.("(?:[^"]|"")*") where ("(?:[^"]|"")*") is not null)re");
+        static const std::regex nullcol(
+            R"re(select 1 from ("(?:[^"]|"")*")\.("(?:[^"]|"")*") where ("(?:[^"]|"")*") is not null)re");
         std::cmatch m;
-        static const std::regex count(R"re(select count\(("(?:[^"]|"")*")\) from ("(?:[^"]|"")*")\.("(?:[^"]|"")*") )re");
+        static const std::regex count(
+            R"re(select count\(("(?:[^"]|"")*")\) from ("(?:[^"]|"")*")\.("(?:[^"]|"")*") )re");
         if (std::regex_match(text, m, nullcol)) {
             rows = non_null(unquote(m[1]), unquote(m[2]), unquote(m[3]), st);
             return st == ST_OK;
@@ -288,18 +284,10 @@ bool test_runner_t::answer(int number, const char *text, const cat_vars_t *in,
     }
     st = ST_OK;
     switch (number) {
-    case 1001:
-        rows = pick(table("systables"), {{3, p[0]}, {1, p[1]}}, {0, 6, 12, 4, 7, 8, 9, 10, 11});
-        return true;
-    case 1006:
-        rows = pick(table("syscolumns"), {{3, p[0]}, {2, p[1]}}, {0, 4, 5, 6, 7, 1, 8});
-        return true;
-    case 1009:
-        rows = pick(table("sysindexes"), {{3, p[0]}, {2, p[1]}}, {0, 5, 4});
-        return true;
-    case 1016:
-        rows = pick(table("syscolumns"), {{1, p[0]}, {3, p[1]}, {2, p[2]}}, {0});
-        return true;
+    case 1001: rows = pick(table("systables"), {{3, p[0]}, {1, p[1]}}, {0, 6, 12, 4, 7, 8, 9, 10, 11}); return true;
+    case 1006: rows = pick(table("syscolumns"), {{3, p[0]}, {2, p[1]}}, {0, 4, 5, 6, 7, 1, 8}); return true;
+    case 1009: rows = pick(table("sysindexes"), {{3, p[0]}, {2, p[1]}}, {0, 5, 4}); return true;
+    case 1016: rows = pick(table("syscolumns"), {{1, p[0]}, {3, p[1]}, {2, p[2]}}, {0}); return true;
     case 1023:
         if (!need("sysdbauth"))
             return false;
@@ -317,12 +305,8 @@ bool test_runner_t::answer(int number, const char *text, const cat_vars_t *in,
             return false;
         rows = pick(table("syscolauth"), {{0, p[0]}, {1, p[1]}, {2, p[2]}, {3, p[3]}}, {4, 5, 6});
         return true;
-    case 1034:
-        rows = pick(table("sysindexes"), {{5, p[0]}, {4, p[1]}}, {0, 1, 2, 3, 6, 7, 8, 9, 10, 11});
-        return true;
-    case 1040:
-        rows = {{std::to_string(pick(table("sysindexes"), {{5, p[0]}, {4, p[1]}}, {0}).size())}};
-        return true;
+    case 1034: rows = pick(table("sysindexes"), {{5, p[0]}, {4, p[1]}}, {0, 1, 2, 3, 6, 7, 8, 9, 10, 11}); return true;
+    case 1040: rows = {{std::to_string(pick(table("sysindexes"), {{5, p[0]}, {4, p[1]}}, {0}).size())}}; return true;
     case 1049:
     case 1050: {
         if (!need("sysviews"))
@@ -348,8 +332,7 @@ bool test_runner_t::answer(int number, const char *text, const cat_vars_t *in,
     }
     case 1059:
     case 1060:
-        rows = pick(table("syssynonyms"), {{0, p[0]}, {1, p[1]}, {5, number == 1059 ? "0" : "1"}},
-                    {3, 4, 6});
+        rows = pick(table("syssynonyms"), {{0, p[0]}, {1, p[1]}, {5, number == 1059 ? "0" : "1"}}, {3, 4, 6});
         return true;
     case 1064:
     case 1065:
@@ -364,8 +347,7 @@ bool test_runner_t::answer(int number, const char *text, const cat_vars_t *in,
             return false;
         for (auto &k : pick(table("sys_tbl_constrs"), {{0, p[0]}, {1, p[1]}}, {2, 3}))
             if (k[1] == cell_t("P") || (p[4] == cell_t("N") && k[1] == cell_t("U")))
-                for (auto &c : pick(table("sys_keycol_usage"), {{0, p[0]}, {1, p[1]}, {2, k[0]}},
-                                    {2, 3, 4}))
+                for (auto &c : pick(table("sys_keycol_usage"), {{0, p[0]}, {1, p[1]}, {2, k[0]}}, {2, 3, 4}))
                     rows.push_back(c);
         std::sort(rows.begin(), rows.end(), [](const row_t &a, const row_t &b) {
             return std::make_pair(*a[0], std::stoi(*a[2])) < std::make_pair(*b[0], std::stoi(*b[2]));
@@ -376,8 +358,7 @@ bool test_runner_t::answer(int number, const char *text, const cat_vars_t *in,
         if (!need("sys_tbl_constrs"))
             return false;
         int n = 0;
-        for (std::size_t i = pick(table("sys_tbl_constrs"), {{0, p[0]}, {1, p[1]}}, {2}).size();
-             i > 0; --i)
+        for (std::size_t i = pick(table("sys_tbl_constrs"), {{0, p[0]}, {1, p[1]}}, {2}).size(); i > 0; --i)
             rows.push_back({"0,0,0," + std::to_string(++n)});
         return true;
     }
@@ -426,7 +407,10 @@ bool test_runner_t::answer(int number, const char *text, const cat_vars_t *in,
             rows.push_back({r[0], r[2]});
         return true;
     }
-    case 1088: case 1089: case 1090: case 1091:
+    case 1088:
+    case 1089:
+    case 1090:
+    case 1091:
         if (!need("sys_ref_constrs") || !need("sys_keycol_usage"))
             return false;
         rows = pairs(number, p);
@@ -468,15 +452,9 @@ bool test_runner_t::answer(int number, const char *text, const cat_vars_t *in,
             return false;
         rows = pick(table("sqlprocedurecols"), {{2, p[4]}}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
         return true;
-    case 1115:
-        rows = pick(table("systables"), {{0, p[0]}}, {12});
-        return true;
-    case 2001:
-        rows = pick(table("systables"), {{0, p[0]}, {6, p[1]}}, {1, 3});
-        return true;
-    case 2003:
-        rows = pick(table("systables"), {}, {0, 6});
-        return true;
+    case 1115: rows = pick(table("systables"), {{0, p[0]}}, {12}); return true;
+    case 2001: rows = pick(table("systables"), {{0, p[0]}, {6, p[1]}}, {1, 3}); return true;
+    case 2003: rows = pick(table("systables"), {}, {0, 6}); return true;
     case 2013:
         if (!need("systblstat"))
             return false;
@@ -487,12 +465,19 @@ bool test_runner_t::answer(int number, const char *text, const cat_vars_t *in,
             return false;
         rows = pick(table("sysidxstat"), {{0, p[0]}, {1, p[1]}}, {2, 3, 4});
         return true;
-    case 2016: case 2017: case 2018: case 2019: case 2020:
-    case 2021: case 2022: case 2023: case 2024: case 2025: {
-        static const char *const hist[] = {"sysvarcharstat", "syssmintstat", "sysintstat",
-                                           "sysnumstat", "sysdatestat", "sysmoneystat",
-                                           "systimestat", "syscharstat", "sysfloatstat",
-                                           "sysrealstat"};
+    case 2016:
+    case 2017:
+    case 2018:
+    case 2019:
+    case 2020:
+    case 2021:
+    case 2022:
+    case 2023:
+    case 2024:
+    case 2025: {
+        static const char *const hist[] = {"sysvarcharstat", "syssmintstat", "sysintstat",  "sysnumstat",
+                                           "sysdatestat",    "sysmoneystat", "systimestat", "syscharstat",
+                                           "sysfloatstat",   "sysrealstat"};
         const char *name = hist[number - 2016];
         if (!need(name))
             return false;
@@ -537,8 +522,8 @@ void put_row(const row_t &row, const cat_vars_t &out) {
     }
 }
 
-void test_runner_t::open(status_t &st, const char *user, const qre_uid_t *id, int textsent,
-                         const char *text, const cat_vars_t *in, SQLCA *ca) {
+void test_runner_t::open(status_t &st, const char *user, const qre_uid_t *id, int textsent, const char *text,
+                         const cat_vars_t *in, SQLCA *ca) {
     int number = textsent ? 0 : catstmt_number(id);
     record("open", number, user, text, in);
     EXPECT_GT(ssm_internal_depth, 0) << "a catalog statement runs as the engine's own";
@@ -558,8 +543,8 @@ void test_runner_t::open(status_t &st, const char *user, const qre_uid_t *id, in
     ca->sqlcode = 0;
 }
 
-void test_runner_t::fetch(status_t &st, const char *user, const qre_uid_t *id, int,
-                          const char *text, const cat_vars_t &out, SQLCA *ca) {
+void test_runner_t::fetch(status_t &st, const char *user, const qre_uid_t *id, int, const char *text,
+                          const cat_vars_t &out, SQLCA *ca) {
     auto it = cursors_.find(key(id));
     record("fetch", it == cursors_.end() ? -1 : it->second.number, user, text);
     if (it == cursors_.end()) {
@@ -582,8 +567,7 @@ void test_runner_t::fetch(status_t &st, const char *user, const qre_uid_t *id, i
     ca->sqlcode = 0;
 }
 
-void test_runner_t::close(status_t &st, const char *user, const qre_uid_t *id, int,
-                          const char *text, SQLCA *ca) {
+void test_runner_t::close(status_t &st, const char *user, const qre_uid_t *id, int, const char *text, SQLCA *ca) {
     auto it = cursors_.find(key(id));
     int number = it == cursors_.end() ? -1 : it->second.number;
     record("close", number, user, text);
@@ -595,8 +579,8 @@ void test_runner_t::close(status_t &st, const char *user, const qre_uid_t *id, i
     ca->sqlcode = st;
 }
 
-void test_runner_t::select(status_t &st, const char *user, const qre_uid_t *id, const char *text,
-                           const cat_vars_t *in, const cat_vars_t &out, SQLCA *ca) {
+void test_runner_t::select(status_t &st, const char *user, const qre_uid_t *id, const char *text, const cat_vars_t *in,
+                           const cat_vars_t &out, SQLCA *ca) {
     int number = catstmt_number(id);
     record("select", number, user, text, in);
     EXPECT_GT(ssm_internal_depth, 0);
@@ -613,8 +597,8 @@ void test_runner_t::select(status_t &st, const char *user, const qre_uid_t *id, 
     ca->sqlcode = 0;
 }
 
-void test_runner_t::execute(status_t &st, const char *user, const qre_uid_t *id, int textsent,
-                            const char *text, const cat_vars_t *in, SQLCA *ca) {
+void test_runner_t::execute(status_t &st, const char *user, const qre_uid_t *id, int textsent, const char *text,
+                            const cat_vars_t *in, SQLCA *ca) {
     const int number = textsent ? 0 : catstmt_number(id);
     record("execute", number, user, text, in);
     EXPECT_GT(ssm_internal_depth, 0);
@@ -631,15 +615,14 @@ void test_runner_t::execute(status_t &st, const char *user, const qre_uid_t *id,
     write(number, st, ca);
 }
 
-void test_runner_t::prepare(status_t &st, const char *user, const qre_uid_t *, int,
-                            const char *text, SQLCA *ca) {
+void test_runner_t::prepare(status_t &st, const char *user, const qre_uid_t *, int, const char *text, SQLCA *ca) {
     record("prepare", 0, user, text);
     st = ST_OK;
     ca->sqlcode = 0;
 }
 
-void test_runner_t::prepexec(status_t &st, const char *user, const qre_uid_t *, int,
-                             const char *text, std::int32_t *, SQLCA *ca) {
+void test_runner_t::prepexec(status_t &st, const char *user, const qre_uid_t *, int, const char *text, std::int32_t *,
+                             SQLCA *ca) {
     record("prepexec", 0, user, text);
     write(0, st, ca);
 }

@@ -22,10 +22,10 @@ using row_t = std::vector<cell_t>;
 
 // One call the runner received.
 struct run_call_t {
-    std::string op;   // "open", "fetch", "close", "select", "execute", "prepare", "prepexec"
-    int number;       // the catalog statement's number, 0 for a text run
+    std::string op; // "open", "fetch", "close", "select", "execute", "prepare", "prepexec"
+    int number;     // the catalog statement's number, 0 for a text run
     std::string user;
-    int depth;        // ssm_internal_depth during the call
+    int depth; // ssm_internal_depth during the call
     std::string text;
     std::vector<cell_t> params; // the input columns, in order
 };
@@ -34,20 +34,19 @@ class test_runner_t final : public cat_runner_t {
   public:
     explicit test_runner_t(rss_hdl_t *rss) : rss_(rss) {}
 
-    void open(status_t &st, const char *user, const qre_uid_t *id, int textsent, const char *text,
-              const cat_vars_t *in, SQLCA *ca) override;
+    void open(status_t &st, const char *user, const qre_uid_t *id, int textsent, const char *text, const cat_vars_t *in,
+              SQLCA *ca) override;
     void fetch(status_t &st, const char *user, const qre_uid_t *id, int textsent, const char *text,
                const cat_vars_t &out, SQLCA *ca) override;
-    void close(status_t &st, const char *user, const qre_uid_t *id, int textsent, const char *text,
-               SQLCA *ca) override;
-    void select(status_t &st, const char *user, const qre_uid_t *id, const char *text,
-                const cat_vars_t *in, const cat_vars_t &out, SQLCA *ca) override;
-    void execute(status_t &st, const char *user, const qre_uid_t *id, int textsent,
-                 const char *text, const cat_vars_t *in, SQLCA *ca) override;
-    void prepare(status_t &st, const char *user, const qre_uid_t *id, int textsent,
-                 const char *text, SQLCA *ca) override;
-    void prepexec(status_t &st, const char *user, const qre_uid_t *id, int textsent,
-                  const char *text, std::int32_t *work, SQLCA *ca) override;
+    void close(status_t &st, const char *user, const qre_uid_t *id, int textsent, const char *text, SQLCA *ca) override;
+    void select(status_t &st, const char *user, const qre_uid_t *id, const char *text, const cat_vars_t *in,
+                const cat_vars_t &out, SQLCA *ca) override;
+    void execute(status_t &st, const char *user, const qre_uid_t *id, int textsent, const char *text,
+                 const cat_vars_t *in, SQLCA *ca) override;
+    void prepare(status_t &st, const char *user, const qre_uid_t *id, int textsent, const char *text,
+                 SQLCA *ca) override;
+    void prepexec(status_t &st, const char *user, const qre_uid_t *id, int textsent, const char *text,
+                  std::int32_t *work, SQLCA *ca) override;
     int isolation() override { return isolation_level; }
     qre_uid_t transid() override { return trans; }
     status_t admin(int, void *) override { return admin_answer; }
@@ -88,18 +87,15 @@ class test_runner_t final : public cat_runner_t {
         int number = 0;
     };
 
-    void record(const char *op, int number, const char *user, const char *text,
-                const cat_vars_t *in = nullptr);
+    void record(const char *op, int number, const char *user, const char *text, const cat_vars_t *in = nullptr);
     // The answer of a write: its status and the rows processed into the SQLCA.
     void write(int number, status_t &st, SQLCA *ca);
     std::vector<row_t> pairs(int number, const std::vector<cell_t> &p);
     // The rows of a statement for its inputs; false with st set when it cannot run.
-    bool answer(int number, const char *text, const cat_vars_t *in, std::vector<row_t> &rows,
-                status_t &st);
+    bool answer(int number, const char *text, const cat_vars_t *in, std::vector<row_t> &rows, status_t &st);
     std::vector<row_t> table(const std::string &name);
     std::vector<row_t> scan(int id, const std::string &layout);
-    std::vector<row_t> non_null(const std::string &owner, const std::string &tbl,
-                                const std::string &col, status_t &st);
+    std::vector<row_t> non_null(const std::string &owner, const std::string &tbl, const std::string &col, status_t &st);
     bool presented(const std::string &name) const;
     static std::string key(const qre_uid_t *id);
 

@@ -12,9 +12,7 @@
 
 namespace {
 
-dtype_id char_result(const data_t *first) {
-    return first->type() == DT_VARCHAR ? DT_VARCHAR : DT_CHAR;
-}
+dtype_id char_result(const data_t *first) { return first->type() == DT_VARCHAR ? DT_VARCHAR : DT_CHAR; }
 
 enum letter_case_t { LOWER, UPPER, INITIAL };
 
@@ -103,8 +101,7 @@ SFN_CHECK(sfn_chk_case) {
 SFN_CHECK(sfn_chk_pad) {
     if ((st = sfn_count(argc, 2, 3)) != ST_OK)
         return st;
-    if (!sfn_is_char(argv[0]) || argv[1]->type() != DT_INTEGER ||
-        (argc == 3 && !sfn_is_char(argv[2])))
+    if (!sfn_is_char(argv[0]) || argv[1]->type() != DT_INTEGER || (argc == 3 && !sfn_is_char(argv[2])))
         return st = ST_INCONSISTENT;
     std::int32_t n = 900;
     if (!argv[1]->is_null() && (st = sfn_int(argv[1], n)) != ST_OK)
@@ -169,8 +166,7 @@ SFN_EVAL(sfn_rtrim) {
 SFN_EVAL(sfn_translate) {
     (void)argc;
     char text[SFN_BUF], from[SFN_BUF], to[SFN_BUF];
-    if ((st = sfn_text(argv[0], text, sizeof text)) != ST_OK ||
-        (st = sfn_text(argv[1], from, sizeof from)) != ST_OK ||
+    if ((st = sfn_text(argv[0], text, sizeof text)) != ST_OK || (st = sfn_text(argv[1], from, sizeof from)) != ST_OK ||
         (st = sfn_text(argv[2], to, sizeof to)) != ST_OK)
         return st;
     if (argv[0]->is_null())

@@ -40,13 +40,12 @@ constexpr const char *STAMP_PICTURE = "mm/dd/yy HH:MI:SS";
 
 // The text of a date, time or timestamp under a picture (empty: the default of its type), at
 // most size - 1 characters.
-status_t date_text(dtype_id type, const tstamp_rec_t &v, const char *picture, char *text,
-                   int size) {
+status_t date_text(dtype_id type, const tstamp_rec_t &v, const char *picture, char *text, int size) {
     switch (type) {
     case DT_DATE: return host_convert(HOST_DATE, sizeof v.date, &v.date, picture, HOST_TEXT, size, text);
     case DT_TIME:
-        return host_convert(HOST_TIME, sizeof v.time, &v.time, *picture ? picture : TIME_PICTURE,
-                            HOST_TEXT, size, text);
+        return host_convert(HOST_TIME, sizeof v.time, &v.time, *picture ? picture : TIME_PICTURE, HOST_TEXT, size,
+                            text);
     default: return stamp_to_text(&v, *picture ? picture : STAMP_PICTURE, size, text);
     }
 }
@@ -102,8 +101,7 @@ void fit_field(char *text, int written, int width) {
 }
 
 // The text of a value under to_char's rules; empty and NULL for the types it passes over.
-status_t to_char_text(const data_t *value, const char *picture, int width, char *text,
-                      bool &null) {
+status_t to_char_text(const data_t *value, const char *picture, int width, char *text, bool &null) {
     const dtype_id type = value->type();
     null = false;
     switch (type) {
@@ -131,8 +129,7 @@ status_t to_char_text(const data_t *value, const char *picture, int width, char 
         alignas(8) char host[PACKED] = {};
         if (status_t st = value->data_to_host(host, HOST_NUMERIC, PACKED); st != ST_OK)
             return st;
-        return host_convert(type == DT_MONEY ? HOST_MONEY : HOST_NUMERIC, PACKED, host, " ",
-                            HOST_TEXT, SFN_BUF, text);
+        return host_convert(type == DT_MONEY ? HOST_MONEY : HOST_NUMERIC, PACKED, host, " ", HOST_TEXT, SFN_BUF, text);
     }
     case DT_DATE:
     case DT_TIME:
@@ -301,9 +298,7 @@ SFN_CHECK(sfn_chk_rowidtochar) {
 
 SFN_EVAL(sfn_to_date) { return from_text(st, result, argc, argv, HOST_DATE, sizeof(date_rec_t)); }
 SFN_EVAL(sfn_to_time) { return from_text(st, result, argc, argv, HOST_TIME, sizeof(time_rec_t)); }
-SFN_EVAL(sfn_to_timestamp) {
-    return from_text(st, result, argc, argv, HOST_TIMESTAMP, sizeof(tstamp_rec_t));
-}
+SFN_EVAL(sfn_to_timestamp) { return from_text(st, result, argc, argv, HOST_TIMESTAMP, sizeof(tstamp_rec_t)); }
 
 // The text is cut to the result's length when it is stored; numbers are right-aligned in it.
 SFN_EVAL(sfn_to_char) {

@@ -25,9 +25,7 @@ status_t read_date(const data_t *v, date_rec_t &d) {
     return v->data_to_host(&d, HOST_DATE, sizeof d);
 }
 
-status_t put_date(data_t *result, const date_rec_t &d) {
-    return result->host_to_data(&d, HOST_DATE, sizeof d);
-}
+status_t put_date(data_t *result, const date_rec_t &d) { return result->host_to_data(&d, HOST_DATE, sizeof d); }
 
 // The day of the year, 1 for 1 January; an invalid date answers the calendar's code.
 status_t day_of_year(const date_rec_t &d, int &day) {
@@ -56,8 +54,7 @@ int week_part(const date_rec_t &d) {
 
 // The shape of the part functions: the count once more, NULL in NULL out, the part, its range
 // (-20052 outside); the result is a smallint.
-status_t date_part(status_t &st, data_t *result, int argc, data_t **argv, date_part_fn part,
-                   int low, int high) {
+status_t date_part(status_t &st, data_t *result, int argc, data_t **argv, date_part_fn part, int low, int high) {
     if ((st = sfn_count(argc, 1, 2)) != ST_OK || argv[0]->is_null())
         return st;
     date_rec_t d;

@@ -21,8 +21,7 @@ bool is(const data_t *v, dtype_id t) { return v->type() == t; }
 constexpr int JOINED = 901; // characters concat may join
 
 // length and ascii: one character argument, a smallint result of the length given.
-status_t one_text_small(status_t &st, std::int32_t &type, std::int16_t &len, int argc,
-                        data_t **argv, int length) {
+status_t one_text_small(status_t &st, std::int32_t &type, std::int16_t &len, int argc, data_t **argv, int length) {
     if ((st = sfn_count(argc, 1, 1)) != ST_OK)
         return st;
     if (!sfn_is_char(argv[0]))
@@ -44,9 +43,7 @@ status_t position(const data_t *v, int &out) {
 }
 
 // A constant start or count of substr, or none when the argument is not known yet.
-bool known_int(const data_t *v, std::int32_t &out) {
-    return !v->is_null() && sfn_int(v, out) == ST_OK;
-}
+bool known_int(const data_t *v, std::int32_t &out) { return !v->is_null() && sfn_int(v, out) == ST_OK; }
 
 // prefix and suffix: the string from the position on (rest) and the first delimiter in it (at;
 // null for none, and for a NULL or empty delimiter, of which only the first character counts).
@@ -89,8 +86,7 @@ SFN_CHECK(sfn_chk_substr) {
     if ((st = sfn_count(argc, 2, 3)) != ST_OK)
         return st;
     dtype_id t = argv[0]->type();
-    if ((t != DT_VARCHAR && t != DT_CHAR && t != DT_ROWID) ||
-        !argv[1]->data_can_convert(DT_SMALLINT) ||
+    if ((t != DT_VARCHAR && t != DT_CHAR && t != DT_ROWID) || !argv[1]->data_can_convert(DT_SMALLINT) ||
         (argc == 3 && !argv[2]->data_can_convert(DT_SMALLINT)))
         return st = ST_INCONSISTENT;
     int whole = argv[0]->data_max_hostsize();
@@ -131,8 +127,7 @@ SFN_CHECK(sfn_chk_instr) {
 SFN_CHECK(sfn_chk_locate) {
     if ((st = sfn_count(argc, 2, 3)) != ST_OK)
         return st;
-    if (!sfn_is_char(argv[0]) || !sfn_is_char(argv[1]) ||
-        (argc == 3 && !argv[2]->data_can_convert(DT_SMALLINT)))
+    if (!sfn_is_char(argv[0]) || !sfn_is_char(argv[1]) || (argc == 3 && !argv[2]->data_can_convert(DT_SMALLINT)))
         return st = ST_INCONSISTENT;
     return sfn_set(st, type, len, DT_INTEGER, 10);
 }
@@ -310,8 +305,8 @@ SFN_EVAL(sfn_chr) {
     if ((st = sfn_small(argv[0], code)) != ST_OK)
         return st;
     const bool shown = code >= 0 && code <= 255 &&
-                       (std::isupper(code) || std::islower(code) || std::isdigit(code) ||
-                        std::ispunct(code) || std::isblank(code));
+                       (std::isupper(code) || std::islower(code) || std::isdigit(code) || std::ispunct(code) ||
+                        std::isblank(code));
     const char text[2] = {shown ? static_cast<char>(code) : ' ', '\0'};
     return st = sfn_put_text(result, text, sizeof text);
 }

@@ -58,9 +58,27 @@ struct odbc_row_t {
 };
 
 enum odbc_type_t {
-    O_BIGINT, O_BINARY, O_BIT, O_CHAR, O_DATE, O_DECIMAL, O_DOUBLE, O_FLOAT, O_INTEGER,
-    O_LVARBINARY, O_LVARCHAR, O_MONEY, O_NUMERIC, O_REAL, O_SMALLINT, O_TIME, O_TIMESTAMP,
-    O_TINYINT, O_VARBINARY, O_VARCHAR, O_UNKNOWN
+    O_BIGINT,
+    O_BINARY,
+    O_BIT,
+    O_CHAR,
+    O_DATE,
+    O_DECIMAL,
+    O_DOUBLE,
+    O_FLOAT,
+    O_INTEGER,
+    O_LVARBINARY,
+    O_LVARCHAR,
+    O_MONEY,
+    O_NUMERIC,
+    O_REAL,
+    O_SMALLINT,
+    O_TIME,
+    O_TIMESTAMP,
+    O_TINYINT,
+    O_VARBINARY,
+    O_VARCHAR,
+    O_UNKNOWN
 };
 
 constexpr odbc_row_t odbc_rows[] = {
@@ -217,8 +235,7 @@ SFN_EVAL(sfn_odbcinfo) {
     if (argv[0]->is_null() || argv[1]->is_null())
         return st = ST_BAD_ARGS;
     char name[SFN_BUF], item[SFN_BUF];
-    if ((st = read_cut(argv[0], name, NAME_TEXT)) != ST_OK ||
-        (st = read_cut(argv[2], item, ITEM_TEXT)) != ST_OK)
+    if ((st = read_cut(argv[0], name, NAME_TEXT)) != ST_OK || (st = read_cut(argv[2], item, ITEM_TEXT)) != ST_OK)
         return st;
     char which = item_letter(item);
     odbc_type_t t = odbc_type(name);

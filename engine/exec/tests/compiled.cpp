@@ -147,8 +147,7 @@ void load_generated(com_ptr<IUnknown> *&document, oracle_t *&oracle) {
     const std::vector<item_t> items = generated_items();
     document = new com_ptr<IUnknown>;
     std::string message;
-    ASSERT_EQ(zfw_parse_document(document_of(items), "generated.vtd", document->put(), &message), S_OK)
-        << message;
+    ASSERT_EQ(zfw_parse_document(document_of(items), "generated.vtd", document->put(), &message), S_OK) << message;
     oracle = new oracle_t(classes_of_items());
     oracle->load_items(items);
 }

@@ -80,7 +80,11 @@ TEST_F(Didx, KeyValuesBeforeTheIndexExists) {
 
 // A NULL probe finds nothing, and a stored NULL key is never delivered, also by a range.
 TEST_F(Didx, NullKeysAreNeverDelivered) {
-    struct { int op; data_t *key; texts rows; } cases[] = {
+    struct {
+        int op;
+        data_t *key;
+        texts rows;
+    } cases[] = {
         {0, v_null(DT_INTEGER), {}},
         {2, v_int(5), {"2|b", "1|a", "2|c"}}, // table key < probe
         {4, v_int(2), {"2|b", "1|a", "2|c"}},
@@ -148,13 +152,22 @@ TEST_F(Didx, TheTemporaryTableLivesAsLongAsTheRun) {
 // answers its own key's rows, whatever the probe before it found (many, none, a NULL key).
 TEST_F(Didx, EachProbeAnswersItsOwnKey) {
     const std::vector<cells> rows_with_duplicates = {{"2", "b"}, {std::nullopt, "n"}, {"1", "a"},
-                                                     {"2", "c"}, {"7", "g"}, {"2", "d"}};
-    struct { data_t *key; texts rows; bool whole; } cases[] = {
-        {v_int(2), {"2|b", "2|c", "2|d"}, true}, {v_int(5), {}, true},
-        {v_null(DT_INTEGER), {}, true},          {v_int(1), {"1|a"}, true},
-        {v_int(2), {"2|b"}, false},              {v_int(7), {"7|g"}, true},
-        {v_null(DT_INTEGER), {}, true},          {v_int(2), {"2|b", "2|c", "2|d"}, true},
-        {v_int(8), {}, true},                    {v_int(1), {"1|a"}, false},
+                                                     {"2", "c"}, {"7", "g"},          {"2", "d"}};
+    struct {
+        data_t *key;
+        texts rows;
+        bool whole;
+    } cases[] = {
+        {v_int(2), {"2|b", "2|c", "2|d"}, true},
+        {v_int(5), {}, true},
+        {v_null(DT_INTEGER), {}, true},
+        {v_int(1), {"1|a"}, true},
+        {v_int(2), {"2|b"}, false},
+        {v_int(7), {"7|g"}, true},
+        {v_null(DT_INTEGER), {}, true},
+        {v_int(2), {"2|b", "2|c", "2|d"}, true},
+        {v_int(8), {}, true},
+        {v_int(1), {"1|a"}, false},
         {v_int(2), {"2|b", "2|c", "2|d"}, true},
     };
     rows_node_t *inner = source(rows_with_duplicates);
@@ -181,8 +194,7 @@ TEST_F(Didx, AJoinRunAgainAnswersTheSameRows) {
     rows_node_t *inner = source(sample);
     join_spec_t s;
     s.jtype = 0, s.lkeys = {0}, s.rkeys = {2}, s.method = 2;
-    rows_node_t *outer =
-        source({{"2", "x"}, {"3", "z"}, {"1", "y"}, {std::nullopt, "v"}, {"2", "w"}, {"7", "u"}});
+    rows_node_t *outer = source({{"2", "x"}, {"3", "z"}, {"1", "y"}, {std::nullopt, "v"}, {"2", "w"}, {"7", "u"}});
     qt_join_t *j = p_->join(outer, p_->didx(inner, 2, {0}, 0), s);
     start(j);
     for (int run = 0; run < 3; ++run) {

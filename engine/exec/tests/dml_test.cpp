@@ -43,7 +43,7 @@ struct col_t {
 struct table_t {
     const char *name;
     std::vector<col_t> cols;
-    const char *flags; // has_pcnstrs, has_fcnstrs, has_ccnstrs, has_ucnstrs
+    const char *flags;                              // has_pcnstrs, has_fcnstrs, has_ccnstrs, has_ucnstrs
     std::vector<std::vector<const char *>> indexes; // key columns of each index
 };
 
@@ -66,7 +66,10 @@ const table_t tables[] = {
      "YYYY",
      {{"id"}, {"code"}, {"dno", "sal"}}},
     {"task", {{"tno", "integer", 10, true, nullptr, "I4"}, {"eid", "integer", 10, false, nullptr, "I4"}}, "NYNN", {}},
-    {"badge", {{"bno", "integer", 10, true, nullptr, "I4"}, {"bcode", "varchar", 8, false, nullptr, "BSTR"}}, "NYNN", {}},
+    {"badge",
+     {{"bno", "integer", 10, true, nullptr, "I4"}, {"bcode", "varchar", 8, false, nullptr, "BSTR"}},
+     "NYNN",
+     {}},
 };
 
 const char *const OWNER = "davavo";
@@ -89,8 +92,8 @@ class lookup_runner_t final : public cat_runner_t {
   public:
     explicit lookup_runner_t(cat_runner_t *inner) : inner_(inner) {}
 
-    void open(status_t &st, const char *user, const qre_uid_t *id, int textsent, const char *text,
-              const cat_vars_t *in, SQLCA *ca) override {
+    void open(status_t &st, const char *user, const qre_uid_t *id, int textsent, const char *text, const cat_vars_t *in,
+              SQLCA *ca) override {
         if (!lookup(text))
             return inner_->open(st, user, id, textsent, text, in, ca);
         ++lookups;
@@ -230,8 +233,8 @@ class Dml : public compiled_test {
         ASSERT_EQ(rss()->tpl_add_table(rssid_t(0), 0, 1, cols.get(), t.name, 0, &id, nullptr, nullptr, 0), ST_OK);
         ids_[t.name] = id.value();
         const std::string f = t.flags;
-        runner()->add("systables", {std::to_string(id.value()), t.name, OWNER, OWNER, "T", "0", "0",
-                                    f.substr(0, 1), f.substr(1, 1), f.substr(2, 1), f.substr(3, 1), "Y", "0"});
+        runner()->add("systables", {std::to_string(id.value()), t.name, OWNER, OWNER, "T", "0", "0", f.substr(0, 1),
+                                    f.substr(1, 1), f.substr(2, 1), f.substr(3, 1), "Y", "0"});
         for (int c = 0; c < n; ++c) {
             const col_t &k = t.cols[c];
             cell_t dflt = k.dflt ? cell_t(k.dflt) : std::nullopt;
@@ -243,14 +246,15 @@ class Dml : public compiled_test {
             std::string name = std::string(t.name) + "_" + keys[0];
             for (std::size_t k = 0; k < keys.size(); ++k) {
                 const int c = column(t, keys[k]);
-                ASSERT_EQ(desc.kd_add_key(c, held[c]->data_max_hostsize(), static_cast<int>(k), held[c]->type(), 0), ST_OK);
+                ASSERT_EQ(desc.kd_add_key(c, held[c]->data_max_hostsize(), static_cast<int>(k), held[c]->type(), 0),
+                          ST_OK);
             }
             std::int16_t index = 0;
             ASSERT_EQ(rss()->create_index(rssid_t(0), id, &desc, nullptr, &index), ST_OK);
             indexes_[name] = index;
             for (std::size_t k = 0; k < keys.size(); ++k)
-                runner()->add("sysindexes", {std::to_string(index), "0", name, OWNER, t.name, OWNER, keys[k], "N",
-                                             "A", "N", "B", std::to_string(k)});
+                runner()->add("sysindexes", {std::to_string(index), "0", name, OWNER, t.name, OWNER, keys[k], "N", "A",
+                                             "N", "B", std::to_string(k)});
         }
     }
 
@@ -283,8 +287,8 @@ class Dml : public compiled_test {
         runner()->add("systables", {"60", "rich", OWNER, OWNER, "C", "0", "0", "N", "N", "N", "N", "Y", "0"});
         const char *cols[][2] = {{"id", "integer"}, {"code", "varchar"}, {"sal", "integer"}};
         for (int c = 0; c < 3; ++c)
-            runner()->add("syscolumns", {std::to_string(c), cols[c][0], "rich", OWNER, cols[c][1],
-                                         c == 1 ? "8" : "10", "0", c == 0 ? "N" : "Y", std::nullopt});
+            runner()->add("syscolumns", {std::to_string(c), cols[c][0], "rich", OWNER, cols[c][1], c == 1 ? "8" : "10",
+                                         "0", c == 0 ? "N" : "Y", std::nullopt});
         runner()->add("sysviews", {"rich", OWNER, OWNER, "0", "select id, code, sal from emp where sal > 100"});
     }
 
@@ -439,13 +443,12 @@ class Dml : public compiled_test {
     }
 
     void seed() {
-        for (const char *s : {"insert into dept (d, dname) values (1, 'tools')",
-                              "insert into dept (d, dname) values (2, 'pipes')",
-                              "insert into emp (id, code, dno, sal) values (10, 'a10', 1, 150)",
-                              "insert into emp (id, code, dno, sal) values (20, 'b20', 2, 50)",
-                              "insert into emp (id, code, dno, sal) values (30, 'c30', 1, 300)",
-                              "insert into task (tno, eid) values (1, 10)",
-                              "insert into badge (bno, bcode) values (1, 'c30')"})
+        for (const char *s :
+             {"insert into dept (d, dname) values (1, 'tools')", "insert into dept (d, dname) values (2, 'pipes')",
+              "insert into emp (id, code, dno, sal) values (10, 'a10', 1, 150)",
+              "insert into emp (id, code, dno, sal) values (20, 'b20', 2, 50)",
+              "insert into emp (id, code, dno, sal) values (30, 'c30', 1, 300)",
+              "insert into task (tno, eid) values (1, 10)", "insert into badge (bno, bcode) values (1, 'c30')"})
             ASSERT_EQ(change(s).status, ST_OK) << s;
     }
 
@@ -794,8 +797,8 @@ TEST_F(Dml, IndexSummariesAndKeysOfOneRow) {
     data_t *vals[] = {seven.get()};
     spy.log.clear();
     EXPECT_EQ(updtidx(&emp, sal, vals, sums, n, &tid, IDX_UPDATE), ST_OK);
-    EXPECT_EQ(spy.log, (std::vector<std::string>{"index " + std::to_string(indexes_["emp_dno"]), "delete 1,300",
-                                                 "insert 1,7"}));
+    EXPECT_EQ(spy.log,
+              (std::vector<std::string>{"index " + std::to_string(indexes_["emp_dno"]), "delete 1,300", "insert 1,7"}));
     spy.log.clear();
     EXPECT_EQ(updtidx(&emp, nullptr, nullptr, sums, n, &tid, IDX_DELETE), ST_OK);
     EXPECT_EQ(spy.log, (std::vector<std::string>{"index " + std::to_string(indexes_["emp_dno"]), "delete 1,300"}));
@@ -916,8 +919,7 @@ TEST_F(Dml, SelectingThroughViews) {
     expect_same(f, oracle_->query("select id, code, sal from emp where sal > 100 order by id"), true, "rich");
     f = run("select id, sal from richer order by id");
     ASSERT_EQ(f.status, ST_OK);
-    expect_same(f, oracle_->query("select id, sal from emp where sal > 100 and sal > 200 order by id"), true,
-                "richer");
+    expect_same(f, oracle_->query("select id, sal from emp where sal > 100 and sal > 200 order by id"), true, "richer");
     ASSERT_EQ(f.rows.size(), 2u);
     f = run("select r.id, e.code from richer r, emp e where r.id = e.id order by r.id");
     ASSERT_EQ(f.status, ST_OK);

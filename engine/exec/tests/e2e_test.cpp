@@ -75,8 +75,7 @@ TEST_F(CompiledSample, ScalarFunctionsAgainstSqlite) {
 // One test, so that the document is made once: every query reads all 100,000 rows.
 TEST_F(CompiledLarge, SelectStatements) {
     const sql_t queries[] = {
-        {"select count(*), count(grp), sum(val), avg(qty), min(val), max(qty), min(cat), max(label) from item",
-         false},
+        {"select count(*), count(grp), sum(val), avg(qty), min(val), max(qty), min(cat), max(label) from item", false},
         {"select grp, count(*), sum(val), avg(val), min(qty), max(qty) from item where qty < 100 "
          "group by grp having count(*) > 180 order by grp",
          true},

@@ -140,8 +140,8 @@ TEST(XecEnv, ExecutorTraceShowsDeepLevels) {
     unsetenv("VOZEVEZIZ");
     ASSERT_EQ(trace_lines.size(), 1u); // depth 2 only
     char want[96];
-    std::snprintf(want, sizeof want, "xec rlevel 2, rstat { %d,%d,%d,%d }\n", xec_entries(1),
-                  xec_entries(2), xec_entries(3), xec_entries(4));
+    std::snprintf(want, sizeof want, "xec rlevel 2, rstat { %d,%d,%d,%d }\n", xec_entries(1), xec_entries(2),
+                  xec_entries(3), xec_entries(4));
     EXPECT_EQ(trace_lines[0], want);
 }
 

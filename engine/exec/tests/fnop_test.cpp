@@ -12,8 +12,8 @@ class Aggregates : public xec_test {
     // The result over the values (nullopt: NULL) of an argument of the type.
     std::string over(int fn, bool distinct, dtype_id type, std::vector<std::optional<const char *>> values) {
         data_t *first = type == DT_INTEGER || type == DT_NONE ? v_int(0)
-                        : type == DT_SMALLINT             ? v_small(0)
-                                                          : v_null(type, 20);
+                        : type == DT_SMALLINT                 ? v_small(0)
+                                                              : v_null(type, 20);
         et_const_t *arg = k(first);
         et_fnop_t *f = agg(fn, fn == COUNT && type == DT_NONE ? nullptr : arg, distinct);
         EXPECT_EQ(f->init(nullptr, nullptr), ST_OK);
@@ -39,7 +39,13 @@ class Aggregates : public xec_test {
 
 TEST_F(Aggregates, ResultsOverGroups) {
     using v = std::vector<std::optional<const char *>>;
-    struct { int fn; bool distinct; dtype_id type; v values; const char *result; } cases[] = {
+    struct {
+        int fn;
+        bool distinct;
+        dtype_id type;
+        v values;
+        const char *result;
+    } cases[] = {
         {COUNT, false, DT_NONE, {}, "0"},
         {COUNT, false, DT_NONE, {"1", std::nullopt, "2"}, "3"}, // COUNT(*) counts NULL rows
         {COUNT, false, DT_INTEGER, {std::nullopt, std::nullopt}, "0"},
@@ -71,9 +77,12 @@ TEST_F(Aggregates, NullsLeftOutRaiseTheWarning) {
 }
 
 TEST_F(Aggregates, SumTypesFollowTheArgument) {
-    struct { dtype_id arg; dtype_id sum; } cases[] = {
-        {DT_SMALLINT, DT_NUMERIC}, {DT_INTEGER, DT_NUMERIC}, {DT_TINYINT, DT_NUMERIC},
-        {DT_REAL, DT_FLOAT}, {DT_FLOAT, DT_FLOAT}, {DT_MONEY, DT_MONEY}, {DT_NUMERIC, DT_NUMERIC},
+    struct {
+        dtype_id arg;
+        dtype_id sum;
+    } cases[] = {
+        {DT_SMALLINT, DT_NUMERIC}, {DT_INTEGER, DT_NUMERIC}, {DT_TINYINT, DT_NUMERIC}, {DT_REAL, DT_FLOAT},
+        {DT_FLOAT, DT_FLOAT},      {DT_MONEY, DT_MONEY},     {DT_NUMERIC, DT_NUMERIC},
     };
     for (auto &c : cases) {
         for (int fn : {SUM, AVG}) {
@@ -99,7 +108,11 @@ TEST_F(Aggregates, HeadingsAndNullability) {
     d.notnull = true;
     d.name = "id";
     et_fldref_t *id = fref(d);
-    struct { et_fnop_t *f; const char *heading; int nullable; } cases[] = {
+    struct {
+        et_fnop_t *f;
+        const char *heading;
+        int nullable;
+    } cases[] = {
         {agg(COUNT, nullptr), "count(*)", 0},
         {agg(SUM, qty), "sum(qty)", 1},
         {agg(MAX, id), "max(id)", 0},

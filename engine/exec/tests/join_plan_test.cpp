@@ -74,13 +74,32 @@ oracle_t *JoinPlansOverTheSample::oracle_ = nullptr;
 
 TEST_F(JoinPlansOverTheSample, EveryMethodGivesTheRowsOfSQLite) {
     const doc_table_t pipe = doc_table("pipe"), nozzle = doc_table("nozzle");
-    const inputs_t pipes_nozzles{[&](plan_t &p) { return p.scan(p.table(pipe), pipe, {"Tag", "FromNozzle"}); },
-                                 [&](plan_t &p) { return p.scan(p.table(nozzle), nozzle, {"oid", "Mark"}); },
-                                 2, 2, 1, 0};
-    const inputs_t sizes{[&](plan_t &p) { return p.scan(p.table(nozzle), nozzle, {"oid", "NominalSize"}); },
-                         [&](plan_t &p) { return p.scan(p.table(nozzle), nozzle, {"oid", "NominalSize"}); },
-                         2, 2, 1, 1};
-    struct { const inputs_t &in; int op; bool outer; const char *sql; } cases[] = {
+    const inputs_t pipes_nozzles{[&](plan_t &p) {
+                                     return p.scan(p.table(pipe), pipe, {"Tag", "FromNozzle"});
+                                 },
+                                 [&](plan_t &p) {
+                                     return p.scan(p.table(nozzle), nozzle, {"oid", "Mark"});
+                                 },
+                                 2,
+                                 2,
+                                 1,
+                                 0};
+    const inputs_t sizes{[&](plan_t &p) {
+                             return p.scan(p.table(nozzle), nozzle, {"oid", "NominalSize"});
+                         },
+                         [&](plan_t &p) {
+                             return p.scan(p.table(nozzle), nozzle, {"oid", "NominalSize"});
+                         },
+                         2,
+                         2,
+                         1,
+                         1};
+    struct {
+        const inputs_t &in;
+        int op;
+        bool outer;
+        const char *sql;
+    } cases[] = {
         {pipes_nozzles, 0, false,
          "SELECT p.Tag, p.FromNozzle, n.oid, n.Mark FROM pipe p, nozzle n WHERE p.FromNozzle = n.oid"},
         {pipes_nozzles, 0, true,
@@ -102,9 +121,16 @@ TEST_F(JoinPlansOverTheSample, ATemporaryTableGoesAlsoWhenARowFails) {
     for (int method : {0, 1, 2}) {
         SCOPED_TRACE("method " + std::to_string(method));
         plan_t p;
-        const inputs_t in{[&](plan_t &q) { return q.scan(q.table(pipe), pipe, {"Length", "FromNozzle"}); },
-                          [&](plan_t &q) { return q.scan(q.table(nozzle), nozzle, {"oid", "Mark"}); },
-                          2, 2, 1, 0};
+        const inputs_t in{[&](plan_t &q) {
+                              return q.scan(q.table(pipe), pipe, {"Length", "FromNozzle"});
+                          },
+                          [&](plan_t &q) {
+                              return q.scan(q.table(nozzle), nozzle, {"oid", "Mark"});
+                          },
+                          2,
+                          2,
+                          1,
+                          0};
         qtree_t *l = in.outer(p), *r = in.inner(p);
         if (method == 1) {
             l = p.sort(l, 2, {{1, false}});
@@ -115,7 +141,8 @@ TEST_F(JoinPlansOverTheSample, ATemporaryTableGoesAlsoWhenARowFails) {
         join_spec_t s;
         s.jtype = 0, s.method = method, s.lkeys = {1}, s.rkeys = {2}, s.lsorted = s.rsorted = method == 1;
         // 1 / (length - 6) fails at the pipe of length 6 (its nozzle exists).
-        qt_project_t *top = p.project(p.join(l, r, s), {p.ref(3), ar(3, k(v_num("1", 5, 0)), ar(1, p.ref(0), k(v_num("6", 5, 0))))});
+        qt_project_t *top = p.project(p.join(l, r, s),
+                                      {p.ref(3), ar(3, k(v_num("1", 5, 0)), ar(1, p.ref(0), k(v_num("6", 5, 0))))});
         sqlca_init(&ca_);
         fetched_t f = run_select(p.select(top), ca_);
         EXPECT_EQ(f.status, ST_DIVZERO);
@@ -149,9 +176,16 @@ oracle_t *JoinPlansOverItems::oracle_ = nullptr;
 // 100,000 by 100,000 rows: the merge join and the augmented nested loop read each input once.
 TEST_F(JoinPlansOverItems, AnEquiJoinOfTheWholeDocument) {
     const doc_table_t item = doc_table("item");
-    const inputs_t in{[&](plan_t &p) { return p.scan(p.table(item), item, {"Num", "Cat"}); },
-                      [&](plan_t &p) { return p.scan(p.table(item), item, {"Num", "Qty"}); },
-                      2, 2, 0, 1};
+    const inputs_t in{[&](plan_t &p) {
+                          return p.scan(p.table(item), item, {"Num", "Cat"});
+                      },
+                      [&](plan_t &p) {
+                          return p.scan(p.table(item), item, {"Num", "Qty"});
+                      },
+                      2,
+                      2,
+                      0,
+                      1};
     const char *sql = "SELECT a.Num, a.Cat, b.Num, b.Qty FROM item a, item b WHERE a.Num = b.Qty";
     for (int method : {1, 2})
         check(in, 0, method, false, sql, *oracle_);

@@ -75,7 +75,8 @@ TEST_F(JoinsOverTheSample, Subqueries) {
         {"select tag from pipe where fromnozzle not in (select oid from nozzle where rating > 150)", false},
         {"select count(*) from nozzle where orientation not in (select orientation from nozzle where rating = 150)",
          false},
-        {"select mark, oid from nozzle where orientation in (select orientation from nozzle where rating = 300)", false},
+        {"select mark, oid from nozzle where orientation in (select orientation from nozzle where rating = 300)",
+         false},
         {"select tag from equipment e where exists (select * from nozzle n where n.equipment = e.oid and n.rating > 150)",
          false},
         {"select tag from equipment e where not exists (select * from nozzle n where n.equipment = e.oid "
@@ -102,8 +103,10 @@ TEST_F(JoinsOverTheSample, Subqueries) {
 // looked up by the outer row's value, or the sides exchanged).
 TEST_F(JoinsOverTheSample, KeyedSubqueriesAndJoinsOnObjectIds) {
     run_all({
-        {"select count(*) from valve v where exists (select * from pipe p where p.oid = v.pipe and p.length > 5)", false},
-        {"select tag from valve v where not exists (select * from pipe p where p.oid = v.pipe and p.length > 5)", false},
+        {"select count(*) from valve v where exists (select * from pipe p where p.oid = v.pipe and p.length > 5)",
+         false},
+        {"select tag from valve v where not exists (select * from pipe p where p.oid = v.pipe and p.length > 5)",
+         false},
         {"select tag from pipe p where exists (select * from valve v where v.pipe = p.oid and v.cv > 50)", false},
         {"select tag from pipe p where not exists (select * from valve v where v.pipe = p.oid and v.cv > 50)", false},
         {"select mark from nozzle n where exists (select * from pipe p where p.fromnozzle = n.oid and p.length < 8 "
@@ -138,8 +141,7 @@ TEST_F(JoinsOverTheSample, UncorrelatedExistsCountsEveryRow) {
 // ALL over rows that hold a NULL is never true, and ALL over no rows always is.
 TEST_F(JoinsOverTheSample, AllAndNotInWithNulls) {
     run_all({
-        {"select count(*) from pipe where length > all (select length from pipe where line = 11)", false,
-         "select 0"},
+        {"select count(*) from pipe where length > all (select length from pipe where line = 11)", false, "select 0"},
         {"select tag from pipe where length > all (select length from pipe where line = 99)", false,
          "select tag from pipe"},
         {"select count(*) from nozzle where rating not in (select rating from nozzle where equipment = 4)", false,
@@ -155,16 +157,15 @@ TEST_F(JoinsOverTheSample, SetOperations) {
         {"select mark from nozzle intersect select mark from nozzle where rating > 150 order by 1", true},
         {"select tag from pipe minus select p.tag from pipe p, valve v where v.pipe = p.oid order by 1", true,
          "select tag from pipe except select p.tag from pipe p, valve v where v.pipe = p.oid order by 1"},
-        {"select equipment, mark from nozzle intersect select equipment, mark from nozzle where facing = 'RF'",
-         false},
+        {"select equipment, mark from nozzle intersect select equipment, mark from nozzle where facing = 'RF'", false},
     });
 }
 
 // INTERSECT and MINUS take two rows as the same when every column is equal or NULL in both.
 TEST_F(JoinsOverTheSample, SetOperationsMatchNullWithNull) {
     run_all({
-        {"select mark, orientation from nozzle minus select mark, orientation from nozzle where rating = 150",
-         false, "select mark, orientation from nozzle except select mark, orientation from nozzle where rating = 150"},
+        {"select mark, orientation from nozzle minus select mark, orientation from nozzle where rating = 150", false,
+         "select mark, orientation from nozzle except select mark, orientation from nozzle where rating = 150"},
         {"select orientation from nozzle intersect select orientation from nozzle order by 1", true},
         {"select equipment, orientation from nozzle intersect select equipment, orientation from nozzle "
          "where rating <> 150 order by 1, 2",
@@ -184,8 +185,7 @@ TEST_F(JoinsOverTheSample, SetOperationsMatchNullWithNull) {
     fetched_t f = run(self);
     EXPECT_EQ(f.status, ST_OK);
     EXPECT_TRUE(f.rows.empty()) << self;
-    expect_same(f, oracle_->query("select orientation from nozzle except select orientation from nozzle"), false,
-                self);
+    expect_same(f, oracle_->query("select orientation from nozzle except select orientation from nozzle"), false, self);
 }
 
 // The generated document of 100,000 objects: subqueries whose inner side is small after its

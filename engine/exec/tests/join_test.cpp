@@ -77,9 +77,9 @@ int mirrored(int op) {
     return m[op];
 }
 
-const std::vector<cells> left_rows = {{"1", "a"}, {"2", "b"}, {"2", "c"}, {std::nullopt, "d"},
+const std::vector<cells> left_rows = {{"1", "a"}, {"2", "b"}, {"2", "c"},         {std::nullopt, "d"},
                                       {"4", "e"}, {"6", "f"}, {"3", std::nullopt}};
-const std::vector<cells> right_rows = {{"2", "x"}, {"5", "u"}, {"2", "y"}, {"3", "z"},
+const std::vector<cells> right_rows = {{"2", "x"},          {"5", "u"}, {"2", "y"}, {"3", "z"},
                                        {std::nullopt, "w"}, {"4", "v"}, {"4", "t"}};
 
 } // namespace
@@ -190,8 +190,9 @@ TEST_F(Join, ASortedInnerSideStopsAtTheKeyBoundary) {
 TEST_F(Join, ANullKeyMeetsNothingAlsoForNotEqual) {
     join_spec_t s;
     s.jtype = 1, s.lkeys = {0}, s.rkeys = {2};
-    EXPECT_EQ(sorted(run(p_->join(source({{std::nullopt, "a"}, {"1", "b"}}), source({{"2", "x"}, {std::nullopt, "y"}}), s))),
-              texts{"1|b|2|x"});
+    EXPECT_EQ(
+        sorted(run(p_->join(source({{std::nullopt, "a"}, {"1", "b"}}), source({{"2", "x"}, {std::nullopt, "y"}}), s))),
+        texts{"1|b|2|x"});
 }
 
 // A merge join delivers every pair of two runs of equal keys, also when both inputs repeat them.
@@ -229,7 +230,8 @@ TEST_F(Join, KeysAndPredicatesTogether) {
         qtree_t *inner = source({{"1", "x"}, {"1", "y"}, {"2", "x"}});
         if (method == 2)
             inner = p_->didx(inner, 2, {0}, 0);
-        EXPECT_EQ(sorted(run(p_->join(source({{"1", "a"}, {"2", "b"}}), inner, s))), (texts{"1|a|1|y", "2|b|NULL|NULL"}));
+        EXPECT_EQ(sorted(run(p_->join(source({{"1", "a"}, {"2", "b"}}), inner, s))),
+                  (texts{"1|a|1|y", "2|b|NULL|NULL"}));
     }
 }
 

@@ -60,7 +60,7 @@ TEST_F(Operand, ColumnReferenceOfAStoredTable) {
     EXPECT_EQ(truth(rel(3, a, k_int(5))), TV_TRUE);
     std::uint8_t bound = 0;
     EXPECT_EQ(a->set_params(0, &c.qe, nullptr, nullptr, bound), ST_OK);
-    EXPECT_EQ(a->value, before); // made once
+    EXPECT_EQ(a->value, before);                    // made once
     EXPECT_FALSE(a->clr_params(0, &c.qe, nullptr)); // a stored table's value stays
 
     EXPECT_EQ(a->get_nullability(&c.qe, nullptr), 0);
@@ -218,8 +218,7 @@ TEST_F(Operand, ArithmeticResultShapes) {
 
     // Two character operands: the sum of their largest host sizes, at most 900.
     data_t *a = v_text("12", DT_VARCHAR, 500), *b = v_text("3", DT_VARCHAR, 600);
-    if (a->data_result_type(AR_ADD, DT_VARCHAR) >= 0 &&
-        a->data_result_type(AR_ADD, DT_VARCHAR) <= DT_CHAR) {
+    if (a->data_result_type(AR_ADD, DT_VARCHAR) >= 0 && a->data_result_type(AR_ADD, DT_VARCHAR) <= DT_CHAR) {
         et_arithop_t *texts = ar(AR_ADD, k(a), k(b));
         ASSERT_EQ(texts->init(nullptr, nullptr), ST_OK);
         EXPECT_EQ(texts->value->data_max_hostsize(), 901);
@@ -272,8 +271,7 @@ class Pexpr : public Operand {
             list->add(item);
         }
         qtree_t *scan = new qt_tbl_t(tree_kids_t{}, qt_base_t{}, 0);
-        proj = new qt_project_t(tree_kids_t{scan, nullptr, 0}, qt_base_t{nullptr, list, nullptr},
-                                qt_project_attr_t{});
+        proj = new qt_project_t(tree_kids_t{scan, nullptr, 0}, qt_base_t{nullptr, list, nullptr}, qt_project_attr_t{});
     }
 
     std::optional<xec_ctx> c; // made once the test's heap is current

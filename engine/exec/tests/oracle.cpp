@@ -137,8 +137,7 @@ std::vector<out_row_t> sorted(std::vector<out_row_t> rows) {
     return out;
 }
 
-void expect_same(const fetched_t &engine, const std::vector<out_row_t> &oracle, bool ordered,
-                 const std::string &what) {
+void expect_same(const fetched_t &engine, const std::vector<out_row_t> &oracle, bool ordered, const std::string &what) {
     ASSERT_EQ(engine.status, ST_OK) << what;
     const std::vector<out_row_t> a = ordered ? engine.rows : sorted(engine.rows);
     const std::vector<out_row_t> b = ordered ? oracle : sorted(oracle);
@@ -146,8 +145,7 @@ void expect_same(const fetched_t &engine, const std::vector<out_row_t> &oracle, 
                                   << show(a).substr(0, 2000) << "oracle:\n"
                                   << show(b).substr(0, 2000);
     for (std::size_t i = 0; i < a.size(); ++i)
-        ASSERT_TRUE(a[i] == b[i]) << what << " row " << i << "\nengine: " << show({a[i]})
-                                  << "oracle: " << show({b[i]});
+        ASSERT_TRUE(a[i] == b[i]) << what << " row " << i << "\nengine: " << show({a[i]}) << "oracle: " << show({b[i]});
 }
 
 json classes_of_items() {

@@ -40,5 +40,4 @@ class oracle_t {
 // Rows in a fixed order of their texts.
 std::vector<out_row_t> sorted(std::vector<out_row_t> rows);
 // The engine's rows against the oracle's, in order or as sets.
-void expect_same(const fetched_t &engine, const std::vector<out_row_t> &oracle, bool ordered,
-                 const std::string &what);
+void expect_same(const fetched_t &engine, const std::vector<out_row_t> &oracle, bool ordered, const std::string &what);

@@ -24,8 +24,8 @@ struct query_t {
 
 // A grouped projection with keys (child positions) and outputs; the rows reach it ordered on
 // the keys (and then on the DISTINCT argument) through a sort of the child's n columns.
-qt_project_t *grouped(plan_t &p, qtree_t *child, int n, std::vector<int> keys,
-                      std::vector<etree_t *> outputs, int distinct_arg = -1) {
+qt_project_t *grouped(plan_t &p, qtree_t *child, int n, std::vector<int> keys, std::vector<etree_t *> outputs,
+                      int distinct_arg = -1) {
     std::vector<std::pair<int, bool>> order;
     for (int k : keys)
         order.push_back({k, false});
@@ -117,13 +117,12 @@ TEST_F(HandBuiltPlans, SelectStatements) {
              qt_project_t *s = p.scan(p.table(nozzle), nozzle, {"Equipment", "Mark", "Rating"});
              return p.all(p.sort(s, 3, {{0, true}, {1, false}}), 3);
          }},
-        {"SELECT COUNT(*), SUM(Rating), AVG(Rating), MIN(Mark), MAX(Facing) FROM nozzle WHERE Rating >= 300",
-         false,
+        {"SELECT COUNT(*), SUM(Rating), AVG(Rating), MIN(Mark), MAX(Facing) FROM nozzle WHERE Rating >= 300", false,
          [&](plan_t &p) {
              qt_project_t *s = p.scan(p.table(nozzle), nozzle, {"Rating", "Mark", "Facing"});
              qt_restrict_t *w = p.where(s, rel(5, p.ref(0), k_int(300)));
-             return p.project(w, {agg(2, nullptr), agg(3, p.ref(0)), agg(4, p.ref(0)), agg(1, p.ref(1)),
-                                  agg(0, p.ref(2))});
+             return p.project(
+                 w, {agg(2, nullptr), agg(3, p.ref(0)), agg(4, p.ref(0)), agg(1, p.ref(1)), agg(0, p.ref(2))});
          }},
         {"SELECT Tag FROM pipe WHERE FromNozzle IS NULL OR Length < 5", false,
          [&](plan_t &p) {
@@ -163,4 +162,3 @@ TEST_F(HandBuiltPlans, EveryDistinctAggregate) {
                }});
     }
 }
-

@@ -28,24 +28,26 @@ struct alias_t {
     std::vector<column_t> columns;
 };
 
-const alias_t p{"p", {{"length", {"3.2", "6.0", "12.4", "28.3"}},
-                      {"segmentcount", {"1", "2", "3", "5", "7"}},
-                      {"oid", {"100", "101", "103", "105"}},
-                      {"line", {"10", "11", "12"}},
-                      {"tag", {"'CWS-0101-01'", "'CWR-0102-02'", "'DR-0103-01'"}}}};
-const alias_t v{"v", {{"cv", {"41", "96.5", "1450"}},
-                      {"pipe", {"100", "101", "105"}},
-                      {"position", {"0", "62", "100"}},
-                      {"tag", {"'XV-1001'", "'CV-1004'"}}}};
-const alias_t n{"n", {{"rating", {"150", "300"}},
-                      {"nominalsize", {"2", "4", "6", "8"}},
-                      {"oid", {"20", "24", "26"}},
-                      {"equipment", {"1", "2", "4"}},
-                      {"mark", {"'N1'", "'N2'"}}}};
-const alias_t e{"e", {{"nozzlecount", {"1", "2", "3"}}, {"oid", {"1", "2", "4"}},
-                      {"tag", {"'P-101A'", "'E-301'"}}}};
-const alias_t l{"l", {{"pipecount", {"1", "2", "3"}}, {"oid", {"10", "11"}},
-                      {"linenumber", {"'100-CWS-0101'", "'100-DR-0103'"}}}};
+const alias_t p{"p",
+                {{"length", {"3.2", "6.0", "12.4", "28.3"}},
+                 {"segmentcount", {"1", "2", "3", "5", "7"}},
+                 {"oid", {"100", "101", "103", "105"}},
+                 {"line", {"10", "11", "12"}},
+                 {"tag", {"'CWS-0101-01'", "'CWR-0102-02'", "'DR-0103-01'"}}}};
+const alias_t v{"v",
+                {{"cv", {"41", "96.5", "1450"}},
+                 {"pipe", {"100", "101", "105"}},
+                 {"position", {"0", "62", "100"}},
+                 {"tag", {"'XV-1001'", "'CV-1004'"}}}};
+const alias_t n{"n",
+                {{"rating", {"150", "300"}},
+                 {"nominalsize", {"2", "4", "6", "8"}},
+                 {"oid", {"20", "24", "26"}},
+                 {"equipment", {"1", "2", "4"}},
+                 {"mark", {"'N1'", "'N2'"}}}};
+const alias_t e{"e", {{"nozzlecount", {"1", "2", "3"}}, {"oid", {"1", "2", "4"}}, {"tag", {"'P-101A'", "'E-301'"}}}};
+const alias_t l{
+    "l", {{"pipecount", {"1", "2", "3"}}, {"oid", {"10", "11"}}, {"linenumber", {"'100-CWS-0101'", "'100-DR-0103'"}}}};
 
 // A FROM clause with its join conditions; SQLite's spelling of an outer join differs.
 struct skeleton_t {
@@ -61,10 +63,16 @@ const skeleton_t skeletons[] = {
     {{&p, &v}, "pipe p, valve v", "v.pipe = p.oid", nullptr, "p.tag, v.tag, v.cv"},
     {{&p, &n}, "pipe p, nozzle n", "p.fromnozzle = n.oid", nullptr, "p.tag, n.mark"},
     {{&n, &e}, "nozzle n, equipment e", "n.equipment = e.oid", nullptr, "n.mark, e.tag, n.rating"},
-    {{&l, &p, &v}, "line l, pipe p, valve v", "p.line = l.oid and v.pipe = p.oid", nullptr,
+    {{&l, &p, &v},
+     "line l, pipe p, valve v",
+     "p.line = l.oid and v.pipe = p.oid",
+     nullptr,
      "l.linenumber, p.tag, v.tag"},
-    {{&p, &n}, "pipe p, outer nozzle n", "p.fromnozzle = n.oid",
-     "pipe p left outer join nozzle n on p.fromnozzle = n.oid", "p.tag, n.mark, n.rating"},
+    {{&p, &n},
+     "pipe p, outer nozzle n",
+     "p.fromnozzle = n.oid",
+     "pipe p left outer join nozzle n on p.fromnozzle = n.oid",
+     "p.tag, n.mark, n.rating"},
     {{&p, &v}, "pipe p, valve v", "", nullptr, "p.tag, v.tag"},
     {{&n, &e}, "nozzle n, equipment e", "n.nominalsize = e.nozzlecount", nullptr, "n.mark, e.tag"},
 };
@@ -100,7 +108,8 @@ class generator_t {
 
   private:
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
-    template <class T> const T &any(const std::vector<T> &from) {
+    template <class T>
+    const T &any(const std::vector<T> &from) {
         return from[static_cast<std::size_t>(pick(static_cast<int>(from.size())))];
     }
     const alias_t &alias(const skeleton_t &s, const alias_t *only) { return only ? *only : *any(s.aliases); }
@@ -117,14 +126,11 @@ class generator_t {
         const std::string col = ref(a, c);
         switch (pick(9)) {
         case 0:
-        case 1:
-            return col + " " + ops[pick(6)] + " " + any(c.values);
+        case 1: return col + " " + ops[pick(6)] + " " + any(c.values);
         case 2: // the constant on the left
             return std::string(any(c.values)) + " " + ops[pick(6)] + " " + col;
-        case 3:
-            return col + " between " + any(c.values) + " and " + any(c.values);
-        case 4:
-            return col + " in (" + any(c.values) + ", " + any(c.values) + ")";
+        case 3: return col + " between " + any(c.values) + " and " + any(c.values);
+        case 4: return col + " in (" + any(c.values) + ", " + any(c.values) + ")";
         case 5: // an OR of equalities on one column
             return "(" + col + " = " + any(c.values) + " or " + col + " = " + any(c.values) + ")";
         case 6: { // tuples of two columns, a repeated tuple now and then
@@ -153,7 +159,8 @@ class generator_t {
     std::mt19937 rng_;
 };
 
-template <class Document> class phases_test : public Document {
+template <class Document>
+class phases_test : public Document {
   protected:
     // The rows of text with the phases of mask off.
     fetched_t run_without(const std::string &text, unsigned mask) {
@@ -167,8 +174,7 @@ template <class Document> class phases_test : public Document {
     // Phase 2 stays on over an outer join: moving its condition into the join is what makes it
     // the join's condition (the front end puts it in the WHERE restriction).
     // Answers the number of rows.
-    std::size_t metamorphic(oracle_t *oracle, const std::string &text, const std::string &sqlite,
-                            bool outer = false) {
+    std::size_t metamorphic(oracle_t *oracle, const std::string &text, const std::string &sqlite, bool outer = false) {
         const fetched_t all = run_without(text, 0);
         EXPECT_EQ(all.status, ST_OK) << text;
         if (all.status != ST_OK)
@@ -306,8 +312,9 @@ bool ends_yes(rss_hdl_t *, char) { return true; }
 // On a storage whose indexes answer for their ends, MIN and MAX read them, with the same rows.
 TEST_F(PhasesKeepTheRows, AggregatesThroughIndexEnds) {
     const opt_ends_query_t old = opt_set_ends_query(ends_yes);
-    for (const char *text : {"select max(tbl), min(tbl) from davavo.systables", "select max(tbl) from davavo.sysindexes",
-                             "select min(tbl), count(*) from davavo.syscolumns"}) {
+    for (const char *text :
+         {"select max(tbl), min(tbl) from davavo.systables", "select max(tbl) from davavo.sysindexes",
+          "select min(tbl), count(*) from davavo.syscolumns"}) {
         metamorphic(nullptr, text, "");
         if (HasFatalFailure())
             break;

@@ -144,8 +144,8 @@ std::vector<std::unique_ptr<void, void (*)(void *)>> &registry() {
 }
 } // namespace
 
-rows_node_t::rows_node_t(std::vector<dtype_id> types,
-                         std::vector<std::vector<std::optional<std::string>>> rows, int kind)
+rows_node_t::rows_node_t(std::vector<dtype_id> types, std::vector<std::vector<std::optional<std::string>>> rows,
+                         int kind)
     : qtree_t(kids(), qt_base_t{}), s_(new state_t), kind_(kind) {
     registry().emplace_back(s_, [](void *p) { delete static_cast<state_t *>(p); });
     s_->rows = std::move(rows);
@@ -238,8 +238,7 @@ std::vector<std::string> node_rows(qtree_t *n, qexpinfo_t *qe, int limit) {
     return out;
 }
 
-void rows_node_t::get_sortlist(qexpinfo_t *, ptr_list_t *cols, ptr_list_t *dirs, ptr_list_t *,
-                               ptr_list_t *) {
+void rows_node_t::get_sortlist(qexpinfo_t *, ptr_list_t *cols, ptr_list_t *dirs, ptr_list_t *, ptr_list_t *) {
     if (sortcol < 0)
         return;
     numlist_add(cols, static_cast<std::int16_t>(sortcol));
@@ -332,8 +331,8 @@ et_fldref_t *plan_t::column(int tblno, const doc_table_t &t, const std::string &
     return f;
 }
 
-qt_project_t *plan_t::scan(int tblno, const doc_table_t &t, const std::vector<std::string> &cols,
-                           idxinfo_t *idx, qt_tbl_t **scan_node) {
+qt_project_t *plan_t::scan(int tblno, const doc_table_t &t, const std::vector<std::string> &cols, idxinfo_t *idx,
+                           qt_tbl_t **scan_node) {
     auto *s = new qt_tbl_t(tree_kids_t{nullptr, nullptr, 1}, qt_base_t{}, tblno);
     if (idx) {
         s->iscan = 1;
@@ -354,8 +353,8 @@ qt_restrict_t *plan_t::where(qtree_t *child, etree_t *pred) {
     return new qt_restrict_t(tree_kids_t{child, nullptr, 3}, qt_base_t{}, expr(pred));
 }
 
-qt_project_t *plan_t::project(qtree_t *child, const std::vector<etree_t *> &exprs,
-                              const qt_project_attr_t &attr, const std::vector<etree_t *> &grp) {
+qt_project_t *plan_t::project(qtree_t *child, const std::vector<etree_t *> &exprs, const qt_project_attr_t &attr,
+                              const std::vector<etree_t *> &grp) {
     std::vector<int> penums, keys;
     for (etree_t *x : exprs)
         penums.push_back(expr(x));
@@ -494,7 +493,9 @@ et_fnop_t *agg(int fn, etree_t *arg, bool distinct) {
 
 namespace {
 
-bool numeric_host(int host) { return host != HOST_TEXT && host != HOST_BINARY && host != HOST_LVARCHAR && host != HOST_LVARBINARY; }
+bool numeric_host(int host) {
+    return host != HOST_TEXT && host != HOST_BINARY && host != HOST_LVARCHAR && host != HOST_LVARBINARY;
+}
 // Dates, times and timestamps are fetched in their text forms.
 bool date_host(int host) { return host == HOST_DATE || host == HOST_TIME || host == HOST_TIMESTAMP; }
 constexpr int DATE_TEXT = 32;

@@ -61,8 +61,7 @@ doc_table_t doc_table(const std::string &lower_name);
 // nodes.
 class rows_node_t : public qtree_t {
   public:
-    rows_node_t(std::vector<dtype_id> types, std::vector<std::vector<std::optional<std::string>>> rows,
-                int kind = 3);
+    rows_node_t(std::vector<dtype_id> types, std::vector<std::vector<std::optional<std::string>>> rows, int kind = 3);
 
     int get_nexprs(qexpinfo_t *) override { return static_cast<int>(s_->cols.size()); }
     etree_t *get_expr(qexpinfo_t *, int col, qtree_t *&owner) override;
@@ -74,10 +73,10 @@ class rows_node_t : public qtree_t {
     status_t scan_demote_rowlock(int mode) override;
     void print_tuple(qexpinfo_t *) override {}
 
-    int executes = 0;   // execute calls that delivered a row
+    int executes = 0; // execute calls that delivered a row
     int unlocks = 0;
     int demotes = 0;
-    int sortcol = -1;   // what get_sortlist reports
+    int sortcol = -1; // what get_sortlist reports
     std::uint8_t sortdir = 0;
     std::size_t next = 0;
 
@@ -110,14 +109,13 @@ struct plan_t {
 
     et_fldref_t *column(int tblno, const doc_table_t &t, const std::string &name);
     // The projection of the named columns over a table scan (an index scan with idx).
-    qt_project_t *scan(int tblno, const doc_table_t &t, const std::vector<std::string> &cols,
-                       idxinfo_t *idx = nullptr, qt_tbl_t **scan_node = nullptr);
+    qt_project_t *scan(int tblno, const doc_table_t &t, const std::vector<std::string> &cols, idxinfo_t *idx = nullptr,
+                       qt_tbl_t **scan_node = nullptr);
     // A reference to output column i of the node whose expressions are read.
     et_pexpr_t *ref(int i);
     qt_restrict_t *where(qtree_t *child, etree_t *pred);
     // A projection of exprs over child; grp: the GROUP BY keys.
-    qt_project_t *project(qtree_t *child, const std::vector<etree_t *> &exprs,
-                          const qt_project_attr_t &attr = {},
+    qt_project_t *project(qtree_t *child, const std::vector<etree_t *> &exprs, const qt_project_attr_t &attr = {},
                           const std::vector<etree_t *> &grp = {});
     // A sort of child's n output columns by (position, descending) keys.
     qt_sort_t *sort(qtree_t *child, int n, const std::vector<std::pair<int, bool>> &keys);

@@ -174,7 +174,7 @@ TEST_F(IntoTemp, RepeatableReadUsesATableOnlyAboveLevelOne) {
     EXPECT_EQ(temp_tables(), 1);
     n->xec_resetscans(&p_->qe);
     EXPECT_EQ(run(n, false), (texts{"1", "2"})); // read again from the first row
-    EXPECT_EQ(src->executes, 2);                  // without filling again
+    EXPECT_EQ(src->executes, 2);                 // without filling again
     env->isolation = 0;
 }
 
@@ -189,8 +189,8 @@ TEST_F(IntoTemp, SetIdxvalsEmptiesTheTableToBeFilledAgain) {
 }
 
 TEST_F(IntoTemp, GroupKeysComeFirstInTheTable) {
-    qt_project_t *n = into(ints({{"1", "2", "5"}, {"1", "2", "6"}, {"3", "4", "1"}}, 3), 0,
-                           {agg(3, pex(2))}, {pex(0), pex(1)});
+    qt_project_t *n = into(ints({{"1", "2", "5"}, {"1", "2", "6"}, {"3", "4", "1"}}, 3), 0, {agg(3, pex(2))},
+                           {pex(0), pex(1)});
     EXPECT_EQ(run(n), (texts{"11.000000", "1.000000"}));
     tblinfo_t *d = p_->qe.table(static_cast<int>(n->attr.ttblno));
     auto *vals = static_cast<sql_vallist *>(d->val_list);

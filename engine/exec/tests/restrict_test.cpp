@@ -49,8 +49,7 @@ constexpr int NUL = INT32_MIN;
 
 TEST_F(Restrict, UnknownAndOuterJoinValuesRejectLikeFalse) {
     EXPECT_EQ(run(over(source({1, NUL, 3}), rel(1, pex(0), k_int(3)))), std::vector<std::string>{"1"});
-    EXPECT_EQ(run(over(source({1, NUL, 3}), rel(0, pex(0), k_int(1), false, true))),
-              std::vector<std::string>{"1"});
+    EXPECT_EQ(run(over(source({1, NUL, 3}), rel(0, pex(0), k_int(1), false, true))), std::vector<std::string>{"1"});
 }
 
 TEST_F(Restrict, ASortColumnNumberedZeroReadsEveryRow) {
@@ -78,7 +77,10 @@ TEST_F(Restrict, EarlyEndOnASecondSortColumn) {
 
 TEST_F(Restrict, RejectedRowsOfAProjectionOverAScanReleaseTheirLocks) {
     xec_env_t *env = xec_curr_env();
-    struct { int level; int unlocks, demotes; } cases[] = {{0, 0, 0}, {1, 0, 0}, {2, 2, 0}, {3, 0, 2}};
+    struct {
+        int level;
+        int unlocks, demotes;
+    } cases[] = {{0, 0, 0}, {1, 0, 0}, {2, 2, 0}, {3, 0, 2}};
     for (auto &c : cases) {
         env->isolation = c.level;
         rows_node_t *project = source({1, 2, 3}, 4);
@@ -118,7 +120,10 @@ TEST_F(Restrict, EqualityPredicatesForTheOrRewrite) {
     auto *child = source({});
     auto *rst = new qt_restrict_t(tree_kids_t{child, nullptr, 8}, qt_base_t{}, 0);
     auto eq = [&](const char *n, int v) { return rel(0, col(n, 1), k_int(v)); };
-    struct { etree_t *pred; bool eqpred; } cases[] = {
+    struct {
+        etree_t *pred;
+        bool eqpred;
+    } cases[] = {
         {or_(and_(eq("a", 1), rel(6, col("b", 2), chain({k_int(2), k_int(3)}))), and_(eq("a", 4), eq("b", 5))), true},
         {or_(eq("a", 1), eq("a", 2)), false},
         {or_(and_(eq("a", 1), rel(3, col("b", 2), k_int(2))), and_(eq("a", 4), eq("b", 5))), false},

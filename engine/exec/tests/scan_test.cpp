@@ -137,8 +137,13 @@ TEST_F(Scans, RowsAreLockedForChangeUnderUpdateDeleteAndForUpdate) {
     base.origin = &view; // the update's target is a view over base
     other.tblno = 1;
     xec_env_t *env = xec_curr_env();
-    struct { int kind; int forupdt; const tblinfo_t *t; bool locks; } cases[] = {
-        {XEC_UPDATE, 0, &base, true}, {XEC_UPDATE, 0, &view, true}, {XEC_UPDATE, 0, &other, false},
+    struct {
+        int kind;
+        int forupdt;
+        const tblinfo_t *t;
+        bool locks;
+    } cases[] = {
+        {XEC_UPDATE, 0, &base, true},  {XEC_UPDATE, 0, &view, true},  {XEC_UPDATE, 0, &other, false},
         {XEC_UPDATE, 1, &other, true}, {XEC_DELETE, 0, &other, true}, {XEC_SELECT, 0, &base, false},
         {XEC_SELECT, 1, &other, true}, {XEC_INSERT, 0, &view, false},
     };
@@ -223,27 +228,29 @@ class CatalogIndexScans : public Scans {
     }
 };
 
-const texts_t all_tables = {"beam",       "empty",        "pipe",        "syscalctable",
-                            "syscolumns", "sysdatatypes", "sysindexes",  "syssynonyms",
-                            "systabauth", "systables",    "systblspaces"};
+const texts_t all_tables = {"beam",       "empty",       "pipe",       "syscalctable", "syscolumns",  "sysdatatypes",
+                            "sysindexes", "syssynonyms", "systabauth", "systables",    "systblspaces"};
 
 texts_t slice(std::size_t from, std::size_t to) { return texts_t(all_tables.begin() + from, all_tables.begin() + to); }
 
 } // namespace
 
 TEST_F(CatalogIndexScans, EverySearchKind) {
-    struct { int keyop, kind; const char *key; texts_t rows; } cases[] = {
-        {0, 0, "pipe", {"pipe"}},
-        {0, 0, "nothing", {}},
+    struct {
+        int keyop, kind;
+        const char *key;
+        texts_t rows;
+    } cases[] = {
+        {0, 0, "pipe", {"pipe"}},           {0, 0, "nothing", {}},
         {3, 1, "q", slice(3, 11)},          // > (the catalog index starts at the key's place)
         {5, 2, "sysindexes", slice(6, 11)}, // >=
         {4, 3, "sysindexes", slice(0, 7)},  // <=
-        {2, 4, "pipe", slice(0, 2)},       // <
+        {2, 4, "pipe", slice(0, 2)},        // <
     };
     for (auto &c : cases)
         EXPECT_EQ(names(c.keyop, c.kind, {k_text(c.key)}), c.rows) << c.kind << " " << c.key;
-    EXPECT_EQ(names(0, 6, {}, 2, 1), all_tables);               // every entry
-    EXPECT_EQ(names(0, 7, {}, 2, 0), texts_t{"systblspaces"});   // the last entry
+    EXPECT_EQ(names(0, 6, {}, 2, 1), all_tables);              // every entry
+    EXPECT_EQ(names(0, 7, {}, 2, 0), texts_t{"systblspaces"}); // the last entry
 }
 
 TEST_F(CatalogIndexScans, InListsAreTriedInIndexOrderOnce) {
@@ -325,8 +332,8 @@ class TempIndexScans : public Scans {
         order_ = descending ? 'D' : 'A';
     }
     // The rows an index scan with one key predicate delivers.
-    texts_t rows(int cmp, int keyop, int kind, std::vector<etree_t *> values, int single = 2,
-                 bool nullcmp = false, bool registered = true) {
+    texts_t rows(int cmp, int keyop, int kind, std::vector<etree_t *> values, int single = 2, bool nullcmp = false,
+                 bool registered = true) {
         plan_t p;
         const int t = p.table(tmp_);
         for (std::size_t i = 1; i < values.size(); ++i)
@@ -404,8 +411,8 @@ TEST_F(TempIndexScans, ReadingToTheEndKeepsToTheUpperBound) {
     EXPECT_EQ(rows(10, 10, 2, {k_int(10), k_int(25)}, 0), texts_t{"20|b"});
     // Nothing from the lower bound on: one row of the values the fields were left with.
     EXPECT_EQ(rows(10, 10, 2, {k_int(50), k_int(60)}, 0), texts_t{"NULL|NULL"});
-    EXPECT_EQ(rows(10, 10, 2, {k_int(31), k_int(35)}, 0), texts_t{});       // only entries above the range
-    EXPECT_EQ(rows(5, 0, 2, {k_int(15)}, 0), texts_t{"40|d"});              // >= without a range: the end
+    EXPECT_EQ(rows(10, 10, 2, {k_int(31), k_int(35)}, 0), texts_t{}); // only entries above the range
+    EXPECT_EQ(rows(5, 0, 2, {k_int(15)}, 0), texts_t{"40|d"});        // >= without a range: the end
 }
 
 TEST_F(TempIndexScans, SingleRowFormsDeliverOneRowPerOpening) {
@@ -416,8 +423,8 @@ TEST_F(TempIndexScans, SingleRowFormsDeliverOneRowPerOpening) {
 
 TEST_F(TempIndexScans, NullKeysAreSkippedUnlessThePredicateComparesNulls) {
     make({{std::nullopt, "n1"}, {1, "a"}, {std::nullopt, "n2"}, {2, "b"}});
-    EXPECT_EQ(rows(4, 0, 3, {k_int(5)}), (texts_t{"1|a", "2|b"}));                 // <= keeps no NULL
-    EXPECT_EQ(rows(4, 0, 3, {k_int(5)}, 2, false, false), (texts_t{"1", "2"}));     // unregistered too
+    EXPECT_EQ(rows(4, 0, 3, {k_int(5)}), (texts_t{"1|a", "2|b"}));              // <= keeps no NULL
+    EXPECT_EQ(rows(4, 0, 3, {k_int(5)}, 2, false, false), (texts_t{"1", "2"})); // unregistered too
     EXPECT_EQ(rows(0, 0, 0, {k_null(DT_INTEGER)}, 2, true), (texts_t{"NULL|n1", "NULL|n2"}));
 }
 

@@ -40,8 +40,8 @@ TEST_F(Select, FetchesEveryRowOfAFullScan) {
     plan_t p;
     fetched_t f = run_select(tags(p), ca_);
     ASSERT_EQ(f.status, ST_OK) << ca_.sqlcode;
-    EXPECT_EQ(texts(f), (std::vector<std::string>{"CWS-0101-01", "CWS-0101-02", "CWS-0101-03",
-                                                  "CWR-0102-01", "CWR-0102-02", "DR-0103-01"}));
+    EXPECT_EQ(texts(f), (std::vector<std::string>{"CWS-0101-01", "CWS-0101-02", "CWS-0101-03", "CWR-0102-01",
+                                                  "CWR-0102-02", "DR-0103-01"}));
     EXPECT_EQ(f.names, (std::vector<std::string>{"Tag", "Diameter"}));
     ASSERT_EQ(f.rows.size(), 6u);
     EXPECT_EQ(f.rows[5][1], out_cell_t::of(0.0603));
@@ -56,8 +56,8 @@ TEST_F(Select, WhereAndOrderBy) {
     qt_sort_t *s = p.sort(w, 3, {{1, true}, {0, false}});
     fetched_t f = run_select(p.select(p.all(s, 3)), ca_);
     ASSERT_EQ(f.status, ST_OK) << ca_.sqlcode;
-    EXPECT_EQ(texts(f), (std::vector<std::string>{"CWR-0102-01", "CWR-0102-02", "CWS-0101-01",
-                                                  "CWS-0101-02", "CWS-0101-03"}));
+    EXPECT_EQ(texts(f),
+              (std::vector<std::string>{"CWR-0102-01", "CWR-0102-02", "CWS-0101-01", "CWS-0101-02", "CWS-0101-03"}));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -165,8 +165,16 @@ TEST_F(Statement, AOneRowQueryDeliversOneRowPerBinding) {
 }
 
 TEST_F(Statement, AQueryForUpdateRunsAtLevelTwoAndPutsTheLevelBack) {
-    struct { int level; bool forupdate; bool fails; int inside; } cases[] = {
-        {0, true, false, 2}, {1, true, true, 2}, {0, false, false, 0}, {3, true, false, 3},
+    struct {
+        int level;
+        bool forupdate;
+        bool fails;
+        int inside;
+    } cases[] = {
+        {0, true, false, 2},
+        {1, true, true, 2},
+        {0, false, false, 0},
+        {3, true, false, 3},
     };
     for (auto &c : cases) {
         tm_->tm_set_isolation(c.level);

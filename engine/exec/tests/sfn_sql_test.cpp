@@ -55,8 +55,7 @@ class SfnSql : public compiled_test {
         compiled_test::TearDown();
     }
     // Each case on the row of the equipment whose tag is given, on behalf of user.
-    void expect_cases(const std::vector<sql_case> &cases, const char *tag = "P-101A",
-                      const char *user = "dba") {
+    void expect_cases(const std::vector<sql_case> &cases, const char *tag = "P-101A", const char *user = "dba") {
         for (const sql_case &c : cases) {
             const std::string text = "select " + c.expr + " from equipment where tag = '" + tag + "'";
             fetched_t f = attempt(text, user);
@@ -479,16 +478,16 @@ calendar_t calendar() {
     out << R"({ "classes": [ { "name": "Day", "members": [ { "name": "Stamp", "type": "DATE" },)"
         << R"( { "name": "Shift", "type": "I4" } ] } ], "objects": [)";
     for (int year : {1900, 1901, 1999, 2000, 2001, 2023, 2024}) {
-        for (chr::sys_days d = chr::sys_days{chr::year{year} / 1 / 1};
-             d < chr::sys_days{chr::year{year + 1} / 1 / 1}; d += chr::days{1}) {
+        for (chr::sys_days d = chr::sys_days{chr::year{year} / 1 / 1}; d < chr::sys_days{chr::year{year + 1} / 1 / 1};
+             d += chr::days{1}) {
             const chr::year_month_day ymd{d};
             const int n = static_cast<int>(c.days.size());
             const int shift = n % 41 - 20;
             char stamp[16];
             std::snprintf(stamp, sizeof stamp, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
                           static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
-            out << (n ? "," : "") << R"({ "id": )" << n + 1 << R"(, "class": "Day", "values": { "Stamp": ")"
-                << stamp << R"(", "Shift": )" << shift << " } }";
+            out << (n ? "," : "") << R"({ "id": )" << n + 1 << R"(, "class": "Day", "values": { "Stamp": ")" << stamp
+                << R"(", "Shift": )" << shift << " } }";
             c.days.push_back(ymd);
             c.shifts.push_back(shift);
         }
@@ -500,8 +499,8 @@ calendar_t calendar() {
 
 std::string iso(chr::year_month_day d) {
     char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(d.year()),
-                  static_cast<unsigned>(d.month()), static_cast<unsigned>(d.day()));
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(d.year()), static_cast<unsigned>(d.month()),
+                  static_cast<unsigned>(d.day()));
     return text;
 }
 
@@ -527,10 +526,10 @@ TEST_F(SfnCalendar, AgainstChrono) {
     ASSERT_EQ(zfw_parse_document(c.document, "calendar.vtd", document.put(), &message), S_OK) << message;
     attach_document(document.get());
     const std::string d = "convert('date', stamp)";
-    fetched_t f = run("select dayofyear(" + d + "), week(" + d + "), quarter(" + d + "), dayofweek(" +
-                      d + "), to_char(add_months(" + d + ", shift), 'YYYY-MM-DD'), to_char(last_day(" +
-                      d + "), 'YYYY-MM-DD'), months_between(" + d + ", to_date('01/15/2000')), year(" +
-                      d + "), month(" + d + "), dayofmonth(" + d + ") from day");
+    fetched_t f = run("select dayofyear(" + d + "), week(" + d + "), quarter(" + d + "), dayofweek(" + d +
+                      "), to_char(add_months(" + d + ", shift), 'YYYY-MM-DD'), to_char(last_day(" + d +
+                      "), 'YYYY-MM-DD'), months_between(" + d + ", to_date('01/15/2000')), year(" + d + "), month(" +
+                      d + "), dayofmonth(" + d + ") from day");
     ASSERT_EQ(f.status, ST_OK);
     ASSERT_EQ(f.rows.size(), c.days.size());
     for (std::size_t i = 0; i < c.days.size(); ++i) {

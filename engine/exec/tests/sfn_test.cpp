@@ -31,8 +31,7 @@ TEST(SfnTable, IfnullAndNvlShareTheirRoutines) {
 class Sfn : public xec_test {
   protected:
     // The check routine of name over the values.
-    status_t check(const char *name, std::vector<data_t *> args, int *type = nullptr,
-                   int *len = nullptr) {
+    status_t check(const char *name, std::vector<data_t *> args, int *type = nullptr, int *len = nullptr) {
         const sfn_entry_t *e = sfn_lookup(name);
         EXPECT_NE(e, nullptr) << name;
         std::int32_t t = -1;
@@ -66,20 +65,21 @@ TEST_F(Sfn, ArgumentCounts) {
         const char *name;
         int min, max;
     } counts[] = {
-        {"abs", 1, 1}, {"add_months", 2, 2}, {"ascii", 1, 1}, {"chartorowid", 1, 1},
-        {"chr", 1, 1}, {"concat", 2, 2}, {"convert", 2, 3}, {"database", 0, 0},
-        {"dayofmonth", 1, 2}, {"dayofweek", 1, 2}, {"dayofyear", 1, 2}, {"db_name", 0, 0},
-        {"decode", 3, 100}, {"greatest", 2, 100}, {"hour", 1, 2}, {"ifnull", 2, 2},
-        {"initcap", 1, 1}, {"instr", 2, 4}, {"last_day", 1, 1}, {"least", 2, 100},
-        {"length", 1, 1}, {"locate", 2, 3}, {"lower", 1, 1}, {"lpad", 2, 3}, {"ltrim", 2, 2},
-        {"minute", 1, 2}, {"month", 1, 2}, {"months_between", 2, 2}, {"next_day", 2, 2},
-        {"nullvalue", 1, 1}, {"nvl", 2, 2}, {"object_id", 1, 1}, {"odbcinfo", 3, 3},
-        {"prefix", 3, 3}, {"quarter", 1, 2}, {"rowidtochar", 1, 1}, {"rpad", 2, 3},
-        {"rtrim", 2, 2}, {"second", 1, 2}, {"substr", 2, 3}, {"suffix", 3, 3},
-        {"suser_name", 0, 1}, {"sysdate", 0, 0}, {"systime", 0, 0}, {"systimestamp", 0, 0},
-        {"to_char", 1, 2}, {"to_date", 1, 2}, {"to_number", 1, 1}, {"to_time", 1, 2},
-        {"to_timestamp", 1, 2}, {"translate", 3, 3}, {"uid", 0, 0}, {"upper", 1, 1},
-        {"user", 0, 0}, {"user_id", 0, 1}, {"user_name", 0, 1}, {"week", 1, 2}, {"year", 1, 2},
+        {"abs", 1, 1},          {"add_months", 2, 2},   {"ascii", 1, 1},     {"chartorowid", 1, 1},
+        {"chr", 1, 1},          {"concat", 2, 2},       {"convert", 2, 3},   {"database", 0, 0},
+        {"dayofmonth", 1, 2},   {"dayofweek", 1, 2},    {"dayofyear", 1, 2}, {"db_name", 0, 0},
+        {"decode", 3, 100},     {"greatest", 2, 100},   {"hour", 1, 2},      {"ifnull", 2, 2},
+        {"initcap", 1, 1},      {"instr", 2, 4},        {"last_day", 1, 1},  {"least", 2, 100},
+        {"length", 1, 1},       {"locate", 2, 3},       {"lower", 1, 1},     {"lpad", 2, 3},
+        {"ltrim", 2, 2},        {"minute", 1, 2},       {"month", 1, 2},     {"months_between", 2, 2},
+        {"next_day", 2, 2},     {"nullvalue", 1, 1},    {"nvl", 2, 2},       {"object_id", 1, 1},
+        {"odbcinfo", 3, 3},     {"prefix", 3, 3},       {"quarter", 1, 2},   {"rowidtochar", 1, 1},
+        {"rpad", 2, 3},         {"rtrim", 2, 2},        {"second", 1, 2},    {"substr", 2, 3},
+        {"suffix", 3, 3},       {"suser_name", 0, 1},   {"sysdate", 0, 0},   {"systime", 0, 0},
+        {"systimestamp", 0, 0}, {"to_char", 1, 2},      {"to_date", 1, 2},   {"to_number", 1, 1},
+        {"to_time", 1, 2},      {"to_timestamp", 1, 2}, {"translate", 3, 3}, {"uid", 0, 0},
+        {"upper", 1, 1},        {"user", 0, 0},         {"user_id", 0, 1},   {"user_name", 0, 1},
+        {"week", 1, 2},         {"year", 1, 2},
     };
     ASSERT_EQ(std::size(counts), static_cast<std::size_t>(SFN_COUNT));
     std::vector<data_t *> values;
@@ -150,8 +150,7 @@ TEST_F(Sfn, ResultTypesAndLengths) {
         {"lpad", {v_text("abc"), v_null(DT_INTEGER)}, DT_VARCHAR, 900}, // a column: unknown
         {"rpad", {v_text("abc"), v_int(2000)}, DT_VARCHAR, 900},
         {"rtrim", {v_text("abc", DT_CHAR, 12), v_text(" ")}, DT_VARCHAR, 13},
-        {"decode", {v_int(1), v_int(1), v_text("a", DT_VARCHAR, 4), v_text("zz", DT_VARCHAR, 9)},
-         DT_VARCHAR, 10},
+        {"decode", {v_int(1), v_int(1), v_text("a", DT_VARCHAR, 4), v_text("zz", DT_VARCHAR, 9)}, DT_VARCHAR, 10},
         {"ifnull", {v_text("a", DT_VARCHAR, 5), v_text("b", DT_VARCHAR, 8)}, DT_VARCHAR, 8},
         {"convert", {v_text("char(10)"), v_int(123)}, DT_CHAR, 10},
         {"convert", {v_text("char"), v_int(1)}, DT_CHAR, 30},
@@ -190,8 +189,7 @@ TEST_F(Sfn, Decode) {
         {fn("decode", {k_null(), k_null(), k_text("n"), k_text("d")}), "d"},
         {fn("decode", {k_null(), k_int(1), k_text("a")}), "NULL"},
         {fn("decode", {k_int(1), k_int(1), k_null(DT_VARCHAR), k_text("d")}), "NULL"},
-        {fn("decode", {k_text("double"), k_text("double"), k_text("double precision"),
-                       k_text("double")}),
+        {fn("decode", {k_text("double"), k_text("double"), k_text("double precision"), k_text("double")}),
          "double precision"},
     };
     for (const auto &c : cases) {
@@ -244,8 +242,8 @@ TEST_F(Sfn, Convert) {
 
     // The catalog query's smallint flag: decode inside convert.
     for (const char *flag : {"Y", "N", "?"}) {
-        et_sfn_todate_t *node = fn("convert", {k_text("smallint"), fn("decode", {k_text(flag),
-                                                 k_text("Y"), k_int(1), k_text("N"), k_int(0)})});
+        et_sfn_todate_t *node = fn("convert", {k_text("smallint"), fn("decode", {k_text(flag), k_text("Y"), k_int(1),
+                                                                                 k_text("N"), k_int(0)})});
         EXPECT_EQ(call(node, &got), ST_OK);
         EXPECT_EQ(got, flag[0] == 'Y' ? "1" : flag[0] == 'N' ? "0" : "NULL");
     }
@@ -254,8 +252,7 @@ TEST_F(Sfn, Convert) {
 // A character length above 900 would overflow the conversion's 902-byte work buffer.
 TEST_F(Sfn, ConvertCapsCharacterLengths) {
     std::string long_text(900, 'q');
-    et_sfn_todate_t *node = fn("convert", {k_text("varchar(5000)"), k(v_text(long_text.c_str(),
-                                                                         DT_VARCHAR, 900))});
+    et_sfn_todate_t *node = fn("convert", {k_text("varchar(5000)"), k(v_text(long_text.c_str(), DT_VARCHAR, 900))});
     std::string got;
     EXPECT_EQ(call(node, &got), ST_OK);
     EXPECT_EQ(node->value->data_max_hostsize(), 901);
@@ -269,21 +266,17 @@ TEST_F(Sfn, Odbcinfo) {
         const char *item;
         const char *want;
     } cases[] = {
-        {"varchar", 30, "length", "30"},   {"integer", 0, "datatype", "4"},
-        {"numeric", 10, "length", "12"},   {"money", 10, "scale", "2"},
-        {"date", 0, "radix", "NULL"},      {"timestamp", 0, "scale", "3"},
-        {"bigint", 0, "datatype", "-5"},   {"binary", 8, "length", "8"},
-        {"bit", 0, "datatype", "-7"},      {"int", 0, "precision", "10"},
-        {"character", 5, "precision", "5"}, {"decimal", 7, "scale", "7"},
-        {"double", 0, "datatype", "8"},    {"lvarbinary", 0, "datatype", "-4"},
-        {"lvarchar", 0, "length", "900"},  {"tinyint", 0, "precision", "3"},
-        {"time", 0, "precision", "8"},     {"varbinary", 4, "datatype", "-3"},
-        {"real", 0, "scale", "NULL"},      {"smallint", 0, "radix", "10"},
+        {"varchar", 30, "length", "30"},  {"integer", 0, "datatype", "4"},     {"numeric", 10, "length", "12"},
+        {"money", 10, "scale", "2"},      {"date", 0, "radix", "NULL"},        {"timestamp", 0, "scale", "3"},
+        {"bigint", 0, "datatype", "-5"},  {"binary", 8, "length", "8"},        {"bit", 0, "datatype", "-7"},
+        {"int", 0, "precision", "10"},    {"character", 5, "precision", "5"},  {"decimal", 7, "scale", "7"},
+        {"double", 0, "datatype", "8"},   {"lvarbinary", 0, "datatype", "-4"}, {"lvarchar", 0, "length", "900"},
+        {"tinyint", 0, "precision", "3"}, {"time", 0, "precision", "8"},       {"varbinary", 4, "datatype", "-3"},
+        {"real", 0, "scale", "NULL"},     {"smallint", 0, "radix", "10"},
     };
     for (const auto &c : cases) {
         std::string got;
-        EXPECT_EQ(call(fn("odbcinfo", {k_text(c.type), k_int(c.number), k_text(c.item)}), &got),
-                  ST_OK)
+        EXPECT_EQ(call(fn("odbcinfo", {k_text(c.type), k_int(c.number), k_text(c.item)}), &got), ST_OK)
             << c.type << " " << c.item;
         EXPECT_EQ(got, c.want) << c.type << " " << c.item;
     }

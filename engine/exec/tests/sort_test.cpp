@@ -31,12 +31,15 @@ TEST_F(Sort, NoRowsAndOneRow) {
 }
 
 TEST_F(Sort, KeysInOrderAndDirection) {
-    struct { std::vector<std::pair<int, bool>> keys; texts rows; } cases[] = {
+    struct {
+        std::vector<std::pair<int, bool>> keys;
+        texts rows;
+    } cases[] = {
         {{{0, false}, {1, false}}, {"NULL|n", "1|y", "1|z", "2|a", "2|b"}},
         {{{0, true}, {1, false}}, {"2|a", "2|b", "1|y", "1|z", "NULL|n"}},
         {{{1, false}}, {"2|a", "2|b", "NULL|n", "1|y", "1|z"}}, // the second column is field 0
         {{{1, true}}, {"1|z", "1|y", "NULL|n", "2|b", "2|a"}},
-        {{{0, false}}, {"NULL|n", "1|z", "1|y", "2|b", "2|a"}},  // equal keys keep their order
+        {{{0, false}}, {"NULL|n", "1|z", "1|y", "2|b", "2|a"}}, // equal keys keep their order
     };
     for (auto &c : cases)
         EXPECT_EQ(run(p_->sort(source(sample), 2, c.keys)), c.rows);

@@ -99,8 +99,7 @@ etree_t *args_chain(const std::vector<val_t> &args) {
 etree_t *build(const pred &p, bool negated) {
     bool neg = p->neg != negated;
     switch (p->kind) {
-    case pred_t::CMP:
-        return rel(negated ? negated_cmp[p->op] : p->op, p->x.node(), p->args[0].node());
+    case pred_t::CMP: return rel(negated ? negated_cmp[p->op] : p->op, p->x.node(), p->args[0].node());
     case pred_t::IN: return rel(neg ? 7 : 6, p->x.node(), args_chain(p->args));
     case pred_t::LIKE: return rel(neg ? 9 : 8, p->x.node(), args_chain(p->args));
     case pred_t::BETWEEN: return rel(neg ? 11 : 10, p->x.node(), args_chain(p->args));
@@ -171,11 +170,10 @@ std::vector<pred> atoms() {
         for (const val_t &x : texts)
             out.push_back(atom(pred_t::ISNULL, x, {}, neg));
     }
-    const std::vector<val_t> subjects = {txt(std::nullopt), txt("a"), txt("ab"), txt("abc"),
-                                         txt("a%c"), txt("A_c"), txt("xyz")};
-    const std::vector<val_t> patterns = {txt(std::nullopt), txt("a%"), txt("%b%"), txt("_b_"),
-                                         txt("a_"), txt("%"), txt("A%"), txt("a!%c"),
-                                         txt("%c"), txt("abc"), txt("A!_c")};
+    const std::vector<val_t> subjects = {txt(std::nullopt), txt("a"),   txt("ab"), txt("abc"),
+                                         txt("a%c"),        txt("A_c"), txt("xyz")};
+    const std::vector<val_t> patterns = {txt(std::nullopt), txt("a%"),   txt("%b%"), txt("_b_"), txt("a_"),  txt("%"),
+                                         txt("A%"),         txt("a!%c"), txt("%c"),  txt("abc"), txt("A!_c")};
     for (bool neg : {false, true})
         for (const val_t &x : subjects)
             for (const val_t &p : patterns) {
@@ -203,8 +201,7 @@ class sqlite_t {
   public:
     sqlite_t() {
         EXPECT_EQ(sqlite3_open(":memory:", &db_), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(db_, "PRAGMA case_sensitive_like=ON", nullptr, nullptr, nullptr),
-                  SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db_, "PRAGMA case_sensitive_like=ON", nullptr, nullptr, nullptr), SQLITE_OK);
     }
     ~sqlite_t() { sqlite3_close(db_); }
 

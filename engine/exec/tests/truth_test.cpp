@@ -28,19 +28,15 @@ TEST_F(Relop, ComparisonsAndNullTests) {
         etree_t *pred;
         int want;
     } cases[] = {
-        {rel(EQ, k_int(1), k_int(1)), T},
-        {rel(NE, k_int(1), k_int(1)), F},
-        {rel(LT, k_int(1), k_int(2)), T},
-        {rel(GT, k_int(1), k_int(2)), F},
-        {rel(LE, k_int(2), k_int(2)), T},
-        {rel(GE, k_int(1), k_int(2)), F},
-        {rel(EQ, k_null(), k_null()), U},          // NULL = NULL without the NULL flag
-        {rel(EQ, k_null(), k_null(), true), T},    // x IS NULL on NULL
-        {rel(EQ, k_int(3), k_null(), true), F},    // x IS NULL on 3
-        {rel(NE, k_null(), k_null(), true), F},    // x IS NOT NULL on NULL
-        {rel(NE, k_int(3), k_null(), true), T},    // x IS NOT NULL on 3
-        {rel(LT, k_int(3), k_null()), U},
-        {rel(EQ, k_text("ab"), k_text("ab")), T},
+        {rel(EQ, k_int(1), k_int(1)), T},        {rel(NE, k_int(1), k_int(1)), F},
+        {rel(LT, k_int(1), k_int(2)), T},        {rel(GT, k_int(1), k_int(2)), F},
+        {rel(LE, k_int(2), k_int(2)), T},        {rel(GE, k_int(1), k_int(2)), F},
+        {rel(EQ, k_null(), k_null()), U},       // NULL = NULL without the NULL flag
+        {rel(EQ, k_null(), k_null(), true), T}, // x IS NULL on NULL
+        {rel(EQ, k_int(3), k_null(), true), F}, // x IS NULL on 3
+        {rel(NE, k_null(), k_null(), true), F}, // x IS NOT NULL on NULL
+        {rel(NE, k_int(3), k_null(), true), T}, // x IS NOT NULL on 3
+        {rel(LT, k_int(3), k_null()), U},        {rel(EQ, k_text("ab"), k_text("ab")), T},
         {rel(LT, k_text("ab"), k_text("b")), T},
     };
     for (const auto &c : cases)
@@ -184,14 +180,14 @@ TEST_F(Relop, EarlyTermination) {
         EXPECT_EQ(e->chk_terminate(nullptr, nullptr, 2, dir, t), ST_OK);
         return t;
     };
-    EXPECT_EQ(term(rel(LT, pex(2), k_int(10)), 0), 1);   // x < 10 ascending
-    EXPECT_EQ(term(rel(GT, k_int(10), pex(2)), 0), 1);   // 10 > x ascending
-    EXPECT_EQ(term(rel(LT, pex(2), k_int(10)), 1), 0);   // x < 10 descending
-    EXPECT_EQ(term(rel(GE, pex(2), k_int(10)), 1), 1);   // x >= 10 descending
-    EXPECT_EQ(term(rel(LE, k_int(10), pex(2)), 1), 1);   // 10 <= x descending
-    EXPECT_EQ(term(rel(EQ, pex(2), k_int(10)), 0), 0);   // not an ordering comparison
-    EXPECT_EQ(term(rel(LT, pex(3), k_int(10)), 0), 0);   // another element
-    EXPECT_EQ(term(rel(LT, pex(2), pex(4)), 0), 0);      // not a constant
+    EXPECT_EQ(term(rel(LT, pex(2), k_int(10)), 0), 1); // x < 10 ascending
+    EXPECT_EQ(term(rel(GT, k_int(10), pex(2)), 0), 1); // 10 > x ascending
+    EXPECT_EQ(term(rel(LT, pex(2), k_int(10)), 1), 0); // x < 10 descending
+    EXPECT_EQ(term(rel(GE, pex(2), k_int(10)), 1), 1); // x >= 10 descending
+    EXPECT_EQ(term(rel(LE, k_int(10), pex(2)), 1), 1); // 10 <= x descending
+    EXPECT_EQ(term(rel(EQ, pex(2), k_int(10)), 0), 0); // not an ordering comparison
+    EXPECT_EQ(term(rel(LT, pex(3), k_int(10)), 0), 0); // another element
+    EXPECT_EQ(term(rel(LT, pex(2), pex(4)), 0), 0);    // not a constant
     EXPECT_EQ(term(and_(rel(EQ, pex(2), k_int(1)), rel(LT, pex(2), k_int(10))), 0), 1);
     EXPECT_EQ(term(or_(rel(LT, pex(2), k_int(10)), rel(LT, pex(2), k_int(10))), 0), 0);
 }
@@ -239,8 +235,7 @@ TEST_F(Relop, ParameterDescription) {
     sqlda_free(out);
 
     SQLDA *small = sqlda_alloc(2, 0);
-    etree_t *three = and_(rel(EQ, par(0), k_int(1)),
-                          and_(rel(EQ, par(1), k_int(1)), rel(EQ, par(2), k_int(1))));
+    etree_t *three = and_(rel(EQ, par(0), k_int(1)), and_(rel(EQ, par(1), k_int(1)), rel(EQ, par(2), k_int(1))));
     rec = record();
     EXPECT_EQ(three->xec_describe_param(nullptr, small, nullptr, &rec), ST_OK);
     EXPECT_EQ(small->n_used, -3);

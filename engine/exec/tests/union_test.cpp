@@ -39,7 +39,10 @@ class Union : public xec_test {
 } // namespace
 
 TEST_F(Union, TheLeftRowsThenTheRightOnes) {
-    struct { std::vector<cells> l, r; texts rows; } cases[] = {
+    struct {
+        std::vector<cells> l, r;
+        texts rows;
+    } cases[] = {
         {{{"1", "a"}, {"2", std::nullopt}}, {{"3", "c"}}, {"1|a", "2|NULL", "3|c"}},
         {{}, {{"3", "c"}, {"4", "d"}}, {"3|c", "4|d"}},
         {{{"1", "a"}}, {}, {"1|a"}},
@@ -68,7 +71,10 @@ TEST_F(Union, AResetReadsTheLeftBranchAgain) {
 // Branches whose column counts differ, or whose types the conversion matrix does not let meet,
 // fail the binding with -20008.
 TEST_F(Union, BranchesThatCannotMeetFailTheBinding) {
-    struct { qtree_t *l, *r; status_t st; } cases[] = {
+    struct {
+        qtree_t *l, *r;
+        status_t st;
+    } cases[] = {
         {source({}), source({}, {DT_INTEGER}), ST_INCONSISTENT},
         {source({}, {DT_INTEGER, DT_DATE}), source({}, {DT_INTEGER, DT_INTEGER}), ST_INCONSISTENT},
         {source({}, {DT_INTEGER, DT_VARCHAR}), source({}, {DT_SMALLINT, DT_INTEGER}), ST_OK},

@@ -110,18 +110,13 @@ et_relop_t *rel(int op, etree_t *l, etree_t *r, bool nullcmp, bool outer) {
 sql_et_logop_t *and_(etree_t *l, etree_t *r) { return new sql_et_logop_t(kids(l, r), et_value_t{}, 0); }
 sql_et_logop_t *or_(etree_t *l, etree_t *r) { return new sql_et_logop_t(kids(l, r), et_value_t{}, 1); }
 
-et_arithop_t *ar(int op, etree_t *l, etree_t *r) {
-    return new et_arithop_t(kids(l, r), et_value_t{}, op);
-}
+et_arithop_t *ar(int op, etree_t *l, etree_t *r) { return new et_arithop_t(kids(l, r), et_value_t{}, op); }
 
 et_param_t *par(int pno) {
-    return new et_param_t(kids(), et_value_t{},
-                          et_param_rec_t{static_cast<std::int16_t>(pno), 0});
+    return new et_param_t(kids(), et_value_t{}, et_param_rec_t{static_cast<std::int16_t>(pno), 0});
 }
 
-et_pexpr_t *pex(int penum) {
-    return new et_pexpr_t(kids(), et_value_t{}, et_pexpr_rec_t{penum, nullptr, nullptr});
-}
+et_pexpr_t *pex(int penum) { return new et_pexpr_t(kids(), et_value_t{}, et_pexpr_rec_t{penum, nullptr, nullptr}); }
 
 et_sfn_todate_t *fn_list(const char *name, etree_t *first) {
     const sfn_entry_t *e = sfn_lookup(name);
@@ -129,9 +124,7 @@ et_sfn_todate_t *fn_list(const char *name, etree_t *first) {
     return new et_sfn_todate_t(kids(first), et_value_t{}, e);
 }
 
-et_sfn_todate_t *fn(const char *name, std::initializer_list<etree_t *> args) {
-    return fn_list(name, chain(args));
-}
+et_sfn_todate_t *fn(const char *name, std::initializer_list<etree_t *> args) { return fn_list(name, chain(args)); }
 
 et_fldref_t *fref(const col_def_t &s) {
     auto *f = static_cast<fldinfo_t *>(hm_alloc(sizeof(fldinfo_t)));

@@ -123,8 +123,7 @@ void sql_cmd_t::getvals(status_t &st, SQLDA *, int, SQLCA *) {
     st = -1;
 }
 
-void sql_cmd_t::fetch_row(status_t &st, const char *user, SQLDA *out, int row, SQLCA *ca,
-                          bool *in_getvals) {
+void sql_cmd_t::fetch_row(status_t &st, const char *user, SQLDA *out, int row, SQLCA *ca, bool *in_getvals) {
     *in_getvals = false;
     execute(st, user, ca);
     if (st != ST_OK || (ca && ca->sqlcode != 0))
@@ -170,9 +169,7 @@ void sql_cmd_t::xec_clear_rsshdls(status_t &st) { st = ST_OK; }
 // ---------------------------------------------------------------------------------------------
 // sql_select_t
 
-sql_select_t::sql_select_t(const char *u, const qexpinfo_t &q) : qe(q) {
-    name_copy(user, u, sizeof user);
-}
+sql_select_t::sql_select_t(const char *u, const qexpinfo_t &q) : qe(q) { name_copy(user, u, sizeof user); }
 
 sql_select_t::~sql_select_t() { free_qexp_parts(qe); }
 
@@ -200,8 +197,8 @@ qexpinfo_t *sql_select_t::vm_get_qexpinfo() { return &qe; }
 // ---------------------------------------------------------------------------------------------
 // sql_insert_t
 
-sql_insert_t::sql_insert_t(const char *u, const tblinfo_t &t, sql_fldlist *c, sql_pexprlist *v,
-                           const qexpinfo_t &q, std::uint8_t b)
+sql_insert_t::sql_insert_t(const char *u, const tblinfo_t &t, sql_fldlist *c, sql_pexprlist *v, const qexpinfo_t &q,
+                           std::uint8_t b)
     : vals(v), qe(q), b(b) {
     name_copy(user, u, sizeof user);
     tblinfo_copy(&tbl, &t);
@@ -265,14 +262,12 @@ void sql_update_t::build(const char *u, qexpinfo_t &q, const char *cursor) {
     rows = new_rowlist();
 }
 
-sql_update_t::sql_update_t(const char *u, qexpinfo_t &q, ptr_list_t *set, std::uint8_t b,
-                           ptr_list_t *subqs)
+sql_update_t::sql_update_t(const char *u, qexpinfo_t &q, ptr_list_t *set, std::uint8_t b, ptr_list_t *subqs)
     : b(b), setlist(set), subqs(subqs) {
     build(u, q, nullptr);
 }
 
-sql_update_t::sql_update_t(const char *u, qexpinfo_t &q, ptr_list_t *set, ptr_list_t *subqs,
-                           const char *cursor)
+sql_update_t::sql_update_t(const char *u, qexpinfo_t &q, ptr_list_t *set, ptr_list_t *subqs, const char *cursor)
     : b(0), setlist(set), subqs(subqs) {
     build(u, q, cursor);
 }
@@ -380,8 +375,7 @@ qexpinfo_t *sql_delete_t::vm_get_qexpinfo() { return qexp ? qexp->get_qexpinfo()
 // ---------------------------------------------------------------------------------------------
 // sql_proc_t
 
-sql_proc_t::sql_proc_t(const char *o, const char *n, const char *t, ptr_list_t *l1,
-                       ptr_list_t *l2, int results)
+sql_proc_t::sql_proc_t(const char *o, const char *n, const char *t, ptr_list_t *l1, ptr_list_t *l2, int results)
     : list1(l1), list2(l2), hasargs(results > 0 ? 1 : 0) {
     name_copy(owner, o, sizeof owner);
     name_copy(name, n, sizeof name);
@@ -401,15 +395,13 @@ sql_proc_t::~sql_proc_t() {
 bool sql_proc_t::is_proc() { return true; }
 bool sql_proc_t::is_dml() { return true; }
 
-void sql_proc_t::init(status_t &st, const qre_uid_t *id, SQLCA *ca) {
-    sql_cmd_t::init(st, id, ca);
-}
+void sql_proc_t::init(status_t &st, const qre_uid_t *id, SQLCA *ca) { sql_cmd_t::init(st, id, ca); }
 
 // ---------------------------------------------------------------------------------------------
 // sql_chkopt_t
 
-sql_chkopt_t::sql_chkopt_t(const qexpinfo_t &q, std::int32_t tmpidx, const char *o,
-                           const char *t, dblink_t *link, std::int16_t s1, std::int16_t s2)
+sql_chkopt_t::sql_chkopt_t(const qexpinfo_t &q, std::int32_t tmpidx, const char *o, const char *t, dblink_t *link,
+                           std::int16_t s1, std::int16_t s2)
     : qe(q), tmpidx(tmpidx), link(link), s1(s1), s2(s2) {
     name_copy(owner, o, sizeof owner);
     name_copy(tblname, t, sizeof tblname);

@@ -62,8 +62,7 @@ class sql_cmd_t {
     virtual void getvals(status_t &st, SQLDA *out, int row, SQLCA *ca);
     // execute, then, when it delivered a row (sqlcode 0), getvals into row of out; *in_getvals
     // tells whether a failing st is getvals'.
-    virtual void fetch_row(status_t &st, const char *user, SQLDA *out, int row, SQLCA *ca,
-                           bool *in_getvals);
+    virtual void fetch_row(status_t &st, const char *user, SQLDA *out, int row, SQLCA *ca, bool *in_getvals);
     virtual void set_params(status_t &st, std::uint8_t dyn, SQLDA *in, SQLCA *ca);
     virtual void init(status_t &st, const qre_uid_t *stmtuid, SQLCA *ca);
     virtual void alloc(status_t &st, SQLCA *ca);
@@ -85,12 +84,12 @@ class sql_cmd_t {
     std::uint8_t flag_a = 0;
     std::uint8_t flag_b = 0;
     std::int32_t w1 = 0;
-    std::int32_t ssm_a[4];  // the statement manager's working words
+    std::int32_t ssm_a[4]; // the statement manager's working words
     std::int32_t w2 = 0;
     std::int32_t ssm_b[4];
-    sql_costinfo_t cost;    // the plan's cost and cardinality
+    sql_costinfo_t cost; // the plan's cost and cardinality
     sql_costinfo_t cost2;
-    qre_uid_t stmtuid{};    // the caller's record, copied by init
+    qre_uid_t stmtuid{}; // the caller's record, copied by init
 
   protected:
     // The plan-cost step of the data-manipulation statements' init.
@@ -135,8 +134,7 @@ class sql_select_t : public sql_cmd_t {
     void execute(status_t &st, const char *user, SQLCA *ca) override;
     void getvals(status_t &st, SQLDA *out, int row, SQLCA *ca) override;
     // Both under one executor level.
-    void fetch_row(status_t &st, const char *user, SQLDA *out, int row, SQLCA *ca,
-                   bool *in_getvals) override;
+    void fetch_row(status_t &st, const char *user, SQLDA *out, int row, SQLCA *ca, bool *in_getvals) override;
     void set_params(status_t &st, std::uint8_t dyn, SQLDA *in, SQLCA *ca) override;
     void init(status_t &st, const qre_uid_t *stmtuid, SQLCA *ca) override;
     void alloc(status_t &st, SQLCA *ca) override;
@@ -156,9 +154,9 @@ class sql_select_t : public sql_cmd_t {
   public:
     char user[36];
     qexpinfo_t qe;
-    std::uint8_t lockrows = 0; // the query locks the rows it reads
-    std::uint8_t bound = 0;    // parameters bound since the last execute
-    std::uint8_t currow = 0;   // the last execute produced a row
+    std::uint8_t lockrows = 0;       // the query locks the rows it reads
+    std::uint8_t bound = 0;          // parameters bound since the last execute
+    std::uint8_t currow = 0;         // the last execute produced a row
     std::int16_t trace_letters = -1; // the executor's trace letters of this opening, -1 unread
 };
 
@@ -166,8 +164,8 @@ constexpr int INSERT_COLLISTS = 25;
 
 class sql_insert_t : public sql_cmd_t {
   public:
-    sql_insert_t(const char *user, const tblinfo_t &tbl, sql_fldlist *cols, sql_pexprlist *vals,
-                 const qexpinfo_t &qe, std::uint8_t b);
+    sql_insert_t(const char *user, const tblinfo_t &tbl, sql_fldlist *cols, sql_pexprlist *vals, const qexpinfo_t &qe,
+                 std::uint8_t b);
     ~sql_insert_t() override;
 
     void print() override;
@@ -195,15 +193,15 @@ class sql_insert_t : public sql_cmd_t {
     status_t cnst_bld_frntree(ptr_list_t *&keys);
 
     char user[USER_NAME];
-    tblinfo_t tbl;                // the target table
-    dls_head_t *rows = nullptr;   // row-list header (engine heap)
-    std::int16_t lastcol = 0;     // last column-list index in use
+    tblinfo_t tbl;              // the target table
+    dls_head_t *rows = nullptr; // row-list header (engine heap)
+    std::int16_t lastcol = 0;   // last column-list index in use
     sql_fldlist *cols[INSERT_COLLISTS] = {};
-    sql_pexprlist *vals;          // INSERT ... VALUES; null for INSERT ... SELECT
-    qexpinfo_t qe;                // the query of INSERT ... SELECT
+    sql_pexprlist *vals; // INSERT ... VALUES; null for INSERT ... SELECT
+    qexpinfo_t qe;       // the query of INSERT ... SELECT
     std::int32_t nval = 0;
     void *block = nullptr;
-    fldl_val_t *vallist = nullptr;  // the row by field id, handed to the storage layer
+    fldl_val_t *vallist = nullptr; // the row by field id, handed to the storage layer
     std::int16_t nchk = 0;
     xec_chk_t *chks = nullptr;
     std::uint8_t b;
@@ -215,16 +213,16 @@ class sql_insert_t : public sql_cmd_t {
     std::int32_t *dkinds = nullptr; // per column: the default kind of an appended column, else 0
     data_t **rowv = nullptr;        // per column: the row's value (the objects of vallist)
     std::int16_t nidx = 0;
-    xec_envent_t *idx = nullptr;    // index summaries (getidxlist)
+    xec_envent_t *idx = nullptr; // index summaries (getidxlist)
     xec_chkcnst_t *chk = nullptr;
     std::int16_t nfrn = 0;
-    xec_refcnst_t **frn = nullptr;  // foreign-key checkers
+    xec_refcnst_t **frn = nullptr; // foreign-key checkers
 };
 
 // An assignment of UPDATE's SET list.
 struct upd_item_t {
     pl_node_t link;
-    fldinfo_t *fld;  // the column assigned
+    fldinfo_t *fld;    // the column assigned
     std::int32_t kind; // 0 NULL, 1 expression, 2 projection element, 3 subquery value
     etree_t *expr;
     data_t *value;
@@ -243,11 +241,9 @@ constexpr int UPDATE_BLOCKS = 25;
 class sql_update_t : public sql_cmd_t {
   public:
     // Searched form.
-    sql_update_t(const char *user, qexpinfo_t &qe, ptr_list_t *setlist, std::uint8_t b,
-                 ptr_list_t *subqs);
+    sql_update_t(const char *user, qexpinfo_t &qe, ptr_list_t *setlist, std::uint8_t b, ptr_list_t *subqs);
     // Positioned form (WHERE CURRENT OF cursor).
-    sql_update_t(const char *user, qexpinfo_t &qe, ptr_list_t *setlist, ptr_list_t *subqs,
-                 const char *cursor);
+    sql_update_t(const char *user, qexpinfo_t &qe, ptr_list_t *setlist, ptr_list_t *subqs, const char *cursor);
     ~sql_update_t() override;
 
     void print() override;
@@ -278,27 +274,27 @@ class sql_update_t : public sql_cmd_t {
     std::uint8_t b;
     char user[USER_NAME];
     dls_head_t *rows = nullptr;
-    ptr_list_t *setlist;          // upd_item_t
-    qexp_t *qexp = nullptr;       // qexp_dml_t or qexp_cur_t
+    ptr_list_t *setlist;    // upd_item_t
+    qexp_t *qexp = nullptr; // qexp_dml_t or qexp_cur_t
     std::int16_t lastblk = 0;
     void *blocks[UPDATE_BLOCKS] = {};
-    std::int32_t nval = 0;          // update items
+    std::int32_t nval = 0; // update items
     void *block = nullptr;
-    fldl_val_t *vallist = nullptr;  // the new row by column id
+    fldl_val_t *vallist = nullptr; // the new row by column id
     std::int16_t nchk = 0;
     xec_updchk_t *chks = nullptr;
     sql_chkopt_t *chkopt = nullptr;
-    ptr_list_t *subqs;            // subq_item_t
+    ptr_list_t *subqs; // subq_item_t
     // Made by init on the statement's heap.
-    upd_item_t **items = nullptr;   // the SET list by position
-    data_t **newv = nullptr;        // per item: the new value (the objects of vallist)
-    fldl_val_t *stored = nullptr;   // old values the checks read, fetched per row
+    upd_item_t **items = nullptr; // the SET list by position
+    data_t **newv = nullptr;      // per item: the new value (the objects of vallist)
+    fldl_val_t *stored = nullptr; // old values the checks read, fetched per row
     std::int16_t nidx = 0;
-    xec_envent_t *idx = nullptr;    // summaries of the indexes with an assigned key column
+    xec_envent_t *idx = nullptr; // summaries of the indexes with an assigned key column
     xec_chkcnst_t *chk = nullptr;
     std::int16_t nfrn = 0, nprm = 0;
-    xec_refcnst_t **frn = nullptr;  // foreign keys holding an assigned column
-    xec_refcnst_t **prm = nullptr;  // referenced keys holding an assigned column
+    xec_refcnst_t **frn = nullptr; // foreign keys holding an assigned column
+    xec_refcnst_t **prm = nullptr; // referenced keys holding an assigned column
     // The users who last passed the authorization check, each with the authorization version
     // it was passed under; the next slot to reuse when all are taken.
     struct auth_slot_t {
@@ -347,18 +343,18 @@ class sql_delete_t : public sql_cmd_t {
     xec_chk_t *chks = nullptr;
     // Made by init on the statement's heap.
     std::int16_t nidx = 0;
-    xec_envent_t *idx = nullptr;    // index summaries (getidxlist)
+    xec_envent_t *idx = nullptr; // index summaries (getidxlist)
     std::int16_t nprm = 0;
-    xec_refcnst_t **prm = nullptr;  // keys of the target that other tables reference
-    fldl_val_t *stored = nullptr;   // the key columns those checks read, fetched per row
+    xec_refcnst_t **prm = nullptr; // keys of the target that other tables reference
+    fldl_val_t *stored = nullptr;  // the key columns those checks read, fetched per row
 };
 
 class sql_proc_t : public sql_cmd_t {
   public:
     // A failing procedure lookup is reported ("sql_proc_t_ctor"); the statement is made anyway.
     // results: the procedure's result flag (its result columns are kept for the fetches).
-    sql_proc_t(const char *owner, const char *name, const char *third, ptr_list_t *list1,
-               ptr_list_t *list2, int results);
+    sql_proc_t(const char *owner, const char *name, const char *third, ptr_list_t *list1, ptr_list_t *list2,
+               int results);
     // The two executor blocks, the two lists and the procedure object.
     ~sql_proc_t() override;
 
@@ -386,15 +382,15 @@ class sql_proc_t : public sql_cmd_t {
     void *xblock2 = nullptr; // the arguments' indicators and the constants' buffers
     ptr_list_t *list2;       // the procedure's parameter and result columns (ddm_proccol_t)
     bproc_t *proc = nullptr;
-    std::uint8_t hasargs;    // the result flag
+    std::uint8_t hasargs; // the result flag
 };
 
 class sql_chkopt_t {
   public:
     // Looks the table up, makes its storage handle when the lookup gave none, and keeps a
     // row-id object of it; failures are reported and the checker is made anyway.
-    sql_chkopt_t(const qexpinfo_t &qe, std::int32_t tmpidx, const char *owner,
-                 const char *tblname, dblink_t *link, std::int16_t s1, std::int16_t s2);
+    sql_chkopt_t(const qexpinfo_t &qe, std::int32_t tmpidx, const char *owner, const char *tblname, dblink_t *link,
+                 std::int16_t s1, std::int16_t s2);
 
     void sz(std::int32_t &total);
     // "CHKOPT TREE.\n", the tree, a line end and the table list.
@@ -421,7 +417,7 @@ class sql_chkopt_t {
     static void operator delete(void *block) noexcept;
 
     qexpinfo_t qe;
-    std::int32_t tmpidx;      // position of the temporary table in the table list
+    std::int32_t tmpidx; // position of the temporary table in the table list
     char owner[DDM_NAME];
     char tblname[DDM_NAME];
     dblink_t *link;

@@ -33,7 +33,8 @@ void free_list(ptr_list_t *list) {
 }
 
 // Frees the elements of a list whose elements are also its nodes (reading each link first).
-template <class T, class Each> void free_elements(ptr_list_t *list, Each each) {
+template <class T, class Each>
+void free_elements(ptr_list_t *list, Each each) {
     if (!list)
         return;
     pl_node_t *n = list->head();
@@ -52,13 +53,11 @@ template <class T, class Each> void free_elements(ptr_list_t *list, Each each) {
 // ---------------------------------------------------------------------------------------------
 // CREATE TABLE
 
-sql_crtbl_t::sql_crtbl_t(const char *n1, const char *n2, const char *n3, sql_fdeflist_t *cols,
-                         std::int16_t v1, std::int16_t v2, int textlen, const char *text,
-                         const qexpinfo_t &q, ptr_list_t *cnstrs, ptr_list_t *defs2,
-                         std::uint8_t b1, std::uint8_t b2, std::uint8_t b3, const char *seg,
+sql_crtbl_t::sql_crtbl_t(const char *n1, const char *n2, const char *n3, sql_fdeflist_t *cols, std::int16_t v1,
+                         std::int16_t v2, int textlen, const char *text, const qexpinfo_t &q, ptr_list_t *cnstrs,
+                         ptr_list_t *defs2, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3, const char *seg,
                          const char *n5)
-    : v1(v1), v2(v2), cols(cols), textlen(textlen), qe(q), cnstrs(cnstrs), defs2(defs2), b1(b1),
-      b2(b2), b3(b3) {
+    : v1(v1), v2(v2), cols(cols), textlen(textlen), qe(q), cnstrs(cnstrs), defs2(defs2), b1(b1), b2(b2), b3(b3) {
     name_copy(names[0], n2);
     name_copy(names[1], n1);
     name_copy(names[2], n3);
@@ -84,9 +83,7 @@ qexpinfo_t *sql_crtbl_t::vm_get_qexpinfo() { return &qe; }
 // ---------------------------------------------------------------------------------------------
 // RENAME, UPDATE STATISTICS, CREATE and DROP INDEX
 
-sql_rename_t::sql_rename_t(const char *n1, const char *n2, const char *n3, const char *n4,
-                           std::int32_t v)
-    : v(v) {
+sql_rename_t::sql_rename_t(const char *n1, const char *n2, const char *n3, const char *n4, std::int32_t v) : v(v) {
     const char *from[] = {n1, n2, n3, n4};
     for (int i = 0; i < 4; ++i)
         name_copy(names[i], from[i]);
@@ -99,8 +96,7 @@ sql_updtstat_t::sql_updtstat_t() : form(0), v(0) {
     ids[1] = rssid_t(-1);
 }
 
-sql_updtstat_t::sql_updtstat_t(const char *owner, const char *tbl, std::int32_t v, rssid_t id1,
-                               rssid_t id2)
+sql_updtstat_t::sql_updtstat_t(const char *owner, const char *tbl, std::int32_t v, rssid_t id1, rssid_t id2)
     : form(1), v(v) {
     name_copy(names[0], owner);
     name_copy(names[1], tbl);
@@ -109,8 +105,8 @@ sql_updtstat_t::sql_updtstat_t(const char *owner, const char *tbl, std::int32_t 
     ids[1] = id2;
 }
 
-sql_updtstat_t::sql_updtstat_t(const char *n1, const char *n2, const char *n3, const char *n4,
-                               std::int32_t v, rssid_t id1, rssid_t id2)
+sql_updtstat_t::sql_updtstat_t(const char *n1, const char *n2, const char *n3, const char *n4, std::int32_t v,
+                               rssid_t id1, rssid_t id2)
     : form(1), v(v) {
     const char *from[] = {n1, n2, n3, n4};
     for (int i = 0; i < 4; ++i)
@@ -146,8 +142,8 @@ sql_drview_t::sql_drview_t(const char *n, const tblinfo_t &t) {
 sql_drview_t::~sql_drview_t() { tblinfo_free(&tbl); }
 bool sql_drview_t::is_ddl() { return true; }
 
-sql_crview_t::sql_crview_t(const char *n1, const char *n2, const char *n3, sql_idlist *cols,
-                           const qexpinfo_t &q, std::uint8_t chk, const char *text, int textlen)
+sql_crview_t::sql_crview_t(const char *n1, const char *n2, const char *n3, sql_idlist *cols, const qexpinfo_t &q,
+                           std::uint8_t chk, const char *text, int textlen)
     : cols(cols), chk(chk), textlen(textlen), qe(q) {
     name_copy(names[0], n2);
     name_copy(names[1], n1);
@@ -163,8 +159,8 @@ sql_crview_t::~sql_crview_t() {
 
 qexpinfo_t *sql_crview_t::vm_get_qexpinfo() { return &qe; }
 
-sql_alttbl_t::sql_alttbl_t(const char *n, const tblinfo_t &t, std::int32_t kind,
-                           sql_fdeflist_t *cols, const altinfo_t &it)
+sql_alttbl_t::sql_alttbl_t(const char *n, const tblinfo_t &t, std::int32_t kind, sql_fdeflist_t *cols,
+                           const altinfo_t &it)
     : kind(kind), cols(cols) {
     name_copy(name, n);
     tblinfo_copy(&tbl, &t);
@@ -182,8 +178,8 @@ sql_grant_t::~sql_grant_t() { tblinfo_free(&req.tbl); }
 sql_revoke_t::sql_revoke_t(const sql_privreq_t &r) : req(r) {}
 sql_revoke_t::~sql_revoke_t() { tblinfo_free(&req.tbl); }
 
-sql_crsyn_t::sql_crsyn_t(const char *n1, const char *n2, const char *n3, const char *n4,
-                         const char *n5, std::uint8_t b, std::int16_t count, const char *n6)
+sql_crsyn_t::sql_crsyn_t(const char *n1, const char *n2, const char *n3, const char *n4, const char *n5, std::uint8_t b,
+                         std::int16_t count, const char *n6)
     : b(b), count(count) {
     name_copy(names[0], n2);
     name_copy(names[1], n1);
@@ -198,8 +194,8 @@ sql_drsyn_t::sql_drsyn_t(const char *n1, const char *n2, std::uint8_t b) : b(b) 
     name_copy(names[1], n1);
 }
 
-sql_crdblink_t::sql_crdblink_t(const char *n1, const char *n2, const char *n3, const char *n4,
-                               const char *c, std::uint8_t pub)
+sql_crdblink_t::sql_crdblink_t(const char *n1, const char *n2, const char *n3, const char *n4, const char *c,
+                               std::uint8_t pub)
     : pub(pub) {
     const char *from[] = {n1, n2, n3, n4};
     for (int i = 0; i < 4; ++i)

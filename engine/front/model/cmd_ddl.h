@@ -28,12 +28,12 @@ struct sql_fdef_t {
     std::int16_t colno;
     char name[DDM_NAME];
     char tyname[DDM_NAME];
-    std::int32_t size;    // length x 256, or precision x 256 + scale
+    std::int32_t size; // length x 256, or precision x 256 + scale
     std::uint8_t notnull;
     std::uint8_t unique;
-    std::int32_t dkind;   // 0 none, 1 literal, 2 current user, 3 NULL, 4 date, 5 time,
-                          // 6 timestamp, 7 user id
-    char *dflt;           // engine-heap block
+    std::int32_t dkind; // 0 none, 1 literal, 2 current user, 3 NULL, 4 date, 5 time,
+                        // 6 timestamp, 7 user id
+    char *dflt;         // engine-heap block
 };
 
 class sql_fdeflist_t : public sql_list_t<sql_fdef_t> {
@@ -53,10 +53,10 @@ struct sql_def2_t {
 class sql_crtbl_t : public sql_cmd_t {
   public:
     // A null segment name stores "default", a null fifth name an empty name.
-    sql_crtbl_t(const char *name1, const char *name2, const char *name3, sql_fdeflist_t *cols,
-                std::int16_t v1, std::int16_t v2, int textlen, const char *text,
-                const qexpinfo_t &qe, ptr_list_t *cnstrs, ptr_list_t *defs2, std::uint8_t b1,
-                std::uint8_t b2, std::uint8_t b3, const char *segname, const char *name5);
+    sql_crtbl_t(const char *name1, const char *name2, const char *name3, sql_fdeflist_t *cols, std::int16_t v1,
+                std::int16_t v2, int textlen, const char *text, const qexpinfo_t &qe, ptr_list_t *cnstrs,
+                ptr_list_t *defs2, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3, const char *segname,
+                const char *name5);
     ~sql_crtbl_t() override;
 
     qexpinfo_t *vm_get_qexpinfo() override;
@@ -72,11 +72,11 @@ class sql_crtbl_t : public sql_cmd_t {
     char names[3][DDM_NAME]; // the second, the first and the third argument
     std::int16_t v1, v2;
     sql_fdeflist_t *cols;
-    char *text = nullptr;    // the statement text (engine heap)
+    char *text = nullptr; // the statement text (engine heap)
     std::int32_t textlen;
     qexpinfo_t qe;
-    ptr_list_t *cnstrs;      // sql_cnstdef_t
-    ptr_list_t *defs2;       // sql_def2_t
+    ptr_list_t *cnstrs; // sql_cnstdef_t
+    ptr_list_t *defs2;  // sql_def2_t
     std::uint8_t b1, b2, b3;
     char segname[DDM_NAME];
     char name5[DDM_NAME];
@@ -103,8 +103,8 @@ class sql_updtstat_t : public sql_cmd_t {
     // The whole database: four empty names, form 0, value 0, ids (0, -1).
     sql_updtstat_t();
     sql_updtstat_t(const char *owner, const char *tbl, std::int32_t v, rssid_t id1, rssid_t id2);
-    sql_updtstat_t(const char *n1, const char *n2, const char *n3, const char *n4,
-                   std::int32_t v, rssid_t id1, rssid_t id2);
+    sql_updtstat_t(const char *n1, const char *n2, const char *n3, const char *n4, std::int32_t v, rssid_t id1,
+                   rssid_t id2);
     ~sql_updtstat_t() override;
     void execute(status_t &st, const char *user, SQLCA *ca) override;
     bool xec_isauth(const char *user, SQLCA *ca) override;
@@ -173,8 +173,8 @@ class sql_drview_t : public sql_cmd_t {
 class sql_crview_t : public sql_cmd_t {
   public:
     // Keeps exactly the first textlen characters of the text, then a terminator.
-    sql_crview_t(const char *name1, const char *name2, const char *name3, sql_idlist *cols,
-                 const qexpinfo_t &qe, std::uint8_t chk, const char *text, int textlen);
+    sql_crview_t(const char *name1, const char *name2, const char *name3, sql_idlist *cols, const qexpinfo_t &qe,
+                 std::uint8_t chk, const char *text, int textlen);
     ~sql_crview_t() override;
     qexpinfo_t *vm_get_qexpinfo() override;
     void execute(status_t &st, const char *user, SQLCA *ca) override;
@@ -182,7 +182,7 @@ class sql_crview_t : public sql_cmd_t {
 
     char names[3][DDM_NAME];
     char *text = nullptr;
-    sql_idlist *cols;       // null when the view names no columns
+    sql_idlist *cols;               // null when the view names no columns
     sql_fdeflist_t *defs = nullptr; // the view's columns with their types, owned
     std::uint8_t chk;
     std::int32_t textlen;
@@ -209,7 +209,13 @@ class sql_alttbl_t : public sql_cmd_t {
 
 // The privilege flags of a privilege request, in the order of its eight bytes.
 enum sql_priv : int {
-    PRIV_ALTER = 0, PRIV_DELETE, PRIV_INDEX, PRIV_INSERT, PRIV_SELECT, PRIV_UPDATE, PRIV_ALL,
+    PRIV_ALTER = 0,
+    PRIV_DELETE,
+    PRIV_INDEX,
+    PRIV_INSERT,
+    PRIV_SELECT,
+    PRIV_UPDATE,
+    PRIV_ALL,
     PRIV_REFERENCES,
 };
 
@@ -295,8 +301,8 @@ class sql_lktbl_t : public sql_cmd_t {
 class sql_crsyn_t : public sql_cmd_t {
   public:
     // The sixth name is kept only when count is not 0.
-    sql_crsyn_t(const char *n1, const char *n2, const char *n3, const char *n4, const char *n5,
-                std::uint8_t b, std::int16_t count, const char *n6);
+    sql_crsyn_t(const char *n1, const char *n2, const char *n3, const char *n4, const char *n5, std::uint8_t b,
+                std::int16_t count, const char *n6);
     ~sql_crsyn_t() override;
     void execute(status_t &st, const char *user, SQLCA *ca) override;
     bool xec_isauth(const char *user, SQLCA *ca) override;
@@ -323,8 +329,7 @@ class sql_drsyn_t : public sql_cmd_t {
 // whose copy the destructor wipes; nothing prints it.
 class sql_crdblink_t : public sql_cmd_t {
   public:
-    sql_crdblink_t(const char *n1, const char *n2, const char *n3, const char *n4,
-                   const char *conn, std::uint8_t pub);
+    sql_crdblink_t(const char *n1, const char *n2, const char *n3, const char *n4, const char *conn, std::uint8_t pub);
     ~sql_crdblink_t() override;
     void execute(status_t &st, const char *user, SQLCA *ca) override;
     bool xec_isauth(const char *user, SQLCA *ca) override;

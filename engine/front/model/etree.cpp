@@ -62,8 +62,7 @@ int et_fldref_t::tid_tblnum(qexpinfo_t *, qtree_t *) {
 
 fldinfo_t *et_fldref_t::get_fld() { return flds ? flds->at(0) : nullptr; }
 
-void et_fldref_t::vm_get_fldinfo(std::int32_t *target, sql_fldlist *list, int index,
-                                 std::uint8_t &) {
+void et_fldref_t::vm_get_fldinfo(std::int32_t *target, sql_fldlist *list, int index, std::uint8_t &) {
     fldinfo_t *from = get_fld();
     fldinfo_t *to = list ? list->at(index) : nullptr;
     if (from && to) {
@@ -133,9 +132,7 @@ status_t et_const_t::execute(qexpinfo_t *, int &truth) {
 et_param_t::et_param_t(const tree_kids_t &kids, const et_value_t &val, const et_param_rec_t &rec)
     : etree_t(kids, val), pno(rec.pno), ino(rec.ino) {}
 
-void et_param_t::sz(std::int32_t &total) {
-    enode_sz(this, total, "et_param_t::sz ", sizeof(et_param_t));
-}
+void et_param_t::sz(std::int32_t &total) { enode_sz(this, total, "et_param_t::sz ", sizeof(et_param_t)); }
 
 bool et_param_t::is_cexpr(qexpinfo_t *ctx, qtree_t *node) { return etree_t::is_cexpr(ctx, node); }
 int et_param_t::psr_nodetype() { return ET_PARAM; }
@@ -152,12 +149,9 @@ status_t et_param_t::execute(qexpinfo_t *, int &truth) {
 et_pexpr_t::et_pexpr_t(const tree_kids_t &kids, const et_value_t &val, const et_pexpr_rec_t &rec)
     : etree_t(kids, val), penum(rec.penum), ref(rec.ref), refval(rec.refval) {}
 
-void et_pexpr_t::sz(std::int32_t &total) {
-    enode_sz(this, total, "et_pexpr_t::sz ", sizeof(et_pexpr_t));
-}
+void et_pexpr_t::sz(std::int32_t &total) { enode_sz(this, total, "et_pexpr_t::sz ", sizeof(et_pexpr_t)); }
 
-void et_pexpr_t::get_tlist(status_t &st, qexpinfo_t *ctx, qtree_t *node, ptr_list_t *&list,
-                           int flag) {
+void et_pexpr_t::get_tlist(status_t &st, qexpinfo_t *ctx, qtree_t *node, ptr_list_t *&list, int flag) {
     st = ST_OK;
     qtree_t *owner = nullptr;
     etree_t *x = node ? node->get_expr(ctx, penum, owner) : nullptr;
@@ -180,9 +174,7 @@ bool et_pexpr_t::is_cexpr(qexpinfo_t *ctx, qtree_t *node) {
 int et_pexpr_t::get_penum() { return penum; }
 void et_pexpr_t::set_penum(int n) { penum = n; }
 
-void et_pexpr_t::vm_get_fldinfo(std::int32_t *target, sql_fldlist *, int, std::uint8_t &) {
-    *target = penum;
-}
+void et_pexpr_t::vm_get_fldinfo(std::int32_t *target, sql_fldlist *, int, std::uint8_t &) { *target = penum; }
 
 int et_pexpr_t::psr_nodetype() { return ET_PEXPR; }
 
@@ -207,12 +199,9 @@ void et_pexpr_t::map_penum(ptr_list_t *map) {
 // ---------------------------------------------------------------------------------------------
 // sql_et_logop_t
 
-sql_et_logop_t::sql_et_logop_t(const tree_kids_t &kids, const et_value_t &val, int op)
-    : etree_t(kids, val), op(op) {}
+sql_et_logop_t::sql_et_logop_t(const tree_kids_t &kids, const et_value_t &val, int op) : etree_t(kids, val), op(op) {}
 
-void sql_et_logop_t::sz(std::int32_t &total) {
-    enode_sz(this, total, "sql_et_logop_t::sz ", sizeof(sql_et_logop_t));
-}
+void sql_et_logop_t::sz(std::int32_t &total) { enode_sz(this, total, "sql_et_logop_t::sz ", sizeof(sql_et_logop_t)); }
 
 int sql_et_logop_t::get_exprtype() { return 0; }
 
@@ -234,9 +223,7 @@ et_relop_t::et_relop_t(const tree_kids_t &kids, const et_value_t &val, const et_
     std::memcpy(marks, rec.marks, sizeof marks);
 }
 
-void et_relop_t::sz(std::int32_t &total) {
-    enode_sz(this, total, "et_relop_t::sz ", sizeof(et_relop_t));
-}
+void et_relop_t::sz(std::int32_t &total) { enode_sz(this, total, "et_relop_t::sz ", sizeof(et_relop_t)); }
 
 int et_relop_t::get_exprtype() { return 0; }
 int et_relop_t::get_relop() { return op; }
@@ -253,12 +240,9 @@ void et_relop_t::set_relop(int o, int q) {
 // ---------------------------------------------------------------------------------------------
 // et_arithop_t
 
-et_arithop_t::et_arithop_t(const tree_kids_t &kids, const et_value_t &val, int op)
-    : etree_t(kids, val), op(op) {}
+et_arithop_t::et_arithop_t(const tree_kids_t &kids, const et_value_t &val, int op) : etree_t(kids, val), op(op) {}
 
-void et_arithop_t::sz(std::int32_t &total) {
-    enode_sz(this, total, "et_arithop_t::sz ", sizeof(et_arithop_t));
-}
+void et_arithop_t::sz(std::int32_t &total) { enode_sz(this, total, "et_arithop_t::sz ", sizeof(et_arithop_t)); }
 
 int et_arithop_t::psr_nodetype() { return ET_ARITHOP; }
 
@@ -277,9 +261,7 @@ et_fnop_t::~et_fnop_t() {
     delete attr.quot;
 }
 
-void et_fnop_t::sz(std::int32_t &total) {
-    enode_sz(this, total, "et_fnop_t::sz ", sizeof(et_fnop_t));
-}
+void et_fnop_t::sz(std::int32_t &total) { enode_sz(this, total, "et_fnop_t::sz ", sizeof(et_fnop_t)); }
 
 bool et_fnop_t::is_aggr() { return true; }
 int et_fnop_t::psr_nodetype() { return ET_FNOP; }
@@ -289,8 +271,7 @@ bool et_fnop_t::aggrfn(qexpinfo_t *, qtree_t *) { return attr.fn >= 0 && attr.fn
 // ---------------------------------------------------------------------------------------------
 // et_sfn_todate_t
 
-et_sfn_todate_t::et_sfn_todate_t(const tree_kids_t &kids, const et_value_t &val,
-                                 const sfn_entry_t *fn)
+et_sfn_todate_t::et_sfn_todate_t(const tree_kids_t &kids, const et_value_t &val, const sfn_entry_t *fn)
     : etree_t(kids, val), fn(fn) {}
 
 void et_sfn_todate_t::sz(std::int32_t &total) {

@@ -23,8 +23,7 @@
 
 #include <cstdint>
 
-using sfn_check_fn = status_t (*)(status_t &st, std::int32_t &type, std::int16_t &len, int argc,
-                                  data_t **argv);
+using sfn_check_fn = status_t (*)(status_t &st, std::int32_t &type, std::int16_t &len, int argc, data_t **argv);
 using sfn_eval_fn = status_t (*)(status_t &st, data_t *result, int argc, data_t **argv);
 
 struct sfn_entry_t {
@@ -55,15 +54,13 @@ class et_fldref_t : public etree_t {
     void print(int level, qexpinfo_t *ctx) override;
     etree_t *psr_copy() override;
     bool is_col_ref() override;
-    void get_tlist(status_t &st, qexpinfo_t *ctx, qtree_t *node, ptr_list_t *&list,
-                   int flag) override;
+    void get_tlist(status_t &st, qexpinfo_t *ctx, qtree_t *node, ptr_list_t *&list, int flag) override;
     // parse time and views
     bool is_cexpr(qexpinfo_t *ctx, qtree_t *node) override;
     etree_t *get_copy(int &counter, etree_t *parent) override;
     int tid_tblnum(qexpinfo_t *ctx, qtree_t *node) override;
     fldinfo_t *get_fld() override;
-    void vm_get_fldinfo(std::int32_t *target, sql_fldlist *flds, int index,
-                        std::uint8_t &stop) override;
+    void vm_get_fldinfo(std::int32_t *target, sql_fldlist *flds, int index, std::uint8_t &stop) override;
     void set_tblnum(int tblno) override;
     void validate(status_t &st, std::uint8_t recurse, int block, std::uint8_t &complete) override;
     void is_gexpr(status_t &st, int &cls) override;
@@ -79,19 +76,17 @@ class et_fldref_t : public etree_t {
     status_t opt_form_token(ptr_list_t *selist, char *buf, int &len) override;
     bool in_fldlist(qexpinfo_t *qe, rssid_t tblid, sql_fldlist *flds) override;
     void eval_expcost(status_t &st, qexpinfo_t *qe, qtree_t *node, cost_et_t *&cost) override;
-    void eval_fldcost(status_t &st, qexpinfo_t *qe, ptr_list_t *charged,
-                      cost_et_t *&cost) override;
+    void eval_fldcost(status_t &st, qexpinfo_t *qe, ptr_list_t *charged, cost_et_t *&cost) override;
     // executor
     status_t init(qexpinfo_t *ctx, qtree_t *node) override;
-    status_t set_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node, SQLDA *in,
-                        std::uint8_t &bound) override;
+    status_t set_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node, SQLDA *in, std::uint8_t &bound) override;
     int get_nullability(qexpinfo_t *ctx, qtree_t *node) override;
     status_t describe(char *buf, int size, qexpinfo_t *ctx, qtree_t *node) override;
     status_t get_describe_info(qexpinfo_t *ctx, qtree_t *node, fldinfo_t *rec) override;
     bool clr_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node) override;
     status_t execute(qexpinfo_t *ctx, int &truth) override;
-    status_t cnst_replace_pexpr(qexpinfo_t *ctx, int &counter, sql_fldlist *&cols,
-                                etree_t *&repl, qtree_t *source) override;
+    status_t cnst_replace_pexpr(qexpinfo_t *ctx, int &counter, sql_fldlist *&cols, etree_t *&repl,
+                                qtree_t *source) override;
     void get_fldid(qexpinfo_t *qe, qtree_t *node, int &colid) override;
 
     sql_fldlist *flds;
@@ -147,12 +142,10 @@ class et_param_t : public etree_t {
     etree_t *get_copy(int &counter, etree_t *parent) override;
     void is_gexpr(status_t &st, int &cls) override;
     int psr_nodetype() override;
-    status_t set_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node, SQLDA *in,
-                        std::uint8_t &bound) override;
+    status_t set_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node, SQLDA *in, std::uint8_t &bound) override;
     int get_nullability(qexpinfo_t *ctx, qtree_t *node) override;
     status_t describe(char *buf, int size, qexpinfo_t *ctx, qtree_t *node) override;
-    status_t xec_describe_param(qexpinfo_t *ctx, SQLDA *out, qtree_t *node,
-                                fldinfo_t *rec) override;
+    status_t xec_describe_param(qexpinfo_t *ctx, SQLDA *out, qtree_t *node, fldinfo_t *rec) override;
     status_t get_describe_info(qexpinfo_t *ctx, qtree_t *node, fldinfo_t *rec) override;
     bool clr_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node) override;
     status_t execute(qexpinfo_t *ctx, int &truth) override;
@@ -162,9 +155,9 @@ class et_param_t : public etree_t {
 };
 
 struct et_pexpr_rec_t {
-    std::int32_t penum = 0;      // counted from 0, printed from 1
-    etree_t *ref = nullptr;      // the referenced expression
-    data_t *refval = nullptr;    // the referenced value object
+    std::int32_t penum = 0;   // counted from 0, printed from 1
+    etree_t *ref = nullptr;   // the referenced expression
+    data_t *refval = nullptr; // the referenced value object
 };
 
 class et_pexpr_t : public etree_t {
@@ -175,16 +168,14 @@ class et_pexpr_t : public etree_t {
     void dump(int depth, const char *caption) override;
     void print(int level, qexpinfo_t *ctx) override;
     etree_t *psr_copy() override;
-    void get_tlist(status_t &st, qexpinfo_t *ctx, qtree_t *node, ptr_list_t *&list,
-                   int flag) override;
+    void get_tlist(status_t &st, qexpinfo_t *ctx, qtree_t *node, ptr_list_t *&list, int flag) override;
     // parse time and views
     bool is_cexpr(qexpinfo_t *ctx, qtree_t *node) override;
     etree_t *get_copy(int &counter, etree_t *parent) override;
     int get_penum() override;
     void set_penum(int penum) override;
     int tid_tblnum(qexpinfo_t *ctx, qtree_t *node) override;
-    void vm_get_fldinfo(std::int32_t *target, sql_fldlist *flds, int index,
-                        std::uint8_t &stop) override;
+    void vm_get_fldinfo(std::int32_t *target, sql_fldlist *flds, int index, std::uint8_t &stop) override;
     void psr_chg_penum(std::int16_t *order, std::int16_t *layout, int k, bool below) override;
     void is_gexpr(status_t &st, int &cls) override;
     int psr_nodetype() override;
@@ -202,16 +193,15 @@ class et_pexpr_t : public etree_t {
     // executor
     status_t init(qexpinfo_t *ctx, qtree_t *node) override;
     status_t xec_setp(qexpinfo_t *ctx, qtree_t *node) override;
-    status_t set_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node, SQLDA *in,
-                        std::uint8_t &bound) override;
+    status_t set_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node, SQLDA *in, std::uint8_t &bound) override;
     status_t xec_set_datap(qexpinfo_t *ctx, qtree_t *node) override;
     int get_nullability(qexpinfo_t *ctx, qtree_t *node) override;
     status_t describe(char *buf, int size, qexpinfo_t *ctx, qtree_t *node) override;
     status_t get_describe_info(qexpinfo_t *ctx, qtree_t *node, fldinfo_t *rec) override;
     bool clr_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node) override;
     status_t execute(qexpinfo_t *ctx, int &truth) override;
-    status_t cnst_replace_pexpr(qexpinfo_t *ctx, int &counter, sql_fldlist *&cols,
-                                etree_t *&repl, qtree_t *source) override;
+    status_t cnst_replace_pexpr(qexpinfo_t *ctx, int &counter, sql_fldlist *&cols, etree_t *&repl,
+                                qtree_t *source) override;
     void get_fldid(qexpinfo_t *qe, qtree_t *node, int &colid) override;
 
     std::int32_t penum;
@@ -234,22 +224,18 @@ class sql_et_logop_t : public etree_t {
     bool get_oj_pred() override;
     int psr_nodetype() override;
     // optimizer and cost
-    status_t transform_pred(qexpinfo_t *qe, qtree_t *node, qt_restrict_t *rst,
-                            etree_t *&out) override;
-    status_t get_predlist(qexpinfo_t *qe, qtree_t *node, qt_restrict_t *rst,
-                          sql_predlist *&list) override;
+    status_t transform_pred(qexpinfo_t *qe, qtree_t *node, qt_restrict_t *rst, etree_t *&out) override;
+    status_t get_predlist(qexpinfo_t *qe, qtree_t *node, qt_restrict_t *rst, sql_predlist *&list) override;
     bool is_and() override;
     bool is_or() override;
     void getidxflds(qexpinfo_t *qe, qtree_t *node, sql_idxlist *&list) override;
     status_t rm_pred(idxinfo_t *idx, etree_t *&out) override;
     void rm_subpred(idxinfo_t *idx, etree_t *&out) override;
     status_t opt_form_token(ptr_list_t *selist, char *buf, int &len) override;
-    void eval_predcost(status_t &st, qexpinfo_t *qe, opt_predctx_t *pctx, qtree_t *node,
-                       cost_et_t *&cost) override;
+    void eval_predcost(status_t &st, qexpinfo_t *qe, opt_predctx_t *pctx, qtree_t *node, cost_et_t *&cost) override;
     // executor
     status_t execute(qexpinfo_t *ctx, int &truth) override;
-    status_t chk_terminate(qexpinfo_t *ctx, qtree_t *node, int penum, std::uint8_t dir,
-                           std::uint8_t &term) override;
+    status_t chk_terminate(qexpinfo_t *ctx, qtree_t *node, int penum, std::uint8_t dir, std::uint8_t &term) override;
 
     std::int32_t op;
 };
@@ -286,26 +272,20 @@ class et_relop_t : public etree_t {
     int psr_nodetype() override;
     void set_relop(int op, int quant) override;
     // optimizer and cost
-    status_t transform_pred(qexpinfo_t *qe, qtree_t *node, qt_restrict_t *rst,
-                            etree_t *&out) override;
-    status_t get_predlist(qexpinfo_t *qe, qtree_t *node, qt_restrict_t *rst,
-                          sql_predlist *&list) override;
+    status_t transform_pred(qexpinfo_t *qe, qtree_t *node, qt_restrict_t *rst, etree_t *&out) override;
+    status_t get_predlist(qexpinfo_t *qe, qtree_t *node, qt_restrict_t *rst, sql_predlist *&list) override;
     void getidxflds(qexpinfo_t *qe, qtree_t *node, sql_idxlist *&list) override;
     status_t rm_pred(idxinfo_t *idx, etree_t *&out) override;
     void rm_subpred(idxinfo_t *idx, etree_t *&out) override;
     status_t opt_form_token(ptr_list_t *selist, char *buf, int &len) override;
     void eval_expcost(status_t &st, qexpinfo_t *qe, qtree_t *node, cost_et_t *&cost) override;
-    void eval_predcost(status_t &st, qexpinfo_t *qe, opt_predctx_t *pctx, qtree_t *node,
-                       cost_et_t *&cost) override;
+    void eval_predcost(status_t &st, qexpinfo_t *qe, opt_predctx_t *pctx, qtree_t *node, cost_et_t *&cost) override;
     // executor
-    status_t set_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node, SQLDA *in,
-                        std::uint8_t &bound) override;
-    status_t xec_describe_param(qexpinfo_t *ctx, SQLDA *out, qtree_t *node,
-                                fldinfo_t *rec) override;
+    status_t set_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node, SQLDA *in, std::uint8_t &bound) override;
+    status_t xec_describe_param(qexpinfo_t *ctx, SQLDA *out, qtree_t *node, fldinfo_t *rec) override;
     bool clr_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node) override;
     status_t execute(qexpinfo_t *ctx, int &truth) override;
-    status_t chk_terminate(qexpinfo_t *ctx, qtree_t *node, int penum, std::uint8_t dir,
-                           std::uint8_t &term) override;
+    status_t chk_terminate(qexpinfo_t *ctx, qtree_t *node, int penum, std::uint8_t dir, std::uint8_t &term) override;
 
     std::int32_t op;
     std::int32_t quant;
@@ -326,8 +306,7 @@ class et_arithop_t : public etree_t {
     int psr_nodetype() override;
     status_t opt_form_token(ptr_list_t *selist, char *buf, int &len) override;
     status_t init(qexpinfo_t *ctx, qtree_t *node) override;
-    status_t set_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node, SQLDA *in,
-                        std::uint8_t &bound) override;
+    status_t set_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node, SQLDA *in, std::uint8_t &bound) override;
     int get_nullability(qexpinfo_t *ctx, qtree_t *node) override;
     status_t describe(char *buf, int size, qexpinfo_t *ctx, qtree_t *node) override;
     bool clr_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node) override;
@@ -338,14 +317,14 @@ class et_arithop_t : public etree_t {
 
 // The aggregate's block, copied whole from the builder's record.
 struct et_fnop_attr_t {
-    std::int32_t fn = 0;        // 0 MAX, 1 MIN, 2 COUNT, 3 SUM, 4 AVG
+    std::int32_t fn = 0; // 0 MAX, 1 MIN, 2 COUNT, 3 SUM, 4 AVG
     std::uint8_t distinct = 0;
-    data_t *prev = nullptr;     // working object of the executor (the previous DISTINCT value)
-    std::int32_t first = 0;     // first-row flag
-    std::int32_t count = 0;     // values accumulated in the group
-    data_t *sum = nullptr;      // running sum
-    data_t *cnt = nullptr;      // count value of AVG
-    data_t *quot = nullptr;     // quotient of AVG
+    data_t *prev = nullptr; // working object of the executor (the previous DISTINCT value)
+    std::int32_t first = 0; // first-row flag
+    std::int32_t count = 0; // values accumulated in the group
+    data_t *sum = nullptr;  // running sum
+    data_t *cnt = nullptr;  // count value of AVG
+    data_t *quot = nullptr; // quotient of AVG
 };
 
 class et_fnop_t : public etree_t {
@@ -367,14 +346,12 @@ class et_fnop_t : public etree_t {
     // optimizer
     bool aggrfn(qexpinfo_t *qe, qtree_t *node) override;
     bool chkidxaggr(qexpinfo_t *qe, qt_tbl_t *tbl) override;
-    void setidxaggr(qexpinfo_t *qe, int &counter, ptr_list_t *idxlist, qt_tbl_t *tbl,
-                    etree_t *&out) override;
+    void setidxaggr(qexpinfo_t *qe, int &counter, ptr_list_t *idxlist, qt_tbl_t *tbl, etree_t *&out) override;
     status_t opt_form_token(ptr_list_t *selist, char *buf, int &len) override;
     // executor
     status_t init(qexpinfo_t *ctx, qtree_t *node) override;
     void get_distexpr(etree_t *&place) override;
-    status_t set_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node, SQLDA *in,
-                        std::uint8_t &bound) override;
+    status_t set_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node, SQLDA *in, std::uint8_t &bound) override;
     int get_nullability(qexpinfo_t *ctx, qtree_t *node) override;
     status_t describe(char *buf, int size, qexpinfo_t *ctx, qtree_t *node) override;
     bool clr_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node) override;
@@ -399,12 +376,10 @@ class et_sfn_todate_t : public etree_t {
     int psr_nodetype() override;
     status_t opt_form_token(ptr_list_t *selist, char *buf, int &len) override;
     status_t init(qexpinfo_t *ctx, qtree_t *node) override;
-    status_t set_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node, SQLDA *in,
-                        std::uint8_t &bound) override;
+    status_t set_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node, SQLDA *in, std::uint8_t &bound) override;
     int get_nullability(qexpinfo_t *ctx, qtree_t *node) override;
     status_t describe(char *buf, int size, qexpinfo_t *ctx, qtree_t *node) override;
-    status_t xec_describe_param(qexpinfo_t *ctx, SQLDA *out, qtree_t *node,
-                                fldinfo_t *rec) override;
+    status_t xec_describe_param(qexpinfo_t *ctx, SQLDA *out, qtree_t *node, fldinfo_t *rec) override;
     bool clr_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node) override;
     status_t execute(qexpinfo_t *ctx, int &truth) override;
 

@@ -63,9 +63,8 @@ void TABLE(qexpinfo_t *ctx, int t) {
 }
 
 const char *relop_word(int op, bool extended) {
-    static const char *const words[] = {" = ",     " <> ",       " < ",      " > ",
-                                        " <= ",    " >= ",       " in ",     " not in ",
-                                        " like ",  " not like ", " between ", " not between "};
+    static const char *const words[] = {" = ",  " <> ",     " < ",    " > ",        " <= ",      " >= ",
+                                        " in ", " not in ", " like ", " not like ", " between ", " not between "};
     int n = extended ? 12 : 6;
     return op >= 0 && op < n ? words[op] : "";
 }
@@ -248,9 +247,11 @@ void qt_tbl_t::print_idxpreds(int L, int pindent, qexpinfo_t *ctx) {
                 p->pred->print(L + 2, ctx);
         }
     } else if (x && x->scanpos == 6) {
-        out() << "," << "FIRST";
+        out() << ","
+              << "FIRST";
     } else if (x && x->scanpos == 7) {
-        out() << "," << "LAST";
+        out() << ","
+              << "LAST";
     }
 }
 
@@ -314,7 +315,8 @@ void qt_didx_t::print(int L, qexpinfo_t *ctx) {
     } else {
         out() << "(DIDX TEMPTBL (" << ttblno << ")";
     }
-    out() << " [" << id << "]" << "\n";
+    out() << " [" << id << "]"
+          << "\n";
     INDENT(d);
     out() << "[DYN. IDX ON PEXPRs ";
     if (keylist && keylist->count() > 0) {
@@ -375,14 +377,14 @@ void qt_remtbl_t::print(int L, qexpinfo_t *ctx) {
 
 void qt_join_t::print(int L, qexpinfo_t *ctx) {
     const int d = L + 1;
-    static const char *const methods[] = {"NESTED_LOOP-JOIN", "MERGE-JOIN",
-                                          "AUG_NESTED_LOOP-JOIN"};
+    static const char *const methods[] = {"NESTED_LOOP-JOIN", "MERGE-JOIN", "AUG_NESTED_LOOP-JOIN"};
     if (outer == 1)
         out() << "OUTER ";
     if (ojpred_exists == 1)
         out() << "OJPRED EXISTS ";
-    out() << "JOIN " << "[" << id << "]" << "[" << (method >= 0 && method <= 2 ? methods[method] : "")
-          << "]";
+    out() << "JOIN "
+          << "[" << id << "]"
+          << "[" << (method >= 0 && method <= 2 ? methods[method] : "") << "]";
     if (outer_condn == 1)
         out() << "-OUTER_CONDN";
     if (lhs_sorted == 1 || rhs_sorted == 1) {
@@ -390,11 +392,9 @@ void qt_join_t::print(int L, qexpinfo_t *ctx) {
         INDENT(d);
         out() << "[";
         if (lhs_sorted == 1)
-            out() << "LHS-SORTED" << (lhs_desc ? "-DESC" : "-ASC")
-                  << (lhs_distinct ? "-DISTINCT" : "-DUPS") << " ";
+            out() << "LHS-SORTED" << (lhs_desc ? "-DESC" : "-ASC") << (lhs_distinct ? "-DISTINCT" : "-DUPS") << " ";
         if (rhs_sorted == 1)
-            out() << "RHS-SORTED" << (rhs_desc ? "-DESC" : "-ASC")
-                  << (rhs_distinct ? "-DISTINCT" : "-DUPS") << " ";
+            out() << "RHS-SORTED" << (rhs_desc ? "-DESC" : "-ASC") << (rhs_distinct ? "-DISTINCT" : "-DUPS") << " ";
         out() << " ]";
     }
     COST(this, L, ctx, false);
@@ -484,7 +484,8 @@ void et_const_t::print(int, qexpinfo_t *) {
 void et_param_t::print(int, qexpinfo_t *) {
     out() << "PARAM" << pno;
     if (ino != 0)
-        out() << ":" << "PARAM" << ino;
+        out() << ":"
+              << "PARAM" << ino;
     flush();
 }
 
@@ -578,9 +579,8 @@ void et_fldref_t::print(int, qexpinfo_t *ctx) {
 // print_tuple
 
 void qtree_t::print_tuple(qexpinfo_t *ctx) {
-    static const char *const words[] = {"TBL     ", "REMTBL  ", "NODE    ", "RESTRICT",
-                                        "PROJECT ", "JOIN    ", "INTER   ", "UNION   ",
-                                        "MINUS   ", "SORT    "};
+    static const char *const words[] = {"TBL     ", "REMTBL  ", "NODE    ", "RESTRICT", "PROJECT ",
+                                        "JOIN    ", "INTER   ", "UNION   ", "MINUS   ", "SORT    "};
     int kind = nodetype();
     out() << (kind >= 0 && kind <= 9 ? words[kind] : "NODE    ") << id << " : <";
     if (pelist) {
@@ -717,8 +717,8 @@ void sql_print_tbllist(std::ostream &o, dls_head_t *tables) {
         while (auto *t = static_cast<tblinfo_t *>(it.next())) {
             o << (first ? "\n" : " ,\n");
             first = false;
-            o << "[" << t->level << "," << t->blkno << "] " << (t->owner[0] ? t->owner : "USER")
-              << "." << t->tblname << " [alias = " << t->alias << "] "
+            o << "[" << t->level << "," << t->blkno << "] " << (t->owner[0] ? t->owner : "USER") << "." << t->tblname
+              << " [alias = " << t->alias << "] "
               << " (tblno = " << t->tblno << ")" << (t->remote ? "   remtbl" : "   not remtbl");
         }
     }

@@ -20,5 +20,4 @@ void sql_print_shortlist(std::ostream &out, const ptr_list_t *list);
 
 // The node's get_treecost with a fresh cost object, or (fresh false) with none so that the
 // node makes its own; false when no object came back. The object is released.
-bool cost_print_figures(qtree_t *node, qexpinfo_t *ctx, bool fresh, std::int32_t &cost,
-                        std::int32_t &card);
+bool cost_print_figures(qtree_t *node, qexpinfo_t *ctx, bool fresh, std::int32_t &cost, std::int32_t &card);

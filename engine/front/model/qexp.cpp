@@ -26,9 +26,7 @@ tblinfo_t *qexpinfo_t::table(int tblno) const {
     return tables && tblno >= 0 ? static_cast<tblinfo_t *>(dls_nth(tables, tblno)) : nullptr;
 }
 
-pe_entry_t *qexpinfo_t::entry(int penum) const {
-    return pelist && penum >= 0 ? pelist->at(penum) : nullptr;
-}
+pe_entry_t *qexpinfo_t::entry(int penum) const { return pelist && penum >= 0 ? pelist->at(penum) : nullptr; }
 
 etree_t *qexpinfo_t::expr(int penum) const {
     pe_entry_t *e = entry(penum);
@@ -68,9 +66,7 @@ qexp_t::~qexp_t() {
 void *qexp_t::operator new(std::size_t bytes) noexcept { return hm_alloc(bytes); }
 void qexp_t::operator delete(void *block) noexcept { hm_free(block); }
 
-status_t qexp_t::vm_chk_n_bldtree() {
-    return rec.root ? rec.root->vm_chk_n_bldtree(&rec) : status_t(ST_OK);
-}
+status_t qexp_t::vm_chk_n_bldtree() { return rec.root ? rec.root->vm_chk_n_bldtree(&rec) : status_t(ST_OK); }
 
 data_t *qexp_t::get_peval(int col) { return rec.root ? rec.root->get_peval(&rec, col) : nullptr; }
 

@@ -32,19 +32,19 @@ class qexpinfo_t {
     pe_entry_t *entry(int penum) const;
     etree_t *expr(int penum) const;
 
-    std::int32_t w0, w1;   // the owner's; not assigned
-    std::int32_t nodecnt;  // node counter when the statement was built
+    std::int32_t w0, w1;  // the owner's; not assigned
+    std::int32_t nodecnt; // node counter when the statement was built
     qtree_t *root;
     dls_head_t *tables;    // tblinfo_t entries numbered from 0 in list order
     sql_pexprlist *pelist; // projected-expression entries numbered from 0
     tid_hdl_t **tids;      // executor block: one row id per table (global allocator)
     std::int16_t segsz;
-    std::uint8_t onerow;   // the temporary-table phase's answer: at most one row
-    std::uint8_t view;     // the statement reads through a view
-    std::uint8_t remote;   // the statement reaches a remote table
-    std::uint8_t forupdt;  // select-materialize: the query reads rows for later change
-    std::uint8_t modread;  // the statement modifies a table its query reads
-    std::uint8_t updt;     // update target
+    std::uint8_t onerow;  // the temporary-table phase's answer: at most one row
+    std::uint8_t view;    // the statement reads through a view
+    std::uint8_t remote;  // the statement reaches a remote table
+    std::uint8_t forupdt; // select-materialize: the query reads rows for later change
+    std::uint8_t modread; // the statement modifies a table its query reads
+    std::uint8_t updt;    // update target
 };
 
 class qexp_t {

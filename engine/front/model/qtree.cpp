@@ -73,9 +73,7 @@ etree_t *elem_expr(qexpinfo_t *ctx, const pe_item_t *e) {
     return ctx ? ctx->expr(e->penum) : nullptr;
 }
 
-pe_item_t *elem_at(sql_pelist *list, int col) {
-    return list && col >= 0 ? list->at(col) : nullptr;
-}
+pe_item_t *elem_at(sql_pelist *list, int col) { return list && col >= 0 ? list->at(col) : nullptr; }
 
 int nelems(ptr_list_t *list) { return list ? list->count() : 0; }
 
@@ -120,9 +118,7 @@ void qt_tbl_t::drop_iscan() {
     iscan = optbyte = 0;
 }
 
-void qt_tbl_t::sz(std::int32_t &total) {
-    qnode_sz(this, total, "qt_tbl_t::sz ", sizeof(qt_tbl_t));
-}
+void qt_tbl_t::sz(std::int32_t &total) { qnode_sz(this, total, "qt_tbl_t::sz ", sizeof(qt_tbl_t)); }
 
 void qt_tbl_t::get_tlist(status_t &st, qexpinfo_t *ctx, qtree_t *, ptr_list_t *&list, int flag) {
     st = ST_OK;
@@ -143,8 +139,8 @@ void qt_tbl_t::get_tblnos(status_t &st, std::int16_t *tblnos, int &count) {
 // ---------------------------------------------------------------------------------------------
 // qt_didx_t
 
-qt_didx_t::qt_didx_t(const tree_kids_t &kids, const qt_base_t &base, int ttblno,
-                     sql_keylist *keys, sql_pelist *fldids, idxinfo_t *didx)
+qt_didx_t::qt_didx_t(const tree_kids_t &kids, const qt_base_t &base, int ttblno, sql_keylist *keys, sql_pelist *fldids,
+                     idxinfo_t *didx)
     : qt_tbl_t(kids, base, ttblno), ttblno(ttblno), keylist(keys), fldids(fldids), didx(didx) {}
 
 qt_didx_t::~qt_didx_t() {
@@ -155,8 +151,8 @@ qt_didx_t::~qt_didx_t() {
 }
 
 void qt_didx_t::sz(std::int32_t &total) {
-    std::int32_t own = sizeof(qt_didx_t) + pelist_size(pelist, false) +
-                       pelist_size(fldids, false) + list_size(keylist, sizeof(ke_item_t));
+    std::int32_t own = sizeof(qt_didx_t) + pelist_size(pelist, false) + pelist_size(fldids, false) +
+                       list_size(keylist, sizeof(ke_item_t));
     qnode_sz(this, total, "qt_didx_t::sz ", own);
 }
 
@@ -186,8 +182,7 @@ void qt_didx_t::get_tblnos(status_t &st, std::int16_t *tblnos, int &count) {
 // ---------------------------------------------------------------------------------------------
 // qt_remtbl_t
 
-qt_remtbl_t::qt_remtbl_t(const tree_kids_t &kids, const qt_base_t &base, const qt_remote_t &rec)
-    : qtree_t(kids, base) {
+qt_remtbl_t::qt_remtbl_t(const tree_kids_t &kids, const qt_base_t &base, const qt_remote_t &rec) : qtree_t(kids, base) {
     if (rec.text) {
         std::size_t n = std::strlen(rec.text) + 1;
         text = static_cast<char *>(hm_alloc(n));
@@ -213,9 +208,7 @@ qt_remtbl_t::~qt_remtbl_t() {
     hm_free(link);
 }
 
-void qt_remtbl_t::sz(std::int32_t &total) {
-    qnode_sz(this, total, "qt_remtbl_t::sz ", sizeof(qt_remtbl_t));
-}
+void qt_remtbl_t::sz(std::int32_t &total) { qnode_sz(this, total, "qt_remtbl_t::sz ", sizeof(qt_remtbl_t)); }
 
 int qt_remtbl_t::get_nexprs(qexpinfo_t *) { return nelems(pelist); }
 
@@ -235,9 +228,7 @@ int qt_remtbl_t::nodetype() { return NODE_REMTBL; }
 qt_restrict_t::qt_restrict_t(const tree_kids_t &kids, const qt_base_t &base, int predno)
     : qtree_t(kids, base), predno(predno) {}
 
-void qt_restrict_t::sz(std::int32_t &total) {
-    qnode_sz(this, total, "qt_restrict_t::sz ", sizeof(qt_restrict_t));
-}
+void qt_restrict_t::sz(std::int32_t &total) { qnode_sz(this, total, "qt_restrict_t::sz ", sizeof(qt_restrict_t)); }
 
 etree_t *qt_restrict_t::get_expr(qexpinfo_t *ctx, int col, qtree_t *&owner) {
     if (!left) {
@@ -260,8 +251,7 @@ int qt_restrict_t::nodetype() { return NODE_RESTRICT; }
 // ---------------------------------------------------------------------------------------------
 // qt_project_t
 
-qt_project_t::qt_project_t(const tree_kids_t &kids, const qt_base_t &base,
-                           const qt_project_attr_t &a)
+qt_project_t::qt_project_t(const tree_kids_t &kids, const qt_base_t &base, const qt_project_attr_t &a)
     : qtree_t(kids, base), attr(a) {
     if (attr.ttblno < 0)
         attr.intotemp = attr.intokind = 0;
@@ -283,9 +273,8 @@ qt_project_t::~qt_project_t() {
     hm_free(attr.grp_array);
 }
 
-void qt_project_t::set_project(qtree_t *child, int distinct, sql_pelist *list, int ttblno,
-                               int aggr, sql_pelist *grplist, int errmulti, int errdups,
-                               int intokind) {
+void qt_project_t::set_project(qtree_t *child, int distinct, sql_pelist *list, int ttblno, int aggr,
+                               sql_pelist *grplist, int errmulti, int errdups, int intokind) {
     pelist = list;
     set_distinct(distinct);
     attr.ttblno = ttblno;
@@ -319,8 +308,7 @@ void qt_project_t::sz(std::int32_t &total) {
     qnode_sz(this, total, "qt_project_t::sz ", sizeof(qt_project_t) + pelist_size(pelist, true));
 }
 
-void qt_project_t::get_tlist(status_t &st, qexpinfo_t *ctx, qtree_t *node, ptr_list_t *&list,
-                             int flag) {
+void qt_project_t::get_tlist(status_t &st, qexpinfo_t *ctx, qtree_t *node, ptr_list_t *&list, int flag) {
     st = ST_OK;
     if (flag == 1 && attr.intotemp)
         st = numlist_add(list, static_cast<std::int16_t>(attr.ttblno));
@@ -363,8 +351,7 @@ qt_sort_t::~qt_sort_t() {
 }
 
 void qt_sort_t::sz(std::int32_t &total) {
-    qnode_sz(this, total, "qt_sort_t::sz ",
-             sizeof(qt_sort_t) + list_size(attr.sortlist, sizeof(se_item_t)));
+    qnode_sz(this, total, "qt_sort_t::sz ", sizeof(qt_sort_t) + list_size(attr.sortlist, sizeof(se_item_t)));
 }
 
 int qt_sort_t::get_nexprs(qexpinfo_t *) { return nelems(pelist); }
@@ -390,11 +377,10 @@ int qt_sort_t::nodetype() { return NODE_SORT; }
 // qt_join_t
 
 qt_join_t::qt_join_t(const tree_kids_t &kids, const qt_base_t &base, const qt_join_rec_t &rec)
-    : qtree_t(kids, base), jtype(rec.jtype), quant(rec.quant), lkey_penum(rec.lkey_penum),
-      lkey(rec.lkey), rkey_penum(rec.rkey_penum), rkey(rec.rkey), jpreds(rec.jpreds),
-      nlflds(rec.nlflds), nrflds(rec.nrflds), outer(rec.outer), outer_condn(rec.outer_condn),
-      ojpred_exists(rec.ojpred_exists), cur_vals(rec.cur_vals), saved_vals(rec.saved_vals),
-      probe_vals(rec.probe_vals) {}
+    : qtree_t(kids, base), jtype(rec.jtype), quant(rec.quant), lkey_penum(rec.lkey_penum), lkey(rec.lkey),
+      rkey_penum(rec.rkey_penum), rkey(rec.rkey), jpreds(rec.jpreds), nlflds(rec.nlflds), nrflds(rec.nrflds),
+      outer(rec.outer), outer_condn(rec.outer_condn), ojpred_exists(rec.ojpred_exists), cur_vals(rec.cur_vals),
+      saved_vals(rec.saved_vals), probe_vals(rec.probe_vals) {}
 
 qt_join_t::~qt_join_t() {
     hm_free(jpreds);
@@ -402,9 +388,7 @@ qt_join_t::~qt_join_t() {
     free_values(saved_vals);
 }
 
-void qt_join_t::sz(std::int32_t &total) {
-    qnode_sz(this, total, "qt_join_t::sz ", sizeof(qt_join_t));
-}
+void qt_join_t::sz(std::int32_t &total) { qnode_sz(this, total, "qt_join_t::sz ", sizeof(qt_join_t)); }
 
 int qt_join_t::get_nexprs(qexpinfo_t *ctx) {
     int l = left ? lq()->get_nexprs(ctx) : 0;
@@ -435,13 +419,10 @@ int qt_join_t::nodetype() { return NODE_JOIN; }
 // ---------------------------------------------------------------------------------------------
 // qt_union_t, qt_inter_t, qt_minus_t
 
-qt_union_t::qt_union_t(const tree_kids_t &kids, const qt_base_t &base, std::int16_t w,
-                       std::int16_t dupelim)
+qt_union_t::qt_union_t(const tree_kids_t &kids, const qt_base_t &base, std::int16_t w, std::int16_t dupelim)
     : qtree_t(kids, base), w(w), dupelim(dupelim) {}
 
-void qt_union_t::sz(std::int32_t &total) {
-    qnode_sz(this, total, "qt_union_t::sz ", sizeof(qt_union_t));
-}
+void qt_union_t::sz(std::int32_t &total) { qnode_sz(this, total, "qt_union_t::sz ", sizeof(qt_union_t)); }
 
 etree_t *qt_union_t::get_expr(qexpinfo_t *ctx, int col, qtree_t *&owner) {
     pe_item_t *e = elem_at(pelist, col);
@@ -467,12 +448,9 @@ sql_pelist *qt_union_t::psr_getpelist() {
 
 int qt_union_t::nodetype() { return NODE_UNION; }
 
-qt_inter_t::qt_inter_t(const tree_kids_t &kids, const qt_base_t &base, std::uint8_t b)
-    : qtree_t(kids, base), b(b) {}
+qt_inter_t::qt_inter_t(const tree_kids_t &kids, const qt_base_t &base, std::uint8_t b) : qtree_t(kids, base), b(b) {}
 
-void qt_inter_t::sz(std::int32_t &total) {
-    qnode_sz(this, total, "qt_inter_t::sz ", sizeof(qt_inter_t));
-}
+void qt_inter_t::sz(std::int32_t &total) { qnode_sz(this, total, "qt_inter_t::sz ", sizeof(qt_inter_t)); }
 
 etree_t *qt_inter_t::get_expr(qexpinfo_t *, int, qtree_t *&) {
     err_trace(MOD_XEC, "inter::get_expr", "not executed");
@@ -494,12 +472,9 @@ sql_pelist *qt_inter_t::psr_getpelist() {
 
 int qt_inter_t::nodetype() { return NODE_INTER; }
 
-qt_minus_t::qt_minus_t(const tree_kids_t &kids, const qt_base_t &base, int)
-    : qtree_t(kids, base) {}
+qt_minus_t::qt_minus_t(const tree_kids_t &kids, const qt_base_t &base, int) : qtree_t(kids, base) {}
 
-void qt_minus_t::sz(std::int32_t &total) {
-    qnode_sz(this, total, "qt_minus_t::sz ", sizeof(qt_minus_t));
-}
+void qt_minus_t::sz(std::int32_t &total) { qnode_sz(this, total, "qt_minus_t::sz ", sizeof(qt_minus_t)); }
 
 etree_t *qt_minus_t::get_expr(qexpinfo_t *, int, qtree_t *&) {
     err_trace(MOD_XEC, "minus_t::get_expr", "not executed");
@@ -583,13 +558,9 @@ bool qt_join_t::is_ltbl(qexpinfo_t *qe, rssid_t tblid) {
     return (left && lq()->is_ltbl(qe, tblid)) || (right && rq()->is_ltbl(qe, tblid));
 }
 
-bool qt_tbl_t::is_iscan(qexpinfo_t *qe, rssid_t tblid, idxinfo_t *&x) {
-    return scan_is_iscan(this, qe, tblid, x);
-}
+bool qt_tbl_t::is_iscan(qexpinfo_t *qe, rssid_t tblid, idxinfo_t *&x) { return scan_is_iscan(this, qe, tblid, x); }
 
-bool qt_didx_t::is_iscan(qexpinfo_t *qe, rssid_t tblid, idxinfo_t *&x) {
-    return scan_is_iscan(this, qe, tblid, x);
-}
+bool qt_didx_t::is_iscan(qexpinfo_t *qe, rssid_t tblid, idxinfo_t *&x) { return scan_is_iscan(this, qe, tblid, x); }
 
 bool qt_remtbl_t::is_iscan(qexpinfo_t *, rssid_t, idxinfo_t *&) { return false; }
 
@@ -598,9 +569,7 @@ bool qt_remtbl_t::chk_idxscan(qexpinfo_t *, idxinfo_t *&) { return false; }
 
 std::int16_t qt_restrict_t::get_srcid() { return left ? lq()->get_srcid() : id; }
 
-std::int16_t qt_project_t::get_srcid() {
-    return left && !attr.intotemp ? lq()->get_srcid() : id;
-}
+std::int16_t qt_project_t::get_srcid() { return left && !attr.intotemp ? lq()->get_srcid() : id; }
 
 bool qt_restrict_t::accepts_rsts(std::uint8_t) { return true; }
 bool qt_sort_t::accepts_rsts(std::uint8_t) { return true; }
@@ -652,13 +621,9 @@ static bool project_side(qt_project_t *p, qexpinfo_t *qe, ptr_list_t *cols, bool
     return right ? p->lq()->is_rexpr(qe, inner) : p->lq()->is_lexpr(qe, inner);
 }
 
-bool qt_project_t::is_lexpr(qexpinfo_t *qe, ptr_list_t *cols) {
-    return project_side(this, qe, cols, false);
-}
+bool qt_project_t::is_lexpr(qexpinfo_t *qe, ptr_list_t *cols) { return project_side(this, qe, cols, false); }
 
-bool qt_project_t::is_rexpr(qexpinfo_t *qe, ptr_list_t *cols) {
-    return project_side(this, qe, cols, true);
-}
+bool qt_project_t::is_rexpr(qexpinfo_t *qe, ptr_list_t *cols) { return project_side(this, qe, cols, true); }
 
 // INTERSECT and MINUS never run: the parser rewrites them into joins.
 status_t qt_inter_t::init(qexpinfo_t *ctx) { return qtree_t::init(ctx); }

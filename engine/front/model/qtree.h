@@ -41,8 +41,7 @@ class qt_tbl_t : public qtree_t {
     void dump(int depth, const char *caption) override;
     void print(int level, qexpinfo_t *ctx) override;
     qtree_t *psr_copy() override;
-    void get_tlist(status_t &st, qexpinfo_t *ctx, qtree_t *node, ptr_list_t *&list,
-                   int flag) override;
+    void get_tlist(status_t &st, qexpinfo_t *ctx, qtree_t *node, ptr_list_t *&list, int flag) override;
     // parse time and views
     etree_t *get_expr(qexpinfo_t *ctx, int col, qtree_t *&owner) override;
     data_t *get_peval(qexpinfo_t *ctx, int col) override;
@@ -60,8 +59,7 @@ class qt_tbl_t : public qtree_t {
     status_t set_idxscan(qexpinfo_t *qe, ptr_list_t *cols, idxinfo_t *idx, qtree_t *&node,
                          sql_predlist *&oldkeys) override;
     bool is_singletpl() override;
-    status_t opt_rep_remtbl(qexpinfo_t *qe, std::uint8_t &remote, char *linkname,
-                            opt_remrec_t *rec) override;
+    status_t opt_rep_remtbl(qexpinfo_t *qe, std::uint8_t &remote, char *linkname, opt_remrec_t *rec) override;
     void get_treecost(status_t &st, qexpinfo_t *qe, cost_qt_t *&cost) override;
     // executor
     status_t set_params(std::uint8_t mode, qexpinfo_t *ctx, SQLDA *in) override;
@@ -112,8 +110,8 @@ class qt_tbl_t : public qtree_t {
 class qt_didx_t : public qt_tbl_t {
   public:
     // The table-scan part scans the temporary table ttblno.
-    qt_didx_t(const tree_kids_t &kids, const qt_base_t &base, int ttblno, sql_keylist *keys,
-              sql_pelist *fldids, idxinfo_t *didx);
+    qt_didx_t(const tree_kids_t &kids, const qt_base_t &base, int ttblno, sql_keylist *keys, sql_pelist *fldids,
+              idxinfo_t *didx);
     // Releases its own index description (idx_free, then the record) before the scan part.
     ~qt_didx_t() override;
 
@@ -134,25 +132,23 @@ class qt_didx_t : public qt_tbl_t {
     bool is_iscan(qexpinfo_t *qe, rssid_t tblid, idxinfo_t *&idx) override;
     void get_sortlist(qexpinfo_t *qe, ptr_list_t *cols, ptr_list_t *dirs, ptr_list_t *tblnos,
                       ptr_list_t *colids) override;
-    bool chkidx(qexpinfo_t *qe, ptr_list_t *cols, std::uint8_t &desc, std::uint8_t &uniq,
-                std::uint8_t &noorder, int &dtype, int &width, idxinfo_t *idx) override;
-    bool chkmcidx(qexpinfo_t *qe, ptr_list_t *cols, std::uint8_t &desc, std::uint8_t &uniq,
-                  std::uint8_t &noorder, int &dtype, int &width, idxinfo_t *idx) override;
+    bool chkidx(qexpinfo_t *qe, ptr_list_t *cols, std::uint8_t &desc, std::uint8_t &uniq, std::uint8_t &noorder,
+                int &dtype, int &width, idxinfo_t *idx) override;
+    bool chkmcidx(qexpinfo_t *qe, ptr_list_t *cols, std::uint8_t &desc, std::uint8_t &uniq, std::uint8_t &noorder,
+                  int &dtype, int &width, idxinfo_t *idx) override;
     bool chk_idxscan(qexpinfo_t *qe, idxinfo_t *&idx) override;
     void setidx(qexpinfo_t *qe, ptr_list_t *cols, int keypred, qtree_t *&node) override;
     status_t set_idxscan(qexpinfo_t *qe, ptr_list_t *cols, idxinfo_t *idx, qtree_t *&node,
                          sql_predlist *&oldkeys) override;
-    void setmcidx(qexpinfo_t *qe, ptr_list_t *cols, int keypred, idxinfo_t *idx, int nkeys,
-                  qtree_t *&node) override;
+    void setmcidx(qexpinfo_t *qe, ptr_list_t *cols, int keypred, idxinfo_t *idx, int nkeys, qtree_t *&node) override;
     bool isdistinct(qexpinfo_t *qe, ptr_list_t *cols) override;
     bool ismcdistinct(qexpinfo_t *qe, ptr_list_t *cols) override;
     void get_rsts(qexpinfo_t *qe, ptr_list_t *other, ptr_list_t *own, ptr_list_t *&out) override;
     bool is_singletpl() override;
     int get_ttblno() override;
-    status_t opt_rep_remtbl(qexpinfo_t *qe, std::uint8_t &remote, char *linkname,
-                            opt_remrec_t *rec) override;
-    void eval_treecost(status_t &st, qexpinfo_t *qe, int mode, idxinfo_t *idx,
-                       sql_predlist *keypreds, cost_qt_t *&cost, opt_scanord_t *order) override;
+    status_t opt_rep_remtbl(qexpinfo_t *qe, std::uint8_t &remote, char *linkname, opt_remrec_t *rec) override;
+    void eval_treecost(status_t &st, qexpinfo_t *qe, int mode, idxinfo_t *idx, sql_predlist *keypreds, cost_qt_t *&cost,
+                       opt_scanord_t *order) override;
     void get_treecost(status_t &st, qexpinfo_t *qe, cost_qt_t *&cost) override;
     // executor
     status_t set_params(std::uint8_t mode, qexpinfo_t *ctx, SQLDA *in) override;
@@ -172,15 +168,15 @@ class qt_didx_t : public qt_tbl_t {
     bool is_basetbl() override;
 
     std::int32_t ttblno;
-    tblinfo_t *ttbl = nullptr;        // looked up by init
-    sql_keylist *keylist;             // the positions the index is built on, in key order
-    sql_pelist *fldids;               // per output column: a column of the temporary table
+    tblinfo_t *ttbl = nullptr; // looked up by init
+    sql_keylist *keylist;      // the positions the index is built on, in key order
+    sql_pelist *fldids;        // per output column: a column of the temporary table
     fldl_val_t *fvlist = nullptr;
     fld_list_t *fldlist = nullptr;
-    void *tidtbls = nullptr;          // engine-heap block, as the sort's
+    void *tidtbls = nullptr;            // engine-heap block, as the sort's
     fldl_val_t *pending_vals = nullptr; // key values received before the index exists
-    idxinfo_t *didx;                  // the dynamic index, owned
-    std::uint8_t idxkind = 0;         // 'H' for an "=" join, 'B' otherwise
+    idxinfo_t *didx;                    // the dynamic index, owned
+    std::uint8_t idxkind = 0;           // 'H' for an "=" join, 'B' otherwise
     std::uint8_t b1 = 0;
     std::uint8_t built = 0;
     std::uint8_t b2 = 0;
@@ -217,8 +213,8 @@ class qt_remtbl_t : public qtree_t {
     status_t set_idxscan(qexpinfo_t *qe, ptr_list_t *cols, idxinfo_t *idx, qtree_t *&node,
                          sql_predlist *&oldkeys) override;
     bool is_singletpl() override;
-    void eval_treecost(status_t &st, qexpinfo_t *qe, int mode, idxinfo_t *idx,
-                       sql_predlist *keypreds, cost_qt_t *&cost, opt_scanord_t *order) override;
+    void eval_treecost(status_t &st, qexpinfo_t *qe, int mode, idxinfo_t *idx, sql_predlist *keypreds, cost_qt_t *&cost,
+                       opt_scanord_t *order) override;
     status_t set_params(std::uint8_t mode, qexpinfo_t *ctx, SQLDA *in) override;
     bool clr_params(std::uint8_t mode, qexpinfo_t *ctx) override;
     status_t init(qexpinfo_t *ctx) override;
@@ -232,7 +228,7 @@ class qt_remtbl_t : public qtree_t {
     char rname[36];
     dblink_t *link = nullptr;
     void *rdesc = nullptr; // the executor's remote request
-    void *rwork = nullptr;  // remt_work_t
+    void *rwork = nullptr; // remt_work_t
     // The statement's parameter numbers of the text's markers, in order (engine heap).
     std::int16_t *params = nullptr;
     std::int16_t nparams = 0;
@@ -265,10 +261,9 @@ class qt_restrict_t : public qtree_t {
     void mvdown(qexpinfo_t *qe, qt_restrict_t *rst, int to_right, int merge) override;
     void get_rsts(qexpinfo_t *qe, ptr_list_t *other, ptr_list_t *own, ptr_list_t *&out) override;
     bool accepts_rsts(std::uint8_t has_aggr) override;
-    status_t opt_rep_remtbl(qexpinfo_t *qe, std::uint8_t &remote, char *linkname,
-                            opt_remrec_t *rec) override;
-    void eval_treecost(status_t &st, qexpinfo_t *qe, int mode, idxinfo_t *idx,
-                       sql_predlist *keypreds, cost_qt_t *&cost, opt_scanord_t *order) override;
+    status_t opt_rep_remtbl(qexpinfo_t *qe, std::uint8_t &remote, char *linkname, opt_remrec_t *rec) override;
+    void eval_treecost(status_t &st, qexpinfo_t *qe, int mode, idxinfo_t *idx, sql_predlist *keypreds, cost_qt_t *&cost,
+                       opt_scanord_t *order) override;
     // executor
     status_t set_params(std::uint8_t mode, qexpinfo_t *ctx, SQLDA *in) override;
     bool clr_params(std::uint8_t mode, qexpinfo_t *ctx) override;
@@ -276,19 +271,18 @@ class qt_restrict_t : public qtree_t {
     status_t execute(qexpinfo_t *ctx, std::uint8_t &row) override;
     status_t xec_describe_param(qexpinfo_t *ctx, SQLDA *out, fldinfo_t *rec) override;
     void opt_updt_penum(qexpinfo_t *qe, ptr_list_t *map) override;
-    status_t cnst_replace_pexpr(qexpinfo_t *ctx, int &counter, sql_fldlist *&cols,
-                                etree_t *&pred) override;
+    status_t cnst_replace_pexpr(qexpinfo_t *ctx, int &counter, sql_fldlist *&cols, etree_t *&pred) override;
     status_t xec_init_rsshdls(qexpinfo_t *ctx) override;
     status_t xec_clear_rsshdls(qexpinfo_t *ctx) override;
     status_t scan_demote_rowlock(int mode) override;
     status_t scan_unlock_row() override;
     bool is_basetbl() override;
 
-    std::int32_t predno;           // the predicate's number in the expression list
-    pe_entry_t *pentry = nullptr;  // that entry, set by init
-    std::int32_t sortcol = 0;      // the child's first sort column, -1 when none (init)
+    std::int32_t predno;          // the predicate's number in the expression list
+    pe_entry_t *pentry = nullptr; // that entry, set by init
+    std::int32_t sortcol = 0;     // the child's first sort column, -1 when none (init)
     std::uint8_t sortdir = 0;
-    std::uint8_t orconv = 0;       // the OR predicate became an AND of IN lists
+    std::uint8_t orconv = 0; // the OR predicate became an AND of IN lists
     // A table scan below a plain projection may read a row in two parts (init): first the
     // columns the predicate reads (early), then the others (later) for an accepted row only.
     fldl_val_t *early = nullptr, *later = nullptr;
@@ -304,12 +298,12 @@ struct qt_grp_t {
 // The projection's attribute block, copied whole from the builder's record.
 struct qt_project_attr_t {
     std::uint8_t distinct = 0;
-    std::uint8_t errmulti = 0;  // at most one row (a single-row subquery)
-    std::uint8_t errdups = 0;   // a duplicate row is an error
-    std::uint8_t distinct2 = 0; // mirror of distinct
+    std::uint8_t errmulti = 0;     // at most one row (a single-row subquery)
+    std::uint8_t errdups = 0;      // a duplicate row is an error
+    std::uint8_t distinct2 = 0;    // mirror of distinct
     vec_list *aggr_vals = nullptr; // value objects of the aggregates
     std::uint8_t intotemp = 0;
-    std::uint8_t intokind = 0;  // 1: "IN RR/PH"
+    std::uint8_t intokind = 0; // 1: "IN RR/PH"
     std::int32_t ttblno = -1;
     void *w1 = nullptr;
     ptr_list_t *nodelist = nullptr;
@@ -321,13 +315,13 @@ struct qt_project_attr_t {
     // holds its handle's locator, owning those texts; null when the row holds no long value.
     fldl_val_t *lvfvl = nullptr;
     std::uint8_t b1 = 0;
-    std::uint8_t aggr = 0;      // the builder's byte: the select list holds aggregates
+    std::uint8_t aggr = 0;         // the builder's byte: the select list holds aggregates
     sql_pelist *grplist = nullptr; // GROUP BY keys, projection-element form
-    vec_list *vals1 = nullptr;  // saved keys
-    vec_list *vals2 = nullptr;  // current keys
+    vec_list *vals1 = nullptr;     // saved keys
+    vec_list *vals2 = nullptr;     // current keys
     std::uint8_t b2 = 0;
-    std::int32_t nvals = 0;     // values in each of vals1 and vals2
-    std::uint8_t grp_flag = 0;  // 1: grp_array holds triples
+    std::int32_t nvals = 0;    // values in each of vals1 and vals2
+    std::uint8_t grp_flag = 0; // 1: grp_array holds triples
     std::uint8_t b3 = 0;
     qt_grp_t *grp_array = nullptr;
 };
@@ -358,16 +352,15 @@ class qt_project_t : public qtree_t {
     ~qt_project_t() override;
 
     // Re-initialises the node for the query-block builder and takes a new node id.
-    void set_project(qtree_t *child, int distinct, sql_pelist *pelist, int ttblno, int aggr,
-                     sql_pelist *grplist, int errmulti, int errdups, int intokind);
+    void set_project(qtree_t *child, int distinct, sql_pelist *pelist, int ttblno, int aggr, sql_pelist *grplist,
+                     int errmulti, int errdups, int intokind);
     void set_distinct(int distinct);
 
     void sz(std::int32_t &total) override;
     void dump(int depth, const char *caption) override;
     void print(int level, qexpinfo_t *ctx) override;
     qtree_t *psr_copy() override;
-    void get_tlist(status_t &st, qexpinfo_t *ctx, qtree_t *node, ptr_list_t *&list,
-                   int flag) override;
+    void get_tlist(status_t &st, qexpinfo_t *ctx, qtree_t *node, ptr_list_t *&list, int flag) override;
     // Forgets INTO TEMP; the table number and the kind byte stay.
     void clr_ttbl() override;
     int get_nexprs(qexpinfo_t *ctx) override;
@@ -383,8 +376,7 @@ class qt_project_t : public qtree_t {
     status_t set_shmem(qtree_t *&root) override;
     status_t vm_conv_fldref(qexpinfo_t *qe) override;
     status_t vm_alter_attrs(qexpinfo_t *qe, int pe_off, int tbl_off, int &counter) override;
-    status_t vm_get_fldlist(qexpinfo_t *qe, ptr_list_t *targets, sql_fldlist *flds,
-                            std::uint8_t &stop) override;
+    status_t vm_get_fldlist(qexpinfo_t *qe, ptr_list_t *targets, sql_fldlist *flds, std::uint8_t &stop) override;
     // optimizer
     void rm_proj(qexpinfo_t *qe, qtree_t *&node, ptr_list_t *&map, int allowed) override;
     void chg_tblscan(qexpinfo_t *qe) override;
@@ -398,15 +390,14 @@ class qt_project_t : public qtree_t {
     void mvdown(qexpinfo_t *qe, qt_restrict_t *rst, int to_right, int merge) override;
     void get_sortlist(qexpinfo_t *qe, ptr_list_t *cols, ptr_list_t *dirs, ptr_list_t *tblnos,
                       ptr_list_t *colids) override;
-    bool chkidx(qexpinfo_t *qe, ptr_list_t *cols, std::uint8_t &desc, std::uint8_t &uniq,
-                std::uint8_t &noorder, int &dtype, int &width, idxinfo_t *idx) override;
-    bool chkmcidx(qexpinfo_t *qe, ptr_list_t *cols, std::uint8_t &desc, std::uint8_t &uniq,
-                  std::uint8_t &noorder, int &dtype, int &width, idxinfo_t *idx) override;
+    bool chkidx(qexpinfo_t *qe, ptr_list_t *cols, std::uint8_t &desc, std::uint8_t &uniq, std::uint8_t &noorder,
+                int &dtype, int &width, idxinfo_t *idx) override;
+    bool chkmcidx(qexpinfo_t *qe, ptr_list_t *cols, std::uint8_t &desc, std::uint8_t &uniq, std::uint8_t &noorder,
+                  int &dtype, int &width, idxinfo_t *idx) override;
     void setidx(qexpinfo_t *qe, ptr_list_t *cols, int keypred, qtree_t *&node) override;
     status_t set_idxscan(qexpinfo_t *qe, ptr_list_t *cols, idxinfo_t *idx, qtree_t *&node,
                          sql_predlist *&oldkeys) override;
-    void setmcidx(qexpinfo_t *qe, ptr_list_t *cols, int keypred, idxinfo_t *idx, int nkeys,
-                  qtree_t *&node) override;
+    void setmcidx(qexpinfo_t *qe, ptr_list_t *cols, int keypred, idxinfo_t *idx, int nkeys, qtree_t *&node) override;
     bool isdistinct(qexpinfo_t *qe, ptr_list_t *cols) override;
     bool ismcdistinct(qexpinfo_t *qe, ptr_list_t *cols) override;
     void get_rsts(qexpinfo_t *qe, ptr_list_t *other, ptr_list_t *own, ptr_list_t *&out) override;
@@ -414,10 +405,9 @@ class qt_project_t : public qtree_t {
     bool is_singletpl() override;
     int get_ttblno() override;
     int opt_get_penum(qexpinfo_t *qe, int col) override;
-    status_t opt_rep_remtbl(qexpinfo_t *qe, std::uint8_t &remote, char *linkname,
-                            opt_remrec_t *rec) override;
-    void eval_treecost(status_t &st, qexpinfo_t *qe, int mode, idxinfo_t *idx,
-                       sql_predlist *keypreds, cost_qt_t *&cost, opt_scanord_t *order) override;
+    status_t opt_rep_remtbl(qexpinfo_t *qe, std::uint8_t &remote, char *linkname, opt_remrec_t *rec) override;
+    void eval_treecost(status_t &st, qexpinfo_t *qe, int mode, idxinfo_t *idx, sql_predlist *keypreds, cost_qt_t *&cost,
+                       opt_scanord_t *order) override;
     // executor
     status_t set_params(std::uint8_t mode, qexpinfo_t *ctx, SQLDA *in) override;
     bool clr_params(std::uint8_t mode, qexpinfo_t *ctx) override;
@@ -456,13 +446,13 @@ class qt_project_t : public qtree_t {
 
 // The sort block, copied whole from the builder's record.
 struct qt_sort_attr_t {
-    std::int32_t ttblno = 0;   // the table that holds the sorted rows
+    std::int32_t ttblno = 0; // the table that holds the sorted rows
     std::uint8_t refill = 0;
     tblinfo_t *ttbl = nullptr; // looked up by init
     sql_selist *sortlist = nullptr;
     fldl_val_t *fvlist = nullptr;
     fld_list_t *fldlist = nullptr;
-    void *tidtbls = nullptr;   // engine-heap block
+    void *tidtbls = nullptr; // engine-heap block
 };
 
 class qt_sort_t : public qtree_t {
@@ -486,18 +476,16 @@ class qt_sort_t : public qtree_t {
     void mvdown(qexpinfo_t *qe, qt_restrict_t *rst, int to_right, int merge) override;
     void get_sortlist(qexpinfo_t *qe, ptr_list_t *cols, ptr_list_t *dirs, ptr_list_t *tblnos,
                       ptr_list_t *colids) override;
-    bool chkidx(qexpinfo_t *qe, ptr_list_t *cols, std::uint8_t &desc, std::uint8_t &uniq,
-                std::uint8_t &noorder, int &dtype, int &width, idxinfo_t *idx) override;
-    bool chkmcidx(qexpinfo_t *qe, ptr_list_t *cols, std::uint8_t &desc, std::uint8_t &uniq,
-                  std::uint8_t &noorder, int &dtype, int &width, idxinfo_t *idx) override;
+    bool chkidx(qexpinfo_t *qe, ptr_list_t *cols, std::uint8_t &desc, std::uint8_t &uniq, std::uint8_t &noorder,
+                int &dtype, int &width, idxinfo_t *idx) override;
+    bool chkmcidx(qexpinfo_t *qe, ptr_list_t *cols, std::uint8_t &desc, std::uint8_t &uniq, std::uint8_t &noorder,
+                  int &dtype, int &width, idxinfo_t *idx) override;
     void setidx(qexpinfo_t *qe, ptr_list_t *cols, int keypred, qtree_t *&node) override;
-    void setmcidx(qexpinfo_t *qe, ptr_list_t *cols, int keypred, idxinfo_t *idx, int nkeys,
-                  qtree_t *&node) override;
+    void setmcidx(qexpinfo_t *qe, ptr_list_t *cols, int keypred, idxinfo_t *idx, int nkeys, qtree_t *&node) override;
     bool accepts_rsts(std::uint8_t has_aggr) override;
-    status_t opt_rep_remtbl(qexpinfo_t *qe, std::uint8_t &remote, char *linkname,
-                            opt_remrec_t *rec) override;
-    void eval_treecost(status_t &st, qexpinfo_t *qe, int mode, idxinfo_t *idx,
-                       sql_predlist *keypreds, cost_qt_t *&cost, opt_scanord_t *order) override;
+    status_t opt_rep_remtbl(qexpinfo_t *qe, std::uint8_t &remote, char *linkname, opt_remrec_t *rec) override;
+    void eval_treecost(status_t &st, qexpinfo_t *qe, int mode, idxinfo_t *idx, sql_predlist *keypreds, cost_qt_t *&cost,
+                       opt_scanord_t *order) override;
     // executor
     status_t set_params(std::uint8_t mode, qexpinfo_t *ctx, SQLDA *in) override;
     bool clr_params(std::uint8_t mode, qexpinfo_t *ctx) override;
@@ -515,8 +503,8 @@ class qt_sort_t : public qtree_t {
 
 // The builder's join record.
 struct qt_join_rec_t {
-    std::int32_t jtype = 8;     // 0 = .. 5 >=, 6 exists, 7 not exists, 8 no condition
-    std::int32_t quant = 2;     // 0 all, 1 any, other none
+    std::int32_t jtype = 8; // 0 = .. 5 >=, 6 exists, 7 not exists, 8 no condition
+    std::int32_t quant = 2; // 0 all, 1 any, other none
     std::int32_t lkey_penum = -1;
     pe_entry_t *lkey = nullptr;
     std::int32_t rkey_penum = -1;
@@ -544,8 +532,7 @@ class qt_join_t : public qtree_t {
     etree_t *get_expr(qexpinfo_t *ctx, int col, qtree_t *&owner) override;
     data_t *get_peval(qexpinfo_t *ctx, int col) override;
     status_t vm_alter_attrs(qexpinfo_t *qe, int pe_off, int tbl_off, int &counter) override;
-    status_t vm_get_fldlist(qexpinfo_t *qe, ptr_list_t *targets, sql_fldlist *flds,
-                            std::uint8_t &stop) override;
+    status_t vm_get_fldlist(qexpinfo_t *qe, ptr_list_t *targets, sql_fldlist *flds, std::uint8_t &stop) override;
     // optimizer
     void rm_proj(qexpinfo_t *qe, qtree_t *&node, ptr_list_t *&map, int allowed) override;
     void equi_joins(qexpinfo_t *qe) override;
@@ -555,21 +542,19 @@ class qt_join_t : public qtree_t {
     bool is_rexpr(qexpinfo_t *qe, ptr_list_t *cols) override;
     bool is_ltbl(qexpinfo_t *qe, rssid_t tblid) override;
     void mvdown(qexpinfo_t *qe, qt_restrict_t *rst, int to_right, int merge) override;
-    bool chkidx(qexpinfo_t *qe, ptr_list_t *cols, std::uint8_t &desc, std::uint8_t &uniq,
-                std::uint8_t &noorder, int &dtype, int &width, idxinfo_t *idx) override;
-    bool chkmcidx(qexpinfo_t *qe, ptr_list_t *cols, std::uint8_t &desc, std::uint8_t &uniq,
-                  std::uint8_t &noorder, int &dtype, int &width, idxinfo_t *idx) override;
+    bool chkidx(qexpinfo_t *qe, ptr_list_t *cols, std::uint8_t &desc, std::uint8_t &uniq, std::uint8_t &noorder,
+                int &dtype, int &width, idxinfo_t *idx) override;
+    bool chkmcidx(qexpinfo_t *qe, ptr_list_t *cols, std::uint8_t &desc, std::uint8_t &uniq, std::uint8_t &noorder,
+                  int &dtype, int &width, idxinfo_t *idx) override;
     void setidx(qexpinfo_t *qe, ptr_list_t *cols, int keypred, qtree_t *&node) override;
-    void setmcidx(qexpinfo_t *qe, ptr_list_t *cols, int keypred, idxinfo_t *idx, int nkeys,
-                  qtree_t *&node) override;
+    void setmcidx(qexpinfo_t *qe, ptr_list_t *cols, int keypred, idxinfo_t *idx, int nkeys, qtree_t *&node) override;
     bool isdistinct(qexpinfo_t *qe, ptr_list_t *cols) override;
     bool ismcdistinct(qexpinfo_t *qe, ptr_list_t *cols) override;
     void get_rsts(qexpinfo_t *qe, ptr_list_t *other, ptr_list_t *own, ptr_list_t *&out) override;
     bool accepts_rsts(std::uint8_t has_aggr) override;
-    status_t opt_rep_remtbl(qexpinfo_t *qe, std::uint8_t &remote, char *linkname,
-                            opt_remrec_t *rec) override;
-    void eval_treecost(status_t &st, qexpinfo_t *qe, int mode, idxinfo_t *idx,
-                       sql_predlist *keypreds, cost_qt_t *&cost, opt_scanord_t *order) override;
+    status_t opt_rep_remtbl(qexpinfo_t *qe, std::uint8_t &remote, char *linkname, opt_remrec_t *rec) override;
+    void eval_treecost(status_t &st, qexpinfo_t *qe, int mode, idxinfo_t *idx, sql_predlist *keypreds, cost_qt_t *&cost,
+                       opt_scanord_t *order) override;
     // executor
     status_t set_params(std::uint8_t mode, qexpinfo_t *ctx, SQLDA *in) override;
     bool clr_params(std::uint8_t mode, qexpinfo_t *ctx) override;
@@ -589,7 +574,7 @@ class qt_join_t : public qtree_t {
     std::int32_t rkey_penum;
     pe_entry_t *rkey;
     std::uint8_t rhs_sorted = 0, rhs_desc = 0, rhs_distinct = 0;
-    sql_pelist *jpreds;      // further predicates, joined by AND
+    sql_pelist *jpreds; // further predicates, joined by AND
     std::int32_t nlflds, nrflds;
     std::uint8_t outer, outer_condn, ojpred_exists;
     sql_vallist *cur_vals;   // engine-heap block
@@ -600,8 +585,7 @@ class qt_join_t : public qtree_t {
 
 class qt_union_t : public qtree_t {
   public:
-    qt_union_t(const tree_kids_t &kids, const qt_base_t &base, std::int16_t w,
-               std::int16_t dupelim);
+    qt_union_t(const tree_kids_t &kids, const qt_base_t &base, std::int16_t w, std::int16_t dupelim);
 
     void sz(std::int32_t &total) override;
     void dump(int depth, const char *caption) override;
@@ -620,19 +604,18 @@ class qt_union_t : public qtree_t {
     void mvdown(qexpinfo_t *qe, qt_restrict_t *rst, int to_right, int merge) override;
     void get_sortlist(qexpinfo_t *qe, ptr_list_t *cols, ptr_list_t *dirs, ptr_list_t *tblnos,
                       ptr_list_t *colids) override;
-    bool chkidx(qexpinfo_t *qe, ptr_list_t *cols, std::uint8_t &desc, std::uint8_t &uniq,
-                std::uint8_t &noorder, int &dtype, int &width, idxinfo_t *idx) override;
-    bool chkmcidx(qexpinfo_t *qe, ptr_list_t *cols, std::uint8_t &desc, std::uint8_t &uniq,
-                  std::uint8_t &noorder, int &dtype, int &width, idxinfo_t *idx) override;
+    bool chkidx(qexpinfo_t *qe, ptr_list_t *cols, std::uint8_t &desc, std::uint8_t &uniq, std::uint8_t &noorder,
+                int &dtype, int &width, idxinfo_t *idx) override;
+    bool chkmcidx(qexpinfo_t *qe, ptr_list_t *cols, std::uint8_t &desc, std::uint8_t &uniq, std::uint8_t &noorder,
+                  int &dtype, int &width, idxinfo_t *idx) override;
     bool isdistinct(qexpinfo_t *qe, ptr_list_t *cols) override;
     bool ismcdistinct(qexpinfo_t *qe, ptr_list_t *cols) override;
     void get_rsts(qexpinfo_t *qe, ptr_list_t *other, ptr_list_t *own, ptr_list_t *&out) override;
     bool accepts_rsts(std::uint8_t has_aggr) override;
     bool is_singletpl() override;
-    status_t opt_rep_remtbl(qexpinfo_t *qe, std::uint8_t &remote, char *linkname,
-                            opt_remrec_t *rec) override;
-    void eval_treecost(status_t &st, qexpinfo_t *qe, int mode, idxinfo_t *idx,
-                       sql_predlist *keypreds, cost_qt_t *&cost, opt_scanord_t *order) override;
+    status_t opt_rep_remtbl(qexpinfo_t *qe, std::uint8_t &remote, char *linkname, opt_remrec_t *rec) override;
+    void eval_treecost(status_t &st, qexpinfo_t *qe, int mode, idxinfo_t *idx, sql_predlist *keypreds, cost_qt_t *&cost,
+                       opt_scanord_t *order) override;
     status_t set_params(std::uint8_t mode, qexpinfo_t *ctx, SQLDA *in) override;
     status_t init(qexpinfo_t *ctx) override;
     status_t execute(qexpinfo_t *ctx, std::uint8_t &row) override;
@@ -642,7 +625,7 @@ class qt_union_t : public qtree_t {
     status_t xec_clear_rsshdls(qexpinfo_t *ctx) override;
 
     std::int16_t w;
-    std::int16_t dupelim; // 1 UNION, 0 UNION ALL
+    std::int16_t dupelim;       // 1 UNION, 0 UNION ALL
     std::uint8_t left_done = 0; // the left child reported its last row
     std::uint8_t rebind = 1;    // the output expressions still read the left child
 };

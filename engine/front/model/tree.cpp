@@ -9,15 +9,12 @@
 #include "engine/runtime/heap.h"
 #include "engine/runtime/values/data.h"
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // sql_tree_t
 
-sql_tree_t::sql_tree_t(const tree_kids_t &kids)
-    : left(nullptr), right(nullptr), parent(nullptr), id(kids.id) {
+sql_tree_t::sql_tree_t(const tree_kids_t &kids) : left(nullptr), right(nullptr), parent(nullptr), id(kids.id) {
     set_lchild(kids.left);
     set_rchild(kids.right);
 }
@@ -77,8 +74,7 @@ bool sql_tree_t::is_col_ref() {
     return false;
 }
 
-void sql_tree_t::get_tlist(status_t &st, qexpinfo_t *ctx, qtree_t *node, ptr_list_t *&list,
-                           int flag) {
+void sql_tree_t::get_tlist(status_t &st, qexpinfo_t *ctx, qtree_t *node, ptr_list_t *&list, int flag) {
     st = ST_OK;
     if (left)
         left->get_tlist(st, ctx, node, list, flag);
@@ -217,13 +213,9 @@ status_t qtree_t::set_shmem(qtree_t *&root) {
     return ST_OK;
 }
 
-void qtree_t::chg_grattrs(sql_pelist *, int &) {
-    err_trace(MOD_PSR, "qtree::chg_grattrs", "not a restriction");
-}
+void qtree_t::chg_grattrs(sql_pelist *, int &) { err_trace(MOD_PSR, "qtree::chg_grattrs", "not a restriction"); }
 
-void qtree_t::chg_fldrefs(sql_pelist *, int &) {
-    err_trace(MOD_PSR, "qtree::chg_fldrefs", "not a restriction");
-}
+void qtree_t::chg_fldrefs(sql_pelist *, int &) { err_trace(MOD_PSR, "qtree::chg_fldrefs", "not a restriction"); }
 
 sql_pelist *qtree_t::psr_getpelist() { return pelist; }
 
@@ -254,8 +246,7 @@ status_t qtree_t::vm_alter_attrs(qexpinfo_t *qe, int pe_off, int tbl_off, int &c
     return st;
 }
 
-status_t qtree_t::vm_get_fldlist(qexpinfo_t *qe, ptr_list_t *targets, sql_fldlist *flds,
-                                 std::uint8_t &stop) {
+status_t qtree_t::vm_get_fldlist(qexpinfo_t *qe, ptr_list_t *targets, sql_fldlist *flds, std::uint8_t &stop) {
     return left ? lq()->vm_get_fldlist(qe, targets, flds, stop) : status_t(ST_OK);
 }
 
@@ -316,8 +307,7 @@ bool qtree_t::mrg_rsts(qexpinfo_t *qe, qtree_t *&node, int &del) {
 
 // A child answering another node is replaced; free_old says whether the old one is freed.
 template <class Phase>
-static status_t replace_walk(qtree_t *self, sql_tree_t *&left, sql_tree_t *&right, bool free_old,
-                             Phase phase) {
+static status_t replace_walk(qtree_t *self, sql_tree_t *&left, sql_tree_t *&right, bool free_old, Phase phase) {
     for (sql_tree_t **child : {&left, &right}) {
         if (!*child)
             continue;
@@ -339,21 +329,18 @@ static status_t replace_walk(qtree_t *self, sql_tree_t *&left, sql_tree_t *&righ
 
 status_t qtree_t::opt_idx_for_restricts(qexpinfo_t *qe, qtree_t *&node) {
     node = this;
-    return replace_walk(this, left, right, true, [qe](qtree_t *c, qtree_t *&r) {
-        return c->opt_idx_for_restricts(qe, r);
-    });
+    return replace_walk(this, left, right, true,
+                        [qe](qtree_t *c, qtree_t *&r) { return c->opt_idx_for_restricts(qe, r); });
 }
 
 status_t qtree_t::opt_joins(qexpinfo_t *qe, qtree_t *&node) {
     node = this;
-    return replace_walk(this, left, right, false,
-                        [qe](qtree_t *c, qtree_t *&r) { return c->opt_joins(qe, r); });
+    return replace_walk(this, left, right, false, [qe](qtree_t *c, qtree_t *&r) { return c->opt_joins(qe, r); });
 }
 
 status_t qtree_t::opt_sorts(qexpinfo_t *qe, qtree_t *&node) {
     node = this;
-    return replace_walk(this, left, right, true,
-                        [qe](qtree_t *c, qtree_t *&r) { return c->opt_sorts(qe, r); });
+    return replace_walk(this, left, right, true, [qe](qtree_t *c, qtree_t *&r) { return c->opt_sorts(qe, r); });
 }
 
 void qtree_t::idxaggr(qexpinfo_t *qe) {
@@ -375,17 +362,11 @@ int qtree_t::nodetype() {
 
 std::int16_t qtree_t::get_srcid() { return id; }
 
-bool qtree_t::is_lexpr(qexpinfo_t *qe, ptr_list_t *cols) {
-    return left ? lq()->is_lexpr(qe, cols) : false;
-}
+bool qtree_t::is_lexpr(qexpinfo_t *qe, ptr_list_t *cols) { return left ? lq()->is_lexpr(qe, cols) : false; }
 
-bool qtree_t::is_rexpr(qexpinfo_t *qe, ptr_list_t *cols) {
-    return left ? lq()->is_rexpr(qe, cols) : false;
-}
+bool qtree_t::is_rexpr(qexpinfo_t *qe, ptr_list_t *cols) { return left ? lq()->is_rexpr(qe, cols) : false; }
 
-bool qtree_t::is_ltbl(qexpinfo_t *qe, rssid_t tblid) {
-    return left ? lq()->is_ltbl(qe, tblid) : false;
-}
+bool qtree_t::is_ltbl(qexpinfo_t *qe, rssid_t tblid) { return left ? lq()->is_ltbl(qe, tblid) : false; }
 
 void qtree_t::set_iscan(qexpinfo_t *qe, idxinfo_t *idx, int keypred, int &oldkey) {
     if (left)
@@ -398,23 +379,20 @@ bool qtree_t::is_iscan(qexpinfo_t *qe, rssid_t tblid, idxinfo_t *&idx) {
     return (left && lq()->is_iscan(qe, tblid, idx)) || (right && rq()->is_iscan(qe, tblid, idx));
 }
 
-void qtree_t::mvdown(qexpinfo_t *, qt_restrict_t *, int, int) {
-    err_trace(MOD_OPT, "qtree::mvdown", "a leaf");
-}
+void qtree_t::mvdown(qexpinfo_t *, qt_restrict_t *, int, int) { err_trace(MOD_OPT, "qtree::mvdown", "a leaf"); }
 
-void qtree_t::get_sortlist(qexpinfo_t *qe, ptr_list_t *cols, ptr_list_t *dirs,
-                           ptr_list_t *tblnos, ptr_list_t *colids) {
+void qtree_t::get_sortlist(qexpinfo_t *qe, ptr_list_t *cols, ptr_list_t *dirs, ptr_list_t *tblnos, ptr_list_t *colids) {
     if (left)
         lq()->get_sortlist(qe, cols, dirs, tblnos, colids);
 }
 
-bool qtree_t::chkidx(qexpinfo_t *qe, ptr_list_t *cols, std::uint8_t &desc, std::uint8_t &uniq,
-                     std::uint8_t &noorder, int &dtype, int &width, idxinfo_t *idx) {
+bool qtree_t::chkidx(qexpinfo_t *qe, ptr_list_t *cols, std::uint8_t &desc, std::uint8_t &uniq, std::uint8_t &noorder,
+                     int &dtype, int &width, idxinfo_t *idx) {
     return left ? lq()->chkidx(qe, cols, desc, uniq, noorder, dtype, width, idx) : false;
 }
 
-bool qtree_t::chkmcidx(qexpinfo_t *qe, ptr_list_t *cols, std::uint8_t &desc, std::uint8_t &uniq,
-                       std::uint8_t &noorder, int &dtype, int &width, idxinfo_t *idx) {
+bool qtree_t::chkmcidx(qexpinfo_t *qe, ptr_list_t *cols, std::uint8_t &desc, std::uint8_t &uniq, std::uint8_t &noorder,
+                       int &dtype, int &width, idxinfo_t *idx) {
     return left ? lq()->chkmcidx(qe, cols, desc, uniq, noorder, dtype, width, idx) : false;
 }
 
@@ -434,13 +412,11 @@ void qtree_t::setidx(qexpinfo_t *qe, ptr_list_t *cols, int keypred, qtree_t *&no
 status_t qtree_t::set_idxscan(qexpinfo_t *qe, ptr_list_t *cols, idxinfo_t *idx, qtree_t *&node,
                               sql_predlist *&oldkeys) {
     node = this;
-    return replace_walk(this, left, right, false, [&](qtree_t *c, qtree_t *&r) {
-        return c->set_idxscan(qe, cols, idx, r, oldkeys);
-    });
+    return replace_walk(this, left, right, false,
+                        [&](qtree_t *c, qtree_t *&r) { return c->set_idxscan(qe, cols, idx, r, oldkeys); });
 }
 
-void qtree_t::setmcidx(qexpinfo_t *qe, ptr_list_t *cols, int keypred, idxinfo_t *idx, int nkeys,
-                       qtree_t *&node) {
+void qtree_t::setmcidx(qexpinfo_t *qe, ptr_list_t *cols, int keypred, idxinfo_t *idx, int nkeys, qtree_t *&node) {
     node = this;
     if (!left)
         return;
@@ -449,13 +425,9 @@ void qtree_t::setmcidx(qexpinfo_t *qe, ptr_list_t *cols, int keypred, idxinfo_t 
     take_left(r);
 }
 
-bool qtree_t::isdistinct(qexpinfo_t *qe, ptr_list_t *cols) {
-    return left ? lq()->isdistinct(qe, cols) : false;
-}
+bool qtree_t::isdistinct(qexpinfo_t *qe, ptr_list_t *cols) { return left ? lq()->isdistinct(qe, cols) : false; }
 
-bool qtree_t::ismcdistinct(qexpinfo_t *qe, ptr_list_t *cols) {
-    return left ? lq()->ismcdistinct(qe, cols) : false;
-}
+bool qtree_t::ismcdistinct(qexpinfo_t *qe, ptr_list_t *cols) { return left ? lq()->ismcdistinct(qe, cols) : false; }
 
 void qtree_t::get_rsts(qexpinfo_t *qe, ptr_list_t *other, ptr_list_t *own, ptr_list_t *&out) {
     if (left)
@@ -466,9 +438,7 @@ void qtree_t::get_rsts(qexpinfo_t *qe, ptr_list_t *other, ptr_list_t *own, ptr_l
 
 bool qtree_t::accepts_rsts(std::uint8_t) { return false; }
 
-bool qtree_t::is_singletpl() {
-    return (!left || lq()->is_singletpl()) && (!right || rq()->is_singletpl());
-}
+bool qtree_t::is_singletpl() { return (!left || lq()->is_singletpl()) && (!right || rq()->is_singletpl()); }
 
 int qtree_t::get_ttblno() { return -1; }
 
@@ -549,8 +519,7 @@ void qtree_t::opt_updt_penum(qexpinfo_t *, ptr_list_t *) {
     err_trace(MOD_OPT, "qtree::opt_updt_penum", "nothing to renumber");
 }
 
-status_t qtree_t::cnst_replace_pexpr(qexpinfo_t *ctx, int &counter, sql_fldlist *&cols,
-                                     etree_t *&pred) {
+status_t qtree_t::cnst_replace_pexpr(qexpinfo_t *ctx, int &counter, sql_fldlist *&cols, etree_t *&pred) {
     if (left)
         lq()->cnst_replace_pexpr(ctx, counter, cols, pred);
     if (right)
@@ -665,13 +634,9 @@ void etree_t::vm_get_fldinfo(std::int32_t *, sql_fldlist *, int, std::uint8_t &s
 
 bool etree_t::is_aggr() { return false; }
 
-bool etree_t::has_subq_mark() {
-    return (left && le()->has_subq_mark()) || (right && re()->has_subq_mark());
-}
+bool etree_t::has_subq_mark() { return (left && le()->has_subq_mark()) || (right && re()->has_subq_mark()); }
 
-void etree_t::psr_set_joinptr(void *) {
-    err_trace(MOD_PSR, "etree::psr_set_joinptr", "not a comparison");
-}
+void etree_t::psr_set_joinptr(void *) { err_trace(MOD_PSR, "etree::psr_set_joinptr", "not a comparison"); }
 
 void etree_t::psr_chg_base(std::int16_t *outer, qtree_t *&input, int k) {
     if (left)
@@ -704,7 +669,8 @@ void etree_t::set_relop(int, int) { err_trace(MOD_PSR, "etree::set_relop", "not 
 
 // The walk of chg_grattrs and chg_fldrefs: left, right and the next expression; a changed
 // next member replaces the next link.
-template <class Op> static void replace_members(etree_t *self, Op op) {
+template <class Op>
+static void replace_members(etree_t *self, Op op) {
     for (sql_tree_t **child : {&self->left, &self->right}) {
         if (!*child)
             continue;
@@ -746,9 +712,7 @@ bool etree_t::is_tblfld(int) { return false; }
 
 // ----- optimizer
 
-status_t etree_t::get_predlist(qexpinfo_t *, qtree_t *, qt_restrict_t *, sql_predlist *&) {
-    return ST_OK;
-}
+status_t etree_t::get_predlist(qexpinfo_t *, qtree_t *, qt_restrict_t *, sql_predlist *&) { return ST_OK; }
 
 void etree_t::penumlist(ptr_list_t *list) {
     for (sql_tree_t *t : {left, right, static_cast<sql_tree_t *>(next)})
@@ -819,8 +783,7 @@ void etree_t::get_distexpr(etree_t *&place) {
             static_cast<etree_t *>(t)->get_distexpr(place);
 }
 
-status_t etree_t::set_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node, SQLDA *in,
-                             std::uint8_t &bound) {
+status_t etree_t::set_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node, SQLDA *in, std::uint8_t &bound) {
     bool any = false;
     bound = 0;
     for (sql_tree_t *t : {left, right, static_cast<sql_tree_t *>(next)}) {
@@ -879,8 +842,8 @@ void etree_t::aggr_reset(qexpinfo_t *ctx) {
             static_cast<etree_t *>(t)->aggr_reset(ctx);
 }
 
-status_t etree_t::cnst_replace_pexpr(qexpinfo_t *ctx, int &counter, sql_fldlist *&cols,
-                                     etree_t *&repl, qtree_t *source) {
+status_t etree_t::cnst_replace_pexpr(qexpinfo_t *ctx, int &counter, sql_fldlist *&cols, etree_t *&repl,
+                                     qtree_t *source) {
     repl = this;
     for (sql_tree_t **child : {&left, &right}) {
         if (!*child)

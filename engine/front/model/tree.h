@@ -108,8 +108,7 @@ class sql_tree_t {
     virtual bool is_col_ref();
     // Collects table numbers of a subtree into list (made on first use); flag 1 asks for
     // production (temporary tables of INTO TEMP projections, scanned tables not skipped).
-    virtual void get_tlist(status_t &st, qexpinfo_t *ctx, qtree_t *node, ptr_list_t *&list,
-                           int flag);
+    virtual void get_tlist(status_t &st, qexpinfo_t *ctx, qtree_t *node, ptr_list_t *&list, int flag);
     // Forgets temporary-table production; the base does nothing.
     virtual void clr_ttbl();
 
@@ -184,8 +183,7 @@ class qtree_t : public sql_tree_t {
     virtual status_t vm_conv_fldref(qexpinfo_t *qe);
     virtual status_t vm_alter_attrs(qexpinfo_t *qe, int pe_off, int tbl_off, int &counter);
     // targets: items pointing to 32-bit field numbers (-1 once mapped).
-    virtual status_t vm_get_fldlist(qexpinfo_t *qe, ptr_list_t *targets, sql_fldlist *flds,
-                                    std::uint8_t &stop);
+    virtual status_t vm_get_fldlist(qexpinfo_t *qe, ptr_list_t *targets, sql_fldlist *flds, std::uint8_t &stop);
 
     // --- optimizer (slots 33 to 66)
     virtual bool brk_rsts(qexpinfo_t *qe);
@@ -209,19 +207,17 @@ class qtree_t : public sql_tree_t {
     virtual void set_iscan(qexpinfo_t *qe, idxinfo_t *idx, int keypred, int &oldkey);
     virtual bool is_iscan(qexpinfo_t *qe, rssid_t tblid, idxinfo_t *&idx);
     virtual void mvdown(qexpinfo_t *qe, qt_restrict_t *rst, int to_right, int merge);
-    virtual void get_sortlist(qexpinfo_t *qe, ptr_list_t *cols, ptr_list_t *dirs,
-                              ptr_list_t *tblnos, ptr_list_t *colids);
-    virtual bool chkidx(qexpinfo_t *qe, ptr_list_t *cols, std::uint8_t &desc, std::uint8_t &uniq,
-                        std::uint8_t &noorder, int &dtype, int &width, idxinfo_t *idx);
-    virtual bool chkmcidx(qexpinfo_t *qe, ptr_list_t *cols, std::uint8_t &desc,
-                          std::uint8_t &uniq, std::uint8_t &noorder, int &dtype, int &width,
-                          idxinfo_t *idx);
+    virtual void get_sortlist(qexpinfo_t *qe, ptr_list_t *cols, ptr_list_t *dirs, ptr_list_t *tblnos,
+                              ptr_list_t *colids);
+    virtual bool chkidx(qexpinfo_t *qe, ptr_list_t *cols, std::uint8_t &desc, std::uint8_t &uniq, std::uint8_t &noorder,
+                        int &dtype, int &width, idxinfo_t *idx);
+    virtual bool chkmcidx(qexpinfo_t *qe, ptr_list_t *cols, std::uint8_t &desc, std::uint8_t &uniq,
+                          std::uint8_t &noorder, int &dtype, int &width, idxinfo_t *idx);
     virtual bool chk_idxscan(qexpinfo_t *qe, idxinfo_t *&idx);
     virtual void setidx(qexpinfo_t *qe, ptr_list_t *cols, int keypred, qtree_t *&node);
-    virtual status_t set_idxscan(qexpinfo_t *qe, ptr_list_t *cols, idxinfo_t *idx,
-                                 qtree_t *&node, sql_predlist *&oldkeys);
-    virtual void setmcidx(qexpinfo_t *qe, ptr_list_t *cols, int keypred, idxinfo_t *idx,
-                          int nkeys, qtree_t *&node);
+    virtual status_t set_idxscan(qexpinfo_t *qe, ptr_list_t *cols, idxinfo_t *idx, qtree_t *&node,
+                                 sql_predlist *&oldkeys);
+    virtual void setmcidx(qexpinfo_t *qe, ptr_list_t *cols, int keypred, idxinfo_t *idx, int nkeys, qtree_t *&node);
     virtual bool isdistinct(qexpinfo_t *qe, ptr_list_t *cols);
     virtual bool ismcdistinct(qexpinfo_t *qe, ptr_list_t *cols);
     virtual void get_rsts(qexpinfo_t *qe, ptr_list_t *other, ptr_list_t *own, ptr_list_t *&out);
@@ -229,12 +225,11 @@ class qtree_t : public sql_tree_t {
     virtual bool is_singletpl();
     virtual int get_ttblno();
     virtual int opt_get_penum(qexpinfo_t *qe, int col);
-    virtual status_t opt_rep_remtbl(qexpinfo_t *qe, std::uint8_t &remote, char *linkname,
-                                    opt_remrec_t *rec);
+    virtual status_t opt_rep_remtbl(qexpinfo_t *qe, std::uint8_t &remote, char *linkname, opt_remrec_t *rec);
 
     // --- cost (slots 67, 68)
-    virtual void eval_treecost(status_t &st, qexpinfo_t *qe, int mode, idxinfo_t *idx,
-                               sql_predlist *keypreds, cost_qt_t *&cost, opt_scanord_t *order);
+    virtual void eval_treecost(status_t &st, qexpinfo_t *qe, int mode, idxinfo_t *idx, sql_predlist *keypreds,
+                               cost_qt_t *&cost, opt_scanord_t *order);
     // Leaves in cost a plan-cost object for the subtree. The two table scans fill the object
     // the caller passes; the other classes replace a null pointer. The caller deletes it.
     virtual void get_treecost(status_t &st, qexpinfo_t *qe, cost_qt_t *&cost);
@@ -251,8 +246,7 @@ class qtree_t : public sql_tree_t {
     virtual status_t xec_describe_param(qexpinfo_t *ctx, SQLDA *out, fldinfo_t *rec);
     virtual status_t xec_get_tplhdl(qexpinfo_t *ctx, tpl_hdl_t *&hdl);
     virtual void opt_updt_penum(qexpinfo_t *qe, ptr_list_t *map);
-    virtual status_t cnst_replace_pexpr(qexpinfo_t *ctx, int &counter, sql_fldlist *&cols,
-                                        etree_t *&pred);
+    virtual status_t cnst_replace_pexpr(qexpinfo_t *ctx, int &counter, sql_fldlist *&cols, etree_t *&pred);
     // Stores the table numbers of the subtree's table scans at tblnos[count], count + 1 each;
     // the array has room for every table of the statement. Always success.
     virtual void get_tblnos(status_t &st, std::int16_t *tblnos, int &count);
@@ -262,9 +256,9 @@ class qtree_t : public sql_tree_t {
     virtual status_t scan_unlock_row();
     virtual bool is_basetbl();
 
-    std::uint8_t *flag;  // one-byte block on the engine heap (the executor's start flag)
-    sql_pelist *pelist;  // output columns
-    psr_blk *blk;        // query block the node was built for
+    std::uint8_t *flag; // one-byte block on the engine heap (the executor's start flag)
+    sql_pelist *pelist; // output columns
+    psr_blk *blk;       // query block the node was built for
 
   protected:
     // Shared frame of the query-node dumps: caption line, then "Q[word]" as caption.
@@ -276,10 +270,12 @@ class qtree_t : public sql_tree_t {
     static void free_node(qtree_t *node);
     // The walk of the rewrites that may replace a child: call(child, repl) runs the rewrite on
     // each child, which then is replaced by repl; the first failure ends the walk.
-    template <class Call> status_t rewrite_kids(Call call);
+    template <class Call>
+    status_t rewrite_kids(Call call);
 };
 
-template <class Call> status_t qtree_t::rewrite_kids(Call call) {
+template <class Call>
+status_t qtree_t::rewrite_kids(Call call) {
     for (sql_tree_t **child : {&left, &right}) {
         if (!*child)
             continue;
@@ -324,8 +320,7 @@ class etree_t : public sql_tree_t {
     virtual fldinfo_t *get_fld();
     // Maps a target column; other than the column and projected-expression references every
     // expression answers stop 1.
-    virtual void vm_get_fldinfo(std::int32_t *target, sql_fldlist *flds, int index,
-                                std::uint8_t &stop);
+    virtual void vm_get_fldinfo(std::int32_t *target, sql_fldlist *flds, int index, std::uint8_t &stop);
     virtual bool is_aggr();
     virtual bool has_subq_mark();
     virtual void psr_set_joinptr(void *entry); // a join-list entry of the query block
@@ -345,10 +340,8 @@ class etree_t : public sql_tree_t {
     virtual bool is_tblfld(int tblno);
 
     // --- optimizer (slots 36 to 52)
-    virtual status_t transform_pred(qexpinfo_t *qe, qtree_t *node, qt_restrict_t *rst,
-                                    etree_t *&out);
-    virtual status_t get_predlist(qexpinfo_t *qe, qtree_t *node, qt_restrict_t *rst,
-                                  sql_predlist *&list);
+    virtual status_t transform_pred(qexpinfo_t *qe, qtree_t *node, qt_restrict_t *rst, etree_t *&out);
+    virtual status_t get_predlist(qexpinfo_t *qe, qtree_t *node, qt_restrict_t *rst, sql_predlist *&list);
     virtual void penumlist(ptr_list_t *list);
     virtual void subst_pexprs(qexpinfo_t *qe, sql_pelist *out, etree_t *&expr);
     virtual void map_penum(ptr_list_t *map);
@@ -361,49 +354,43 @@ class etree_t : public sql_tree_t {
     virtual status_t rm_pred(idxinfo_t *idx, etree_t *&out);
     virtual void rm_subpred(idxinfo_t *idx, etree_t *&out);
     virtual bool chkidxaggr(qexpinfo_t *qe, qt_tbl_t *tbl);
-    virtual void setidxaggr(qexpinfo_t *qe, int &counter, ptr_list_t *idxlist, qt_tbl_t *tbl,
-                            etree_t *&out);
+    virtual void setidxaggr(qexpinfo_t *qe, int &counter, ptr_list_t *idxlist, qt_tbl_t *tbl, etree_t *&out);
     virtual status_t opt_form_token(ptr_list_t *selist, char *buf, int &len);
     virtual bool in_fldlist(qexpinfo_t *qe, rssid_t tblid, sql_fldlist *flds);
 
     // --- cost (slots 53 to 55)
     virtual void eval_expcost(status_t &st, qexpinfo_t *qe, qtree_t *node, cost_et_t *&cost);
-    virtual void eval_predcost(status_t &st, qexpinfo_t *qe, opt_predctx_t *pctx, qtree_t *node,
-                               cost_et_t *&cost);
-    virtual void eval_fldcost(status_t &st, qexpinfo_t *qe, ptr_list_t *charged,
-                              cost_et_t *&cost);
+    virtual void eval_predcost(status_t &st, qexpinfo_t *qe, opt_predctx_t *pctx, qtree_t *node, cost_et_t *&cost);
+    virtual void eval_fldcost(status_t &st, qexpinfo_t *qe, ptr_list_t *charged, cost_et_t *&cost);
 
     // --- executor (slots 56 to 71; node is the query node whose rows the expression reads)
     virtual status_t init(qexpinfo_t *ctx, qtree_t *node);
     virtual status_t xec_setp(qexpinfo_t *ctx, qtree_t *node);
     virtual void get_distexpr(etree_t *&place);
-    virtual status_t set_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node, SQLDA *in,
-                                std::uint8_t &bound);
+    virtual status_t set_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node, SQLDA *in, std::uint8_t &bound);
     virtual status_t xec_set_datap(qexpinfo_t *ctx, qtree_t *node);
     virtual int get_nullability(qexpinfo_t *ctx, qtree_t *node);
     virtual status_t describe(char *buf, int size, qexpinfo_t *ctx, qtree_t *node);
-    virtual status_t xec_describe_param(qexpinfo_t *ctx, SQLDA *out, qtree_t *node,
-                                        fldinfo_t *rec);
+    virtual status_t xec_describe_param(qexpinfo_t *ctx, SQLDA *out, qtree_t *node, fldinfo_t *rec);
     virtual status_t get_describe_info(qexpinfo_t *ctx, qtree_t *node, fldinfo_t *rec);
     virtual bool clr_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node);
     virtual status_t aggr_final(qexpinfo_t *ctx);
     // truth: 0 false, 1 true, 2 unknown, 3 outer-join predicate not satisfied.
     virtual status_t execute(qexpinfo_t *ctx, int &truth);
     virtual void aggr_reset(qexpinfo_t *ctx);
-    virtual status_t cnst_replace_pexpr(qexpinfo_t *ctx, int &counter, sql_fldlist *&cols,
-                                        etree_t *&repl, qtree_t *source);
+    virtual status_t cnst_replace_pexpr(qexpinfo_t *ctx, int &counter, sql_fldlist *&cols, etree_t *&repl,
+                                        qtree_t *source);
     virtual void get_fldid(qexpinfo_t *qe, qtree_t *node, int &colid);
-    virtual status_t chk_terminate(qexpinfo_t *ctx, qtree_t *node, int penum, std::uint8_t dir,
-                                   std::uint8_t &term);
+    virtual status_t chk_terminate(qexpinfo_t *ctx, qtree_t *node, int penum, std::uint8_t dir, std::uint8_t &term);
 
     // Opens (releases) the storage handles of the value objects of the subtree: left, right and
     // the next expressions depth first, then the node's own value; stops at the first failure.
     status_t xec_init_rsshdls(qexpinfo_t *ctx);
     status_t xec_clear_rsshdls(qexpinfo_t *ctx);
 
-    data_t *value;       // owned
-    std::uint8_t kind;   // the builder's kind byte
-    etree_t *next;       // next expression of an operand list
+    data_t *value;     // owned
+    std::uint8_t kind; // the builder's kind byte
+    etree_t *next;     // next expression of an operand list
 
   protected:
     // Shared frame of the expression dumps: caption line, "E[word] kind\t" and the value text

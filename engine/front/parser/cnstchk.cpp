@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int CHK_TEXT = 10000;        // the check query's text
+constexpr int CHK_TEXT = 10000; // the check query's text
 constexpr int HOST_INTEGER_TYPE = 4;
 
 void *heap(std::size_t n, const char *tag) {
@@ -85,8 +85,7 @@ status_t ref_text(const char *owner, const char *tblname, ptr_list_t *keycols, c
 
 } // namespace
 
-xec_refcnst_t::xec_refcnst_t(int, int, const char *owner, const char *tblname,
-                             ptr_list_t *keycols, status_t &st) {
+xec_refcnst_t::xec_refcnst_t(int, int, const char *owner, const char *tblname, ptr_list_t *keycols, status_t &st) {
     static const char tag[] = "xec_refcnst_t_C";
     st = ST_OK;
     const int n = keycols ? keycols->count() : 0;
@@ -127,8 +126,7 @@ xec_refcnst_t::xec_refcnst_t(int, int, const char *owner, const char *tblname,
     params = new_params(n, tag);
 }
 
-xec_chkcnst_t::xec_chkcnst_t(int, const char *text, const char *user, sql_fldlist *flds,
-                             status_t &st) {
+xec_chkcnst_t::xec_chkcnst_t(int, const char *text, const char *user, sql_fldlist *flds, status_t &st) {
     static const char tag[] = "xec_chkcnst_t_C";
     st = ST_OK;
     SQLCA ca;

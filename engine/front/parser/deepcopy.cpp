@@ -20,7 +20,8 @@ namespace {
 
 void no_mem(const char *tag) { err_trace(MOD_PSR, tag, "No mem !"); }
 
-template <class T> T *copy_of(sql_tree_t *node) {
+template <class T>
+T *copy_of(sql_tree_t *node) {
     return node ? static_cast<T *>(node->psr_copy()) : nullptr;
 }
 
@@ -34,7 +35,8 @@ tree_kids_t ekids(etree_t *src) {
 et_value_t evalue(etree_t *src) { return et_value_t{dup_value(src->value), src->kind}; }
 
 // Finishes an expression copy: the copy of the source's next chain, or the allocation report.
-template <class T> T *finish(T *copy, etree_t *src, const char *tag) {
+template <class T>
+T *finish(T *copy, etree_t *src, const char *tag) {
     if (!copy) {
         no_mem(tag);
         return nullptr;
@@ -61,7 +63,8 @@ qt_base_t qbase(qtree_t *src) {
     return b;
 }
 
-template <class T> T *finish_q(T *copy, qtree_t *src, const char *tag) {
+template <class T>
+T *finish_q(T *copy, qtree_t *src, const char *tag) {
     if (!copy) {
         no_mem(tag);
         return nullptr;
@@ -235,7 +238,8 @@ qtree_t *qt_remtbl_t::psr_copy() {
     qt_remote_t rec{text, rname, link};
     auto *copy = new qt_remtbl_t(qkids(this), qbase(this), rec);
     if (copy && nparams > 0 &&
-        (copy->params = static_cast<std::int16_t *>(hm_alloc(sizeof(std::int16_t) * static_cast<std::size_t>(nparams))))) {
+        (copy->params = static_cast<std::int16_t *>(
+             hm_alloc(sizeof(std::int16_t) * static_cast<std::size_t>(nparams))))) {
         std::memcpy(copy->params, params, sizeof(std::int16_t) * static_cast<std::size_t>(nparams));
         copy->nparams = nparams;
     }
@@ -244,13 +248,11 @@ qtree_t *qt_remtbl_t::psr_copy() {
 
 qtree_t *qt_restrict_t::psr_copy() {
     // The predicate element is shared with the source.
-    return finish_q(new qt_restrict_t(qkids(this), qbase(this), predno), this,
-                    "restrict::psr_copy");
+    return finish_q(new qt_restrict_t(qkids(this), qbase(this), predno), this, "restrict::psr_copy");
 }
 
 qtree_t *qt_union_t::psr_copy() {
-    return finish_q(new qt_union_t(qkids(this), qbase(this), w, dupelim), this,
-                    "union::psr_copy");
+    return finish_q(new qt_union_t(qkids(this), qbase(this), w, dupelim), this, "union::psr_copy");
 }
 
 qtree_t *qt_sort_t::psr_copy() {
@@ -295,8 +297,7 @@ qtree_t *qt_project_t::psr_copy() {
     a.aggr_vals = copy_values(attr.aggr_vals, "project::psr_copy");
     a.vals1 = copy_values(attr.vals1, "project::psr_copy");
     a.vals2 = copy_values(attr.vals2, "project::psr_copy");
-    auto *copy = finish_q(new qt_project_t(qkids(this), qbase(this), a), this,
-                          "project::psr_copy");
+    auto *copy = finish_q(new qt_project_t(qkids(this), qbase(this), a), this, "project::psr_copy");
     if (!copy)
         return nullptr;
     // Keep the table numbers of a copy over a table scan in step with that scan.
@@ -317,8 +318,7 @@ qtree_t *qt_project_t::psr_copy() {
 // Expression nodes
 
 etree_t *et_fldref_t::psr_copy() {
-    return finish(new et_fldref_t(ekids(this), evalue(this), sql_fldlist::psr_copy(flds)), this,
-                  "fldref::psr_copy");
+    return finish(new et_fldref_t(ekids(this), evalue(this), sql_fldlist::psr_copy(flds)), this, "fldref::psr_copy");
 }
 
 etree_t *et_const_t::psr_copy() {
@@ -328,8 +328,7 @@ etree_t *et_const_t::psr_copy() {
 }
 
 etree_t *et_param_t::psr_copy() {
-    return finish(new et_param_t(ekids(this), evalue(this), et_param_rec_t{pno, ino}), this,
-                  "param::psr_copy");
+    return finish(new et_param_t(ekids(this), evalue(this), et_param_rec_t{pno, ino}), this, "param::psr_copy");
 }
 
 etree_t *et_pexpr_t::psr_copy() {
@@ -486,8 +485,7 @@ void psr_blk::copy_outer_list(const psr_ojlist_t *src) {
     }
 }
 
-void psr_blk::copy_table_inputs(const psr_tblinputs_t *src, const psr_blk *from,
-                                qt_project_t *owner) {
+void psr_blk::copy_table_inputs(const psr_tblinputs_t *src, const psr_blk *from, qt_project_t *owner) {
     if (!src)
         return;
     pl_iter_t it(*src);

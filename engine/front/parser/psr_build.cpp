@@ -193,8 +193,8 @@ qt_restrict_t *psr_get_rnode(qtree_t *child, etree_t *pred) {
     return node;
 }
 
-qt_join_t *psr_get_jnode(qtree_t *left, qtree_t *right, etree_t *lexpr, int op, int quant,
-                         sql_pelist *rlist, std::uint8_t outer) {
+qt_join_t *psr_get_jnode(qtree_t *left, qtree_t *right, etree_t *lexpr, int op, int quant, sql_pelist *rlist,
+                         std::uint8_t outer) {
     qt_join_rec_t rec;
     rec.jtype = op;
     rec.quant = quant;
@@ -208,8 +208,7 @@ qt_join_t *psr_get_jnode(qtree_t *left, qtree_t *right, etree_t *lexpr, int op, 
     return node;
 }
 
-void psr_get_snode(status_t &st, qtree_t *child, sql_pelist *pelist, sql_selist *keys,
-                   qt_sort_t *&node) {
+void psr_get_snode(status_t &st, qtree_t *child, sql_pelist *pelist, sql_selist *keys, qt_sort_t *&node) {
     node = nullptr;
     int ttblno = -1;
     psr_add_tmptbl(st, 0, ttblno);
@@ -225,9 +224,8 @@ void psr_get_snode(status_t &st, qtree_t *child, sql_pelist *pelist, sql_selist 
     }
 }
 
-qt_project_t *psr_get_pnode(qtree_t *child, int distinct, sql_pelist *pelist, int ttblno,
-                            int aggr, sql_pelist *grplist, int errmulti, int errdups,
-                            int intokind) {
+qt_project_t *psr_get_pnode(qtree_t *child, int distinct, sql_pelist *pelist, int ttblno, int aggr, sql_pelist *grplist,
+                            int errmulti, int errdups, int intokind) {
     qt_project_attr_t attr;
     attr.distinct = static_cast<std::uint8_t>(distinct);
     attr.distinct2 = distinct == 1 ? 1 : 0;
@@ -333,8 +331,7 @@ void get_outerjnode(status_t &st, int first, int last, psr_blk *blk, qtree_t *&t
     st = ST_OK;
 }
 
-void psr_get_base(status_t &st, int level, int blkno, psr_blk *blk, qtree_t *&errtree,
-                  qtree_t *&tree) {
+void psr_get_base(status_t &st, int level, int blkno, psr_blk *blk, qtree_t *&errtree, qtree_t *&tree) {
     errtree = nullptr;
     tree = nullptr;
     std::vector<std::int16_t> order;

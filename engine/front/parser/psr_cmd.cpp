@@ -34,8 +34,7 @@ void print_names(const ptr_list_t *list, bool cols) {
     pl_iter_t it(*list);
     bool first = true;
     while (void *item = it.next()) {
-        elog_tracef("%s%s", first ? "" : ", ",
-                    cols ? static_cast<fldinfo_t *>(item)->colname : "");
+        elog_tracef("%s%s", first ? "" : ", ", cols ? static_cast<fldinfo_t *>(item)->colname : "");
         first = false;
     }
 }
@@ -82,12 +81,8 @@ void print_definition(sql_fdeflist_t *cols, ptr_list_t *cnstrs) {
                 }
                 elog_tracef("\n\n");
                 break;
-            case 3:
-                elog_tracef("check (%s),\n\n", a.chktext ? a.chktext : "");
-                break;
-            default:
-                elog_tracef("\n");
-                break;
+            case 3: elog_tracef("check (%s),\n\n", a.chktext ? a.chktext : ""); break;
+            default: elog_tracef("\n"); break;
             }
         }
     }
@@ -96,12 +91,9 @@ void print_definition(sql_fdeflist_t *cols, ptr_list_t *cnstrs) {
 
 } // namespace
 
-sql_select_t *psr_get_select_cmd(qtree_t *tree) {
-    return new sql_select_t(psr_cur_env->user, query_record(tree));
-}
+sql_select_t *psr_get_select_cmd(qtree_t *tree) { return new sql_select_t(psr_cur_env->user, query_record(tree)); }
 
-sql_insert_t *psr_get_insert_cmd(tblinfo_t *tbl, sql_fldlist *cols, qtree_t *tree,
-                                 std::uint8_t b) {
+sql_insert_t *psr_get_insert_cmd(tblinfo_t *tbl, sql_fldlist *cols, qtree_t *tree, std::uint8_t b) {
     psr_env_t *env = psr_cur_env;
     qexpinfo_t qe;
     sql_pexprlist *vals = env->exprs;
@@ -136,27 +128,23 @@ qexpinfo_t update_record(qtree_t *tree, ptr_list_t *subqs) {
 }
 } // namespace
 
-sql_update_t *psr_get_update_cmd(qtree_t *tree, ptr_list_t *setlist, std::uint8_t b,
-                                 ptr_list_t *subqs) {
+sql_update_t *psr_get_update_cmd(qtree_t *tree, ptr_list_t *setlist, std::uint8_t b, ptr_list_t *subqs) {
     qexpinfo_t qe = update_record(tree, subqs);
     return new sql_update_t(psr_cur_env->user, qe, setlist, b, subqs);
 }
 
-sql_update_t *psr_get_cupdate_cmd(const char *cursor, qtree_t *tree, ptr_list_t *setlist,
-                                  ptr_list_t *subqs) {
+sql_update_t *psr_get_cupdate_cmd(const char *cursor, qtree_t *tree, ptr_list_t *setlist, ptr_list_t *subqs) {
     qexpinfo_t qe = update_record(tree, subqs);
     return new sql_update_t(psr_cur_env->user, qe, setlist, subqs, cursor);
 }
 
-sql_proc_t *psr_get_proc_cmd(const char *owner, const char *name, const char *third,
-                             ptr_list_t *outlist, int results) {
+sql_proc_t *psr_get_proc_cmd(const char *owner, const char *name, const char *third, ptr_list_t *outlist, int results) {
     return new sql_proc_t(owner, name, third, psr_cur_env->exprs, outlist, results);
 }
 
-void psr_get_crtbl_cmd(status_t &st, const char *name, sql_fdeflist_t *cols, std::int16_t v1,
-                       std::int16_t v2, qtree_t *tree, ptr_list_t *cnstrs, ptr_list_t *defs2,
-                       std::uint8_t b, const char *segname, const char *name5,
-                       sql_crtbl_t *&stmt) {
+void psr_get_crtbl_cmd(status_t &st, const char *name, sql_fdeflist_t *cols, std::int16_t v1, std::int16_t v2,
+                       qtree_t *tree, ptr_list_t *cnstrs, ptr_list_t *defs2, std::uint8_t b, const char *segname,
+                       const char *name5, sql_crtbl_t *&stmt) {
     psr_env_t *env = psr_cur_env;
     stmt = nullptr;
     print_definition(cols, cnstrs);
@@ -177,8 +165,8 @@ void psr_get_crtbl_cmd(status_t &st, const char *name, sql_fdeflist_t *cols, std
     // The CREATE TABLE grammar's two bytes of the environment: the table is a catalog table,
     // and a column's constraints were being read. The statement keeps them; its execution
     // reads neither.
-    stmt = new sql_crtbl_t(env->owner, env->stmt_owner, name, cols, v1, v2, len, text, qe,
-                           cnstrs, defs2, b, env->systbl, env->colflag, segname, name5);
+    stmt = new sql_crtbl_t(env->owner, env->stmt_owner, name, cols, v1, v2, len, text, qe, cnstrs, defs2, b,
+                           env->systbl, env->colflag, segname, name5);
     st = stmt ? status_t(ST_OK) : status_t(ST_NOMEM);
 }
 
@@ -202,20 +190,15 @@ sql_crview_t *psr_get_crview_cmd(const char *name, sql_fdeflist_t *cols, qtree_t
             names->add(id);
         }
     }
-    auto *stmt = new sql_crview_t(env->owner, env->stmt_owner, name, names, qe, env->chkopt, text,
-                                  len);
+    auto *stmt = new sql_crview_t(env->owner, env->stmt_owner, name, names, qe, env->chkopt, text, len);
     if (stmt)
         stmt->defs = cols;
     return stmt;
 }
 
-sql_drtbl_t *psr_get_drtbl_cmd(const tblinfo_t &tbl) {
-    return new sql_drtbl_t(psr_cur_env->user, tbl);
-}
+sql_drtbl_t *psr_get_drtbl_cmd(const tblinfo_t &tbl) { return new sql_drtbl_t(psr_cur_env->user, tbl); }
 
-sql_drview_t *psr_get_drview_cmd(const tblinfo_t &tbl) {
-    return new sql_drview_t(psr_cur_env->user, tbl);
-}
+sql_drview_t *psr_get_drview_cmd(const tblinfo_t &tbl) { return new sql_drview_t(psr_cur_env->user, tbl); }
 
 sql_rename_t *psr_get_rename_cmd(const char *oldname, const char *newname, std::int32_t v) {
     psr_env_t *env = psr_cur_env;
@@ -240,18 +223,15 @@ void psr_get_updtstat_cmd(status_t &st, int form, const char *tblname, sql_updts
             return;
         }
         if (std::strcmp(t.tblname, tblname) != 0)
-            stmt = new sql_updtstat_t(tblname, env->stmt_owner, t.tblname, t.owner, 2, t.tblid,
-                                      rssid_t(-1));
+            stmt = new sql_updtstat_t(tblname, env->stmt_owner, t.tblname, t.owner, 2, t.tblid, rssid_t(-1));
         else
-            stmt = new sql_updtstat_t(tblname, env->stmt_owner, t.view ? 1 : 0, t.tblid,
-                                      rssid_t(-1));
+            stmt = new sql_updtstat_t(tblname, env->stmt_owner, t.view ? 1 : 0, t.tblid, rssid_t(-1));
     }
     if (!stmt)
         st = ST_NOMEM;
 }
 
-void psr_chk_procedure(status_t &st, const char *name, const char *user, ptr_list_t *&params,
-                       int &proc) {
+void psr_chk_procedure(status_t &st, const char *name, const char *user, ptr_list_t *&params, int &proc) {
     psr_env_t *env = psr_cur_env;
     char owner[DDM_NAME];
     name_copy(owner, user);
@@ -306,8 +286,7 @@ void psr_chk_procedure(status_t &st, const char *name, const char *user, ptr_lis
             st = ST_INCONSISTENT;
             return;
         }
-        if ((value->type() == DT_VARCHAR || value->type() == DT_CHAR) &&
-            value->data_hostsize() - 1 > p->length) {
+        if ((value->type() == DT_VARCHAR || value->type() == DT_CHAR) && value->data_hostsize() - 1 > p->length) {
             // A character constant longer than the parameter is cut to its length.
             char buf[PSR_TOKMAX + 2];
             int n = p->length + 1 < static_cast<int>(sizeof buf) ? p->length + 1 : sizeof buf;

@@ -27,13 +27,10 @@ sql_fdef_t *copy_def(const sql_fdef_t &def) {
 std::int32_t size_word(const data_t *v) {
     switch (v->type()) {
     case DT_VARCHAR:
-    case DT_CHAR:
-        return (v->data_max_hostsize() - 1) << 8;
+    case DT_CHAR: return (v->data_max_hostsize() - 1) << 8;
     case DT_NUMERIC:
-    case DT_MONEY:
-        return (v->precision() << 8) | (v->scale() & 0xff);
-    default:
-        return v->data_max_hostsize() << 8;
+    case DT_MONEY: return (v->precision() << 8) | (v->scale() & 0xff);
+    default: return v->data_max_hostsize() << 8;
     }
 }
 
@@ -75,8 +72,7 @@ sql_fdeflist_t *psr_get_fdeflist(const sql_fdef_t &def) {
     return list;
 }
 
-void psr_append_fditem(status_t &st, sql_fdeflist_t *list, const sql_fdef_t &def,
-                       sql_fdeflist_t *&out) {
+void psr_append_fditem(status_t &st, sql_fdeflist_t *list, const sql_fdef_t &def, sql_fdeflist_t *&out) {
     out = list;
     pl_iter_t it(*list);
     while (auto *d = static_cast<sql_fdef_t *>(it.next())) {
@@ -206,16 +202,15 @@ bool same_colnames(const ptr_list_t *a, const ptr_list_t *b) {
     if (a->count() != b->count())
         return false;
     for (int i = 0; i < a->count(); ++i)
-        if (std::strcmp(static_cast<fldinfo_t *>(a->nth(i))->colname,
-                        static_cast<fldinfo_t *>(b->nth(i))->colname) != 0)
+        if (std::strcmp(static_cast<fldinfo_t *>(a->nth(i))->colname, static_cast<fldinfo_t *>(b->nth(i))->colname) !=
+            0)
             return false;
     return true;
 }
 
 } // namespace
 
-void psr_chkget_keyref(status_t &st, ptr_list_t *refcols, const char *owner, const char *tbl,
-                       char *keyname) {
+void psr_chkget_keyref(status_t &st, ptr_list_t *refcols, const char *owner, const char *tbl, char *keyname) {
     auto *first = refcols ? static_cast<fldinfo_t *>(refcols->nth(0)) : nullptr;
     const bool primary = !first || !first->colname[0];
     ptr_list_t keys(1);
@@ -382,8 +377,7 @@ void sql_set_flds(status_t &st, sql_fdeflist_t *defs, sql_pelist *pelist, int nc
     }
 }
 
-void sql_cmp_fldlists(status_t &st, ptr_list_t *first, ptr_list_t *second, std::uint8_t type,
-                      std::uint8_t name) {
+void sql_cmp_fldlists(status_t &st, ptr_list_t *first, ptr_list_t *second, std::uint8_t type, std::uint8_t name) {
     st = ST_OK;
     if (!first || !second)
         return;

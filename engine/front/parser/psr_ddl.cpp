@@ -191,8 +191,7 @@ status_t foreign_key(status_t &st, altinfo_t &a, ptr_list_t *cols, ptr_list_t *&
     if (env->cnstrs) {
         pl_iter_t it(*env->cnstrs);
         while (auto *c = static_cast<const sql_cnstdef_t *>(it.next()))
-            if (c->info.kind == CNST_FOREIGN && same(c->info.refowner, a.refowner) &&
-                same(c->info.reftbl, a.reftbl))
+            if (c->info.kind == CNST_FOREIGN && same(c->info.refowner, a.refowner) && same(c->info.reftbl, a.reftbl))
                 ++n;
     }
     std::snprintf(a.refkey, sizeof a.refkey, "dummycnstr%03d", n);
@@ -204,8 +203,8 @@ status_t foreign_key(status_t &st, altinfo_t &a, ptr_list_t *cols, ptr_list_t *&
 // ---------------------------------------------------------------------------------------------
 // Table constraints
 
-void add_constraint(status_t &st, int kind, ptr_list_t *cols, ptr_list_t *refcols,
-                    const char *chktext, const char *refowner, const char *reftbl) {
+void add_constraint(status_t &st, int kind, ptr_list_t *cols, ptr_list_t *refcols, const char *chktext,
+                    const char *refowner, const char *reftbl) {
     psr_env_t *env = psr_cur_env;
     st = ST_OK;
     if (cols) {
@@ -232,8 +231,7 @@ void add_constraint(status_t &st, int kind, ptr_list_t *cols, ptr_list_t *refcol
         pl_iter_t it(*env->cnstrs);
         while (auto *c = static_cast<const sql_cnstdef_t *>(it.next())) {
             const altinfo_t &k = c->info;
-            if ((kind == CNST_PRIMARY && k.kind == CNST_PRIMARY) ||
-                (is_key(k.kind) && same_names(k.keycols, cols))) {
+            if ((kind == CNST_PRIMARY && k.kind == CNST_PRIMARY) || (is_key(k.kind) && same_names(k.keycols, cols))) {
                 st = ST_DUP_CONSTRAINT;
                 return;
             }
@@ -316,12 +314,15 @@ void psr_get_refcns(status_t &st, const char *owner, const char *tblname, ptr_li
     cat_vars_t in;
     for (int i = 0; i < 3; ++i)
         in.in_text(owner).in_text(tblname);
-    char cname[DDM_NAME], type[2], col[DDM_NAME], rowner[DDM_NAME], rtbl[DDM_NAME],
-        rcname[DDM_NAME];
+    char cname[DDM_NAME], type[2], col[DDM_NAME], rowner[DDM_NAME], rtbl[DDM_NAME], rcname[DDM_NAME];
     std::int32_t pos = 0, colind = 0, posind = 0;
     cat_vars_t out;
-    out.out_text(cname, DDM_NAME).out_text(type, 2).out_text(col, DDM_NAME, &colind)
-        .out_int(&pos, &posind).out_text(rowner, DDM_NAME).out_text(rtbl, DDM_NAME)
+    out.out_text(cname, DDM_NAME)
+        .out_text(type, 2)
+        .out_text(col, DDM_NAME, &colind)
+        .out_int(&pos, &posind)
+        .out_text(rowner, DDM_NAME)
+        .out_text(rtbl, DDM_NAME)
         .out_text(rcname, DDM_NAME);
     cat_cursor_t cur(cat_stmt(1075));
     if (!psr_cnst_open(cur, in, st))
@@ -359,9 +360,8 @@ void psr_get_refcns(status_t &st, const char *owner, const char *tblname, ptr_li
     st = psr_cnst_close(cur, fetched, "psr_get_refcns");
 }
 
-void psr_get_chkcolref(status_t &st, const char *qowner, const char *qtbl, const char *owner,
-                       const char *tblname, const char *colname, const sql_fdeflist_t *defs,
-                       const sql_fdef_t *cur, etree_t *&node) {
+void psr_get_chkcolref(status_t &st, const char *qowner, const char *qtbl, const char *owner, const char *tblname,
+                       const char *colname, const sql_fdeflist_t *defs, const sql_fdef_t *cur, etree_t *&node) {
     node = nullptr;
     if ((qowner && qowner[0] && !same(qowner, owner)) || (qtbl && qtbl[0] && !same(qtbl, tblname))) {
         st = ST_TBL_NOTFOUND;
@@ -402,8 +402,7 @@ void psr_get_chkcolref(status_t &st, const char *qowner, const char *qtbl, const
     f->colid = rssid_t(static_cast<std::int16_t>(pos));
     dtype_id type = data_get_typeid(def->tyname);
     data_t *value = type >= 0 ? data_get_obj(type, def->size, 0) : nullptr;
-    node = new et_fldref_t(tree_kids_t{nullptr, nullptr, psr_take_nodeid()}, et_value_t{value, 0},
-                           flds);
+    node = new et_fldref_t(tree_kids_t{nullptr, nullptr, psr_take_nodeid()}, et_value_t{value, 0}, flds);
     st = node ? status_t(ST_OK) : nomem(st, "psr_get_chkcolref");
 }
 
@@ -463,8 +462,7 @@ void psr_chk_idxdrop(status_t &st, const idxdesc_t &idx) {
 // ---------------------------------------------------------------------------------------------
 // ALTER TABLE
 
-sql_alttbl_t *psr_get_alttbl(const tblinfo_t &tbl, sql_fdeflist_t *cols, int kind,
-                             const altinfo_t *item) {
+sql_alttbl_t *psr_get_alttbl(const tblinfo_t &tbl, sql_fdeflist_t *cols, int kind, const altinfo_t *item) {
     altinfo_t none;
     altinfo_init(&none);
     auto *stmt = new sql_alttbl_t(psr_cur_env->user, tbl, kind, cols, item ? *item : none);
@@ -473,8 +471,7 @@ sql_alttbl_t *psr_get_alttbl(const tblinfo_t &tbl, sql_fdeflist_t *cols, int kin
     return stmt;
 }
 
-void psr_chk_altcols(status_t &st, const char *owner, const char *tblname,
-                     const sql_fdeflist_t *cols, int must_exist) {
+void psr_chk_altcols(status_t &st, const char *owner, const char *tblname, const sql_fdeflist_t *cols, int must_exist) {
     st = ST_OK;
     if (!cols)
         return;
@@ -495,8 +492,8 @@ void psr_chk_altcols(status_t &st, const char *owner, const char *tblname,
     st = ST_OK;
 }
 
-void psr_chk_altcnstr(status_t &st, const char *owner, const char *tblname, const char *name,
-                      altinfo_t &item, int must_exist) {
+void psr_chk_altcnstr(status_t &st, const char *owner, const char *tblname, const char *name, altinfo_t &item,
+                      int must_exist) {
     std::uint8_t found = 0;
     ddm_chk_constraint(st, owner, tblname, name, &item, found);
     if (no_constraint_catalog(st)) {
@@ -526,8 +523,7 @@ void psr_chk_altcnstr(status_t &st, const char *owner, const char *tblname, cons
 sql_crsyn_t *psr_get_crsyn_cmd(const char *name, std::uint8_t pub) {
     psr_env_t *env = psr_cur_env;
     const tblinfo_t &t = env->tbl;
-    return new sql_crsyn_t(env->user, name, env->owner, t.tblname, t.owner, pub, t.remote,
-                           t.linkname);
+    return new sql_crsyn_t(env->user, name, env->owner, t.tblname, t.owner, pub, t.remote, t.linkname);
 }
 
 sql_drsyn_t *psr_get_drsyn_cmd(const char *name, std::uint8_t pub) {
@@ -536,8 +532,7 @@ sql_drsyn_t *psr_get_drsyn_cmd(const char *name, std::uint8_t pub) {
 
 sql_crdblink_t *psr_get_crdblink_cmd(const char *name, std::uint8_t pub, const char *connect) {
     psr_env_t *env = psr_cur_env;
-    return new sql_crdblink_t(name, pub ? "public" : env->user, env->link.ruser,
-                              env->link.rpasswd, connect, pub);
+    return new sql_crdblink_t(name, pub ? "public" : env->user, env->link.ruser, env->link.rpasswd, connect, pub);
 }
 
 sql_drdblink_t *psr_get_drdblink_cmd(const char *name, std::uint8_t pub) {

@@ -259,8 +259,7 @@ void psr_set_user(const char *user) {
 
 void psr_set_chkmode(std::uint8_t mode) { psr_cur_env->chkmode = mode; }
 
-sql_cmd_t *psr_do_parse(const char *user, const char *text, std::int16_t *nparams, SQLCA *ca,
-                        std::uint8_t chkmode) {
+sql_cmd_t *psr_do_parse(const char *user, const char *text, std::int16_t *nparams, SQLCA *ca, std::uint8_t chkmode) {
     psr_reset_env();
     psr_set_input(text);
     psr_set_user(user);
@@ -299,8 +298,8 @@ sql_cmd_t *psr_parse(const char *user, const char *text, std::int16_t *nparams, 
     return stmt;
 }
 
-void psr_parse_chk(status_t &st, const char *user, const char *text, std::int16_t *nparams,
-                   SQLCA *ca, int kind, std::uint8_t &allowed, sql_cmd_t *&stmt) {
+void psr_parse_chk(status_t &st, const char *user, const char *text, std::int16_t *nparams, SQLCA *ca, int kind,
+                   std::uint8_t &allowed, sql_cmd_t *&stmt) {
     stmt = nullptr;
     st = ST_OK;
     psr_env_t *saved = nullptr;
@@ -362,8 +361,7 @@ status_t psr_view_opflags(qexpinfo_t *qe) {
     int n = selist ? selist->count() : 0;
     auto *flds = new (on_heap) sql_fldlist(2);
     ptr_list_t targets(3);
-    std::int32_t *pos = n ? static_cast<std::int32_t *>(hm_alloc(n * sizeof(std::int32_t)))
-                          : nullptr;
+    std::int32_t *pos = n ? static_cast<std::int32_t *>(hm_alloc(n * sizeof(std::int32_t))) : nullptr;
     if (!flds || (n && !pos))
         return ST_NOMEM;
     for (int i = 0; i < n; ++i) {
@@ -419,8 +417,7 @@ void psr_is_opn_allowed(status_t &st, int kind, qexpinfo_t *qe, std::uint8_t &al
     allowed = 1;
     st = ST_OK;
     switch (kind) {
-    case 1:
-        return;
+    case 1: return;
     case 2:
         st = psr_view_opflags(qe);
         allowed = env->ins_ok;
@@ -439,8 +436,7 @@ void psr_is_opn_allowed(status_t &st, int kind, qexpinfo_t *qe, std::uint8_t &al
         st = psr_view_opflags(qe);
         allowed = env->ins_ok;
         break;
-    default:
-        return;
+    default: return;
     }
     if (st != ST_OK)
         allowed = 0;

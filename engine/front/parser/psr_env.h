@@ -41,39 +41,45 @@ class sql_pexprlist;
 struct psr_lex_save_t;
 struct psr_yacc_save_t;
 
-constexpr int PSR_LEVELS = 5;   // nesting levels of parses
-constexpr int PSR_BLOCKS = 25;  // query-block stack: nesting levels of SELECT blocks
+constexpr int PSR_LEVELS = 5;  // nesting levels of parses
+constexpr int PSR_BLOCKS = 25; // query-block stack: nesting levels of SELECT blocks
 constexpr int PSR_MAXTBLS = 250;
 
-constexpr int ST_NESTING = -20024;    // a query nested 25 levels deep
+constexpr int ST_NESTING = -20024; // a query nested 25 levels deep
 
 // Clause codes of a query-block entry.
 enum psr_clause : std::int32_t {
-    CL_SELECT = 0, CL_FROM = 1, CL_WHERE = 2, CL_GROUPBY = 3, CL_HAVING = 4, CL_ORDERBY = 5,
-    CL_SET = 6, CL_CHECK = 7,
+    CL_SELECT = 0,
+    CL_FROM = 1,
+    CL_WHERE = 2,
+    CL_GROUPBY = 3,
+    CL_HAVING = 4,
+    CL_ORDERBY = 5,
+    CL_SET = 6,
+    CL_CHECK = 7,
 };
 
 struct psr_blkent_t {
-    std::int32_t clause;     // psr_clause
-    std::int32_t neg;        // parity of the NOTs around the condition being read
-    std::uint8_t aggr;       // the select list holds an aggregate
-    std::uint8_t ojmark;     // "(+)" written on the right operand of the comparison being read
+    std::int32_t clause; // psr_clause
+    std::int32_t neg;    // parity of the NOTs around the condition being read
+    std::uint8_t aggr;   // the select list holds an aggregate
+    std::uint8_t ojmark; // "(+)" written on the right operand of the comparison being read
     std::uint8_t ojflag2;
-    std::uint8_t stop;       // the chain list was written in FROM: derive none
-    psr_ojlist_t *chain;     // outer-join chain list
-    psr_ojlist_t *pairs;     // outer-join pairs as written with "(+)"
-    etree_t *distcol;        // the column of a DISTINCT aggregate
-    std::uint8_t distinct;   // SELECT DISTINCT
+    std::uint8_t stop;     // the chain list was written in FROM: derive none
+    psr_ojlist_t *chain;   // outer-join chain list
+    psr_ojlist_t *pairs;   // outer-join pairs as written with "(+)"
+    etree_t *distcol;      // the column of a DISTINCT aggregate
+    std::uint8_t distinct; // SELECT DISTINCT
     sql_pelist *selist;
-    psr_fromlist_t *tblnos;  // the FROM list
-    qt_restrict_t *join;     // ON conditions (a restriction over nothing)
+    psr_fromlist_t *tblnos; // the FROM list
+    qt_restrict_t *join;    // ON conditions (a restriction over nothing)
     qt_restrict_t *where;
     sql_pelist *grplist;
     qt_restrict_t *having;
     sql_selist *sortlist;
     psr_blk *blk;
     std::int32_t blkno;
-    char name[PSR_NAME];     // cursor of WHERE CURRENT OF
+    char name[PSR_NAME]; // cursor of WHERE CURRENT OF
 };
 
 struct psr_env_t {
@@ -81,24 +87,24 @@ struct psr_env_t {
     psr_env_t &operator=(const psr_env_t &other);
     ~psr_env_t();
 
-    sql_cmd_t *stmt;           // the result
-    std::int32_t blkkind;      // 1 SELECT, 2 INSERT, 3 UPDATE, 4 DELETE, 0 other
+    sql_cmd_t *stmt;      // the result
+    std::int32_t blkkind; // 1 SELECT, 2 INSERT, 3 UPDATE, 4 DELETE, 0 other
     psr_blkent_t blks[PSR_BLOCKS];
     std::int32_t next_blkno;
-    std::int32_t level;        // current block level
-    tblinfo_t tbl;             // working table descriptor
-    fldinfo_t fld;             // working field descriptor
-    std::int32_t option;       // psr_set_quant codes 6 and 7
-    dls_head_t *tables;        // tblinfo_t, numbered from 0
-    sql_pexprlist *exprs;      // expression list, made on the first psr_addexpr
+    std::int32_t level;   // current block level
+    tblinfo_t tbl;        // working table descriptor
+    fldinfo_t fld;        // working field descriptor
+    std::int32_t option;  // psr_set_quant codes 6 and 7
+    dls_head_t *tables;   // tblinfo_t, numbered from 0
+    sql_pexprlist *exprs; // expression list, made on the first psr_addexpr
     std::int16_t nodecnt;
     char user[PSR_NAME];
     char owner[PSR_NAME];
     std::int16_t nparams;
     psr_yacc_save_t *yacc_slot;
     psr_lex_save_t *lex_slot;
-    ptr_list_t *freelist;      // global blocks released when the parse ends
-    ptr_list_t *blocks;        // the query blocks (psr_blk), deleted when the parse ends
+    ptr_list_t *freelist; // global blocks released when the parse ends
+    ptr_list_t *blocks;   // the query blocks (psr_blk), deleted when the parse ends
     char stmt_owner[PSR_NAME];
     std::uint8_t savetext;
     std::uint8_t chkmode;
@@ -106,46 +112,46 @@ struct psr_env_t {
     std::uint8_t del_ok, ins_ok, upd_ok;
     std::uint8_t chkopt;
     SQLCA *ca;
-    ptr_list_t *subqs;         // subq_item_t, the SET list's subqueries
-    ptr_list_t *cnstrs;        // CREATE TABLE constraint lists
+    ptr_list_t *subqs;  // subq_item_t, the SET list's subqueries
+    ptr_list_t *cnstrs; // CREATE TABLE constraint lists
     ptr_list_t *keycnstrs;
     std::uint8_t remote;
     std::int16_t cnst_seq;
 
     // Grammar state.
-    tblinfo_t target;          // the target table of INSERT, UPDATE and DELETE
-    std::uint8_t setop;        // a set operator was met
-    std::uint8_t forupdt;      // FOR UPDATE was written
-    std::uint8_t pend_not;     // a NOT stood before an unfinished predicate
-    std::int32_t subq_seen;    // the right operand just read is a subquery
-    std::int32_t subq_kind;    // 2 scalar subquery, else the quantifier
+    tblinfo_t target;       // the target table of INSERT, UPDATE and DELETE
+    std::uint8_t setop;     // a set operator was met
+    std::uint8_t forupdt;   // FOR UPDATE was written
+    std::uint8_t pend_not;  // a NOT stood before an unfinished predicate
+    std::int32_t subq_seen; // the right operand just read is a subquery
+    std::int32_t subq_kind; // 2 scalar subquery, else the quantifier
     std::uint8_t in_aggr;
     std::uint8_t dist_arg;
-    std::int32_t set_mark;     // mark of the SET item being read
+    std::int32_t set_mark; // mark of the SET item being read
     sql_pelist *last_subq_selist;
     char procname[PSR_NAME];
-    psr_dtype_t dtype;         // the data type just read
-    ptr_list_t *set_list;      // the SET list of UPDATE (upd_item_t)
+    psr_dtype_t dtype;           // the data type just read
+    ptr_list_t *set_list;        // the SET list of UPDATE (upd_item_t)
     char pending_link[PSR_NAME]; // the link name of the table being named
 
     // Definition statements.
-    char new_owner[PSR_NAME];  // the table being created
+    char new_owner[PSR_NAME]; // the table being created
     char new_table[PSR_NAME];
-    sql_fdef_t coldef;         // the column being defined
-    sql_fdeflist_t *coldefs;   // the columns defined so far (CREATE TABLE, ALTER TABLE)
-    std::uint8_t colflag;      // the constraints of a column are being read
-    std::uint8_t systbl;       // the table being created is a catalog table
-    std::uint16_t save_drop;   // characters of the saved query text that belong to the clause after it
-    char cnstname[PSR_NAME];   // the name of the CONSTRAINT clause before a constraint
+    sql_fdef_t coldef;          // the column being defined
+    sql_fdeflist_t *coldefs;    // the columns defined so far (CREATE TABLE, ALTER TABLE)
+    std::uint8_t colflag;       // the constraints of a column are being read
+    std::uint8_t systbl;        // the table being created is a catalog table
+    std::uint16_t save_drop;    // characters of the saved query text that belong to the clause after it
+    char cnstname[PSR_NAME];    // the name of the CONSTRAINT clause before a constraint
     char other_owner[PSR_NAME]; // the owner written with a second table of the statement
-    char other_tbl[PSR_NAME];  // that table (the table a foreign key references)
-    idxdesc_t idx;             // CREATE and DROP INDEX
-    tsinfo_t ts;               // the table-space statements
-    sql_privreq_t priv;        // GRANT and REVOKE of table privileges
-    ptr_list_t *privcols[2];   // their UPDATE and REFERENCES column lists as written
-    sql_dbauthreq_t dbauth;    // GRANT and REVOKE of DBA and RESOURCE
-    dblink_t link;             // CREATE DATABASE LINK: remote user and password (wiped after)
-    std::uint8_t identified;   // IDENTIFIED BY was written
+    char other_tbl[PSR_NAME];   // that table (the table a foreign key references)
+    idxdesc_t idx;              // CREATE and DROP INDEX
+    tsinfo_t ts;                // the table-space statements
+    sql_privreq_t priv;         // GRANT and REVOKE of table privileges
+    ptr_list_t *privcols[2];    // their UPDATE and REFERENCES column lists as written
+    sql_dbauthreq_t dbauth;     // GRANT and REVOKE of DBA and RESOURCE
+    dblink_t link;              // CREATE DATABASE LINK: remote user and password (wiped after)
+    std::uint8_t identified;    // IDENTIFIED BY was written
 };
 
 extern psr_env_t *psr_cur_env;
@@ -153,10 +159,9 @@ extern int psr_env_level;
 
 status_t psr_init();
 sql_cmd_t *psr_parse(const char *user, const char *text, std::int16_t *nparams, SQLCA *ca);
-void psr_parse_chk(status_t &st, const char *user, const char *text, std::int16_t *nparams,
-                   SQLCA *ca, int kind, std::uint8_t &allowed, sql_cmd_t *&stmt);
-sql_cmd_t *psr_do_parse(const char *user, const char *text, std::int16_t *nparams, SQLCA *ca,
-                        std::uint8_t chkmode);
+void psr_parse_chk(status_t &st, const char *user, const char *text, std::int16_t *nparams, SQLCA *ca, int kind,
+                   std::uint8_t &allowed, sql_cmd_t *&stmt);
+sql_cmd_t *psr_do_parse(const char *user, const char *text, std::int16_t *nparams, SQLCA *ca, std::uint8_t chkmode);
 void psr_senv(status_t &st, psr_env_t *&saved, SQLCA *ca);
 void psr_uenv(psr_env_t *saved);
 void psr_reset_env();

@@ -18,9 +18,7 @@
 
 namespace {
 
-tree_kids_t kids(sql_tree_t *l = nullptr, sql_tree_t *r = nullptr) {
-    return tree_kids_t{l, r, psr_take_nodeid()};
-}
+tree_kids_t kids(sql_tree_t *l = nullptr, sql_tree_t *r = nullptr) { return tree_kids_t{l, r, psr_take_nodeid()}; }
 
 std::int32_t packed(int len, int scale) { return (len << 8) | (scale & 0xff); }
 
@@ -67,8 +65,7 @@ bool child_ok(status_t &st, etree_t *child, int block, std::uint8_t &complete) {
 // The children and the next operand, each with recursion.
 bool children_ok(etree_t *node, status_t &st, int block, std::uint8_t &complete) {
     st = ST_OK;
-    return child_ok(st, node->le(), block, complete) &&
-           child_ok(st, node->re(), block, complete) &&
+    return child_ok(st, node->le(), block, complete) && child_ok(st, node->re(), block, complete) &&
            child_ok(st, node->next, block, complete);
 }
 
@@ -111,7 +108,8 @@ data_t *const_value(const char *text, int type, status_t &st) {
 }
 
 // Walks the select list of the current block: each item's grouping class.
-template <class Each> status_t each_select_class(status_t &st, Each each) {
+template <class Each>
+status_t each_select_class(status_t &st, Each each) {
     st = ST_OK;
     sql_pelist *list = psr_cur_blk().selist;
     if (!list)
@@ -136,21 +134,20 @@ template <class Each> status_t each_select_class(status_t &st, Each each) {
 // ---------------------------------------------------------------------------------------------
 // Builders
 
-void psr_get_arithop(status_t &st, etree_t *left, int op, etree_t *right, std::uint8_t validate,
-                     etree_t *&node) {
+void psr_get_arithop(status_t &st, etree_t *left, int op, etree_t *right, std::uint8_t validate, etree_t *&node) {
     finish(st, new et_arithop_t(kids(left, right), et_value_t{}, op), validate, node);
 }
 
-void psr_get_fnop(status_t &st, int fn, std::uint8_t distinct, etree_t *operand,
-                  std::uint8_t validate, etree_t *&node) {
+void psr_get_fnop(status_t &st, int fn, std::uint8_t distinct, etree_t *operand, std::uint8_t validate,
+                  etree_t *&node) {
     et_fnop_attr_t attr;
     attr.fn = fn;
     attr.distinct = distinct;
     finish(st, new et_fnop_t(kids(operand), et_value_t{}, attr), validate, node);
 }
 
-void psr_get_relop(status_t &st, etree_t *left, int op, etree_t *right, std::uint8_t validate,
-                   std::uint8_t ojmark, std::uint8_t mark2, etree_t *&node) {
+void psr_get_relop(status_t &st, etree_t *left, int op, etree_t *right, std::uint8_t validate, std::uint8_t ojmark,
+                   std::uint8_t mark2, etree_t *&node) {
     et_relop_rec_t rec;
     rec.op = op;
     rec.quant = 2;
@@ -163,8 +160,7 @@ void psr_get_logop(status_t &st, etree_t *left, int op, etree_t *right, etree_t 
     finish(st, new sql_et_logop_t(kids(left, right), et_value_t{}, op), 0, node);
 }
 
-void get_sfnop(status_t &st, const char *name, etree_t *first, std::uint8_t validate,
-               etree_t *&node) {
+void get_sfnop(status_t &st, const char *name, etree_t *first, std::uint8_t validate, etree_t *&node) {
     node = nullptr;
     const sfn_entry_t *fn = sfn_lookup(name);
     if (!fn) {
@@ -210,8 +206,7 @@ void etree_t::validate(status_t &st, std::uint8_t recurse, int block, std::uint8
     complete = 1;
 }
 
-void et_arithop_t::validate(status_t &st, std::uint8_t recurse, int block,
-                            std::uint8_t &complete) {
+void et_arithop_t::validate(status_t &st, std::uint8_t recurse, int block, std::uint8_t &complete) {
     st = ST_OK;
     complete = 0;
     if (recurse && !children_ok(this, st, block, complete))
@@ -284,11 +279,14 @@ void et_fnop_t::validate(status_t &st, std::uint8_t recurse, int block, std::uin
     {
         dtype_id rt;
         switch (ov ? ov->type() : DT_NONE) {
-        case DT_TINYINT: case DT_SMALLINT: case DT_INTEGER: case DT_NUMERIC: case DT_BIGINT:
-            rt = DT_NUMERIC;
-            break;
+        case DT_TINYINT:
+        case DT_SMALLINT:
+        case DT_INTEGER:
+        case DT_NUMERIC:
+        case DT_BIGINT: rt = DT_NUMERIC; break;
         case DT_MONEY: rt = DT_MONEY; break;
-        case DT_REAL: case DT_FLOAT: rt = DT_FLOAT; break;
+        case DT_REAL:
+        case DT_FLOAT: rt = DT_FLOAT; break;
         default:
             complete = 0;
             fail(st, ST_INCONSISTENT);
@@ -320,9 +318,7 @@ void et_fnop_t::validate(status_t &st, std::uint8_t recurse, int block, std::uin
     case 1: // MIN
         value = ov->data_dup(false);
         break;
-    default:
-        ERR_INVARIANT(MOD_PSR, "fnop::validate", "function code");
-        break;
+    default: ERR_INVARIANT(MOD_PSR, "fnop::validate", "function code"); break;
     }
 }
 
@@ -344,8 +340,7 @@ void et_relop_t::validate(status_t &st, std::uint8_t recurse, int block, std::ui
     }
 }
 
-void et_sfn_todate_t::validate(status_t &st, std::uint8_t recurse, int block,
-                               std::uint8_t &complete) {
+void et_sfn_todate_t::validate(status_t &st, std::uint8_t recurse, int block, std::uint8_t &complete) {
     st = ST_OK;
     complete = 0;
     if (recurse && !children_ok(this, st, block, complete))

@@ -19,12 +19,12 @@
 namespace {
 
 const char *const reserved_words[] = {
-    "a", "an", "array", "begin", "bind", "binding", "cleanup", "complex", "continue", "cvar",
-    "database", "declaration", "describe", "descriptor", "double", "end", "exec", "execute",
-    "exit", "explicit", "field", "found", "go", "goto", "immediate", "input", "interface",
-    "list", "long", "main", "output", "prepare", "record", "return", "section", "service",
-    "short", "sql", "sqlerror", "sqlwarning", "start", "stop", "timeout", "qre", "type",
-    "unsigned", "using", "uuid", "variables", "version", "whenever",
+    "a",        "an",       "array",       "begin",      "bind",       "binding",  "cleanup",   "complex", "continue",
+    "cvar",     "database", "declaration", "describe",   "descriptor", "double",   "end",       "exec",    "execute",
+    "exit",     "explicit", "field",       "found",      "go",         "goto",     "immediate", "input",   "interface",
+    "list",     "long",     "main",        "output",     "prepare",    "record",   "return",    "section", "service",
+    "short",    "sql",      "sqlerror",    "sqlwarning", "start",      "stop",     "timeout",   "qre",     "type",
+    "unsigned", "using",    "uuid",        "variables",  "version",    "whenever",
 };
 
 void name_copy(char *to, const char *from) { ddm_name_copy(to, from, DDM_NAME); }
@@ -293,8 +293,8 @@ void psr_chk_flds(status_t &st, tblinfo_t *tbl, sql_fldlist *flds) {
     }
 }
 
-void psr_get_fref(status_t &st, fldinfo_t *fld, int blkno, int level, std::uint8_t resolve,
-                  std::uint8_t type, et_fldref_t *&node) {
+void psr_get_fref(status_t &st, fldinfo_t *fld, int blkno, int level, std::uint8_t resolve, std::uint8_t type,
+                  et_fldref_t *&node) {
     psr_env_t *env = psr_cur_env;
     std::int16_t id = psr_take_nodeid();
     node = nullptr;
@@ -367,8 +367,8 @@ void psr_get_fref(status_t &st, fldinfo_t *fld, int blkno, int level, std::uint8
         st = ST_NOMEM;
 }
 
-void psr_get_rowid_fld(status_t &st, const char *owner, const char *tbl, fldinfo_t *fld,
-                       std::uint8_t skipchk, std::uint8_t remote) {
+void psr_get_rowid_fld(status_t &st, const char *owner, const char *tbl, fldinfo_t *fld, std::uint8_t skipchk,
+                       std::uint8_t remote) {
     st = ST_OK;
     if (!skipchk) {
         tblinfo_t t;

@@ -25,7 +25,10 @@ void free_own_elements(ptr_list_t *list) {
     list->reset();
 }
 
-template <class T> T *new_element() { return static_cast<T *>(eng_new(sizeof(T))); }
+template <class T>
+T *new_element() {
+    return static_cast<T *>(eng_new(sizeof(T)));
+}
 
 // A temporary table of the statement; answers the status.
 status_t new_tmptbl(int &tblno) {
@@ -69,12 +72,11 @@ sql_pelist *pexprs_named(const sql_pelist *names, int n) {
 // The column's first field descriptor when x is a column reference.
 fldinfo_t *col_fld(etree_t *x) { return x && x->is_col_ref() ? x->get_fld() : nullptr; }
 
-bool same_col(const fldinfo_t *a, const fldinfo_t *b) {
-    return a && b && a->tblno == b->tblno && a->colid == b->colid;
-}
+bool same_col(const fldinfo_t *a, const fldinfo_t *b) { return a && b && a->tblno == b->tblno && a->colid == b->colid; }
 
 // Applies op to the expression of every element; a changed root is stored in the element.
-template <class Op> void convert_elements(sql_pelist *list, Op op) {
+template <class Op>
+void convert_elements(sql_pelist *list, Op op) {
     for (int i = 0; i < count(list); ++i) {
         pe_item_t *e = list->at(i);
         etree_t *x = elem_expr(e);
@@ -88,7 +90,8 @@ template <class Op> void convert_elements(sql_pelist *list, Op op) {
 }
 
 // The same for the sort keys that name an expression element.
-template <class Op> void convert_keys(sql_selist *keys, Op op) {
+template <class Op>
+void convert_keys(sql_selist *keys, Op op) {
     for (int i = 0; i < count(keys); ++i) {
         se_item_t *k = keys->at(i);
         if (k->bynum == 1)
@@ -104,7 +107,8 @@ template <class Op> void convert_keys(sql_selist *keys, Op op) {
 }
 
 // The restrictions of a chain over their left links, top first.
-template <class Fn> void each_restriction(qt_restrict_t *top, Fn fn) {
+template <class Fn>
+void each_restriction(qt_restrict_t *top, Fn fn) {
     for (qtree_t *r = top; r; r = r->lq())
         fn(static_cast<qt_restrict_t *>(r));
 }
@@ -250,10 +254,9 @@ psr_blk::~psr_blk() {
     }
 }
 
-void psr_blk::set_qspec(std::uint8_t dist, sql_pelist *sel, psr_fromlist_t *from,
-                        psr_ojlist_t *ojl, std::uint8_t outer_byte, qt_restrict_t *wh,
-                        sql_pelist *grp, qt_restrict_t *hav, sql_selist *ord,
-                        qt_project_t *p) {
+void psr_blk::set_qspec(std::uint8_t dist, sql_pelist *sel, psr_fromlist_t *from, psr_ojlist_t *ojl,
+                        std::uint8_t outer_byte, qt_restrict_t *wh, sql_pelist *grp, qt_restrict_t *hav,
+                        sql_selist *ord, qt_project_t *p) {
     distinct = dist;
     select_list = sel;
     from_list = from;
@@ -273,8 +276,7 @@ void psr_blk::set_qspec(std::uint8_t dist, sql_pelist *sel, psr_fromlist_t *from
     proj = p;
 }
 
-psr_jentry_t *psr_blk::add_to_jlist(et_relop_t *pred, int kind, int quant, qtree_t *subq,
-                                    std::uint8_t in_having) {
+psr_jentry_t *psr_blk::add_to_jlist(et_relop_t *pred, int kind, int quant, qtree_t *subq, std::uint8_t in_having) {
     if (!jlist && !(jlist = new psr_joinlist_t)) {
         no_mem("blk::add_to_jlist");
         return nullptr;
@@ -390,9 +392,7 @@ void psr_blk::build_tree(status_t &st, sql_selist *ord, std::uint8_t t, qtree_t 
         if (needs_base_cols(select_list)) {
             base_cols = psr_new_pelist();
             int counter = 0;
-            convert_elements(select_list, [&](etree_t *x, etree_t *&r) {
-                x->chg_fldrefs(base_cols, counter, r);
-            });
+            convert_elements(select_list, [&](etree_t *x, etree_t *&r) { x->chg_fldrefs(base_cols, counter, r); });
             tree = psr_get_pnode(tree, 0, base_cols, -1, 0, nullptr, 0, 0, 0);
         }
     }
@@ -480,12 +480,10 @@ status_t psr_blk::do_from() {
     }
     const int kind = psr_stmt_kind();
     const int first = from_list->at(0)->tblno;
-    if (top && plain_block(this) &&
-        (kind == PSR_UPDATE || psr_in_view_text() || (psr_refs_view() && kind != 0)) &&
+    if (top && plain_block(this) && (kind == PSR_UPDATE || psr_in_view_text() || (psr_refs_view() && kind != 0)) &&
         (!psr_refs_remote() || kind == PSR_UPDATE))
         append(select_list, psr_gettidexpr(first));
-    if (top && (!internal || !select_list) && plain_block(this) &&
-        (kind == PSR_DELETE || kind == PSR_INSERT))
+    if (top && (!internal || !select_list) && plain_block(this) && (kind == PSR_DELETE || kind == PSR_INSERT))
         collect_rowids();
     if (has_aggr || group_by || having)
         collect_aggrs();
@@ -614,8 +612,7 @@ status_t psr_blk::table_loop() {
             }
             append(cols, x);
             psr_set_expr(e->penum, psr_get_pexpr(running++));
-            if (!enclosing && rowid_pos < 0 && tn == first && col_fld(x) &&
-                col_fld(x)->colid.value() == ROWID_COL)
+            if (!enclosing && rowid_pos < 0 && tn == first && col_fld(x) && col_fld(x)->colid.value() == ROWID_COL)
                 rowid_pos = k;
             if (enclosing)
                 read_outer_column(k);

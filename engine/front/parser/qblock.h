@@ -30,8 +30,8 @@ class et_relop_t;
 // One table of a FROM clause.
 struct psr_fromitem_t {
     pl_node_t link;
-    std::int16_t tblno;  // the entry's number in the statement's table list
-    qtree_t *subtree;    // the tree of a derived table or expanded view, or null
+    std::int16_t tblno; // the entry's number in the statement's table list
+    qtree_t *subtree;   // the tree of a derived table or expanded view, or null
 };
 
 class psr_fromlist_t : public sql_list_t<psr_fromitem_t> {
@@ -79,8 +79,15 @@ void psr_set_shared(int penum);
 
 // Nested-predicate kinds and quantifiers.
 enum : int {
-    NEST_EQ = 0, NEST_NE = 1, NEST_LT = 2, NEST_GT = 3, NEST_LE = 4, NEST_GE = 5,
-    NEST_EXISTS = 6, NEST_NOTEXISTS = 7, NEST_OTHER = 8
+    NEST_EQ = 0,
+    NEST_NE = 1,
+    NEST_LT = 2,
+    NEST_GT = 3,
+    NEST_LE = 4,
+    NEST_GE = 5,
+    NEST_EXISTS = 6,
+    NEST_NOTEXISTS = 7,
+    NEST_OTHER = 8
 };
 enum : int { QUANT_ALL = 0, QUANT_ANY = 1, QUANT_NONE = 2 };
 
@@ -88,10 +95,10 @@ enum : int { QUANT_ALL = 0, QUANT_ANY = 1, QUANT_NONE = 2 };
 // kind 0 with ANY, NOT IN kind 1 with ALL, EXISTS and NOT EXISTS have no quantifier.
 struct psr_jentry_t {
     pl_node_t link;
-    et_relop_t *pred;      // its join pointer points back to the entry
-    std::int32_t kind;     // NEST_*
-    std::int32_t quant;    // QUANT_*
-    qtree_t *subq;         // the inner block's projection (or a set operation over blocks)
+    et_relop_t *pred;   // its join pointer points back to the entry
+    std::int32_t kind;  // NEST_*
+    std::int32_t quant; // QUANT_*
+    qtree_t *subq;      // the inner block's projection (or a set operation over blocks)
     std::uint8_t in_having;
     std::uint8_t one_shot; // 1 while the OR rewrite has not used subq itself
 };
@@ -133,16 +140,14 @@ class psr_blk : public eng_obj_t {
 
     // Stores the clauses of a finished SELECT block. A null outer-join list is
     // replaced by an empty one that the block owns.
-    void set_qspec(std::uint8_t distinct, sql_pelist *select_list, psr_fromlist_t *from_list,
-                   psr_ojlist_t *outer_list, std::uint8_t outer, qt_restrict_t *where,
-                   sql_pelist *group_by, qt_restrict_t *having, sql_selist *order_by,
-                   qt_project_t *proj);
+    void set_qspec(std::uint8_t distinct, sql_pelist *select_list, psr_fromlist_t *from_list, psr_ojlist_t *outer_list,
+                   std::uint8_t outer, qt_restrict_t *where, sql_pelist *group_by, qt_restrict_t *having,
+                   sql_selist *order_by, qt_project_t *proj);
 
     // Attaches the nested predicate pred (comparison node) with its kind, quantifier, subquery
     // tree and HAVING byte; the comparison's join pointer gets the new entry. The list is made
     // on first use. Answers the entry (null when it cannot be had, "No mem !").
-    psr_jentry_t *add_to_jlist(et_relop_t *pred, int kind, int quant, qtree_t *subq,
-                               std::uint8_t in_having);
+    psr_jentry_t *add_to_jlist(et_relop_t *pred, int kind, int quant, qtree_t *subq, std::uint8_t in_having);
 
     // Builds the block's query tree. top is 1 for the statement's block, whose ORDER BY list
     // then becomes order_by. On success tree holds the root; on failure it is null and the
@@ -178,12 +183,12 @@ class psr_blk : public eng_obj_t {
     // the block's projection).
     status_t split_union_subqueries();
     // The OR rewrite of one pass over the entries of that pass (see unnest.cpp).
-    status_t chg_logop_or(int refuse, std::int16_t *layout, qtree_t *input, qtree_t *base,
-                          int pass, psr_jentry_t **entries, int n);
+    status_t chg_logop_or(int refuse, std::int16_t *layout, qtree_t *input, qtree_t *base, int pass,
+                          psr_jentry_t **entries, int n);
 
-    qtree_t *tree = nullptr;          // the block's tree as built so far
-    sql_pelist *aggr_list = nullptr;  // what the aggregate evaluation yields
-    sql_pelist *base_cols = nullptr;  // columns read from the tables
+    qtree_t *tree = nullptr;         // the block's tree as built so far
+    sql_pelist *aggr_list = nullptr; // what the aggregate evaluation yields
+    sql_pelist *base_cols = nullptr; // columns read from the tables
     std::int32_t ncorr = 0;
     psr_corr_t *corr = nullptr;       // ncorr records (parser allocator)
     std::uint8_t top = 0;             // built for the statement level
@@ -194,17 +199,17 @@ class psr_blk : public eng_obj_t {
     psr_fromlist_t *from_list = nullptr;
     psr_ojlist_t *outer_list = nullptr;
     psr_tblinputs_t *table_inputs = nullptr;
-    std::uint8_t outer = 0;           // the FROM joins are outer joins
-    qt_restrict_t *where = nullptr;   // chain of restrictions over their left links
+    std::uint8_t outer = 0;         // the FROM joins are outer joins
+    qt_restrict_t *where = nullptr; // chain of restrictions over their left links
     sql_pelist *group_by = nullptr;
     qt_restrict_t *having = nullptr;
     sql_selist *order_by = nullptr;
-    psr_joinlist_t *jlist = nullptr;  // null without a nested predicate
+    psr_joinlist_t *jlist = nullptr; // null without a nested predicate
     std::uint8_t has_aggr = 0;
-    std::uint8_t correlated = 0;      // reads a column of an enclosing block
-    std::uint8_t outer_ref = 0;       // set by column validation: names an enclosing column
-    std::int32_t nest_kind = 0;       // as an inner block: 0 A, 1 N, 2 J, 3 JA
-    qt_project_t *proj = nullptr;     // the block's own projection node
+    std::uint8_t correlated = 0;  // reads a column of an enclosing block
+    std::uint8_t outer_ref = 0;   // set by column validation: names an enclosing column
+    std::int32_t nest_kind = 0;   // as an inner block: 0 A, 1 N, 2 J, 3 JA
+    qt_project_t *proj = nullptr; // the block's own projection node
 
   private:
     // Steps of build_tree and do_from.

@@ -136,8 +136,7 @@ void qt_union_t::psr_build_tree(status_t &st, sql_selist *keys, int flag, qtree_
 namespace {
 
 // INTERSECT and MINUS: the node becomes the left SELECT with a nested predicate.
-void setop_build_tree(qtree_t *node, const char *tag, status_t &st, sql_selist *keys, int flag,
-                      qtree_t *&root) {
+void setop_build_tree(qtree_t *node, const char *tag, status_t &st, sql_selist *keys, int flag, qtree_t *&root) {
     root = node;
     qtree_t *repl = node;
     if ((st = node->do_qtr(repl)) != ST_OK)
@@ -194,11 +193,12 @@ namespace {
 // Whether a comparison over a UNION splits into its branches, and with which connective:
 // 1 OR, 0 AND, -1 refused.
 int split_connective(int kind, int quant) {
-    struct pair_t { int kind, quant, conn; };
+    struct pair_t {
+        int kind, quant, conn;
+    };
     static const pair_t pairs[] = {
-        {NEST_EQ, QUANT_ANY, 1}, {NEST_EXISTS, QUANT_NONE, 1}, {NEST_NE, QUANT_ANY, 1},
-        {NEST_LT, QUANT_ANY, 1}, {NEST_GT, QUANT_ANY, 1},
-        {NEST_NOTEXISTS, QUANT_NONE, 0}, {NEST_NE, QUANT_ALL, 0}, {NEST_EQ, QUANT_ALL, 0},
+        {NEST_EQ, QUANT_ANY, 1}, {NEST_EXISTS, QUANT_NONE, 1},    {NEST_NE, QUANT_ANY, 1}, {NEST_LT, QUANT_ANY, 1},
+        {NEST_GT, QUANT_ANY, 1}, {NEST_NOTEXISTS, QUANT_NONE, 0}, {NEST_NE, QUANT_ALL, 0}, {NEST_EQ, QUANT_ALL, 0},
         {NEST_LT, QUANT_ALL, 0}, {NEST_GT, QUANT_ALL, 0},
     };
     for (const pair_t &p : pairs)
@@ -285,13 +285,9 @@ namespace {
 
 using setop_fn = void (*)(status_t &, qtree_t *, qtree_t *, qtree_t *&);
 
-void make_inter(status_t &st, qtree_t *l, qtree_t *r, qtree_t *&out) {
-    psr_get_inter(st, l, r, out);
-}
+void make_inter(status_t &st, qtree_t *l, qtree_t *r, qtree_t *&out) { psr_get_inter(st, l, r, out); }
 
-void make_minus(status_t &st, qtree_t *l, qtree_t *r, qtree_t *&out) {
-    psr_get_minus(st, l, r, out);
-}
+void make_minus(status_t &st, qtree_t *l, qtree_t *r, qtree_t *&out) { psr_get_minus(st, l, r, out); }
 
 bool is_block_projection(qtree_t *t) { return t && t->nodetype() == NODE_PROJECT && t->psr_get_blkptr(); }
 
@@ -356,7 +352,7 @@ status_t qt_inter_t::do_qtr(qtree_t *&repl) {
         u->set_rchild(y);
         discard_setop(this);
         repl = u;
-    return u->do_qtr(repl);
+        return u->do_qtr(repl);
     }
     if (lq()->nodetype() == NODE_UNION)
         return distribute_left(this, make_inter, repl);

@@ -19,7 +19,7 @@
 namespace {
 
 constexpr int ROWID_COL = 501;
-constexpr int LAYOUT_PAIRS = 26;      // pairs of a column layout and ids of a new order
+constexpr int LAYOUT_PAIRS = 26; // pairs of a column layout and ids of a new order
 
 // Grouping classes.
 enum : int { GX_PLAIN = 0, GX_GROUPED = 1, GX_NONE = 2 };
@@ -323,8 +323,7 @@ status_t qt_project_t::psr_sep_aggrs(std::uint8_t mode, qtree_t *&root) {
                 return ST_NOMEM;
         }
     }
-    root = psr_get_pnode(this, attr.distinct, outer, -1, attr.aggr, nullptr, attr.errmulti,
-                         attr.errdups, 0);
+    root = psr_get_pnode(this, attr.distinct, outer, -1, attr.aggr, nullptr, attr.errmulti, attr.errdups, 0);
     attr.errmulti = 0;
     return ST_OK;
 }

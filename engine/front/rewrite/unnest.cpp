@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int LAYOUT_PAIRS = 26;      // pair 0, the nested predicates, the end pair
+constexpr int LAYOUT_PAIRS = 26; // pair 0, the nested predicates, the end pair
 constexpr int MAX_NESTED = LAYOUT_PAIRS - 2;
 
 int count(const ptr_list_t *list) { return list ? list->count() : 0; }
@@ -195,9 +195,7 @@ status_t psr_blk::reduce(psr_jentry_t *e) {
     status_t st = ST_OK;
     switch (e->kind) {
     case NEST_EQ:
-    case NEST_NE:
-        pred->set_relop(e->kind, e->quant);
-        return ST_OK;
+    case NEST_NE: pred->set_relop(e->kind, e->quant); return ST_OK;
     case NEST_LT:
     case NEST_LE:
     case NEST_GT:
@@ -227,11 +225,8 @@ status_t psr_blk::reduce(psr_jentry_t *e) {
         pred->set_relop(e->kind == NEST_EXISTS ? 2 : 0, QUANT_NONE);
         return ST_OK;
     }
-    case NEST_OTHER:
-        return ST_OK;
-    default:
-        ERR_INVARIANT(MOD_PSR, "blk::transform_jpred", "nested kind out of range");
-        return ST_OK;
+    case NEST_OTHER: return ST_OK;
+    default: ERR_INVARIANT(MOD_PSR, "blk::transform_jpred", "nested kind out of range"); return ST_OK;
     }
 }
 
@@ -510,8 +505,8 @@ void psr_blk::join_inner(psr_jentry_t *e, bool corr_pass) {
     }
 }
 
-status_t psr_blk::chg_logop_or(int refuse, std::int16_t *layout, qtree_t *input,
-                               qtree_t *base, int pass, psr_jentry_t **entries, int n) {
+status_t psr_blk::chg_logop_or(int refuse, std::int16_t *layout, qtree_t *input, qtree_t *base, int pass,
+                               psr_jentry_t **entries, int n) {
     for (int i = 0; i < n; ++i)
         if (entries[i]->pred)
             entries[i]->pred->marks[RM_SUBQ] = 1;
@@ -524,8 +519,7 @@ status_t psr_blk::chg_logop_or(int refuse, std::int16_t *layout, qtree_t *input,
     qt_restrict_t *rst = pass == 0 ? where : having;
     qtree_t *root = rst;
     status_t st = ST_OK;
-    if (rst && (st = rst->chg_logop_or(input, root, static_cast<std::uint8_t>(refuse != 0))) !=
-                   ST_OK)
+    if (rst && (st = rst->chg_logop_or(input, root, static_cast<std::uint8_t>(refuse != 0))) != ST_OK)
         return st;
     const bool changed = rst && root != rst;
     if (changed) {

@@ -20,8 +20,8 @@
 namespace {
 
 constexpr int ROWID_COL = 501;
-constexpr int ST_VIEW_OP = -20078;   // "Given SQL statement is not allowed on the view"
-constexpr int VIEW_LEVELS = 25;      // field lists by level of a data-change statement
+constexpr int ST_VIEW_OP = -20078; // "Given SQL statement is not allowed on the view"
+constexpr int VIEW_LEVELS = 25;    // field lists by level of a data-change statement
 
 void no_mem(const char *tag) { err_trace(MOD_VM, tag, "No mem !"); }
 
@@ -78,9 +78,7 @@ status_t chain_append(dls_head_t *chain, const tblinfo_t *t) {
     return ST_OK;
 }
 
-tblinfo_t *last_record(dls_head_t *chain) {
-    return static_cast<tblinfo_t *>(dls_last(chain));
-}
+tblinfo_t *last_record(dls_head_t *chain) { return static_cast<tblinfo_t *>(dls_last(chain)); }
 
 // The parsed view's statement object without its query expression, which now belongs to the
 // caller's statement.
@@ -97,8 +95,8 @@ void drop_shell(sql_cmd_t *stmt, qexpinfo_t *v) {
 // ---------------------------------------------------------------------------------------------
 // Reading a view
 
-void vm_get_vwtree(status_t &st, const char *owner, const char *name, int kind,
-                   std::uint8_t &allowed, sql_cmd_t *&stmt) {
+void vm_get_vwtree(status_t &st, const char *owner, const char *name, int kind, std::uint8_t &allowed,
+                   sql_cmd_t *&stmt) {
     stmt = nullptr;
     allowed = 0;
     int len = 0;
@@ -129,8 +127,7 @@ void vm_get_vwtree(status_t &st, const char *owner, const char *name, int kind,
 
 et_pexpr_t *vm_get_penode(int col, int id) {
     et_pexpr_rec_t rec{col, nullptr, nullptr};
-    auto *p = new et_pexpr_t(tree_kids_t{nullptr, nullptr, static_cast<std::int16_t>(id)},
-                             et_value_t{}, rec);
+    auto *p = new et_pexpr_t(tree_kids_t{nullptr, nullptr, static_cast<std::int16_t>(id)}, et_value_t{}, rec);
     if (!p)
         no_mem("vm_get_penode");
     return p;
@@ -318,8 +315,7 @@ status_t qt_join_t::vm_get_fldlist(qexpinfo_t *, ptr_list_t *, sql_fldlist *, st
     return ST_OK;
 }
 
-status_t qt_project_t::vm_get_fldlist(qexpinfo_t *qe, ptr_list_t *targets, sql_fldlist *flds,
-                                      std::uint8_t &stop) {
+status_t qt_project_t::vm_get_fldlist(qexpinfo_t *qe, ptr_list_t *targets, sql_fldlist *flds, std::uint8_t &stop) {
     bool open = false;
     for (int i = 0; i < count(targets); ++i) {
         auto *rec = static_cast<std::int32_t *>(targets->nth(i));
@@ -389,8 +385,8 @@ bool chain_has_remote(dls_head_t *chain) {
 
 } // namespace
 
-void vm_bld_target(status_t &st, int kind, std::int16_t &level, sql_fldlist **levels,
-                   const tblinfo_t *target, dls_head_t *chain) {
+void vm_bld_target(status_t &st, int kind, std::int16_t &level, sql_fldlist **levels, const tblinfo_t *target,
+                   dls_head_t *chain) {
     if (!target || !chain) {
         st = ST_OK;
         return;

@@ -20,8 +20,8 @@ class sql_chkopt_t;
 // Parses the text of view owner.name in a nested parse. On success stmt is the parsed
 // statement (the caller's to release) and allowed says whether the view allows the kind.
 // The status is the catalog's or the nested parse's.
-void vm_get_vwtree(status_t &st, const char *owner, const char *name, int kind,
-                   std::uint8_t &allowed, sql_cmd_t *&stmt);
+void vm_get_vwtree(status_t &st, const char *owner, const char *name, int kind, std::uint8_t &allowed,
+                   sql_cmd_t *&stmt);
 
 // A reference to column col with node id id, or null ("No mem !").
 et_pexpr_t *vm_get_penode(int col, int id);
@@ -32,10 +32,9 @@ et_pexpr_t *vm_get_penode(int col, int id);
 // columns of the table below each view (at most 24 levels, -20024 beyond). -20078 when a
 // view does not allow the kind or a target column is computed; -20097 when the chain
 // reaches a remote table.
-void vm_bld_target(status_t &st, int kind, std::int16_t &level, sql_fldlist **levels,
-                   const tblinfo_t *target, dls_head_t *chain);
+void vm_bld_target(status_t &st, int kind, std::int16_t &level, sql_fldlist **levels, const tblinfo_t *target,
+                   dls_head_t *chain);
 
 // The checker of the outermost view of chain declared WITH CHECK OPTION, or null: the view's
 // query reads the rows being written from the temporary table "TEMP".
 void vm_chk_opt(status_t &st, sql_chkopt_t *&checker, dls_head_t *chain);
-

@@ -142,10 +142,9 @@ TEST_F(Cmd, BaseAnswers) {
     int count = 0;
     b.xec_getioparams(st, nullptr, count);
     EXPECT_EQ(st, ST_OK);
-    for (const char *tag : {"sql_cmd_t::vm_get_qexpinfo", "sql_cmd_t::describe",
-                            "sql_cmd_t::xec_describe_param", "sql_cmd_t::getvals",
-                            "sql_cmd_t::execute", "sql_cmd_t::xec_isauth",
-                            "sql_cmd_t::xec_getioparams"})
+    for (const char *tag :
+         {"sql_cmd_t::vm_get_qexpinfo", "sql_cmd_t::describe", "sql_cmd_t::xec_describe_param", "sql_cmd_t::getvals",
+          "sql_cmd_t::execute", "sql_cmd_t::xec_isauth", "sql_cmd_t::xec_getioparams"})
         EXPECT_TRUE(log.has(tag)) << tag;
     SQLCA ca;
     sqlca_init(&ca);
@@ -271,8 +270,8 @@ TEST_F(Cmd, InsertFromValuesAndFromQuery) {
     ins->sz(total);
     std::int32_t xs = 0;
     e->expr->sz(xs);
-    EXPECT_EQ(total, static_cast<std::int32_t>(sizeof(sql_insert_t) + sizeof(fldinfo_t) +
-                                               sizeof(pe_entry_t) + 4 + 2 * sizeof(xec_chk_t)) +
+    EXPECT_EQ(total, static_cast<std::int32_t>(sizeof(sql_insert_t) + sizeof(fldinfo_t) + sizeof(pe_entry_t) + 4 +
+                                               2 * sizeof(xec_chk_t)) +
                          xs);
     int live = probe_int_t::live;
     delete ins;
@@ -354,8 +353,8 @@ TEST_F(Cmd, UpdateReleasesItsPartsOnce) {
     std::int32_t xs = 0, hs = 0;
     item->expr->sz(xs);
     u->qexp->sz(hs);
-    EXPECT_EQ(total, static_cast<std::int32_t>(sizeof(sql_update_t) + sizeof(upd_item_t) + 4 +
-                                               2 * sizeof(qexpinfo_t) + 2 * sizeof(xec_updchk_t)) +
+    EXPECT_EQ(total, static_cast<std::int32_t>(sizeof(sql_update_t) + sizeof(upd_item_t) + 4 + 2 * sizeof(qexpinfo_t) +
+                                               2 * sizeof(xec_updchk_t)) +
                          xs + hs);
     probe_check_t::gone = 0;
     delete u; // a second release of the row-list header would be a double free
@@ -428,8 +427,8 @@ TEST_F(Cmd, CheckOptionCheckerIsMadeEvenWhenTheLookupFails) {
 TEST_F(Cmd, CreateTableNamesAndText) {
     stmt_ctx c;
     const char *text = "create table t (a int) extra";
-    auto *t = new sql_crtbl_t("first", "second", "third", nullptr, 1, 2, 22, text, c.qe, nullptr,
-                              nullptr, 0, 0, 0, nullptr, nullptr);
+    auto *t = new sql_crtbl_t("first", "second", "third", nullptr, 1, 2, 22, text, c.qe, nullptr, nullptr, 0, 0, 0,
+                              nullptr, nullptr);
     EXPECT_STREQ(t->names[0], "second");
     EXPECT_STREQ(t->names[1], "first");
     EXPECT_STREQ(t->names[2], "third");
@@ -442,8 +441,8 @@ TEST_F(Cmd, CreateTableNamesAndText) {
     EXPECT_EQ(total, 0);
     delete t;
 
-    auto *named = new sql_crtbl_t("a", "b", "c", nullptr, 0, 0, 0, nullptr, c.qe, nullptr,
-                                  nullptr, 0, 0, 0, "seg1", "fifth");
+    auto *named = new sql_crtbl_t("a", "b", "c", nullptr, 0, 0, 0, nullptr, c.qe, nullptr, nullptr, 0, 0, 0, "seg1",
+                                  "fifth");
     EXPECT_STREQ(named->segname, "seg1");
     EXPECT_STREQ(named->name5, "fifth");
     EXPECT_STREQ(named->text, "");
@@ -470,8 +469,7 @@ TEST_F(Cmd, CreateTableReleasesItsDefinitions) {
     d2->list = new (on_heap) ptr_list_t(0);
     d2->list->set_ownership(PL_OWN_HEAP);
     defs2->append(&d2->link, d2);
-    auto *t = new sql_crtbl_t("a", "b", "c", cols, 0, 0, 3, "abc", c.qe, cnstrs, defs2, 0, 0, 0,
-                              nullptr, nullptr);
+    auto *t = new sql_crtbl_t("a", "b", "c", cols, 0, 0, 3, "abc", c.qe, cnstrs, defs2, 0, 0, 0, nullptr, nullptr);
     hm_stat_t before = stat();
     delete t;
     // 2 x (default, definition), column list; key column, its list, check text, definition,

@@ -37,8 +37,7 @@ class Copy : public psr_test {
     // SELECT a, b FROM t WHERE a = 1 ORDER BY b, built.
     qtree_t *built() {
         int t = table("t");
-        qt_project_t *q = query({{col(t, "a", 1), col(t, "b", 2)}, {t},
-                                 cmp(col(t, "a", 1), 0, num(1))});
+        qt_project_t *q = query({{col(t, "a", 1), col(t, "b", 2)}, {t}, cmp(col(t, "a", 1), 0, num(1))});
         status_t st;
         qtree_t *root = nullptr;
         q->psr_build_tree(st, keys({{0, psr_addexpr(col(t, "b", 2))}}), 1, root);
@@ -57,8 +56,7 @@ TEST_F(Copy, ACopiedTreePrintsAsItsSourceAndOutlivesIt) {
     EXPECT_NE(copy_sort, src_sort);
     std::string expected = before;
     std::string from = "IN TEMP" + std::to_string(src_sort) + "(";
-    expected.replace(expected.find(from), from.size(),
-                     "IN TEMP" + std::to_string(copy_sort) + "(");
+    expected.replace(expected.find(from), from.size(), "IN TEMP" + std::to_string(copy_sort) + "(");
     EXPECT_EQ(plan(copy), expected);
     EXPECT_EQ(copy->id, src->id);
     destroy(src);
@@ -75,8 +73,7 @@ TEST_F(Copy, TheSourceOutlivesItsCopy) {
 TEST_F(Copy, RestrictionsShareTheirPredicateOutputListsDoNot) {
     int t = table("t");
     qt_restrict_t *r = psr_get_rnode(psr_get_tnode(t, -1), cmp(col(t, "a", 1), 0, num(1)));
-    qt_project_t *p = psr_get_pnode(r, 0, psr_get_plist(col(t, "a", 1), "alias"), -1, 0,
-                                    nullptr, 0, 0, 0);
+    qt_project_t *p = psr_get_pnode(r, 0, psr_get_plist(col(t, "a", 1), "alias"), -1, 0, nullptr, 0, 0, 0);
     const int before = exprs()->count();
     auto *c = static_cast<qt_project_t *>(p->psr_copy());
     ASSERT_NE(c, nullptr);
@@ -110,10 +107,10 @@ TEST_F(Copy, AnOperandChainIsCopiedMemberByMember) {
 
 TEST_F(Copy, ExpressionNodesOfEveryKind) {
     int t = table("t");
-    etree_t *x = logic(cmp(aggr(3, col(t, "a", 1)), 3, num(7)), 1,
-                       cmp(new et_param_t(tree_kids_t{nullptr, nullptr, psr_take_nodeid()},
-                                          et_value_t{}, et_param_rec_t{2, 3}),
-                           0, psr_get_pexpr(4)));
+    etree_t *x = logic(
+        cmp(aggr(3, col(t, "a", 1)), 3, num(7)), 1,
+        cmp(new et_param_t(tree_kids_t{nullptr, nullptr, psr_take_nodeid()}, et_value_t{}, et_param_rec_t{2, 3}), 0,
+            psr_get_pexpr(4)));
     etree_t *c = x->psr_copy();
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(expr(c), expr(x));
@@ -122,8 +119,7 @@ TEST_F(Copy, ExpressionNodesOfEveryKind) {
 }
 
 TEST_F(Copy, ADynamicIndexCopiesAsAScanOfTheSameTable) {
-    auto *d = new qt_didx_t(tree_kids_t{nullptr, nullptr, 7}, qt_base_t{}, 3, nullptr, nullptr,
-                            nullptr);
+    auto *d = new qt_didx_t(tree_kids_t{nullptr, nullptr, 7}, qt_base_t{}, 3, nullptr, nullptr, nullptr);
     qtree_t *c = d->psr_copy();
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->nodetype(), 0);
@@ -161,8 +157,7 @@ TEST_F(Copy, AnIntersectionHasNoCopy) {
 
 TEST_F(Copy, AJoinKeepsItsConditionAndOuterFlags) {
     int t = table("t");
-    qt_join_t *j = psr_get_jnode(psr_get_tnode(t, -1), psr_get_tnode(t, -1), col(t, "a", 1), 0,
-                                 1, nullptr, 1);
+    qt_join_t *j = psr_get_jnode(psr_get_tnode(t, -1), psr_get_tnode(t, -1), col(t, "a", 1), 0, 1, nullptr, 1);
     j->jpreds = psr_get_plist(cmp(col(t, "a", 1), 0, num(1)), nullptr);
     j->method = 2;
     j->lhs_sorted = 1;

@@ -80,8 +80,7 @@ TEST_F(Etree, SizeOfOperatorIncludesOperands) {
     et_relop_t *r = relop(c, 0, param(c, 0), null_cnst(c));
     std::int32_t total = 0;
     r->sz(total);
-    EXPECT_EQ(total, static_cast<std::int32_t>(sizeof(et_relop_t) + sizeof(et_param_t) +
-                                               sizeof(et_const_t) + 4));
+    EXPECT_EQ(total, static_cast<std::int32_t>(sizeof(et_relop_t) + sizeof(et_param_t) + sizeof(et_const_t) + 4));
 }
 
 TEST_F(Etree, SizeOfEveryExpressionKindAlone) {
@@ -172,8 +171,7 @@ TEST_F(Etree, AggregateDeletesEachOwnedValueOnce) {
     a.sum = probe_int_t::make(2);
     a.cnt = probe_int_t::make(3);
     a.quot = probe_int_t::make(4);
-    auto *f = new et_fnop_t(tree_kids_t{nullptr, nullptr, 1}, et_value_t{probe_int_t::make(5), 0},
-                            a);
+    auto *f = new et_fnop_t(tree_kids_t{nullptr, nullptr, 1}, et_value_t{probe_int_t::make(5), 0}, a);
     int live = probe_int_t::live;
     delete f;
     EXPECT_EQ(probe_int_t::live, live - 5);
@@ -206,8 +204,7 @@ TEST_F(Etree, DestructorsReleaseOwnBlocksAndChildMemoryOnly) {
 TEST_F(Etree, ReplacementChildOfConstantRewrite) {
     struct marker_t : et_const_t {
         using et_const_t::et_const_t;
-        status_t cnst_replace_pexpr(qexpinfo_t *, int &counter, sql_fldlist *&, etree_t *&repl,
-                                    qtree_t *) override {
+        status_t cnst_replace_pexpr(qexpinfo_t *, int &counter, sql_fldlist *&, etree_t *&repl, qtree_t *) override {
             repl = with;
             ++counter;
             return ST_OK;

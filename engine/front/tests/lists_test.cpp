@@ -40,7 +40,7 @@ TEST_F(Lists, IdxAllocOnTheGlobalAllocatorAndIdxFree) {
     idx->keycols[2] = 501;
     idx->keywidth[2] = 7;
     hm_stat_t before = stat();
-    idx->idx_alloc(st, 5); // the old arrays are released first
+    idx->idx_alloc(st, 5);                   // the old arrays are released first
     EXPECT_EQ(stat().allocs, before.allocs); // nothing came from the engine heap
     rss_hdl_t *rss = nullptr;
     ASSERT_EQ(rss_hdl_ctor(nullptr, 0, &rss), ST_OK);

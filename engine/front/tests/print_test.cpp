@@ -119,9 +119,8 @@ TEST_F(Print, JoinConditionForms) {
         rec.rkey_penum = t.rkey;
         qt_join_t *j = join(*c, nullptr, nullptr, rec);
         j->method = t.method;
-        std::string expect = std::string("JOIN [") + std::to_string(j->id) + "][" +
-                             words[t.method] + "](\n|   (DBTBL)\n,\n" + t.condition +
-                             "|   (DBTBL)\n)";
+        std::string expect = std::string("JOIN [") + std::to_string(j->id) + "][" + words[t.method] +
+                             "](\n|   (DBTBL)\n,\n" + t.condition + "|   (DBTBL)\n)";
         EXPECT_EQ(print(j), expect) << t.jtype;
     }
 }
@@ -176,8 +175,7 @@ TEST_F(Print, AggregatesConstantsAndOperators) {
         {param(*c, 0), "PARAM0"},
         {pexpr(*c, 0), "PEXPR1"},
         {arith(*c, 3, cnst(*c, 6), nullptr), "(6) / (?\?\?)"},
-        {logop(*c, 2, relop(*c, 8, col(*c, 1, "n"), cnst(*c, 1)), nullptr),
-         "((dept.n) like (1))\n|    not (?\?\?)"},
+        {logop(*c, 2, relop(*c, 8, col(*c, 1, "n"), cnst(*c, 1)), nullptr), "((dept.n) like (1))\n|    not (?\?\?)"},
         {relop(*c, 11, col(*c, 0, "a"), nullptr), "(u.e.a) not between (?\?\?)"},
     };
     for (auto &k : cases) {
@@ -225,8 +223,7 @@ TEST_F(Print, RestrictionSortAndSetOperations) {
     s2->num = pred;
     sa.sortlist->add(s1);
     sa.sortlist->add(s2);
-    auto *s = new qt_sort_t(tree_kids_t{nullptr, nullptr, 7},
-                            qt_base_t{nullptr, c->elems({pred}), nullptr}, sa);
+    auto *s = new qt_sort_t(tree_kids_t{nullptr, nullptr, 7}, qt_base_t{nullptr, c->elems({pred}), nullptr}, sa);
     EXPECT_EQ(print(s), "SORT [7] IN TEMP2(\n"
                         "|   (DBTBL)\n"
                         "SORT BY (\n"
@@ -284,8 +281,7 @@ TEST_F(Print, DynamicIndexScan) {
     keys->add(k);
     qt_tbl_t *child = tbl(*c, 1);
     child->id = 5;
-    auto *d = new qt_didx_t(tree_kids_t{child, nullptr, 6},
-                            qt_base_t{nullptr, c->elems({x, y}), nullptr}, 2, keys,
+    auto *d = new qt_didx_t(tree_kids_t{child, nullptr, 6}, qt_base_t{nullptr, c->elems({x, y}), nullptr}, 2, keys,
                             c->elems({y, x, 99}), nullptr);
     d->iscan = 1;
     d->idx = new (on_heap) idxinfo_t(on_heap);
@@ -325,8 +321,7 @@ struct costed_tbl_t : qt_tbl_t {
 TEST_F(Print, CostsOnlyWithTheSeventhTraceLetterOutsideInternalStatements) {
     auto *t = new costed_tbl_t(tree_kids_t{nullptr, nullptr, 2}, qt_base_t{}, 1);
     const std::string plain = "dept [2](\n|   TABLE SCAN\n)";
-    const std::string costed =
-        "dept [2](\n|   TABLE SCAN\n|   { cost: 8060; cardinality: 200}\n)";
+    const std::string costed = "dept [2](\n|   TABLE SCAN\n|   { cost: 8060; cardinality: 200}\n)";
     EXPECT_EQ(print(t), plain);
     {
         trace_switch sw("NNNNNNY");
@@ -356,8 +351,7 @@ TEST_F(Print, PrintTuple) {
     trace_log log;
     capture_out cap;
     p->print_tuple(&c->qe);
-    auto *m = new qt_minus_t(tree_kids_t{nullptr, nullptr, 12},
-                             qt_base_t{nullptr, c->elems({a}), nullptr}, 0);
+    auto *m = new qt_minus_t(tree_kids_t{nullptr, nullptr, 12}, qt_base_t{nullptr, c->elems({a}), nullptr}, 0);
     m->print_tuple(&c->qe);
     EXPECT_EQ(cap.text(), "PROJECT " + std::to_string(p->id) + " : <5 NULL 5 >\nMINUS   12 : <5 >\n");
     EXPECT_TRUE(log.has("print_tuple"));
@@ -378,18 +372,34 @@ TEST_F(Print, DumpShowsShapeIdsAndValues) {
     base.dump(2, nullptr);
     base.dump(0, "X");
     EXPECT_EQ(cap.text(), "Pred\n"
-                          "Q[JOIN]\tN[" + std::to_string(j->id) + "]\n"
-                          "|   Q[TABLE]\tL[" + std::to_string(j->left->id) + "]\n"
-                          "|   Q[TABLE]\tR[" + std::to_string(j->right->id) + "]\n"
-                          "|   E[RELOP] 3\tno data\tN[" + std::to_string(r->id) + "]\n"
-                          "|   |   E[FIELD] 0\tno data\tL[" + std::to_string(r->left->id) + "]\n"
-                          "|   |   E[CONST] 0\t5\tR[" + std::to_string(k->id) + "]\n"
-                          "|   |   ,\n"
-                          "|   |   E[CONST] 0\t6\tN[" + std::to_string(k->next->id) + "]\n"
-                          "After converting ORs to ANDs\n"
-                          "E[OR] 0\tno data\tN[" + std::to_string(c->ids - 1) + "]\n"
-                          "|   |   Qtree\tN[40]\n"
-                          "Q[X]\tN[40]\n");
+                          "Q[JOIN]\tN[" +
+                              std::to_string(j->id) +
+                              "]\n"
+                              "|   Q[TABLE]\tL[" +
+                              std::to_string(j->left->id) +
+                              "]\n"
+                              "|   Q[TABLE]\tR[" +
+                              std::to_string(j->right->id) +
+                              "]\n"
+                              "|   E[RELOP] 3\tno data\tN[" +
+                              std::to_string(r->id) +
+                              "]\n"
+                              "|   |   E[FIELD] 0\tno data\tL[" +
+                              std::to_string(r->left->id) +
+                              "]\n"
+                              "|   |   E[CONST] 0\t5\tR[" +
+                              std::to_string(k->id) +
+                              "]\n"
+                              "|   |   ,\n"
+                              "|   |   E[CONST] 0\t6\tN[" +
+                              std::to_string(k->next->id) +
+                              "]\n"
+                              "After converting ORs to ANDs\n"
+                              "E[OR] 0\tno data\tN[" +
+                              std::to_string(c->ids - 1) +
+                              "]\n"
+                              "|   |   Qtree\tN[40]\n"
+                              "Q[X]\tN[40]\n");
 }
 
 TEST_F(Print, TableListAndShortList) {

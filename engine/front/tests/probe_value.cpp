@@ -49,6 +49,4 @@ bool trace_log::has_text(const std::string &text) const {
     return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
-bool trace_log::has(const std::string &tag) const {
-    return std::find(tags.begin(), tags.end(), tag) != tags.end();
-}
+bool trace_log::has(const std::string &tag) const { return std::find(tags.begin(), tags.end(), tag) != tags.end(); }

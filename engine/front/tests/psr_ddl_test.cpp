@@ -64,11 +64,10 @@ TEST_F(NoConstraintCatalog, LookupsFindNoConstraint) {
 // The password of a link reaches the statement and nothing else: no trace, no dump, no copy
 // left behind in the scanner.
 TEST_F(Ddl, LinkPasswordIsNeverShown) {
-    const std::string good =
-        "create database link l9 connect to scott identified by tiger using 'oracle:tcp:h:db'";
+    const std::string good = "create database link l9 connect to scott identified by tiger using 'oracle:tcp:h:db'";
     const std::string bad = "create database link l9 connect to scott identified by tiger using 5";
-    const std::string overlong = "create database link l9 connect to scott identified by " +
-                                 std::string(40, 'p') + " using 'kavora:a:b:c'";
+    const std::string overlong = "create database link l9 connect to scott identified by " + std::string(40, 'p') +
+                                 " using 'kavora:a:b:c'";
     sql_cmd_t *stmt = nullptr;
     std::string traced;
     {
@@ -197,8 +196,7 @@ TEST_F(Checkers, ACheckQueryThatDoesNotParse) {
     std::string out;
     sql_fldlist *flds = keys({"a"});
     capture_out cap;
-    auto *chk = new (hm_alloc(sizeof(xec_chkcnst_t)))
-        xec_chkcnst_t(0, "select 1 from u1.t where (", "u1", flds, st);
+    auto *chk = new (hm_alloc(sizeof(xec_chkcnst_t))) xec_chkcnst_t(0, "select 1 from u1.t where (", "u1", flds, st);
     out = cap.text();
     EXPECT_EQ(st, ST_SYNTAX);
     EXPECT_EQ(out, "Parser failed\n");

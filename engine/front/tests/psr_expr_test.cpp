@@ -68,11 +68,9 @@ TEST_F(Expr, NumericScalesAndIntegerDigits) {
     struct {
         int lp, ls, op, rp, rs, scale;
     } cases[] = {
-        {10, 2, AR_MUL, 8, 3, 5},  // 13 integer digits
+        {10, 2, AR_MUL, 8, 3, 5},   // 13 integer digits
         {30, 10, AR_MUL, 10, 5, 7}, // 25 integer digits leave 7 of 32
-        {10, 2, AR_ADD, 8, 3, 3},
-        {10, 2, AR_SUB, 8, 6, 6},
-        {10, 2, AR_DIV, 8, 3, 8},
+        {10, 2, AR_ADD, 8, 3, 3},   {10, 2, AR_SUB, 8, 6, 6}, {10, 2, AR_DIV, 8, 3, 8},
     };
     for (const auto &c : cases) {
         data_t *v = arith(column("numeric", c.lp, c.ls), c.op, column("numeric", c.rp, c.rs));

@@ -174,14 +174,12 @@ std::string psr_test::expr(etree_t *x) {
     return out.text();
 }
 
-::testing::AssertionResult in_order(const std::string &text,
-                                    std::initializer_list<const char *> pieces) {
+::testing::AssertionResult in_order(const std::string &text, std::initializer_list<const char *> pieces) {
     std::size_t at = 0;
     for (const char *p : pieces) {
         std::size_t f = text.find(p, at);
         if (f == std::string::npos)
-            return ::testing::AssertionFailure() << "\"" << p << "\" missing after offset " << at
-                                                 << " in:\n" << text;
+            return ::testing::AssertionFailure() << "\"" << p << "\" missing after offset " << at << " in:\n" << text;
         at = f + std::strlen(p);
     }
     return ::testing::AssertionSuccess();

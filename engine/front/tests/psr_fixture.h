@@ -67,5 +67,4 @@ class psr_test : public heap_test {
 std::string ids_out(const std::string &text);
 
 // Whether text contains every piece, in order.
-::testing::AssertionResult in_order(const std::string &text,
-                                    std::initializer_list<const char *> pieces);
+::testing::AssertionResult in_order(const std::string &text, std::initializer_list<const char *> pieces);

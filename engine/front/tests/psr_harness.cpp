@@ -23,8 +23,8 @@ namespace {
 class hook_runner_t final : public cat_runner_t {
   public:
     explicit hook_runner_t(cat_runner_t *inner) : inner_(inner) {}
-    void open(status_t &st, const char *user, const qre_uid_t *id, int textsent, const char *text,
-              const cat_vars_t *in, SQLCA *ca) override {
+    void open(status_t &st, const char *user, const qre_uid_t *id, int textsent, const char *text, const cat_vars_t *in,
+              SQLCA *ca) override {
         hook();
         inner_->open(st, user, id, textsent, text, in, ca);
     }
@@ -36,28 +36,26 @@ class hook_runner_t final : public cat_runner_t {
                SQLCA *ca) override {
         inner_->close(st, user, id, textsent, text, ca);
     }
-    void select(status_t &st, const char *user, const qre_uid_t *id, const char *text,
-                const cat_vars_t *in, const cat_vars_t &out, SQLCA *ca) override {
+    void select(status_t &st, const char *user, const qre_uid_t *id, const char *text, const cat_vars_t *in,
+                const cat_vars_t &out, SQLCA *ca) override {
         hook();
         inner_->select(st, user, id, text, in, out, ca);
     }
-    void execute(status_t &st, const char *user, const qre_uid_t *id, int textsent,
-                 const char *text, const cat_vars_t *in, SQLCA *ca) override {
+    void execute(status_t &st, const char *user, const qre_uid_t *id, int textsent, const char *text,
+                 const cat_vars_t *in, SQLCA *ca) override {
         inner_->execute(st, user, id, textsent, text, in, ca);
     }
-    void prepare(status_t &st, const char *user, const qre_uid_t *id, int textsent,
-                 const char *text, SQLCA *ca) override {
+    void prepare(status_t &st, const char *user, const qre_uid_t *id, int textsent, const char *text,
+                 SQLCA *ca) override {
         inner_->prepare(st, user, id, textsent, text, ca);
     }
-    void prepexec(status_t &st, const char *user, const qre_uid_t *id, int textsent,
-                  const char *text, std::int32_t *work, SQLCA *ca) override {
+    void prepexec(status_t &st, const char *user, const qre_uid_t *id, int textsent, const char *text,
+                  std::int32_t *work, SQLCA *ca) override {
         inner_->prepexec(st, user, id, textsent, text, work, ca);
     }
     int isolation() override { return inner_->isolation(); }
     qre_uid_t transid() override { return inner_->transid(); }
-    status_t admin(int request, void *parameters) override {
-        return inner_->admin(request, parameters);
-    }
+    status_t admin(int request, void *parameters) override { return inner_->admin(request, parameters); }
 
   private:
     static void hook() {
@@ -75,28 +73,29 @@ struct col_row {
     bool notnull;
 };
 
-void add_table(test_runner_t *r, int id, const char *owner, const char *name, const char *type,
-               const char *status, std::initializer_list<col_row> cols) {
-    r->add("systables", {std::to_string(id), name, owner, owner, type, "20", "0", "N", "N", "N",
-                         "N", status, std::to_string(id)});
+void add_table(test_runner_t *r, int id, const char *owner, const char *name, const char *type, const char *status,
+               std::initializer_list<col_row> cols) {
+    r->add("systables",
+           {std::to_string(id), name, owner, owner, type, "20", "0", "N", "N", "N", "N", status, std::to_string(id)});
     int n = 0;
     for (const auto &c : cols)
-        r->add("syscolumns", {std::to_string(++n), c.name, name, owner, c.type,
-                              std::to_string(c.width), std::to_string(c.scale),
-                              c.notnull ? "N" : "Y", std::nullopt});
+        r->add("syscolumns", {std::to_string(++n), c.name, name, owner, c.type, std::to_string(c.width),
+                              std::to_string(c.scale), c.notnull ? "N" : "Y", std::nullopt});
 }
 
 // The constraint catalog: keys, placeholder keys and the foreign keys that wait for them.
 void add_constraints(test_runner_t *run) {
-    for (row_t r : std::initializer_list<row_t>{
-             {"u1", "dept", "dept_pk", "P", "dept_pk"}, {"u1", "emp", "emp_pk", "P", "emp_pk"},
-             {"u1", "emp", "emp_uk", "U", "emp_uk"}, {"u1", "newt", "dummycnstr001", "D", ""},
-             {"u1", "newp", "dummycnstr001", "P", ""}})
+    for (row_t r : std::initializer_list<row_t>{{"u1", "dept", "dept_pk", "P", "dept_pk"},
+                                                {"u1", "emp", "emp_pk", "P", "emp_pk"},
+                                                {"u1", "emp", "emp_uk", "U", "emp_uk"},
+                                                {"u1", "newt", "dummycnstr001", "D", ""},
+                                                {"u1", "newp", "dummycnstr001", "P", ""}})
         run->add("sys_tbl_constrs", r);
-    for (row_t r : std::initializer_list<row_t>{
-             {"u1", "dept", "dept_pk", "deptno", "1"}, {"u1", "emp", "emp_pk", "empno", "1"},
-             {"u1", "emp", "emp_uk", "ename", "1"}, {"u1", "emp", "emp_uk", "mgr", "2"},
-             {"u1", "newt", "dummycnstr001", "k", "1"}})
+    for (row_t r : std::initializer_list<row_t>{{"u1", "dept", "dept_pk", "deptno", "1"},
+                                                {"u1", "emp", "emp_pk", "empno", "1"},
+                                                {"u1", "emp", "emp_uk", "ename", "1"},
+                                                {"u1", "emp", "emp_uk", "mgr", "2"},
+                                                {"u1", "newt", "dummycnstr001", "k", "1"}})
         run->add("sys_keycol_usage", r);
     run->add("sys_ref_constrs", {"u1", "w", "w_fk", "u1", "newt", "dummycnstr001", "R"});
     run->add("sys_ref_constrs", {"u1", "w", "w_fk2", "u1", "newp", "dummycnstr001", "R"});
@@ -108,24 +107,21 @@ void add_constraints(test_runner_t *run) {
 void psr_test::SetUp() {
     dict_fixture::SetUp();
     add_table(runner, 501, "u1", "t", "T", "Y",
-              {{"a", "integer", 4, 0, true}, {"b", "integer", 4, 0, false},
-               {"c", "varchar", 10, 0, false}});
+              {{"a", "integer", 4, 0, true}, {"b", "integer", 4, 0, false}, {"c", "varchar", 10, 0, false}});
     add_table(runner, 502, "u1", "u", "T", "Y",
-              {{"a", "integer", 4, 0, false}, {"b", "integer", 4, 0, false},
-               {"d", "numeric", 8, 2, false}});
+              {{"a", "integer", 4, 0, false}, {"b", "integer", 4, 0, false}, {"d", "numeric", 8, 2, false}});
     add_table(runner, 503, "u1", "v", "T", "Y",
-              {{"e", "integer", 4, 0, false}, {"f", "character", 5, 0, false},
-               {"g", "float", 8, 0, false}});
-    add_table(runner, 504, "u1", "w", "T", "Y",
-              {{"a", "integer", 4, 0, false}, {"h", "date", 4, 0, false}});
+              {{"e", "integer", 4, 0, false}, {"f", "character", 5, 0, false}, {"g", "float", 8, 0, false}});
+    add_table(runner, 504, "u1", "w", "T", "Y", {{"a", "integer", 4, 0, false}, {"h", "date", 4, 0, false}});
     add_table(runner, 505, "u1", "emp", "T", "Y",
-              {{"empno", "integer", 4, 0, true}, {"ename", "varchar", 20, 0, false},
-               {"sal", "numeric", 10, 2, false}, {"mgr", "integer", 4, 0, false},
+              {{"empno", "integer", 4, 0, true},
+               {"ename", "varchar", 20, 0, false},
+               {"sal", "numeric", 10, 2, false},
+               {"mgr", "integer", 4, 0, false},
                {"deptno", "integer", 4, 0, false}});
     add_table(runner, 506, "u1", "dept", "T", "Y",
               {{"deptno", "integer", 4, 0, true}, {"dname", "varchar", 14, 0, false}});
-    add_table(runner, 507, "u1", "vw", "V", "Y",
-              {{"x", "integer", 4, 0, false}, {"y", "varchar", 10, 0, false}});
+    add_table(runner, 507, "u1", "vw", "V", "Y", {{"x", "integer", 4, 0, false}, {"y", "varchar", 10, 0, false}});
     add_table(runner, 508, "u1", "bad", "T", "N", {{"z", "integer", 4, 0, false}});
     add_table(runner, 509, "u2", "o", "T", "Y", {{"x", "integer", 4, 0, false}});
     runner->add("sysviews", {"vw", "507", "u1", "0", "select a, c from t "});
@@ -207,8 +203,7 @@ void ddm_get_procinfo(status_t &st, const char *name, char *, ptr_list_t **cols,
 
 // The key columns of a constraint come later; the tests know the foreign keys w_fk and w_fk2
 // of u1.w (over its column a).
-void psr_get_keycols(status_t &st, const char *owner, const char *tblname, const char *cnstname,
-                     ptr_list_t **cols) {
+void psr_get_keycols(status_t &st, const char *owner, const char *tblname, const char *cnstname, ptr_list_t **cols) {
     *cols = nullptr;
     st = ST_OK;
     if (std::strcmp(owner, "u1") != 0 || std::strcmp(tblname, "w") != 0 ||
@@ -307,9 +302,8 @@ void print_ids(std::ostream &out, const ptr_list_t *list) {
 
 // Column descriptors with their types and widths.
 void print_cols(std::ostream &out, const ptr_list_t *list) {
-    print_list<fldinfo_t>(out, list, [&](const fldinfo_t &f) {
-        out << f.colname << ":" << f.tyname << ":" << f.width;
-    });
+    print_list<fldinfo_t>(out, list,
+                          [&](const fldinfo_t &f) { out << f.colname << ":" << f.tyname << ":" << f.width; });
 }
 
 void print_defs(std::ostream &out, const ptr_list_t *defs) {
@@ -317,9 +311,8 @@ void print_defs(std::ostream &out, const ptr_list_t *defs) {
         return;
     pl_iter_t it(*defs);
     while (auto *d = static_cast<const sql_fdef_t *>(it.next())) {
-        out << "COLUMN " << d->name << " " << (d->tyname[0] ? d->tyname : "-") << " ("
-            << (d->size >> 8) << ", " << (d->size & 0xff) << ")" << (d->notnull ? " not null" : "")
-            << (d->unique ? " unique" : "");
+        out << "COLUMN " << d->name << " " << (d->tyname[0] ? d->tyname : "-") << " (" << (d->size >> 8) << ", "
+            << (d->size & 0xff) << ")" << (d->notnull ? " not null" : "") << (d->unique ? " unique" : "");
         if (d->dkind)
             out << " default " << d->dkind << (d->dflt ? " " + q(d->dflt) : "");
         out << "\n";
@@ -333,8 +326,8 @@ void print_constraints(std::ostream &out, const ptr_list_t *cnstrs) {
     pl_iter_t it(*cnstrs);
     while (auto *c = static_cast<const sql_cnstdef_t *>(it.next())) {
         const altinfo_t &a = c->info;
-        out << "CONSTRAINT " << a.cnstname << " " << a.seq << " "
-            << (a.kind >= 0 && a.kind < 4 ? kinds[a.kind] : "?") << " ";
+        out << "CONSTRAINT " << a.cnstname << " " << a.seq << " " << (a.kind >= 0 && a.kind < 4 ? kinds[a.kind] : "?")
+            << " ";
         print_cols(out, a.keycols);
         if (a.kind == 2) {
             out << " REFERENCES " << a.refowner << "." << a.reftbl << " ";
@@ -358,8 +351,7 @@ void print_keys(std::ostream &out, const ptr_list_t *keys) {
     }
 }
 
-const char *const priv_names[] = {"alter", "delete", "index", "insert", "select", "update", "all",
-                                  "references"};
+const char *const priv_names[] = {"alter", "delete", "index", "insert", "select", "update", "all", "references"};
 
 void print_privileges(std::ostream &out, const sql_privreq_t &r) {
     bool first = true;
@@ -379,16 +371,16 @@ void print_privileges(std::ostream &out, const sql_privreq_t &r) {
 }
 
 void print_tablespace(std::ostream &out, const tsinfo_t &ts) {
-    out << ts.owner << "." << ts.name << " file " << q(ts.file) << (ts.nofile ? " named" : "")
-        << " size " << ts.size << " id " << ts.id << "\n";
+    out << ts.owner << "." << ts.name << " file " << q(ts.file) << (ts.nofile ? " named" : "") << " size " << ts.size
+        << " id " << ts.id << "\n";
 }
 
 // The definition and administrative statements; false for any other.
 bool print_ddl(std::ostream &out, sql_cmd_t *stmt) {
     if (auto *s = dynamic_cast<sql_crtbl_t *>(stmt)) {
-        out << "CREATE TABLE " << s->names[0] << "." << s->names[2] << " BY " << s->names[1]
-            << " tablespace " << s->v1 << " pctfree " << s->v2 << " store " << int(s->b1)
-            << " manager " << q(s->segname) << " attributes " << q(s->name5) << "\n";
+        out << "CREATE TABLE " << s->names[0] << "." << s->names[2] << " BY " << s->names[1] << " tablespace " << s->v1
+            << " pctfree " << s->v2 << " store " << int(s->b1) << " manager " << q(s->segname) << " attributes "
+            << q(s->name5) << "\n";
         print_defs(out, s->cols);
         print_constraints(out, s->cnstrs);
         print_keys(out, s->defs2);
@@ -410,27 +402,24 @@ bool print_ddl(std::ostream &out, sql_cmd_t *stmt) {
     } else if (auto *s = dynamic_cast<sql_revoke_t *>(stmt)) {
         print_privileges(out << "REVOKE ", s->req);
     } else if (auto *g = dynamic_cast<sql_grantdb_t *>(stmt)) {
-        out << "GRANT" << (g->req.dba ? " DBA" : "") << (g->req.resource ? " RESOURCE" : "")
-            << " TO ";
+        out << "GRANT" << (g->req.dba ? " DBA" : "") << (g->req.resource ? " RESOURCE" : "") << " TO ";
         print_ids(out, g->req.users);
         out << " BY " << g->req.grantor << "\n";
     } else if (auto *r = dynamic_cast<sql_revokedb_t *>(stmt)) {
-        out << "REVOKE" << (r->req.dba ? " DBA" : "") << (r->req.resource ? " RESOURCE" : "")
-            << " FROM ";
+        out << "REVOKE" << (r->req.dba ? " DBA" : "") << (r->req.resource ? " RESOURCE" : "") << " FROM ";
         print_ids(out, r->req.users);
         out << " BY " << r->req.grantor << "\n";
     } else if (auto *s = dynamic_cast<sql_drtbl_t *>(stmt)) {
-        out << "DROP TABLE " << s->tbl.owner << "." << s->tbl.tblname << " id "
-            << s->tbl.tblid.value() << " BY " << s->name << "\n";
+        out << "DROP TABLE " << s->tbl.owner << "." << s->tbl.tblname << " id " << s->tbl.tblid.value() << " BY "
+            << s->name << "\n";
     } else if (auto *s = dynamic_cast<sql_drview_t *>(stmt)) {
-        out << "DROP VIEW " << s->tbl.owner << "." << s->tbl.tblname << " view "
-            << int(s->tbl.view) << " BY " << s->name << "\n";
+        out << "DROP VIEW " << s->tbl.owner << "." << s->tbl.tblname << " view " << int(s->tbl.view) << " BY "
+            << s->name << "\n";
     } else if (auto *s = dynamic_cast<sql_crindex_t *>(stmt)) {
         const idxdesc_t &i = s->req;
-        out << "CREATE" << (i.unique ? " UNIQUE" : "") << " INDEX " << i.idxowner << "."
-            << i.idxname << " ON " << i.tblowner << "." << i.tblname << " id " << i.tblid.value()
-            << " method " << i.method << " compress " << int(i.compress) << " pctfree "
-            << i.pctfree << " keys " << i.nkeys << " ";
+        out << "CREATE" << (i.unique ? " UNIQUE" : "") << " INDEX " << i.idxowner << "." << i.idxname << " ON "
+            << i.tblowner << "." << i.tblname << " id " << i.tblid.value() << " method " << i.method << " compress "
+            << int(i.compress) << " pctfree " << i.pctfree << " keys " << i.nkeys << " ";
         print_cols(out, i.keycols);
         out << " order (";
         for (int k = 0; k < (i.order ? i.order->count() : 0); ++k)
@@ -438,25 +427,23 @@ bool print_ddl(std::ostream &out, sql_cmd_t *stmt) {
         out << ")\n";
     } else if (auto *s = dynamic_cast<sql_drindex_t *>(stmt)) {
         const idxdesc_t &i = s->req;
-        out << "DROP INDEX " << i.idxowner << "." << i.idxname << " ON " << i.tblowner << "."
-            << i.tblname << " id " << i.tblid.value() << "\n";
+        out << "DROP INDEX " << i.idxowner << "." << i.idxname << " ON " << i.tblowner << "." << i.tblname << " id "
+            << i.tblid.value() << "\n";
     } else if (auto *s = dynamic_cast<sql_crsyn_t *>(stmt)) {
-        out << "CREATE" << (s->b ? " PUBLIC" : "") << " SYNONYM " << s->names[2] << "."
-            << s->names[0] << " FOR " << s->name5 << "." << s->names[3];
+        out << "CREATE" << (s->b ? " PUBLIC" : "") << " SYNONYM " << s->names[2] << "." << s->names[0] << " FOR "
+            << s->name5 << "." << s->names[3];
         if (s->count)
             out << "@" << s->name6;
         out << " BY " << s->names[1] << "\n";
     } else if (auto *s = dynamic_cast<sql_drsyn_t *>(stmt)) {
-        out << "DROP" << (s->b ? " PUBLIC" : "") << " SYNONYM " << s->names[0] << " BY "
-            << s->names[1] << "\n";
+        out << "DROP" << (s->b ? " PUBLIC" : "") << " SYNONYM " << s->names[0] << " BY " << s->names[1] << "\n";
     } else if (auto *s = dynamic_cast<sql_crdblink_t *>(stmt)) {
         // The password is never shown: only whether one is held.
-        out << "CREATE" << (s->pub ? " PUBLIC" : "") << " DATABASE LINK " << s->names[1] << "."
-            << s->names[0] << " CONNECT TO " << q(s->names[2])
-            << (s->names[3][0] ? " with password" : "") << " USING " << q(s->conn) << "\n";
+        out << "CREATE" << (s->pub ? " PUBLIC" : "") << " DATABASE LINK " << s->names[1] << "." << s->names[0]
+            << " CONNECT TO " << q(s->names[2]) << (s->names[3][0] ? " with password" : "") << " USING " << q(s->conn)
+            << "\n";
     } else if (auto *s = dynamic_cast<sql_drdblink_t *>(stmt)) {
-        out << "DROP" << (s->pub ? " PUBLIC" : "") << " DATABASE LINK " << s->names[1] << "."
-            << s->names[0] << "\n";
+        out << "DROP" << (s->pub ? " PUBLIC" : "") << " DATABASE LINK " << s->names[1] << "." << s->names[0] << "\n";
     } else if (auto *s = dynamic_cast<sql_alttbl_t *>(stmt)) {
         static const char *const actions[] = {"ADD", "MODIFY", "ADD CONSTRAINT", "DROP CONSTRAINT"};
         out << "ALTER TABLE " << s->tbl.owner << "." << s->tbl.tblname << " "
@@ -472,14 +459,13 @@ bool print_ddl(std::ostream &out, sql_cmd_t *stmt) {
     } else if (auto *s = dynamic_cast<sql_stgreq8_t *>(stmt)) {
         out << "ALTER LOG SPACE BY " << s->name << " file " << q(s->path) << "\n";
     } else if (auto *s = dynamic_cast<sql_lktbl_t *>(stmt)) {
-        out << "LOCK TABLE mode " << s->req.mode << (s->req.nowait ? " nowait" : "") << " BY "
-            << s->req.user << "\n";
+        out << "LOCK TABLE mode " << s->req.mode << (s->req.nowait ? " nowait" : "") << " BY " << s->req.user << "\n";
         qexpinfo_t none;
         none.tables = s->req.tables;
         print_tables(out, &none);
     } else if (auto *s = dynamic_cast<sql_rename_t *>(stmt)) {
-        out << "RENAME " << s->names[1] << "." << s->names[2] << " TO " << s->names[3]
-            << " view " << s->v << " BY " << s->names[0] << "\n";
+        out << "RENAME " << s->names[1] << "." << s->names[2] << " TO " << s->names[3] << " view " << s->v << " BY "
+            << s->names[0] << "\n";
     } else if (auto *s = dynamic_cast<sql_updtstat_t *>(stmt)) {
         out << "UPDATE STATISTICS form " << int(s->form);
         for (const auto &n : s->names)
@@ -594,7 +580,9 @@ std::vector<psr_token_t> psr_scan(const std::string &text, SQLCA *ca) {
         psr_token_t t{code, ""};
         switch (code) {
         case T_IDENT: t.value = v.name; break;
-        case T_STRING: case T_NUMLIT: case T_BITLIT: t.value = v.str; break;
+        case T_STRING:
+        case T_NUMLIT:
+        case T_BITLIT: t.value = v.str; break;
         case T_INTEGER: t.value = std::to_string(v.num); break;
         default: break;
         }

@@ -92,35 +92,37 @@ INSTANTIATE_TEST_SUITE_P(
         lex_case{"SELECT A FROM T", {{T_SELECT, ""}, {T_IDENT, "a"}, {T_FROM, ""}, {T_IDENT, "t"}}},
         lex_case{"select a from t", {{T_SELECT, ""}, {T_IDENT, "a"}, {T_FROM, ""}, {T_IDENT, "t"}}},
         lex_case{"<> != ^= < > <= >= =",
-                 {{T_NE, ""}, {T_NE, ""}, {T_NE, ""}, {T_LT, ""}, {T_GT, ""}, {T_LE, ""},
-                  {T_GE, ""}, {T_EQ, ""}}},
+                 {{T_NE, ""}, {T_NE, ""}, {T_NE, ""}, {T_LT, ""}, {T_GT, ""}, {T_LE, ""}, {T_GE, ""}, {T_EQ, ""}}},
         lex_case{"a(+)", {{T_IDENT, "a"}, {T_OUTERMARK, ""}}},
         lex_case{"a( +)", {{T_IDENT, "a"}, {T_LPAREN, ""}, {T_PLUS, ""}, {T_RPAREN, ""}}},
-        lex_case{"(+x", {{T_LPAREN, ""}, {T_PLUS, ""}, {T_IDENT, "x"}}},
-        lex_case{"007", {{T_INTEGER, "7"}}},
-        lex_case{"123456789", {{T_INTEGER, "123456789"}}},
-        lex_case{"1234567890", {{T_NUMLIT, "1234567890"}}},
+        lex_case{"(+x", {{T_LPAREN, ""}, {T_PLUS, ""}, {T_IDENT, "x"}}}, lex_case{"007", {{T_INTEGER, "7"}}},
+        lex_case{"123456789", {{T_INTEGER, "123456789"}}}, lex_case{"1234567890", {{T_NUMLIT, "1234567890"}}},
         lex_case{"0000000012", {{T_NUMLIT, "0000000012"}}},
-        lex_case{"1. .5 1e5 1E+5 2.5e-3", {{T_NUMLIT, "1."}, {T_NUMLIT, ".5"}, {T_NUMLIT, "1e5"},
-                                           {T_NUMLIT, "1E+5"}, {T_NUMLIT, "2.5e-3"}}},
+        lex_case{"1. .5 1e5 1E+5 2.5e-3",
+                 {{T_NUMLIT, "1."}, {T_NUMLIT, ".5"}, {T_NUMLIT, "1e5"}, {T_NUMLIT, "1E+5"}, {T_NUMLIT, "2.5e-3"}}},
         lex_case{"1e", {{T_INTEGER, "1"}, {T_IDENT, "e"}}},
         lex_case{"1e+", {{T_INTEGER, "1"}, {T_IDENT, "e"}, {T_PLUS, ""}}},
         lex_case{"1.5e-x", {{T_NUMLIT, "1.5"}, {T_IDENT, "e"}, {T_SUB, ""}, {T_IDENT, "x"}}},
-        lex_case{"'it''s'", {{T_STRING, "it's"}}},
-        lex_case{"''", {{T_STRING, ""}}},
+        lex_case{"'it''s'", {{T_STRING, "it's"}}}, lex_case{"''", {{T_STRING, ""}}},
         lex_case{"\"Select\" \"a\"\"b\"", {{T_IDENT, "Select"}, {T_IDENT, "a\"b"}}},
         lex_case{"b'0101' x'0aF' x''", {{T_BITLIT, "b0101"}, {T_BITLIT, "x0aF"}, {T_BITLIT, "x"}}},
-        lex_case{"b''", {{T_IDENT, "b"}, {T_STRING, ""}}},
-        lex_case{"B'01'", {{T_IDENT, "b"}, {T_STRING, "01"}}},
-        lex_case{"b'012'", {{T_IDENT, "b"}, {T_STRING, "012"}}},
-        lex_case{"a;", {{T_IDENT, "a"}, {';', ""}}},
+        lex_case{"b''", {{T_IDENT, "b"}, {T_STRING, ""}}}, lex_case{"B'01'", {{T_IDENT, "b"}, {T_STRING, "01"}}},
+        lex_case{"b'012'", {{T_IDENT, "b"}, {T_STRING, "012"}}}, lex_case{"a;", {{T_IDENT, "a"}, {';', ""}}},
         lex_case{"a -- note\nb", {{T_IDENT, "a"}, {T_IDENT, "b"}}},
         lex_case{"a -- a trailing comment", {{T_IDENT, "a"}}},
         lex_case{"a /* one ** two */ b /*/ c */", {{T_IDENT, "a"}, {T_IDENT, "b"}}},
         lex_case{"a||b|c", {{T_IDENT, "a"}, {T_CONCAT, ""}, {T_IDENT, "b"}, {'|', ""}, {T_IDENT, "c"}}},
         lex_case{"? :p @ , . * / + -",
-                 {{T_QMARK, ""}, {T_COLON, ""}, {T_IDENT, "p"}, {T_AT, ""}, {T_COMMA, ""},
-                  {T_DOT, ""}, {T_STAR, ""}, {T_DIVIDE, ""}, {T_PLUS, ""}, {T_SUB, ""}}},
+                 {{T_QMARK, ""},
+                  {T_COLON, ""},
+                  {T_IDENT, "p"},
+                  {T_AT, ""},
+                  {T_COMMA, ""},
+                  {T_DOT, ""},
+                  {T_STAR, ""},
+                  {T_DIVIDE, ""},
+                  {T_PLUS, ""},
+                  {T_SUB, ""}}},
         lex_case{"_a", {{'_', ""}, {T_IDENT, "a"}}},
         lex_case{"a2_b c$", {{T_IDENT, "a2_b"}, {T_IDENT, "c"}, {'$', ""}}}));
 
@@ -142,7 +144,7 @@ TEST_F(Lex, DelimitedIdentifierIsNeverAKeywordAndSetsTheFlag) {
 // above outside quotes fail the statement at the token.
 struct limit_case {
     std::string text;
-    int code;   // 0: scans without failure
+    int code; // 0: scans without failure
     int offset;
 };
 
@@ -161,23 +163,18 @@ TEST_P(LexLimits, FailOrPass) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scanner, LexLimits,
-    ::testing::Values(
-        limit_case{"a " + std::string(32, 'x'), 0, 0},
-        limit_case{"a " + std::string(33, 'x') + " = 1", -20133, 2},
-        limit_case{"\"" + std::string(32, 'X') + "\"", 0, 0},
-        limit_case{"a \"" + std::string(33, 'X') + "\" b", -20133, 2},
-        limit_case{"'" + std::string(908, 's') + "'", 0, 0},
-        limit_case{"x '" + std::string(909, 's') + "' y", -20132, 2},
-        limit_case{"a = 'unterminated", -20003, 4},
-        limit_case{"a = \"unterminated", -20003, 4},
-        limit_case{std::string(909, '7'), 0, 0},
-        limit_case{"1 " + std::string(910, '7'), -20132, 2},
-        limit_case{"a -- " + std::string(5000, 'c') + "\nb", 0, 0},
-        limit_case{"a /* unterminated", -20003, 2},
-        limit_case{"a /* unterminated *", -20003, 2},
-        limit_case{"a\xe9z", -20003, 1},
-        limit_case{"select tag from \xffpipe", -20003, 16},
-        limit_case{"'caf\xc3\xa9' \"\xc3\xa9t\xc3\xa9\"", 0, 0}));
+    ::testing::Values(limit_case{"a " + std::string(32, 'x'), 0, 0},
+                      limit_case{"a " + std::string(33, 'x') + " = 1", -20133, 2},
+                      limit_case{"\"" + std::string(32, 'X') + "\"", 0, 0},
+                      limit_case{"a \"" + std::string(33, 'X') + "\" b", -20133, 2},
+                      limit_case{"'" + std::string(908, 's') + "'", 0, 0},
+                      limit_case{"x '" + std::string(909, 's') + "' y", -20132, 2},
+                      limit_case{"a = 'unterminated", -20003, 4}, limit_case{"a = \"unterminated", -20003, 4},
+                      limit_case{std::string(909, '7'), 0, 0}, limit_case{"1 " + std::string(910, '7'), -20132, 2},
+                      limit_case{"a -- " + std::string(5000, 'c') + "\nb", 0, 0},
+                      limit_case{"a /* unterminated", -20003, 2}, limit_case{"a /* unterminated *", -20003, 2},
+                      limit_case{"a\xe9z", -20003, 1}, limit_case{"select tag from \xffpipe", -20003, 16},
+                      limit_case{"'caf\xc3\xa9' \"\xc3\xa9t\xc3\xa9\"", 0, 0}));
 
 TEST_F(Lex, StringTableHoldsAtMost14999Bytes) {
     std::string big(14998, 'q');
@@ -195,11 +192,9 @@ TEST_F(Lex, SavedTextKeepsQuotesAndDroppedZeros) {
     EXPECT_EQ(saved("SELECT A FROM T WHERE B <> 'X'"), saved("select a from t where b <> 'X'"));
     EXPECT_EQ(saved("SELECT Width, 'it''s', \"Mixed\"\"Q\" FROM t WHERE x = 007 -- c"),
               "select width , 'it''s' , \"Mixed\"\"Q\" from t where x = 7 ");
-    EXPECT_EQ(saved("select a from t where b = 'a  with\tb'"),
-              "select a from t where b = 'a  with\tb' ");
+    EXPECT_EQ(saved("select a from t where b = 'a  with\tb'"), "select a from t where b = 'a  with\tb' ");
     EXPECT_EQ(saved("select a from t WITH check option"), "select a from t ");
-    EXPECT_EQ(saved("select 000, b'01', 1.5e3 from \"with\""),
-              "select 0 , b'01' , 1.5e3 from \"with\" ");
+    EXPECT_EQ(saved("select 000, b'01', 1.5e3 from \"with\""), "select 0 , b'01' , 1.5e3 from \"with\" ");
 }
 
 TEST_F(Lex, SavedTextWithinItsLimit) {

@@ -167,8 +167,7 @@ TEST_F(Parse, SetOperatorsAreLeftAssociativeOnOneLevel) {
             std::string word;
             if (line.find("UNION [") != std::string::npos)
                 word = "UNION";
-            else if (auto at = line.find("u1."); at != std::string::npos &&
-                     line.find(" [", at) != std::string::npos)
+            else if (auto at = line.find("u1."); at != std::string::npos && line.find(" [", at) != std::string::npos)
                 word = line.substr(at + 3, line.find(' ', at) - at - 3);
             if (word.empty() || word == last)
                 continue;
@@ -178,19 +177,14 @@ TEST_F(Parse, SetOperatorsAreLeftAssociativeOnOneLevel) {
         return out;
     };
     // (t UNION u) MINUS v: both union inputs lose the rows of v.
-    EXPECT_EQ(shape("select a from t union select b from u minus select e from v"),
-              "UNION t v u v");
+    EXPECT_EQ(shape("select a from t union select b from u minus select e from v"), "UNION t v u v");
     // (t MINUS u) UNION v.
-    EXPECT_EQ(shape("select a from t minus select b from u union select e from v"),
-              "UNION t u v");
+    EXPECT_EQ(shape("select a from t minus select b from u union select e from v"), "UNION t u v");
     // (t INTERSECT u) UNION v.
-    EXPECT_EQ(shape("select a from t intersect select b from u union select e from v"),
-              "UNION t u v");
+    EXPECT_EQ(shape("select a from t intersect select b from u union select e from v"), "UNION t u v");
     // (t UNION u) INTERSECT v.
-    EXPECT_EQ(shape("select a from t union select b from u intersect select e from v"),
-              "UNION t v u v");
-    EXPECT_EQ(shape("select a from t union (select b from u intersect select e from v)"),
-              "UNION t u v");
+    EXPECT_EQ(shape("select a from t union select b from u intersect select e from v"), "UNION t v u v");
+    EXPECT_EQ(shape("select a from t union (select b from u intersect select e from v)"), "UNION t u v");
 }
 
 // A parse started from inside an action (the dictionary runs a statement of its own while the
@@ -212,8 +206,7 @@ TEST_F(Parse, NestedParseFromAnActionLeavesTheOuterParseIntact) {
         sqlca_init(&inner);
         std::int16_t n = 0;
         nested_levels = psr_env_level;
-        sql_cmd_t *s = psr_parse("u2", "select x from o where x = 'strings of a nested parse'",
-                                 &n, &inner);
+        sql_cmd_t *s = psr_parse("u2", "select x from o where x = 'strings of a nested parse'", &n, &inner);
         nested_dump = s ? psr_dump(s) : "error " + std::to_string(inner.sqlcode);
         EXPECT_EQ(psr_env_level, nested_levels);
     };
@@ -271,9 +264,14 @@ TEST_F(Parse, NestingBeyondFiveLevelsIsRefused) {
 
 TEST_F(Parse, LevelIsBackAtMinusOneAfterEveryKindOfFailure) {
     const char *failing[] = {
-        "select a from t where", "select a from nosuch", "select z from t",
-        "select 'open from t", "delete from t where",
-        "update t set a = max(b)", "insert into t (a) values (1, 2)", "call nosuch()",
+        "select a from t where",
+        "select a from nosuch",
+        "select z from t",
+        "select 'open from t",
+        "delete from t where",
+        "update t set a = max(b)",
+        "insert into t (a) values (1, 2)",
+        "call nosuch()",
         "select a from t union select a, b from u",
     };
     for (const char *sql : failing) {
@@ -303,9 +301,7 @@ class ParseChk : public psr_test {
     }
 };
 
-TEST_F(ParseChk, ReadIsAlwaysAllowed) {
-    EXPECT_EQ(allowed_for("select distinct t.a from t, u where t.b = u.b", 1), 1);
-}
+TEST_F(ParseChk, ReadIsAlwaysAllowed) { EXPECT_EQ(allowed_for("select distinct t.a from t, u where t.b = u.b", 1), 1); }
 
 TEST_F(ParseChk, DeleteNeedsOneTableWithoutDistinctGroupingOrAggregates) {
     EXPECT_EQ(allowed_for("select a, b from t where a > 1", 4), 1);

@@ -58,29 +58,25 @@ TEST_F(Build, ThreeTablesJoinInFromOrder) {
     int t = table("t");
     int u = table("u");
     int v = table("v");
-    qtree_t *root = build(query({{col(v, "c", 1), col(t, "a", 1)}, {t, u, v},
-                                 cmp(col(t, "a", 1), 0, col(u, "b", 1))}));
+    qtree_t *root = build(query({{col(v, "c", 1), col(t, "a", 1)}, {t, u, v}, cmp(col(t, "a", 1), 0, col(u, "b", 1))}));
     ASSERT_EQ(st, ST_OK);
     std::string p = plan(root);
-    EXPECT_TRUE(in_order(p, {"RESTRICT", "JOIN", "JOIN", "u.t", "u.t.a", "u.t.rowid", "u.u",
-                             "u.u.b", "u.u.rowid", "u.v", "u.v.c", "u.v.rowid",
-                             "(PEXPR2) = (PEXPR3)"}));
+    EXPECT_TRUE(in_order(p, {"RESTRICT", "JOIN", "JOIN", "u.t", "u.t.a", "u.t.rowid", "u.u", "u.u.b", "u.u.rowid",
+                             "u.v", "u.v.c", "u.v.rowid", "(PEXPR2) = (PEXPR3)"}));
 }
 
 TEST_F(Build, DistinctWithOrderByKeysAllColumnsOnce) {
     int t = table("t");
     sql_selist *order = keys({{0, expr_key(col(t, "b", 2))}, {0, expr_key(col(t, "b", 2))}});
-    qtree_t *root = build(query({{col(t, "a", 1), col(t, "b", 2)}, {t}, nullptr, {}, nullptr, 1}),
-                          order);
+    qtree_t *root = build(query({{col(t, "a", 1), col(t, "b", 2)}, {t}, nullptr, {}, nullptr, 1}), order);
     ASSERT_EQ(st, ST_OK);
     // The key b comes first, column a follows; the repeated key is dropped.
     ASSERT_EQ(order->count(), 2);
     EXPECT_EQ(order->at(0)->bynum, 1);
     EXPECT_EQ(order->at(0)->num, 1);
     EXPECT_EQ(order->at(1)->num, 0);
-    EXPECT_TRUE(in_order(plan(root), {"PROJECT [", "INTO TEMP", "distinct (", "SORT [",
-                                      "PROJECT [", "SORT BY (", ", PEXPR2", ", PEXPR1", "),",
-                                      ", PEXPR1\n, PEXPR2\n)"}));
+    EXPECT_TRUE(in_order(plan(root), {"PROJECT [", "INTO TEMP", "distinct (", "SORT [", "PROJECT [", "SORT BY (",
+                                      ", PEXPR2", ", PEXPR1", "),", ", PEXPR1\n, PEXPR2\n)"}));
 }
 
 TEST_F(Build, OrderByAColumnNotSelectedIsCarriedAndDropped) {
@@ -89,8 +85,8 @@ TEST_F(Build, OrderByAColumnNotSelectedIsCarriedAndDropped) {
     qtree_t *root = build(query({{col(t, "a", 1)}, {t}}), order);
     ASSERT_EQ(st, ST_OK);
     std::string p = plan(root);
-    EXPECT_TRUE(in_order(p, {"SORT [", "PROJECT [", "PROJECT [", "u.t.a", "u.t.c",
-                             "SORT BY (", ", PEXPR2 DESC", "),"}));
+    EXPECT_TRUE(
+        in_order(p, {"SORT [", "PROJECT [", "PROJECT [", "u.t.a", "u.t.c", "SORT BY (", ", PEXPR2 DESC", "),"}));
     EXPECT_EQ(ids_out(p).substr(ids_out(p).rfind(")\n, ")), ")\n, PEXPR1\n)"); // c is dropped
 }
 
@@ -98,9 +94,8 @@ TEST_F(Build, GroupedCountSortsOnTheGroupingColumn) {
     int t = table("t");
     qtree_t *root = build(query({{aggr(2, nullptr)}, {t}, nullptr, {col(t, "a", 1)}}));
     ASSERT_EQ(st, ST_OK);
-    EXPECT_TRUE(in_order(plan(root), {"PROJECT [", "PROJECT [", "SORT [", "u.t.a",
-                                      "SORT BY (\n|   |   |   , PEXPR1\n", "count (*)",
-                                      "GROUP BY (", ", PEXPR1"}));
+    EXPECT_TRUE(in_order(plan(root), {"PROJECT [", "PROJECT [", "SORT [", "u.t.a", "SORT BY (\n|   |   |   , PEXPR1\n",
+                                      "count (*)", "GROUP BY (", ", PEXPR1"}));
 }
 
 TEST_F(Build, GroupByWithoutAggregatesComputesTheConstantOne) {
@@ -112,12 +107,10 @@ TEST_F(Build, GroupByWithoutAggregatesComputesTheConstantOne) {
 
 TEST_F(Build, HavingRestrictsTheGroups) {
     int t = table("t");
-    qtree_t *root = build(query({{col(t, "a", 1)}, {t}, nullptr, {col(t, "a", 1)},
-                                 cmp(aggr(2, nullptr), 3, num(1))}));
+    qtree_t *root = build(query({{col(t, "a", 1)}, {t}, nullptr, {col(t, "a", 1)}, cmp(aggr(2, nullptr), 3, num(1))}));
     ASSERT_EQ(st, ST_OK);
     std::string p = plan(root);
-    EXPECT_TRUE(in_order(p, {"RESTRICT", "PROJECT [", "SORT [", "u.t.a", "GROUP BY",
-                             "(PEXPR2) > (1)"}));
+    EXPECT_TRUE(in_order(p, {"RESTRICT", "PROJECT [", "SORT [", "u.t.a", "GROUP BY", "(PEXPR2) > (1)"}));
 }
 
 TEST_F(Build, AStatementWithOrderByRegistersTwoTemporaryTablesInsertNone) {
@@ -147,8 +140,8 @@ TEST_F(Build, DeleteMaterialisesTheRowIds) {
     int t = table("t");
     qtree_t *root = build(query({{}, {t}, cmp(col(t, "a", 1), 0, num(1))}));
     ASSERT_EQ(st, ST_OK);
-    EXPECT_TRUE(in_order(plan(root), {"PROJECT [", "INTO TEMP", "RESTRICT", "u.t.rowid",
-                                      "u.t.a", "(PEXPR2) = (1)", ", PEXPR1\n)"}));
+    EXPECT_TRUE(in_order(
+        plan(root), {"PROJECT [", "INTO TEMP", "RESTRICT", "u.t.rowid", "u.t.a", "(PEXPR2) = (1)", ", PEXPR1\n)"}));
 }
 
 TEST_F(Build, UpdateMaterialisesTheItemsAndTheRowId) {
@@ -156,8 +149,8 @@ TEST_F(Build, UpdateMaterialisesTheItemsAndTheRowId) {
     int t = table("t");
     qtree_t *root = build(query({{col(t, "b", 2)}, {t}, cmp(col(t, "a", 1), 0, num(1))}));
     ASSERT_EQ(st, ST_OK);
-    EXPECT_TRUE(in_order(plan(root), {"PROJECT [", "INTO TEMP", "RESTRICT", "u.t.b",
-                                      "u.t.rowid", "u.t.a", ", PEXPR1\n, PEXPR2\n)"}));
+    EXPECT_TRUE(in_order(
+        plan(root), {"PROJECT [", "INTO TEMP", "RESTRICT", "u.t.b", "u.t.rowid", "u.t.a", ", PEXPR1\n, PEXPR2\n)"}));
 }
 
 TEST_F(Build, InsertSelectOfOneColumnTwiceGoesThroughBaseColumns) {
@@ -168,21 +161,19 @@ TEST_F(Build, InsertSelectOfOneColumnTwiceGoesThroughBaseColumns) {
     ASSERT_EQ(st, ST_OK);
     std::string p = plan(root);
     // The row ids are materialised first, then the column is read once above them.
-    EXPECT_TRUE(in_order(p, {"PROJECT [", "PROJECT [", "PROJECT [", "INTO TEMP", "u.s.rowid",
-                             ", u.s.x", ", PEXPR1\n, PEXPR1\n)"}));
+    EXPECT_TRUE(in_order(
+        p, {"PROJECT [", "PROJECT [", "PROJECT [", "INTO TEMP", "u.s.rowid", ", u.s.x", ", PEXPR1\n, PEXPR1\n)"}));
 }
 
 TEST_F(Build, WhereChainMergesIntoOneRestriction) {
     int t = table("t");
     qt_project_t *q = query({{col(t, "a", 1)}, {t}, cmp(col(t, "a", 1), 0, num(3))});
     psr_blk *b = blk(q);
-    b->where = psr_get_rnode(psr_get_rnode(b->where, cmp(col(t, "b", 2), 0, num(2))),
-                             cmp(col(t, "c", 3), 0, num(1)));
+    b->where = psr_get_rnode(psr_get_rnode(b->where, cmp(col(t, "b", 2), 0, num(2))), cmp(col(t, "c", 3), 0, num(1)));
     qtree_t *root = build(q);
     ASSERT_EQ(st, ST_OK);
     std::string p = plan(root);
-    EXPECT_TRUE(in_order(p, {"RESTRICT", "(((PEXPR2) = (1))", "and ((PEXPR3) = (2)))",
-                             "and ((PEXPR1) = (3))"}));
+    EXPECT_TRUE(in_order(p, {"RESTRICT", "(((PEXPR2) = (1))", "and ((PEXPR3) = (2)))", "and ((PEXPR1) = (3))"}));
     EXPECT_EQ(p.find("RESTRICT", p.find("RESTRICT") + 1), std::string::npos);
 }
 
@@ -203,8 +194,8 @@ TEST_F(Build, UnionWithOrderFlagSortsDistinctUnionAllOnlyProjects) {
     int u = table("u", 0, 1);
     qtree_t *root = build(unite(query({{col(t, "a", 1)}, {t}}), query({{col(u, "b", 1)}, {u}}), 0));
     ASSERT_EQ(st, ST_OK);
-    EXPECT_TRUE(in_order(plan(root), {"PROJECT [", "INTO TEMP", "distinct (", "SORT [",
-                                      "UNION [", "u.t.a", "u.u.b", "SORT BY (", ", PEXPR1"}));
+    EXPECT_TRUE(in_order(plan(root), {"PROJECT [", "INTO TEMP", "distinct (", "SORT [", "UNION [", "u.t.a", "u.u.b",
+                                      "SORT BY (", ", PEXPR1"}));
     TearDown();
     SetUp();
     t = table("t");
@@ -223,8 +214,8 @@ TEST_F(Build, AUnionInsideAnotherUnionGetsItsOwnDistinctSort) {
     qt_union_t *outer = unite(inner, query({{col(t, "c", 3)}, {t}}), 1);
     qtree_t *root = build(outer, nullptr, 0);
     ASSERT_EQ(st, ST_OK);
-    EXPECT_TRUE(in_order(plan(root), {"UNION [", "PROJECT [", "distinct (", "SORT [",
-                                      "UNION [", "u.t.a", "u.t.b", "SORT BY", "u.t.c"}));
+    EXPECT_TRUE(in_order(
+        plan(root), {"UNION [", "PROJECT [", "distinct (", "SORT [", "UNION [", "u.t.a", "u.t.b", "SORT BY", "u.t.c"}));
 }
 
 TEST_F(Build, InOverAUnionSplitsIntoTwoComparisonsJoinedByOr) {
@@ -256,9 +247,8 @@ TEST_F(Build, NotInOverAUnionSplitsIntoAnd) {
     qtree_t *repl = outer;
     ASSERT_EQ(outer->do_qtr(repl), ST_OK);
     ASSERT_EQ(blk(outer)->jlist->count(), 2);
-    EXPECT_TRUE(in_order(expr(blk(outer)->where->predno), {"(((u.t.x) <> (?\?\?))",
-                                                           "and ((u.t.x) <> (?\?\?)))",
-                                                           "and ((u.t.a) = (1))"}));
+    EXPECT_TRUE(in_order(expr(blk(outer)->where->predno),
+                         {"(((u.t.x) <> (?\?\?))", "and ((u.t.x) <> (?\?\?)))", "and ((u.t.a) = (1))"}));
 }
 
 TEST_F(Build, LessOrEqualAnyOverAUnionIsRefused) {
@@ -295,8 +285,7 @@ TEST_F(Build, IntersectOfGroupedAndPlainSelectsCorrelatesOnEveryItem) {
     ASSERT_NE(lb->having, nullptr);
     EXPECT_EQ(psr_expr(lb->having->predno), e->pred);
     EXPECT_EQ(blk(r)->correlated, 1);
-    EXPECT_EQ(expr(blk(r)->where->predno),
-              "((u.t.a) = (u.u.b))\n and ((count (u.t.rowid) ) = (u.u.c))");
+    EXPECT_EQ(expr(blk(r)->where->predno), "((u.t.a) = (u.u.b))\n and ((count (u.t.rowid) ) = (u.u.c))");
 }
 
 TEST_F(Build, MinusOfAUnionBecomesTwoNotExistsOfTheLeftSelect) {
@@ -344,8 +333,7 @@ TEST_F(Build, IntersectWithAUnionOnTheRightDistributes) {
 TEST_F(Build, IntersectOverAJoinlessShapeIsRefused) {
     int t = table("t");
     qt_project_t *a = query({{col(t, "a", 1)}, {t}});
-    qt_project_t *plain = psr_get_pnode(nullptr, 0, psr_get_plist(col(t, "b", 2), nullptr), -1,
-                                        0, nullptr, 0, 0, 0);
+    qt_project_t *plain = psr_get_pnode(nullptr, 0, psr_get_plist(col(t, "b", 2), nullptr), -1, 0, nullptr, 0, 0, 0);
     qt_inter_t *in = intersect(a, plain);
     qtree_t *repl = in;
     EXPECT_EQ(in->do_qtr(repl), ST_NOTIMPL);

@@ -29,8 +29,7 @@ TEST_F(Qtree, GetTblnosWalksLeftThenRight) {
 
 TEST_F(Qtree, GetTblnosCountsDynamicIndexAndAppendsAtCount) {
     stmt_ctx c;
-    auto *didx = new qt_didx_t(tree_kids_t{nullptr, nullptr, 9}, qt_base_t{}, 4, nullptr, nullptr,
-                               nullptr);
+    auto *didx = new qt_didx_t(tree_kids_t{nullptr, nullptr, 9}, qt_base_t{}, 4, nullptr, nullptr, nullptr);
     qtree_t *root = join(c, tbl(c, 1), didx);
     std::int16_t nos[8] = {7};
     int count = 1; // one entry already there
@@ -53,8 +52,7 @@ TEST_F(Qtree, GetNexprs) {
     EXPECT_EQ(restrict_(c, nullptr, 0)->get_nexprs(&c.qe), 0);
     EXPECT_EQ(tbl(c, 0)->get_nexprs(&c.qe), 0);
     qt_sort_attr_t sa;
-    auto *sort = new qt_sort_t(tree_kids_t{left, nullptr, 30},
-                               qt_base_t{nullptr, c.elems({x}), nullptr}, sa);
+    auto *sort = new qt_sort_t(tree_kids_t{left, nullptr, 30}, qt_base_t{nullptr, c.elems({x}), nullptr}, sa);
     EXPECT_EQ(sort->get_nexprs(&c.qe), 1);
 }
 
@@ -82,10 +80,8 @@ TEST_F(Qtree, SizeOfEveryNodeKindAlone) {
         sz_t size;
     } cases[] = {
         {tbl(c, 0), sizeof(qt_tbl_t)},
-        {new qt_remtbl_t(tree_kids_t{}, qt_base_t{}, qt_remote_t{"select 1", "r", nullptr}),
-         sizeof(qt_remtbl_t)},
-        {new qt_didx_t(tree_kids_t{}, qt_base_t{nullptr, c.elems({0}), nullptr}, 3, keys,
-                       c.elems({0, 1}), nullptr),
+        {new qt_remtbl_t(tree_kids_t{}, qt_base_t{}, qt_remote_t{"select 1", "r", nullptr}), sizeof(qt_remtbl_t)},
+        {new qt_didx_t(tree_kids_t{}, qt_base_t{nullptr, c.elems({0}), nullptr}, 3, keys, c.elems({0, 1}), nullptr),
          sizeof(qt_didx_t) + 3 * sizeof(pe_item_t) + sizeof(ke_item_t)},
         {restrict_(c, nullptr, 0), sizeof(qt_restrict_t)},
         {project(c, nullptr, c.elems({0, 1})), sizeof(qt_project_t) + 2 * sizeof(pe_item_t)},
@@ -158,8 +154,7 @@ TEST_F(Qtree, SizeTracePrintsNestedLinesFirst) {
         t->sz(total);
         out = cap.text();
     }
-    std::string expect = "|   qtree_t::sz 1 (1)\nqt_tbl_t::sz " +
-                         std::to_string(1 + sizeof(qt_tbl_t)) + " (" +
+    std::string expect = "|   qtree_t::sz 1 (1)\nqt_tbl_t::sz " + std::to_string(1 + sizeof(qt_tbl_t)) + " (" +
                          std::to_string(sizeof(qt_tbl_t)) + ")\n";
     EXPECT_EQ(out, expect);
 }
@@ -299,8 +294,7 @@ TEST_F(Qtree, GetTlistCollectsProducedTables) {
     qt_project_attr_t a;
     a.intotemp = 1;
     a.ttblno = 5;
-    qtree_t *root = project(c, join(c, join(c, tbl(c, 0), tbl(c, 1)), join(c, tbl(c, 2), tbl(c, 3))),
-                            nullptr, a);
+    qtree_t *root = project(c, join(c, join(c, tbl(c, 0), tbl(c, 1)), join(c, tbl(c, 2), tbl(c, 3))), nullptr, a);
     ptr_list_t *list = nullptr;
     status_t st = -1;
     root->get_tlist(st, &c.qe, root, list, 1);
@@ -504,7 +498,7 @@ TEST_F(Qtree, SetOperationNodesLiveOnTheGlobalAllocator) {
     auto *minus = new qt_minus_t(tree_kids_t{tbl(c, 2), nullptr, 4}, qt_base_t{}, 0);
     auto *u = new qt_union_t(tree_kids_t{inter, minus, 5}, qt_base_t{}, 0, 1);
     hm_stat_t before = stat();
-    delete u; // releases the children's memory each to its own allocator
+    delete u;                                   // releases the children's memory each to its own allocator
     EXPECT_EQ(stat().frees - before.frees, 1u); // only the union itself came from the heap
 }
 

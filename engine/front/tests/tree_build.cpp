@@ -78,8 +78,7 @@ qt_restrict_t *restrict_(stmt_ctx &c, qtree_t *child, int predno) {
     return new qt_restrict_t(kids(c, child), qt_base_t{}, predno);
 }
 
-qt_project_t *project(stmt_ctx &c, qtree_t *child, sql_pelist *list,
-                      const qt_project_attr_t &attr) {
+qt_project_t *project(stmt_ctx &c, qtree_t *child, sql_pelist *list, const qt_project_attr_t &attr) {
     return new qt_project_t(kids(c, child), qt_base_t{nullptr, list, nullptr}, attr);
 }
 
@@ -107,14 +106,12 @@ et_const_t *cnst(stmt_ctx &c, int v) {
 }
 
 et_const_t *null_cnst(stmt_ctx &c) {
-    return new et_const_t(kids(c), et_value_t{probe_int_t::make_null(), 0},
-                          et_const_rec_t{nullptr, 1});
+    return new et_const_t(kids(c), et_value_t{probe_int_t::make_null(), 0}, et_const_rec_t{nullptr, 1});
 }
 
 et_param_t *param(stmt_ctx &c, int pno, int ino) {
     return new et_param_t(kids(c), et_value_t{},
-                          et_param_rec_t{static_cast<std::int16_t>(pno),
-                                         static_cast<std::int16_t>(ino)});
+                          et_param_rec_t{static_cast<std::int16_t>(pno), static_cast<std::int16_t>(ino)});
 }
 
 et_pexpr_t *pexpr(stmt_ctx &c, int penum) {

@@ -45,8 +45,7 @@ struct stmt_ctx {
 // Node builders; every node takes the context's next id.
 qt_tbl_t *tbl(stmt_ctx &c, int tblno);
 qt_restrict_t *restrict_(stmt_ctx &c, qtree_t *child, int predno);
-qt_project_t *project(stmt_ctx &c, qtree_t *child, sql_pelist *list,
-                      const qt_project_attr_t &attr = {});
+qt_project_t *project(stmt_ctx &c, qtree_t *child, sql_pelist *list, const qt_project_attr_t &attr = {});
 qt_join_t *join(stmt_ctx &c, qtree_t *l, qtree_t *r, const qt_join_rec_t &rec = {});
 et_fldref_t *col(stmt_ctx &c, int tblno, const char *name, int colid = 1);
 et_const_t *cnst(stmt_ctx &c, int v);

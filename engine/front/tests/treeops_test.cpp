@@ -96,15 +96,14 @@ TEST_F(TreeOps, AndOverAMarkedOrDistributes) {
     int t = table("t");
     qtree_t *sub = psr_get_tnode(table("s", 1, 1), -1);
     et_relop_t *m = marked(col(t, "x", 2), sub);
-    etree_t *pred = logic(logic(cmp(col(t, "a", 1), 0, num(1)), 1, m), 0,
-                          cmp(col(t, "b", 2), 0, num(2)));
+    etree_t *pred = logic(logic(cmp(col(t, "a", 1), 0, num(1)), 1, m), 0, cmp(col(t, "b", 2), 0, num(2)));
     etree_t *root = pred;
     ASSERT_EQ(pred->do_etr(root), ST_OK);
     EXPECT_EQ(expr(root), "(((u.t.a) = (1))\n and ((u.t.b) = (2)))\n"
                           " or (((u.t.x) = (?\?\?))\n and ((u.t.b) = (2)))");
     // An unmarked OR stays as it is.
-    etree_t *plain = logic(logic(cmp(col(t, "a", 1), 0, num(1)), 1, cmp(col(t, "a", 1), 0, num(2))),
-                           0, cmp(col(t, "b", 2), 0, num(2)));
+    etree_t *plain = logic(logic(cmp(col(t, "a", 1), 0, num(1)), 1, cmp(col(t, "a", 1), 0, num(2))), 0,
+                           cmp(col(t, "b", 2), 0, num(2)));
     etree_t *same = plain;
     ASSERT_EQ(plain->do_etr(same), ST_OK);
     EXPECT_EQ(same, plain);
@@ -112,8 +111,8 @@ TEST_F(TreeOps, AndOverAMarkedOrDistributes) {
 
 TEST_F(TreeOps, RestrictionWithAMarkedOrBecomesAUnionOfTwoDistinctBranches) {
     int t = table("t");
-    qtree_t *input = psr_get_pnode(psr_get_tnode(t, -1), 0,
-                                   psr_get_plist(col(t, "a", 1), nullptr), -1, 0, nullptr, 0, 0, 0);
+    qtree_t *input = psr_get_pnode(psr_get_tnode(t, -1), 0, psr_get_plist(col(t, "a", 1), nullptr), -1, 0, nullptr, 0,
+                                   0, 0);
     et_relop_t *m = marked(col(t, "x", 2), psr_get_tnode(table("s", 1, 1), -1));
     qt_restrict_t *r = psr_get_rnode(input, logic(cmp(col(t, "a", 1), 0, num(1)), 1, m));
     qtree_t *root = r;
@@ -147,8 +146,8 @@ TEST_F(TreeOps, TheOrRewriteRefusedFailsAndAnUnmarkedOrIsKept) {
     qtree_t *root = r;
     EXPECT_EQ(r->chg_logop_or(input, root, 1), ST_NOTIMPL);
     EXPECT_EQ(last_error(), ST_NOTIMPL);
-    qt_restrict_t *plain = psr_get_rnode(input, logic(cmp(col(t, "a", 1), 0, num(1)), 1,
-                                                      cmp(col(t, "a", 1), 0, num(2))));
+    qt_restrict_t *plain = psr_get_rnode(input,
+                                         logic(cmp(col(t, "a", 1), 0, num(1)), 1, cmp(col(t, "a", 1), 0, num(2))));
     root = plain;
     EXPECT_EQ(plain->chg_logop_or(input, root, 1), ST_OK);
     EXPECT_EQ(root, plain);
@@ -199,7 +198,9 @@ TEST_F(TreeOps, ASubqueryJoinedTwiceIsCopiedTheSecondTime) {
 TEST_F(TreeOps, ProjectionReferencesFollowTheNewOrderOfTheInputs) {
     std::int16_t layout[] = {10, 3, 20, 2, -1, 0};
     std::int16_t order[] = {20, 10, -1};
-    struct { int from, to; } cases[] = {{0, 2}, {2, 4}, {3, 0}, {4, 1}};
+    struct {
+        int from, to;
+    } cases[] = {{0, 2}, {2, 4}, {3, 0}, {4, 1}};
     for (auto c : cases) {
         et_pexpr_t *p = psr_get_pexpr(c.from);
         p->psr_chg_penum(order, layout, 0, false);
@@ -233,8 +234,8 @@ TEST_F(TreeOps, RenumberingReportsWhatItCannotPlace) {
 TEST_F(TreeOps, MaxOfCountIsSplitIntoTwoProjections) {
     int t = table("t");
     sql_pelist *items = psr_get_plist(aggr(0, aggr(2, col(t, "x", 2))), nullptr);
-    qt_project_t *p = psr_get_pnode(psr_get_tnode(t, -1), 0, items, -1, 1,
-                                    psr_get_plist(col(t, "a", 1), nullptr), 1, 0, 0);
+    qt_project_t *p = psr_get_pnode(psr_get_tnode(t, -1), 0, items, -1, 1, psr_get_plist(col(t, "a", 1), nullptr), 1, 0,
+                                    0);
     qtree_t *root = p;
     ASSERT_EQ(p->psr_sep_aggrs(0, root), ST_OK);
     auto *top = dynamic_cast<qt_project_t *>(root);

@@ -19,8 +19,7 @@ class Unnest : public psr_test {
         return root;
     }
     // SELECT a FROM t WHERE <where or pred>, with the nested predicate pred attached.
-    qt_project_t *outer_with(et_relop_t *pred, int kind, int quant, qtree_t *sub,
-                             etree_t *where = nullptr) {
+    qt_project_t *outer_with(et_relop_t *pred, int kind, int quant, qtree_t *sub, etree_t *where = nullptr) {
         qt_project_t *q = query({{col(t, "a", 1)}, {t}, where ? where : pred});
         entry = blk(q)->add_to_jlist(pred, kind, quant, sub, 0);
         return q;
@@ -43,19 +42,17 @@ TEST_F(Unnest, InBecomesAJoinWithTheDistinctSubqueryResult) {
     EXPECT_EQ(blk(sub)->nest_kind, 1); // N
     EXPECT_EQ(entry->pred->quant, QUANT_NONE);
     std::string p = plan(root);
-    EXPECT_TRUE(in_order(p, {"PROJECT [",              // the block's projection
+    EXPECT_TRUE(in_order(p, {"PROJECT [",               // the block's projection
                              "PROJECT [", "distinct (", // outer rows, once each
-                             "RESTRICT", "JOIN", "u.t.a", "u.t.x", "u.t.rowid",
-                             "INTO TEMP", "distinct (", "SORT [", "u.s.y", "SORT BY",
-                             "(PEXPR2) = (PEXPR4)"}));
+                             "RESTRICT", "JOIN", "u.t.a", "u.t.x", "u.t.rowid", "INTO TEMP", "distinct (", "SORT [",
+                             "u.s.y", "SORT BY", "(PEXPR2) = (PEXPR4)"}));
 }
 
 TEST_F(Unnest, PlainComparisonWithASubqueryChecksForOneRow) {
     qt_project_t *sub = sub_y();
     qtree_t *root = build(outer_with(x_cmp(0), NEST_EQ, QUANT_NONE, sub));
     ASSERT_EQ(st, ST_OK);
-    EXPECT_TRUE(in_order(plan(root), {"JOIN", "INTO TEMP", "ERR-ON-MULTI", "u.s.y",
-                                      "(PEXPR2) = (PEXPR4)"}));
+    EXPECT_TRUE(in_order(plan(root), {"JOIN", "INTO TEMP", "ERR-ON-MULTI", "u.s.y", "(PEXPR2) = (PEXPR4)"}));
 }
 
 TEST_F(Unnest, GreaterThanAllOfAnAggregateIsASingleValue) {
@@ -63,8 +60,7 @@ TEST_F(Unnest, GreaterThanAllOfAnAggregateIsASingleValue) {
     qtree_t *root = build(outer_with(x_cmp(3), NEST_GT, QUANT_ALL, sub));
     ASSERT_EQ(st, ST_OK);
     EXPECT_EQ(blk(sub)->nest_kind, 0); // A
-    EXPECT_TRUE(in_order(plan(root), {"JOIN", "INTO TEMP", "ERR-ON-MULTI", "max (PEXPR1)",
-                                      "(PEXPR2) > (PEXPR4)"}));
+    EXPECT_TRUE(in_order(plan(root), {"JOIN", "INTO TEMP", "ERR-ON-MULTI", "max (PEXPR1)", "(PEXPR2) > (PEXPR4)"}));
 }
 
 TEST_F(Unnest, GreaterThanAnyTakesTheMinimum) {
@@ -92,27 +88,23 @@ TEST_P(UnnestAll, BecomesNotExistsOfTheFailingRows) {
     EXPECT_EQ(entry->kind, NEST_NOTEXISTS);
     EXPECT_EQ(blk(sub)->nest_kind, 3); // JA
     std::string p = plan(root);
-    EXPECT_TRUE(in_order(p, {"OUTER OJPRED EXISTS JOIN", "distinct (", "u.t.x", c.pushed,
-                             "u.s.y", "u.s.rowid", "count (PEXPR3)", "GROUP BY",
-                             "((0) = (PEXPR4))"}));
+    EXPECT_TRUE(in_order(p, {"OUTER OJPRED EXISTS JOIN", "distinct (", "u.t.x", c.pushed, "u.s.y", "u.s.rowid",
+                             "count (PEXPR3)", "GROUP BY", "((0) = (PEXPR4))"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, UnnestAll,
-    ::testing::Values(
-        all_case{NEST_EQ, "(((PEXPR1) <> (PEXPR2) ( OJ PRED ))\n"},
-        all_case{NEST_NE, "(((PEXPR1) = (PEXPR2) ( OJ PRED ))\n"},
-        all_case{NEST_LT, "(((PEXPR1) >= (PEXPR2) ( OJ PRED ))\n"},
-        all_case{NEST_GT, "(((PEXPR1) <= (PEXPR2) ( OJ PRED ))\n"},
-        all_case{NEST_LE, "(((PEXPR1) > (PEXPR2) ( OJ PRED ))\n"},
-        all_case{NEST_GE, "(((PEXPR1) < (PEXPR2) ( OJ PRED ))\n"}));
+INSTANTIATE_TEST_SUITE_P(Kinds, UnnestAll,
+                         ::testing::Values(all_case{NEST_EQ, "(((PEXPR1) <> (PEXPR2) ( OJ PRED ))\n"},
+                                           all_case{NEST_NE, "(((PEXPR1) = (PEXPR2) ( OJ PRED ))\n"},
+                                           all_case{NEST_LT, "(((PEXPR1) >= (PEXPR2) ( OJ PRED ))\n"},
+                                           all_case{NEST_GT, "(((PEXPR1) <= (PEXPR2) ( OJ PRED ))\n"},
+                                           all_case{NEST_LE, "(((PEXPR1) > (PEXPR2) ( OJ PRED ))\n"},
+                                           all_case{NEST_GE, "(((PEXPR1) < (PEXPR2) ( OJ PRED ))\n"}));
 
 TEST_F(Unnest, AllOverANullableColumnTestsBothSidesForNull) {
     qt_project_t *sub = sub_y();
     qtree_t *root = build(outer_with(x_cmp(2), NEST_LT, QUANT_ALL, sub));
     ASSERT_EQ(st, ST_OK);
-    EXPECT_TRUE(in_order(plan(root), {"(((PEXPR1) >= (PEXPR2) ( OJ PRED ))",
-                                      "or ((PEXPR1) = (null) ( OJ PRED )))",
+    EXPECT_TRUE(in_order(plan(root), {"(((PEXPR1) >= (PEXPR2) ( OJ PRED ))", "or ((PEXPR1) = (null) ( OJ PRED )))",
                                       "or ((PEXPR2) = (null) ( OJ PRED ))"}));
 }
 
@@ -122,12 +114,11 @@ TEST_F(Unnest, NotInOverANotNullColumnStillRejectsANullOperand) {
     ASSERT_EQ(st, ST_OK);
     std::string p = plan(root);
     // x = y or x is null: a NULL x meets every row of a non-empty S.
-    EXPECT_TRUE(in_order(p, {"((PEXPR1) = (PEXPR2) ( OJ PRED ))\n",
-                             " or ((PEXPR1) = (null) ( OJ PRED ))\n"}));
+    EXPECT_TRUE(in_order(p, {"((PEXPR1) = (PEXPR2) ( OJ PRED ))\n", " or ((PEXPR1) = (null) ( OJ PRED ))\n"}));
     EXPECT_EQ(p.find("(PEXPR2) = (null) ( OJ PRED )"), std::string::npos); // y is never NULL
     // The NULL correlation value meets its own count.
-    EXPECT_TRUE(in_order(p, {"((0) = (PEXPR4))", "and (((PEXPR2) = (PEXPR5))",
-                             "or (((PEXPR2) = (null))", "and ((PEXPR5) = (null))))"}));
+    EXPECT_TRUE(in_order(
+        p, {"((0) = (PEXPR4))", "and (((PEXPR2) = (PEXPR5))", "or (((PEXPR2) = (null))", "and ((PEXPR5) = (null))))"}));
 }
 
 TEST_F(Unnest, NotEqualAnyBecomesExistsOfADifferentRow) {
@@ -136,8 +127,7 @@ TEST_F(Unnest, NotEqualAnyBecomesExistsOfADifferentRow) {
     ASSERT_EQ(st, ST_OK);
     EXPECT_EQ(entry->kind, NEST_EXISTS);
     std::string p = plan(root);
-    EXPECT_TRUE(in_order(p, {"OUTER OJPRED EXISTS JOIN", "(PEXPR1) <> (PEXPR2) ( OJ PRED )",
-                             "((0) < (PEXPR4))"}));
+    EXPECT_TRUE(in_order(p, {"OUTER OJPRED EXISTS JOIN", "(PEXPR1) <> (PEXPR2) ( OJ PRED )", "((0) < (PEXPR4))"}));
 }
 
 TEST_F(Unnest, AllOverAGroupedAggregateIsRefused) {
@@ -159,9 +149,8 @@ TEST_F(Unnest, CorrelatedExistsCountsOverAnOuterJoinOfTheCorrelationValues) {
     EXPECT_EQ(in->corr[0].fld.tblno, t);
     std::string p = plan(root);
     EXPECT_TRUE(in_order(p, {"OUTER OJPRED EXISTS JOIN", "distinct (", "SORT", "u.t.a",
-                             "(PEXPR2) = (PEXPR1) ( OJ PRED )", "u.s.a", "u.s.rowid",
-                             "count (PEXPR3)", "GROUP BY", "((0) < (PEXPR3))",
-                             "(((PEXPR1) = (PEXPR4))"}));
+                             "(PEXPR2) = (PEXPR1) ( OJ PRED )", "u.s.a", "u.s.rowid", "count (PEXPR3)", "GROUP BY",
+                             "((0) < (PEXPR3))", "(((PEXPR1) = (PEXPR4))"}));
     // A JA block yields one row per correlation value: no one-row check over all of them.
     EXPECT_EQ(p.find("ERR-ON-MULTI"), std::string::npos);
     // The block's private copy of t is a new table entry.
@@ -169,15 +158,13 @@ TEST_F(Unnest, CorrelatedExistsCountsOverAnOuterJoinOfTheCorrelationValues) {
 }
 
 TEST_F(Unnest, NotExistsKeepsTheRowsAnOuterOnlyFilterRejects) {
-    etree_t *where = logic(cmp(col(s, "a", 2), 0, col(t, "a", 1)), 0,
-                           cmp(col(t, "b", 3), 3, num(5)));
+    etree_t *where = logic(cmp(col(s, "a", 2), 0, col(t, "a", 1)), 0, cmp(col(t, "b", 3), 3, num(5)));
     qt_project_t *sub = sub_y(false, where);
     qtree_t *root = build(outer_with(cmp(nullptr, 0, nullptr), NEST_NOTEXISTS, QUANT_NONE, sub));
     ASSERT_EQ(st, ST_OK);
     std::string p = plan(root);
     // t.b > 5 is part of the outer join's condition, not a filter over it.
-    EXPECT_TRUE(in_order(p, {"OUTER OJPRED EXISTS JOIN", "u.t.a", "u.t.b",
-                             "((PEXPR3) = (PEXPR1) ( OJ PRED ))",
+    EXPECT_TRUE(in_order(p, {"OUTER OJPRED EXISTS JOIN", "u.t.a", "u.t.b", "((PEXPR3) = (PEXPR1) ( OJ PRED ))",
                              "and ((PEXPR2) > (5) ( OJ PRED ))", "u.s.a", "count ("}));
     std::size_t inner = p.find("OUTER OJPRED EXISTS JOIN");
     EXPECT_EQ(p.find("RESTRICT", inner), std::string::npos);
@@ -190,9 +177,8 @@ TEST_F(Unnest, CorrelatedInIsAJoinOnTheCorrelationColumns) {
     EXPECT_EQ(blk(sub)->nest_kind, 2); // J
     std::string p = plan(root);
     // The inner block delivers y with the correlation column, distinct; no outer join.
-    EXPECT_TRUE(in_order(p, {"JOIN", "distinct (", "SORT", "RESTRICT", "JOIN", "u.t.a",
-                             "u.s.y", "(PEXPR2) = (PEXPR3)", "((PEXPR2) = (PEXPR4))\n",
-                             "and ((PEXPR1) = (PEXPR5))"}));
+    EXPECT_TRUE(in_order(p, {"JOIN", "distinct (", "SORT", "RESTRICT", "JOIN", "u.t.a", "u.s.y", "(PEXPR2) = (PEXPR3)",
+                             "((PEXPR2) = (PEXPR4))\n", "and ((PEXPR1) = (PEXPR5))"}));
     EXPECT_EQ(p.find("OUTER"), std::string::npos);
 }
 
@@ -213,20 +199,17 @@ TEST_F(Unnest, UncorrelatedSubqueryInHavingJoinsAfterTheGrouping) {
     blk(q)->add_to_jlist(c, NEST_GT, QUANT_NONE, sub, 1);
     qtree_t *root = build(q);
     ASSERT_EQ(st, ST_OK);
-    EXPECT_TRUE(in_order(plan(root), {"RESTRICT", "JOIN", "GROUP BY", "max (PEXPR1)",
-                                      "(PEXPR2) > (PEXPR3)"}));
+    EXPECT_TRUE(in_order(plan(root), {"RESTRICT", "JOIN", "GROUP BY", "max (PEXPR1)", "(PEXPR2) > (PEXPR3)"}));
 }
 
 TEST_F(Unnest, OrWithASubqueryBecomesAUnionOfTwoBranches) {
     qt_project_t *sub = sub_y();
     et_relop_t *in = x_cmp(0);
-    qtree_t *root = build(outer_with(in, NEST_EQ, QUANT_ANY, sub,
-                                     logic(cmp(col(t, "a", 1), 0, num(1)), 1, in)));
+    qtree_t *root = build(outer_with(in, NEST_EQ, QUANT_ANY, sub, logic(cmp(col(t, "a", 1), 0, num(1)), 1, in)));
     ASSERT_EQ(st, ST_OK);
     std::string p = plan(root);
-    EXPECT_TRUE(in_order(p, {"distinct (", "SORT [", "UNION [", "distinct (", "RESTRICT",
-                             "JOIN", "u.t.a", "u.s.y", "(PEXPR2) = (PEXPR4)", "distinct (",
-                             "RESTRICT", "u.t.a", "(PEXPR1) = (1)", "SORT BY"}));
+    EXPECT_TRUE(in_order(p, {"distinct (", "SORT [", "UNION [", "distinct (", "RESTRICT", "JOIN", "u.t.a", "u.s.y",
+                             "(PEXPR2) = (PEXPR4)", "distinct (", "RESTRICT", "u.t.a", "(PEXPR1) = (1)", "SORT BY"}));
 }
 
 TEST_F(Unnest, ThreeLevelsUnnestTheInnermostFirst) {
@@ -239,8 +222,8 @@ TEST_F(Unnest, ThreeLevelsUnnestTheInnermostFirst) {
     ASSERT_EQ(st, ST_OK);
     EXPECT_EQ(blk(innermost)->nest_kind, 1);
     EXPECT_EQ(blk(mid)->nest_kind, 1);
-    EXPECT_TRUE(in_order(plan(root), {"JOIN", "u.t.x", "JOIN", "u.s.y", "u.r.z",
-                                      "(PEXPR1) = (PEXPR3)", "(PEXPR2) = (PEXPR4)"}));
+    EXPECT_TRUE(in_order(plan(root),
+                         {"JOIN", "u.t.x", "JOIN", "u.s.y", "u.r.z", "(PEXPR1) = (PEXPR3)", "(PEXPR2) = (PEXPR4)"}));
 }
 
 TEST_F(Unnest, MoreThanTwentyFourNestedPredicatesAreRefused) {

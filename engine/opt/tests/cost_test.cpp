@@ -47,8 +47,7 @@ class CostModel : public opt_test {
     qt_didx_t *didx(qtree_t *child, int kind) {
         auto *d = new (on_heap) idxinfo_t(on_heap);
         d->nkeys = 1;
-        auto *n = new qt_didx_t(tree_kids_t{child, nullptr, ids++}, qt_base_t{}, 7, nullptr,
-                                nullptr, d);
+        auto *n = new qt_didx_t(tree_kids_t{child, nullptr, ids++}, qt_base_t{}, 7, nullptr, nullptr, d);
         n->b1 = static_cast<std::uint8_t>(kind);
         return n;
     }
@@ -246,8 +245,7 @@ TEST_F(CostModel, TheTableNodeWritesItsTotalIntoTheCallersObject) {
 }
 
 TEST_F(CostModel, PlanCostRunsInItsOwnEnvironmentAndAdvancesTheCounter) {
-    qt_join_t *j = join(proj_scan(0, {"tag"}), proj_scan(1, {"tag"}), 0, 0, add_expr(pexpr(0)),
-                        add_expr(pexpr(1)));
+    qt_join_t *j = join(proj_scan(0, {"tag"}), proj_scan(1, {"tag"}), 0, 0, add_expr(pexpr(0)), add_expr(pexpr(1)));
     qt_join_t *top = join(j, proj_scan(2, {"tag"}), 0, 1, add_expr(pexpr(0)), add_expr(pexpr(2)));
     const int before = qe.nodecnt;
     status_t st;
@@ -261,8 +259,7 @@ TEST_F(CostModel, PlanCostRunsInItsOwnEnvironmentAndAdvancesTheCounter) {
 }
 
 TEST_F(CostModel, AJoinInputWithoutCostCountsAsNoRows) {
-    auto *inter = new qt_inter_t(tree_kids_t{proj_scan(0, {"tag"}), proj_scan(1, {"tag"}), ids++},
-                                 qt_base_t{}, 0);
+    auto *inter = new qt_inter_t(tree_kids_t{proj_scan(0, {"tag"}), proj_scan(1, {"tag"}), ids++}, qt_base_t{}, 0);
     std::unique_ptr<cost_qt_t> u(treecost(union_(inter, proj_scan(0, {"tag"}))));
     ASSERT_NE(u, nullptr);
     EXPECT_EQ(u->card, 0) << "a union with an input without cost adds nothing";
@@ -370,8 +367,14 @@ TEST_F(CostModel, ColumnsOfOneTableChargeItsRowsOnce) {
 }
 
 TEST_F(CostModel, LogicalCombinationsOfSelectivities) {
-    struct { int op; double l, r, sel; } cases[] = {
-        {0, 0.5, 0.5, 0.25}, {1, 0.5, 0.5, 0.75}, {2, 0.2, 0.0, 0.8}, {0, 0.1, 1.0, 0.1},
+    struct {
+        int op;
+        double l, r, sel;
+    } cases[] = {
+        {0, 0.5, 0.5, 0.25},
+        {1, 0.5, 0.5, 0.75},
+        {2, 0.2, 0.0, 0.8},
+        {0, 0.1, 1.0, 0.1},
     };
     for (auto k : cases) {
         cost_et_t l, r;

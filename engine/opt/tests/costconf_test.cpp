@@ -17,16 +17,14 @@ class CostFile : public opt_test {
   protected:
     void SetUp() override {
         opt_test::SetUp();
-        root_ = std::filesystem::temp_directory_path() /
-                ("opt_costconf_" + std::to_string(::getpid()));
+        root_ = std::filesystem::temp_directory_path() / ("opt_costconf_" + std::to_string(::getpid()));
         std::filesystem::create_directories(root_ / "lib");
         setenv("QREROOT", root_.c_str(), 1);
         conf_reset();
         out_lines.clear();
-        old_ = trace_set_sink({[](int, const char *tag, const char *text) {
-                                   trace_log::all += std::string(tag) + ": " + text + "\n";
-                               },
-                               [](int, const char *text) { out_lines += std::string(text) + "\n"; }});
+        old_ = trace_set_sink(
+            {[](int, const char *tag, const char *text) { trace_log::all += std::string(tag) + ": " + text + "\n"; },
+             [](int, const char *text) { out_lines += std::string(text) + "\n"; }});
         trace_log::all.clear();
         table("pipe");
         stats(qe.table(0)->tblid.value(), 200, 50);
@@ -40,9 +38,7 @@ class CostFile : public opt_test {
         std::filesystem::remove_all(root_);
         opt_test::TearDown();
     }
-    void write(const std::string &text) {
-        std::ofstream(root_ / "lib" / "qre_cost_conf") << text;
-    }
+    void write(const std::string &text) { std::ofstream(root_ / "lib" / "qre_cost_conf") << text; }
     // Plan cost of pipe's table scan under a projection, and through its index on tag.
     std::int32_t scan_total() {
         std::unique_ptr<cost_qt_t> c(treecost(proj_scan(0, {"tag"})));
@@ -79,16 +75,16 @@ TEST_F(CostFile, AMissingFileKeepsTheDefaults) {
 
 TEST_F(CostFile, TheLineRules) {
     write("TBL_SCAN_FETCH_IO = 7 and more words\n"
-          "TBL_SCAN_OVHD_IO= 9\n"          // two words
-          "TBL_SCAN_OVHD_CPU : 9\n"        // no equals sign
-          "tbl_scan_fetch_cpu = 9\n"       // names are case-sensitive
+          "TBL_SCAN_OVHD_IO= 9\n"    // two words
+          "TBL_SCAN_OVHD_CPU : 9\n"  // no equals sign
+          "tbl_scan_fetch_cpu = 9\n" // names are case-sensitive
           "NO_SUCH_PARAM = 9\n"
           "\n"
-          "TUPLE_FETCH_IO = 4x\n"          // digits up to the first non-digit
+          "TUPLE_FETCH_IO = 4x\n" // digits up to the first non-digit
           "IDX_SCAN_FETCH_IO = -3\n"
-          "TTBL_CREAT_OVHD = abc\n"        // no digits: 0
+          "TTBL_CREAT_OVHD = abc\n" // no digits: 0
           "   TIDX_SCAN_OVHD_IO   =   +8\n"
-          "TUPLE_FETCH_IO = 5\n");         // a later line wins
+          "TUPLE_FETCH_IO = 5\n"); // a later line wins
     setenv("TUNE_COSTS", "y", 1);
     EXPECT_EQ(cost_read_conf(), ST_OK);
     EXPECT_EQ(TBL_SCAN_FETCH_IO, 7);

@@ -56,8 +56,9 @@ class DidxChecks : public opt_test {
         auto *refs = new (on_heap) sql_pelist(0);
         auto *targets = new (on_heap) sql_pelist(0);
         for (int i = 0; i < 3; ++i) {
-            for (auto [list, x] : {std::pair{refs, static_cast<etree_t *>(field(ttblno, fields[static_cast<std::size_t>(i)]))},
-                                   std::pair{targets, static_cast<etree_t *>(pexpr(i))}}) {
+            for (auto [list, x] :
+                 {std::pair{refs, static_cast<etree_t *>(field(ttblno, fields[static_cast<std::size_t>(i)]))},
+                  std::pair{targets, static_cast<etree_t *>(pexpr(i))}}) {
                 auto *e = static_cast<pe_item_t *>(hm_alloc(sizeof(pe_item_t)));
                 e->penum = add_expr(x);
                 list->add(e);
@@ -115,12 +116,14 @@ class DidxChecks : public opt_test {
 } // namespace
 
 TEST_F(DidxChecks, WhichKeyListsTheIndexServes) {
-    struct { std::initializer_list<int> keys; std::initializer_list<int> cols; bool several, serves; } cases[] = {
-        {{1}, {1}, false, true},
-        {{1}, {0}, false, false},      // position 0 is not the index's first key
-        {{1, 2}, {1, 2}, false, false}, // chkidx takes one column only
-        {{1, 2}, {1, 2}, true, true},
-        {{1, 2}, {1, 0}, true, true},  // chkmcidx looks at the first column only
+    struct {
+        std::initializer_list<int> keys;
+        std::initializer_list<int> cols;
+        bool several, serves;
+    } cases[] = {
+        {{1}, {1}, false, true},        {{1}, {0}, false, false},     // position 0 is not the index's first key
+        {{1, 2}, {1, 2}, false, false},                               // chkidx takes one column only
+        {{1, 2}, {1, 2}, true, true},   {{1, 2}, {1, 0}, true, true}, // chkmcidx looks at the first column only
         {{1, 2}, {2, 1}, true, false},
     };
     for (auto &c : cases) {
@@ -170,7 +173,10 @@ TEST_F(DidxChecks, AnIndexScanNodeIsNoCandidateAndReportsItsScan) {
 // Without a key predicate the scan reads the whole index; with one its comparison gives the
 // search kind. A node that was no index scan is its own replacement.
 TEST_F(DidxChecks, TheSearchKindOfTheKeyPredicate) {
-    struct { int op; int keyop, scanpos, wholeidx; } cases[] = {
+    struct {
+        int op;
+        int keyop, scanpos, wholeidx;
+    } cases[] = {
         {-1, -1, 6, 1}, {0, 0, 0, 0}, {1, 1, 5, 0}, {2, 2, 4, 0}, {3, 3, 1, 0}, {4, 4, 3, 0}, {5, 5, 2, 0},
     };
     for (bool several : {false, true})

@@ -15,8 +15,7 @@ std::vector<std::string> calls;
 // A projection that records every phase run on it and then behaves as a projection.
 struct probe_t : qt_project_t {
     probe_t(qtree_t *child, std::int16_t id, const char *label)
-        : qt_project_t(tree_kids_t{child, nullptr, id}, qt_base_t{}, qt_project_attr_t{}),
-          label(label) {}
+        : qt_project_t(tree_kids_t{child, nullptr, id}, qt_base_t{}, qt_project_attr_t{}), label(label) {}
 
     void log(const char *phase) { calls.push_back(label + ":" + phase); }
 
@@ -45,8 +44,7 @@ struct probe_t : qt_project_t {
         }
         qt_project_t::equi_joins(qe);
     }
-    status_t opt_rep_remtbl(qexpinfo_t *qe, std::uint8_t &remote, char *name,
-                            opt_remrec_t *rec) override {
+    status_t opt_rep_remtbl(qexpinfo_t *qe, std::uint8_t &remote, char *name, opt_remrec_t *rec) override {
         log("opt_rep_remtbl");
         status_t st = qt_project_t::opt_rep_remtbl(qe, remote, name, rec);
         return st == ST_OK ? remote_status : st;
@@ -99,8 +97,8 @@ struct probe_t : qt_project_t {
 };
 
 const std::vector<std::string> all_phases = {
-    "brk_rsts", "mv_rsts", "equi_joins", "opt_rep_remtbl", "mrg_rsts", "opt_idx_for_restricts",
-    "opt_joins", "opt_sorts", "idxaggr", "rm_ttbl", "rm_proj", "chg_tblscan"};
+    "brk_rsts",  "mv_rsts",   "equi_joins", "opt_rep_remtbl", "mrg_rsts", "opt_idx_for_restricts",
+    "opt_joins", "opt_sorts", "idxaggr",    "rm_ttbl",        "rm_proj",  "chg_tblscan"};
 
 const std::vector<std::string> all_captions = {
     "Original Tree",
@@ -265,8 +263,8 @@ TEST_F(Driver, AFailingPhaseEndsTheRun) {
     p->phase6 = -20029;
     p->take_ids = 3;
     EXPECT_EQ(run(), -20029);
-    EXPECT_EQ(phases_of("root"), std::vector<std::string>({"brk_rsts", "mv_rsts", "equi_joins",
-                                                           "mrg_rsts", "opt_idx_for_restricts"}));
+    EXPECT_EQ(phases_of("root"),
+              std::vector<std::string>({"brk_rsts", "mv_rsts", "equi_joins", "mrg_rsts", "opt_idx_for_restricts"}));
     EXPECT_EQ(qe.nodecnt, 1003) << "the counter goes back to the record on the failing path too";
     EXPECT_EQ(opt_env(), nullptr);
 }

@@ -57,9 +57,12 @@ TEST_F(Plans, EachRewriteShowsInThePlan) {
          7},
         {"the catalog's index gives the outer input its order",
          "select a.tbl, b.col from davavo.systables a, davavo.syscolumns b where a.tbl = b.tbl",
-         {"AUG_NESTED_LOOP-JOIN", "LHS-SORTED-ASC", "systblidx,FIRST", "DYN. INDEX ON"}, 7},
+         {"AUG_NESTED_LOOP-JOIN", "LHS-SORTED-ASC", "systblidx,FIRST", "DYN. INDEX ON"},
+         7},
         {"a projection that only passes its columns on goes",
-         "select p.tag, v.tag from pipe p, valve v where p.tag = v.tag", {"PROJECT [] (\n|   JOIN"}, 11},
+         "select p.tag, v.tag from pipe p, valve v where p.tag = v.tag",
+         {"PROJECT [] (\n|   JOIN"},
+         11},
     };
     for (const plan_case_t &c : cases) {
         const std::string on = plan(c.text);
@@ -100,8 +103,8 @@ TEST_F(Plans, TheDynamicIndexFollowsTheComparison) {
 TEST_F(Plans, ThreeTablesJoinSmallestFirstThenThroughPredicates) {
     const char *q = "select p.tag from pipe p, valve v, nozzle n where v.pipe = p.oid and n.rating = 150";
     const std::string p = plan(q);
-    EXPECT_TRUE(in_order(p, {"AUG_NESTED_LOOP-JOIN", "NESTED_LOOP-JOIN", "davavo.n", "davavo.p", "DYN. INDEX",
-                             "davavo.v"}))
+    EXPECT_TRUE(
+        in_order(p, {"AUG_NESTED_LOOP-JOIN", "NESTED_LOOP-JOIN", "davavo.n", "davavo.p", "DYN. INDEX", "davavo.v"}))
         << p;
     EXPECT_TRUE(in_order(plan(q, off(7)), {"davavo.p", "davavo.v", "davavo.n"}));
 }
@@ -275,8 +278,10 @@ TEST_F(IndexFields, EachComparisonOfAnIndexColumnGivesARecord) {
     EXPECT_EQ(r[0]->scanpos, 6);
     EXPECT_EQ(r[0]->wholeidx, 1);
     // An AND gives both sides' records, an OR none, a column without index none.
-    EXPECT_EQ(records(logop(0, rel(0, col(tblno_, "tbl"), text("a")), rel(3, col(tblno_, "tbl"), text("b")))).size(), 2u);
-    EXPECT_EQ(records(logop(1, rel(0, col(tblno_, "tbl"), text("a")), rel(3, col(tblno_, "tbl"), text("b")))).size(), 0u);
+    EXPECT_EQ(records(logop(0, rel(0, col(tblno_, "tbl"), text("a")), rel(3, col(tblno_, "tbl"), text("b")))).size(),
+              2u);
+    EXPECT_EQ(records(logop(1, rel(0, col(tblno_, "tbl"), text("a")), rel(3, col(tblno_, "tbl"), text("b")))).size(),
+              0u);
     EXPECT_EQ(records(rel(0, col(tblno_, "owner"), text("a"))).size(), 0u);
 }
 

@@ -69,10 +69,10 @@ TEST_F(JoinSupport, ExchangingTheInputsKeepsEachPredicatesMeaning) {
 
 TEST_F(JoinSupport, PredicateRecordsPutTheLeftInputFirst) {
     qt_join_t *j = pipe_valve();
-    const int gt = add_jpred(j, rel(3, pexpr(3), pexpr(1)));  // valve.cv > pipe.length
-    add_jpred(j, rel(0, pexpr(0), pexpr(1)));                 // one input only
-    add_jpred(j, rel(8, pexpr(0), pexpr(2)));                 // LIKE does not qualify
-    const int eq = add_jpred(j, rel(0, pexpr(0), pexpr(2)));  // pipe.tag = valve.tag
+    const int gt = add_jpred(j, rel(3, pexpr(3), pexpr(1))); // valve.cv > pipe.length
+    add_jpred(j, rel(0, pexpr(0), pexpr(1)));                // one input only
+    add_jpred(j, rel(8, pexpr(0), pexpr(2)));                // LIKE does not qualify
+    const int eq = add_jpred(j, rel(0, pexpr(0), pexpr(2))); // pipe.tag = valve.tag
     opt_jpred_t recs[OPT_JPREDS];
     ASSERT_EQ(opt_get_jpreds(j, &qe, recs, 7, 9), 2);
     EXPECT_EQ(recs[0].code, 2);
@@ -146,7 +146,11 @@ TEST_F(JoinSupport, KeyComponentsCountUpToTheFirstMissingOne) {
     ASSERT_EQ(st, ST_OK);
     idx->nkeys = 3;
     for (int k = 0; k < 3; ++k)
-        idx->keycols[k] = static_cast<std::int16_t>(col(1, k == 0 ? "pipe" : k == 1 ? "cv" : "tag")->get_fld()->colid.value());
+        idx->keycols[k] = static_cast<std::int16_t>(col(1, k == 0   ? "pipe"
+                                                           : k == 1 ? "cv"
+                                                                    : "tag")
+                                                        ->get_fld()
+                                                        ->colid.value());
     opt_subtree_t sub;
     sub.tree = valves;
     sub.first = 4;

@@ -90,8 +90,7 @@ tree_kids_t kids(std::int16_t &ids, sql_tree_t *l = nullptr, sql_tree_t *r = nul
 
 qt_tbl_t *opt_test::scan(int tblno) { return new qt_tbl_t(kids(ids), qt_base_t{}, tblno); }
 
-qt_project_t *opt_test::proj(qtree_t *child, std::initializer_list<int> penums,
-                             const qt_project_attr_t &attr) {
+qt_project_t *opt_test::proj(qtree_t *child, std::initializer_list<int> penums, const qt_project_attr_t &attr) {
     return new qt_project_t(kids(ids, child), qt_base_t{nullptr, elems(penums), nullptr}, attr);
 }
 
@@ -109,8 +108,7 @@ qt_join_t *opt_test::join(qtree_t *l, qtree_t *r, int jtype, int method, int lke
     return j;
 }
 
-qt_sort_t *opt_test::sort(qtree_t *child, std::initializer_list<int> positions,
-                          std::initializer_list<int> penums) {
+qt_sort_t *opt_test::sort(qtree_t *child, std::initializer_list<int> positions, std::initializer_list<int> penums) {
     qt_sort_attr_t a;
     a.ttblno = -1;
     a.sortlist = new (on_heap) sql_selist(0);
@@ -123,9 +121,7 @@ qt_sort_t *opt_test::sort(qtree_t *child, std::initializer_list<int> positions,
     return new qt_sort_t(kids(ids, child), qt_base_t{nullptr, elems(penums), nullptr}, a);
 }
 
-qt_union_t *opt_test::union_(qtree_t *l, qtree_t *r) {
-    return new qt_union_t(kids(ids, l, r), qt_base_t{}, 0, 1);
-}
+qt_union_t *opt_test::union_(qtree_t *l, qtree_t *r) { return new qt_union_t(kids(ids, l, r), qt_base_t{}, 0, 1); }
 
 qt_project_t *opt_test::proj_scan(int tblno, std::initializer_list<const char *> columns) {
     auto *list = new (on_heap) sql_pelist(0);
@@ -134,8 +130,7 @@ qt_project_t *opt_test::proj_scan(int tblno, std::initializer_list<const char *>
         e->penum = add_expr(col(tblno, c));
         list->add(e);
     }
-    return new qt_project_t(kids(ids, scan(tblno)), qt_base_t{nullptr, list, nullptr},
-                            qt_project_attr_t{});
+    return new qt_project_t(kids(ids, scan(tblno)), qt_base_t{nullptr, list, nullptr}, qt_project_attr_t{});
 }
 
 et_fldref_t *opt_test::col(int tblno, const char *name) {
@@ -226,8 +221,7 @@ sql_predlist *opt_test::keypreds(int penum) {
     return list;
 }
 
-cost_qt_t *opt_test::treecost(qtree_t *root, int mode, idxinfo_t *idx, sql_predlist *preds,
-                              status_t *status) {
+cost_qt_t *opt_test::treecost(qtree_t *root, int mode, idxinfo_t *idx, sql_predlist *preds, status_t *status) {
     opt_env_t *saved = nullptr;
     opt_senv(saved, &ca);
     opt_env()->nodecnt = qe.nodecnt;
@@ -333,10 +327,9 @@ std::string trace_log::all;
 
 trace_log::trace_log() {
     all.clear();
-    old_ = trace_set_sink({[](int, const char *tag, const char *text) {
-                               all += std::string(tag) + ": " + (text ? text : "") + "\n";
-                           },
-                           nullptr});
+    old_ = trace_set_sink(
+        {[](int, const char *tag, const char *text) { all += std::string(tag) + ": " + (text ? text : "") + "\n"; },
+         nullptr});
 }
 
 trace_log::~trace_log() { trace_set_sink(old_); }

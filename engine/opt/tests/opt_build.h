@@ -23,7 +23,6 @@ class opt_test : public dict_fixture {
     void TearDown() override;
 
   public:
-
     // A table entry of davavo.name, looked up in the dictionary and numbered in list order.
     tblinfo_t *table(const char *name);
     // Figures of the table's statistics row.
@@ -33,13 +32,10 @@ class opt_test : public dict_fixture {
 
     // Nodes; each takes the next node id.
     qt_tbl_t *scan(int tblno);
-    qt_project_t *proj(qtree_t *child, std::initializer_list<int> penums,
-                       const qt_project_attr_t &attr = {});
+    qt_project_t *proj(qtree_t *child, std::initializer_list<int> penums, const qt_project_attr_t &attr = {});
     qt_restrict_t *restrict_(qtree_t *child, int predno);
-    qt_join_t *join(qtree_t *l, qtree_t *r, int jtype = 8, int method = 0, int lkey = -1,
-                    int rkey = -1);
-    qt_sort_t *sort(qtree_t *child, std::initializer_list<int> positions,
-                    std::initializer_list<int> penums);
+    qt_join_t *join(qtree_t *l, qtree_t *r, int jtype = 8, int method = 0, int lkey = -1, int rkey = -1);
+    qt_sort_t *sort(qtree_t *child, std::initializer_list<int> positions, std::initializer_list<int> penums);
     qt_union_t *union_(qtree_t *l, qtree_t *r);
     // A projection over a scan of table tblno listing the given columns.
     qt_project_t *proj_scan(int tblno, std::initializer_list<const char *> columns);
@@ -57,8 +53,8 @@ class opt_test : public dict_fixture {
     sql_predlist *keypreds(int penum);
 
     // The plan cost of a subtree in a mode (null when none was delivered).
-    cost_qt_t *treecost(qtree_t *root, int mode = 0, idxinfo_t *idx = nullptr,
-                        sql_predlist *preds = nullptr, status_t *status = nullptr);
+    cost_qt_t *treecost(qtree_t *root, int mode = 0, idxinfo_t *idx = nullptr, sql_predlist *preds = nullptr,
+                        status_t *status = nullptr);
 
     qexpinfo_t qe;
     SQLCA ca{};

@@ -84,8 +84,8 @@ TEST_F(RemoteTexts, TheShippedStatements) {
          "select \"tag\",\"length\" from \"o\".\"pipe\" where (\"length\" < date '2024-02-29') "},
         {"a parameter marker as a marker",
          [&] {
-             return restricted(rel(0, pexpr(0), new et_param_t(tree_kids_t{nullptr, nullptr, ids++}, et_value_t{},
-                                                              et_param_rec_t{})));
+             return restricted(rel(
+                 0, pexpr(0), new et_param_t(tree_kids_t{nullptr, nullptr, ids++}, et_value_t{}, et_param_rec_t{})));
          },
          "select \"tag\",\"length\" from \"o\".\"pipe\" where (\"tag\" = ?) "},
         {"a text with a quote", [&] { return restricted(rel(0, pexpr(0), text("it's"))); },

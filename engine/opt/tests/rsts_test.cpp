@@ -29,7 +29,10 @@ TEST_F(Restrictions, OverOneTableNothingMoves) {
 }
 
 TEST_F(Restrictions, IntoTheJoinInputThatSuppliesTheColumns) {
-    struct { const char *text; const char *shape; } cases[] = {
+    struct {
+        const char *text;
+        const char *shape;
+    } cases[] = {
         {"select p.tag from pipe p, valve v where p.length > 5",
          "PROJECT\n PROJECT\n  JOIN\n   RESTRICT\n    PROJECT\n     davavo.p\n   PROJECT\n    davavo.v\n"},
         {"select p.tag from pipe p, valve v where v.cv > 50",
@@ -52,9 +55,10 @@ TEST_F(Restrictions, ARestrictionOnTheRightInputIsRenumbered) {
 // A restriction that reads only the null-supplying input of an outer join stays above it; the
 // join condition becomes the join's predicate.
 TEST_F(Restrictions, TheNullSupplyingSideOfAnOuterJoinIsNotRestrictedBelowTheJoin) {
-    const std::string p =
-        plan("select p.tag from pipe p, outer nozzle n where p.fromnozzle = n.oid and n.rating > 100", LATER);
-    EXPECT_EQ(shape(p), "PROJECT\n RESTRICT\n  PROJECT\n   OUTER JOIN\n    PROJECT\n     davavo.p\n    PROJECT\n     davavo.n\n");
+    const std::string p = plan("select p.tag from pipe p, outer nozzle n where p.fromnozzle = n.oid and n.rating > 100",
+                               LATER);
+    EXPECT_EQ(shape(p),
+              "PROJECT\n RESTRICT\n  PROJECT\n   OUTER JOIN\n    PROJECT\n     davavo.p\n    PROJECT\n     davavo.n\n");
     EXPECT_EQ(count(p, "> (100)"), 1);
 }
 

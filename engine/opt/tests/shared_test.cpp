@@ -49,9 +49,18 @@ TEST_F(Shared, NodeKinds) {
                             new (on_heap) idxinfo_t(on_heap));
     auto *r = new qt_remtbl_t(tree_kids_t{nullptr, nullptr, ids++}, qt_base_t{}, qt_remote_t{});
     auto *inter = new qt_inter_t(tree_kids_t{nullptr, nullptr, ids++}, qt_base_t{}, 0);
-    struct { qtree_t *node; int kind; } cases[] = {
-        {scan(0), 0}, {r, 1}, {d, 2}, {restrict_(nullptr, 0), 3}, {proj(nullptr, {}), 4},
-        {join(nullptr, nullptr), 5}, {inter, 6}, {union_(nullptr, nullptr), 7},
+    struct {
+        qtree_t *node;
+        int kind;
+    } cases[] = {
+        {scan(0), 0},
+        {r, 1},
+        {d, 2},
+        {restrict_(nullptr, 0), 3},
+        {proj(nullptr, {}), 4},
+        {join(nullptr, nullptr), 5},
+        {inter, 6},
+        {union_(nullptr, nullptr), 7},
         {sort(nullptr, {}, {}), 9},
     };
     for (auto c : cases)
@@ -70,14 +79,13 @@ TEST_F(Shared, ACopyIsDeepAndNumberedFromTheCounter) {
     et_fnop_attr_t agg;
     agg.fn = 0;
     agg.sum = data_get_obj(DT_INTEGER, 0, 0);
-    auto *mx = new et_fnop_t(tree_kids_t{new et_arithop_t(tree_kids_t{col(0, "diameter"), num(1), ids++},
-                                                           et_value_t{}, 0),
-                                          nullptr, ids++},
-                             et_value_t{data_get_obj(DT_INTEGER, 0, 0), 0}, agg);
-    auto *fn = new et_sfn_todate_t(tree_kids_t{new et_param_t(tree_kids_t{nullptr, nullptr, ids++},
-                                                              et_value_t{}, et_param_rec_t{1, 0}),
-                                               nullptr, ids++},
-                                   et_value_t{}, &upper_fn);
+    auto *mx = new et_fnop_t(
+        tree_kids_t{new et_arithop_t(tree_kids_t{col(0, "diameter"), num(1), ids++}, et_value_t{}, 0), nullptr, ids++},
+        et_value_t{data_get_obj(DT_INTEGER, 0, 0), 0}, agg);
+    auto *fn = new et_sfn_todate_t(
+        tree_kids_t{new et_param_t(tree_kids_t{nullptr, nullptr, ids++}, et_value_t{}, et_param_rec_t{1, 0}), nullptr,
+                    ids++},
+        et_value_t{}, &upper_fn);
     etree_t *rhs = new et_arithop_t(tree_kids_t{mx, pexpr(0), ids++}, et_value_t{}, 1);
     etree_t *x = logop(1, logop(0, eq, in), rel(1, fn, rhs));
 
@@ -122,8 +130,7 @@ TEST_F(Shared, ACopyThatCannotBeMadeIsNone) {
 TEST_F(Shared, SubstitutingAnOutputListReplacesItsReferences) {
     // Output list of a projection: tag, segmentcount + 1.
     int tag = add_expr(col(0, "tag"));
-    int sum = add_expr(new et_arithop_t(tree_kids_t{col(0, "segmentcount"), num(1), ids++},
-                                        et_value_t{}, 0));
+    int sum = add_expr(new et_arithop_t(tree_kids_t{col(0, "segmentcount"), num(1), ids++}, et_value_t{}, 0));
     sql_pelist *out = elems({tag, sum});
     // pexpr 1 = 5 AND pexpr 0 IN ('a', pexpr 7): reference 7 lies beyond the list.
     etree_t *chain = text("a");
@@ -235,14 +242,17 @@ TEST_F(Shared, AProjectionRewritesTheKeyPredicatesIntoItsInputsTerms) {
 }
 
 TEST_F(Shared, SingleRowScans) {
-    struct { const char *name; const char *type; int keyop; std::uint8_t order_only; bool pred;
-             bool single; } cases[] = {
-        {"unique, = on its key", "U", 0, 0, true, true},
-        {"lower-case unique code", "u", 0, 0, true, true},
-        {"duplicates allowed", "D", 0, 0, true, false},
-        {"a range", "U", 2, 0, true, false},
-        {"order only", "U", 0, 1, true, false},
-        {"no key predicate", "U", 0, 0, false, false},
+    struct {
+        const char *name;
+        const char *type;
+        int keyop;
+        std::uint8_t order_only;
+        bool pred;
+        bool single;
+    } cases[] = {
+        {"unique, = on its key", "U", 0, 0, true, true}, {"lower-case unique code", "u", 0, 0, true, true},
+        {"duplicates allowed", "D", 0, 0, true, false},  {"a range", "U", 2, 0, true, false},
+        {"order only", "U", 0, 1, true, false},          {"no key predicate", "U", 0, 0, false, false},
     };
     for (auto c : cases) {
         qt_tbl_t *t = scan(0);

@@ -12,15 +12,13 @@ date_rec_t date(int y, int m, int d) {
     return {static_cast<std::int16_t>(y), static_cast<std::uint8_t>(m), static_cast<std::uint8_t>(d)};
 }
 
-bool same(const date_rec_t &a, const date_rec_t &b) {
-    return a.year == b.year && a.month == b.month && a.day == b.day;
-}
+bool same(const date_rec_t &a, const date_rec_t &b) { return a.year == b.year && a.month == b.month && a.day == b.day; }
 
 ::testing::AssertionResult is_date(const date_rec_t &got, int y, int m, int d) {
     if (same(got, date(y, m, d)))
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << got.year << "-" << int(got.month) << "-"
-                                         << int(got.day) << " want " << y << "-" << m << "-" << d;
+    return ::testing::AssertionFailure() << got.year << "-" << int(got.month) << "-" << int(got.day) << " want " << y
+                                         << "-" << m << "-" << d;
 }
 
 // Richards' conversion of a Julian day number to a calendar date (Julian calendar before
@@ -52,12 +50,10 @@ TEST(Calendar, EveryDayMatchesJulianDayNumbers) {
         date_rec_t want = from_julian_day(j);
         date_rec_t got{};
         int back = 0;
-        bool ok = date_from_daynum(n, &got) == 0 && same(got, want) &&
-                  date_to_daynum(&want, &back) == 0 && back == n &&
+        bool ok = date_from_daynum(n, &got) == 0 && same(got, want) && date_to_daynum(&want, &back) == 0 && back == n &&
                   date_weekday(&want) == (j + 1) % 7;
         if (!ok && ++failures < 10)
-            ADD_FAILURE() << "day " << n << ": " << got.year << "-" << int(got.month) << "-"
-                          << int(got.day);
+            ADD_FAILURE() << "day " << n << ": " << got.year << "-" << int(got.month) << "-" << int(got.day);
     }
     EXPECT_EQ(failures, 0);
 }
@@ -65,14 +61,14 @@ TEST(Calendar, EveryDayMatchesJulianDayNumbers) {
 // Dates, day numbers and weekdays (0 Sunday) from Python's datetime:
 //   (d - date(1899, 12, 31)).days, d.isoweekday() % 7
 TEST(Calendar, DayNumbersFromPythonDatetime) {
-    struct { int y, m, d, daynum, weekday; } cases[] = {
-        {1752, 9, 14, -53798, 4}, {1753, 1, 1, -53689, 1},   {1800, 2, 28, -36465, 5},
-        {1800, 3, 1, -36464, 6},  {1900, 3, 1, 60, 4},       {2000, 2, 29, 36584, 2},
-        {2085, 10, 14, 67858, 0}, {2348, 3, 2, 163690, 2},   {3553, 12, 4, 604084, 5},
-        {4612, 9, 23, 990804, 3}, {4686, 2, 19, 1017616, 5}, {5869, 12, 26, 1450008, 0},
-        {7099, 9, 25, 1899164, 1}, {7839, 6, 24, 2169350, 1}, {8905, 11, 13, 2558841, 5},
-        {9205, 4, 11, 2668198, 1}, {9240, 5, 20, 2681021, 0}, {9681, 7, 11, 2842145, 5},
-        {9999, 12, 31, 2958464, 5},
+    struct {
+        int y, m, d, daynum, weekday;
+    } cases[] = {
+        {1752, 9, 14, -53798, 4},  {1753, 1, 1, -53689, 1},   {1800, 2, 28, -36465, 5},   {1800, 3, 1, -36464, 6},
+        {1900, 3, 1, 60, 4},       {2000, 2, 29, 36584, 2},   {2085, 10, 14, 67858, 0},   {2348, 3, 2, 163690, 2},
+        {3553, 12, 4, 604084, 5},  {4612, 9, 23, 990804, 3},  {4686, 2, 19, 1017616, 5},  {5869, 12, 26, 1450008, 0},
+        {7099, 9, 25, 1899164, 1}, {7839, 6, 24, 2169350, 1}, {8905, 11, 13, 2558841, 5}, {9205, 4, 11, 2668198, 1},
+        {9240, 5, 20, 2681021, 0}, {9681, 7, 11, 2842145, 5}, {9999, 12, 31, 2958464, 5},
     };
     for (auto &c : cases) {
         date_rec_t d = date(c.y, c.m, c.d);
@@ -84,8 +80,10 @@ TEST(Calendar, DayNumbersFromPythonDatetime) {
 }
 
 TEST(Calendar, KnownDays) {
-    struct { int y, m, d, n; } cases[] = {
-        {1900, 1, 1, 1}, {1899, 12, 31, 0}, {1970, 1, 1, 25568}, {2000, 3, 1, 36585},
+    struct {
+        int y, m, d, n;
+    } cases[] = {
+        {1900, 1, 1, 1},      {1899, 12, 31, 0},     {1970, 1, 1, 25568},   {2000, 3, 1, 36585},
         {1752, 9, 2, -53799}, {1752, 9, 14, -53798}, {1, 1, 1, DAYNUM_MIN}, {9999, 12, 31, DAYNUM_MAX},
     };
     for (auto &c : cases) {
@@ -102,9 +100,9 @@ TEST(Calendar, KnownDays) {
 }
 
 TEST(Calendar, InvalidDates) {
-    date_rec_t bad[] = {date(1752, 9, 5), date(1752, 9, 3), date(1752, 9, 13), date(1900, 2, 29),
+    date_rec_t bad[] = {date(1752, 9, 5),  date(1752, 9, 3),  date(1752, 9, 13), date(1900, 2, 29),
                         date(2001, 2, 29), date(2001, 4, 31), date(2001, 13, 1), date(2001, 0, 1),
-                        date(2001, 1, 0), date(0, 1, 1), date(10000, 1, 1), date(-5, 1, 1)};
+                        date(2001, 1, 0),  date(0, 1, 1),     date(10000, 1, 1), date(-5, 1, 1)};
     for (auto &d : bad) {
         int n = 99;
         EXPECT_EQ(date_to_daynum(&d, &n), ST_DATE_VALUE) << d.year << "-" << int(d.month);
@@ -118,8 +116,11 @@ TEST(Calendar, InvalidDates) {
 }
 
 TEST(Calendar, LeapYearsInBothCalendars) {
-    struct { int year; bool leap; } cases[] = {
-        {4, true}, {100, true}, {1500, true}, {1700, true}, {1752, true}, {1753, false},
+    struct {
+        int year;
+        bool leap;
+    } cases[] = {
+        {4, true},     {100, true},   {1500, true}, {1700, true}, {1752, true},  {1753, false},
         {1800, false}, {1900, false}, {2000, true}, {2004, true}, {2100, false}, {2400, true},
     };
     for (auto &c : cases) {
@@ -131,20 +132,25 @@ TEST(Calendar, LeapYearsInBothCalendars) {
 }
 
 TEST(Calendar, AddMonths) {
-    struct { date_rec_t from; int months; int status; date_rec_t to; } cases[] = {
+    struct {
+        date_rec_t from;
+        int months;
+        int status;
+        date_rec_t to;
+    } cases[] = {
         {date(2001, 1, 31), 1, 0, date(2001, 2, 28)},
-        {date(2001, 2, 28), 1, 0, date(2001, 3, 31)},  // last of February stays last
-        {date(2000, 2, 28), 1, 0, date(2000, 3, 28)},  // not the last in a leap year
+        {date(2001, 2, 28), 1, 0, date(2001, 3, 31)}, // last of February stays last
+        {date(2000, 2, 28), 1, 0, date(2000, 3, 28)}, // not the last in a leap year
         {date(2000, 2, 29), 12, 0, date(2001, 2, 28)},
         {date(2001, 4, 30), -2, 0, date(2001, 2, 28)},
-        {date(2001, 4, 30), 1, 0, date(2001, 5, 31)},  // day 30 of a 30-day month stays last
+        {date(2001, 4, 30), 1, 0, date(2001, 5, 31)}, // day 30 of a 30-day month stays last
         {date(2001, 3, 30), 1, 0, date(2001, 4, 30)},
         {date(2001, 3, 15), -15, 0, date(1999, 12, 15)},
         {date(2001, 12, 15), 1, 0, date(2002, 1, 15)},
         {date(2001, 1, 15), -1, 0, date(2000, 12, 15)},
         {date(2001, 1, 15), -12, 0, date(2000, 1, 15)},
         {date(2001, 1, 15), 24, 0, date(2003, 1, 15)},
-        {date(1752, 8, 5), 1, 0, date(1752, 9, 5)},    // the gap is not checked
+        {date(1752, 8, 5), 1, 0, date(1752, 9, 5)}, // the gap is not checked
         {date(9999, 12, 1), 1, ST_DATE_VALUE, {}},
         {date(1, 1, 1), -1, ST_DATE_VALUE, {}},
         {date(2001, 1, 1), 2000000000, ST_DATE_VALUE, {}}, // no wrapped 16-bit year
@@ -161,8 +167,11 @@ TEST(Calendar, AddMonths) {
 }
 
 TEST(Calendar, LastDayAndMonthsBetween) {
-    struct { date_rec_t d; int last; } cases[] = {
-        {date(2001, 2, 3), 28}, {date(2000, 2, 3), 29}, {date(1700, 2, 1), 29},
+    struct {
+        date_rec_t d;
+        int last;
+    } cases[] = {
+        {date(2001, 2, 3), 28}, {date(2000, 2, 3), 29},  {date(1700, 2, 1), 29},
         {date(1900, 2, 1), 28}, {date(2001, 6, 30), 30}, {date(2001, 12, 1), 31},
     };
     for (auto &c : cases) {

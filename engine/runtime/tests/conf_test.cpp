@@ -29,18 +29,31 @@ int int_item(int item) {
 
 TEST(Configuration, DefaultsWithNoEnvironment) {
     clean_env env;
-    struct { int item; const char *text; } texts[] = {
-        {0, "/VOVE/bin/sql_be"}, {1, "/VOVE/bin/gtwy"}, {2, "SQL SERVER"}, {3, ""},
-        {6, "/VOVE/help_isql"}, {28, "/VOVE/bin/"}, {29, "/VOVE/lib/"},
-        {30, "/VOVE/include/"}, {31, "/VOVE/"}, {32, "davavo"}, {33, "/VOVE/lib/qre_erro"},
-        {35, "<-1>"}, {-1, "<-1>"},
+    struct {
+        int item;
+        const char *text;
+    } texts[] = {
+        {0, "/VOVE/bin/sql_be"},
+        {1, "/VOVE/bin/gtwy"},
+        {2, "SQL SERVER"},
+        {3, ""},
+        {6, "/VOVE/help_isql"},
+        {28, "/VOVE/bin/"},
+        {29, "/VOVE/lib/"},
+        {30, "/VOVE/include/"},
+        {31, "/VOVE/"},
+        {32, "davavo"},
+        {33, "/VOVE/lib/qre_erro"},
+        {35, "<-1>"},
+        {-1, "<-1>"},
     };
     for (auto &t : texts)
         EXPECT_EQ(text_item(t.item), t.text) << t.item;
     for (int item : {7, 8, 9, 10, 11, 12, 13, 14})
         EXPECT_EQ(int_item(item), -1000) << item; // not available
-    struct { int item, value; } ints[] = {{17, 3}, {18, 0}, {19, 1}, {20, 1}, {21, 1}, {22, 1},
-                                          {23, 1}, {24, 1}, {25, 80}, {26, 24}, {27, 1}};
+    struct {
+        int item, value;
+    } ints[] = {{17, 3}, {18, 0}, {19, 1}, {20, 1}, {21, 1}, {22, 1}, {23, 1}, {24, 1}, {25, 80}, {26, 24}, {27, 1}};
     for (auto &i : ints)
         EXPECT_EQ(int_item(i.item), i.value) << i.item;
 }
@@ -135,9 +148,11 @@ TEST(Configuration, OverlongPathsAreNotAvailable) {
 
 TEST(Configuration, DateStyle) {
     clean_env env;
-    struct { const char *value; int style; } cases[] = {
-        {"UK", 1}, {"uk", 1}, {"Uk-ish", 1}, {"ISO8601", 2}, {"iso", 2}, {"is", 0},
-        {"US", 0}, {"", 0},
+    struct {
+        const char *value;
+        int style;
+    } cases[] = {
+        {"UK", 1}, {"uk", 1}, {"Uk-ish", 1}, {"ISO8601", 2}, {"iso", 2}, {"is", 0}, {"US", 0}, {"", 0},
     };
     for (auto &c : cases) {
         env.set("QRE_DFLT_DATE", c.value);
@@ -180,17 +195,18 @@ TEST(Configuration, SqlConfFile) {
               "ISQL_HISTORY = 300\n"
               "ISQL_CMD_LINES = 0\n"
               "ISQL_AUTOCOMMIT = Y\n"
-              "ISQL_PAUSE = on\n"         // only exact "Y" or "ON" is yes
+              "ISQL_PAUSE = on\n" // only exact "Y" or "ON" is yes
               "ISQL_TIME = ON extra\n"
-              "ISQL_REPORT=Y\n"           // one word: ignored
+              "ISQL_REPORT=Y\n" // one word: ignored
               "ISQL_LINESIZE = 132\n"
-              "ISQL_LINESIZE = 100\n"     // the last line wins
+              "ISQL_LINESIZE = 100\n" // the last line wins
               "ISQL_PAGESIZE = x\n"
               "ISQL_ECHO = N\n"
               "ESQL_DEFAULT_ISOLATION = 1\n");
-    struct { int item, value; } cases[] = {
-        {20, 50}, {21, 10}, {19, 0}, {22, 0}, {23, 0}, {24, 1}, {25, 100}, {26, 0},
-        {27, 0}, {17, 3}, {18, 0},
+    struct {
+        int item, value;
+    } cases[] = {
+        {20, 50}, {21, 10}, {19, 0}, {22, 0}, {23, 0}, {24, 1}, {25, 100}, {26, 0}, {27, 0}, {17, 3}, {18, 0},
     };
     for (auto &c : cases)
         EXPECT_EQ(int_item(c.item), c.value) << c.item;

@@ -17,8 +17,8 @@ date_rec_t date(int y, int m, int d) {
 }
 
 time_rec_t time_of(int h, int mi, int s, int ms = 0) {
-    return {static_cast<std::uint8_t>(h), static_cast<std::uint8_t>(mi), static_cast<std::uint8_t>(s),
-            0, static_cast<std::uint16_t>(ms)};
+    return {static_cast<std::uint8_t>(h), static_cast<std::uint8_t>(mi), static_cast<std::uint8_t>(s), 0,
+            static_cast<std::uint16_t>(ms)};
 }
 
 // Written into an area of exactly `size` bytes, so that ASan sees any write past it.
@@ -51,21 +51,51 @@ class date_style_env {
 } // namespace
 
 TEST(PictureTokens, Elements) {
-    struct { const char *picture; pic_elem elem; int length; } cases[] = {
-        {"MONTH", PIC_MONTH_NAME, 5}, {"Mon", PIC_MONTH_ABBREV, 3}, {"MM", PIC_MONTH, 2},
-        {"MI", PIC_MINUTE, 2},        {"MLS", PIC_MSEC, 3},         {"DDD", PIC_DAY_OF_YEAR, 3},
-        {"DDTH", PIC_DAY, 2},         {"Day", PIC_DAY_NAME, 3},     {"DAy", PIC_WEEKDAY, 1},
-        {"Dy", PIC_DAY_ABBREV, 2},    {"Y,YYY", PIC_YEAR_COMMA, 5}, {"YYYYY", PIC_YEAR4, 4},
-        {"Y,", PIC_YEAR1, 1},         {"SCC", PIC_SCENTURY, 3},     {"SYYYY", PIC_SYEAR, 5},
-        {"SSSSS", PIC_SECONDS_OF_DAY, 5}, {"SS", PIC_SECOND, 2},    {"HH24", PIC_HOUR, 4},
-        {"HH12", PIC_HOUR12, 4},      {"HH", PIC_HOUR, 2},          {"A.M.", PIC_MERIDIAN_POINTS, 4},
-        {"pm", PIC_MERIDIAN, 2},      {"B.C.", PIC_ERA_POINTS, 4},  {"ad", PIC_ERA, 2},
-        {"th", PIC_ORDINAL, 2},       {"J", PIC_JULIAN, 1},         {"q", PIC_QUARTER, 1},
-        {"ww", PIC_WEEK_OF_YEAR, 2},  {"w", PIC_WEEK_OF_MONTH, 1},  {"cc", PIC_CENTURY, 2},
+    struct {
+        const char *picture;
+        pic_elem elem;
+        int length;
+    } cases[] = {
+        {"MONTH", PIC_MONTH_NAME, 5},
+        {"Mon", PIC_MONTH_ABBREV, 3},
+        {"MM", PIC_MONTH, 2},
+        {"MI", PIC_MINUTE, 2},
+        {"MLS", PIC_MSEC, 3},
+        {"DDD", PIC_DAY_OF_YEAR, 3},
+        {"DDTH", PIC_DAY, 2},
+        {"Day", PIC_DAY_NAME, 3},
+        {"DAy", PIC_WEEKDAY, 1},
+        {"Dy", PIC_DAY_ABBREV, 2},
+        {"Y,YYY", PIC_YEAR_COMMA, 5},
+        {"YYYYY", PIC_YEAR4, 4},
+        {"Y,", PIC_YEAR1, 1},
+        {"SCC", PIC_SCENTURY, 3},
+        {"SYYYY", PIC_SYEAR, 5},
+        {"SSSSS", PIC_SECONDS_OF_DAY, 5},
+        {"SS", PIC_SECOND, 2},
+        {"HH24", PIC_HOUR, 4},
+        {"HH12", PIC_HOUR12, 4},
+        {"HH", PIC_HOUR, 2},
+        {"A.M.", PIC_MERIDIAN_POINTS, 4},
+        {"pm", PIC_MERIDIAN, 2},
+        {"B.C.", PIC_ERA_POINTS, 4},
+        {"ad", PIC_ERA, 2},
+        {"th", PIC_ORDINAL, 2},
+        {"J", PIC_JULIAN, 1},
+        {"q", PIC_QUARTER, 1},
+        {"ww", PIC_WEEK_OF_YEAR, 2},
+        {"w", PIC_WEEK_OF_MONTH, 1},
+        {"cc", PIC_CENTURY, 2},
         // literals: an incomplete element letter alone; other text runs to the next element
-        {"H", PIC_LITERAL, 1},        {"Hx", PIC_LITERAL, 1},       {"A", PIC_LITERAL, 1},
-        {"mM", PIC_LITERAL, 1},       {"/DD", PIC_LITERAL, 1},      {", DD", PIC_LITERAL, 2},
-        {"\"at\" HH", PIC_LITERAL, 4}, {"\"open", PIC_LITERAL, 5},   {"-xA\"q\"k MM", PIC_LITERAL, 8},
+        {"H", PIC_LITERAL, 1},
+        {"Hx", PIC_LITERAL, 1},
+        {"A", PIC_LITERAL, 1},
+        {"mM", PIC_LITERAL, 1},
+        {"/DD", PIC_LITERAL, 1},
+        {", DD", PIC_LITERAL, 2},
+        {"\"at\" HH", PIC_LITERAL, 4},
+        {"\"open", PIC_LITERAL, 5},
+        {"-xA\"q\"k MM", PIC_LITERAL, 8},
         {"xH", PIC_LITERAL, 2},
     };
     for (auto &c : cases) {
@@ -77,7 +107,10 @@ TEST(PictureTokens, Elements) {
 
 TEST(DatePictures, Elements) {
     const date_rec_t d = date(2001, 3, 5); // a Monday, day 64, day number 36954
-    struct { const char *picture; const char *text; } cases[] = {
+    struct {
+        const char *picture;
+        const char *text;
+    } cases[] = {
         {"DD-Mon-YYYY", "05-Mar-2001"},
         {"Day, DDTH Month", "Monday   ,  5TH March    "},
         {"DAY DY Dy dy day", "MONDAY    MON Mon mon monday   "},
@@ -89,7 +122,7 @@ TEST(DatePictures, Elements) {
         {"AD A.D. BC b.c.", "AD A.D. AD A.D."},
         {"\"Year\" YYYY", "Year 2001"},
         {"DD''MM", "05'03"},
-        {"YYYY HH24:MI AM", "2001 : "},   // time elements write nothing in a date
+        {"YYYY HH24:MI AM", "2001 : "}, // time elements write nothing in a date
         {"YYYY H MM", "2001 H 03"},
     };
     for (auto &c : cases)
@@ -100,20 +133,27 @@ TEST(DatePictures, Elements) {
 }
 
 TEST(DatePictures, OrdinalSuffix) {
-    struct { int day; const char *picture; const char *text; } cases[] = {
-        {1, "DDTH", " 1ST"}, {2, "DDth", " 2nd"}, {3, "DDTh", " 3Rd"}, {4, "DDTH", " 4TH"},
-        {11, "DDTH", "11TH"}, {12, "DDTH", "12TH"}, {13, "DDTH", "13TH"}, {21, "DDTH", "21ST"},
-        {22, "DDTH", "22ND"}, {23, "DDTH", "23RD"}, {30, "DDTH", "30TH"},
-        {5, "TH", "TH"},     // nothing written before it
-        {5, "DTH", "2TH"},   // one character only
-        {5, "YYYYTH", "20 1ST"}, // the "0" before the last digit becomes a blank
+    struct {
+        int day;
+        const char *picture;
+        const char *text;
+    } cases[] = {
+        {1, "DDTH", " 1ST"},     {2, "DDth", " 2nd"},  {3, "DDTh", " 3Rd"},  {4, "DDTH", " 4TH"},  {11, "DDTH", "11TH"},
+        {12, "DDTH", "12TH"},    {13, "DDTH", "13TH"}, {21, "DDTH", "21ST"}, {22, "DDTH", "22ND"}, {23, "DDTH", "23RD"},
+        {30, "DDTH", "30TH"},    {5, "TH", "TH"}, // nothing written before it
+        {5, "DTH", "2TH"},                        // one character only
+        {5, "YYYYTH", "20 1ST"},                  // the "0" before the last digit becomes a blank
     };
     for (auto &c : cases)
         EXPECT_EQ(write_date(date(2001, 3, c.day), c.picture), c.text) << c.day << " " << c.picture;
 }
 
 TEST(TimePictures, Elements) {
-    struct { time_rec_t t; const char *picture; const char *text; } cases[] = {
+    struct {
+        time_rec_t t;
+        const char *picture;
+        const char *text;
+    } cases[] = {
         {time_of(0, 30, 0), "HH12:MI PM", "00:30 PM"},
         {time_of(13, 5, 0), "HH12:MI PM", "01:05 PM"},
         {time_of(11, 5, 0), "HH12:MI AM", "11:05 AM"},
@@ -150,8 +190,11 @@ TEST(DatePictures, InvalidValues) {
 
 TEST(DatePictures, DefaultStyles) {
     const date_rec_t d = date(2001, 3, 5);
-    struct { const char *style; const char *text; } cases[] = {
-        {nullptr, "03/05/2001"}, {"us", "03/05/2001"}, {"uk", "05/03/2001"},
+    struct {
+        const char *style;
+        const char *text;
+    } cases[] = {
+        {nullptr, "03/05/2001"}, {"us", "03/05/2001"},  {"uk", "05/03/2001"},
         {"UK", "05/03/2001"},    {"iso", "2001/03/05"}, {"ISO8601", "2001/03/05"},
     };
     for (auto &c : cases) {
@@ -176,8 +219,8 @@ TEST(DatePictures, DefaultTextReadsBackInEveryStyle) {
                 continue;
             char text[16];
             ASSERT_EQ(date_to_text(&d, "", sizeof text, text), 0);
-            bool ok = text_to_date(text, &back) == 0 && back.year == d.year &&
-                      back.month == d.month && back.day == d.day;
+            bool ok = text_to_date(text, &back) == 0 && back.year == d.year && back.month == d.month &&
+                      back.day == d.day;
             if (!ok && ++failures < 5)
                 ADD_FAILURE() << style << ": " << text;
         }
@@ -187,14 +230,18 @@ TEST(DatePictures, DefaultTextReadsBackInEveryStyle) {
 
 TEST(DateReader, FieldRules) {
     date_style_env style("us");
-    struct { const char *text; int status; int y, m, d; } cases[] = {
+    struct {
+        const char *text;
+        int status;
+        int y, m, d;
+    } cases[] = {
         {"12-JAN-95", 0, 1995, 1, 12},
         {"1995/01/12", 0, 1995, 1, 12},
-        {"01/12/95", 0, 1995, 1, 12},      // month first
+        {"01/12/95", 0, 1995, 1, 12}, // month first
         {"13/01/95", ST_DATE_VALUE, 0, 0, 0},
         {"12-jan-1995", 0, 1995, 1, 12},
         {"1995-Jan-12", 0, 1995, 1, 12},
-        {"12-xjan-95", 0, 1995, 1, 12},    // a month word counts by its last three letters
+        {"12-xjan-95", 0, 1995, 1, 12}, // a month word counts by its last three letters
         {"12-JANUARY-95", ST_DATE_STRING, 0, 0, 0},
         {"  3/4/2001 10:00", 0, 2001, 3, 4},
         {"\t3-4-2001", 0, 2001, 3, 4},
@@ -241,14 +288,18 @@ TEST(DateReader, UkStyleReadsDayFirst) {
 }
 
 TEST(TimeReader, FieldRules) {
-    struct { const char *text; int status; int h, mi, s, ms; } cases[] = {
+    struct {
+        const char *text;
+        int status;
+        int h, mi, s, ms;
+    } cases[] = {
         {"13:05:09", 0, 13, 5, 9, 0},
         {"13:05:09.250", 0, 13, 5, 9, 250},
         {"13:05:09:5", 0, 13, 5, 9, 5},
         {"1:2:3", 0, 1, 2, 3, 0},
         {"  13:05:09  ", 0, 13, 5, 9, 0},
         {"03/01/1996 13:05:09:250", 0, 13, 5, 9, 250},
-        {"03/01/1996", 0, 0, 0, 0, 0},       // a date alone is midnight
+        {"03/01/1996", 0, 0, 0, 0, 0}, // a date alone is midnight
         {"03/01/1996   ", 0, 0, 0, 0, 0},
         {"24:00:00", ST_TIME_VALUE, 0, 0, 0, 0},
         {"12:60:00", ST_TIME_VALUE, 0, 0, 0, 0},
@@ -277,7 +328,11 @@ TEST(TimeReader, FieldRules) {
 }
 
 TEST(TimestampReader, DateAndTime) {
-    struct { const char *text; int status; int y, h, ms; } cases[] = {
+    struct {
+        const char *text;
+        int status;
+        int y, h, ms;
+    } cases[] = {
         {"1996-03-01 13:05:09:250", 0, 1996, 13, 250},
         {"1996-03-01 13:05:09.250", 0, 1996, 13, 250},
         {"1996-03-01", 0, 1996, 0, 0},

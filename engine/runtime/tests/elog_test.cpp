@@ -29,7 +29,11 @@ struct log_case {
     const char *file;
     std::function<void(const char *)> write;
 } const logs[] = {
-    {"sql.log", [](const char *line) { elog_tracef("%s\n", line); elog_trace().flush(); }},
+    {"sql.log",
+     [](const char *line) {
+         elog_tracef("%s\n", line);
+         elog_trace().flush();
+     }},
     {"sqlerr.log", [](const char *line) { elog_errorf("%s\n", line); }},
 };
 

@@ -193,7 +193,7 @@ TEST(SplitHeap, EveryBlockIsItsOwnAllocation) {
         EXPECT_EQ(length_word(b), 14u);
         EXPECT_EQ(a[4999], 0);
         hmh_itm_free(&heap, a);
-        hmh_hdl_free(&heap); // frees b
+        hmh_hdl_free(&heap);                      // frees b
         EXPECT_NE(hmh_alloc(&heap, 10), nullptr); // freed by the destructor
     }
     hm_set_split(old);

@@ -26,15 +26,14 @@ struct hbuf {
     int size() const { return static_cast<int>(bytes.size()); }
 };
 
-template <class T> hbuf make(int type, T v) {
+template <class T>
+hbuf make(int type, T v) {
     hbuf b{type, std::vector<unsigned char>(sizeof v)};
     std::memcpy(b.bytes.data(), &v, sizeof v);
     return b;
 }
 
-hbuf text(const char *s) {
-    return {HOST_TEXT, std::vector<unsigned char>(s, s + std::strlen(s) + 1)};
-}
+hbuf text(const char *s) { return {HOST_TEXT, std::vector<unsigned char>(s, s + std::strlen(s) + 1)}; }
 hbuf packed(int type, const char *s) {
     packdec_t n{};
     EXPECT_EQ(num_from_host(HOST_TEXT, static_cast<int>(std::strlen(s)) + 1, s, &n), 0) << s;
@@ -59,8 +58,8 @@ date_rec_t ymd(int y, int m, int d) {
     return {static_cast<std::int16_t>(y), static_cast<std::uint8_t>(m), static_cast<std::uint8_t>(d)};
 }
 time_rec_t hms(int h, int m, int s, int ms) {
-    return {static_cast<std::uint8_t>(h), static_cast<std::uint8_t>(m), static_cast<std::uint8_t>(s),
-            0, static_cast<std::uint16_t>(ms)};
+    return {static_cast<std::uint8_t>(h), static_cast<std::uint8_t>(m), static_cast<std::uint8_t>(s), 0,
+            static_cast<std::uint16_t>(ms)};
 }
 hbuf date(int y, int m, int d) { return make(HOST_DATE, ymd(y, m, d)); }
 hbuf time(int h, int m, int s, int ms = 0) { return make(HOST_TIME, hms(h, m, s, ms)); }
@@ -77,7 +76,8 @@ hbuf binary(std::vector<unsigned char> bytes, int room = 0) {
 }
 hbuf lvarchar() { return {HOST_LVARCHAR, std::vector<unsigned char>(16)}; }
 
-template <class T> T load(const unsigned char *p) {
+template <class T>
+T load(const unsigned char *p) {
     T v;
     std::memcpy(&v, p, sizeof v);
     return v;
@@ -118,8 +118,8 @@ std::string render(int type, const unsigned char *p) {
     }
     case HOST_TIMESTAMP: {
         auto v = load<tstamp_rec_t>(p);
-        std::snprintf(s, sizeof s, "%d-%d-%d %d:%d:%d.%d", v.date.year, v.date.month, v.date.day,
-                      v.time.hour, v.time.minute, v.time.second, v.time.msec);
+        std::snprintf(s, sizeof s, "%d-%d-%d %d:%d:%d.%d", v.date.year, v.date.month, v.date.day, v.time.hour,
+                      v.time.minute, v.time.second, v.time.msec);
         return s;
     }
     case HOST_BINARY: {
@@ -143,8 +143,7 @@ struct conv_result {
 conv_result convert(const hbuf &src, int dst_type, int dst_size, const char *picture = "") {
     std::unique_ptr<unsigned char[]> dst(new unsigned char[static_cast<std::size_t>(dst_size)]);
     std::vector<unsigned char> before = src.bytes;
-    int st = host_convert(src.type, src.size(), src.bytes.data(), picture, dst_type, dst_size,
-                          dst.get());
+    int st = host_convert(src.type, src.size(), src.bytes.data(), picture, dst_type, dst_size, dst.get());
     EXPECT_EQ(src.bytes, before) << "the source was changed";
     return {st, st == 0 ? render(dst_type, dst.get()) : ""};
 }
@@ -168,9 +167,9 @@ void check(const std::vector<conv_case> &cases) {
     }
 }
 
-const int T = HOST_TEXT, N = HOST_NUMERIC, S = HOST_SMALLINT, I = HOST_INTEGER, R = HOST_REAL,
-          F = HOST_FLOAT, D = HOST_DATE, M = HOST_MONEY, TM = HOST_TIME, TS = HOST_TIMESTAMP,
-          TI = HOST_TINYINT, B = HOST_BINARY, BIT = HOST_BIT, BIG = HOST_BIGINT;
+const int T = HOST_TEXT, N = HOST_NUMERIC, S = HOST_SMALLINT, I = HOST_INTEGER, R = HOST_REAL, F = HOST_FLOAT,
+          D = HOST_DATE, M = HOST_MONEY, TM = HOST_TIME, TS = HOST_TIMESTAMP, TI = HOST_TINYINT, B = HOST_BINARY,
+          BIT = HOST_BIT, BIG = HOST_BIGINT;
 
 } // namespace
 
@@ -178,13 +177,18 @@ const int T = HOST_TEXT, N = HOST_NUMERIC, S = HOST_SMALLINT, I = HOST_INTEGER, 
 TEST(HostConvert, TypeMatrix) {
     const std::vector<int> numbers = {T, N, M, S, I, R, F, TI, BIT, BIG};
     auto listed = [&](int src, int dst) {
-        auto in = [](const std::vector<int> &v, int x) {
-            return std::find(v.begin(), v.end(), x) != v.end();
-        };
+        auto in = [](const std::vector<int> &v, int x) { return std::find(v.begin(), v.end(), x) != v.end(); };
         switch (dst) {
         case T: return src != HOST_LVARCHAR && src != HOST_LVARBINARY;
-        case N: case M: case S: case I: case R: case F: case TI: case BIT: case BIG:
-            return in(numbers, src);
+        case N:
+        case M:
+        case S:
+        case I:
+        case R:
+        case F:
+        case TI:
+        case BIT:
+        case BIG: return in(numbers, src);
         case D: return in({T, D, TS}, src);
         case TM: return in({T, TM, TS}, src);
         case TS: return in({T, D, TS}, src);
@@ -192,10 +196,11 @@ TEST(HostConvert, TypeMatrix) {
         default: return false;
         }
     };
-    const hbuf samples[] = {text("1"), numeric("1"), smallint(1), integer(1), real(1), flt(1),
-                            date(2001, 3, 5), money("1"), time(1, 2, 3), stamp(2001, 3, 5, 1, 2, 3),
-                            tinyint(1), binary({1}), bit(1), lvarchar(),
-                            {HOST_LVARBINARY, std::vector<unsigned char>(16)}, bigint(1)};
+    const hbuf samples[] = {
+        text("1"),  numeric("1"),     smallint(1), integer(1),    real(1),
+        flt(1),     date(2001, 3, 5), money("1"),  time(1, 2, 3), stamp(2001, 3, 5, 1, 2, 3),
+        tinyint(1), binary({1}),      bit(1),      lvarchar(),    {HOST_LVARBINARY, std::vector<unsigned char>(16)},
+        bigint(1)};
     for (const hbuf &src : samples)
         for (int dst = 0; dst <= 17; ++dst) {
             conv_result r = convert(src, dst, 64);
@@ -210,20 +215,28 @@ TEST(HostConvert, TypeMatrix) {
 // Every sample into every target type and every small size: nothing is written past the
 // target, and a fixed-size target that is too small answers -20052.
 TEST(HostConvert, NeverWritesPastTheTarget) {
-    const hbuf samples[] = {text("-12345.678"), text("2001-03-05 13:05:09:250"),
-                            numeric("-123456789012.5"), money("1.5"), smallint(-300),
-                            integer(-123456), real(-1.25e20f), flt(2.0 / 3.0),
-                            date(2001, 3, 5), time(13, 5, 9, 250), stamp(2001, 3, 5, 13, 5, 9, 250),
-                            tinyint(-7), binary({0xde, 0xad, 0xbe, 0xef, 1, 2, 3}), bit(1),
+    const hbuf samples[] = {text("-12345.678"),
+                            text("2001-03-05 13:05:09:250"),
+                            numeric("-123456789012.5"),
+                            money("1.5"),
+                            smallint(-300),
+                            integer(-123456),
+                            real(-1.25e20f),
+                            flt(2.0 / 3.0),
+                            date(2001, 3, 5),
+                            time(13, 5, 9, 250),
+                            stamp(2001, 3, 5, 13, 5, 9, 250),
+                            tinyint(-7),
+                            binary({0xde, 0xad, 0xbe, 0xef, 1, 2, 3}),
+                            bit(1),
                             bigint(-4611686018427387903)};
     const int fixed[17] = {0, 0, 20, 2, 4, 4, 8, 4, 20, 6, 10, 1, 0, 1, 0, 0, 8};
     for (const hbuf &src : samples)
         for (int dst = 1; dst <= 16; ++dst)
             for (int size = 0; size <= 26; ++size) {
                 conv_result r = convert(src, dst, size);
-                if (fixed[dst] && size < fixed[dst] && r.status != ST_INCONSISTENT &&
-                    r.status != ST_NUM_STRING && r.status != ST_DATE_STRING &&
-                    r.status != ST_TIME_STRING) {
+                if (fixed[dst] && size < fixed[dst] && r.status != ST_INCONSISTENT && r.status != ST_NUM_STRING &&
+                    r.status != ST_DATE_STRING && r.status != ST_TIME_STRING) {
                     EXPECT_EQ(r.status, ST_OVERFLOW) << src.type << " -> " << dst << " in " << size;
                 }
             }
@@ -232,10 +245,19 @@ TEST(HostConvert, NeverWritesPastTheTarget) {
 // A source shorter than its record is not read: every target answers -20052. The source is
 // copied into a buffer of exactly the short size, so the sanitizer sees any read past it.
 TEST(HostConvert, NeverReadsPastTheSource) {
-    const hbuf samples[] = {numeric("-123456789012.5"), money("1.5"), smallint(-300),
-                            integer(-123456), real(-1.25e20f), flt(2.0 / 3.0), date(2001, 3, 5),
-                            time(13, 5, 9, 250), stamp(2001, 3, 5, 13, 5, 9, 250), tinyint(-7),
-                            binary({0xde, 0xad}), bit(1), bigint(-4611686018427387903)};
+    const hbuf samples[] = {numeric("-123456789012.5"),
+                            money("1.5"),
+                            smallint(-300),
+                            integer(-123456),
+                            real(-1.25e20f),
+                            flt(2.0 / 3.0),
+                            date(2001, 3, 5),
+                            time(13, 5, 9, 250),
+                            stamp(2001, 3, 5, 13, 5, 9, 250),
+                            tinyint(-7),
+                            binary({0xde, 0xad}),
+                            bit(1),
+                            bigint(-4611686018427387903)};
     for (const hbuf &src : samples) {
         int record = src.type == HOST_BINARY ? 4 : src.size();
         for (int size = 0; size < record; ++size) {
@@ -245,8 +267,7 @@ TEST(HostConvert, NeverReadsPastTheSource) {
                 if (dst == HOST_LVARCHAR || dst == HOST_LVARBINARY)
                     continue;
                 unsigned char out[64];
-                EXPECT_EQ(host_convert(src.type, size, shorter.get(), " ", dst, sizeof out, out),
-                          ST_OVERFLOW)
+                EXPECT_EQ(host_convert(src.type, size, shorter.get(), " ", dst, sizeof out, out), ST_OVERFLOW)
                     << src.type << " of " << size << " -> " << dst;
             }
         }
@@ -432,7 +453,11 @@ TEST(HostConvert, DatesAndTimes) {
 }
 
 TEST(HostCompare, ByType) {
-    struct { const char *what; hbuf a, b; int result; } cases[] = {
+    struct {
+        const char *what;
+        hbuf a, b;
+        int result;
+    } cases[] = {
         {"text", text("abc"), text("abd"), -1},
         {"text prefix", text("abc"), text("ab"), 1},
         {"text equal", text("abc"), text("abc"), 0},
@@ -454,8 +479,7 @@ TEST(HostCompare, ByType) {
     };
     for (auto &c : cases) {
         std::int16_t r = 9;
-        ASSERT_EQ(host_compare(c.a.type, c.a.size(), c.a.bytes.data(), c.b.size(), c.b.bytes.data(), &r), 0)
-            << c.what;
+        ASSERT_EQ(host_compare(c.a.type, c.a.size(), c.a.bytes.data(), c.b.size(), c.b.bytes.data(), &r), 0) << c.what;
         EXPECT_EQ(r, c.result) << c.what;
     }
     std::int16_t r = 9;
@@ -465,7 +489,11 @@ TEST(HostCompare, ByType) {
 }
 
 TEST(BinaryLiteral, DigitsFillFromTheLastByte) {
-    struct { const char *text; int status; const char *value; } cases[] = {
+    struct {
+        const char *text;
+        int status;
+        const char *value;
+    } cases[] = {
         {"b101", 0, "1:05"},
         {"b111111111", 0, "2:01ff"},
         {"x0a0b", 0, "2:0a0b"},
@@ -496,11 +524,9 @@ TEST(BinaryLiteral, BoundedByTheTarget) {
     EXPECT_EQ(bin_literal(20, hex.c_str(), 14, exact.get()), 0);
     std::string huge(2000, '1');
     std::vector<unsigned char> record(908);
-    EXPECT_EQ(bin_literal(static_cast<int>(huge.size()), huge.c_str(), 908, record.data()),
-              ST_OVERFLOW);
+    EXPECT_EQ(bin_literal(static_cast<int>(huge.size()), huge.c_str(), 908, record.data()), ST_OVERFLOW);
     std::string bits = "b" + std::string(905 * 8, '1');
-    EXPECT_EQ(bin_literal(static_cast<int>(bits.size()), bits.c_str(), 4000, record.data()),
-              ST_OVERFLOW);
+    EXPECT_EQ(bin_literal(static_cast<int>(bits.size()), bits.c_str(), 4000, record.data()), ST_OVERFLOW);
     // Only `length` characters are read.
     EXPECT_EQ(bin_literal(3, "x0a0b", 908, record.data()), 0);
     EXPECT_EQ(render(HOST_BINARY, record.data()), "1:0a");

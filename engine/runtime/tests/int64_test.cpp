@@ -31,7 +31,10 @@ std::int32_t word(std::mt19937_64 &rng) {
 } // namespace
 
 TEST(Int64Pair, FromDouble) {
-    struct { double x; std::int32_t high, low; } cases[] = {
+    struct {
+        double x;
+        std::int32_t high, low;
+    } cases[] = {
         {2147483648.0, 1, 0},
         {-1, 0, -1},
         {-2147483648.0 - 5, -1, -5},
@@ -55,7 +58,11 @@ TEST(Int64Pair, FromDouble) {
 }
 
 TEST(Int64Pair, AddCarriesTheLowWords) {
-    struct { std::int32_t ha, la, hb, lb; int status; std::int32_t high, low; } cases[] = {
+    struct {
+        std::int32_t ha, la, hb, lb;
+        int status;
+        std::int32_t high, low;
+    } cases[] = {
         {0, 1073741824, 0, 1073741825, 0, 1, 1},
         {0, 1073741824, 0, 1073741824, 0, 1, 0},
         {0, -2000000000, 0, -2000000001, 0, -2, 294967295},

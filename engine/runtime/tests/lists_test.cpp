@@ -211,7 +211,7 @@ TEST(DlsList, InsertAppendPopUnlink) {
     owner_t a(1), b(2), c(3), d(4);
     dls_append(&head, &a.node); // tail
     dls_append(&head, &b.node);
-    dls_insert(&head, &c.node); // head
+    dls_insert(&head, &c.node);   // head
     dls_insert(&a.node, &d.node); // after a
     EXPECT_EQ(forward(&head), (std::vector<int>{3, 1, 4, 2}));
     EXPECT_EQ(backward(&head), (std::vector<int>{2, 4, 1, 3}));
@@ -293,7 +293,10 @@ TEST(VecList, FullListAnswersAStatus) {
 }
 
 TEST(VecList, ConstructorModes) {
-    struct { int mode; int flags; } sorted[] = {{1, 5}, {2, 2}, {3, 8}};
+    struct {
+        int mode;
+        int flags;
+    } sorted[] = {{1, 5}, {2, 2}, {3, 8}};
     hm_hdl_t heap(hm_hdl_t::HM_TREE);
     hm_set_hdl(&heap);
     for (auto &c : sorted)

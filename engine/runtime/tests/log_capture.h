@@ -19,8 +19,7 @@ class log_capture_t {
         dir_ = mkdtemp(tmpl.data());
         for (auto &[name, old] : saved_) {
             const char *value = std::getenv(name);
-            old = value ? std::make_pair(true, std::string(value))
-                        : std::make_pair(false, std::string());
+            old = value ? std::make_pair(true, std::string(value)) : std::make_pair(false, std::string());
             setenv(name, dir_.c_str(), 1);
         }
         elog_reset();
@@ -55,6 +54,5 @@ class log_capture_t {
     }
 
     std::filesystem::path dir_;
-    std::pair<const char *, std::pair<bool, std::string>> saved_[2] = {{"QRESQLOUT", {}},
-                                                                       {"QRESQLERR", {}}};
+    std::pair<const char *, std::pair<bool, std::string>> saved_[2] = {{"QRESQLOUT", {}}, {"QRESQLERR", {}}};
 };

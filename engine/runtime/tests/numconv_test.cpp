@@ -44,8 +44,7 @@ TEST(PackedConversion, TextMatchesOracle) {
             packdec_t n{};
             int st = from_text(c.a, &n);
             if ((st != c.status || (st == 0 && pd_hex(n) != pd_hex(c.result))) && ++failed < 20)
-                ADD_FAILURE() << c.a << ": " << st << " " << pd_hex(n) << " want " << c.status
-                              << " " << c.result;
+                ADD_FAILURE() << c.a << ": " << st << " " << pd_hex(n) << " want " << c.status << " " << c.result;
         } else if (op == "to_text") {
             packdec_t n = pd_from_hex(c.a);
             std::string t = text_of(n, 200);
@@ -79,7 +78,11 @@ TEST(PackedConversion, LongExponentIsOverflow) {
 }
 
 TEST(PackedConversion, TextTargets) {
-    struct { const char *value; int size; const char *text; } cases[] = {
+    struct {
+        const char *value;
+        int size;
+        const char *text;
+    } cases[] = {
         {"12.50", 20, "12.5"},
         {"100", 20, "100"},
         {"-0.05", 20, "-0.05"},
@@ -88,11 +91,11 @@ TEST(PackedConversion, TextTargets) {
         {"123456789012.5", 8, "*******"},
         {"123456789012.5", 1, ""},
         {"-123456789012.5", 10, "-1.23E+11"},
-        {"1.23456789012345", 9, "1.234567"},  // units digit first: no exponent part
+        {"1.23456789012345", 9, "1.234567"}, // units digit first: no exponent part
         {"0.000012345678901", 12, "1.23456E-05"},
-        {"1E125", 12, "1.0000E+125"},          // three exponent digits stay within the target
+        {"1E125", 12, "1.0000E+125"}, // three exponent digits stay within the target
         {"1E125", 9, "1.0E+125"},
-        {"12", 3, "12"},                       // the text without its trailing zeros decides
+        {"12", 3, "12"}, // the text without its trailing zeros decides
         {"-12", 4, "-12"},
     };
     for (auto &c : cases) {
@@ -153,7 +156,11 @@ TEST(PackedConversion, MalformedRecords) {
 }
 
 TEST(PackedConversion, NumberSources) {
-    struct { int type; std::vector<unsigned char> bytes; const char *text; } cases[] = {
+    struct {
+        int type;
+        std::vector<unsigned char> bytes;
+        const char *text;
+    } cases[] = {
         {HOST_SMALLINT, {0x00, 0x80}, "-32768"},
         {HOST_TINYINT, {0xFF}, "-1"},
         {HOST_BIT, {1}, "1"},

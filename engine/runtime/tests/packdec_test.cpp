@@ -57,9 +57,8 @@ TEST(PackedDecimal, ArithmeticMatchesExactOracle) {
         int st = run(c, &out);
         bool ok = st == c.status && (st != 0 || pd_hex(out) == pd_hex(c.result));
         if (!ok && ++failed <= 20)
-            ADD_FAILURE() << c.op << " " << c.a << " " << c.b << " (" << c.precision << ","
-                          << c.scale << "): status " << st << " want " << c.status << ", got "
-                          << pd_hex(out) << " want " << c.result;
+            ADD_FAILURE() << c.op << " " << c.a << " " << c.b << " (" << c.precision << "," << c.scale << "): status "
+                          << st << " want " << c.status << ", got " << pd_hex(out) << " want " << c.result;
     }
     EXPECT_EQ(failed, 0);
     EXPECT_GT(checked, 3000);
@@ -88,9 +87,7 @@ TEST(PackedDecimal, BytesCompareInValueOrder) {
         num_compare(&x, &y, &r);
         return r < 0;
     };
-    auto by_bytes = [](const packdec_t &x, const packdec_t &y) {
-        return std::memcmp(&x.expo, &y.expo, 17) < 0;
-    };
+    auto by_bytes = [](const packdec_t &x, const packdec_t &y) { return std::memcmp(&x.expo, &y.expo, 17) < 0; };
     std::sort(nums.begin(), nums.end(), by_value);
     EXPECT_TRUE(std::is_sorted(nums.begin(), nums.end(), by_bytes));
     // -1.2 sorts after its longer extension -1.2001 (the last digit is stored as 100 - d).
@@ -99,10 +96,13 @@ TEST(PackedDecimal, BytesCompareInValueOrder) {
 }
 
 TEST(PackedDecimal, CompareWithZero) {
-    struct { packdec_t a, b; int want; } cases[] = {
+    struct {
+        packdec_t a, b;
+        int want;
+    } cases[] = {
         {rec(2, 0x3E, {98}), rec(3, 0x3E, {98, 50}), -1}, // -2 < -1.5
-        {zero, rec(2, 0xC0, {1}), -1},                   // 0 < 0.01
-        {rec(2, 0x3F, {99}), zero, -1},                  // -0.01 < 0
+        {zero, rec(2, 0xC0, {1}), -1},                    // 0 < 0.01
+        {rec(2, 0x3F, {99}), zero, -1},                   // -0.01 < 0
         {zero, zero, 0},
         {packdec_t{}, zero, 0}, // a record of zero bytes reads as zero
         {packdec_t{}, rec(2, 0x3E, {99}), 1},
@@ -115,7 +115,11 @@ TEST(PackedDecimal, CompareWithZero) {
 }
 
 TEST(PackedDecimal, NormalizeTable) {
-    struct { packdec_t in; int status; packdec_t out; } cases[] = {
+    struct {
+        packdec_t in;
+        int status;
+        packdec_t out;
+    } cases[] = {
         // trailing and leading zero digits go, the freed bytes become 0
         {rec(4, 0xC2, {0, 12, 0}), 0, rec(2, 0xC1, {12})},
         // the negated canonical zero is zero again
@@ -154,12 +158,15 @@ TEST(PackedDecimal, NegateIsNotNormalised) {
 }
 
 TEST(PackedDecimal, DigitCounts) {
-    struct { packdec_t x; int status, i, f; } cases[] = {
-        {rec(2, 0xC2, {1}), 0, 3, -2},      // 100
-        {rec(2, 0xC0, {5}), 0, 0, 2},       // 0.05
-        {rec(3, 0x3E, {98, 50}), 0, 1, 1},  // -1.5
-        {rec(3, 0xC1, {12, 50}), 0, 2, 1},  // 12.5
-        {rec(2, 0xBF, {12}), 0, 0, 4},      // 0.0012
+    struct {
+        packdec_t x;
+        int status, i, f;
+    } cases[] = {
+        {rec(2, 0xC2, {1}), 0, 3, -2},     // 100
+        {rec(2, 0xC0, {5}), 0, 0, 2},      // 0.05
+        {rec(3, 0x3E, {98, 50}), 0, 1, 1}, // -1.5
+        {rec(3, 0xC1, {12, 50}), 0, 2, 1}, // 12.5
+        {rec(2, 0xBF, {12}), 0, 0, 4},     // 0.0012
         {rec(0, 0xC1, {}), ST_NUM_VALUE, 0, 0},
         {rec(18, 0xC1, {1}), ST_NUM_VALUE, 0, 0},
         {rec(2, 0x80, {1}), ST_NUM_VALUE, 0, 0},

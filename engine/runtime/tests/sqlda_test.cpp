@@ -22,9 +22,7 @@ std::size_t rule(int n, int name_len) {
 TEST(Sqlda, SizeFollowsTheLayoutRule) {
     // The sizes of the 32-bit layout (68, 88, 1128 and 325 bytes) taken with this target's
     // pointers.
-    const struct {
-        int n, len;
-    } cases[] = {{1, 0}, {2, 0}, {20, 32}, {5, 33}, {3, 1}, {4, 0}};
+    const struct { int n, len; } cases[] = {{1, 0}, {2, 0}, {20, 32}, {5, 33}, {3, 1}, {4, 0}};
     for (auto c : cases)
         EXPECT_EQ(sqlda_size(c.n, c.len), rule(c.n, c.len)) << c.n << "," << c.len;
 }
@@ -87,14 +85,10 @@ TEST(Sqlda, CheckRefusals) {
         const char *what;
         void (*spoil)(SQLDA *);
     } spoils[] = {
-        {"type 0", [](SQLDA *d) { d->type[1] = 0; }},
-        {"type 17", [](SQLDA *d) { d->type[1] = 17; }},
-        {"length 0", [](SQLDA *d) { d->len[0] = 0; }},
-        {"no buffer", [](SQLDA *d) { d->data[0] = nullptr; }},
-        {"no rows", [](SQLDA *d) { d->rows = 0; }},
-        {"names missing", [](SQLDA *d) { d->name_len = 2; }},
-        {"no entries", [](SQLDA *d) { d->n_alloc = 0; }},
-        {"no lengths", [](SQLDA *d) { d->len = nullptr; }},
+        {"type 0", [](SQLDA *d) { d->type[1] = 0; }},     {"type 17", [](SQLDA *d) { d->type[1] = 17; }},
+        {"length 0", [](SQLDA *d) { d->len[0] = 0; }},    {"no buffer", [](SQLDA *d) { d->data[0] = nullptr; }},
+        {"no rows", [](SQLDA *d) { d->rows = 0; }},       {"names missing", [](SQLDA *d) { d->name_len = 2; }},
+        {"no entries", [](SQLDA *d) { d->n_alloc = 0; }}, {"no lengths", [](SQLDA *d) { d->len = nullptr; }},
     };
     char buf[8];
     for (auto s : spoils) {

@@ -26,9 +26,12 @@ struct StatusLine : ::testing::Test {
 } // namespace
 
 TEST(StatusModule, NamesByHundreds) {
-    struct { int code; const char *name; } cases[] = {
-        {0, "TPL"}, {-1520, "PSR"}, {-1799, "XEC"}, {-2599, "COST"}, {-2600, "QREUTIL"},
-        {-20003, "QREUTIL"}, {100, "INDEX"}, {-10920, "QREUTIL"},
+    struct {
+        int code;
+        const char *name;
+    } cases[] = {
+        {0, "TPL"},         {-1520, "PSR"},      {-1799, "XEC"}, {-2599, "COST"},
+        {-2600, "QREUTIL"}, {-20003, "QREUTIL"}, {100, "INDEX"}, {-10920, "QREUTIL"},
     };
     for (auto &c : cases)
         EXPECT_STREQ(status_module_name(c.code), c.name) << c.code;
@@ -69,7 +72,7 @@ TEST(ErrorTexts, RegistryChoosesTheSlotByTenThousands) {
     EXPECT_STREQ(out, "from provider");
     EXPECT_EQ(errtxt_get(-9999, 72, out), 0);
     std::strcpy(out, "untouched");
-    EXPECT_EQ(errtxt_get(10000, 72, out), -1); // no slot
+    EXPECT_EQ(errtxt_get(10000, 72, out), -1);  // no slot
     EXPECT_EQ(errtxt_get(-20003, 72, out), -1); // slot 2 empty
     EXPECT_STREQ(out, "untouched");
     EXPECT_EQ(errtxt_get(-40010, 72, out), 0);
@@ -168,8 +171,7 @@ TEST(Invariant, DebugBuildAborts) {
     GTEST_SKIP() << "a release build only traces";
 #else
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(ERR_INVARIANT(MOD_XEC, "tbl::execute", "no table entry"),
-                 "invariant: tbl::execute: no table entry");
+    EXPECT_DEATH(ERR_INVARIANT(MOD_XEC, "tbl::execute", "no table entry"), "invariant: tbl::execute: no table entry");
     EXPECT_DEATH(err_invariant_abort(MOD_NONE, nullptr, nullptr), "invariant: : ");
 #endif
 }

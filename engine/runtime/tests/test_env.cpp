@@ -9,10 +9,9 @@
 #include <unistd.h>
 
 namespace {
-const char *const engine_vars[] = {"QREROOT",   "QREDATADIR",    "QRETMP_DIR", "QREDBSEG",
-                                   "QRELIB_DIR", "QREINC_DIR",   "QREBIN_DIR", "VOZEVEZIZ",
-                                   "QRESQLERR", "QRESQLOUT",     "QRE_DFLT_DATE", "DB_NAME",
-                                   "TUNE_COSTS", "HELPDIRENV"};
+const char *const engine_vars[] = {"QREROOT",       "QREDATADIR", "QRETMP_DIR", "QREDBSEG",  "QRELIB_DIR",
+                                   "QREINC_DIR",    "QREBIN_DIR", "VOZEVEZIZ",  "QRESQLERR", "QRESQLOUT",
+                                   "QRE_DFLT_DATE", "DB_NAME",    "TUNE_COSTS", "HELPDIRENV"};
 }
 
 clean_env::clean_env() {

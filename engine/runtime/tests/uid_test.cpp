@@ -64,6 +64,5 @@ TEST(UniqueIds, Print) {
     log_capture_t log;
     uid_print(&id, "stmt ");
     uid_print(&id, nullptr);
-    EXPECT_EQ(log.trace(),
-              "stmt [00000abc.0012,0:00000000]\n[00000abc.0012,0:00000000]\n");
+    EXPECT_EQ(log.trace(), "stmt [00000abc.0012,0:00000000]\n[00000abc.0012,0:00000000]\n");
 }

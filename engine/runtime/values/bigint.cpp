@@ -182,13 +182,15 @@ using arith_fn = status_t (data_t::*)(const data_t &, data_t *) const;
 
 // Add and multiply (op, and the same operation as a member): they commute, so a REAL or
 // FLOAT operand computes them in its own type.
-status_t commuting_arith(int op, arith_fn swapped, const bigint_t &self, const data_t &other,
-                         data_t *result) {
+status_t commuting_arith(int op, arith_fn swapped, const bigint_t &self, const data_t &other, data_t *result) {
     if (self.is_null() || other.is_null())
         return null_result(result, ST_OK);
     switch (other.type()) {
-    case DT_SMALLINT: case DT_INTEGER: case DT_BIGINT: return pair_arith(op, self.value(), other, result);
-    case DT_REAL: case DT_FLOAT: return (other.*swapped)(self, result);
+    case DT_SMALLINT:
+    case DT_INTEGER:
+    case DT_BIGINT: return pair_arith(op, self.value(), other, result);
+    case DT_REAL:
+    case DT_FLOAT: return (other.*swapped)(self, result);
     default: return num_value_arith(op, self, other, result);
     }
 }
@@ -203,8 +205,11 @@ status_t bigint_t::subtract(const data_t &other, data_t *result) const {
     if (is_null() || other.is_null())
         return null_result(result, ST_OK);
     switch (other.type()) {
-    case DT_SMALLINT: case DT_INTEGER: case DT_BIGINT: return pair_arith(AR_SUB, value_, other, result);
-    case DT_REAL: case DT_FLOAT: {
+    case DT_SMALLINT:
+    case DT_INTEGER:
+    case DT_BIGINT: return pair_arith(AR_SUB, value_, other, result);
+    case DT_REAL:
+    case DT_FLOAT: {
         double b;
         if (status_t st = other.get_double(&b, sizeof b))
             return null_result(result, st);
@@ -234,9 +239,7 @@ status_t bigint_t::divide(const data_t &other, data_t *result) const {
 
 // ---- the rest
 
-bool bigint_t::data_attr(int attribute) const {
-    return fixed_attr(attribute, "bigint_t::data_attr");
-}
+bool bigint_t::data_attr(int attribute) const { return fixed_attr(attribute, "bigint_t::data_attr"); }
 
 data_t *bigint_t::data_dup(bool use_new) const {
     bigint_t *copy = data_new<bigint_t>(use_new ? 1 : 2);

@@ -23,9 +23,7 @@ std::int32_t record_count(const void *record) {
 
 varbinary_t::varbinary_t(int capacity, int mode) : varbinary_t(DT_VARBINARY, capacity, mode) {}
 
-varbinary_t::varbinary_t(dtype_id type, int capacity, int mode) : data_t(type, mode) {
-    make_buffer(capacity);
-}
+varbinary_t::varbinary_t(dtype_id type, int capacity, int mode) : data_t(type, mode) { make_buffer(capacity); }
 
 varbinary_t::varbinary_t(const char *literal, int length, int mode) : data_t(DT_VARBINARY, mode) {
     if (!literal)

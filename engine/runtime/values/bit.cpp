@@ -105,9 +105,7 @@ bool bit_t::data_attr(int attribute) const {
     return false;
 }
 
-data_t *bit_t::data_dup(bool use_new) const {
-    return fill_copy(data_new<bit_t>(use_new ? 1 : 2), "bit_t::data_dup");
-}
+data_t *bit_t::data_dup(bool use_new) const { return fill_copy(data_new<bit_t>(use_new ? 1 : 2), "bit_t::data_dup"); }
 
 status_t bit_t::assign_varchar(const data_t &src) {
     std::int16_t v = 0;

@@ -12,12 +12,12 @@
 namespace {
 
 constexpr int DTM = MOD_DTM;
-constexpr int TEXT_WORK = 902;      // another value's text: at most 901 characters
-constexpr int WIDE_WORK = 901;      // texts of bigint, timestamp and binary sources
-constexpr int DATE_WORK = 12;       // the text of a date
+constexpr int TEXT_WORK = 902;          // another value's text: at most 901 characters
+constexpr int WIDE_WORK = 901;          // texts of bigint, timestamp and binary sources
+constexpr int DATE_WORK = 12;           // the text of a date
 constexpr std::size_t ASSIGN_CUT = 900; // an assigned character text keeps at most this much
-constexpr int BIN_RECORD = 908;     // a host binary record: 32-bit count, then 904 bytes
-constexpr int HOST_TEXT_MAX = 901;  // texts above this length are reported by the size queries
+constexpr int BIN_RECORD = 908;         // a host binary record: 32-bit count, then 904 bytes
+constexpr int HOST_TEXT_MAX = 901;      // texts above this length are reported by the size queries
 
 // An absent text sorts after any other.
 int compare_text(const char *a, const char *b) {
@@ -27,7 +27,8 @@ int compare_text(const char *a, const char *b) {
 }
 
 // A small array on the stack, on the free store when large.
-template <class T> class work_array {
+template <class T>
+class work_array {
   public:
     explicit work_array(std::size_t n) : p_(n <= sizeof local_ / sizeof(T) ? local_ : nullptr) {
         if (!p_) {
@@ -84,8 +85,8 @@ bool run_array(const char *text, const std::uint16_t *tok, std::size_t n) {
 
 // Fewer than 64 tokens: the states as the bits of one word, each text character one step.
 bool run_word(const char *text, const std::uint16_t *tok, std::size_t n) {
-    std::uint8_t slot[256] = {};   // byte -> its slot in lit (0: not in the pattern)
-    std::uint64_t lit[65];         // lit[k]: the literal tokens of the byte in slot k
+    std::uint8_t slot[256] = {}; // byte -> its slot in lit (0: not in the pattern)
+    std::uint64_t lit[65];       // lit[k]: the literal tokens of the byte in slot k
     lit[0] = 0;
     std::uint64_t one = 0, run = 0;
     int slots = 0;
@@ -149,13 +150,18 @@ void data_buf_free(const data_t &owner, void *buffer) {
 
 int host_fixed_size(int host) {
     switch (host) {
-    case HOST_NUMERIC: case HOST_MONEY: return 20;
+    case HOST_NUMERIC:
+    case HOST_MONEY: return 20;
     case HOST_SMALLINT: return 2;
-    case HOST_INTEGER: case HOST_REAL: case HOST_DATE: return 4;
-    case HOST_FLOAT: case HOST_BIGINT: return 8;
+    case HOST_INTEGER:
+    case HOST_REAL:
+    case HOST_DATE: return 4;
+    case HOST_FLOAT:
+    case HOST_BIGINT: return 8;
     case HOST_TIME: return 6;
     case HOST_TIMESTAMP: return 10;
-    case HOST_TINYINT: case HOST_BIT: return 1;
+    case HOST_TINYINT:
+    case HOST_BIT: return 1;
     default: return 0;
     }
 }
@@ -239,7 +245,7 @@ int char_t::cmp_binary(const data_t &other) const {
     return r;
 }
 
-#define CHAR_CMP_BY_OTHER(name) \
+#define CHAR_CMP_BY_OTHER(name)                                                                                        \
     int char_t::name(const data_t &other) const { return reversed(other.cmp_varchar(*this)); }
 CHAR_CMP_BY_OTHER(cmp_varbinary)
 CHAR_CMP_BY_OTHER(cmp_date)
@@ -257,8 +263,7 @@ CHAR_CMP_BY_OTHER(cmp_bit)
 #undef CHAR_CMP_BY_OTHER
 
 int char_t::match(const data_t &pattern, const data_t *escape) const {
-    if ((pattern.type() != DT_VARCHAR && pattern.type() != DT_CHAR) || pattern.is_null() ||
-        is_null())
+    if ((pattern.type() != DT_VARCHAR && pattern.type() != DT_CHAR) || pattern.is_null() || is_null())
         return -1;
     const char *p = static_cast<const char_t &>(pattern).text_;
     if (!text_ || !p)

@@ -36,9 +36,12 @@ constexpr const char *conversion_rows[DT_COUNT] = {
 // Rank of a number type for arithmetic results; 0 for other types.
 constexpr int number_rank(dtype_id t) {
     switch (t) {
-    case DT_TINYINT: case DT_SMALLINT: case DT_INTEGER: return 1;
+    case DT_TINYINT:
+    case DT_SMALLINT:
+    case DT_INTEGER: return 1;
     case DT_BIGINT: return 2;
-    case DT_REAL: case DT_FLOAT: return 3;
+    case DT_REAL:
+    case DT_FLOAT: return 3;
     case DT_NUMERIC: return 4;
     case DT_MONEY: return 5;
     default: return 0;
@@ -108,16 +111,16 @@ dtype_id dtype_result_type(dtype_id receiver, int op, dtype_id other) {
 }
 
 dtype_id host_to_dtype(int host) {
-    static const dtype_id map[] = {DT_NONE,    DT_CHAR,      DT_NUMERIC, DT_SMALLINT, DT_INTEGER,
-                                   DT_REAL,    DT_FLOAT,     DT_DATE,    DT_MONEY,    DT_TIME,
-                                   DT_TIMESTAMP, DT_TINYINT, DT_BINARY,  DT_BIT,      DT_LVARCHAR,
-                                   DT_LVARBINARY, DT_BIGINT};
+    static const dtype_id map[] = {DT_NONE,   DT_CHAR, DT_NUMERIC,  DT_SMALLINT,   DT_INTEGER,   DT_REAL,
+                                   DT_FLOAT,  DT_DATE, DT_MONEY,    DT_TIME,       DT_TIMESTAMP, DT_TINYINT,
+                                   DT_BINARY, DT_BIT,  DT_LVARCHAR, DT_LVARBINARY, DT_BIGINT};
     return host >= 1 && host <= 16 ? map[host] : DT_NONE;
 }
 
 data_t::data_t(dtype_id type, int mode) : dtype_(type), flags_(DF_NULL) {
     switch (mode) {
-    case 0: case 3: flags_ |= DF_OWNED; break;
+    case 0:
+    case 3: flags_ |= DF_OWNED; break;
     case 1: flags_ |= DF_NEW; break;
     case 2: flags_ |= DF_HEAP; break;
     default: err_trace(DTM, "data_t_C 1", " allocation not allowed"); break;
@@ -138,7 +141,7 @@ void data_t::operator delete(data_t *value, std::destroying_delete_t) noexcept {
 
 // ----- base answers
 
-#define DATA_CMP_DEFAULT(name) \
+#define DATA_CMP_DEFAULT(name)                                                                                         \
     int data_t::name(const data_t &) const { return 1; }
 DATA_CMP_DEFAULT(cmp_varchar)
 DATA_CMP_DEFAULT(cmp_char)
@@ -174,9 +177,9 @@ std::int16_t data_t::data_max_hostsize() const {
     return -1;
 }
 
-#define DATA_GET_DEFAULT(name) \
+#define DATA_GET_DEFAULT(name)                                                                                         \
     status_t data_t::name(void *, int) const { return ST_INCONSISTENT; }
-#define DATA_SET_DEFAULT(name) \
+#define DATA_SET_DEFAULT(name)                                                                                         \
     status_t data_t::name(const void *, int) { return ST_INCONSISTENT; }
 DATA_GET_DEFAULT(get_char)
 DATA_GET_DEFAULT(get_numeric)
@@ -229,7 +232,7 @@ data_t *data_t::data_dup(bool) const {
     return nullptr;
 }
 
-#define DATA_ASSIGN_DEFAULT(name) \
+#define DATA_ASSIGN_DEFAULT(name)                                                                                      \
     status_t data_t::name(const data_t &) { return ST_INCONSISTENT; }
 DATA_ASSIGN_DEFAULT(assign_varchar)
 DATA_ASSIGN_DEFAULT(assign_char)
@@ -259,9 +262,7 @@ status_t data_t::xec_clear_rsshdls() { return ST_OK; }
 
 bool data_t::data_can_convert(dtype_id other) const { return dtype_can_convert(dtype_, other); }
 
-dtype_id data_t::data_result_type(int op, dtype_id other) const {
-    return dtype_result_type(dtype_, op, other);
-}
+dtype_id data_t::data_result_type(int op, dtype_id other) const { return dtype_result_type(dtype_, op, other); }
 
 int data_t::compare(const data_t &other) const {
     dtype_id t = other.type();
@@ -318,7 +319,8 @@ status_t data_t::data_to_host(void *buf, int host, int len) const {
         return st;
     switch (host) {
     case HOST_TEXT: return get_char(buf, len);
-    case HOST_NUMERIC: case HOST_MONEY: return get_numeric(buf, len);
+    case HOST_NUMERIC:
+    case HOST_MONEY: return get_numeric(buf, len);
     case HOST_SMALLINT: return get_smallint(buf, len);
     case HOST_INTEGER: return get_integer(buf, len);
     case HOST_REAL: return get_real(buf, len);
@@ -329,7 +331,8 @@ status_t data_t::data_to_host(void *buf, int host, int len) const {
     case HOST_TINYINT: return get_tinyint(buf, len);
     case HOST_BINARY: return get_binary(buf, len);
     case HOST_BIT: return get_bit(buf, len);
-    case HOST_LVARCHAR: case HOST_LVARBINARY: return get_long(buf, len);
+    case HOST_LVARCHAR:
+    case HOST_LVARBINARY: return get_long(buf, len);
     default: return get_bigint(buf, len); // HOST_BIGINT
     }
 }
@@ -340,7 +343,8 @@ status_t data_t::host_to_data(const void *buf, int host, int len) {
     // The set operation itself clears NULL (or, for an empty row-id text, sets it).
     switch (host) {
     case HOST_TEXT: return set_char(buf, len);
-    case HOST_NUMERIC: case HOST_MONEY: return set_numeric(buf, len);
+    case HOST_NUMERIC:
+    case HOST_MONEY: return set_numeric(buf, len);
     case HOST_SMALLINT: return set_smallint(buf, len);
     case HOST_INTEGER: return set_integer(buf, len);
     case HOST_REAL: return set_real(buf, len);
@@ -351,7 +355,8 @@ status_t data_t::host_to_data(const void *buf, int host, int len) {
     case HOST_TINYINT: return set_tinyint(buf, len);
     case HOST_BINARY: return set_binary(buf, len);
     case HOST_BIT: return set_bit(buf, len);
-    case HOST_LVARCHAR: case HOST_LVARBINARY: return set_long(buf, len);
+    case HOST_LVARCHAR:
+    case HOST_LVARBINARY: return set_long(buf, len);
     default: return set_bigint(buf, len);
     }
 }

@@ -28,10 +28,25 @@ class tid_hdl_t;
 using dtype_id = std::int32_t;
 enum : dtype_id {
     DT_NONE = -1,
-    DT_VARCHAR = 0, DT_CHAR = 1, DT_VARBINARY = 2, DT_ROWID = 3, DT_TINYINT = 4,
-    DT_SMALLINT = 5, DT_INTEGER = 6, DT_REAL = 7, DT_FLOAT = 8, DT_NUMERIC = 9, DT_MONEY = 10,
-    DT_DATE = 11, DT_TIME = 12, DT_TIMESTAMP = 13, DT_LVARCHAR = 14, DT_LVARBINARY = 15,
-    DT_BIGINT = 16, DT_BIT = 17, DT_BINARY = 18,
+    DT_VARCHAR = 0,
+    DT_CHAR = 1,
+    DT_VARBINARY = 2,
+    DT_ROWID = 3,
+    DT_TINYINT = 4,
+    DT_SMALLINT = 5,
+    DT_INTEGER = 6,
+    DT_REAL = 7,
+    DT_FLOAT = 8,
+    DT_NUMERIC = 9,
+    DT_MONEY = 10,
+    DT_DATE = 11,
+    DT_TIME = 12,
+    DT_TIMESTAMP = 13,
+    DT_LVARCHAR = 14,
+    DT_LVARBINARY = 15,
+    DT_BIGINT = 16,
+    DT_BIT = 17,
+    DT_BINARY = 18,
 };
 constexpr int DT_COUNT = 19;
 
@@ -193,9 +208,9 @@ class data_t {
 };
 
 // Makes a value in the allocation mode's storage: 1 operator new, 2 the current heap.
-template <class T, class... Args> T *data_new(int mode, Args &&...args) {
-    return mode == 2 ? new (on_heap) T(static_cast<Args &&>(args)..., 2)
-                     : new T(static_cast<Args &&>(args)..., 1);
+template <class T, class... Args>
+T *data_new(int mode, Args &&...args) {
+    return mode == 2 ? new (on_heap) T(static_cast<Args &&>(args)..., 2) : new T(static_cast<Args &&>(args)..., 1);
 }
 
 bool dtype_can_convert(dtype_id receiver, dtype_id other);

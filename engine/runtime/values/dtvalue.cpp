@@ -33,7 +33,8 @@ struct ms_form {
 };
 
 // The other value's date (day_form) or time (ms_form) reading as a count.
-template <class F> status_t count_of(const data_t &other, int *n) {
+template <class F>
+status_t count_of(const data_t &other, int *n) {
     typename F::rec_t rec{};
     if (status_t st = F::read(other, &rec))
         return st;
@@ -41,7 +42,8 @@ template <class F> status_t count_of(const data_t &other, int *n) {
 }
 
 // The count against the other's reading: -1, 0, 1, or the reading's failure status.
-template <class F> int cmp_count(std::int32_t n, const data_t &other) {
+template <class F>
+int cmp_count(std::int32_t n, const data_t &other) {
     int theirs = 0;
     if (status_t st = count_of<F>(other, &theirs))
         return st;
@@ -49,7 +51,8 @@ template <class F> int cmp_count(std::int32_t n, const data_t &other) {
 }
 
 // The count's record converted into a host buffer of another form (text, a timestamp).
-template <class F> status_t count_to_host(std::int32_t n, int host, void *buf, int len) {
+template <class F>
+status_t count_to_host(std::int32_t n, int host, void *buf, int len) {
     typename F::rec_t rec{};
     if (status_t st = F::from_count(n, &rec))
         return st;
@@ -57,7 +60,8 @@ template <class F> status_t count_to_host(std::int32_t n, int host, void *buf, i
 }
 
 // The count's record into a buffer of len bytes; -20052 when it is shorter than the record.
-template <class F> status_t count_to_rec(std::int32_t n, void *buf, int len) {
+template <class F>
+status_t count_to_rec(std::int32_t n, void *buf, int len) {
     typename F::rec_t rec{};
     if (len < static_cast<int>(sizeof rec))
         return ST_OVERFLOW;
@@ -68,7 +72,8 @@ template <class F> status_t count_to_rec(std::int32_t n, void *buf, int len) {
 }
 
 // A record in a buffer of len bytes as a count; -20052 when it is shorter than the record.
-template <class F> status_t rec_to_count(const void *buf, int len, int *n) {
+template <class F>
+status_t rec_to_count(const void *buf, int len, int *n) {
     typename F::rec_t rec{};
     if (len < static_cast<int>(sizeof rec))
         return ST_OVERFLOW;
@@ -77,7 +82,8 @@ template <class F> status_t rec_to_count(const void *buf, int len, int *n) {
 }
 
 // A text as a count, through the record.
-template <class F> status_t text_to_count(const void *buf, int len, int *n) {
+template <class F>
+status_t text_to_count(const void *buf, int len, int *n) {
     typename F::rec_t rec{};
     if (status_t st = host_convert(HOST_TEXT, len, buf, "", F::host, sizeof rec, &rec))
         return st;
@@ -114,7 +120,8 @@ status_t integer_result(long long v, data_t *result) {
 
 // A copy of a DATE or TIME value holding the count (operator new when use_new, else the
 // current heap), NULL when self is.
-template <class T> data_t *dup_count(const T &self, std::int32_t n, bool use_new, const char *tag) {
+template <class T>
+data_t *dup_count(const T &self, std::int32_t n, bool use_new, const char *tag) {
     int mode = use_new ? 1 : 2;
     data_t *copy = self.is_null() ? data_new<T>(mode) : data_new<T>(mode, n);
     if (!copy)
@@ -124,7 +131,8 @@ template <class T> data_t *dup_count(const T &self, std::int32_t n, bool use_new
 
 // The source's text (in an area of N characters) read back by self's set_char; a failure
 // makes self NULL.
-template <int N> status_t assign_text(data_t &self, const data_t &src) {
+template <int N>
+status_t assign_text(data_t &self, const data_t &src) {
     char text[N];
     status_t st = src.get_char(text, sizeof text);
     if (st == ST_OK)
@@ -165,21 +173,15 @@ int date_t::cmp_varchar(const data_t &other) const { return cmp_count<day_form>(
 
 int date_t::cmp_char(const data_t &other) const { return cmp_varchar(other); }
 int date_t::cmp_timestamp(const data_t &other) const { return cmp_varchar(other); }
-int date_t::cmp_date(const data_t &other) const {
-    return order(day_, static_cast<const date_t &>(other).day_);
-}
+int date_t::cmp_date(const data_t &other) const { return order(day_, static_cast<const date_t &>(other).day_); }
 
 int date_t::match(const data_t &pattern, const data_t *) const { return compare(pattern) == 0 ? 0 : -1; }
 
-status_t date_t::get_char(void *buf, int len) const {
-    return count_to_host<day_form>(day_, HOST_TEXT, buf, len);
-}
+status_t date_t::get_char(void *buf, int len) const { return count_to_host<day_form>(day_, HOST_TEXT, buf, len); }
 
 status_t date_t::get_integer(void *buf, int len) const { return put_integer(day_, buf, len); }
 
-status_t date_t::get_date(void *buf, int len) const {
-    return count_to_rec<day_form>(day_, buf, len);
-}
+status_t date_t::get_date(void *buf, int len) const { return count_to_rec<day_form>(day_, buf, len); }
 
 status_t date_t::get_timestamp(void *buf, int len) const {
     return count_to_host<day_form>(day_, HOST_TIMESTAMP, buf, len);
@@ -227,9 +229,7 @@ bool date_t::data_attr(int attribute) const {
     return false;
 }
 
-data_t *date_t::data_dup(bool use_new) const {
-    return dup_count(*this, day_, use_new, "date_t::data_dup");
-}
+data_t *date_t::data_dup(bool use_new) const { return dup_count(*this, day_, use_new, "date_t::data_dup"); }
 
 void date_t::print() const { print_text(*this, 20, "BAD-DATE"); }
 
@@ -263,9 +263,7 @@ int tim_t::cmp_time(const data_t &other) const { return order(ms_, static_cast<c
 
 int tim_t::match(const data_t &pattern, const data_t *) const { return compare(pattern) == 0 ? 0 : -1; }
 
-status_t tim_t::get_char(void *buf, int len) const {
-    return count_to_host<ms_form>(ms_, HOST_TEXT, buf, len);
-}
+status_t tim_t::get_char(void *buf, int len) const { return count_to_host<ms_form>(ms_, HOST_TEXT, buf, len); }
 
 status_t tim_t::get_integer(void *buf, int len) const { return put_integer(ms_, buf, len); }
 
@@ -320,8 +318,7 @@ status_t tim_t::subtract(const data_t &other, data_t *result) const {
     if (other.type() == DT_TIME)
         return integer_result(static_cast<long long>(ms_) - static_cast<const tim_t &>(other).ms_, result);
     std::int32_t ms = 0;
-    status_t st = other.type() == DT_TIMESTAMP ? count_of<ms_form>(other, &ms)
-                                               : other.get_integer(&ms, sizeof ms);
+    status_t st = other.type() == DT_TIMESTAMP ? count_of<ms_form>(other, &ms) : other.get_integer(&ms, sizeof ms);
     if (st != ST_OK) {
         result->set_null();
         return st;
@@ -337,9 +334,7 @@ bool tim_t::data_attr(int attribute) const {
     return false;
 }
 
-data_t *tim_t::data_dup(bool use_new) const {
-    return dup_count(*this, ms_, use_new, "tim_t::data_dup");
-}
+data_t *tim_t::data_dup(bool use_new) const { return dup_count(*this, ms_, use_new, "tim_t::data_dup"); }
 
 void tim_t::print() const { print_text(*this, 20, "BAD-TIME"); }
 
@@ -356,8 +351,7 @@ timestamp_t::timestamp_t(std::int32_t day, std::int32_t ms, int mode)
     clear_null();
 }
 
-timestamp_t::timestamp_t(const char *text, int mode)
-    : data_t(DT_TIMESTAMP, mode), date_(text, 0), time_(text, 0) {
+timestamp_t::timestamp_t(const char *text, int mode) : data_t(DT_TIMESTAMP, mode), date_(text, 0), time_(text, 0) {
     follow_date();
 }
 
@@ -387,9 +381,7 @@ int timestamp_t::cmp_timestamp(const data_t &other) const {
     return r ? r : time_.cmp_timestamp(other);
 }
 
-int timestamp_t::match(const data_t &pattern, const data_t *) const {
-    return compare(pattern) == 0 ? 0 : -1;
-}
+int timestamp_t::match(const data_t &pattern, const data_t *) const { return compare(pattern) == 0 ? 0 : -1; }
 
 status_t timestamp_t::get_char(void *buf, int len) const {
     if (status_t st = date_.get_char(buf, len))

@@ -27,12 +27,15 @@ constexpr struct {
     const char *name;
     int host;
 } type_info[DT_COUNT] = {
-    {"varchar", HOST_TEXT},       {"character", HOST_TEXT},  {"varbinary", HOST_BINARY},
-    {"rowid", HOST_TEXT},         {"tinyint", HOST_TINYINT}, {"smallint", HOST_SMALLINT},
-    {"integer", HOST_INTEGER},    {"real", HOST_REAL},       {"float", HOST_FLOAT},
-    {"numeric", HOST_NUMERIC},    {"money", HOST_MONEY},     {"date", HOST_DATE},
-    {"time", HOST_TIME},          {"timestamp", HOST_TIMESTAMP}, {"lvarchar", HOST_LVARCHAR},
-    {"lvarbinary", HOST_LVARBINARY}, {"bigint", HOST_BIGINT}, {"bit", HOST_BIT},
+    {"varchar", HOST_TEXT},      {"character", HOST_TEXT},
+    {"varbinary", HOST_BINARY},  {"rowid", HOST_TEXT},
+    {"tinyint", HOST_TINYINT},   {"smallint", HOST_SMALLINT},
+    {"integer", HOST_INTEGER},   {"real", HOST_REAL},
+    {"float", HOST_FLOAT},       {"numeric", HOST_NUMERIC},
+    {"money", HOST_MONEY},       {"date", HOST_DATE},
+    {"time", HOST_TIME},         {"timestamp", HOST_TIMESTAMP},
+    {"lvarchar", HOST_LVARCHAR}, {"lvarbinary", HOST_LVARBINARY},
+    {"bigint", HOST_BIGINT},     {"bit", HOST_BIT},
     {"binary", HOST_BINARY},
 };
 
@@ -41,14 +44,30 @@ constexpr struct {
     const char *name;
     dtype_id type;
 } type_names[] = {
-    {"char", DT_CHAR},          {"character", DT_CHAR},   {"varchar", DT_VARCHAR},
-    {"tinyint", DT_TINYINT},    {"smallint", DT_SMALLINT}, {"bigint", DT_BIGINT},
-    {"int", DT_INTEGER},        {"integer", DT_INTEGER},  {"numeric", DT_NUMERIC},
-    {"decimal", DT_NUMERIC},    {"dec", DT_NUMERIC},      {"money", DT_MONEY},
-    {"date", DT_DATE},          {"timestamp", DT_TIMESTAMP}, {"time", DT_TIME},
-    {"smallfloat", DT_REAL},    {"real", DT_REAL},        {"float", DT_FLOAT},
-    {"double", DT_FLOAT},       {"varbinary", DT_VARBINARY}, {"rowid", DT_ROWID},
-    {"lvarchar", DT_LVARCHAR},  {"lvarbinary", DT_LVARBINARY}, {"bit", DT_BIT},
+    {"char", DT_CHAR},
+    {"character", DT_CHAR},
+    {"varchar", DT_VARCHAR},
+    {"tinyint", DT_TINYINT},
+    {"smallint", DT_SMALLINT},
+    {"bigint", DT_BIGINT},
+    {"int", DT_INTEGER},
+    {"integer", DT_INTEGER},
+    {"numeric", DT_NUMERIC},
+    {"decimal", DT_NUMERIC},
+    {"dec", DT_NUMERIC},
+    {"money", DT_MONEY},
+    {"date", DT_DATE},
+    {"timestamp", DT_TIMESTAMP},
+    {"time", DT_TIME},
+    {"smallfloat", DT_REAL},
+    {"real", DT_REAL},
+    {"float", DT_FLOAT},
+    {"double", DT_FLOAT},
+    {"varbinary", DT_VARBINARY},
+    {"rowid", DT_ROWID},
+    {"lvarchar", DT_LVARCHAR},
+    {"lvarbinary", DT_LVARBINARY},
+    {"bit", DT_BIT},
     {"binary", DT_BINARY},
 };
 
@@ -79,7 +98,8 @@ data_t *make_value(dtype_id type, int length, int scale, int mode) {
 }
 
 // The process-wide prototype of a type, made on first use, destroyed at exit.
-template <class T, class... Args> const data_t &prototype(Args... args) {
+template <class T, class... Args>
+const data_t &prototype(Args... args) {
     static T value(args..., 3);
     return value;
 }
@@ -130,11 +150,9 @@ int data_get_hostid(dtype_id type) {
 }
 
 dtype_id data_get_dataid(int host) {
-    static const dtype_id map[] = {DT_NONE,     DT_VARCHAR,  DT_NUMERIC,  DT_SMALLINT,
-                                   DT_INTEGER,  DT_REAL,     DT_FLOAT,    DT_DATE,
-                                   DT_MONEY,    DT_TIME,     DT_TIMESTAMP, DT_TINYINT,
-                                   DT_VARBINARY, DT_BIT,     DT_LVARCHAR, DT_LVARBINARY,
-                                   DT_BIGINT};
+    static const dtype_id map[] = {DT_NONE,      DT_VARCHAR, DT_NUMERIC,  DT_SMALLINT,   DT_INTEGER,   DT_REAL,
+                                   DT_FLOAT,     DT_DATE,    DT_MONEY,    DT_TIME,       DT_TIMESTAMP, DT_TINYINT,
+                                   DT_VARBINARY, DT_BIT,     DT_LVARCHAR, DT_LVARBINARY, DT_BIGINT};
     if (host < 1 || host > 16) {
         err_trace(DTM, "data_get_dataid", "wrong type");
         return DT_NONE;
@@ -159,11 +177,11 @@ bool data_varsize(dtype_id type) {
     case DT_DATE: return date_t(0).data_attr(0);
     case DT_TIME: return tim_t(0).data_attr(0);
     case DT_TIMESTAMP: return timestamp_t(0).data_attr(0);
-    case DT_LVARCHAR: case DT_LVARBINARY: case DT_BIT: return false;
+    case DT_LVARCHAR:
+    case DT_LVARBINARY:
+    case DT_BIT: return false;
     case DT_BINARY: return true;
-    default:
-        err_trace(DTM, "data_varsize", "wrong type");
-        return true;
+    default: err_trace(DTM, "data_varsize", "wrong type"); return true;
     }
 }
 
@@ -172,14 +190,18 @@ void data_to_text(const data_t &value, char *text, int len) {
     char work[904] = {};
     status_t st;
     switch (value.type()) {
-    case DT_VARCHAR: case DT_CHAR: case DT_VARBINARY: case DT_DATE: case DT_TIME:
-    case DT_TIMESTAMP: case DT_BIT: case DT_BINARY:
-        st = value.data_to_host(work, HOST_TEXT, TEXT_LEN);
-        break;
-    case DT_LVARCHAR: case DT_LVARBINARY:
-        st = value.data_to_host(work, data_get_hostid(value.type()), TEXT_LEN);
-        break;
-    case DT_TINYINT: case DT_SMALLINT: {
+    case DT_VARCHAR:
+    case DT_CHAR:
+    case DT_VARBINARY:
+    case DT_DATE:
+    case DT_TIME:
+    case DT_TIMESTAMP:
+    case DT_BIT:
+    case DT_BINARY: st = value.data_to_host(work, HOST_TEXT, TEXT_LEN); break;
+    case DT_LVARCHAR:
+    case DT_LVARBINARY: st = value.data_to_host(work, data_get_hostid(value.type()), TEXT_LEN); break;
+    case DT_TINYINT:
+    case DT_SMALLINT: {
         std::int16_t n = 0;
         st = value.data_to_host(&n, HOST_SMALLINT, sizeof n);
         std::snprintf(work, sizeof work, "%d", n);
@@ -191,7 +213,11 @@ void data_to_text(const data_t &value, char *text, int len) {
         std::snprintf(work, sizeof work, "%d", n);
         break;
     }
-    case DT_REAL: case DT_FLOAT: case DT_NUMERIC: case DT_MONEY: case DT_BIGINT: {
+    case DT_REAL:
+    case DT_FLOAT:
+    case DT_NUMERIC:
+    case DT_MONEY:
+    case DT_BIGINT: {
         double x = 0;
         st = value.data_to_host(&x, HOST_FLOAT, sizeof x);
         std::snprintf(work, sizeof work, "%lf", x);

@@ -6,8 +6,7 @@
 
 namespace {
 
-std::uint16_t flags_by_mode(int mode, std::initializer_list<std::pair<int, int>> table,
-                            std::uint16_t keep) {
+std::uint16_t flags_by_mode(int mode, std::initializer_list<std::pair<int, int>> table, std::uint16_t keep) {
     for (auto [m, f] : table)
         if (m == mode)
             return static_cast<std::uint16_t>(f);
@@ -25,8 +24,7 @@ fldl_val_t::fldl_val_t(int capacity, int mode) : vec_list(sizeof(fv_item_t), cap
     set_flags(flags_by_mode(mode, {{0, 9}, {3, 9}, {1, 5}}, flags()));
 }
 
-fldl_val_t::fldl_val_t(int capacity, int, int mode)
-    : vec_list(sizeof(fv_item_t), capacity, VL_ON_HEAP, mode) {
+fldl_val_t::fldl_val_t(int capacity, int, int mode) : vec_list(sizeof(fv_item_t), capacity, VL_ON_HEAP, mode) {
     set_flags(flags_by_mode(mode, {{2, 3}}, flags()));
 }
 
@@ -52,8 +50,7 @@ status_t fldl_val_t::fv_add_val(int field, data_t *value, int owns) {
     return fv_add_val(field, value, owns, field, maxlen, 0);
 }
 
-status_t fldl_val_t::fv_add_val(int field, data_t *value, int owns, int tfield, int maxlen,
-                                int negate) {
+status_t fldl_val_t::fv_add_val(int field, data_t *value, int owns, int tfield, int maxlen, int negate) {
     if (count() == 0)
         owns_ = owns ? 1 : 0;
     else if ((owns ? 1 : 0) != owns_)

@@ -107,8 +107,12 @@ status_t fp_arith(int op, double a, const data_t &self, const data_t &other, dat
     if (self.is_null() || other.is_null())
         return null_result(result, ST_OK);
     switch (other.type()) {
-    case DT_TINYINT: case DT_SMALLINT: case DT_INTEGER: case DT_REAL: case DT_FLOAT: case DT_BIGINT:
-        return binary_arith(op, a, other, result);
+    case DT_TINYINT:
+    case DT_SMALLINT:
+    case DT_INTEGER:
+    case DT_REAL:
+    case DT_FLOAT:
+    case DT_BIGINT: return binary_arith(op, a, other, result);
     default: // character, NUMERIC, MONEY
         return num_value_arith(op, self, other, result);
     }
@@ -344,9 +348,7 @@ status_t dbl_t::assign_real(const data_t &src) {
         return st;
     return store(x);
 }
-status_t dbl_t::assign_float(const data_t &src) {
-    return store(static_cast<const dbl_t &>(src).value_);
-}
+status_t dbl_t::assign_float(const data_t &src) { return store(static_cast<const dbl_t &>(src).value_); }
 // Decimal values keep to the limit 1e37.
 status_t dbl_t::assign_numeric(const data_t &src) {
     double x;

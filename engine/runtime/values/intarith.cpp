@@ -35,9 +35,7 @@ status_t int_by_int(int op, std::int32_t a, const data_t &other, data_t *result)
     std::int32_t b;
     if (status_t st = other.get_integer(&b, sizeof b))
         return null_result(result, st);
-    std::int64_t r = op == AR_ADD   ? std::int64_t{a} + b
-                     : op == AR_SUB ? std::int64_t{a} - b
-                                    : std::int64_t{a} * b;
+    std::int64_t r = op == AR_ADD ? std::int64_t{a} + b : op == AR_SUB ? std::int64_t{a} - b : std::int64_t{a} * b;
     if (r > INT_BOUND || r < -INT_BOUND)
         return null_result(result, ST_OVERFLOW);
     auto v = static_cast<std::int32_t>(r);
@@ -81,18 +79,20 @@ status_t int_by_double(int op, double a, const data_t &other, data_t *result) {
 
 } // namespace
 
-status_t int_arith(dtype_id kind, int op, std::int32_t a, const data_t &self, const data_t &other,
-                   data_t *result) {
+status_t int_arith(dtype_id kind, int op, std::int32_t a, const data_t &self, const data_t &other, data_t *result) {
     if (self.is_null() || other.is_null())
         return null_result(result, ST_OK);
     if (dtype_result_type(kind, op, other.type()) == DT_NONE)
         return ST_INCONSISTENT;
     switch (other.type()) {
-    case DT_TINYINT: case DT_SMALLINT: case DT_INTEGER:
+    case DT_TINYINT:
+    case DT_SMALLINT:
+    case DT_INTEGER:
         if (op == AR_DIV)
             return num_value_arith(op, self, other, result);
         return int_by_int(op, a, other, result);
-    case DT_REAL: case DT_FLOAT:
+    case DT_REAL:
+    case DT_FLOAT:
         if (op == AR_DIV && kind == DT_INTEGER)
             return num_value_arith(op, self, other, result);
         return int_by_double(op, a, other, result);
@@ -110,7 +110,6 @@ status_t int_arith(dtype_id kind, int op, std::int32_t a, const data_t &self, co
         x.from_int(a);
         return pair_arith(op, x, other, result);
     }
-    default:
-        return num_value_arith(op, self, other, result);
+    default: return num_value_arith(op, self, other, result);
     }
 }

@@ -44,7 +44,8 @@ int cmp_as_tinyint(std::int32_t a, const data_t &other) {
 
 // Against a TINYINT, SMALLINT or INTEGER operand of class T, exactly: the dispatcher chose the
 // comparison by the operand's type, and every value of these types is of its class.
-template <class T> int cmp_exact(std::int32_t a, const data_t &other) {
+template <class T>
+int cmp_exact(std::int32_t a, const data_t &other) {
     return sign_of<std::int32_t>(a, static_cast<const T &>(other).value());
 }
 
@@ -77,8 +78,7 @@ status_t read_int(const data_t &src, int host, std::int32_t *v) {
         *v = x;
         return st;
     }
-    default:
-        return src.get_integer(v, sizeof *v);
+    default: return src.get_integer(v, sizeof *v);
     }
 }
 
@@ -111,9 +111,7 @@ bool fits_tiny(double x) { return x > -129.0 && x < 128.0; }
 
 integer_t::integer_t(int mode) : data_t(DT_INTEGER, mode) {}
 
-integer_t::integer_t(std::int32_t value, int mode) : data_t(DT_INTEGER, mode), value_(value) {
-    clear_null();
-}
+integer_t::integer_t(std::int32_t value, int mode) : data_t(DT_INTEGER, mode), value_(value) { clear_null(); }
 
 integer_t::integer_t(const char *text, status_t *status, int mode) : data_t(DT_INTEGER, mode) {
     std::int32_t v = 0;
@@ -204,13 +202,9 @@ status_t integer_t::divide(const data_t &other, data_t *result) const {
     return int_arith(DT_INTEGER, AR_DIV, value_, *this, other, result);
 }
 
-bool integer_t::data_attr(int attribute) const {
-    return fixed_attr(attribute, "integer_t::data_attr");
-}
+bool integer_t::data_attr(int attribute) const { return fixed_attr(attribute, "integer_t::data_attr"); }
 
-data_t *integer_t::data_dup(bool use_new) const {
-    return dup_value<integer_t>(*this, use_new, value_);
-}
+data_t *integer_t::data_dup(bool use_new) const { return dup_value<integer_t>(*this, use_new, value_); }
 
 void integer_t::print() const { print_value(*this, value_); }
 
@@ -241,9 +235,7 @@ status_t integer_t::assign_varchar(const data_t &src) { return assign_from(src, 
 status_t integer_t::assign_char(const data_t &src) { return assign_from(src, HOST_INTEGER); }
 status_t integer_t::assign_tinyint(const data_t &src) { return assign_from(src, HOST_INTEGER); }
 status_t integer_t::assign_smallint(const data_t &src) { return assign_from(src, HOST_SMALLINT); }
-status_t integer_t::assign_integer(const data_t &src) {
-    return store(static_cast<const integer_t &>(src).value_);
-}
+status_t integer_t::assign_integer(const data_t &src) { return store(static_cast<const integer_t &>(src).value_); }
 status_t integer_t::assign_real(const data_t &src) {
     float x;
     if (status_t st = src.get_real(&x, sizeof x)) {
@@ -264,9 +256,7 @@ status_t integer_t::assign_bit(const data_t &src) { return assign_from(src, HOST
 
 smallint_t::smallint_t(int mode) : data_t(DT_SMALLINT, mode) {}
 
-smallint_t::smallint_t(std::int16_t value, int mode) : data_t(DT_SMALLINT, mode), value_(value) {
-    clear_null();
-}
+smallint_t::smallint_t(std::int16_t value, int mode) : data_t(DT_SMALLINT, mode), value_(value) { clear_null(); }
 
 smallint_t::smallint_t(const char *text, int mode) : data_t(DT_SMALLINT, mode) {
     std::int16_t v = 0;
@@ -361,13 +351,9 @@ status_t smallint_t::divide(const data_t &other, data_t *result) const {
     return int_arith(DT_SMALLINT, AR_DIV, value_, *this, other, result);
 }
 
-bool smallint_t::data_attr(int attribute) const {
-    return fixed_attr(attribute, "smallint_t::data_attr");
-}
+bool smallint_t::data_attr(int attribute) const { return fixed_attr(attribute, "smallint_t::data_attr"); }
 
-data_t *smallint_t::data_dup(bool use_new) const {
-    return dup_value<smallint_t>(*this, use_new, value_);
-}
+data_t *smallint_t::data_dup(bool use_new) const { return dup_value<smallint_t>(*this, use_new, value_); }
 
 void smallint_t::print() const { print_value(*this, value_); }
 
@@ -394,9 +380,7 @@ status_t smallint_t::assign_double(const data_t &src) {
 status_t smallint_t::assign_varchar(const data_t &src) { return assign_double(src); }
 status_t smallint_t::assign_char(const data_t &src) { return assign_double(src); }
 status_t smallint_t::assign_tinyint(const data_t &src) { return assign_from(src, HOST_SMALLINT); }
-status_t smallint_t::assign_smallint(const data_t &src) {
-    return store(static_cast<const smallint_t &>(src).value_);
-}
+status_t smallint_t::assign_smallint(const data_t &src) { return store(static_cast<const smallint_t &>(src).value_); }
 status_t smallint_t::assign_integer(const data_t &src) { return assign_from(src, HOST_INTEGER); }
 status_t smallint_t::assign_real(const data_t &src) { return assign_double(src); }
 status_t smallint_t::assign_float(const data_t &src) { return assign_double(src); }
@@ -409,9 +393,7 @@ status_t smallint_t::assign_bit(const data_t &src) { return assign_from(src, HOS
 
 tiny_t::tiny_t(int mode) : data_t(DT_TINYINT, mode) {}
 
-tiny_t::tiny_t(std::int8_t value, int mode) : data_t(DT_TINYINT, mode), value_(value) {
-    clear_null();
-}
+tiny_t::tiny_t(std::int8_t value, int mode) : data_t(DT_TINYINT, mode), value_(value) { clear_null(); }
 
 status_t tiny_t::store(std::int8_t v) {
     value_ = v;

@@ -257,5 +257,4 @@ class tiny_t : public data_t {
 
 // The arithmetic of the three classes: this value (of type kind, holding a) combined with
 // other into result. See intarith.cpp.
-status_t int_arith(dtype_id kind, int op, std::int32_t a, const data_t &self, const data_t &other,
-                   data_t *result);
+status_t int_arith(dtype_id kind, int op, std::int32_t a, const data_t &self, const data_t &other, data_t *result);

@@ -128,8 +128,7 @@ status_t lv_data_t::read_piece(std::int16_t offset, std::int16_t *piece, F get) 
 
 // ----- long character data
 
-status_t lvc_t::data_to_host(int host, void *dest, int len, std::int16_t offset,
-                             std::int16_t *piece) const {
+status_t lvc_t::data_to_host(int host, void *dest, int len, std::int16_t offset, std::int16_t *piece) const {
     if (host == HOST_TEXT)
         return read_piece(offset, piece, [&] { return get_char(dest, len); });
     if (host == HOST_LVARBINARY)
@@ -242,8 +241,7 @@ status_t lvc_t::assign_lvarchar(const data_t &src) { return assign_handle(src); 
 
 // ----- long binary data
 
-status_t lvb_t::data_to_host(int host, void *dest, int len, std::int16_t offset,
-                             std::int16_t *piece) const {
+status_t lvb_t::data_to_host(int host, void *dest, int len, std::int16_t offset, std::int16_t *piece) const {
     switch (host) {
     case HOST_TEXT: return read_piece(offset, piece, [&] { return get_char(dest, len); });
     case HOST_BINARY:

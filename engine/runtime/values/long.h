@@ -56,7 +56,8 @@ class lv_data_t : public data_t {
     status_t assign_handle(const data_t &src);
     // The piece reader's frame: get runs with the position at offset; the position the read
     // left is the piece length, and the position is 0 again afterwards.
-    template <class F> status_t read_piece(std::int16_t offset, std::int16_t *piece, F get) const;
+    template <class F>
+    status_t read_piece(std::int16_t offset, std::int16_t *piece, F get) const;
 
     fld_hdl_t *fld_ = nullptr;
     mutable std::int16_t pos_ = 0;
@@ -70,8 +71,7 @@ class lvc_t : public lv_data_t {
     using data_t::data_to_host;
     // Host type 1 reads the piece at offset; host types 2..16 read the value from its start as
     // the output dispatcher would (14 and 15 the locator); any other -20008.
-    status_t data_to_host(int host, void *dest, int len, std::int16_t offset,
-                          std::int16_t *piece) const;
+    status_t data_to_host(int host, void *dest, int len, std::int16_t offset, std::int16_t *piece) const;
 
     // Up to len - 1 characters at the position, always terminated.
     status_t get_char(void *buf, int len) const override;
@@ -139,8 +139,7 @@ class lvb_t : public lv_data_t {
     using data_t::data_to_host;
     // Host type 1 (hex text) and 12 (the bytes alone) read the piece at offset; 15 the
     // locator; any other -20008.
-    status_t data_to_host(int host, void *dest, int len, std::int16_t offset,
-                          std::int16_t *piece) const;
+    status_t data_to_host(int host, void *dest, int len, std::int16_t offset, std::int16_t *piece) const;
 
     // The bytes at the position as hex text: (len - 1) / 2 of them.
     status_t get_char(void *buf, int len) const override;

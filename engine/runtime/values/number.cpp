@@ -183,9 +183,7 @@ status_t number_t::divide(const data_t &other, data_t *result) const {
 
 // ---- the rest
 
-bool number_t::data_attr(int attribute) const {
-    return fixed_attr(attribute, "number_t::data_attr");
-}
+bool number_t::data_attr(int attribute) const { return fixed_attr(attribute, "number_t::data_attr"); }
 
 data_t *number_t::data_dup(bool use_new) const {
     return dup_value<number_t>(*this, use_new, value_, precision_, scale_);
@@ -252,12 +250,9 @@ void number_t::trunc_cents() { num_cut_cents(&value_); }
 
 // ================================================================ money_t
 
-money_t::money_t(std::int16_t precision, std::int16_t scale, int mode)
-    : number_t(DT_MONEY, precision, scale, mode) {}
+money_t::money_t(std::int16_t precision, std::int16_t scale, int mode) : number_t(DT_MONEY, precision, scale, mode) {}
 
-money_t::money_t(const packdec_t &value, int mode) : number_t(DT_MONEY, 0, 2, mode) {
-    set_packed(&value);
-}
+money_t::money_t(const packdec_t &value, int mode) : number_t(DT_MONEY, 0, 2, mode) { set_packed(&value); }
 
 money_t::money_t(const char *text, int mode) : number_t(DT_MONEY, 0, 2, mode) {
     set_char(text, static_cast<int>(std::strlen(text)) + 1);

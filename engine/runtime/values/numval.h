@@ -21,12 +21,14 @@
 
 constexpr double FP_LIMIT = 1e37;
 
-inline status_t host_to(int src_host, int src_size, const void *src, int dst_host, void *dst,
-                        int dst_size) {
+inline status_t host_to(int src_host, int src_size, const void *src, int dst_host, void *dst, int dst_size) {
     return host_convert(src_host, src_size, src, " ", dst_host, dst_size, dst);
 }
 
-template <class T> int sign_of(T a, T b) { return a < b ? -1 : a > b ? 1 : 0; }
+template <class T>
+int sign_of(T a, T b) {
+    return a < b ? -1 : a > b ? 1 : 0;
+}
 
 inline bool within(double x, double lo, double hi) { return x >= lo && x <= hi; }
 
@@ -36,7 +38,8 @@ inline status_t null_result(data_t *result, status_t st) {
 }
 
 // A host buffer of len bytes read as a T; false, nothing read, when it is shorter than a T.
-template <class T> bool load(const void *p, int len, T *v) {
+template <class T>
+bool load(const void *p, int len, T *v) {
     if (len < static_cast<int>(sizeof(T)))
         return false;
     std::memcpy(v, p, sizeof(T));
@@ -61,7 +64,8 @@ data_t *dup_value(const data_t &self, bool use_new, Args &&...args) {
 }
 
 // The number as operator<< writes it, or "NULL", to standard output.
-template <class T> void print_value(const data_t &self, const T &number) {
+template <class T>
+void print_value(const data_t &self, const T &number) {
     if (self.is_null())
         elog_trace() << "NULL";
     else

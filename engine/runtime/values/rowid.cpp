@@ -16,8 +16,7 @@ constexpr int TID_TEXT = 19; // a row id's text with its terminator
 
 data_tid_t::data_tid_t(int table, int mode) : data_t(DT_ROWID, mode), table_(table) {}
 
-data_tid_t::data_tid_t(const tid_hdl_t *source, int table, int mode)
-    : data_t(DT_ROWID, mode), table_(table) {
+data_tid_t::data_tid_t(const tid_hdl_t *source, int table, int mode) : data_t(DT_ROWID, mode), table_(table) {
     if (!source) {
         if (mode == 0)
             err_trace(DTM, "data_tid_t_C", " allocation not allowed");

@@ -8,11 +8,10 @@ namespace {
 
 // The sample's Pipe table: every column with the type its member maps to.
 row_t pipe_row() {
-    return row_t{{0, DT_INTEGER},   {1, DT_VARCHAR},  {2, DT_INTEGER},  {3, DT_FLOAT},
-                 {4, DT_FLOAT},     {5, DT_REAL},     {6, DT_VARCHAR},  {7, DT_INTEGER},
-                 {8, DT_INTEGER},   {9, DT_INTEGER},  {10, DT_SMALLINT}, {11, DT_INTEGER},
-                 {12, DT_VARBINARY}, {13, DT_VARCHAR}, {14, DT_FLOAT},   {15, DT_SMALLINT},
-                 {16, DT_SMALLINT}};
+    return row_t{{0, DT_INTEGER},   {1, DT_VARCHAR},  {2, DT_INTEGER},    {3, DT_FLOAT},    {4, DT_FLOAT},
+                 {5, DT_REAL},      {6, DT_VARCHAR},  {7, DT_INTEGER},    {8, DT_INTEGER},  {9, DT_INTEGER},
+                 {10, DT_SMALLINT}, {11, DT_INTEGER}, {12, DT_VARBINARY}, {13, DT_VARCHAR}, {14, DT_FLOAT},
+                 {15, DT_SMALLINT}, {16, DT_SMALLINT}};
 }
 
 class ClassTables : public attached {
@@ -30,14 +29,16 @@ TEST_F(ClassTables, PipesWithEveryMemberType) {
     attach_sample();
     row_t row = pipe_row();
     auto rows = scan_all(id_of(u"pipe"), row);
-    EXPECT_EQ(rows, (std::vector<std::string>{
-        "100|CWS-0101-01|10|0.1683|12.4|0.007110000122|40|3|-1294967295|20|0|1250|NULL|Cooling water|4.2|0|24",
-        "101|CWS-0101-02|10|0.1683|31.75|0.007110000122|40|7|-1294967295|NULL|0|4800|NULL|Cooling water|4.1|NULL|NULL",
-        "102|CWS-0101-03|10|0.1143|6|NULL|80|2|-1294967294|24|-1|-350|NULL|Cooling water|NULL|-1|12",
-        "103|CWR-0102-01|11|0.1683|28.3|0.007110000122|40|5|-1294967295|25|0|4800|NULL|Cooling water, return|2.8|NULL|NULL",
-        "104|CWR-0102-02|11|0.1683|NULL|NULL|40|NULL|-1294967295|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL",
-        "105|DR-0103-01|12|0.0603|3.2|0.00390999997|40|1|12|26|0|0|NULL|NULL|NULL|NULL|60",
-    }));
+    EXPECT_EQ(
+        rows,
+        (std::vector<std::string>{
+            "100|CWS-0101-01|10|0.1683|12.4|0.007110000122|40|3|-1294967295|20|0|1250|NULL|Cooling water|4.2|0|24",
+            "101|CWS-0101-02|10|0.1683|31.75|0.007110000122|40|7|-1294967295|NULL|0|4800|NULL|Cooling water|4.1|NULL|NULL",
+            "102|CWS-0101-03|10|0.1143|6|NULL|80|2|-1294967294|24|-1|-350|NULL|Cooling water|NULL|-1|12",
+            "103|CWR-0102-01|11|0.1683|28.3|0.007110000122|40|5|-1294967295|25|0|4800|NULL|Cooling water, return|2.8|NULL|NULL",
+            "104|CWR-0102-02|11|0.1683|NULL|NULL|40|NULL|-1294967295|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL",
+            "105|DR-0103-01|12|0.0603|3.2|0.00390999997|40|1|12|26|0|0|NULL|NULL|NULL|NULL|60",
+        }));
 }
 
 TEST_F(ClassTables, ValuesArriveTyped) {
@@ -46,10 +47,9 @@ TEST_F(ClassTables, ValuesArriveTyped) {
     tpl_scanhdl_t *scan = nullptr;
     ASSERT_EQ(rss->tpl_scanhdl_ctor(0, rssid_t(id_of(u"pipe")), 0, &scan), ST_OK);
     ASSERT_EQ(scan->tpl_scan_fetch(row.list(), nullptr), ST_OK);
-    const int hosts[] = {HOST_INTEGER, HOST_TEXT,    HOST_INTEGER, HOST_FLOAT,   HOST_FLOAT,
-                         HOST_REAL,    HOST_TEXT,    HOST_INTEGER, HOST_INTEGER, HOST_INTEGER,
-                         HOST_SMALLINT, HOST_INTEGER, 0,           HOST_TEXT,    HOST_FLOAT,
-                         HOST_SMALLINT, HOST_SMALLINT};
+    const int hosts[] = {HOST_INTEGER, HOST_TEXT,     HOST_INTEGER, HOST_FLOAT,    HOST_FLOAT,   HOST_REAL, HOST_TEXT,
+                         HOST_INTEGER, HOST_INTEGER,  HOST_INTEGER, HOST_SMALLINT, HOST_INTEGER, 0,         HOST_TEXT,
+                         HOST_FLOAT,   HOST_SMALLINT, HOST_SMALLINT};
     for (std::size_t i = 0; i < row.size(); ++i)
         EXPECT_EQ(row[i].host, hosts[i]) << "column " << i;
     EXPECT_TRUE(row[12].is_null()); // VT_VOID
@@ -58,8 +58,8 @@ TEST_F(ClassTables, ValuesArriveTyped) {
 
 TEST_F(ClassTables, ValvesAndEquipmentDatesBooleansAndDynamicTexts) {
     attach_sample();
-    row_t valve{{0, DT_INTEGER}, {5, DT_SMALLINT}, {9, DT_TIMESTAMP}, {10, DT_TINYINT}, {11, DT_VARCHAR},
-                {2, DT_VARCHAR}};
+    row_t valve{{0, DT_INTEGER},  {5, DT_SMALLINT}, {9, DT_TIMESTAMP},
+                {10, DT_TINYINT}, {11, DT_VARCHAR}, {2, DT_VARCHAR}};
     tpl_scanhdl_t *scan = nullptr;
     ASSERT_EQ(rss->tpl_scanhdl_ctor(0, rssid_t(id_of(u"valve")), 0, &scan), ST_OK);
     ASSERT_EQ(scan->tpl_scan_fetch(valve.list(), nullptr), ST_OK);
@@ -87,8 +87,7 @@ TEST_F(ClassTables, AnIdExtentScansByObjectIds) {
     attach_sample();
     row_t row{{0, DT_INTEGER}, {1, DT_VARCHAR}, {4, DT_TINYINT}, {7, DT_INTEGER}};
     EXPECT_EQ(scan_all(id_of(u"line"), row),
-              (std::vector<std::string>{"10|100-CWS-0101|1|2", "11|100-CWR-0102|2|NULL",
-                                        "12|100-DR-0103|NULL|0"}));
+              (std::vector<std::string>{"10|100-CWS-0101|1|2", "11|100-CWR-0102|2|NULL", "12|100-DR-0103|NULL|0"}));
 }
 
 TEST_F(ClassTables, AnyColumnsInAnyOrder) {
@@ -144,8 +143,9 @@ TEST_F(ClassTables, RowsReadInTwoParts) {
     attach_sample();
     for (const char16_t *table : {u"valve", u"pipe"}) {
         const bool valve = table[0] == u'v';
-        row_t whole = valve ? row_t{{0, DT_INTEGER}, {5, DT_SMALLINT}, {11, DT_VARCHAR}, {2, DT_VARCHAR}, {9, DT_TIMESTAMP}}
-                            : pipe_row();
+        row_t whole =
+            valve ? row_t{{0, DT_INTEGER}, {5, DT_SMALLINT}, {11, DT_VARCHAR}, {2, DT_VARCHAR}, {9, DT_TIMESTAMP}}
+                  : pipe_row();
         const std::vector<std::string> rows = scan_all(id_of(table), whole);
         ASSERT_GT(rows.size(), 3u);
         for (int skip : {0, 1, 2}) { // rest read for every row, every other one, none but the last
@@ -160,7 +160,8 @@ TEST_F(ClassTables, RowsReadInTwoParts) {
                 if (!read)
                     continue;
                 ASSERT_EQ(scan->tpl_scan_fetch_rest(rest.list()), ST_OK);
-                const std::string expected = valve ? rows[i].substr(rows[i].find('|', rows[i].find('|') + 1) + 1) : rows[i];
+                const std::string expected = valve ? rows[i].substr(rows[i].find('|', rows[i].find('|') + 1) + 1)
+                                                   : rows[i];
                 EXPECT_EQ(joined(rest), expected) << "row " << i << ", skip " << skip;
             }
             EXPECT_EQ(scan->tpl_scan_fetch(first.list(), nullptr), SM_END_OF_SCAN);
@@ -229,8 +230,7 @@ TEST_F(ClassTables, LaterHandlesReadWhatTheFirstRead) {
         std::reverse(fields.begin(), fields.end());
         EXPECT_EQ(fields, split(pipes[i])) << "row " << i;
     }
-    row_t valve_whole{
-        {0, DT_INTEGER}, {2, DT_VARCHAR}, {5, DT_SMALLINT}, {9, DT_TIMESTAMP}, {11, DT_VARCHAR}};
+    row_t valve_whole{{0, DT_INTEGER}, {2, DT_VARCHAR}, {5, DT_SMALLINT}, {9, DT_TIMESTAMP}, {11, DT_VARCHAR}};
     const std::vector<std::string> valves = scan_all(valve, valve_whole);
     ASSERT_EQ(valves.size(), valves_first.size());
     for (std::size_t i = 0; i < valves.size(); ++i) {
@@ -278,8 +278,7 @@ TEST_F(ClassTables, AnotherAttachReadsItsOwnMembers) {
     ASSERT_EQ(rss->tpl_hdl_ctor(0, rssid_t(id_of(u"part")), &handle), ST_OK);
     ASSERT_EQ(handle->tpl_fetch_key(rssid_t(id_of(u"part")), 9, key.list(), nullptr), ST_OK);
     EXPECT_EQ(joined(key), "B-9|2.25");
-    EXPECT_EQ(handle->tpl_fetch_key(rssid_t(id_of(u"part")), 7, key.list(), nullptr),
-              SM_END_OF_SCAN);
+    EXPECT_EQ(handle->tpl_fetch_key(rssid_t(id_of(u"part")), 7, key.list(), nullptr), SM_END_OF_SCAN);
     delete handle;
 }
 

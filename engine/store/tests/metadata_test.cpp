@@ -23,9 +23,8 @@ class Catalog : public attached {};
 TEST_F(Catalog, ClassesAreNumberedInMetadataOrderAndSortedWithTheSystemTables) {
     attach_text(pipe_beam);
     EXPECT_EQ(catalog_names(mm()),
-              (std::vector<std::string>{"beam", "pipe", "syscalctable", "syscolumns",
-                                        "sysdatatypes", "sysindexes", "syssynonyms", "systabauth",
-                                        "systables", "systblspaces"}));
+              (std::vector<std::string>{"beam", "pipe", "syscalctable", "syscolumns", "sysdatatypes", "sysindexes",
+                                        "syssynonyms", "systabauth", "systables", "systblspaces"}));
     int pos = -1;
     ASSERT_EQ(mm().lookup(MM_TABLES, u"pipe", &pos), ST_OK);
     EXPECT_EQ(mm().tables[pos].id, 100);
@@ -35,10 +34,12 @@ TEST_F(Catalog, ClassesAreNumberedInMetadataOrderAndSortedWithTheSystemTables) {
     EXPECT_EQ(mm().tables[pos].column_count, 1); // a class without members has only "oid"
     EXPECT_FALSE(mm().tables[pos].columns[0].member);
 
-    struct { const char16_t *name; int id, columns; } system[] = {
-        {u"systblspaces", 0, 2}, {u"systables", 1, 13}, {u"syscolumns", 2, 9},
-        {u"sysindexes", 3, 12}, {u"systabauth", 5, 11}, {u"syssynonyms", 8, 7},
-        {u"syscalctable", 9, 1}, {u"sysdatatypes", 10, 13},
+    struct {
+        const char16_t *name;
+        int id, columns;
+    } system[] = {
+        {u"systblspaces", 0, 2}, {u"systables", 1, 13},  {u"syscolumns", 2, 9},   {u"sysindexes", 3, 12},
+        {u"systabauth", 5, 11},  {u"syssynonyms", 8, 7}, {u"syscalctable", 9, 1}, {u"sysdatatypes", 10, 13},
     };
     for (auto &s : system) {
         ASSERT_EQ(mm().lookup(MM_TABLES, s.name, &pos), ST_OK);
@@ -50,10 +51,9 @@ TEST_F(Catalog, ClassesAreNumberedInMetadataOrderAndSortedWithTheSystemTables) {
 
 TEST_F(Catalog, TheSampleHasItsFiveClassesInLowerCase) {
     attach_sample();
-    EXPECT_EQ(catalog_names(mm()),
-              (std::vector<std::string>{"equipment", "line", "nozzle", "pipe", "syscalctable",
-                                        "syscolumns", "sysdatatypes", "sysindexes", "syssynonyms",
-                                        "systabauth", "systables", "systblspaces", "valve"}));
+    EXPECT_EQ(catalog_names(mm()), (std::vector<std::string>{"equipment", "line", "nozzle", "pipe", "syscalctable",
+                                                             "syscolumns", "sysdatatypes", "sysindexes", "syssynonyms",
+                                                             "systabauth", "systables", "systblspaces", "valve"}));
     int pos = -1;
     ASSERT_EQ(mm().lookup(MM_TABLES, u"valve", &pos), ST_OK);
     EXPECT_EQ(mm().tables[pos].id, 101); // second class of the document
@@ -83,7 +83,8 @@ TEST_F(Catalog, ClassesWithoutAReachableTableFailTheAttach) {
          "class \"PIPE\": its table name \"pipe\" is the one of class \"Pipe\""},
         {one_class("SysTables", "[]"), "class \"SysTables\": \"systables\" is the name of a table of the catalog"},
         {one_class("sysviews", "[]"), "class \"sysviews\": \"sysviews\" is the name of a table of the catalog"},
-        {one_class("Wide", members(500, "m0")), "class \"Wide\" has 500 members: a table holds at most 499 besides \"oid\""},
+        {one_class("Wide", members(500, "m0")),
+         "class \"Wide\" has 500 members: a table holds at most 499 besides \"oid\""},
         {one_class("Wide", members(499, "m0")), nullptr},
         {one_class("Pipe", members(2, "OID")), "class \"Pipe\": its member \"OID\" would be a second column \"oid\""},
         {one_class("Pipe", members(2, "oids")), nullptr},
@@ -108,10 +109,13 @@ TEST_F(Catalog, ClassesWithoutAReachableTableFailTheAttach) {
 
 TEST_F(Catalog, LookupIgnoresCaseAndAnswersTheInsertionPoint) {
     attach_text(pipe_beam);
-    struct { const char16_t *name; status_t st; int pos; } cases[] = {
-        {u"SYSTABLES", ST_OK, 8},          {u"beam", ST_OK, 0},
-        {u"systblspaces", ST_OK, 9},       {u"aaa", SM_END_OF_SCAN, 0},
-        {u"q", SM_END_OF_SCAN, -2},        {u"zzz", SM_END_OF_SCAN, -10},
+    struct {
+        const char16_t *name;
+        status_t st;
+        int pos;
+    } cases[] = {
+        {u"SYSTABLES", ST_OK, 8},    {u"beam", ST_OK, 0},        {u"systblspaces", ST_OK, 9},
+        {u"aaa", SM_END_OF_SCAN, 0}, {u"q", SM_END_OF_SCAN, -2}, {u"zzz", SM_END_OF_SCAN, -10},
         {u"", SM_END_OF_SCAN, 0},
     };
     for (auto &c : cases) {
@@ -208,12 +212,15 @@ TEST_F(Catalog, TheFirstManagerAttachesAndLaterOnesShareTheBackEnd) {
 // ---- Types and values ----
 
 TEST(MemberTypes, SqlTypesAndWidths) {
-    struct { VARTYPE vt; const char *type; int width; } cases[] = {
-        {VT_I2, "smallint", 2},  {VT_BOOL, "smallint", 2}, {VT_I4, "integer", 4},
-        {VT_DISPATCH, "integer", 4}, {VT_UNKNOWN, "integer", 4}, {VT_UI4, "integer", 4},
-        {VT_INT, "integer", 4},  {VT_R4, "real", 4},       {VT_R8, "float", 8},
-        {VT_DATE, "timestamp", 4}, {VT_BSTR, "varchar", 255}, {VT_PTR, "varchar", 255},
-        {VT_UI1, "tinyint", 1},  {VT_VOID, "varbinary", 0}, {VT_ERROR, nullptr, -1},
+    struct {
+        VARTYPE vt;
+        const char *type;
+        int width;
+    } cases[] = {
+        {VT_I2, "smallint", 2},     {VT_BOOL, "smallint", 2},  {VT_I4, "integer", 4},     {VT_DISPATCH, "integer", 4},
+        {VT_UNKNOWN, "integer", 4}, {VT_UI4, "integer", 4},    {VT_INT, "integer", 4},    {VT_R4, "real", 4},
+        {VT_R8, "float", 8},        {VT_DATE, "timestamp", 4}, {VT_BSTR, "varchar", 255}, {VT_PTR, "varchar", 255},
+        {VT_UI1, "tinyint", 1},     {VT_VOID, "varbinary", 0}, {VT_ERROR, nullptr, -1},
     };
     for (auto &c : cases) {
         EXPECT_STREQ(mm_sql_type(c.vt), c.type) << c.vt;
@@ -229,7 +236,13 @@ TEST(MemberTypes, ValuesArriveInTheHostFormOfTheirType) {
     double r8 = 0.1683;
     std::uint8_t ui1 = 200;
     std::uint32_t ui4 = 3000000001u;
-    struct { VARTYPE vt; const void *p; dtype_id type; int host; double number; } cases[] = {
+    struct {
+        VARTYPE vt;
+        const void *p;
+        dtype_id type;
+        int host;
+        double number;
+    } cases[] = {
         {VT_I2, &i2, DT_SMALLINT, HOST_SMALLINT, -7},
         {VT_BOOL, &yes, DT_SMALLINT, HOST_SMALLINT, -1},
         {VT_I4, &i4, DT_INTEGER, HOST_INTEGER, 123456},
@@ -276,8 +289,11 @@ TEST(MemberTypes, TextsNullsAndDates) {
     ASSERT_EQ(mm_set_variant(&n, empty, nullptr), ST_OK);
     EXPECT_TRUE(n.is_null());
 
-    struct { DATE date; int y, mo, d, h, mi, s; } dates[] = {
-        {0.0, 1899, 12, 30, 0, 0, 0},   {2.0, 1900, 1, 1, 0, 0, 0},
+    struct {
+        DATE date;
+        int y, mo, d, h, mi, s;
+    } dates[] = {
+        {0.0, 1899, 12, 30, 0, 0, 0},    {2.0, 1900, 1, 1, 0, 0, 0},
         {45187.0, 2023, 9, 18, 0, 0, 0}, {43434.0 + 14.5 / 24, 2018, 11, 30, 14, 30, 0},
         {-1.25, 1899, 12, 29, 6, 0, 0},
     };
@@ -334,7 +350,10 @@ TEST(MemberTypes, ObjectIdSets) {
     for (ZObjectId id = 300; id >= 1; --id)
         if (id % 7 != 0)
             dense.push_back(id);
-    struct { std::vector<ZObjectId> ids; std::vector<ZObjectId> absent; } cases[] = {
+    struct {
+        std::vector<ZObjectId> ids;
+        std::vector<ZObjectId> absent;
+    } cases[] = {
         {dense, {0, -1, 7, 14, 63, 294, 301, 100000, -2147483647 - 1}},
         {sparse, {0, -5, 4, 6, 69999, 2147483646}},
         {{}, {0, 1, -1}},

@@ -11,9 +11,12 @@ class Storage : public attached {};
 
 TEST_F(Storage, StorageIdsPickTheImplementation) {
     attach_sample();
-    struct { int id; bool table; } cases[] = {
-        {0, true}, {1, true}, {4, true}, {99, true}, {100, true}, {1499, true}, {1500, false},
-        {32767, false}, {65535, false},
+    struct {
+        int id;
+        bool table;
+    } cases[] = {
+        {0, true},    {1, true},     {4, true},      {99, true},     {100, true},
+        {1499, true}, {1500, false}, {32767, false}, {65535, false},
     };
     for (auto &c : cases) {
         tpl_hdl_t *handle = reinterpret_cast<tpl_hdl_t *>(1);

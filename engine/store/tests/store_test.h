@@ -43,9 +43,7 @@ class tv_t final : public data_t {
     void print() const override {}
     std::int16_t precision() const override { return 0; }
     std::int16_t scale() const override { return 0; }
-    std::int16_t data_hostsize() const override {
-        return static_cast<std::int16_t>(is_text() ? text.size() : 24);
-    }
+    std::int16_t data_hostsize() const override { return static_cast<std::int16_t>(is_text() ? text.size() : 24); }
     std::int16_t data_max_hostsize() const override { return 255; }
     data_t *data_dup(bool) const override {
         auto *copy = new tv_t(type());
@@ -74,18 +72,32 @@ class tv_t final : public data_t {
         return arrived(HOST_TIMESTAMP);
     }
 
-#define TV_CMP(name) int name(const data_t &other) const override { return order(other); }
-    TV_CMP(cmp_varchar) TV_CMP(cmp_char) TV_CMP(cmp_integer) TV_CMP(cmp_smallint)
-    TV_CMP(cmp_tinyint) TV_CMP(cmp_real) TV_CMP(cmp_float) TV_CMP(cmp_timestamp)
+#define TV_CMP(name)                                                                                                   \
+    int name(const data_t &other) const override { return order(other); }
+    TV_CMP(cmp_varchar)
+    TV_CMP(cmp_char)
+    TV_CMP(cmp_integer)
+    TV_CMP(cmp_smallint)
+    TV_CMP(cmp_tinyint)
+    TV_CMP(cmp_real)
+    TV_CMP(cmp_float)
+    TV_CMP(cmp_timestamp)
 #undef TV_CMP
-#define TV_ASSIGN(name) status_t name(const data_t &src) override { return assign(src); }
-    TV_ASSIGN(assign_varchar) TV_ASSIGN(assign_char) TV_ASSIGN(assign_integer)
-    TV_ASSIGN(assign_smallint) TV_ASSIGN(assign_tinyint) TV_ASSIGN(assign_real)
-    TV_ASSIGN(assign_float) TV_ASSIGN(assign_timestamp)
+#define TV_ASSIGN(name)                                                                                                \
+    status_t name(const data_t &src) override { return assign(src); }
+    TV_ASSIGN(assign_varchar)
+    TV_ASSIGN(assign_char)
+    TV_ASSIGN(assign_integer)
+    TV_ASSIGN(assign_smallint)
+    TV_ASSIGN(assign_tinyint)
+    TV_ASSIGN(assign_real)
+    TV_ASSIGN(assign_float)
+    TV_ASSIGN(assign_timestamp)
 #undef TV_ASSIGN
 
   private:
-    template <class T> status_t set_int(const void *buf, int h) {
+    template <class T>
+    status_t set_int(const void *buf, int h) {
         T v;
         std::memcpy(&v, buf, sizeof v);
         number = static_cast<double>(v);

@@ -26,8 +26,7 @@ class CatalogIndexes : public attached {
 
     // The rows of an index scan on table: column 1 of systables (tbl), syscolumns (col and tbl)
     // or sysindexes (idxname).
-    std::vector<std::string> search(int table, int kind, const char *key,
-                                    std::vector<tid_hdl_t> *tids = nullptr) {
+    std::vector<std::string> search(int table, int kind, const char *key, std::vector<tid_hdl_t> *tids = nullptr) {
         row_t keys;
         if (key)
             keys.add_text(0, key);
@@ -39,8 +38,7 @@ class CatalogIndexes : public attached {
             row.add(table == SYS_INDEXES ? 2 : 1);
         }
         ix_scanhdl_t *scan = nullptr;
-        EXPECT_EQ(rss->ix_scanhdl_ctor(0, rssid_t(table), 0, kind, key ? 1 : 0, keys.list(), 0, 0, 0, &scan),
-                  ST_OK);
+        EXPECT_EQ(rss->ix_scanhdl_ctor(0, rssid_t(table), 0, kind, key ? 1 : 0, keys.list(), 0, 0, 0, &scan), ST_OK);
         std::vector<std::string> rows;
         if (!scan)
             return rows;
@@ -72,7 +70,11 @@ names slice(std::size_t from, std::size_t to) { return names(all_tables.begin() 
 
 TEST_F(CatalogIndexes, SearchKindsOnTheTablesIndex) {
     attach_text(pipe_beam);
-    struct { int kind; const char *key; names rows; } cases[] = {
+    struct {
+        int kind;
+        const char *key;
+        names rows;
+    } cases[] = {
         {0, "SysTables", {"systables"}},
         {0, "pipe", {"pipe"}},
         {0, "nothing", {}},
@@ -105,8 +107,7 @@ TEST_F(CatalogIndexes, TheColumnsIndexDeliversEveryColumnOfEachTable) {
     EXPECT_EQ(search(SYS_COLUMNS, 4, "syscolumns"),
               (names{"oid|beam", "oid|pipe", "tag|pipe", "len|pipe", "id|syscalctable"}));
     EXPECT_EQ(search(SYS_COLUMNS, 7, nullptr), (names{"tsname|systblspaces"}));
-    EXPECT_EQ(search(SYS_COLUMNS, 6, nullptr).size(),
-              1u + 3u + 1u + 9u + 13u + 12u + 7u + 11u + 13u + 2u);
+    EXPECT_EQ(search(SYS_COLUMNS, 6, nullptr).size(), 1u + 3u + 1u + 9u + 13u + 12u + 7u + 11u + 13u + 2u);
 
     std::vector<tid_hdl_t> tids;
     search(SYS_COLUMNS, 0, "pipe", &tids);

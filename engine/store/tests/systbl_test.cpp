@@ -14,9 +14,9 @@ const char *pipe_beam = R"({ "classes": [
 
 // The column types of each system table: I integer, S smallint, T text.
 const std::map<int, std::string> layouts = {
-    {SYS_TBLSPACES, "IT"}, {SYS_TABLES, "ITTTTIITTTTTI"}, {SYS_COLUMNS, "ITTTTIITT"},
-    {SYS_INDEXES, "IITTTTTTTTTI"}, {SYS_TABAUTH, "TTTTTTTTTTT"}, {SYS_SYNONYMS, "TTTTTST"},
-    {SYS_CALCTABLE, "I"}, {SYS_DATATYPES, "TSITTTSSSSSST"},
+    {SYS_TBLSPACES, "IT"},         {SYS_TABLES, "ITTTTIITTTTTI"},    {SYS_COLUMNS, "ITTTTIITT"},
+    {SYS_INDEXES, "IITTTTTTTTTI"}, {SYS_TABAUTH, "TTTTTTTTTTT"},     {SYS_SYNONYMS, "TTTTTST"},
+    {SYS_CALCTABLE, "I"},          {SYS_DATATYPES, "TSITTTSSSSSST"},
 };
 
 row_t system_row(int table) {
@@ -80,11 +80,10 @@ TEST_F(SystemTables, ColumnsOfClassesAndOfSystemTables) {
             names.push_back(parts[1]);
             widths.push_back(parts[5]);
         }
-    EXPECT_EQ(names, (std::vector<std::string>{"id", "tbl", "creator", "owner", "tbltype",
-                                               "tblpctfree", "segid", "has_pcnstrs", "has_fcnstrs",
-                                               "has_ccnstrs", "has_ucnstrs", "tbl_status", "rssid"}));
-    EXPECT_EQ(widths, (std::vector<std::string>{"4", "32", "32", "32", "1", "4", "4", "1", "1", "1",
-                                                "1", "1", "4"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"id", "tbl", "creator", "owner", "tbltype", "tblpctfree", "segid",
+                                               "has_pcnstrs", "has_fcnstrs", "has_ccnstrs", "has_ucnstrs", "tbl_status",
+                                               "rssid"}));
+    EXPECT_EQ(widths, (std::vector<std::string>{"4", "32", "32", "32", "1", "4", "4", "1", "1", "1", "1", "1", "4"}));
 }
 
 TEST_F(SystemTables, TheSamplesMembersInMemberOrderWithTheirTypes) {
@@ -105,10 +104,9 @@ TEST_F(SystemTables, TheSamplesMembersInMemberOrderWithTheirTypes) {
 
 TEST_F(SystemTables, IndexesTabauthAndSynonyms) {
     attach_text(pipe_beam);
-    EXPECT_EQ(rows_of(SYS_INDEXES),
-              (std::vector<std::string>{"1|0|syscolidx|davavo|syscolumns|davavo|tbl|U|A|Y|B|0",
-                                        "2|0|sysidxidx|davavo|sysindexes|davavo|tbl|U|A|Y|B|0",
-                                        "0|0|systblidx|davavo|systables|davavo|tbl|U|A|Y|B|0"}));
+    EXPECT_EQ(rows_of(SYS_INDEXES), (std::vector<std::string>{"1|0|syscolidx|davavo|syscolumns|davavo|tbl|U|A|Y|B|0",
+                                                              "2|0|sysidxidx|davavo|sysindexes|davavo|tbl|U|A|Y|B|0",
+                                                              "0|0|systblidx|davavo|systables|davavo|tbl|U|A|Y|B|0"}));
     auto auth = rows_of(SYS_TABAUTH);
     ASSERT_EQ(auth.size(), 10u);
     EXPECT_EQ(auth[1], "davavo|public|davavo|pipe| | | |y| | | ");
@@ -178,8 +176,7 @@ TEST_F(SystemTables, AnExhaustedScanStaysExhausted) {
 
 TEST_F(SystemTables, RowIdsFetchTheirRowsAgain) {
     attach_text(pipe_beam);
-    for (int table : {SYS_TBLSPACES, SYS_TABLES, SYS_COLUMNS, SYS_INDEXES, SYS_TABAUTH,
-                      SYS_CALCTABLE, SYS_DATATYPES}) {
+    for (int table : {SYS_TBLSPACES, SYS_TABLES, SYS_COLUMNS, SYS_INDEXES, SYS_TABAUTH, SYS_CALCTABLE, SYS_DATATYPES}) {
         std::vector<tid_hdl_t> tids;
         auto rows = rows_of(table, &tids);
         ASSERT_FALSE(rows.empty());
@@ -210,9 +207,8 @@ TEST_F(SystemTables, RowIdsOfNoRowAndRefusedWrites) {
     tpl_hdl_t *handle = nullptr;
     ASSERT_EQ(rss->tpl_hdl_ctor(0, rssid_t(SYS_TABLES), &handle), ST_OK);
     row_t row = system_row(SYS_TABLES);
-    for (auto t : {tid_hdl_t(1, 10, 0, 0), tid_hdl_t(1, -1, 0, 0), tid_hdl_t(2, 1, 4, 0),
-                   tid_hdl_t(3, 3, 0, 0), tid_hdl_t(0, 1, 0, 0), tid_hdl_t(8, 0, 0, 0),
-                   tid_hdl_t(9, 1, 0, 0), tid_hdl_t(10, 21, 0, 0)})
+    for (auto t : {tid_hdl_t(1, 10, 0, 0), tid_hdl_t(1, -1, 0, 0), tid_hdl_t(2, 1, 4, 0), tid_hdl_t(3, 3, 0, 0),
+                   tid_hdl_t(0, 1, 0, 0), tid_hdl_t(8, 0, 0, 0), tid_hdl_t(9, 1, 0, 0), tid_hdl_t(10, 21, 0, 0)})
         EXPECT_EQ(handle->tpl_fetch(&t, 0, row.list()), SM_END_OF_SCAN);
     tid_hdl_t t(1, 0, 0, 0);
     EXPECT_EQ(handle->tpl_insert(row.list(), nullptr, &t), ST_NOTIMPL);

@@ -24,9 +24,7 @@ class TempTables : public attached {
         saved_ = trace_set_sink({&record_trace, nullptr});
         ASSERT_EQ(columns_.fl_add_fld(0, 4, DT_INTEGER, 0, 0), ST_OK);
         ASSERT_EQ(columns_.fl_add_fld(1, 20, DT_VARCHAR, 0, 0), ST_OK);
-        ASSERT_EQ(rss->tpl_add_table(rssid_t(0), 0, 1, &columns_, "TEMPAAAAAA", 0, &id_, nullptr,
-                                     nullptr, 0),
-                  ST_OK);
+        ASSERT_EQ(rss->tpl_add_table(rssid_t(0), 0, 1, &columns_, "TEMPAAAAAA", 0, &id_, nullptr, nullptr, 0), ST_OK);
         ASSERT_EQ(rss->tpl_hdl_ctor(0, id_, &table_), ST_OK);
         ASSERT_NE(table_, nullptr);
     }
@@ -71,8 +69,8 @@ class TempTables : public attached {
         for (std::size_t i = 0; i < keys.size(); ++i)
             key.add_int(static_cast<int>(i), keys[i]);
         ix_scanhdl_t *scan = nullptr;
-        status_t st = rss->ix_scanhdl_ctor(0, id_, index_id, kind, static_cast<std::int16_t>(keys.size()),
-                                           key.list(), 0, 0, 0, &scan);
+        status_t st = rss->ix_scanhdl_ctor(0, id_, index_id, kind, static_cast<std::int16_t>(keys.size()), key.list(),
+                                           0, 0, 0, &scan);
         EXPECT_EQ(st, ST_OK);
         std::vector<std::string> rows;
         if (!scan)
@@ -258,7 +256,11 @@ TEST_F(TempTables, BTreeIndexSearchKinds) {
     fill_sample();
     std::int16_t ix = index('B', {{0, 0}});
     EXPECT_EQ(ix, 1);
-    struct { int kind; double key; rows expected; } cases[] = {
+    struct {
+        int kind;
+        double key;
+        rows expected;
+    } cases[] = {
         {0, 10, {"10|a1", "10|a2"}},
         {0, 15, {}},
         {1, 20, {"30|c", "40|d"}},
@@ -290,7 +292,11 @@ TEST_F(TempTables, BTreeIndexSearchKinds) {
 // the bounds, with the index following inserts, deletes and updates, and once a key that is no
 // such number (a BIGINT) leaves the index to the values' comparison.
 TEST_F(TempTables, NumberIndexProbesAgreeWithTheValuesComparison) {
-    struct key_t { dtype_id type; double number; bool null; };
+    struct key_t {
+        dtype_id type;
+        double number;
+        bool null;
+    };
     using value_ptr = std::unique_ptr<data_t>;
     auto value_of = [](const key_t &k) {
         value_ptr v(data_get_obj(k.type, 8 << 8, 1));
@@ -344,8 +350,8 @@ TEST_F(TempTables, NumberIndexProbesAgreeWithTheValuesComparison) {
         for (std::size_t i : at) {
             int c = order(held[i].first.get(), probe);
             c = descending ? -c : c;
-            if ((kind == 0 && c == 0) || (kind == 1 && c > 0) || (kind == 2 && c >= 0) ||
-                (kind == 3 && c <= 0) || (kind == 4 && c < 0))
+            if ((kind == 0 && c == 0) || (kind == 1 && c > 0) || (kind == 2 && c >= 0) || (kind == 3 && c <= 0) ||
+                (kind == 4 && c < 0))
                 found.push_back(held[i].second);
         }
         return found;
@@ -366,12 +372,12 @@ TEST_F(TempTables, NumberIndexProbesAgreeWithTheValuesComparison) {
         return found;
     };
     const key_t probes[] = {
-        {DT_INTEGER, 3, false}, {DT_FLOAT, 3, false}, {DT_REAL, 3, false},   // duplicates
-        {DT_FLOAT, 2.5, false}, {DT_FLOAT, 2.75, false}, {DT_REAL, 2.5, false}, // 2.75: absent
-        {DT_INTEGER, 4, false}, {DT_FLOAT, -0.0, false}, {DT_SMALLINT, 0, false},
+        {DT_INTEGER, 3, false},    {DT_FLOAT, 3, false},     {DT_REAL, 3, false},   // duplicates
+        {DT_FLOAT, 2.5, false},    {DT_FLOAT, 2.75, false},  {DT_REAL, 2.5, false}, // 2.75: absent
+        {DT_INTEGER, 4, false},    {DT_FLOAT, -0.0, false},  {DT_SMALLINT, 0, false},
         {DT_INTEGER, -100, false}, {DT_FLOAT, 1e300, false}, // below and above every key
-        {DT_INTEGER, -5, false}, {DT_FLOAT, 7.5, false},     // the smallest and largest keys
-        {DT_FLOAT, 0, true}, {DT_BIGINT, 3, false},
+        {DT_INTEGER, -5, false},   {DT_FLOAT, 7.5, false},   // the smallest and largest keys
+        {DT_FLOAT, 0, true},       {DT_BIGINT, 3, false},
     };
     std::int16_t indexes[2] = {-1, -1};
     auto check = [&](const char *when) {
@@ -380,13 +386,19 @@ TEST_F(TempTables, NumberIndexProbesAgreeWithTheValuesComparison) {
                 for (int kind : {0, 1, 2, 3, 4}) {
                     value_ptr probe = value_of(p);
                     EXPECT_EQ(probed(indexes[descending], kind, probe.get()), expected(descending, kind, probe.get()))
-                        << when << ": descending " << descending << " kind " << kind << " probe type "
-                        << p.type << " " << p.number << (p.null ? " NULL" : "");
+                        << when << ": descending " << descending << " kind " << kind << " probe type " << p.type << " "
+                        << p.number << (p.null ? " NULL" : "");
                 }
     };
-    for (key_t k : {key_t{DT_INTEGER, 3, false}, {DT_FLOAT, 2.5, false}, {DT_FLOAT, 0, true},
-                    {DT_FLOAT, 3, false}, {DT_INTEGER, -5, false}, {DT_REAL, 2.5, false},
-                    {DT_FLOAT, -0.0, false}, {DT_INTEGER, 0, false}, {DT_FLOAT, 7.5, false}})
+    for (key_t k : {key_t{DT_INTEGER, 3, false},
+                    {DT_FLOAT, 2.5, false},
+                    {DT_FLOAT, 0, true},
+                    {DT_FLOAT, 3, false},
+                    {DT_INTEGER, -5, false},
+                    {DT_REAL, 2.5, false},
+                    {DT_FLOAT, -0.0, false},
+                    {DT_INTEGER, 0, false},
+                    {DT_FLOAT, 7.5, false}})
         add(k);
     for (int descending = 0; descending < 2; ++descending) {
         keydesc_t desc(4, 'B', 1, 3);
@@ -477,8 +489,7 @@ TEST_F(TempTables, DroppedTablesAreGoneForTheirHandlesToo) {
 
 TEST_F(TempTables, TheManagerKeepsTablesUntilItShutsDown) {
     rssid_t second;
-    ASSERT_EQ(rss->tpl_add_table(rssid_t(0), 0, 5, &columns_, "TEMPBBBBBB", 0, &second, nullptr, nullptr, 0),
-              ST_OK);
+    ASSERT_EQ(rss->tpl_add_table(rssid_t(0), 0, 5, &columns_, "TEMPBBBBBB", 0, &second, nullptr, nullptr, 0), ST_OK);
     EXPECT_NE(second, id_);
     EXPECT_EQ(manager->sm_temp_store()->count(), 2);
     // Another record storage handle of the same manager sees them.
@@ -501,14 +512,12 @@ TEST_F(TempTables, TheManagerKeepsTablesUntilItShutsDown) {
 
 TEST_F(TempTables, PermanentTablesAndTablesWithoutAManagerAreRefused) {
     rssid_t id;
-    EXPECT_EQ(rss->tpl_add_table(rssid_t(0), 20, 0, &columns_, "parts", 0, &id, nullptr, nullptr, 0),
-              ST_NOTIMPL);
+    EXPECT_EQ(rss->tpl_add_table(rssid_t(0), 20, 0, &columns_, "parts", 0, &id, nullptr, nullptr, 0), ST_NOTIMPL);
     EXPECT_NE(std::find(traces.begin(), traces.end(), "tpl_add_table: permanent table parts not yet implemented"),
               traces.end());
     rss_hdl_t *lone = nullptr;
     ASSERT_EQ(rss_hdl_ctor(nullptr, 0, &lone), ST_OK);
-    EXPECT_EQ(lone->tpl_add_table(rssid_t(0), 0, 1, &columns_, "TEMPCCCCCC", 0, &id, nullptr, nullptr, 0),
-              ST_NOTIMPL);
+    EXPECT_EQ(lone->tpl_add_table(rssid_t(0), 0, 1, &columns_, "TEMPCCCCCC", 0, &id, nullptr, nullptr, 0), ST_NOTIMPL);
     EXPECT_NE(std::find(traces.begin(), traces.end(), "tpl_add_table: temporary table TEMPCCCCCC not yet implemented"),
               traces.end());
     delete lone;
@@ -565,12 +574,26 @@ TEST_F(TempTables, ScansPositionedAgainAnswerAsNewScans) {
             found.push_back(row.str(0));
         return found;
     };
-    struct probe_t { int kind; key_t key; rows ascending; };
+    struct probe_t {
+        int kind;
+        key_t key;
+        rows ascending;
+    };
     const probe_t probes[] = {
-        {0, 10, {"a1", "a2", "a3"}}, {0, 15, {}}, {0, 40, {"d"}}, {0, std::nullopt, {"n"}},
-        {0, 10, {"a1", "a2", "a3"}}, {1, 20, {"c", "d"}}, {2, 25, {"c", "d"}},
-        {3, 20, {"n", "a1", "a2", "a3", "b"}}, {4, 10, {"n"}}, {6, 0, {"n", "a1", "a2", "a3", "b", "c", "d"}},
-        {7, 0, {"d"}}, {0, 5, {}}, {0, 30, {"c"}}, {2, 50, {}},
+        {0, 10, {"a1", "a2", "a3"}},
+        {0, 15, {}},
+        {0, 40, {"d"}},
+        {0, std::nullopt, {"n"}},
+        {0, 10, {"a1", "a2", "a3"}},
+        {1, 20, {"c", "d"}},
+        {2, 25, {"c", "d"}},
+        {3, 20, {"n", "a1", "a2", "a3", "b"}},
+        {4, 10, {"n"}},
+        {6, 0, {"n", "a1", "a2", "a3", "b", "c", "d"}},
+        {7, 0, {"d"}},
+        {0, 5, {}},
+        {0, 30, {"c"}},
+        {2, 50, {}},
     };
     auto float_index = [&](char method, int descending) {
         keydesc_t desc(4, method, 1, 3);
@@ -660,7 +683,12 @@ TEST_F(TempTables, EqualKeyProbesOfNumbersThatShareSlots) {
     rssid_t id;
     tpl_hdl_t *table = float_table("TEMPAAAAAE", &id);
     ASSERT_NE(table, nullptr);
-    struct row_of_t { std::optional<double> key; std::string label; tid_hdl_t tid; bool live = true; };
+    struct row_of_t {
+        std::optional<double> key;
+        std::string label;
+        tid_hdl_t tid;
+        bool live = true;
+    };
     std::vector<row_of_t> held;
     auto add = [&](std::optional<double> key) {
         value_ptr v = number(key);
@@ -691,8 +719,8 @@ TEST_F(TempTables, EqualKeyProbesOfNumbersThatShareSlots) {
         delete scan;
         return found;
     };
-    std::vector<std::optional<double>> keys = {0, 16, 32, 48, 64, -16, 16, 65536, 131072, 0x1p40,
-                                               0x1p40 + 16, 0.5, 16.5, -0.0, std::nullopt, -65536, 32};
+    std::vector<std::optional<double>> keys = {
+        0, 16, 32, 48, 64, -16, 16, 65536, 131072, 0x1p40, 0x1p40 + 16, 0.5, 16.5, -0.0, std::nullopt, -65536, 32};
     for (int i = 0; i < 200; ++i)
         keys.push_back(1024.0 * i); // a table larger than the probes before the runs are made
     for (const auto &k : keys)
@@ -704,15 +732,15 @@ TEST_F(TempTables, EqualKeyProbesOfNumbersThatShareSlots) {
         ASSERT_EQ(rss->create_index(rssid_t(0), id, &desc, nullptr, &indexes[descending]), ST_OK);
     }
     const std::vector<std::optional<double>> probes = {
-        0, 16, 32, 48, 64, -16, 65536, 131072, 0x1p40, 0x1p40 + 16, 0.5, 16.5, -0.0, std::nullopt,
-        -65536, 8, 80, 65552, 0x1p40 + 32, 0.25, -32, 1024, 2048 * 99, 1024 * 199, 1024 * 200, 1e300};
+        0,           16,   32,   48,   64,           -16,        65536,      131072, 0x1p40,
+        0x1p40 + 16, 0.5,  16.5, -0.0, std::nullopt, -65536,     8,          80,     65552,
+        0x1p40 + 32, 0.25, -32,  1024, 2048 * 99,    1024 * 199, 1024 * 200, 1e300};
     auto check = [&](const char *when) {
         for (int round = 0; round < 2; ++round) // the first round starts before the runs exist
             for (std::int16_t ix : indexes)
                 for (const auto &p : probes)
-                    EXPECT_EQ(probed(ix, p), expected(p))
-                        << when << ": index " << ix << " round " << round << " probe "
-                        << (p ? std::to_string(*p) : "NULL");
+                    EXPECT_EQ(probed(ix, p), expected(p)) << when << ": index " << ix << " round " << round << " probe "
+                                                          << (p ? std::to_string(*p) : "NULL");
     };
     check("built");
     idx_hdl_t *handles[2] = {nullptr, nullptr};

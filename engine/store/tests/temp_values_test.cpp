@@ -66,19 +66,31 @@ int order_of(const data_t &a, const data_t &b) {
 const std::string LONG_TEXT = std::string(1500, 'x') + "end";
 
 const case_t CASES[] = {
-    {"integer", {DT_INTEGER, 4}, {"5", "-3", std::nullopt, "2147483647", "5", "0", "-2147483647"},
+    {"integer",
+     {DT_INTEGER, 4},
+     {"5", "-3", std::nullopt, "2147483647", "5", "0", "-2147483647"},
      {{DT_INTEGER, 4}, {DT_VARCHAR, 20}, {DT_FLOAT, 8}, {DT_SMALLINT, 2}, {DT_CHAR, 4}, {DT_DATE, 0}}},
     {"counts", {DT_INTEGER, 4}, {"30", "10", std::nullopt, "20", "10", "0", "40"}, {{DT_INTEGER, 4}, {DT_VARCHAR, 20}}},
-    {"smallint", {DT_SMALLINT, 2}, {"7", "-32768", std::nullopt, "7", "32767", "0"},
+    {"smallint",
+     {DT_SMALLINT, 2},
+     {"7", "-32768", std::nullopt, "7", "32767", "0"},
      {{DT_SMALLINT, 2}, {DT_INTEGER, 4}, {DT_TINYINT, 1}, {DT_VARCHAR, 10}}},
-    {"float", {DT_FLOAT, 8}, {"2.5", "-0.0", std::nullopt, "1e300", "0", "-7.25", "2.5", "1e-300"},
+    {"float",
+     {DT_FLOAT, 8},
+     {"2.5", "-0.0", std::nullopt, "1e300", "0", "-7.25", "2.5", "1e-300"},
      {{DT_FLOAT, 8}, {DT_REAL, 4}, {DT_VARCHAR, 30}, {DT_INTEGER, 4}}},
-    {"varchar", {DT_VARCHAR, 2000}, {"b", "", "a  ", "a", LONG_TEXT, std::nullopt, "A", "b", " a", "12"},
+    {"varchar",
+     {DT_VARCHAR, 2000},
+     {"b", "", "a  ", "a", LONG_TEXT, std::nullopt, "A", "b", " a", "12"},
      {{DT_VARCHAR, 2000}, {DT_VARCHAR, 3}, {DT_CHAR, 10}, {DT_INTEGER, 4}, {DT_FLOAT, 8}, {DT_ROWID, 0}}},
     {"emptytexts", {DT_VARCHAR, 10}, {"", std::nullopt, ""}, {{DT_VARCHAR, 10}, {DT_CHAR, 4}, {DT_INTEGER, 4}}},
-    {"char", {DT_CHAR, 6}, {"ab", "", std::nullopt, "ab", "abcdef", "a"},
+    {"char",
+     {DT_CHAR, 6},
+     {"ab", "", std::nullopt, "ab", "abcdef", "a"},
      {{DT_VARCHAR, 10}, {DT_CHAR, 6}, {DT_CHAR, 3}, {DT_VARCHAR, 2}}},
-    {"rowid", {DT_ROWID, 0}, {"1,2,3,4", "1,2,3,5", std::nullopt, "1,2,3,4", "7,0,0,0"},
+    {"rowid",
+     {DT_ROWID, 0},
+     {"1,2,3,4", "1,2,3,5", std::nullopt, "1,2,3,4", "7,0,0,0"},
      {{DT_ROWID, 0}, {DT_ROWID, 9}, {DT_VARCHAR, 30}, {DT_CHAR, 10}, {DT_INTEGER, 4}},
      false},
     // Classes the table keeps as copies.
@@ -97,8 +109,7 @@ class TempValues : public attached, public ::testing::WithParamInterface<case_t>
         fld_list_t columns{4, 3};
         ASSERT_EQ(columns.fl_add_fld(0, 4, DT_INTEGER, 0, 0), ST_OK);
         ASSERT_EQ(columns.fl_add_fld(1, c.column.length, c.column.type, 0, 0), ST_OK);
-        ASSERT_EQ(rss->tpl_add_table(rssid_t(0), 0, 1, &columns, "TEMPVALUES", 0, &id_, nullptr, nullptr, 0),
-                  ST_OK);
+        ASSERT_EQ(rss->tpl_add_table(rssid_t(0), 0, 1, &columns, "TEMPVALUES", 0, &id_, nullptr, nullptr, 0), ST_OK);
         ASSERT_EQ(rss->tpl_hdl_ctor(0, id_, &table_), ST_OK);
         ASSERT_NE(table_, nullptr);
     }

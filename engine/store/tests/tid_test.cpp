@@ -20,9 +20,13 @@ TEST(RowId, TextForm) {
 }
 
 TEST(RowId, ReadFromText) {
-    struct { const char *text; int length; int status; } cases[] = {
-        {"1,2,3", 5, ST_TID_TEXT}, {nullptr, 4, ST_TID_TEXT}, {"1,2,3,4", 0, ST_TID_TEXT},
-        {"1,2,3,4", 7, ST_OK},     {"1,2,3,4", 5, ST_TID_TEXT}, // only "1,2,3" is read
+    struct {
+        const char *text;
+        int length;
+        int status;
+    } cases[] = {
+        {"1,2,3", 5, ST_TID_TEXT},   {nullptr, 4, ST_TID_TEXT},   {"1,2,3,4", 0, ST_TID_TEXT},
+        {"1,2,3,4", 7, ST_OK},       {"1,2,3,4", 5, ST_TID_TEXT}, // only "1,2,3" is read
         {"x,2,3,4", 7, ST_TID_TEXT}, {"101,-1,-1,9", 12, ST_OK},
     };
     for (auto &c : cases) {
@@ -48,9 +52,13 @@ TEST(RecordStorage, RowIdsAndCapabilities) {
     EXPECT_TRUE(tid->equal(tid_hdl_t(0, 0, 0, 0)));
     delete tid;
 
-    struct { char method; int kind; bool flag; } flags[] = {
-        {'B', 6, true}, {'U', 6, false}, {'B', 1, false}, {'H', 1, false}, {'B', 2, true},
-        {'H', 2, true}, {'B', 5, true},  {'H', 7, true},  {'B', 8, true},  {'B', 0, false},
+    struct {
+        char method;
+        int kind;
+        bool flag;
+    } flags[] = {
+        {'B', 6, true},  {'U', 6, false}, {'B', 1, false}, {'H', 1, false}, {'B', 2, true},
+        {'H', 2, true},  {'B', 5, true},  {'H', 7, true},  {'B', 8, true},  {'B', 0, false},
         {'B', 3, false}, {'B', 4, false}, {'B', 9, false},
     };
     for (auto &f : flags)

@@ -424,7 +424,7 @@ TEST_F(Adds, SweptSurfacesTakeCurvesAndRefuseOtherGraphics) {
     ASSERT_EQ(add(12, joined({{a.v}, reals({0, 0, 1, -2}), {long_value(0)}}), &made), S_OK);
     held<GProjection> projection = record_of<IZProjectionGeometry>(made.get(), IID_IZProjectionGeometry);
     expect_point(projection->direction, 0, 0, -2); // a negative length points the other way
-    EXPECT_EQ(projection->profileNormalFlag, 0);          // a line fixes no plane
+    EXPECT_EQ(projection->profileNormalFlag, 0);   // a line fixes no plane
     ASSERT_EQ(add(13, joined({{a.v}, reals({1, 0, 0, 0, 0, 0, pi}), {long_value(1)}}), &made), S_OK);
     held<GRevolution> revolution = record_of<IZRevolutionGeometry>(made.get(), IID_IZRevolutionGeometry);
     EXPECT_EQ(revolution->sweepAngle, pi);
@@ -472,9 +472,10 @@ TEST_F(Adds, BsplineSurfacesFromPolesAndThroughRows) {
     VariantInit(&none);
     auto surface = [&](LONG u, LONG v, VARIANT u_knots, VARIANT v_knots, LONG u_order = 2, LONG v_order = 2,
                        com_ptr<IDispatch> *made = nullptr) {
-        return add(9, {long_value(u), long_value(v), poles.v, none, long_value(u_order), long_value(v_order), u_knots,
-                       v_knots},
-                   made);
+        return add(
+            9,
+            {long_value(u), long_value(v), poles.v, none, long_value(u_order), long_value(v_order), u_knots, v_knots},
+            made);
     };
     com_ptr<IDispatch> made;
     ASSERT_EQ(surface(2, 2, none, none, 2, 2, &made), S_OK);
@@ -506,9 +507,9 @@ TEST_F(Adds, BsplineSurfacesFromPolesAndThroughRows) {
     variant::array_of(std::vector<LONG>{2, -1, 3}, &negative_counts);
     variant::array_of(std::vector<double>{0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0}, &rows_points);
     auto rows = [&](LONG count, VARIANT per_row, com_ptr<IDispatch> *made = nullptr) {
-        return add(9, {long_value(count), per_row, rows_points.v, long_value(2), long_value(2), long_value(0),
-                       long_value(0)},
-                   made, u"AddThroughRows");
+        return add(
+            9, {long_value(count), per_row, rows_points.v, long_value(2), long_value(2), long_value(0), long_value(0)},
+            made, u"AddThroughRows");
     };
     ASSERT_EQ(rows(2, counts.v, &made), S_OK);
     record = record_of<IZBspSurfaceGeometry>(made.get(), IID_IZBspSurfaceGeometry);
@@ -533,8 +534,9 @@ TEST_F(Adds, BsplineSurfacesFromPolesAndThroughRows) {
         for (LONG i = 0; i < sum; ++i)
             values.insert(values.end(), {double(i), double(i % 2), double(i / 3)});
         variant::array_of(values, &points);
-        EXPECT_EQ(add(9, {long_value(LONG(c.per_row.size())), per_row.v, points.v, long_value(2), long_value(2),
-                          long_value(0), long_value(0)},
+        EXPECT_EQ(add(9,
+                      {long_value(LONG(c.per_row.size())), per_row.v, points.v, long_value(2), long_value(2),
+                       long_value(0), long_value(0)},
                       nullptr, u"AddThroughRows"),
                   E_FAIL)
             << c.per_row.size() << " rows, the first of " << c.per_row[0];

@@ -66,7 +66,7 @@ TEST(AddArrays, InterfacesCarryAReferenceUntilAReadFails) {
     EXPECT_EQ(out[1], nullptr);
     out[0]->Release();
     EXPECT_EQ(auto_read_interfaces(objects, 3, out), DISP_E_BADINDEX);
-    EXPECT_EQ(out[0], nullptr); // given back
+    EXPECT_EQ(out[0], nullptr);      // given back
     EXPECT_EQ(object->AddRef(), 3u); // ours and the array's
     object->Release();
     SAFEARRAY *doubles = vector_of(VT_R8, 2);

@@ -185,13 +185,15 @@ TEST_F(Automation, TheRootStandsAloneWhenItsCountFallsToOne) {
     IZExtension *attach = query<IZExtension>(root.get(), IID_IZExtension).get();
     ASSERT_EQ(attach->Attach(host.get()), S_OK);
     com_ptr<IUnknown> probe;
-    EXPECT_EQ(query<IZGeometry3dRoot>(root.get(), IID_IZGeometry3dRoot)->QueryInterface(IID_ITestProbe, probe.put_void()),
-              S_OK);
+    EXPECT_EQ(
+        query<IZGeometry3dRoot>(root.get(), IID_IZGeometry3dRoot)->QueryInterface(IID_ITestProbe, probe.put_void()),
+        S_OK);
     probe.reset();
     root->AddRef();
     EXPECT_EQ(root->Release(), 1u); // from 2 to 1
-    EXPECT_EQ(query<IZGeometry3dRoot>(root.get(), IID_IZGeometry3dRoot)->QueryInterface(IID_ITestProbe, probe.put_void()),
-              E_NOINTERFACE);
+    EXPECT_EQ(
+        query<IZGeometry3dRoot>(root.get(), IID_IZGeometry3dRoot)->QueryInterface(IID_ITestProbe, probe.put_void()),
+        E_NOINTERFACE);
 }
 
 // An aggregated object stands alone with its outer object: the factory's own release, which
@@ -324,7 +326,8 @@ TEST_F(Automation, AddFromRecordRefusesANullRecord) {
 }
 
 TEST_F(Automation, ACollectionWithoutAContainerStoresUnderTheDefaultOwnerWithoutAStyle) {
-    com_ptr<IZTorusCollection> loose = query<IZTorusCollection>(create(CLSID_ZTorusCollection).get(), IID_IZTorusCollection);
+    com_ptr<IZTorusCollection> loose = query<IZTorusCollection>(create(CLSID_ZTorusCollection).get(),
+                                                                IID_IZTorusCollection);
     com_ptr<IUnknown> other, view;
     ASSERT_EQ(zfw_add_owner(document_.get(), other.put()), S_OK);
     ASSERT_EQ(zfw_add_view(document_.get(), other.get(), view.put()), S_OK);
@@ -369,9 +372,9 @@ TEST_F(Automation, TheSlotsWithoutAnOperationAnswerNotImplemented) {
     com_ptr<IZArcCollection> arcs = collection_as<IZArcCollection>(4);
     EXPECT_EQ(arcs->AddThroughThreePoints(1, 2, 3, 4, 5, 6, 7, 8, 9, absent, &untouched), E_NOTIMPL);
     EXPECT_EQ(arcs->AddByCenterStartEnd(1, 2, 3, 4, 5, 6, 7, 8, 9, absent, nullptr), E_NOTIMPL);
-    EXPECT_EQ(collection_as<IZPlaneCollection>(7)->AddByPointAndNormal(1, 2, 3, 4, 5, 6, 7, absent, &untouched), E_NOTIMPL);
-    EXPECT_EQ(collection_as<IZConeCollection>(8)->AddByAxis(1, 2, 3, 4, 5, 6, 7, 8, 9, absent, &untouched),
+    EXPECT_EQ(collection_as<IZPlaneCollection>(7)->AddByPointAndNormal(1, 2, 3, 4, 5, 6, 7, absent, &untouched),
               E_NOTIMPL);
+    EXPECT_EQ(collection_as<IZConeCollection>(8)->AddByAxis(1, 2, 3, 4, 5, 6, 7, 8, 9, absent, &untouched), E_NOTIMPL);
     EXPECT_EQ(untouched, reinterpret_cast<IDispatch *>(1));
 }
 
@@ -618,8 +621,8 @@ TEST_F(Automation, TheSelectSetReportsTheGraphicGiven) {
     GLine record{{0, 0, 0}, {1, 0, 0}, 0, 1};
     com_ptr<IDispatch> line;
     ASSERT_EQ(lines->AddFromRecord(&record, line.put()), S_OK);
-    com_ptr<IZApplication> app =
-        com_ptr<IZApplication>::adopt(static_cast<IZApplication *>(ZGetApplicationObject(IID_IZApplication)));
+    com_ptr<IZApplication> app = com_ptr<IZApplication>::adopt(
+        static_cast<IZApplication *>(ZGetApplicationObject(IID_IZApplication)));
     ASSERT_TRUE(app);
     com_ptr<IUnknown> holder;
     ASSERT_EQ(app->GetSelectSet(holder.put()), S_OK);

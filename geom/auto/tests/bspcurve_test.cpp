@@ -22,8 +22,9 @@ class Curves : public Adds {
     }
     // GetPole's four outs; the answer.
     HRESULT pole(IDispatch *c, LONG index, Point3d *p, double *weight) {
-        return call(c, u"GetPole", {long_value(index), by_ref(VT_R8, &p->x), by_ref(VT_R8, &p->y),
-                                   by_ref(VT_R8, &p->z), by_ref(VT_R8, weight)});
+        return call(c, u"GetPole",
+                    {long_value(index), by_ref(VT_R8, &p->x), by_ref(VT_R8, &p->y), by_ref(VT_R8, &p->z),
+                     by_ref(VT_R8, weight)});
     }
     HRESULT set_pole(IDispatch *c, LONG index, Point3d p, double weight) {
         return call(c, u"SetPole", joined({{long_value(index)}, reals({p.x, p.y, p.z, weight})}));
@@ -87,8 +88,8 @@ TEST_F(Curves, SetPoleClassifiesTheChangedCurve) {
     com_ptr<IZBspCurveGeometryAuto> face = query<IZBspCurveGeometryAuto>(c.get(), IID_IZBspCurveGeometryAuto);
     GBspCurve *record = nullptr;
     ASSERT_EQ(face->GetGeometry(&record), S_OK);
-    record->closureClass = 7;    // out of range: reads 0
-    record->planarityClass = 5;  // likewise
+    record->closureClass = 7;   // out of range: reads 0
+    record->planarityClass = 5; // likewise
     ASSERT_EQ(face->SetGeometry(record), S_OK);
     int status = CL_OK;
     cl_release(record, &status);
@@ -142,8 +143,7 @@ TEST_F(Curves, AFailedReleaseOfTheCopyIsAFailure) {
 
 TEST_F(Curves, ANewCurveGraphicHasNoPoles) {
     com_ptr<IUnknown> fresh = create(CLSID_ZGTypeBspCurve);
-    com_ptr<IZBspCurveGeometryAuto> face =
-        query<IZBspCurveGeometryAuto>(fresh.get(), IID_IZBspCurveGeometryAuto);
+    com_ptr<IZBspCurveGeometryAuto> face = query<IZBspCurveGeometryAuto>(fresh.get(), IID_IZBspCurveGeometryAuto);
     ASSERT_TRUE(face);
     LONG count = -1;
     ASSERT_EQ(face->get_PoleCount(&count), S_OK);
@@ -161,7 +161,7 @@ TEST_F(Curves, APolymeshHandsItsRecordInAndOut) {
     sample_record sample(GTypeKind::GPolymesh);
     com_ptr<IDispatch> mesh;
     ASSERT_EQ(collection_as<IZPolymeshCollection>(15)->AddFromRecord(static_cast<const GPolymesh *>(sample.get()),
-                                                                      mesh.put()),
+                                                                     mesh.put()),
               S_OK);
     com_ptr<IZPolymeshGeometryAuto> face = query<IZPolymeshGeometryAuto>(mesh.get(), IID_IZPolymeshGeometryAuto);
     ASSERT_TRUE(face);

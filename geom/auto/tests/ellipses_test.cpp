@@ -258,9 +258,8 @@ TEST_F(Ellipses, TheMajorRadiusIsRefusedWhenTheMajorAxisLiesAlongTheNormal) {
         } else {
             GArc r = whole();
             r.majorAxis = c.major;
-            HRESULT set = c.kind == 3
-                              ? query<IZEllipseGeometry>(e.get(), IID_IZEllipseGeometry)->SetRecord(&r)
-                              : query<IZArcGeometry>(e.get(), IID_IZArcGeometry)->SetRecord(&r);
+            HRESULT set = c.kind == 3 ? query<IZEllipseGeometry>(e.get(), IID_IZEllipseGeometry)->SetRecord(&r)
+                                      : query<IZArcGeometry>(e.get(), IID_IZArcGeometry)->SetRecord(&r);
             ASSERT_EQ(set, S_OK);
         }
         ASSERT_EQ(ZRelRecompute(), S_OK);

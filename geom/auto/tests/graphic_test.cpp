@@ -249,8 +249,8 @@ TEST_F(Graphics, ReadOnlyGraphicsRefuseTheTransformsBeforeAnyAnnouncement) {
 TEST_F(Graphics, SelectAndTheViewOperations) {
     com_ptr<IDispatch> g = line({0, 0, 0, 1, 0, 0});
     ASSERT_EQ(call(g.get(), u"Select"), S_OK);
-    com_ptr<IZApplication> app =
-        com_ptr<IZApplication>::adopt(static_cast<IZApplication *>(ZGetApplicationObject(IID_IZApplication)));
+    com_ptr<IZApplication> app = com_ptr<IZApplication>::adopt(
+        static_cast<IZApplication *>(ZGetApplicationObject(IID_IZApplication)));
     com_ptr<IUnknown> holder;
     ASSERT_EQ(app->GetSelectSet(holder.put()), S_OK);
     com_ptr<IZSelectSet> selection = query<IZSelectSet>(holder.get(), IID_IZSelectSet);

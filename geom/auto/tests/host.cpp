@@ -112,9 +112,7 @@ void fill_array(VARTYPE vt, const std::vector<T> &values, variant *out) {
 
 void variant::array_of(const std::vector<double> &values, variant *out) { fill_array(VT_R8, values, out); }
 void variant::array_of(const std::vector<LONG> &values, variant *out) { fill_array(VT_I4, values, out); }
-void variant::array_of(const std::vector<IDispatch *> &objects, variant *out) {
-    fill_array(VT_DISPATCH, objects, out);
-}
+void variant::array_of(const std::vector<IDispatch *> &objects, variant *out) { fill_array(VT_DISPATCH, objects, out); }
 
 std::vector<VARIANT> reals(std::initializer_list<double> values) {
     std::vector<VARIANT> out;

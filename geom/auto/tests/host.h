@@ -30,8 +30,8 @@
 
 // A server's exported function, bound by name in the library that serves clsid.
 FARPROC server_export(REFCLSID clsid, const char *name);
-HRESULT auto_can_unload(); // shapeauto3d's DllCanUnloadNow
-HRESULT core_can_unload(); // shapecore3d's
+HRESULT auto_can_unload();      // shapeauto3d's DllCanUnloadNow
+HRESULT core_can_unload();      // shapecore3d's
 HRESULT component_can_unload(); // the test component's server
 
 com_ptr<IUnknown> create(REFCLSID clsid, IUnknown *outer = nullptr);
@@ -195,11 +195,11 @@ void expect_point(const Point3d &p, double x, double y, double z, const char *wh
 using getter = HRESULT (IZGeometry3dRoot::*)(IDispatch **);
 // The root's properties in slot order, one kind each (the order of auto_kinds).
 constexpr getter root_getters[16] = {
-    &IZGeometry3dRoot::get_Points,      &IZGeometry3dRoot::get_Lines,       &IZGeometry3dRoot::get_LineStrings,
-    &IZGeometry3dRoot::get_Ellipses,    &IZGeometry3dRoot::get_Arcs,        &IZGeometry3dRoot::get_BspCurves,
-    &IZGeometry3dRoot::get_ComplexStrings, &IZGeometry3dRoot::get_Planes,   &IZGeometry3dRoot::get_Cones,
-    &IZGeometry3dRoot::get_BspSurfaces, &IZGeometry3dRoot::get_Spheres,     &IZGeometry3dRoot::get_Tori,
-    &IZGeometry3dRoot::get_Projections, &IZGeometry3dRoot::get_Revolutions, &IZGeometry3dRoot::get_RuledSurfaces,
+    &IZGeometry3dRoot::get_Points,         &IZGeometry3dRoot::get_Lines,       &IZGeometry3dRoot::get_LineStrings,
+    &IZGeometry3dRoot::get_Ellipses,       &IZGeometry3dRoot::get_Arcs,        &IZGeometry3dRoot::get_BspCurves,
+    &IZGeometry3dRoot::get_ComplexStrings, &IZGeometry3dRoot::get_Planes,      &IZGeometry3dRoot::get_Cones,
+    &IZGeometry3dRoot::get_BspSurfaces,    &IZGeometry3dRoot::get_Spheres,     &IZGeometry3dRoot::get_Tori,
+    &IZGeometry3dRoot::get_Projections,    &IZGeometry3dRoot::get_Revolutions, &IZGeometry3dRoot::get_RuledSurfaces,
     &IZGeometry3dRoot::get_Polymeshes};
 
 inline ULONG refs_of(IUnknown *object) {

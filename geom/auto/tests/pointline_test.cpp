@@ -44,8 +44,8 @@ TEST_F(PointsAndLines, APositionCoordinatePutChangesThatCoordinateOnly) {
 }
 
 TEST_F(PointsAndLines, APointIsValidAndHandsItsRecordInAndOut) {
-    com_ptr<IZPointGeometryAuto> alone =
-        query<IZPointGeometryAuto>(create(CLSID_ZPointGeometryAuto).get(), IID_IZPointGeometryAuto);
+    com_ptr<IZPointGeometryAuto> alone = query<IZPointGeometryAuto>(create(CLSID_ZPointGeometryAuto).get(),
+                                                                    IID_IZPointGeometryAuto);
     SHORT valid = 0;
     ASSERT_EQ(alone->get_IsValid(&valid), S_OK); // without a record to read
     EXPECT_EQ(valid, 1);

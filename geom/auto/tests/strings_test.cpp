@@ -203,8 +203,8 @@ TEST_F(Strings, MembersOfOtherKindsAndClosedMembersAreRefused) {
 
     // A complex string made without members takes none.
     com_ptr<IUnknown> empty = create(CLSID_ZGTypeComplexString);
-    com_ptr<IZComplexStringGeometryAuto> face =
-        query<IZComplexStringGeometryAuto>(empty.get(), IID_IZComplexStringGeometryAuto);
+    com_ptr<IZComplexStringGeometryAuto> face = query<IZComplexStringGeometryAuto>(empty.get(),
+                                                                                   IID_IZComplexStringGeometryAuto);
     ASSERT_TRUE(face);
     EXPECT_EQ(face->AddMember(a.get()), E_INVALIDARG);
     ASSERT_EQ(ZRelRecompute(), S_OK);
@@ -266,7 +266,8 @@ TEST_F(Strings, GetMemberHandsOutAnIndependentCopy) {
     EXPECT_EQ(real_of(s.get(), u"Length"), before);
 
     // -1 touches neither output; an index past the members writes a null IDispatch.
-    com_ptr<IZComplexStringGeometryAuto> face = query<IZComplexStringGeometryAuto>(s.get(), IID_IZComplexStringGeometryAuto);
+    com_ptr<IZComplexStringGeometryAuto> face = query<IZComplexStringGeometryAuto>(s.get(),
+                                                                                   IID_IZComplexStringGeometryAuto);
     kind = -1;
     IDispatch *out = reinterpret_cast<IDispatch *>(1);
     EXPECT_EQ(face->GetMember(-1, &kind, &out), E_INVALIDARG);
@@ -290,7 +291,8 @@ TEST_F(Strings, GetMemberHandsOutAnIndependentCopy) {
 TEST_F(Strings, AfterAnEditTheClassesAreTheLibrarysAndAfterSetGeometryTheCallers) {
     com_ptr<IDispatch> a = loose_line({0, 0, 0, 1, 0, 0}), b = loose_line({0, 0, 0, 0, 1, 0});
     com_ptr<IDispatch> s = complex_string({a.get()});
-    com_ptr<IZComplexStringGeometryAuto> face = query<IZComplexStringGeometryAuto>(s.get(), IID_IZComplexStringGeometryAuto);
+    com_ptr<IZComplexStringGeometryAuto> face = query<IZComplexStringGeometryAuto>(s.get(),
+                                                                                   IID_IZComplexStringGeometryAuto);
     held<GComplexString> r = members_record(s.get());
     r->closureClass = 0;
     r->planarityClass = 9;

@@ -220,8 +220,8 @@ TEST_F(Surfaces, TheRangeTypeIsTheBoundsMode) {
         for (const range_case &c : cases) {
             SCOPED_TRACE(c.what);
             zbase_clear_log_flags();
-            HRESULT hr = call(s.get(), set, joined({{long_value(c.type)}, reals({c.range[0], c.range[1], c.range[2],
-                                                                                c.range[3]})}));
+            HRESULT hr = call(s.get(), set,
+                              joined({{long_value(c.type)}, reals({c.range[0], c.range[1], c.range[2], c.range[3]})}));
             EXPECT_EQ(hr, c.answer);
             EXPECT_EQ(!zrel_pending().empty() || SUCCEEDED(hr), c.announced);
             EXPECT_EQ(zbase_log_flags_set(), (c.logged ? std::vector<DWORD>{4, 0} : std::vector<DWORD>{}));
@@ -323,8 +323,11 @@ TEST_F(Surfaces, AFailedCreationInBoundaryIsReportedWithTheKindsSource) {
         int kind;
         const char *where;
     };
-    const report_case cases[] = {{7, "chplaneg, line 730"}, {8, "chconeg, line 1011"}, {9, "chbspsfg, line 1287"},
-                                 {10, "chspherg, line 885"}, {11, "chtorusg, line 963"}};
+    const report_case cases[] = {{7, "chplaneg, line 730"},
+                                 {8, "chconeg, line 1011"},
+                                 {9, "chbspsfg, line 1287"},
+                                 {10, "chspherg, line 885"},
+                                 {11, "chtorusg, line 963"}};
     std::string served;
     ASSERT_EQ(com_server_library(CLSID_ZGTypeComplexString, &served), S_OK);
     for (const report_case &c : cases) {
@@ -527,7 +530,8 @@ TEST_F(Surfaces, TheConesBaseEllipseIsHandedOutAsACopyAndTakenBack) {
     ZRelRecompute();
     EXPECT_EQ(put_value(c.get(), u"BaseEllipse", nothing()), E_INVALIDARG);
     EXPECT_TRUE(zrel_pending().empty());
-    EXPECT_DOUBLE_EQ(la_length(la_as_vector(record_of<IZConeGeometry>(c.get(), IID_IZConeGeometry)->base.majorAxis)), 5);
+    EXPECT_DOUBLE_EQ(la_length(la_as_vector(record_of<IZConeGeometry>(c.get(), IID_IZConeGeometry)->base.majorAxis)),
+                     5);
 }
 
 TEST_F(Surfaces, AFailedCreationOfTheBaseEllipseIsReported) {

@@ -80,10 +80,10 @@ TEST_F(Swept, ABsplineSurfaceCountsItsPolesAsOneList) {
     variant poles;
     variant::array_of(values, &poles);
     com_ptr<IDispatch> s;
-    ASSERT_EQ(add(9, {long_value(4), long_value(5), poles.v, nothing(), long_value(2), long_value(3), nothing(),
-                      nothing()},
-                  &s),
-              S_OK);
+    ASSERT_EQ(
+        add(9, {long_value(4), long_value(5), poles.v, nothing(), long_value(2), long_value(3), nothing(), nothing()},
+            &s),
+        S_OK);
     EXPECT_EQ(long_of(s.get(), u"PoleCount"), 20);
     EXPECT_EQ(long_of(s.get(), u"UPoleCount"), 4);
     EXPECT_EQ(long_of(s.get(), u"VPoleCount"), 5);
@@ -318,12 +318,8 @@ TEST_F(Swept, ReadOnlySweptSurfacesRefuseEveryChangeAndStillHandOutTheirCurves) 
         const char16_t *curve_get;
     };
     const fixed_case cases[] = {
-        {GTypeKind::GRuled,
-         {{u"SetCurve1", {curve}}, {u"SetCurve2", {nothing()}}},
-         u"GetCurve1"},
-        {GTypeKind::GProjection,
-         {{u"SetProfile", {curve}}, {u"SetDirection", reals({0, 0, 0})}},
-         u"GetProfile"},
+        {GTypeKind::GRuled, {{u"SetCurve1", {curve}}, {u"SetCurve2", {nothing()}}}, u"GetCurve1"},
+        {GTypeKind::GProjection, {{u"SetProfile", {curve}}, {u"SetDirection", reals({0, 0, 0})}}, u"GetProfile"},
         {GTypeKind::GRevolution,
          {{u"SetProfile", {curve}}, {u"SetAxisDirection", reals({1, 0, 0})}, {u"SetAxisOrigin", reals({1, 0, 0})}},
          u"GetProfile"},

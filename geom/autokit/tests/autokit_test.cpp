@@ -176,11 +176,12 @@ TEST_F(Kit, ItemByPositionOrByName) {
         std::string found;
     };
     text_index three(u"3"), blankless(u"Line12"), no_number(u"Line x"), far(u"Line 999");
-    text_index b1_name((u"Line " + [&] {
-                           std::string n = std::to_string(id_of(b1));
-                           return std::u16string(n.begin(), n.end());
-                       }())
-                          .c_str());
+    text_index b1_name((u"Line " +
+                        [&] {
+                            std::string n = std::to_string(id_of(b1));
+                            return std::u16string(n.begin(), n.end());
+                        }())
+                           .c_str());
     VARIANT object{};
     object.vt = VT_DISPATCH;
     object.pdispVal = b1->dispatch();
@@ -332,8 +333,8 @@ TEST_F(Kit, InsertingAGraphicStoresItUnderTheDefaultOwner) {
 
 TEST_F(Kit, ViewOperationsReachTheActiveViewsDocument) {
     member *m = members_[0].get();
-    com_ptr<IZApplication> app =
-        com_ptr<IZApplication>::adopt(static_cast<IZApplication *>(ZGetApplicationObject(IID_IZApplication)));
+    com_ptr<IZApplication> app = com_ptr<IZApplication>::adopt(
+        static_cast<IZApplication *>(ZGetApplicationObject(IID_IZApplication)));
     com_ptr<IUnknown> view;
     ASSERT_EQ(app->GetActiveView(view.put()), S_OK);
     EXPECT_EQ(ApplyViewOperation(m->unknown(), 0), S_OK);

@@ -28,7 +28,10 @@ class NoLeak {
     long long before_;
 };
 
-template <class T> T *block() { return static_cast<T *>(c2d_alloc(sizeof(T))); }
+template <class T>
+T *block() {
+    return static_cast<T *>(c2d_alloc(sizeof(T)));
+}
 void *bytes(std::size_t n) { return c2d_alloc(n); }
 
 GType *record_of(GeomRef g) { return gtype_new(g.kind, g.geometry); }
@@ -156,8 +159,8 @@ TEST(GTypeFree, SurfaceBoundariesAreFreedAsTheCurvesTheyAre) {
     int st;
     cl_free_boundaries(&surface->boundaries, &surface->boundaryCount, &st);
     GeomRef inner_chain{block<GComplexString>(), GTypeKind::GComplexString};
-    *static_cast<GComplexString *>(inner_chain.geometry) =
-        sample_chain({sample_line({0, 0, 0}, {1, 0, 0}), sample_line({1, 0, 0}, {0, 0, 0})});
+    *static_cast<GComplexString *>(inner_chain.geometry) = sample_chain(
+        {sample_line({0, 0, 0}, {1, 0, 0}), sample_line({1, 0, 0}, {0, 0, 0})});
     std::vector<GComplexString> list{
         sample_chain({sample_line({0, 0, 0}, {2, 0, 0}), sample_arc({2, 1, 0}, {0, -1, 0}, 0, pi),
                       sample_line({2, 2, 0}, {0, 0, 0})}),
@@ -212,7 +215,8 @@ TEST(GTypeFree, Groups) {
 
     // Nested groups, 2D members under the 2D routine.
     GType *inner = gtype_new(GTypeKind::GGroup, group({record_of(line2d())}, GGROUP_MEMBERS_2D, 1));
-    GType2dFree(gtype_new(GTypeKind::GGroup, group({inner, record_of(make_sample(GTypeKind::GArc2d))}, GGROUP_MEMBERS_2D, 2)));
+    GType2dFree(
+        gtype_new(GTypeKind::GGroup, group({inner, record_of(make_sample(GTypeKind::GArc2d))}, GGROUP_MEMBERS_2D, 2)));
 
     // Members of the other flavour stay: only the members array goes.
     GType *flat2d = record_of(line2d());

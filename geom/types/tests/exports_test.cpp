@@ -84,11 +84,11 @@ TEST(CreateGType, AcceptsTheKindTable) {
     const struct {
         DWORD code;
         const IID *iid;
-    } table[] = {{3, &IID_IZLineGeometry},      {4, &IID_IZLineStringGeometry}, {12, &IID_IZComplexStringGeometry},
-                 {14, &IID_IZPlaneGeometry},    {15, &IID_IZEllipseGeometry},   {16, &IID_IZArcGeometry},
-                 {23, &IID_IZConeGeometry},     {24, &IID_IZBspSurfaceGeometry}, {27, &IID_IZBspCurveGeometry},
-                 {29, &IID_IZSphereGeometry},   {30, &IID_IZTorusGeometry},     {31, &IID_IZProjectionGeometry},
-                 {32, &IID_IZRevolutionGeometry}, {33, &IID_IZRuledGeometry},   {40, &IID_IZPointGeometry},
+    } table[] = {{3, &IID_IZLineGeometry},        {4, &IID_IZLineStringGeometry},  {12, &IID_IZComplexStringGeometry},
+                 {14, &IID_IZPlaneGeometry},      {15, &IID_IZEllipseGeometry},    {16, &IID_IZArcGeometry},
+                 {23, &IID_IZConeGeometry},       {24, &IID_IZBspSurfaceGeometry}, {27, &IID_IZBspCurveGeometry},
+                 {29, &IID_IZSphereGeometry},     {30, &IID_IZTorusGeometry},      {31, &IID_IZProjectionGeometry},
+                 {32, &IID_IZRevolutionGeometry}, {33, &IID_IZRuledGeometry},      {40, &IID_IZPointGeometry},
                  {50, &IID_IZPolymeshGeometry}};
     for (const auto &row : table) {
         SCOPED_TRACE(row.code);
@@ -168,7 +168,8 @@ TEST(CollectGeometry, OneGeometryBecomesTheRecordsOwn) {
 }
 
 TEST(CollectGeometry, ThreeGeometriesMakeAGroupThatIsFreedWhole) {
-    com_ptr<several> graphic = com_ptr<several>::adopt(new several({GTypeKind::GLine, GTypeKind::GArc, GTypeKind::GPlane}));
+    com_ptr<several> graphic = com_ptr<several>::adopt(
+        new several({GTypeKind::GLine, GTypeKind::GArc, GTypeKind::GPlane}));
     GType *warm = new_record();
     ASSERT_EQ(collect(graphic->unknown(), warm), S_OK);
     free_all(warm);
@@ -212,8 +213,8 @@ TEST(CollectGeometry, APolymeshHasNoPlaceInARecord) {
 
 // A member that fails leaves a group whose count is the members made, so it frees cleanly.
 TEST(CollectGeometry, AFailedMemberLeavesAGroupCountingTheMembersMade) {
-    com_ptr<several> graphic =
-        com_ptr<several>::adopt(new several({GTypeKind::GLine, GTypeKind::GPolymesh, GTypeKind::GArc}));
+    com_ptr<several> graphic = com_ptr<several>::adopt(
+        new several({GTypeKind::GLine, GTypeKind::GPolymesh, GTypeKind::GArc}));
     GType *warm = new_record();
     collect(graphic->unknown(), warm);
     free_all(warm);

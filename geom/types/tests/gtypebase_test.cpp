@@ -129,9 +129,7 @@ class renderer final : public com_object<IZRenderer> {
     void *drawn = nullptr;
 
   private:
-    void *com_interface(REFIID iid) override {
-        return iid == IID_IUnknown || iid == IID_IZRenderer ? this : nullptr;
-    }
+    void *com_interface(REFIID iid) override { return iid == IID_IUnknown || iid == IID_IZRenderer ? this : nullptr; }
 };
 
 // A drawing target that answers IZRenderer through QueryInterface, or not at all.
@@ -312,7 +310,8 @@ TEST(GTypeBase, Ranges) {
     EXPECT_EQ(point->GetSurfaceRange(box, nullptr), E_INVALIDARG);
     EXPECT_EQ(line->GetCurveRange(nullptr, nullptr), E_INVALIDARG);
     // A library failure: a line string without points.
-    com_ptr<graphic> empty = com_ptr<graphic>::adopt(new graphic({c2d_alloc(sizeof(GLineString)), GTypeKind::GLineString}));
+    com_ptr<graphic> empty = com_ptr<graphic>::adopt(
+        new graphic({c2d_alloc(sizeof(GLineString)), GTypeKind::GLineString}));
     EXPECT_EQ(empty->GetCurveRange(box, nullptr), E_FAIL);
 }
 
@@ -438,11 +437,12 @@ TEST(GTypeBase, Draw) {
     ZDrawRequest direct{static_cast<IZRenderer *>(r.get()), &IID_IZRenderer};
     EXPECT_EQ(g->Draw(&direct), S_OK);
     EXPECT_EQ(r->drawn, g->held());
-    com_ptr<canvas> through = com_ptr<canvas>::adopt(new canvas(r.get())), blind = com_ptr<canvas>::adopt(new canvas(nullptr));
+    com_ptr<canvas> through = com_ptr<canvas>::adopt(new canvas(r.get())),
+                    blind = com_ptr<canvas>::adopt(new canvas(nullptr));
     ZDrawRequest asked{static_cast<IZStyle *>(through.get()), &IID_IZStyle};
     ZDrawRequest nothing{static_cast<IZStyle *>(blind.get()), &IID_IZStyle};
     r->answer = S_FALSE;
-    EXPECT_EQ(g->Draw(&asked), S_FALSE); // the renderer's answer
+    EXPECT_EQ(g->Draw(&asked), S_FALSE);   // the renderer's answer
     EXPECT_EQ(g->Draw(&nothing), S_FALSE); // no renderer: nothing drawn
     EXPECT_EQ(calls, (std::vector<std::string>{"draw 15", "draw 15"}));
     EXPECT_EQ(g->Draw(nullptr), E_INVALIDARG);

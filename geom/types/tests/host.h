@@ -26,8 +26,8 @@ template <class F>
 F core_export(const char *name) {
     return reinterpret_cast<F>(GetProcAddress(core_module(), name));
 }
-HRESULT can_unload();     // shapecore3d's DllCanUnloadNow
-LONG extensions_alive();  // the test extension server's live objects
+HRESULT can_unload();    // shapecore3d's DllCanUnloadNow
+LONG extensions_alive(); // the test extension server's live objects
 
 // A new object by class identifier (aggregated into outer when given), or null.
 com_ptr<IUnknown> create(REFCLSID clsid, IUnknown *outer = nullptr);
@@ -137,11 +137,11 @@ class outer_object final : public IUnknown {
     ULONG refs() const { return refs_; }
 
     com_ptr<IUnknown> inner;
-    bool matrix_source = false;       // answers IZMatrixSource
-    com_ptr<IUnknown> source;         // the source geometry object
-    bool writes_transform = true;     // slot 7 fills the transform
+    bool matrix_source = false;   // answers IZMatrixSource
+    com_ptr<IUnknown> source;     // the source geometry object
+    bool writes_transform = true; // slot 7 fills the transform
     Transform3d placement = la_identity();
-    int asked = 0;                    // QueryInterface calls
+    int asked = 0; // QueryInterface calls
 
   private:
     ~outer_object();

@@ -43,11 +43,13 @@ com_ptr<IZPersistManager> new_document() {
 // The kinds whose handles are the corners of their range box.
 bool box_handles(GTypeKind kind) {
     switch (kind) {
-    case GTypeKind::GPoint: case GTypeKind::GLine: case GTypeKind::GLineString: case GTypeKind::GArc:
-    case GTypeKind::GEllipse: case GTypeKind::GBspCurve:
-        return false;
-    default:
-        return true;
+    case GTypeKind::GPoint:
+    case GTypeKind::GLine:
+    case GTypeKind::GLineString:
+    case GTypeKind::GArc:
+    case GTypeKind::GEllipse:
+    case GTypeKind::GBspCurve: return false;
+    default: return true;
     }
 }
 
@@ -144,9 +146,9 @@ TEST_P(Kinds, AnswersItsInterfacesWithOneIdentity) {
     com_ptr<IUnknown> o = fresh();
     ASSERT_TRUE(o);
     IUnknown *identity = o.get();
-    const IID answered[] = {IID_IUnknown,        ids().geometry, IID_IZGeometry, IID_IZGeometryProvider,
-                            IID_IZGraphic,       IID_IZPersistObject, IID_IPersist,  IID_IZStyleHolder,
-                            IID_IZGraphicOps};
+    const IID answered[] = {IID_IUnknown,           ids().geometry,    IID_IZGeometry,
+                            IID_IZGeometryProvider, IID_IZGraphic,     IID_IZPersistObject,
+                            IID_IPersist,           IID_IZStyleHolder, IID_IZGraphicOps};
     for (const IID &iid : answered) {
         SCOPED_TRACE(com_guid_text(iid));
         com_ptr<IUnknown> face = query<IUnknown>(o.get(), iid);
@@ -218,12 +220,23 @@ TEST_P(Kinds, StartsWithTheKindsInitialRecordAndTakesARecordInAndOut) {
     ASSERT_TRUE(initial.record());
     geom_holder expected(GeomRef{c2d_alloc(cl_geom_block_bytes), kind()});
     switch (kind()) { // the library's starting values are the objects'
-#define INIT(K)                                                 \
-    case GTypeKind::G##K:                                       \
-        cl_init(static_cast<G##K *>(expected.record()));        \
-        break;
-        INIT(Point) INIT(Line) INIT(LineString) INIT(ComplexString) INIT(Ellipse) INIT(Arc) INIT(Plane) INIT(Cone)
-        INIT(BspSurface) INIT(BspCurve) INIT(Sphere) INIT(Torus) INIT(Projection) INIT(Revolution) INIT(Ruled)
+#define INIT(K)                                                                                                        \
+    case GTypeKind::G##K: cl_init(static_cast<G##K *>(expected.record())); break;
+        INIT(Point)
+        INIT(Line)
+        INIT(LineString)
+        INIT(ComplexString)
+        INIT(Ellipse)
+        INIT(Arc)
+        INIT(Plane)
+        INIT(Cone)
+        INIT(BspSurface)
+        INIT(BspCurve)
+        INIT(Sphere)
+        INIT(Torus)
+        INIT(Projection)
+        INIT(Revolution)
+        INIT(Ruled)
         INIT(Polymesh)
 #undef INIT
     default: break;
@@ -301,7 +314,8 @@ TEST_P(Kinds, SavesAndReloadsThroughAnArchive) {
     com_ptr<IUnknown> stranger = create(other.type_class);
     ZArchive wrong(saved.bytes());
     ZArchiveBlock load_wrong{&wrong, 0, ZARCHIVE_LOAD};
-    EXPECT_EQ(query<IZPersistObject>(stranger.get(), IID_IZPersistObject)->TransferWithHeader(&load_wrong), ZFW_E_ARCHIVE);
+    EXPECT_EQ(query<IZPersistObject>(stranger.get(), IID_IZPersistObject)->TransferWithHeader(&load_wrong),
+              ZFW_E_ARCHIVE);
 }
 
 TEST_P(Kinds, DrawsRangesAndLocatesItsRecord) {

@@ -20,11 +20,11 @@ com_module_counters &counters() {
 constexpr GUID test_libid{0x5e1d0c4b, 0x8a73, 0x4f29, {0xb6, 0xe0, 0x1d, 0x2c, 0x3b, 0x4a, 0x5f, 0x61}};
 
 const char16_t *const kind_names[16] = {
-    u"PointGraphicExtension",      u"LineGraphicExtension",       u"LineStringGraphicExtension",
-    u"EllipseGraphicExtension",    u"ArcGraphicExtension",        u"BspCurveGraphicExtension",
-    u"ComplexStringGraphicExtension", u"PlaneGraphicExtension",   u"ConeGraphicExtension",
-    u"BspSurfaceGraphicExtension", u"SphereGraphicExtension",     u"TorusGraphicExtension",
-    u"ProjectionGraphicExtension", u"RevolutionGraphicExtension", u"RuledGraphicExtension",
+    u"PointGraphicExtension",         u"LineGraphicExtension",       u"LineStringGraphicExtension",
+    u"EllipseGraphicExtension",       u"ArcGraphicExtension",        u"BspCurveGraphicExtension",
+    u"ComplexStringGraphicExtension", u"PlaneGraphicExtension",      u"ConeGraphicExtension",
+    u"BspSurfaceGraphicExtension",    u"SphereGraphicExtension",     u"TorusGraphicExtension",
+    u"ProjectionGraphicExtension",    u"RevolutionGraphicExtension", u"RuledGraphicExtension",
     u"PolymeshGraphicExtension"};
 
 // The dispatch interface of kind i: the extension class identifier with its last byte flipped.

@@ -21,8 +21,8 @@
 
 namespace {
 
-testing::Environment *const registry =
-    testing::AddGlobalTestEnvironment(new registry_copy_environment("group_test", {}));
+testing::Environment *const registry = testing::AddGlobalTestEnvironment(
+    new registry_copy_environment("group_test", {}));
 
 HMODULE group_module_handle() {
     static HMODULE module = server_module_of(CLSID_ZGroupsAuto);
@@ -103,11 +103,13 @@ class Groups : public testing::Test {
   protected:
     static void SetUpTestSuite() {
         zauto_set_types(LIBID_TestGraphic, test_types, 1);
-        ZAutoRegisterTypeLib(LIBID_TestGraphic, 1, 0, win32_module_of(reinterpret_cast<const void *>(&automated)), 0, 0);
+        ZAutoRegisterTypeLib(LIBID_TestGraphic, 1, 0, win32_module_of(reinterpret_cast<const void *>(&automated)), 0,
+                             0);
     }
     void SetUp() override {
         ASSERT_TRUE(group_module_handle());
-        ASSERT_EQ(zfw_parse_document(R"({"classes": [], "objects": []})", "groups.vtd", document_.put(), nullptr), S_OK);
+        ASSERT_EQ(zfw_parse_document(R"({"classes": [], "objects": []})", "groups.vtd", document_.put(), nullptr),
+                  S_OK);
         zfw_run_application(document_.get());
         ASSERT_EQ(document_.query(IID_IZPersistManager, &manager_), S_OK);
         ASSERT_EQ(manager_->GetDefaultOwner(owner_.put()), S_OK);
@@ -165,7 +167,8 @@ class Groups : public testing::Test {
         for (auto &[name, g] : graphics_)
             if (g->unknown() == identity(object))
                 return name;
-        if (auto *g = dynamic_cast<test_graphic *>(static_cast<IZGraphic *>(query<IZGraphic>(object, IID_IZGraphic).get())))
+        if (auto *g = dynamic_cast<test_graphic *>(
+                static_cast<IZGraphic *>(query<IZGraphic>(object, IID_IZGraphic).get())))
             return g->name;
         return "new";
     }
@@ -187,7 +190,9 @@ class Groups : public testing::Test {
         std::vector<zrel_notification> all = zrel_evaluated();
         all.insert(all.end(), zrel_pending().begin(), zrel_pending().end());
         for (const zrel_notification &n : all) {
-            const char *kind = n.kind == zrel_notification::ADDED ? "+" : n.kind == zrel_notification::REMOVED ? "-" : "~";
+            const char *kind = n.kind == zrel_notification::ADDED     ? "+"
+                               : n.kind == zrel_notification::REMOVED ? "-"
+                                                                      : "~";
             out += std::string(out.empty() ? "" : " ") + kind + name_of(n.object);
         }
         return out;
@@ -213,7 +218,8 @@ class Groups : public testing::Test {
 };
 
 // A member called by name through IDispatch, with its arguments in script order.
-HRESULT invoke(IUnknown *object, const char16_t *name, std::vector<VARIANT> args, VARIANT *result, WORD kind = DISPATCH_METHOD) {
+HRESULT invoke(IUnknown *object, const char16_t *name, std::vector<VARIANT> args, VARIANT *result,
+               WORD kind = DISPATCH_METHOD) {
     com_ptr<IDispatch> dispatch = query<IDispatch>(object, IID_IDispatch);
     if (!dispatch)
         return E_NOINTERFACE;
@@ -310,7 +316,8 @@ TEST_F(Groups, GroupsOfAContainerGivenOrTheActiveOwner) {
     };
     for (const container_case &c : {container_case{other.get(), 2}, container_case{nullptr, 1}}) {
         com_ptr<IUnknown> groups;
-        ASSERT_EQ(CoCreateInstance(CLSID_ZGroupsAuto, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, groups.put_void()), S_OK);
+        ASSERT_EQ(CoCreateInstance(CLSID_ZGroupsAuto, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, groups.put_void()),
+                  S_OK);
         ASSERT_EQ(query<IZExtension>(groups.get(), IID_IZExtension)->PutIntoOwner(c.given), S_OK);
         LONG count = -1;
         ASSERT_TRUE(SUCCEEDED(query<IZGroupsAuto>(groups.get(), IID_IZGroupsAuto)->get_Count(&count)));
@@ -467,8 +474,8 @@ TEST_F(Groups, DuplicateWithOffsetsLeftOut) {
     ASSERT_EQ(duplicate(CLSID_ZGroup, owner_.get(), group_.get(), missing(), missing(), made.put()), S_OK);
     EXPECT_EQ(members(made.get()), "[m']");
     EXPECT_EQ(members(group_.get()), "[m]");
-    auto *copy = dynamic_cast<test_graphic *>(query<IZGraphic>(
-        query<IZOwner>(made.get(), IID_IZOwner).get() ? nullptr : nullptr, IID_IZGraphic).get());
+    auto *copy = dynamic_cast<test_graphic *>(
+        query<IZGraphic>(query<IZOwner>(made.get(), IID_IZOwner).get() ? nullptr : nullptr, IID_IZGraphic).get());
     (void)copy;
     com_ptr<IEnumUnknown> items;
     query<IZOwner>(made.get(), IID_IZOwner)->EnumMembers(items.put());

@@ -328,7 +328,8 @@ TEST_F(Engine, LocateBracketsTheWalkAndAsksTheMembersTheCollectorAccepts) {
     collector->skip = {b->unknown()};
     ZLocateRequest request{0, ZLOCATE_POINT, {0, 0, 0}, {}, 1};
     ASSERT_EQ(group->Locate(7, &request, collector.get()), S_OK);
-    EXPECT_EQ(collector->calls, (std::vector<std::string>{"enter", "check", "hit", "check", "check", "hit", "leave 0"}));
+    EXPECT_EQ(collector->calls,
+              (std::vector<std::string>{"enter", "check", "hit", "check", "check", "hit", "leave 0"}));
     EXPECT_EQ(collector->entered[0], owner_.get());
     EXPECT_EQ(a->locates, (std::vector<DWORD>{7}));
     EXPECT_TRUE(b->locates.empty());
@@ -427,7 +428,7 @@ TEST_F(Engine, ALoadThatReplacesTheTableLetsItsMembersGo) {
     ULONG refs = a->refs();
     ASSERT_EQ(add({a->unknown(), b->unknown()}), S_OK);
     ASSERT_EQ(load(engine_.get(), words({1, static_cast<DWORD>(id_of(b->unknown())), 0, 0, 0})), S_OK);
-    EXPECT_EQ(a->refs(), refs); // released, not lost
+    EXPECT_EQ(a->refs(), refs);                                                    // released, not lost
     EXPECT_EQ(members_of(engine_.get()), (std::vector<IUnknown *>{b->unknown()})); // bound from its id
 }
 

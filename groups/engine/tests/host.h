@@ -19,8 +19,8 @@ template <class F>
 F groupkern_export(const char *name) {
     return reinterpret_cast<F>(GetProcAddress(groupkern_module(), name));
 }
-HRESULT can_unload();     // groupkern's DllCanUnloadNow
-LONG test_autos_alive();  // the test automation server's live objects
+HRESULT can_unload();    // groupkern's DllCanUnloadNow
+LONG test_autos_alive(); // the test automation server's live objects
 
 // A new object by class identifier (aggregated into outer when given), or null.
 com_ptr<IUnknown> create(REFCLSID clsid, IUnknown *outer = nullptr);

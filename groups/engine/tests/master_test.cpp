@@ -216,7 +216,7 @@ TEST_F(Master, DisplayCullsMembersByTheirCachedBoxes) {
     EXPECT_EQ(unknown_box->draws, 1); // no box: drawn
     EXPECT_EQ(inside->ranges, 1);
     ASSERT_EQ(graphic_->Draw(&request), S_OK);
-    EXPECT_EQ(inside->ranges, 1); // cached
+    EXPECT_EQ(inside->ranges, 1);      // cached
     EXPECT_EQ(unknown_box->ranges, 2); // asked again while it has none
     inside->draw_answer = E_ABORT;
     unknown_box->draw_answer = E_ABORT;

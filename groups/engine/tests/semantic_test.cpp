@@ -80,8 +80,8 @@ TEST_F(Semantic, ItForwardsAllButCopyFiveAndServesWhatItIsGiven) {
 }
 
 TEST_F(Semantic, ItsFacesAndPersistence) {
-    for (const IID &iid : {IID_IZPersistObject, IID_IPersist, IID_IZCopySemantic, IID_IZDeleteSemantic,
-                           IID_IZSemanticTarget}) {
+    for (const IID &iid :
+         {IID_IZPersistObject, IID_IPersist, IID_IZCopySemantic, IID_IZDeleteSemantic, IID_IZSemanticTarget}) {
         com_ptr<IUnknown> face = query<IUnknown>(semantic_.get(), iid);
         ASSERT_TRUE(face);
         EXPECT_EQ(identity(face.get()), semantic_.get());

@@ -140,8 +140,7 @@ HRESULT test_graphic::GetClassID(CLSID *out) {
     return S_OK;
 }
 
-source_enum::source_enum()
-    : items(std::make_shared<list>()), filters(std::make_shared<std::vector<DWORD>>()) {}
+source_enum::source_enum() : items(std::make_shared<list>()), filters(std::make_shared<std::vector<DWORD>>()) {}
 
 source_enum::source_enum(std::shared_ptr<list> i, std::shared_ptr<std::vector<DWORD>> f, std::size_t at)
     : items(std::move(i)), filters(std::move(f)), at_(at) {}

@@ -47,17 +47,17 @@ class test_graphic final
     IUnknown *unknown() { return static_cast<IZGraphic *>(this); }
     ULONG refs();
 
-    std::vector<double> box;         // what GetRange hands out
+    std::vector<double> box; // what GetRange hands out
     HRESULT range_answer = S_OK;
     HRESULT draw_answer = S_OK;
     HRESULT transform_answer = S_OK;
-    ZRangeStatus accuracy{};         // written by GetRange
-    bool styled = true;              // answers IZStyleHolder
-    bool ownable = true;             // answers IZOwnedObject
-    bool transformable = true;       // answers IZTransform
+    ZRangeStatus accuracy{};   // written by GetRange
+    bool styled = true;        // answers IZStyleHolder
+    bool ownable = true;       // answers IZOwnedObject
+    bool transformable = true; // answers IZTransform
     int draws = 0, ranges = 0;
     std::vector<ZRangeStatus> range_accuracies; // what each range request brought
-    std::vector<DWORD> locates;      // the first argument of each locate
+    std::vector<DWORD> locates;                 // the first argument of each locate
     std::vector<Transform3d> transforms;
     com_ptr<IZStyle> style;
     // A log shared by several graphics: "draw", "locate", "range" with the graphic's name.
@@ -90,8 +90,8 @@ class source_enum final : public com_object<IEnumUnknown, IZEnumFilter> {
     HRESULT SetFilter(DWORD flags) override;
 
     void add(IUnknown *item) { items->push_back(com_ptr<IUnknown>(item)); }
-    std::shared_ptr<list> items;                   // held with references
-    std::shared_ptr<std::vector<DWORD>> filters;   // every SetFilter of the enumerator and its clones
+    std::shared_ptr<list> items;                 // held with references
+    std::shared_ptr<std::vector<DWORD>> filters; // every SetFilter of the enumerator and its clones
     int clones = 0;
 
   private:

@@ -126,8 +126,7 @@ TEST(ConnStrParse, PairsAndTheirLimits) {
 }
 
 TEST(ConnStrParse, OverLongKeysAndValuesAreCutInsideTheirSlots) {
-    std::string text = std::string(100, 'K') + "=" + std::string(500, 'V') + ";DSN=" +
-                       std::string(33, 'd');
+    std::string text = std::string(100, 'K') + "=" + std::string(500, 'V') + ";DSN=" + std::string(33, 'd');
     conn_pair_t pairs[6];
     bool cut = false;
     ASSERT_EQ(conn_str_parse(text.c_str(), -3, pairs, &cut), 2);

@@ -27,8 +27,7 @@ driver_connect_t driver_connect(conn_t &c, const char *in, int mode, int out_max
     char out[300] = {};
     SQLSMALLINT len = -1;
     SQLRETURN rc = SQLDriverConnect(c.dbc, nullptr, (SQLCHAR *)in, SQL_NTS, (SQLCHAR *)out,
-                                    static_cast<SQLSMALLINT>(out_max), &len,
-                                    static_cast<SQLUSMALLINT>(mode));
+                                    static_cast<SQLSMALLINT>(out_max), &len, static_cast<SQLUSMALLINT>(mode));
     return {rc, out, len};
 }
 
@@ -200,11 +199,14 @@ TEST(Connect, ThePasswordIsNotKept) {
         char out[200];
         SQLSMALLINT len;
         if (way == 0)
-            ASSERT_EQ(SQLConnect(c.dbc, (SQLCHAR *)"ZorTest", SQL_NTS, nullptr, 0, (SQLCHAR *)"Hunter2xyz", SQL_NTS), SQL_SUCCESS);
+            ASSERT_EQ(SQLConnect(c.dbc, (SQLCHAR *)"ZorTest", SQL_NTS, nullptr, 0, (SQLCHAR *)"Hunter2xyz", SQL_NTS),
+                      SQL_SUCCESS);
         else if (way == 1)
             ASSERT_EQ(driver_connect(c, "DSN=ZorTest;PWD=Hunter2xyz", SQL_DRIVER_NOPROMPT).rc, SQL_SUCCESS);
         else
-            ASSERT_EQ(SQLBrowseConnect(c.dbc, (SQLCHAR *)"DSN=ZorTest;PWD=Hunter2xyz", SQL_NTS, (SQLCHAR *)out, sizeof out, &len), SQL_SUCCESS);
+            ASSERT_EQ(SQLBrowseConnect(c.dbc, (SQLCHAR *)"DSN=ZorTest;PWD=Hunter2xyz", SQL_NTS, (SQLCHAR *)out,
+                                       sizeof out, &len),
+                      SQL_SUCCESS);
         const odbc_dbc_t *r = c.rec();
         EXPECT_FALSE(holds(r, sizeof *r, "Hunter2xyz"));
         for (int i = 0; r->attrs[i]; ++i)
@@ -373,7 +375,10 @@ TEST(Connect, ZeroAndNegativeBufferLengths) {
     const struct {
         SQLSMALLINT max;
         SQLRETURN rc;
-    } error_cases[] = {{0, SQL_SUCCESS_WITH_INFO}, {-1, SQL_SUCCESS_WITH_INFO}, {-32768, SQL_SUCCESS_WITH_INFO}, {10, SQL_SUCCESS_WITH_INFO}};
+    } error_cases[] = {{0, SQL_SUCCESS_WITH_INFO},
+                       {-1, SQL_SUCCESS_WITH_INFO},
+                       {-32768, SQL_SUCCESS_WITH_INFO},
+                       {10, SQL_SUCCESS_WITH_INFO}};
     for (const auto &k : error_cases) {
         SCOPED_TRACE(k.max);
         ASSERT_EQ(s.exec("select tag from davavo.nowhere"), SQL_ERROR);
@@ -398,7 +403,10 @@ TEST(Connect, ZeroAndNegativeBufferLengths) {
         SQLSMALLINT max;
         SQLRETURN rc;
         const char *state;
-    } cursor_cases[] = {{0, SQL_SUCCESS_WITH_INFO, "01004"}, {-1, SQL_ERROR, "S1090"}, {3, SQL_SUCCESS_WITH_INFO, "01004"}, {5, SQL_SUCCESS, ""}};
+    } cursor_cases[] = {{0, SQL_SUCCESS_WITH_INFO, "01004"},
+                        {-1, SQL_ERROR, "S1090"},
+                        {3, SQL_SUCCESS_WITH_INFO, "01004"},
+                        {5, SQL_SUCCESS, ""}};
     for (const auto &k : cursor_cases) {
         SCOPED_TRACE(k.max);
         char name[8];
@@ -436,9 +444,13 @@ TEST(Connect, ADocumentThatCannotBeLoadedFailsTheConnection) {
         {dir, dir + ": not a regular file"},
         {fifo, fifo + ": not a regular file"},
         {"/dev/zero", "/dev/zero: not a regular file"},
-        {document("syntax.vtd", "{\n  \"classes\": [ }\n"), dir + "syntax.vtd: line 2, column 16: syntax error while parsing value - unexpected '}'; expected '[', '{', or a literal"},
+        {document("syntax.vtd", "{\n  \"classes\": [ }\n"),
+         dir +
+             "syntax.vtd: line 2, column 16: syntax error while parsing value - unexpected '}'; expected '[', '{', or a literal"},
         // Bytes that are not UTF-8, in the file's name or quoted from its text, shown as \xhh.
-        {document("quote.vtd", "{\"classes\": [\xff]}"), dir + "quote.vtd: line 1, column 14: syntax error while parsing value - invalid literal; last read: '\"classes\": [\\xff'"},
+        {document("quote.vtd", "{\"classes\": [\xff]}"),
+         dir +
+             "quote.vtd: line 1, column 14: syntax error while parsing value - invalid literal; last read: '\"classes\": [\\xff'"},
         {document("name\xe9.vtd", "{\"classes\": 1}"), dir + "name\\xe9.vtd: /classes: expected an array"},
         {dir + "\xff\xfe.vtd", dir + "\\xff\\xfe.vtd: cannot read the file: No such file or directory"},
         {document("rule.vtd", R"({"classes": [{"name": "Pipe", "members": [{"name": "D", "type": "R16"}]}]})"),

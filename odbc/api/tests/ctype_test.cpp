@@ -28,8 +28,8 @@ struct out_t {
 };
 
 template <class T>
-out_t read(int sql, int host, const T &value, int c_type, SQLLEN buf_len, SQLLEN offset = 0,
-           int length = sizeof(T), int indicator = 0) {
+out_t read(int sql, int host, const T &value, int c_type, SQLLEN buf_len, SQLLEN offset = 0, int length = sizeof(T),
+           int indicator = 0) {
     out_t r;
     r.buf.assign(static_cast<std::size_t>(buf_len) + 16, 0xEE);
     ctype_host_t in{host, length, indicator, &value};
@@ -53,7 +53,8 @@ out_t read_text(int sql, const std::string &text, int c_type, SQLLEN buf_len, SQ
 
 std::string str(const out_t &r) { return reinterpret_cast<const char *>(r.buf.data()); }
 
-template <class T> T as(const out_t &r) {
+template <class T>
+T as(const out_t &r) {
     T v;
     std::memcpy(&v, r.buf.data(), sizeof v);
     return v;
@@ -72,8 +73,7 @@ in_t write(int sql, int c_type, const void *buf, const SQLLEN *len, int capacity
     in_t r;
     r.target = start;
     r.target.resize(static_cast<std::size_t>(capacity) + 16, 0xEE);
-    r.rc = conv(sql)->c_to_host({c_type, buf, len}, capacity, offset, r.target.data(), &r.total,
-                                &r.is_null);
+    r.rc = conv(sql)->c_to_host({c_type, buf, len}, capacity, offset, r.target.data(), &r.total, &r.is_null);
     for (std::size_t i = static_cast<std::size_t>(capacity); i < r.target.size(); ++i)
         EXPECT_EQ(r.target[i], 0xEE) << "written past the target at " << i;
     return r;
@@ -84,10 +84,10 @@ in_t write(int sql, int c_type, const void *buf, const SQLLEN *len, int capacity
 TEST(CtypeMapping, HostAndSqlTypes) {
     const struct {
         int host, sql;
-    } results[] = {{1, SQL_CHAR}, {2, SQL_NUMERIC}, {8, SQL_NUMERIC}, {3, SQL_SMALLINT},
-                   {4, SQL_INTEGER}, {5, SQL_REAL}, {6, SQL_FLOAT}, {7, SQL_DATE}, {9, SQL_TIME},
-                   {10, SQL_TIMESTAMP}, {11, SQL_TINYINT}, {12, SQL_BINARY}, {13, SQL_BIT},
-                   {14, SQL_LONGVARCHAR}, {15, SQL_LONGVARBINARY}, {16, SQL_BIGINT}};
+    } results[] = {{1, SQL_CHAR},    {2, SQL_NUMERIC},      {8, SQL_NUMERIC},        {3, SQL_SMALLINT},
+                   {4, SQL_INTEGER}, {5, SQL_REAL},         {6, SQL_FLOAT},          {7, SQL_DATE},
+                   {9, SQL_TIME},    {10, SQL_TIMESTAMP},   {11, SQL_TINYINT},       {12, SQL_BINARY},
+                   {13, SQL_BIT},    {14, SQL_LONGVARCHAR}, {15, SQL_LONGVARBINARY}, {16, SQL_BIGINT}};
     for (auto c : results) {
         int sql = 0;
         EXPECT_EQ(ctype_sql_of_host(c.host, &sql), 0);
@@ -124,14 +124,22 @@ TEST(CtypeChecks, PairsOfParameterTypes) {
     const struct {
         int c, sql, answer;
     } cases[] = {
-        {SQL_C_LONG, SQL_DATE, -25},       {SQL_C_TIME, SQL_DATE, -25},
-        {SQL_C_TIMESTAMP, SQL_DATE, 0},    {SQL_C_BINARY, SQL_TIME, 0},
-        {SQL_C_DATE, SQL_TIMESTAMP, 0},    {SQL_C_DOUBLE, SQL_TIMESTAMP, -25},
-        {SQL_C_DOUBLE, SQL_VARBINARY, -25}, {SQL_C_CHAR, SQL_LONGVARBINARY, 0},
-        {SQL_C_DATE, SQL_INTEGER, -25},    {SQL_C_SLONG, SQL_SMALLINT, 0},
-        {SQL_C_TIMESTAMP, SQL_CHAR, 0},    {SQL_C_TIMESTAMP, SQL_LONGVARCHAR, 0},
-        {SQL_C_CHAR, 0, -20008},           {SQL_C_CHAR, 13, -20008},
-        {SQL_C_CHAR, -8, -20008},          {42, SQL_CHAR, -20008},
+        {SQL_C_LONG, SQL_DATE, -25},
+        {SQL_C_TIME, SQL_DATE, -25},
+        {SQL_C_TIMESTAMP, SQL_DATE, 0},
+        {SQL_C_BINARY, SQL_TIME, 0},
+        {SQL_C_DATE, SQL_TIMESTAMP, 0},
+        {SQL_C_DOUBLE, SQL_TIMESTAMP, -25},
+        {SQL_C_DOUBLE, SQL_VARBINARY, -25},
+        {SQL_C_CHAR, SQL_LONGVARBINARY, 0},
+        {SQL_C_DATE, SQL_INTEGER, -25},
+        {SQL_C_SLONG, SQL_SMALLINT, 0},
+        {SQL_C_TIMESTAMP, SQL_CHAR, 0},
+        {SQL_C_TIMESTAMP, SQL_LONGVARCHAR, 0},
+        {SQL_C_CHAR, 0, -20008},
+        {SQL_C_CHAR, 13, -20008},
+        {SQL_C_CHAR, -8, -20008},
+        {42, SQL_CHAR, -20008},
     };
     for (auto c : cases)
         EXPECT_EQ(ctype_check_pair(c.c, c.sql), c.answer) << c.c << " " << c.sql;

@@ -59,8 +59,7 @@ TEST(Query, EveryColumnTypeIsDescribedAndFetchedIntoItsCType) {
               SQL_SUCCESS)
         << diag_stmt(s.h).msg;
     stmt_t v(c);
-    ASSERT_EQ(v.exec("select turnstoclose, lastinspection from davavo.valve where tag = 'XV-1002'"),
-              SQL_SUCCESS)
+    ASSERT_EQ(v.exec("select turnstoclose, lastinspection from davavo.valve where tag = 'XV-1002'"), SQL_SUCCESS)
         << diag_stmt(v.h).msg;
     const struct {
         SQLHSTMT h;
@@ -69,18 +68,17 @@ TEST(Query, EveryColumnTypeIsDescribedAndFetchedIntoItsCType) {
         SQLSMALLINT type;
         SQLULEN col_def;
         SQLSMALLINT scale;
-    } described[] = {{s.h, 1, "oid", SQL_INTEGER, 10, 0},       {s.h, 2, "tag", SQL_CHAR, 255, 0},
-                     {s.h, 3, "diameter", SQL_FLOAT, 15, 0},    {s.h, 4, "wallthickness", SQL_REAL, 7, 0},
-                     {s.h, 5, "insulated", SQL_SMALLINT, 5, 0}, {s.h, 6, "reserved", SQL_BINARY, 0, 0},
-                     {v.h, 1, "turnstoclose", SQL_TINYINT, 0, 0},
-                     {v.h, 2, "lastinspection", SQL_TIMESTAMP, 23, 3}};
+    } described[] = {{s.h, 1, "oid", SQL_INTEGER, 10, 0},         {s.h, 2, "tag", SQL_CHAR, 255, 0},
+                     {s.h, 3, "diameter", SQL_FLOAT, 15, 0},      {s.h, 4, "wallthickness", SQL_REAL, 7, 0},
+                     {s.h, 5, "insulated", SQL_SMALLINT, 5, 0},   {s.h, 6, "reserved", SQL_BINARY, 0, 0},
+                     {v.h, 1, "turnstoclose", SQL_TINYINT, 0, 0}, {v.h, 2, "lastinspection", SQL_TIMESTAMP, 23, 3}};
     for (const auto &d : described) {
         SCOPED_TRACE(d.name);
         SQLCHAR name[40];
         SQLSMALLINT len = 0, type = 0, scale = -1, nullable = -1;
         SQLULEN col_def = 0;
-        ASSERT_EQ(SQLDescribeCol(d.h, static_cast<SQLUSMALLINT>(d.col), name, sizeof name, &len,
-                                 &type, &col_def, &scale, &nullable),
+        ASSERT_EQ(SQLDescribeCol(d.h, static_cast<SQLUSMALLINT>(d.col), name, sizeof name, &len, &type, &col_def,
+                                 &scale, &nullable),
                   SQL_SUCCESS);
         EXPECT_STREQ(reinterpret_cast<char *>(name), d.name);
         EXPECT_EQ(type, d.type);
@@ -150,9 +148,12 @@ TEST(Query, ParametersOfEveryKindSelectRows) {
     double diameter = 0.1;
     char schedule[8] = "40";
     SQLLEN nts = SQL_NTS;
-    ASSERT_EQ(SQLBindParameter(s.h, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &count, 0, nullptr), SQL_SUCCESS);
-    ASSERT_EQ(SQLBindParameter(s.h, 2, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, &diameter, 0, nullptr), SQL_SUCCESS);
-    ASSERT_EQ(SQLBindParameter(s.h, 3, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CHAR, 8, 0, schedule, sizeof schedule, &nts), SQL_SUCCESS);
+    ASSERT_EQ(SQLBindParameter(s.h, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &count, 0, nullptr),
+              SQL_SUCCESS);
+    ASSERT_EQ(SQLBindParameter(s.h, 2, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, &diameter, 0, nullptr),
+              SQL_SUCCESS);
+    ASSERT_EQ(SQLBindParameter(s.h, 3, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CHAR, 8, 0, schedule, sizeof schedule, &nts),
+              SQL_SUCCESS);
     char tag[20];
     SQLLEN len;
     ASSERT_EQ(SQLBindCol(s.h, 1, SQL_C_CHAR, tag, sizeof tag, &len), SQL_SUCCESS);
@@ -180,7 +181,8 @@ TEST(Query, ANullParameterMatchesNothing) {
     stmt_t s(c);
     SQLINTEGER count = 0;
     SQLLEN null_data = SQL_NULL_DATA;
-    ASSERT_EQ(SQLBindParameter(s.h, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &count, 0, &null_data), SQL_SUCCESS);
+    ASSERT_EQ(SQLBindParameter(s.h, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &count, 0, &null_data),
+              SQL_SUCCESS);
     EXPECT_EQ(rows_of(s, "select tag from davavo.pipe where segmentcount = ?"), rows_t{});
 }
 
@@ -221,7 +223,8 @@ TEST(Query, PutDataBeyondItsWorkBuffer) {
     conn_t c;
     stmt_t s(c);
     SQLLEN at_exec = SQL_DATA_AT_EXEC;
-    ASSERT_EQ(SQLBindParameter(s.h, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_LONGVARCHAR, 900, 0, &at_exec, 0, &at_exec), SQL_SUCCESS);
+    ASSERT_EQ(SQLBindParameter(s.h, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_LONGVARCHAR, 900, 0, &at_exec, 0, &at_exec),
+              SQL_SUCCESS);
     ASSERT_EQ(s.exec("select tag from davavo.pipe where tag = ?"), SQL_NEED_DATA);
     SQLPOINTER which = nullptr;
     ASSERT_EQ(SQLParamData(s.h, &which), SQL_NEED_DATA);
@@ -237,7 +240,8 @@ TEST(Query, PutDataBeyondItsWorkBuffer) {
 
     // Binary pieces beyond the buffer are refused as well.
     stmt_t b(c);
-    ASSERT_EQ(SQLBindParameter(b.h, 1, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_LONGVARBINARY, 900, 0, &at_exec, 0, &at_exec), SQL_SUCCESS);
+    ASSERT_EQ(SQLBindParameter(b.h, 1, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_LONGVARBINARY, 900, 0, &at_exec, 0, &at_exec),
+              SQL_SUCCESS);
     ASSERT_EQ(b.exec("select tag from davavo.pipe where tag = ?"), SQL_NEED_DATA);
     ASSERT_EQ(SQLParamData(b.h, &which), SQL_NEED_DATA);
     std::string bytes(600, '\x5a');
@@ -390,8 +394,7 @@ TEST(Query, ConvertersOutliveAnotherEnvironmentsLastSession) {
     ASSERT_EQ(s.prepare("select oid, tag from davavo.pipe where oid > ? order by oid"), SQL_SUCCESS)
         << diag_stmt(s.h).msg;
     SQLINTEGER low = 0;
-    ASSERT_EQ(SQLBindParameter(s.h, 1, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 10, 0, &low, 0, nullptr),
-              SQL_SUCCESS);
+    ASSERT_EQ(SQLBindParameter(s.h, 1, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 10, 0, &low, 0, nullptr), SQL_SUCCESS);
     SQLINTEGER oid = 0;
     SQLLEN oid_len = 0;
     ASSERT_EQ(SQLBindCol(s.h, 1, SQL_C_SLONG, &oid, 0, &oid_len), SQL_SUCCESS);
@@ -437,9 +440,9 @@ TEST(Query, TextsIntoBoundBuffersOfEverySize) {
             SQLRETURN rc;
             const char *text;
         } cases[] = {
-            {SQL_C_CHAR, 40, SQL_SUCCESS, "abcdef"},   {SQL_C_CHAR, 7, SQL_SUCCESS, "abcdef"},
+            {SQL_C_CHAR, 40, SQL_SUCCESS, "abcdef"},         {SQL_C_CHAR, 7, SQL_SUCCESS, "abcdef"},
             {SQL_C_CHAR, 6, SQL_SUCCESS_WITH_INFO, "abcde"}, {SQL_C_CHAR, 2, SQL_SUCCESS_WITH_INFO, "a"},
-            {SQL_C_CHAR, 1, SQL_SUCCESS_WITH_INFO, ""}, {SQL_C_DEFAULT, 7, SQL_SUCCESS, "abcdef"},
+            {SQL_C_CHAR, 1, SQL_SUCCESS_WITH_INFO, ""},      {SQL_C_DEFAULT, 7, SQL_SUCCESS, "abcdef"},
         };
         for (const auto &k : cases) {
             SCOPED_TRACE(k.size);
@@ -610,7 +613,8 @@ TEST(Query, DiagnosticsOfFailingStatements) {
         // The test user may read the document's tables but holds no other privilege.
         {"update davavo.pipe set tag = 'x'", "42000", -20121,
          "[Kavora][ODBC Kavora Driver  4.1.0 ][Kavora/SQL] -20121 No privileges for the operation"},
-        {"grant dba to bob", "42000", -20056, "[Kavora][ODBC Kavora Driver  4.1.0 ][Kavora/SQL] -20056 No DBA privileges"},
+        {"grant dba to bob", "42000", -20056,
+         "[Kavora][ODBC Kavora Driver  4.1.0 ][Kavora/SQL] -20056 No DBA privileges"},
         {"alter log space add file size 300000", "S1000", -10400,
          "[Kavora][ODBC Kavora Driver  4.1.0 ][Kavora/SQL] -10400 Invalid file size"},
     };
@@ -710,20 +714,35 @@ TEST(Query, ColumnAttributesByType) {
         int desc;
         SQLLEN number;
     } numbers[] = {
-        {1, SQL_COLUMN_COUNT, 6},         {1, SQL_COLUMN_TYPE, SQL_INTEGER},   {1, SQL_COLUMN_LENGTH, 4},
-        {1, SQL_COLUMN_PRECISION, 10},    {1, SQL_COLUMN_DISPLAY_SIZE, 11},    {1, SQL_COLUMN_UNSIGNED, 0},
-        {2, SQL_COLUMN_TYPE, SQL_CHAR},   {2, SQL_COLUMN_LENGTH, 256},         {2, SQL_COLUMN_PRECISION, 256},
-        {2, SQL_COLUMN_DISPLAY_SIZE, 256}, {2, SQL_COLUMN_CASE_SENSITIVE, 1}, {2, SQL_COLUMN_SEARCHABLE, SQL_SEARCHABLE},
-        {2, SQL_COLUMN_UNSIGNED, 1},      {3, SQL_COLUMN_TYPE, SQL_FLOAT},     {3, SQL_COLUMN_DISPLAY_SIZE, 22},
-        {4, SQL_COLUMN_LENGTH, 4},        {4, SQL_COLUMN_PRECISION, 7},        {5, SQL_COLUMN_LENGTH, 2},
-        {5, SQL_COLUMN_SEARCHABLE, SQL_ALL_EXCEPT_LIKE}, {6, SQL_COLUMN_TYPE, SQL_BINARY},
-        {1, SQL_COLUMN_NULLABLE, SQL_NULLABLE_UNKNOWN},  {1, SQL_COLUMN_UPDATABLE, SQL_ATTR_READWRITE_UNKNOWN},
+        {1, SQL_COLUMN_COUNT, 6},
+        {1, SQL_COLUMN_TYPE, SQL_INTEGER},
+        {1, SQL_COLUMN_LENGTH, 4},
+        {1, SQL_COLUMN_PRECISION, 10},
+        {1, SQL_COLUMN_DISPLAY_SIZE, 11},
+        {1, SQL_COLUMN_UNSIGNED, 0},
+        {2, SQL_COLUMN_TYPE, SQL_CHAR},
+        {2, SQL_COLUMN_LENGTH, 256},
+        {2, SQL_COLUMN_PRECISION, 256},
+        {2, SQL_COLUMN_DISPLAY_SIZE, 256},
+        {2, SQL_COLUMN_CASE_SENSITIVE, 1},
+        {2, SQL_COLUMN_SEARCHABLE, SQL_SEARCHABLE},
+        {2, SQL_COLUMN_UNSIGNED, 1},
+        {3, SQL_COLUMN_TYPE, SQL_FLOAT},
+        {3, SQL_COLUMN_DISPLAY_SIZE, 22},
+        {4, SQL_COLUMN_LENGTH, 4},
+        {4, SQL_COLUMN_PRECISION, 7},
+        {5, SQL_COLUMN_LENGTH, 2},
+        {5, SQL_COLUMN_SEARCHABLE, SQL_ALL_EXCEPT_LIKE},
+        {6, SQL_COLUMN_TYPE, SQL_BINARY},
+        {1, SQL_COLUMN_NULLABLE, SQL_NULLABLE_UNKNOWN},
+        {1, SQL_COLUMN_UPDATABLE, SQL_ATTR_READWRITE_UNKNOWN},
     };
     for (const auto &k : numbers) {
         SCOPED_TRACE(std::to_string(k.col) + " " + std::to_string(k.desc));
         SQLLEN number = -99;
-        ASSERT_EQ(SQLColAttributes(s.h, static_cast<SQLUSMALLINT>(k.col), static_cast<SQLUSMALLINT>(k.desc),
-                                   nullptr, 0, nullptr, &number), SQL_SUCCESS);
+        ASSERT_EQ(SQLColAttributes(s.h, static_cast<SQLUSMALLINT>(k.col), static_cast<SQLUSMALLINT>(k.desc), nullptr, 0,
+                                   nullptr, &number),
+                  SQL_SUCCESS);
         EXPECT_EQ(number, k.number);
     }
     char text[8];
@@ -755,8 +774,8 @@ TEST(Query, TheHostsStandardStreamsStayQuiet) {
     log_capture_t log;
     conn_t c;
     stmt_t s(c);
-    bool *const switches[] = {&dbg_trace, &dbg_treesize, &dbg_internal, &dbg_exec, &dbg_opt,
-                              &dbg_print_detail, &dbg_ssm_mem, &dbg_heap_items};
+    bool *const switches[] = {&dbg_trace, &dbg_treesize,     &dbg_internal, &dbg_exec,
+                              &dbg_opt,   &dbg_print_detail, &dbg_ssm_mem,  &dbg_heap_items};
     for (bool *on : switches)
         *on = true;
     std::fflush(stdout);
@@ -764,10 +783,9 @@ TEST(Query, TheHostsStandardStreamsStayQuiet) {
     testing::internal::CaptureStderr();
     const std::string too_long(1000, 'x');
     std::vector<std::string> diagnostics;
-    for (const std::string &text : {std::string("select tag from davavo.pipe where oid = 1"),
-                                    std::string("select from where"),
-                                    "select '" + too_long + "' from davavo.pipe",
-                                    std::string("select tag from davavo.nosuchtable")}) {
+    for (const std::string &text :
+         {std::string("select tag from davavo.pipe where oid = 1"), std::string("select from where"),
+          "select '" + too_long + "' from davavo.pipe", std::string("select tag from davavo.nosuchtable")}) {
         if (s.exec(text.c_str()) == SQL_SUCCESS)
             while (SQLFetch(s.h) == SQL_SUCCESS) {
             }
@@ -803,7 +821,9 @@ TEST(Query, StatementTextsAndTheirAnswers) {
     } cases[] = {
         {pipe + std::string("\0 where 1 = 0", 13), "37000", -20003, 0},
         {pipe + std::string("\0\0", 2), nullptr, 0, 6}, // zeros up to the end: the terminator
-        {"select tag from \xff" "davavo.pipe", "37000", -20003, 0},
+        {"select tag from \xff"
+         "davavo.pipe",
+         "37000", -20003, 0},
         {pipe + " where tag = 'caf\xc3\xa9'", nullptr, 0, 0},
         {pipe + " /* unclosed", "37000", -20003, 0},
         {pipe + " /* closed */", nullptr, 0, 6},
@@ -879,7 +899,8 @@ TEST(Query, APreparedJoinExecutedAgainAnswersEachTime) {
                              "where p.fromnozzle = n.oid and p.segmentcount >= ";
     ASSERT_EQ(s.prepare((text + "?").c_str()), SQL_SUCCESS) << diag_stmt(s.h).msg;
     SQLINTEGER least = 0;
-    ASSERT_EQ(SQLBindParameter(s.h, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &least, 0, nullptr), SQL_SUCCESS);
+    ASSERT_EQ(SQLBindParameter(s.h, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &least, 0, nullptr),
+              SQL_SUCCESS);
     std::size_t most = 0;
     for (SQLINTEGER v : {0, 3, 1000, 0, 7, 3}) {
         least = v;
@@ -932,7 +953,8 @@ TEST(Query, StatementClassesTakeTheWholeText) {
             EXPECT_EQ(d.state, k.state) << d.msg;
             EXPECT_EQ(d.native, k.native) << d.msg;
             const std::string end = k.message;
-            EXPECT_TRUE(d.msg.size() >= end.size() && d.msg.compare(d.msg.size() - end.size(), end.size(), end) == 0) << d.msg;
+            EXPECT_TRUE(d.msg.size() >= end.size() && d.msg.compare(d.msg.size() - end.size(), end.size(), end) == 0)
+                << d.msg;
         }
         SQLFreeStmt(s.h, SQL_CLOSE);
     }
@@ -991,25 +1013,49 @@ TEST(Query, AnswersAtTheEdgesOfAResult) {
         const char *state; // what SQLError then reports; "" for SQL_NO_DATA
     } cases[] = {
         {"a NULL as text without an indicator", null_row,
-         [](SQLHSTMT h) { char b[16]; SQLFetch(h); return SQLGetData(h, 1, SQL_C_CHAR, b, sizeof b, nullptr); },
+         [](SQLHSTMT h) {
+             char b[16];
+             SQLFetch(h);
+             return SQLGetData(h, 1, SQL_C_CHAR, b, sizeof b, nullptr);
+         },
          SQL_ERROR, "22002"},
         {"a NULL as a double without an indicator", null_row,
-         [](SQLHSTMT h) { double v = 0; SQLFetch(h); return SQLGetData(h, 1, SQL_C_DOUBLE, &v, 0, nullptr); },
+         [](SQLHSTMT h) {
+             double v = 0;
+             SQLFetch(h);
+             return SQLGetData(h, 1, SQL_C_DOUBLE, &v, 0, nullptr);
+         },
          SQL_ERROR, "22002"},
         {"a NULL into a bound column without an indicator", null_row,
-         [](SQLHSTMT h) { static char b[16]; SQLBindCol(h, 1, SQL_C_CHAR, b, sizeof b, nullptr); return SQLFetch(h); },
+         [](SQLHSTMT h) {
+             static char b[16];
+             SQLBindCol(h, 1, SQL_C_CHAR, b, sizeof b, nullptr);
+             return SQLFetch(h);
+         },
          SQL_ERROR, "22002"},
         {"a NULL with an indicator", null_row,
          [](SQLHSTMT h) {
-             char b[16]; SQLLEN len = 0; SQLFetch(h);
+             char b[16];
+             SQLLEN len = 0;
+             SQLFetch(h);
              SQLRETURN rc = SQLGetData(h, 1, SQL_C_CHAR, b, sizeof b, &len);
              return rc == SQL_SUCCESS && len == SQL_NULL_DATA ? rc : SQL_ERROR;
          },
          SQL_SUCCESS, ""},
         {"SQLGetData after the last row", no_row,
-         [](SQLHSTMT h) { char b[16]; SQLLEN len; SQLFetch(h); return SQLGetData(h, 1, SQL_C_CHAR, b, sizeof b, &len); },
+         [](SQLHSTMT h) {
+             char b[16];
+             SQLLEN len;
+             SQLFetch(h);
+             return SQLGetData(h, 1, SQL_C_CHAR, b, sizeof b, &len);
+         },
          SQL_ERROR, "24000"},
-        {"SQLFetch after the last row", no_row, [](SQLHSTMT h) { SQLFetch(h); return SQLFetch(h); }, SQL_NO_DATA_FOUND, ""},
+        {"SQLFetch after the last row", no_row,
+         [](SQLHSTMT h) {
+             SQLFetch(h);
+             return SQLFetch(h);
+         },
+         SQL_NO_DATA_FOUND, ""},
         {"a text without markers beside a binding for data at execution", nullptr,
          [](SQLHSTMT h) {
              static SQLLEN at_exec = SQL_DATA_AT_EXEC;
@@ -1018,8 +1064,8 @@ TEST(Query, AnswersAtTheEdgesOfAResult) {
              return SQLExecDirect(h, (SQLCHAR *)"select tag from davavo.pipe", SQL_NTS);
          },
          SQL_SUCCESS, ""},
-        {"SQLFreeStmt(SQL_UNBIND) leaves nothing to report", no_row, [](SQLHSTMT h) { return SQLFreeStmt(h, SQL_UNBIND); },
-         SQL_SUCCESS, ""},
+        {"SQLFreeStmt(SQL_UNBIND) leaves nothing to report", no_row,
+         [](SQLHSTMT h) { return SQLFreeStmt(h, SQL_UNBIND); }, SQL_SUCCESS, ""},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.name);
@@ -1052,15 +1098,30 @@ TEST(Query, TextParametersAsGiven) {
         rows_t rows;
     } cases[] = {
         {"the tag", "select tag from davavo.pipe where tag = ?", tag, nullptr, {{tag}}},
-        {"a NUL and more after the tag", "select tag from davavo.pipe where tag = ?", tag + std::string("\0xyz", 4), "22018", {}},
-        {"a NUL inside the tag", "select tag from davavo.pipe where tag = ?", std::string("CWS\0-0101-01", 12), "22018", {}},
-        {"NULs only at the end", "select tag from davavo.pipe where tag = ?", tag + std::string("\0\0", 2), nullptr, {{tag}}},
+        {"a NUL and more after the tag",
+         "select tag from davavo.pipe where tag = ?",
+         tag + std::string("\0xyz", 4),
+         "22018",
+         {}},
+        {"a NUL inside the tag",
+         "select tag from davavo.pipe where tag = ?",
+         std::string("CWS\0-0101-01", 12),
+         "22018",
+         {}},
+        {"NULs only at the end",
+         "select tag from davavo.pipe where tag = ?",
+         tag + std::string("\0\0", 2),
+         nullptr,
+         {{tag}}},
         {"900 characters", "select tag from davavo.pipe where tag = ?", std::string(900, 'x'), nullptr, {}},
         {"901 characters", "select tag from davavo.pipe where tag = ?", std::string(901, 'x'), "22001", {}},
         {"2000 characters", "select tag from davavo.pipe where tag = ?", std::string(2000, 'x'), "22001", {}},
         {"a marker in the select list", "select ? from davavo.pipe where oid = 100", "abc", nullptr, {{"abc"}}},
-        {"a marker in the select list and the condition", "select ?, tag from davavo.pipe where tag = ?", tag,
-         nullptr, {{tag, tag}}},
+        {"a marker in the select list and the condition",
+         "select ?, tag from davavo.pipe where tag = ?",
+         tag,
+         nullptr,
+         {{tag, tag}}},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.name);
@@ -1069,7 +1130,9 @@ TEST(Query, TextParametersAsGiven) {
         SQLLEN len = static_cast<SQLLEN>(value.size());
         const SQLULEN size = value.size() + 1;
         for (SQLUSMALLINT i = 1; i <= 2; ++i)
-            ASSERT_EQ(SQLBindParameter(s.h, i, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, size, 0, value.data(), len, &len), SQL_SUCCESS);
+            ASSERT_EQ(
+                SQLBindParameter(s.h, i, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, size, 0, value.data(), len, &len),
+                SQL_SUCCESS);
         SQLRETURN rc = s.exec(k.text);
         if (k.state) {
             EXPECT_EQ(rc, SQL_ERROR);
@@ -1098,18 +1161,17 @@ TEST(Query, TextParametersAsGiven) {
 TEST(Query, CallBindsItsArguments) {
     conn_t c;
     stmt_t s(c);
-    EXPECT_EQ(rows_of(s, "{call sqltables('',0,'davavo',6,'pipe',4)}"),
-              (rows_t{{"", "davavo", "pipe", "TABLE", ""}}));
+    EXPECT_EQ(rows_of(s, "{call sqltables('',0,'davavo',6,'pipe',4)}"), (rows_t{{"", "davavo", "pipe", "TABLE", ""}}));
     EXPECT_EQ(rows_of(s, "call sqltables('',0,'davavo',6,'systables',9)"),
               (rows_t{{"", "davavo", "systables", "SYSTEM TABLE", ""}}));
-    EXPECT_EQ(rows_of(s, "call sqltables(null,0,'davavo',6,'pipe',4)"),
-              (rows_t{{"", "davavo", "pipe", "TABLE", ""}}));
+    EXPECT_EQ(rows_of(s, "call sqltables(null,0,'davavo',6,'pipe',4)"), (rows_t{{"", "davavo", "pipe", "TABLE", ""}}));
     ASSERT_EQ(s.prepare("{call sqltables(?,0,?,6,?,?)}"), SQL_SUCCESS) << diag_stmt(s.h).msg;
     char qualifier[8] = "", owner[16] = "davavo", name[16] = "";
     SQLSMALLINT length = 0;
     SQLLEN nts = SQL_NTS;
-    ASSERT_EQ(SQLBindParameter(s.h, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 32, 0, qualifier, sizeof qualifier, &nts),
-              SQL_SUCCESS);
+    ASSERT_EQ(
+        SQLBindParameter(s.h, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 32, 0, qualifier, sizeof qualifier, &nts),
+        SQL_SUCCESS);
     ASSERT_EQ(SQLBindParameter(s.h, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 32, 0, owner, sizeof owner, &nts),
               SQL_SUCCESS);
     ASSERT_EQ(SQLBindParameter(s.h, 3, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 32, 0, name, sizeof name, &nts),

@@ -28,18 +28,17 @@ long cycle(SQLHSTMT h, int n) {
     static const char text[] = "select tag, diameter from davavo.pipe where oid > ?";
     SQLINTEGER low = 0;
     SQLLEN low_len = sizeof low;
-    if (SQLBindParameter(h, 1, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 10, 0, &low, 0,
-                         &low_len) != SQL_SUCCESS)
+    if (SQLBindParameter(h, 1, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 10, 0, &low, 0, &low_len) != SQL_SUCCESS)
         return -1;
-    SQLRETURN rc = n % 2 ? SQLPrepare(h, (SQLCHAR *)text, SQL_NTS)
-                         : SQLExecDirect(h, (SQLCHAR *)text, SQL_NTS);
-    if (rc == SQL_SUCCESS && n % 2) rc = SQLExecute(h);
-    if (rc != SQL_SUCCESS) return -1;
+    SQLRETURN rc = n % 2 ? SQLPrepare(h, (SQLCHAR *)text, SQL_NTS) : SQLExecDirect(h, (SQLCHAR *)text, SQL_NTS);
+    if (rc == SQL_SUCCESS && n % 2)
+        rc = SQLExecute(h);
+    if (rc != SQL_SUCCESS)
+        return -1;
     long rows = 0;
     char tag[64];
     SQLLEN len = 0;
-    while (SQLFetch(h) == SQL_SUCCESS &&
-           SQLGetData(h, 1, SQL_C_CHAR, tag, sizeof tag, &len) == SQL_SUCCESS)
+    while (SQLFetch(h) == SQL_SUCCESS && SQLGetData(h, 1, SQL_C_CHAR, tag, sizeof tag, &len) == SQL_SUCCESS)
         ++rows;
     return SQLFreeStmt(h, SQL_CLOSE) == SQL_SUCCESS ? rows : -1;
 }
@@ -65,8 +64,7 @@ TEST(Soak, TenThousandStatementCyclesKeepTheMemoryFlat) {
 TEST(Soak, DeleteCyclesKeepTheMemoryFlat) {
     conn_t c(nullptr);
     // The owner of the document's tables may delete from them.
-    ASSERT_EQ(SQLConnect(c.dbc, (SQLCHAR *)"ZorTest", SQL_NTS, (SQLCHAR *)"davavo", SQL_NTS, (SQLCHAR *)"any",
-                         SQL_NTS),
+    ASSERT_EQ(SQLConnect(c.dbc, (SQLCHAR *)"ZorTest", SQL_NTS, (SQLCHAR *)"davavo", SQL_NTS, (SQLCHAR *)"any", SQL_NTS),
               SQL_SUCCESS)
         << diag_dbc(c.dbc).msg;
     stmt_t s(c);
@@ -75,8 +73,7 @@ TEST(Soak, DeleteCyclesKeepTheMemoryFlat) {
     SQLLEN oid_len = sizeof oid;
     std::string last;
     auto run = [&](int n) {
-        if (SQLBindParameter(s.h, 1, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 10, 0, &oid, 0, &oid_len) !=
-            SQL_SUCCESS)
+        if (SQLBindParameter(s.h, 1, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 10, 0, &oid, 0, &oid_len) != SQL_SUCCESS)
             return false;
         SQLRETURN rc = n % 2 ? SQLPrepare(s.h, (SQLCHAR *)text, SQL_NTS) : SQLExecDirect(s.h, (SQLCHAR *)text, SQL_NTS);
         if (n % 2 && rc == SQL_SUCCESS)

@@ -76,10 +76,8 @@ TEST(SqlstateTable, MatchesTheDocumentedRows) {
         int code;
         const char *state, *text;
     } extra[] = {
-        {-20125, "S1000", "Too many open cursors"},
-        {-20130, "22019", "Invalid escape character"},
-        {-20131, "22025", "Invalid escape sequence"},
-        {-20132, "S1000", "Input string too long, limit 910"},
+        {-20125, "S1000", "Too many open cursors"},         {-20130, "22019", "Invalid escape character"},
+        {-20131, "22025", "Invalid escape sequence"},       {-20132, "S1000", "Input string too long, limit 910"},
         {-20133, "S1000", "Identifier too long, limit 32"},
     };
     std::set<int> documented;
@@ -204,7 +202,11 @@ TEST(SqlstateReport, ShortBuffersAreCutAndAnswerWithInfo) {
         int msg_max;
         int rc;
         std::size_t chars;
-    } cases[] = {{10, 1, 9}, {1, 1, 0}, {0, 1, 0}, {-5, 1, 0}, {full, 1, static_cast<std::size_t>(full - 1)},
+    } cases[] = {{10, 1, 9},
+                 {1, 1, 0},
+                 {0, 1, 0},
+                 {-5, 1, 0},
+                 {full, 1, static_cast<std::size_t>(full - 1)},
                  {full + 1, 0, static_cast<std::size_t>(full)}};
     for (const auto &c : cases) {
         report_t r = report(-20005, c.msg_max);
@@ -260,17 +262,71 @@ TEST(SqlstateMessageFile, TheEngineFindsItsTextsUnderItsRoot) {
 TEST(SqlstateTable, EveryEngineCodeHasItsDiagnostic) {
     const int codes[] = {
         // statement manager, session and request layers
-        -20036, -20037, -20038, -20039, -20040, -20044, -20098, -20099, -20125, -20225, -20219,
-        -20220, -20222, -20055, -20064, -11104, -11111, -50, -11109, -20001,
+        -20036,
+        -20037,
+        -20038,
+        -20039,
+        -20040,
+        -20044,
+        -20098,
+        -20099,
+        -20125,
+        -20225,
+        -20219,
+        -20220,
+        -20222,
+        -20055,
+        -20064,
+        -11104,
+        -11111,
+        -50,
+        -11109,
+        -20001,
         // transaction manager
-        -1, -11100, -11102, -11103, -20302,
+        -1,
+        -11100,
+        -11102,
+        -11103,
+        -20302,
         // authorization and the catalog
-        -20005, -20121, -20056, -20057, -20105, -20115, -20118, -20119, -20120,
+        -20005,
+        -20121,
+        -20056,
+        -20057,
+        -20105,
+        -20115,
+        -20118,
+        -20119,
+        -20120,
         // parser, executor and values
-        -20003, -20006, -20010, -20014, -20024, -20052, -20086, -20087, -20091, -20102, -20103,
-        -20104, -20116, -20117, -20124, -20130, -20131, -20132, -20133, -20229, -20231, -10400,
+        -20003,
+        -20006,
+        -20010,
+        -20014,
+        -20024,
+        -20052,
+        -20086,
+        -20087,
+        -20091,
+        -20102,
+        -20103,
+        -20104,
+        -20116,
+        -20117,
+        -20124,
+        -20130,
+        -20131,
+        -20132,
+        -20133,
+        -20229,
+        -20231,
+        -10400,
         // storage signals and the configuration
-        -10002, -10101, -10920, -10921, -40001,
+        -10002,
+        -10101,
+        -10920,
+        -10921,
+        -40001,
     };
     for (int code : codes) {
         SCOPED_TRACE(code);

@@ -37,9 +37,29 @@ enum kind_t { ENV, DBC, STMT };
 // and S12 are never entered by the driver, and C6 and S4 of a statement other than COMMIT not
 // over an engine whose data is read-only: their cases set the state word (x).
 enum start_t {
-    E1, E2,
-    C2, C3, C4, C5, C6,
-    S1, S2, S3, S4d, S4p, S4x, S5d, S5p, S6d, S6p, S7x, S8d, S9d, S10d, S11x, S12x,
+    E1,
+    E2,
+    C2,
+    C3,
+    C4,
+    C5,
+    C6,
+    S1,
+    S2,
+    S3,
+    S4d,
+    S4p,
+    S4x,
+    S5d,
+    S5p,
+    S6d,
+    S6p,
+    S7x,
+    S8d,
+    S9d,
+    S10d,
+    S11x,
+    S12x,
 };
 
 void forced(handles_t &h, int state) { handle_stmt(h.stmt)->state = state; }
@@ -51,8 +71,8 @@ void start_stmt(handles_t &h, start_t from) {
     auto exec = [&](const char *t) { return SQLExecDirect(h.stmt, (SQLCHAR *)t, SQL_NTS); };
     auto prepare = [&](const char *t) { return SQLPrepare(h.stmt, (SQLCHAR *)t, SQL_NTS); };
     auto at_exec = [&] {
-        ASSERT_EQ(SQLBindParameter(h.stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CHAR, 20, 0,
-                                   h.token, 0, &h.at_exec), SQL_SUCCESS);
+        ASSERT_EQ(SQLBindParameter(h.stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CHAR, 20, 0, h.token, 0, &h.at_exec),
+                  SQL_SUCCESS);
         ASSERT_EQ(exec(SELECT_PARAM), SQL_NEED_DATA);
     };
     switch (from) {
@@ -113,8 +133,7 @@ void start_dbc(handles_t &h, start_t from) {
     case C3: {
         SQLCHAR out[200];
         SQLSMALLINT len = 0;
-        ASSERT_EQ(SQLBrowseConnect(h.conn->dbc, (SQLCHAR *)"", SQL_NTS, out, sizeof out, &len),
-                  SQL_NEED_DATA);
+        ASSERT_EQ(SQLBrowseConnect(h.conn->dbc, (SQLCHAR *)"", SQL_NTS, out, sizeof out, &len), SQL_NEED_DATA);
         diag_dbc(h.conn->dbc); // the empty string's 01S00
         break;
     }
@@ -154,9 +173,7 @@ int state_of(const handles_t &h, kind_t kind) {
 
 // What SQLError reports for the case's handle: the SQLSTATE, or "" when the slot is empty.
 std::string slot_state(const handles_t &h, kind_t kind) {
-    diag_t d = kind == ENV ? diag_of(h.conn->env)
-               : kind == DBC ? diag_dbc(h.conn->dbc)
-                             : diag_stmt(h.stmt);
+    diag_t d = kind == ENV ? diag_of(h.conn->env) : kind == DBC ? diag_dbc(h.conn->dbc) : diag_stmt(h.stmt);
     return d.rc == SQL_NO_DATA_FOUND ? "" : d.state;
 }
 
@@ -224,12 +241,16 @@ call_t get_info(int type) {
     };
 }
 call_t set_conn_option(int option, SQLULEN value) {
-    return [option, value](handles_t &h) { return SQLSetConnectOption(h.conn->dbc, static_cast<SQLUSMALLINT>(option), value); };
+    return [option, value](handles_t &h) {
+        return SQLSetConnectOption(h.conn->dbc, static_cast<SQLUSMALLINT>(option), value);
+    };
 }
-SQLRETURN connect(handles_t &h) { return SQLConnect(h.conn->dbc, (SQLCHAR *)"ZorTest", SQL_NTS, nullptr, 0, nullptr, 0); }
+SQLRETURN connect(handles_t &h) {
+    return SQLConnect(h.conn->dbc, (SQLCHAR *)"ZorTest", SQL_NTS, nullptr, 0, nullptr, 0);
+}
 SQLRETURN driver_connect(handles_t &h) {
-    return SQLDriverConnect(h.conn->dbc, nullptr, (SQLCHAR *)"DSN=ZorTest", SQL_NTS, nullptr, 0,
-                            nullptr, SQL_DRIVER_NOPROMPT);
+    return SQLDriverConnect(h.conn->dbc, nullptr, (SQLCHAR *)"DSN=ZorTest", SQL_NTS, nullptr, 0, nullptr,
+                            SQL_DRIVER_NOPROMPT);
 }
 SQLRETURN browse(handles_t &h) {
     SQLCHAR out[200];
@@ -295,21 +316,35 @@ const case_t cases[] = {
     {"SQLAllocStmt C2", DBC, C2, alloc_stmt, SQL_ERROR, "08003", 2},
     {"SQLAllocStmt C3", DBC, C3, alloc_stmt, SQL_ERROR, "08003", 3},
     {"SQLAllocStmt C4", DBC, C4, alloc_stmt, SQL_SUCCESS, "", 5},
-    {"last statement dropped C5", DBC, C5, [](handles_t &h) { return SQLFreeStmt(h.stmt, SQL_DROP); }, SQL_SUCCESS, "", 4},
+    {"last statement dropped C5", DBC, C5, [](handles_t &h) { return SQLFreeStmt(h.stmt, SQL_DROP); }, SQL_SUCCESS, "",
+     4},
     {"SQLFreeConnect C2", DBC, C2, free_connect, SQL_SUCCESS, nullptr, FREED},
     {"SQLFreeConnect C4", DBC, C4, free_connect, SQL_ERROR, "S1010", 4},
     {"SQLGetInfo C2 driver ODBC version", DBC, C2, get_info(SQL_DRIVER_ODBC_VER), SQL_SUCCESS, "", 2},
     {"SQLGetInfo C2 other", DBC, C2, get_info(SQL_DBMS_NAME), SQL_ERROR, "08003", 2},
     {"SQLGetInfo C3", DBC, C3, get_info(SQL_DRIVER_ODBC_VER), SQL_ERROR, "08003", 3},
-    {"SQLSetConnectOption C2 autocommit starts at 1", DBC, C2, set_conn_option(SQL_AUTOCOMMIT, 0), SQL_SUCCESS_WITH_INFO, "08003", 2},
+    {"SQLSetConnectOption C2 autocommit starts at 1", DBC, C2, set_conn_option(SQL_AUTOCOMMIT, 0),
+     SQL_SUCCESS_WITH_INFO, "08003", 2},
     {"SQLSetConnectOption C2 access mode", DBC, C2, set_conn_option(SQL_ACCESS_MODE, 1), SQL_SUCCESS, "", 2},
-    {"SQLSetConnectOption C2 translate DLL", DBC, C2, set_conn_option(SQL_TRANSLATE_DLL, 0), SQL_SUCCESS_WITH_INFO, "08003", 2},
+    {"SQLSetConnectOption C2 translate DLL", DBC, C2, set_conn_option(SQL_TRANSLATE_DLL, 0), SQL_SUCCESS_WITH_INFO,
+     "08003", 2},
     {"SQLSetConnectOption C3", DBC, C3, set_conn_option(SQL_ACCESS_MODE, 1), SQL_ERROR, "S1010", 3},
     {"SQLSetConnectOption C4 ODBC cursors", DBC, C4, set_conn_option(SQL_ODBC_CURSORS, 0), SQL_ERROR, "08002", 4},
-    {"SQLSetConnectOption C6 isolation", DBC, C6, set_conn_option(SQL_TXN_ISOLATION, SQL_TXN_SERIALIZABLE), SQL_ERROR, "S1011", 6},
+    {"SQLSetConnectOption C6 isolation", DBC, C6, set_conn_option(SQL_TXN_ISOLATION, SQL_TXN_SERIALIZABLE), SQL_ERROR,
+     "S1011", 6},
     {"SQLSetConnectOption C6 access mode", DBC, C6, set_conn_option(SQL_ACCESS_MODE, 0), SQL_SUCCESS, "", 5},
-    {"SQLGetConnectOption C3", DBC, C3, [](handles_t &h) { SQLINTEGER v; return SQLGetConnectOption(h.conn->dbc, SQL_AUTOCOMMIT, &v); }, SQL_ERROR, "S1010", 3},
-    {"SQLGetConnectOption C2 unset option", DBC, C2, [](handles_t &h) { SQLINTEGER v; return SQLGetConnectOption(h.conn->dbc, SQL_PACKET_SIZE, &v); }, SQL_SUCCESS_WITH_INFO, "08003", 2},
+    {"SQLGetConnectOption C3", DBC, C3,
+     [](handles_t &h) {
+         SQLINTEGER v;
+         return SQLGetConnectOption(h.conn->dbc, SQL_AUTOCOMMIT, &v);
+     },
+     SQL_ERROR, "S1010", 3},
+    {"SQLGetConnectOption C2 unset option", DBC, C2,
+     [](handles_t &h) {
+         SQLINTEGER v;
+         return SQLGetConnectOption(h.conn->dbc, SQL_PACKET_SIZE, &v);
+     },
+     SQL_SUCCESS_WITH_INFO, "08003", 2},
     {"SQLTransact C2", DBC, C2, commit, SQL_ERROR, "08003", 2},
     {"SQLTransact C4", DBC, C4, commit, SQL_SUCCESS, "", 5},
     {"SQLTransact C6", DBC, C6, commit, SQL_SUCCESS, "", 5},
@@ -317,7 +352,8 @@ const case_t cases[] = {
     // Statement pre-checks: S1010 and 24000.
     {"SQLBindCol S8", STMT, S8d, bind_col, SQL_ERROR, "S1010", 8},
     {"SQLBindCol S6", STMT, S6d, bind_col, SQL_SUCCESS, "", 6},
-    {"SQLFreeStmt unbind S11", STMT, S11x, [](handles_t &h) { return SQLFreeStmt(h.stmt, SQL_UNBIND); }, SQL_ERROR, "S1010", 11},
+    {"SQLFreeStmt unbind S11", STMT, S11x, [](handles_t &h) { return SQLFreeStmt(h.stmt, SQL_UNBIND); }, SQL_ERROR,
+     "S1010", 11},
     {"SQLFreeStmt option 4", STMT, S5d, [](handles_t &h) { return SQLFreeStmt(h.stmt, 4); }, SQL_ERROR, "S1092", 5},
     {"SQLDescribeCol S1", STMT, S1, describe, SQL_ERROR, "S1010", 1},
     {"SQLDescribeCol S2", STMT, S2, describe, SQL_ERROR, "24000", 2},
@@ -331,16 +367,25 @@ const case_t cases[] = {
     {"SQLExecDirect S6", STMT, S6d, exec_select, SQL_ERROR, "24000", 6},
     {"SQLExecDirect S9", STMT, S9d, exec_select, SQL_ERROR, "S1010", 9},
     {"SQLExecute S1", STMT, S1, execute, SQL_ERROR, "S1010", 1},
-    {"SQLExecute S1 with data at execution", STMT, S1, [](handles_t &h) {
+    {"SQLExecute S1 with data at execution", STMT, S1,
+     [](handles_t &h) {
          SQLBindParameter(h.stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CHAR, 20, 0, h.token, 0, &h.at_exec);
-         return SQLExecute(h.stmt); }, SQL_ERROR, "S1010", 1},
-    {"SQLExecute S3 with data at execution", STMT, S3, [](handles_t &h) {
+         return SQLExecute(h.stmt);
+     },
+     SQL_ERROR, "S1010", 1},
+    {"SQLExecute S3 with data at execution", STMT, S3,
+     [](handles_t &h) {
          SQLPrepare(h.stmt, (SQLCHAR *)"select oid from davavo.pipe where tag = ?", SQL_NTS);
          SQLBindParameter(h.stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CHAR, 20, 0, h.token, 0, &h.at_exec);
-         return SQLExecute(h.stmt); }, SQL_NEED_DATA, "", 8},
-    {"SQLExecute S3 of a text without markers beside data at execution", STMT, S3, [](handles_t &h) {
+         return SQLExecute(h.stmt);
+     },
+     SQL_NEED_DATA, "", 8},
+    {"SQLExecute S3 of a text without markers beside data at execution", STMT, S3,
+     [](handles_t &h) {
          SQLBindParameter(h.stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CHAR, 20, 0, h.token, 0, &h.at_exec);
-         return SQLExecute(h.stmt); }, SQL_SUCCESS, "", 5},
+         return SQLExecute(h.stmt);
+     },
+     SQL_SUCCESS, "", 5},
     {"SQLExecute S5 after SQLExecute", STMT, S5p, execute, SQL_ERROR, "24000", 5},
     {"SQLExecute S5 after SQLExecDirect", STMT, S5d, execute, SQL_ERROR, "S1010", 5},
     {"SQLFetch S3", STMT, S3, fetch, SQL_ERROR, "S1010", 3},
@@ -375,8 +420,10 @@ const case_t cases[] = {
     {"SQLPrepare S4", STMT, S4d, prepare_select, SQL_SUCCESS, "", 3},
     {"SQLPrepare S4 failing", STMT, S4d, prepare_bad, SQL_ERROR, "37000", 1},
     {"SQLExecDirect S1", STMT, S1, exec_select, SQL_SUCCESS, "", 5},
-    {"SQLExecDirect S3 failing", STMT, S3, [](handles_t &h) { return SQLExecDirect(h.stmt, (SQLCHAR *)"select from", SQL_NTS); }, SQL_ERROR, "37000", 3},
-    {"SQLExecDirect S4 COMMIT", STMT, S4d, [](handles_t &h) { return SQLExecDirect(h.stmt, (SQLCHAR *)"COMMIT", SQL_NTS); }, SQL_SUCCESS, "", 4},
+    {"SQLExecDirect S3 failing", STMT, S3,
+     [](handles_t &h) { return SQLExecDirect(h.stmt, (SQLCHAR *)"select from", SQL_NTS); }, SQL_ERROR, "37000", 3},
+    {"SQLExecDirect S4 COMMIT", STMT, S4d,
+     [](handles_t &h) { return SQLExecDirect(h.stmt, (SQLCHAR *)"COMMIT", SQL_NTS); }, SQL_SUCCESS, "", 4},
     {"SQLExecute S2", STMT, S2, execute, SQL_SUCCESS, "", 4},
     {"SQLExecute S3", STMT, S3, execute, SQL_SUCCESS, "", 5},
     {"SQLExecute S4 after SQLExecute", STMT, S4p, execute, SQL_SUCCESS, "", 4},
@@ -394,7 +441,8 @@ const case_t cases[] = {
     {"SQLParamData S8", STMT, S8d, param_data, SQL_NEED_DATA, "", 9},
     {"SQLPutData S9", STMT, S9d, put_data, SQL_SUCCESS, "", 10},
     {"SQLPutData S10", STMT, S10d, put_data, SQL_SUCCESS, "", 10},
-    {"SQLPutData S9 failing", STMT, S9d, [](handles_t &h) { return SQLPutData(h.stmt, (SQLPOINTER) "x", -7); }, SQL_ERROR, "S1090", 1},
+    {"SQLPutData S9 failing", STMT, S9d, [](handles_t &h) { return SQLPutData(h.stmt, (SQLPOINTER) "x", -7); },
+     SQL_ERROR, "S1090", 1},
     {"SQLParamData S10 runs the statement", STMT, S10d, param_data, SQL_SUCCESS, "", 5},
     {"SQLCancel S5 after SQLExecute", STMT, S5p, cancel, SQL_SUCCESS, "", 3},
     {"SQLCancel S6 after SQLExecDirect", STMT, S6d, cancel, SQL_SUCCESS, "", 1},
@@ -404,8 +452,10 @@ const case_t cases[] = {
     {"SQLTransact S5 after SQLExecute", STMT, S5p, commit, SQL_SUCCESS, "", 3},
     {"SQLTransact S4 after SQLExecute", STMT, S4p, commit, SQL_SUCCESS, "", 2},
     {"SQLTransact S8 is refused on the connection", STMT, S8d, commit, SQL_ERROR, "", 8},
-    {"SQLGetTypeInfo S6", STMT, S6d, [](handles_t &h) { return SQLGetTypeInfo(h.stmt, SQL_ALL_TYPES); }, SQL_ERROR, "24000", 6},
-    {"SQLError S10", STMT, S10d, [](handles_t &h) { return static_cast<SQLRETURN>(diag_stmt(h.stmt).rc); }, SQL_NO_DATA_FOUND, "", 10},
+    {"SQLGetTypeInfo S6", STMT, S6d, [](handles_t &h) { return SQLGetTypeInfo(h.stmt, SQL_ALL_TYPES); }, SQL_ERROR,
+     "24000", 6},
+    {"SQLError S10", STMT, S10d, [](handles_t &h) { return static_cast<SQLRETURN>(diag_stmt(h.stmt).rc); },
+     SQL_NO_DATA_FOUND, "", 10},
 };
 
 } // namespace

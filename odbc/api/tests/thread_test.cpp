@@ -24,7 +24,8 @@ struct failure_t {
     std::string what;
     void note(const std::string &text) {
         bool expected = false;
-        if (seen.compare_exchange_strong(expected, true)) what = text;
+        if (seen.compare_exchange_strong(expected, true))
+            what = text;
     }
 };
 
@@ -40,17 +41,17 @@ long one_round(SQLHDBC dbc, int round, failure_t &failure) {
     const char *text = "select tag, diameter from davavo.pipe where oid > ?";
     SQLINTEGER low = 0;
     SQLLEN low_len = sizeof low;
-    SQLRETURN rc =
-        SQLBindParameter(h, 1, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 10, 0, &low, 0, &low_len);
+    SQLRETURN rc = SQLBindParameter(h, 1, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 10, 0, &low, 0, &low_len);
     if (rc == SQL_SUCCESS)
-        rc = round % 2 ? SQLExecDirect(h, (SQLCHAR *)text, SQL_NTS)
+        rc = round % 2                                                ? SQLExecDirect(h, (SQLCHAR *)text, SQL_NTS)
              : SQLPrepare(h, (SQLCHAR *)text, SQL_NTS) == SQL_SUCCESS ? SQLExecute(h)
                                                                       : SQL_ERROR;
     long rows = 0;
     if (rc != SQL_SUCCESS) {
         diag_t d = diag_stmt(h);
         rows = d.state == "25000" ? -1 : -2;
-        if (rows == -2) failure.note("execute: " + d.state + " " + d.msg);
+        if (rows == -2)
+            failure.note("execute: " + d.state + " " + d.msg);
     } else {
         while ((rc = SQLFetch(h)) == SQL_SUCCESS) {
             char tag[64] = {};
@@ -64,7 +65,8 @@ long one_round(SQLHDBC dbc, int round, failure_t &failure) {
         if (SQLFreeStmt(h, SQL_CLOSE) != SQL_SUCCESS)
             failure.note("SQLFreeStmt(SQL_CLOSE): " + diag_stmt(h).state);
     }
-    if (SQLFreeStmt(h, SQL_DROP) != SQL_SUCCESS) failure.note("SQLFreeStmt(SQL_DROP)");
+    if (SQLFreeStmt(h, SQL_DROP) != SQL_SUCCESS)
+        failure.note("SQLFreeStmt(SQL_DROP)");
     return rows;
 }
 
@@ -72,8 +74,10 @@ long one_round(SQLHDBC dbc, int round, failure_t &failure) {
 void rounds(SQLHDBC dbc, int count, failure_t &failure) {
     for (int round = 0; round < count && !failure.seen; ++round) {
         long rows = one_round(dbc, round, failure);
-        if (rows == -1) failure.note("25000 in round " + std::to_string(round));
-        if (rows >= 0 && rows != PIPE_ROWS) failure.note("rows: " + std::to_string(rows));
+        if (rows == -1)
+            failure.note("25000 in round " + std::to_string(round));
+        if (rows >= 0 && rows != PIPE_ROWS)
+            failure.note("rows: " + std::to_string(rows));
     }
 }
 
@@ -108,8 +112,7 @@ TEST(Threads, EightThreadsWithAConnectionEach) {
         // Each thread connects twice, for half its rounds each time, so that connections come
         // and go while others run statements.
         for (int pass = 0; pass < 2 && !failure.seen; ++pass) {
-            if (SQLConnect(dbc, (SQLCHAR *)"ZorTest", SQL_NTS, nullptr, 0, nullptr, 0) !=
-                SQL_SUCCESS) {
+            if (SQLConnect(dbc, (SQLCHAR *)"ZorTest", SQL_NTS, nullptr, 0, nullptr, 0) != SQL_SUCCESS) {
                 failure.note("SQLConnect " + std::to_string(t) + ": " + diag_dbc(dbc).msg);
                 break;
             }
@@ -144,9 +147,9 @@ struct holder_t {
 TEST(Threads, AnotherConnectionWaitsForTheHolderOfTheTransaction) {
     const struct {
         const char *name;
-        SQLULEN timeout;     // SQL_QUERY_TIMEOUT of the waiting statement
-        int hold_ms;         // how long the holder's thread keeps the transaction
-        const char *answer;  // the waiting statement's SQLSTATE, "" for success
+        SQLULEN timeout;    // SQL_QUERY_TIMEOUT of the waiting statement
+        int hold_ms;        // how long the holder's thread keeps the transaction
+        const char *answer; // the waiting statement's SQLSTATE, "" for success
     } cases[] = {
         {"the holder commits soon", 0, 100, ""},
         {"the holder commits within the timeout", 3, 300, ""},
@@ -164,7 +167,8 @@ TEST(Threads, AnotherConnectionWaitsForTheHolderOfTheTransaction) {
             holder_t h;
             holding = true;
             std::this_thread::sleep_for(std::chrono::milliseconds(k.hold_ms));
-            if (SQLTransact(h.c.env, h.c.dbc, SQL_COMMIT) != SQL_SUCCESS) holder_failure = "commit";
+            if (SQLTransact(h.c.env, h.c.dbc, SQL_COMMIT) != SQL_SUCCESS)
+                holder_failure = "commit";
         });
         while (!holding)
             std::this_thread::yield();

@@ -101,7 +101,8 @@ struct pair_t {
         SQLAllocConnect(env, &a);
         SQLAllocConnect(one_env ? env : env2, &b);
         for (SQLHDBC d : {a, b})
-            EXPECT_EQ(SQLConnect(d, (SQLCHAR *)"ZorTest", SQL_NTS, (SQLCHAR *)"davavo", SQL_NTS, nullptr, 0), SQL_SUCCESS);
+            EXPECT_EQ(SQLConnect(d, (SQLCHAR *)"ZorTest", SQL_NTS, (SQLCHAR *)"davavo", SQL_NTS, nullptr, 0),
+                      SQL_SUCCESS);
         SQLAllocStmt(a, &a1);
         SQLAllocStmt(a, &a2);
         SQLAllocStmt(b, &b1);
@@ -146,7 +147,9 @@ struct holding_case {
     std::function<bool(pair_t &)> end;  // A's end of its work (null: none); false when refused
 };
 
-bool open_cursor(pair_t &p) { return run(p.a1, "select tag from davavo.pipe") == SQL_SUCCESS && SQLFetch(p.a1) == SQL_SUCCESS; }
+bool open_cursor(pair_t &p) {
+    return run(p.a1, "select tag from davavo.pipe") == SQL_SUCCESS && SQLFetch(p.a1) == SQL_SUCCESS;
+}
 
 } // namespace
 
@@ -157,14 +160,15 @@ TEST(Transactions, ConnectionsOfOneThreadShareTheTransaction) {
     const holding_case cases[] = {
         {"a cursor open", true, open_cursor, "25000",
          [](pair_t &p) { return SQLFetch(p.a1) == SQL_SUCCESS && SQLFreeStmt(p.a1, SQL_CLOSE) == SQL_SUCCESS; }},
-        {"a cursor dropped", true, open_cursor, "25000", [](pair_t &p) { return SQLFreeStmt(p.a1, SQL_DROP) == SQL_SUCCESS; }},
+        {"a cursor dropped", true, open_cursor, "25000",
+         [](pair_t &p) { return SQLFreeStmt(p.a1, SQL_DROP) == SQL_SUCCESS; }},
         {"a cursor cancelled", true, open_cursor, "25000", [](pair_t &p) { return SQLCancel(p.a1) == SQL_SUCCESS; }},
         {"a cursor read to its end, not closed", true,
          [](pair_t &p) { return run(p.a1, "select tag from davavo.pipe") == SQL_SUCCESS && drain(p.a1) == 6; }, "",
          [](pair_t &p) { return SQLFetch(p.a1) == SQL_NO_DATA_FOUND && SQLFreeStmt(p.a1, SQL_CLOSE) == SQL_SUCCESS; }},
         {"a prepared query not run", true,
-         [](pair_t &p) { return SQLPrepare(p.a1, (SQLCHAR *)"select tag from davavo.pipe", SQL_NTS) == SQL_SUCCESS; }, "",
-         [](pair_t &p) { return SQLExecute(p.a1) == SQL_SUCCESS && drain(p.a1) == 6; }},
+         [](pair_t &p) { return SQLPrepare(p.a1, (SQLCHAR *)"select tag from davavo.pipe", SQL_NTS) == SQL_SUCCESS; },
+         "", [](pair_t &p) { return SQLExecute(p.a1) == SQL_SUCCESS && drain(p.a1) == 6; }},
         {"need data, cancelled", true, [](pair_t &p) { return need_data(p.a1); }, "25000",
          [](pair_t &p) { return SQLCancel(p.a1) == SQL_SUCCESS; }},
         {"need data, closed", true, [](pair_t &p) { return need_data(p.a1); }, "25000",
@@ -175,8 +179,7 @@ TEST(Transactions, ConnectionsOfOneThreadShareTheTransaction) {
          [](pair_t &p) { return open_cursor(p) && run(p.a2, "select tag from davavo.pipe") == SQL_SUCCESS; }, "25000",
          [](pair_t &p) {
              // The first close leaves the transaction to the second cursor.
-             return SQLFreeStmt(p.a1, SQL_CLOSE) == SQL_SUCCESS && b_runs(p) == "25000" &&
-                    drain(p.a2) == 6;
+             return SQLFreeStmt(p.a1, SQL_CLOSE) == SQL_SUCCESS && b_runs(p) == "25000" && drain(p.a2) == 6;
          }},
         {"a refused write beside an open cursor", true,
          [](pair_t &p) {
@@ -197,7 +200,10 @@ TEST(Transactions, ConnectionsOfOneThreadShareTheTransaction) {
          },
          "25000", [](pair_t &p) { return drain(p.a1) == 5 && SQLFreeStmt(p.a1, SQL_CLOSE) == SQL_SUCCESS; }},
         {"autocommit off, a query closed", false,
-         [](pair_t &p) { return run(p.a1, "select tag from davavo.pipe") == SQL_SUCCESS && SQLFreeStmt(p.a1, SQL_CLOSE) == SQL_SUCCESS; },
+         [](pair_t &p) {
+             return run(p.a1, "select tag from davavo.pipe") == SQL_SUCCESS &&
+                    SQLFreeStmt(p.a1, SQL_CLOSE) == SQL_SUCCESS;
+         },
          "25000", [](pair_t &p) { return SQLTransact(nullptr, p.a, SQL_COMMIT) == SQL_SUCCESS; }},
         {"autocommit off, rolled back with a cursor open", false, open_cursor, "25000",
          [](pair_t &p) { return SQLTransact(nullptr, p.a, SQL_ROLLBACK) == SQL_SUCCESS; }},

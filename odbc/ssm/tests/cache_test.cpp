@@ -76,9 +76,8 @@ TEST_F(ssm_cache, ConfiguredSizesHaveTheirLeastValues) {
     EXPECT_EQ(ssm_cached_statements, 100);
     EXPECT_EQ(ssm_open_cursors, 10);
     EXPECT_EQ(ssm_curtbl()->capacity(), 10);
-    EXPECT_EQ(traced, (std::vector<std::string>{
-                          "Number of CACHED STATEMENTS too small - setting to 100",
-                          "Number of OPEN CURSORS too small - setting to 3"}));
+    EXPECT_EQ(traced, (std::vector<std::string>{"Number of CACHED STATEMENTS too small - setting to 100",
+                                                "Number of OPEN CURSORS too small - setting to 3"}));
     restart(nullptr, nullptr);
     EXPECT_EQ(ssm_cached_statements, 100);
     EXPECT_EQ(ssm_open_cursors, 10);
@@ -212,8 +211,7 @@ TEST_F(ssm_cache, KeptTextsUpTo450Characters) {
 
 // A text that holds a password stays the caller's: the statement segment keeps none of it.
 TEST_F(ssm_cache, TextWithAPasswordIsNotKept) {
-    const std::string text =
-        "create database link l9 connect to scott identified by tiger using 'kavora:a:b:c'";
+    const std::string text = "create database link l9 connect to scott identified by tiger using 'kavora:a:b:c'";
     const qre_uid_t U = fresh();
     ASSERT_EQ(prepare(U, 1, text.c_str()), ST_OK);
     ssm_stmtseg_t *s = stmtseg(U);
@@ -229,9 +227,8 @@ TEST(ssm_words, FirstWordIs) {
         const char *text;
         bool select;
     } cases[] = {
-        {"select a from t", true}, {"  \t\n\rSeLeCt *", true}, {"selection", true},
-        {"selec", false},          {"", false},                {nullptr, false},
-        {"(select 1)", false},     {"insert", false},
+        {"select a from t", true}, {"  \t\n\rSeLeCt *", true}, {"selection", true}, {"selec", false}, {"", false},
+        {nullptr, false},          {"(select 1)", false},      {"insert", false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(ssm_first_word_is(c.text, "select"), c.select) << (c.text ? c.text : "null");

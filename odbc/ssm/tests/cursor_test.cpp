@@ -10,9 +10,9 @@ using ssm_cursor = ssm_test;
 struct batch_t {
     status_t answer;
     status_t sqlcode;
-    int rows;     // of the call
-    int total;    // since the open
-    int first;    // value of the first row, 0 for none
+    int rows;  // of the call
+    int total; // since the open
+    int first; // value of the first row, 0 for none
 };
 
 } // namespace

@@ -98,8 +98,8 @@ class e2e_test : public engine_test {
     // Prepare, describe, open, fetch in batches, close (also after a failed fetch): the rows as
     // text. status receives the first failure (0 when none); batches the sizes of the batches
     // fetched.
-    table_t run(const std::string &text, std::uint8_t dynamic = 1, int batch = 4,
-                std::vector<int> *batches = nullptr, status_t *status = nullptr) {
+    table_t run(const std::string &text, std::uint8_t dynamic = 1, int batch = 4, std::vector<int> *batches = nullptr,
+                status_t *status = nullptr) {
         table_t rows;
         status_t dummy;
         status_t &st = status ? *status : dummy;
@@ -230,9 +230,9 @@ TEST_F(e2e_test, JoinsAndSubqueries) {
             longest_tags.push_back({cell(p, "Tag")});
     for (int round = 0; round < 2; ++round) {
         status_t st = -1;
-        EXPECT_EQ(sorted(run("select p.tag, n.mark from pipe p, nozzle n where p.fromnozzle = n.oid", 1, 4, nullptr,
-                             &st)),
-                  sorted(pairs));
+        EXPECT_EQ(
+            sorted(run("select p.tag, n.mark from pipe p, nozzle n where p.fromnozzle = n.oid", 1, 4, nullptr, &st)),
+            sorted(pairs));
         EXPECT_EQ(st, ST_OK);
         EXPECT_EQ(sorted(run("select tag from pipe where length = (select max(length) from pipe)", 0, 4, nullptr, &st)),
                   sorted(longest_tags));
@@ -250,16 +250,15 @@ TEST_F(e2e_test, SingleRowSelectRequest) {
     std::int16_t ind = 0;
     SQLDA *out = sqlda_alloc(1, 0);
     out->type[0] = HOST_INTEGER, out->len[0] = 4, out->data[0] = &count, out->ind[0] = &ind;
-    conn->rq->sqlexec(RQ_SELECT, get_curtmhdl(sess), &id, "", 0, "select count(*) from nozzle",
-                      nullptr, out, nullptr, &ca);
+    conn->rq->sqlexec(RQ_SELECT, get_curtmhdl(sess), &id, "", 0, "select count(*) from nozzle", nullptr, out, nullptr,
+                      &ca);
     EXPECT_EQ(ca.sqlcode, 0);
     EXPECT_EQ(count, static_cast<std::int32_t>(objects("Nozzle").size()));
     EXPECT_EQ(ca.sqlerrd[SQLCA_ROWS_CALL], 1);
     char tag[40];
     out->type[0] = HOST_TEXT, out->len[0] = sizeof tag, out->data[0] = tag;
     gen_uid(&id);
-    conn->rq->sqlexec(RQ_SELECT, get_curtmhdl(sess), &id, "", 0, "select tag from pipe", nullptr,
-                      out, nullptr, &ca);
+    conn->rq->sqlexec(RQ_SELECT, get_curtmhdl(sess), &id, "", 0, "select tag from pipe", nullptr, out, nullptr, &ca);
     EXPECT_EQ(ca.sqlcode, ST_MANY_ROWS);
     sqlda_free(out);
 }

@@ -64,9 +64,7 @@ class rec_stmt_t final : public sql_cmd_t {
     void describe(status_t &st, SQLDA *, SQLCA *) override { st = op("describe"); }
     void xec_describe_param(status_t &st, SQLDA *) override { st = op("xec_describe_param"); }
     void xec_refetch(status_t &st, SQLCA *) override { st = op("xec_refetch"); }
-    void xec_fetchtid(status_t &st, const char *, SQLDA *, SQLDA *, SQLCA *) override {
-        st = op("xec_fetchtid");
-    }
+    void xec_fetchtid(status_t &st, const char *, SQLDA *, SQLDA *, SQLCA *) override { st = op("xec_fetchtid"); }
 
     int rows_done() const { return next_; }
 
@@ -74,7 +72,7 @@ class rec_stmt_t final : public sql_cmd_t {
     void log(const char *name) { rec_log.emplace_back(name); }
     status_t op(const char *name);
 
-    char kind_;  // q query, m data, d definition, p procedure call
+    char kind_; // q query, m data, d definition, p procedure call
     int rows_;
     int next_ = 0;
 };

@@ -21,8 +21,7 @@ class rq_test : public engine_test {
         tm = get_curtmhdl(sess);
     }
     // An SQL request through the connection's handle with the session's transaction handle.
-    status_t sql(int request, rq_desc_t *d, SQLDA *one = nullptr, SQLDA *two = nullptr,
-                 void *spare = nullptr) {
+    status_t sql(int request, rq_desc_t *d, SQLDA *one = nullptr, SQLDA *two = nullptr, void *spare = nullptr) {
         handle->sqlexec(request, tm, d->stmtuid, "", d->dynamic, d->text, one, two, spare, &ca);
         return ca.sqlcode;
     }
@@ -130,8 +129,7 @@ TEST_F(rq_test, UnknownRequestsAreReported) {
     std::int32_t data[ADM_DATA_WORDS] = {};
     handle->admexec(RQ_COMMIT, data, nullptr, nullptr);
     trace_set_sink(previous);
-    EXPECT_EQ(errors, (std::vector<std::string>{"cm_mrg_t::sqlexec: bad msg type",
-                                                "cm_mrg_t::tmexec: bad msg type",
+    EXPECT_EQ(errors, (std::vector<std::string>{"cm_mrg_t::sqlexec: bad msg type", "cm_mrg_t::tmexec: bad msg type",
                                                 "rq_hdl_t::admexec: bad msg type"}));
 }
 
@@ -163,8 +161,7 @@ TEST_F(rq_test, EachRequestSeesOnlyItsOwnText) {
     const std::string longer = "select 3 " + std::string(9000, 'x');
     const std::string over = "select 1 " + std::string(RQ_TEXT_MAX, 'y');
     const std::vector<std::string> sent = {longer, "select 2", "", over, "select 4"};
-    const std::vector<std::string> want = {longer, "select 2", "", over.substr(0, RQ_TEXT_MAX),
-                                           "select 4"};
+    const std::vector<std::string> want = {longer, "select 2", "", over.substr(0, RQ_TEXT_MAX), "select 4"};
     for (std::size_t i = 0; i < sent.size(); ++i) {
         rec_live.clear();
         sql(RQ_PREPARE, statement(sent[i].c_str(), 0));

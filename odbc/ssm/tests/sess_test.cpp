@@ -71,8 +71,7 @@ TEST_F(session_test, StatementsGoThroughTheRequestNumbers) {
     }
     EXPECT_EQ(total, 12);
     EXPECT_EQ(sess->close(c, d, &ca), ST_OK);
-    EXPECT_EQ(log.requests, (std::vector<int>{RQ_BEGIN, RQ_PREPARE, RQ_OPEN, RQ_FETCH, RQ_FETCH,
-                                              RQ_FETCH, RQ_CLOSE}));
+    EXPECT_EQ(log.requests, (std::vector<int>{RQ_BEGIN, RQ_PREPARE, RQ_OPEN, RQ_FETCH, RQ_FETCH, RQ_FETCH, RQ_CLOSE}));
     EXPECT_EQ(sess->fetch(c, d, out.area, &ca), ST_CURSOR_CLOSED);
     EXPECT_STREQ(ca.sqlerrmc, "Cursor not opened");
 }

@@ -228,8 +228,7 @@ class EnumUnknownTest : public ::testing::Test {
         list->push_back(static_cast<ICounter *>(&owner_->part));
         list->push_back(static_cast<ICounter *>(others_[0]));
         list->push_back(static_cast<ICounter *>(others_[1]));
-        ASSERT_EQ(com_enum_unknown_create(list, static_cast<INamed *>(owner_), enumerator_.put()),
-                  S_OK);
+        ASSERT_EQ(com_enum_unknown_create(list, static_cast<INamed *>(owner_), enumerator_.put()), S_OK);
     }
     void TearDown() override {
         enumerator_.reset();

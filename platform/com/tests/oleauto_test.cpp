@@ -145,12 +145,12 @@ TEST(WideText, FormatRefusesArgumentsThatDoNotMatch) {
         std::u16string out = u"kept";
         return !ole_format(format, args, &out) && out.empty();
     };
-    EXPECT_TRUE(refused(u"%s %d", {u"Line"}));     // one missing
-    EXPECT_TRUE(refused(u"%s", {u"Line", 3}));     // one left over
-    EXPECT_TRUE(refused(u"%d", {u"Line"}));        // a text for a number
-    EXPECT_TRUE(refused(u"%s", {4}));              // a number for a text
-    EXPECT_TRUE(refused(u"%x", {4}));              // another conversion
-    EXPECT_TRUE(refused(u"50%", {}));              // a lone percent sign at the end
+    EXPECT_TRUE(refused(u"%s %d", {u"Line"})); // one missing
+    EXPECT_TRUE(refused(u"%s", {u"Line", 3})); // one left over
+    EXPECT_TRUE(refused(u"%d", {u"Line"}));    // a text for a number
+    EXPECT_TRUE(refused(u"%s", {4}));          // a number for a text
+    EXPECT_TRUE(refused(u"%x", {4}));          // another conversion
+    EXPECT_TRUE(refused(u"50%", {}));          // a lone percent sign at the end
 }
 
 TEST(Variant, ClearFreesWhatItOwns) {
@@ -184,8 +184,8 @@ TEST(Variant, ClearRefusesUnknownTypes) {
 
 TEST(Variant, PlainValuesAndBorrowedTextNeedNoFreeing) {
     static char text[] = "SCH40";
-    const VARTYPE types[] = {VT_EMPTY, VT_NULL, VT_I2, VT_I4, VT_R4, VT_R8, VT_DATE, VT_ERROR,
-                             VT_BOOL, VT_UI1, VT_UI4, VT_INT, VT_VOID, VT_PTR};
+    const VARTYPE types[] = {VT_EMPTY, VT_NULL, VT_I2,  VT_I4,  VT_R4,  VT_R8,   VT_DATE,
+                             VT_ERROR, VT_BOOL, VT_UI1, VT_UI4, VT_INT, VT_VOID, VT_PTR};
     for (VARTYPE vt : types) {
         VARIANT v;
         VariantInit(&v);
@@ -278,7 +278,7 @@ TEST(Bstr, BlocksOfBytes) {
     BSTR bytes = SysAllocStringByteLen("abc", 3);
     ASSERT_NE(bytes, nullptr);
     EXPECT_EQ(SysStringByteLen(bytes), 3u);
-    EXPECT_EQ(SysStringLen(bytes), 1u); // whole characters
+    EXPECT_EQ(SysStringLen(bytes), 1u);             // whole characters
     EXPECT_EQ(std::memcmp(bytes, "abc\0\0", 5), 0); // two zero bytes follow
     SysFreeString(bytes);
     BSTR zeros = SysAllocStringByteLen(nullptr, 4);

@@ -50,7 +50,9 @@ std::string *Server::file_ = nullptr;
 // ITestValue through it.
 class outer final : public com_object<IUnknown> {
   public:
-    HRESULT make() { return CoCreateInstance(CLSID_TestValue, this, CLSCTX_INPROC_SERVER, IID_IUnknown, inner.put_void()); }
+    HRESULT make() {
+        return CoCreateInstance(CLSID_TestValue, this, CLSCTX_INPROC_SERVER, IID_IUnknown, inner.put_void());
+    }
     com_ptr<IUnknown> inner;
     int asked = 0;
 
@@ -100,7 +102,8 @@ TEST_F(Server, CreationFailuresSayWhy) {
     EXPECT_EQ(out, nullptr);
     EXPECT_EQ(CoCreateInstance(no_library, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &out), CO_E_DLLNOTFOUND);
     EXPECT_EQ(CoCreateInstance(no_entry, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &out), CO_E_ERRORINDLL);
-    EXPECT_EQ(CoCreateInstance(CLSID_TestValue, nullptr, 0x4 /* local server */, IID_IUnknown, &out), REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(CoCreateInstance(CLSID_TestValue, nullptr, 0x4 /* local server */, IID_IUnknown, &out),
+              REGDB_E_CLASSNOTREG);
     // Registered to the server, but not one of its classes.
     EXPECT_EQ(CoCreateInstance(CLSID_TestMissing, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &out), E_FAIL);
     EXPECT_EQ(out, nullptr);

@@ -53,8 +53,8 @@ TEST(MemoryStream, AnswersItsInterfaces) {
 TEST(ClassInStream, SixteenBytesLittleEndian) {
     auto s = stream_of();
     ASSERT_EQ(WriteClassStm(s.get(), sample), S_OK);
-    EXPECT_EQ(s->bytes(), (std::vector<BYTE>{0x40, 0xFC, 0x29, 0x6B, 0x47, 0xCA, 0x67, 0x10, 0xB3, 0x1D, 0x00,
-                                             0xDD, 0x01, 0x06, 0x62, 0xDA}));
+    EXPECT_EQ(s->bytes(), (std::vector<BYTE>{0x40, 0xFC, 0x29, 0x6B, 0x47, 0xCA, 0x67, 0x10, 0xB3, 0x1D, 0x00, 0xDD,
+                                             0x01, 0x06, 0x62, 0xDA}));
     ASSERT_EQ(s->Seek(0, STREAM_SEEK_SET, nullptr), S_OK);
     CLSID back{};
     EXPECT_EQ(ReadClassStm(s.get(), &back), S_OK);

@@ -46,7 +46,8 @@ class test_value final : public IUnknown {
     ~test_value() { --counters().objects; }
 
     struct value_part final : com_delegating_part<ITestValue> {
-        value_part(IUnknown *const *controlling, test_value *object) : com_delegating_part(controlling), object_(object) {}
+        value_part(IUnknown *const *controlling, test_value *object)
+            : com_delegating_part(controlling), object_(object) {}
         HRESULT GetValue(LONG *value) override {
             if (!value)
                 return E_POINTER;

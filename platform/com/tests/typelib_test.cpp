@@ -48,8 +48,8 @@ com_ptr<ITypeInfo> stdole_dispatch() {
     EXPECT_EQ(stdole->GetTypeComp(binder.put()), S_OK);
     com_ptr<ITypeInfo> dispatch;
     com_ptr<ITypeComp> none;
-    binder->BindType(const_cast<LPOLESTR>(u"IDispatch"), LHashValOfNameSys(SYS_WIN32, 0, u"IDispatch"),
-                     dispatch.put(), none.put());
+    binder->BindType(const_cast<LPOLESTR>(u"IDispatch"), LHashValOfNameSys(SYS_WIN32, 0, u"IDispatch"), dispatch.put(),
+                     none.put());
     return dispatch;
 }
 
@@ -89,7 +89,8 @@ com_ptr<ICreateTypeLib> sample_library(const std::u16string &path) {
     tt_dispatch_method(shape.get(), 0x60000000, {u"QueryInterface"}, {});
     tt_dispatch_method(shape.get(), 0x60000001, {u"AddRef"}, {});
     tt_dispatch_method(shape.get(), 0x60000002, {u"Release"}, {});
-    tt_dispatch_method(shape.get(), 1, {u"Move", u"to"}, {{tt_ptr(tt_user(tt_ref(shape.get(), tt_info(point.get()).get())))}});
+    tt_dispatch_method(shape.get(), 1, {u"Move", u"to"},
+                       {{tt_ptr(tt_user(tt_ref(shape.get(), tt_info(point.get()).get())))}});
     tt_prop_get(shape.get(), 2, u"Area", tt_base(VT_R8));
 
     com_ptr<ICreateTypeInfo> consts = tt_new_type(lib.get(), u"__ShapeCO", TKIND_MODULE, guid_of(7));
@@ -338,8 +339,8 @@ TEST_F(TypeLibFiles, LibrariesThatReferToEachOtherInARingAreRefused) {
     com_ptr<ICreateTypeInfo> ia = tt_new_type(a.get(), u"IA", TKIND_INTERFACE);
     ia->AddImplType(0, tt_ref(ia.get(), tt_info(ib.get()).get()));
     ASSERT_EQ(a->SaveAllChanges(), S_OK);
-    write("b.tlb", read("b.tlb") .replace(read("b.tlb").find("end\n"), 4,
-                                         "ref \"" + file("a.tlb") + "\" \"IA\"\nimpl 0\nend\n"));
+    write("b.tlb",
+          read("b.tlb").replace(read("b.tlb").find("end\n"), 4, "ref \"" + file("a.tlb") + "\" \"IA\"\nimpl 0\nend\n"));
     com_ptr<ITypeLib> loaded;
     EXPECT_EQ(LoadTypeLib(path("a.tlb").c_str(), loaded.put()), TYPE_E_CIRCULARTYPE);
 }

@@ -106,7 +106,8 @@ std::string hex(long long n) {
 std::string guid_text(REFGUID g, bool guids) { return guids ? " " + com_guid_text(g) : ""; }
 
 const char *kind_name(TYPEKIND kind) {
-    static const char *const names[] = {"enum", "record", "module", "interface", "dispatch", "coclass", "alias", "union"};
+    static const char *const names[] = {"enum",     "record",  "module", "interface",
+                                        "dispatch", "coclass", "alias",  "union"};
     return kind < TKIND_MAX ? names[kind] : "?";
 }
 
@@ -194,8 +195,8 @@ std::string doc_text(ITypeInfo *type, MEMBERID memid, std::string *name) {
 
 std::string flags_text(USHORT flags) {
     std::string text;
-    const std::pair<USHORT, const char *> names[] = {{PARAMFLAG_FIN, "in"},       {PARAMFLAG_FOUT, "out"},
-                                                     {PARAMFLAG_FLCID, "lcid"},   {PARAMFLAG_FRETVAL, "retval"},
+    const std::pair<USHORT, const char *> names[] = {{PARAMFLAG_FIN, "in"},        {PARAMFLAG_FOUT, "out"},
+                                                     {PARAMFLAG_FLCID, "lcid"},    {PARAMFLAG_FRETVAL, "retval"},
                                                      {PARAMFLAG_FOPT, "optional"}, {PARAMFLAG_FHASDEFAULT, "default"}};
     for (auto [bit, name] : names)
         if (flags & bit)
@@ -215,8 +216,7 @@ com_ptr<ICreateTypeLib> tt_library(const std::u16string &path, const std::u16str
     return library;
 }
 
-com_ptr<ICreateTypeInfo> tt_new_type(ICreateTypeLib *library, const std::u16string &name, TYPEKIND kind,
-                                     REFGUID guid) {
+com_ptr<ICreateTypeInfo> tt_new_type(ICreateTypeLib *library, const std::u16string &name, TYPEKIND kind, REFGUID guid) {
     com_ptr<ICreateTypeInfo> type;
     if (FAILED(library->CreateTypeInfo(const_cast<LPOLESTR>(name.c_str()), kind, type.put())))
         return nullptr;
@@ -318,8 +318,7 @@ HRESULT tt_field(ICreateTypeInfo *type, MEMBERID memid, const std::u16string &na
     return add_var(type, memid, name, field, VAR_PERINSTANCE, nullptr, 0);
 }
 
-HRESULT tt_dispatch_var(ICreateTypeInfo *type, MEMBERID memid, const std::u16string &name, tt_type value,
-                        WORD flags) {
+HRESULT tt_dispatch_var(ICreateTypeInfo *type, MEMBERID memid, const std::u16string &name, tt_type value, WORD flags) {
     return add_var(type, memid, name, value, VAR_DISPATCH, nullptr, flags);
 }
 
@@ -337,8 +336,8 @@ std::string tt_dump_type(ITypeInfo *type, bool guids) {
         return "?\n";
     std::string name;
     std::string doc = doc_text(type, MEMBERID_NIL, &name);
-    out << kind_name(attr->typekind) << " " << name << guid_text(attr->guid, guids) << " " << attr->wMajorVerNum
-        << "." << attr->wMinorVerNum << " flags " << hex(attr->wTypeFlags) << doc << "\n";
+    out << kind_name(attr->typekind) << " " << name << guid_text(attr->guid, guids) << " " << attr->wMajorVerNum << "."
+        << attr->wMinorVerNum << " flags " << hex(attr->wTypeFlags) << doc << "\n";
     for (UINT k = 0; k < attr->cImplTypes; ++k) {
         HREFTYPE href = 0;
         type->GetRefTypeOfImplType(k, &href);

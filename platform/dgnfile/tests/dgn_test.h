@@ -35,8 +35,8 @@ inline std::vector<std::uint8_t> dgn_file_bytes(const std::string &path) {
 }
 
 inline void dgn_put_file(const std::string &path, const std::vector<std::uint8_t> &bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // A zeroed decoded buffer of the type on the level.
@@ -152,7 +152,7 @@ inline std::vector<std::uint8_t> dgn_through_end_word(std::vector<std::uint8_t> 
 // GDAL, the checker: one feature as `ogrinfo -ro -al` lists it.
 struct DgnFeature {
     std::map<std::string, std::string> fields;
-    std::string geometry;           // "LINESTRING", "POLYGON", "POINT", ...
+    std::string geometry;            // "LINESTRING", "POLYGON", "POINT", ...
     std::vector<double> coordinates; // every number of the geometry in order
     bool z = false;
 };

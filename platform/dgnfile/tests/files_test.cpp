@@ -138,7 +138,8 @@ TEST_F(DesignFile, AnElementTooShortForItsHeaderEndsTheFile) {
 namespace {
 
 // Writes a design file from the seed: the elements made by `fill`, then the end.
-template <class Fill> void write_file(int dimension, const std::string &path, Fill fill) {
+template <class Fill>
+void write_file(int dimension, const std::string &path, Fill fill) {
     DgnHeader header;
     ASSERT_EQ(dgn_create_output(dgn_seed(dimension).c_str(), path.c_str(), &header), 0);
     fill();
@@ -371,7 +372,11 @@ TEST_F(DesignFile, BsplineSurfacesAndSurfacesLoadTheirParts) {
         for (int i = 0; i < 18; ++i)
             c.poles[i] = i;
         c.weights = new std::int32_t[6]{1, 2, 3, 4, 5, 6};
-        c.boundaries = new TelvBoundary *[1]{new TelvBoundary{2, new std::int32_t[4]{0, 0, 2147483647, 2147483647}}};
+        c.boundaries = new TelvBoundary *[1] {
+            new TelvBoundary {
+                2, new std::int32_t[4] { 0, 0, 2147483647, 2147483647 }
+            }
+        };
         c.boundaryCount = 1;
         ASSERT_EQ(dgn_write_complex_element(s.get(), 0), 0);
         dgn_release_components(s.get());

@@ -35,7 +35,9 @@ std::vector<double> master_points(const TelvElement *e) {
     };
     switch (telv_type(e)) {
     case 3: take(TELV_LINE_START, 2); break;
-    case 4: case 6: case 11: take(TELV_VERTICES, telv_get<std::int16_t>(e, TELV_VERTEX_COUNT)); break;
+    case 4:
+    case 6:
+    case 11: take(TELV_VERTICES, telv_get<std::int16_t>(e, TELV_VERTEX_COUNT)); break;
     case 17: take(TELV_TEXT_ORIGIN, 1); break;
     }
     std::vector<double> master(design.size());
@@ -78,12 +80,14 @@ struct Written {
 std::unique_ptr<TelvElement> make_element(const Written &w, bool member) {
     auto e = dgn_fresh(w.type, w.level | (member ? 0x80 : 0));
     telv_put<std::uint16_t>(e.get(), TELV_GROUP, static_cast<std::uint16_t>(w.group));
-    telv_put<std::uint16_t>(e.get(), TELV_SYMBOLOGY, static_cast<std::uint16_t>(w.color << 8 | w.weight << 3 | w.style));
+    telv_put<std::uint16_t>(e.get(), TELV_SYMBOLOGY,
+                            static_cast<std::uint16_t>(w.color << 8 | w.weight << 3 | w.style));
     std::vector<std::int32_t> design(w.points.size());
     dgn_points_to_design(static_cast<int>(w.points.size() / 3), w.points.data(), design.data());
     switch (w.type) {
     case 3: dgn_put_points(e.get(), TELV_LINE_START, design); break;
-    case 4: case 6:
+    case 4:
+    case 6:
         telv_put<std::int16_t>(e.get(), TELV_VERTEX_COUNT, static_cast<std::int16_t>(design.size() / 3));
         dgn_put_points(e.get(), TELV_VERTICES, design);
         break;

@@ -9,7 +9,8 @@ namespace {
 constexpr double pi = 3.14159265358979323846;
 
 // An output made from the 2D seed, then reopened as the input, with the elements `fill` wrote.
-template <class Fill> void make_input(DgnTempFiles &files, int dimension, Fill fill) {
+template <class Fill>
+void make_input(DgnTempFiles &files, int dimension, Fill fill) {
     std::string path = files.make("values.dgn");
     DgnHeader header;
     ASSERT_EQ(dgn_create_output(dgn_seed(dimension).c_str(), path.c_str(), &header), 0);

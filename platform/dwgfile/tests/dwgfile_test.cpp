@@ -205,11 +205,12 @@ TEST_F(DrawingFile, ACopyListsAsTheOriginalDoes) {
 TEST(DwgFile, ExtendedDataKeepsItsReferences) {
     DwgTempFiles temp;
     std::string path = temp.add("xdata.dxf"), out_path = temp.add("xdata_out.dxf");
-    dwg_put_text(path, "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n70\n2\n0\nLAYER\n2\n0\n70\n0\n62\n7\n6\nCONTINUOUS\n"
-                       "0\nLAYER\n2\nPIPES\n70\n0\n62\n5\n6\nCONTINUOUS\n0\nENDTAB\n0\nTABLE\n2\nAPPID\n70\n1\n0\nAPPID\n"
-                       "2\nMYAPP\n70\n0\n0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nLINE\n8\npipes\n10\n0\n20\n0\n"
-                       "30\n0\n11\n1\n21\n1\n31\n0\n1001\nMYAPP\n1000\ntag\n1003\nPIPES\n1010\n1.5\n1020\n2.5\n1030\n3.5\n"
-                       "1040\n0.25\n1070\n7\n0\nENDSEC\n0\nEOF\n");
+    dwg_put_text(path,
+                 "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n70\n2\n0\nLAYER\n2\n0\n70\n0\n62\n7\n6\nCONTINUOUS\n"
+                 "0\nLAYER\n2\nPIPES\n70\n0\n62\n5\n6\nCONTINUOUS\n0\nENDTAB\n0\nTABLE\n2\nAPPID\n70\n1\n0\nAPPID\n"
+                 "2\nMYAPP\n70\n0\n0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nLINE\n8\npipes\n10\n0\n20\n0\n"
+                 "30\n0\n11\n1\n21\n1\n31\n0\n1001\nMYAPP\n1000\ntag\n1003\nPIPES\n1010\n1.5\n1020\n2.5\n1030\n3.5\n"
+                 "1040\n0.25\n1070\n7\n0\nENDSEC\n0\nEOF\n");
     AD_FILE file = ad_rdOpenFile(path.c_str());
     ASSERT_NE(file, nullptr);
     ad_rdInitGetNext(file);
@@ -255,7 +256,8 @@ TEST(DwgFile, FilesItDoesNotRead) {
         {"empty.dxf", "", "line 1: the drawing is empty"},
         {"integer.dxf", "0\nSECTION\n2\nENTITIES\n0\nLINE\n62\n40000\n0\nENDSEC\n0\nEOF\n",
          "line 7: group code 62: the value \"40000\" does not fit"},
-        {"seqend.dxf", "0\nSECTION\n2\nENTITIES\n0\nPOLYLINE\n66\n1\n0\nVERTEX\n10\n1\n0\nLINE\n10\n2\n0\nENDSEC\n0\nEOF\n",
+        {"seqend.dxf",
+         "0\nSECTION\n2\nENTITIES\n0\nPOLYLINE\n66\n1\n0\nVERTEX\n10\n1\n0\nLINE\n10\n2\n0\nENDSEC\n0\nEOF\n",
          "line 13: group code 0: the polyline's vertices end without SEQEND"},
         {"open.dxf", "0\nSECTION\n2\nENTITIES\n0\nPOLYLINE\n0\nVERTEX\n10\n1\n0\nENDSEC\n0\nEOF\n",
          "line 11: group code 0: the polyline's vertices end without SEQEND"},

@@ -7,8 +7,7 @@
 namespace {
 
 com_ptr<IZApplication> running_application() {
-    return com_ptr<IZApplication>::adopt(
-        static_cast<IZApplication *>(ZGetApplicationObject(IID_IZApplication)));
+    return com_ptr<IZApplication>::adopt(static_cast<IZApplication *>(ZGetApplicationObject(IID_IZApplication)));
 }
 
 // Opens path through the application's document opener.
@@ -192,9 +191,9 @@ TEST_F(Attach, TheLoadersMessageIsTheErrorObjectsDescription) {
 
 TEST_F(Attach, ATestRunsAnApplicationWithADocumentInMemory) {
     com_ptr<IUnknown> fixture;
-    ASSERT_EQ(zfw_parse_document(R"({"classes": [{"name": "Pipe"}, {"name": "beam"}]})", "fixture",
-                                 fixture.put(), nullptr),
-              S_OK);
+    ASSERT_EQ(
+        zfw_parse_document(R"({"classes": [{"name": "Pipe"}, {"name": "beam"}]})", "fixture", fixture.put(), nullptr),
+        S_OK);
     zfw_run_application(fixture.get());
     com_ptr<IUnknown> document;
     ASSERT_EQ(attach(&document), S_OK);

@@ -418,7 +418,8 @@ TEST_F(Dispatcher, ByReferenceArgumentsOfAnotherTypeAreRefused) {
         {"a value for a variable", {i4(1), ref(VT_R8, &x), i4(3), ref(VT_I2, &flag)}, 1},
         {"text that is no number", {i4(1), ref(VT_R8, &x), ref(VT_VARIANT, &word), ref(VT_I2, &flag)}, 1},
         {"a variable without an address", {i4(1), ref(VT_R8, &x), ref(VT_R4, &y), ref<SHORT>(VT_I2, nullptr)}, 0},
-        {"a double variable for the text", {i4(1), ref(VT_R8, &x), ref(VT_R4, &y), ref(VT_I2, &flag), ref(VT_R8, &x)},
+        {"a double variable for the text",
+         {i4(1), ref(VT_R8, &x), ref(VT_R4, &y), ref(VT_I2, &flag), ref(VT_R8, &x)},
          0},
     };
     for (const refused_case &c : refused) {

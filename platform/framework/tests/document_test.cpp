@@ -114,8 +114,8 @@ class PlantDocument : public ::testing::Test {
         DISPPARAMS none{nullptr, nullptr, 0, 0};
         EXCEPINFO exception{};
         UINT bad_argument = 0;
-        return object->Invoke(dispid, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYGET, &none,
-                              out, &exception, &bad_argument);
+        return object->Invoke(dispid, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYGET, &none, out, &exception,
+                              &bad_argument);
     }
 
     com_ptr<IUnknown> document_;
@@ -156,7 +156,8 @@ double ole_date(const std::string &text) {
     double days = (sys_days(year(y) / m / d) - sys_days(year(1899) / 12 / 30)).count();
     if (text.size() > 10)
         days += (std::stoi(text.substr(11, 2)) * 3600 + std::stoi(text.substr(14, 2)) * 60 +
-                 std::stoi(text.substr(17, 2))) / 86400.0;
+                 std::stoi(text.substr(17, 2))) /
+                86400.0;
     return days;
 }
 
@@ -197,14 +198,13 @@ TEST_F(PlantDocument, EveryMemberTypeOfTheMappingIsUsed) {
             member->GetValueType(&type);
             used.insert(type);
         }
-    EXPECT_EQ(used, (std::set<VARTYPE>{VT_I2, VT_I4, VT_R4, VT_R8, VT_DATE, VT_BSTR, VT_BOOL, VT_UI1,
-                                       VT_UI4, VT_INT, VT_DISPATCH, VT_UNKNOWN, VT_PTR, VT_VOID}));
+    EXPECT_EQ(used, (std::set<VARTYPE>{VT_I2, VT_I4, VT_R4, VT_R8, VT_DATE, VT_BSTR, VT_BOOL, VT_UI1, VT_UI4, VT_INT,
+                                       VT_DISPATCH, VT_UNKNOWN, VT_PTR, VT_VOID}));
 }
 
 TEST_F(PlantDocument, ExtentsEnumerateObjectsOrIdsInFileOrder) {
     LONG kind = 0;
-    EXPECT_EQ(extent_ids(find_class("Pipe").get(), &kind),
-              (std::vector<ZObjectId>{100, 101, 102, 103, 104, 105}));
+    EXPECT_EQ(extent_ids(find_class("Pipe").get(), &kind), (std::vector<ZObjectId>{100, 101, 102, 103, 104, 105}));
     EXPECT_EQ(kind, ZEXTENT_OBJECTS);
     EXPECT_EQ(extent_ids(find_class("Line").get(), &kind), (std::vector<ZObjectId>{10, 11, 12}));
     EXPECT_EQ(kind, ZEXTENT_IDS);
@@ -268,7 +268,9 @@ TEST_F(PlantDocument, EveryValueReadsBackAsTheFileHasIt) {
                     case VT_DATE: EXPECT_DOUBLE_EQ(v.date, ole_date(want)) << where; break;
                     case VT_BOOL: EXPECT_EQ(v.boolVal, want.get<bool>() ? -1 : 0) << where; break;
                     case VT_BSTR: EXPECT_EQ(narrow(v.bstrVal), want.get<std::string>()) << where; break;
-                    case VT_PTR: EXPECT_STREQ(static_cast<char *>(v.byref), want.get<std::string>().c_str()) << where; break;
+                    case VT_PTR:
+                        EXPECT_STREQ(static_cast<char *>(v.byref), want.get<std::string>().c_str()) << where;
+                        break;
                     case VT_VOID: EXPECT_TRUE(want.is_null()) << where; break;
                     case VT_DISPATCH:
                     case VT_UNKNOWN: {
@@ -349,18 +351,13 @@ TEST_F(PlantDocument, InvokeAnswersOnlyPropertyGetsWithoutArguments) {
     VariantInit(&v);
     VariantInit(&arg);
     DISPPARAMS none{nullptr, nullptr, 0, 0}, one{&arg, nullptr, 1, 0};
-    EXPECT_EQ(pipe->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYPUT, &none, &v, nullptr, nullptr),
-              DISP_E_MEMBERNOTFOUND);
-    EXPECT_EQ(pipe->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &one, &v, nullptr, nullptr),
-              DISP_E_BADPARAMCOUNT);
+    EXPECT_EQ(pipe->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYPUT, &none, &v, nullptr, nullptr), DISP_E_MEMBERNOTFOUND);
+    EXPECT_EQ(pipe->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &one, &v, nullptr, nullptr), DISP_E_BADPARAMCOUNT);
     EXPECT_EQ(pipe->Invoke(13, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &v, nullptr, nullptr),
               DISP_E_MEMBERNOTFOUND); // Fluid, a dynamic member
-    EXPECT_EQ(pipe->Invoke(17, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &v, nullptr, nullptr),
-              DISP_E_MEMBERNOTFOUND);
-    EXPECT_EQ(pipe->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, nullptr, nullptr, nullptr),
-              E_POINTER);
-    ASSERT_EQ(pipe->Invoke(id, IID_NULL, 0, DISPATCH_METHOD | DISPATCH_PROPERTYGET, nullptr, &v,
-                           nullptr, nullptr),
+    EXPECT_EQ(pipe->Invoke(17, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &v, nullptr, nullptr), DISP_E_MEMBERNOTFOUND);
+    EXPECT_EQ(pipe->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, nullptr, nullptr, nullptr), E_POINTER);
+    ASSERT_EQ(pipe->Invoke(id, IID_NULL, 0, DISPATCH_METHOD | DISPATCH_PROPERTYGET, nullptr, &v, nullptr, nullptr),
               S_OK);
     EXPECT_EQ(v.vt, VT_R8);
     EXPECT_EQ(v.dblVal, 0.1683);

@@ -29,7 +29,8 @@ class Messages : public ::testing::Test {
         name_ = "msgtext_test." + std::to_string(getpid()) + ".drx";
         file_ = path.substr(0, path.rfind('/') + 1) + name_;
         std::ofstream(file_, std::ios::binary) << messages;
-        resources_ = AttachLocaleResDLL(win32_module_of(reinterpret_cast<const void *>(&dummy)), name_.c_str(), 3, 0, 0);
+        resources_ = AttachLocaleResDLL(win32_module_of(reinterpret_cast<const void *>(&dummy)), name_.c_str(), 3, 0,
+                                        0);
         ASSERT_NE(resources_, nullptr);
     }
     void TearDown() override {
@@ -75,7 +76,8 @@ TEST_F(Messages, MissingMessagesAndWritingConversionsAreRefused) {
 }
 
 TEST_F(Messages, ALibraryThatIsNotBesideTheModuleIsNotAttached) {
-    EXPECT_EQ(AttachLocaleResDLL(win32_module_of(reinterpret_cast<const void *>(&dummy)), "missing.drx", 3, 0, 0), nullptr);
+    EXPECT_EQ(AttachLocaleResDLL(win32_module_of(reinterpret_cast<const void *>(&dummy)), "missing.drx", 3, 0, 0),
+              nullptr);
     EXPECT_EQ(AttachLocaleResDLL(nullptr, name_.c_str(), 3, 0, 0), nullptr);
 }
 
@@ -83,8 +85,10 @@ TEST_F(Messages, AFormatLoadedOnceFormatsLikeTheMessage) {
     struct Case {
         UINT id;
         const char *format; // as LoadFormat gives it: positions in order are dropped
-    } cases[] = {{1, "Processed MSTN entity type %s to %d GType entities\n"}, {2, "Plain %s and %d"},
-                 {3, "No arguments"}, {5, "%2$s before %1$s"}};
+    } cases[] = {{1, "Processed MSTN entity type %s to %d GType entities\n"},
+                 {2, "Plain %s and %d"},
+                 {3, "No arguments"},
+                 {5, "%2$s before %1$s"}};
     for (const Case &c : cases) {
         std::string format;
         ASSERT_TRUE(GUserText::LoadFormat(resources_, c.id, &format)) << c.id;

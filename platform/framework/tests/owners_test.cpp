@@ -51,7 +51,8 @@ class holder final : public com_object<IZStyleHolder> {
 class Owners : public testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_EQ(zfw_parse_document(R"({"classes": [], "objects": []})", "owners.vtd", document_.put(), nullptr), S_OK);
+        ASSERT_EQ(zfw_parse_document(R"({"classes": [], "objects": []})", "owners.vtd", document_.put(), nullptr),
+                  S_OK);
         ASSERT_EQ(document_.query(IID_IZPersistManager, &manager_), S_OK);
         ASSERT_EQ(manager_->GetDefaultOwner(default_owner_.put()), S_OK);
         com_ptr<IZOwner> root;
@@ -122,8 +123,8 @@ TEST_F(Owners, StoredAndInsertedObjectsAreTheirOwnersMembers) {
 
 TEST_F(Owners, TheActiveViewIsTheFirstUntilAnotherIsMadeActive) {
     zfw_run_application(document_.get());
-    com_ptr<IZApplication> app =
-        com_ptr<IZApplication>::adopt(static_cast<IZApplication *>(ZGetApplicationObject(IID_IZApplication)));
+    com_ptr<IZApplication> app = com_ptr<IZApplication>::adopt(
+        static_cast<IZApplication *>(ZGetApplicationObject(IID_IZApplication)));
     com_ptr<IUnknown> view, shown;
     ASSERT_EQ(app->GetActiveView(view.put()), S_OK);
     ASSERT_EQ(query<IZView>(view.get(), IID_IZView)->GetGraphicsOwner(shown.put()), S_OK);

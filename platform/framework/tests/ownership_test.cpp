@@ -364,8 +364,8 @@ TEST_F(Ownership, MasterGroupsOfDocumentsAndOfGroupsAbove) {
 }
 
 TEST(OwnerServices, TheStandardSemanticsAreMadeByClass) {
-    for (const CLSID &cls : {CLSID_ZOwnerNotificationSemantic, CLSID_ZLoadMembersSemantic,
-                             CLSID_ZOwnerMemberCopyDeleteSemantic}) {
+    for (const CLSID &cls :
+         {CLSID_ZOwnerNotificationSemantic, CLSID_ZLoadMembersSemantic, CLSID_ZOwnerMemberCopyDeleteSemantic}) {
         com_ptr<IZPersistObject> made_one;
         ASSERT_EQ(ZCoCreateInstance(cls, nullptr, 1, IID_IZPersistObject, made_one.put_void(), 1), S_OK);
         CLSID back{};
@@ -439,7 +439,8 @@ TEST_F(Ownership, TheStandardOwnerKeepsMembersAndSavesTheirIds) {
     IUnknown *order[3] = {};
     ULONG fetched = 0;
     ASSERT_EQ(members->Next(3, order, &fetched), S_OK);
-    EXPECT_EQ(std::vector<IUnknown *>(order, order + 3), (std::vector<IUnknown *>{b->unknown(), a->unknown(), c->unknown()}));
+    EXPECT_EQ(std::vector<IUnknown *>(order, order + 3),
+              (std::vector<IUnknown *>{b->unknown(), a->unknown(), c->unknown()}));
     for (IUnknown *m : order)
         m->Release();
 

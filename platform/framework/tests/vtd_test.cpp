@@ -24,8 +24,7 @@ struct bad_document {
 
 // Wraps one class definition and objects in a document.
 std::string doc(const std::string &members, const std::string &objects = "") {
-    return R"({"classes": [{"name": "Pipe", "members": [)" + members + R"(]}], "objects": [)" +
-           objects + "]}";
+    return R"({"classes": [{"name": "Pipe", "members": [)" + members + R"(]}], "objects": [)" + objects + "]}";
 }
 
 const std::string r8 = R"({"name": "Diameter", "type": "R8"})";
@@ -52,8 +51,7 @@ const bad_document bad_documents[] = {
      "bad.vtd: /classes/0/name: the name \"ProcessPipeSegmentWithInsulation1\" is longer than 32 "
      "characters"},
     {R"({"classes": [{"name": "A\u0000B"}]})", "bad.vtd: /classes/0/name: the name holds a zero character"},
-    {R"({"classes": [{"name": "Pipe"}, {"name": "Pipe"}]})",
-     "bad.vtd: /classes/1/name: a second class \"Pipe\""},
+    {R"({"classes": [{"name": "Pipe"}, {"name": "Pipe"}]})", "bad.vtd: /classes/1/name: a second class \"Pipe\""},
     {R"({"classes": [{"name": "Pipe", "extent": "rows"}]})",
      "bad.vtd: /classes/0/extent: expected \"objects\" or \"ids\", not \"rows\""},
     {R"({"classes": [{"name": "Pipe", "owner": "x"}]})", "bad.vtd: /classes/0/owner: unknown key \"owner\""},
@@ -73,12 +71,10 @@ const bad_document bad_documents[] = {
     // Objects.
     {R"({"objects": [{"id": 1, "class": "Pipe"}]})", "bad.vtd: /objects/0/class: no class \"Pipe\""},
     {doc(r8, R"({"class": "Pipe"})"), "bad.vtd: /objects/0: missing \"id\""},
-    {doc(r8, R"({"id": 0, "class": "Pipe"})"),
-     "bad.vtd: /objects/0/id: expected an object id from 1 to 2147483647"},
+    {doc(r8, R"({"id": 0, "class": "Pipe"})"), "bad.vtd: /objects/0/id: expected an object id from 1 to 2147483647"},
     {doc(r8, R"({"id": 2147483648, "class": "Pipe"})"),
      "bad.vtd: /objects/0/id: expected an object id from 1 to 2147483647"},
-    {doc(r8, R"({"id": "7", "class": "Pipe"})"),
-     "bad.vtd: /objects/0/id: expected an object id from 1 to 2147483647"},
+    {doc(r8, R"({"id": "7", "class": "Pipe"})"), "bad.vtd: /objects/0/id: expected an object id from 1 to 2147483647"},
     {doc(r8, R"({"id": 7, "class": "Pipe"}, {"id": 7, "class": "Pipe"})"),
      "bad.vtd: /objects/1/id: a second object with the id 7"},
     {doc(r8, R"({"id": 7, "class": "pipe"})"), "bad.vtd: /objects/0/class: no class \"pipe\""},
@@ -149,8 +145,7 @@ void expect_refused(std::span<const bad_document> documents) {
     for (const bad_document &bad : documents) {
         com_ptr<IUnknown> document;
         std::string message;
-        EXPECT_EQ(zfw_parse_document(bad.text, "bad.vtd", document.put(), &message), ZFW_E_BADDOCUMENT)
-            << bad.text;
+        EXPECT_EQ(zfw_parse_document(bad.text, "bad.vtd", document.put(), &message), ZFW_E_BADDOCUMENT) << bad.text;
         EXPECT_FALSE(document);
         EXPECT_EQ(message, bad.message) << bad.text;
     }
@@ -173,10 +168,8 @@ const bad_document first_faults[] = {
     {R"({"classes": [7], "zz": 1})", "bad.vtd: /zz: unknown key \"zz\""},
     {R"({"objects": [{"id": 1, "class": "Nope"}], "classes": [{"name": 5}]})",
      "bad.vtd: /classes/0/name: expected a text"},
-    {R"({"classes": [{"members": [{"name": "M"}], "name": ""}]})",
-     "bad.vtd: /classes/0/name: the name is empty"},
-    {R"({"classes": [{"name": "Pipe", "zz": 1, "extent": 5}]})",
-     "bad.vtd: /classes/0/zz: unknown key \"zz\""},
+    {R"({"classes": [{"members": [{"name": "M"}], "name": ""}]})", "bad.vtd: /classes/0/name: the name is empty"},
+    {R"({"classes": [{"name": "Pipe", "zz": 1, "extent": 5}]})", "bad.vtd: /classes/0/zz: unknown key \"zz\""},
     {R"({"classes": [{"name": "Pipe", "members": [{"type": "R8", "zz": 1}]}]})",
      "bad.vtd: /classes/0/members/0/zz: unknown key \"zz\""},
     {doc(r8, R"({"id": 1, "class": "Pipe", "values": {"Diameter": "x"}}, {"id": 1, "class": "Pipe"})"),
@@ -191,8 +184,7 @@ const bad_document first_faults[] = {
      "bad.vtd: /objects/0/values/a~1b~0c: class \"Pipe\" has no member \"a/b~c\""},
     {doc(r8, R"({"id": 1, "class": "Pipe", "values": {"Diameter": [1]}})"),
      "bad.vtd: /objects/0/values/Diameter: expected a number for the R8 member \"Diameter\""},
-    {doc(r8, R"({"id": 1.0, "class": "Pipe"})"),
-     "bad.vtd: /objects/0/id: expected an object id from 1 to 2147483647"},
+    {doc(r8, R"({"id": 1.0, "class": "Pipe"})"), "bad.vtd: /objects/0/id: expected an object id from 1 to 2147483647"},
     {doc(r8, R"({"id": 1})"), "bad.vtd: /objects/0: missing \"class\""},
     {doc(r8, R"(7)"), "bad.vtd: /objects/0: expected an object"},
     {R"({"objects": {}})", "bad.vtd: /objects: expected an array"},
@@ -321,7 +313,8 @@ TEST(DocumentFiles, ALargeFileThatIsNotJsonIsRefusedWithoutReadingItWhole) {
     const off_t memory = static_cast<off_t>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGE_SIZE);
     const off_t size = std::min(off_t(2) << 30, memory / 4);
     ASSERT_EQ(truncate(path.c_str(), size), 0);
-    struct rusage before {}, after {};
+    struct rusage before {
+    }, after{};
     ASSERT_EQ(getrusage(RUSAGE_SELF, &before), 0);
     com_ptr<IUnknown> document;
     std::string message;
@@ -356,9 +349,11 @@ TEST(GoodDocuments, EmptyAndMemberlessAndCaseTwins) {
     }
     com_ptr<IUnknown> document;
     std::string message;
-    EXPECT_EQ(zfw_parse_document(R"({"classes": [{"name": "\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4x"}]})",
-                                 "long.vtd", document.put(), &message),
-              ZFW_E_BADDOCUMENT);
+    EXPECT_EQ(
+        zfw_parse_document(
+            R"({"classes": [{"name": "\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4x"}]})",
+            "long.vtd", document.put(), &message),
+        ZFW_E_BADDOCUMENT);
 }
 
 namespace {
@@ -384,8 +379,7 @@ VARIANT read_only_value(const std::string &type, const std::string &value) {
     com_ptr<IDispatch> object;
     EXPECT_EQ(persist->GetObject(1, IID_IDispatch, object.put_void()), S_OK);
     DISPPARAMS none{nullptr, nullptr, 0, 0};
-    EXPECT_EQ(object->Invoke(1, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYGET, &none, &v,
-                             nullptr, nullptr),
+    EXPECT_EQ(object->Invoke(1, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYGET, &none, &v, nullptr, nullptr),
               S_OK);
     return v;
 }
@@ -409,13 +403,11 @@ TEST(GoodDocuments, KeysInAnyOrder) {
     DISPPARAMS none{nullptr, nullptr, 0, 0};
     VARIANT v;
     VariantInit(&v);
-    ASSERT_EQ(two->Invoke(1, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYGET, &none, &v, nullptr, nullptr),
-              S_OK);
+    ASSERT_EQ(two->Invoke(1, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYGET, &none, &v, nullptr, nullptr), S_OK);
     EXPECT_EQ(v.vt, VT_BSTR);
     EXPECT_EQ(std::u16string(v.bstrVal, SysStringLen(v.bstrVal)), u"P-2");
     VariantClear(&v);
-    ASSERT_EQ(two->Invoke(2, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYGET, &none, &v, nullptr, nullptr),
-              S_OK);
+    ASSERT_EQ(two->Invoke(2, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYGET, &none, &v, nullptr, nullptr), S_OK);
     com_ptr<IDispatch> one;
     ASSERT_EQ(persist->GetObject(1, IID_IDispatch, one.put_void()), S_OK);
     EXPECT_EQ(v.vt, VT_DISPATCH);
@@ -466,10 +458,32 @@ namespace {
 // numbers sit at the edges of JSON's integers, with one text longer than a file is read at a
 // time. classes_first false puts the objects before the classes.
 std::string varied_document(bool classes_first) {
-    const char *pieces[] = {"a", "Z", " ", "\\n", "\\\"", "\\\\", "\\/", "\\t", "\\u00e9", "\\ud83d\\ude00",
-                            "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\\u20AC", "0"};
-    const char *reals[] = {"-0", "0", "0.1", "1.5e300", "-2.5E-10", "18446744073709551615", "18446744073709551616",
-                           "-9223372036854775808", "-9223372036854775809", "123456789012345678901234567890", "7"};
+    const char *pieces[] = {"a",
+                            "Z",
+                            " ",
+                            "\\n",
+                            "\\\"",
+                            "\\\\",
+                            "\\/",
+                            "\\t",
+                            "\\u00e9",
+                            "\\ud83d\\ude00",
+                            "\xc3\xa9",
+                            "\xe2\x82\xac",
+                            "\xf0\x9f\x98\x80",
+                            "\\u20AC",
+                            "0"};
+    const char *reals[] = {"-0",
+                           "0",
+                           "0.1",
+                           "1.5e300",
+                           "-2.5E-10",
+                           "18446744073709551615",
+                           "18446744073709551616",
+                           "-9223372036854775808",
+                           "-9223372036854775809",
+                           "123456789012345678901234567890",
+                           "7"};
     std::uint32_t seed = 99;
     auto next = [&seed] {
         seed = seed * 1103515245u + 12345u;
@@ -568,13 +582,15 @@ TEST(GoodDocuments, ObjectsBeforeTheClassesLoadOrAreRefusedForTheirFault) {
         std::string text;
         HRESULT hr;
         std::string message; // after "<name>: "
-        int objects; // ids 11 on
+        int objects;         // ids 11 on
     } cases[] = {
         {R"({"objects": [], "classes": []})", S_OK, "", 0},
         {"{\"objects\" : \n [ {\"id\": 12, \"class\": \"Pipe\", \"values\": {\"Next\": 11, \"D\": 0.5}},"
-         "{\"class\": \"Pipe\", \"id\": 11, \"values\": {\"Next\": 12}} ] ,\n" + pipe + "}",
+         "{\"class\": \"Pipe\", \"id\": 11, \"values\": {\"Next\": 12}} ] ,\n" +
+             pipe + "}",
          S_OK, "", 2},
-        {R"({"objects": [{"id": 1, "class": "Pipe", "values": {"x": [{"y": ["\u00e9", 1e5, null, true]}]}}], )" + pipe + "}",
+        {R"({"objects": [{"id": 1, "class": "Pipe", "values": {"x": [{"y": ["\u00e9", 1e5, null, true]}]}}], )" + pipe +
+             "}",
          ZFW_E_BADDOCUMENT, "/objects/0/values/x: class \"Pipe\" has no member \"x\"", 0},
         {R"({"objects": [{"id": 1, "class": "Pipe"}]})", ZFW_E_BADDOCUMENT, "/objects/0/class: no class \"Pipe\"", 0},
         {R"({"objects": [{"id": 1, "class": "Pipe", "values": {"D": "x"}}], )" + pipe + "}", ZFW_E_BADDOCUMENT,
@@ -609,7 +625,8 @@ TEST(GoodDocuments, ObjectsBeforeTheClassesLoadOrAreRefusedForTheirFault) {
                 for (ZObjectId id = 11; id <= 13; ++id) {
                     com_ptr<IUnknown> object;
                     EXPECT_EQ(persist->GetObject(id, IID_IUnknown, object.put_void()),
-                              static_cast<int>(id) < 11 + c.objects ? S_OK : ZFW_E_NOOBJECT) << id;
+                              static_cast<int>(id) < 11 + c.objects ? S_OK : ZFW_E_NOOBJECT)
+                        << id;
                 }
             }
         }
@@ -639,20 +656,28 @@ TEST(GoodDocuments, JsonEdgesLoad) {
             ASSERT_EQ(v.vt, VT_R8) << c.json;
             EXPECT_EQ(std::memcmp(&v.dblVal, &c.r8, sizeof(double)), 0) << c.json;
         }
-    }    com_ptr<IUnknown> document; // a byte-order mark
+    }
+    com_ptr<IUnknown> document; // a byte-order mark
     EXPECT_EQ(zfw_parse_document("\xef\xbb\xbf{\"classes\": []}", "bom.vtd", document.put(), nullptr), S_OK);
 }
 
 // Texts and numbers that JSON refuses, each with the parser's message.
 TEST(BadDocuments, JsonEdgesAreRefused) {
     const char *texts[] = {
-        R"({"objects": [{"id": 01}]})",       R"({"objects": [{"id": 1.}]})",
-        R"({"objects": [{"id": -}]})",        R"({"objects": [{"id": 1e}]})",
-        R"({"objects": [{"id": +1}]})",       R"({"objects": [{"id": tru}]})",
-        R"({"classes": [{"name": "\ud800"}]})", R"({"classes": [{"name": "\udc00"}]})",
-        R"({"classes": [{"name": "\x"}]})",   "{\"classes\": [{\"name\": \"\xed\xa0\x80\"}]}",
-        "{\"classes\": [{\"name\": \"\xc0\xaf\"}]}", "{\"classes\": [{\"name\": \"a\tb\"}]}",
-        "{\"classes\": [{\"name\": \"\xf4\x90\x80\x80\"}]}", "{\"classes\": []} x",
+        R"({"objects": [{"id": 01}]})",
+        R"({"objects": [{"id": 1.}]})",
+        R"({"objects": [{"id": -}]})",
+        R"({"objects": [{"id": 1e}]})",
+        R"({"objects": [{"id": +1}]})",
+        R"({"objects": [{"id": tru}]})",
+        R"({"classes": [{"name": "\ud800"}]})",
+        R"({"classes": [{"name": "\udc00"}]})",
+        R"({"classes": [{"name": "\x"}]})",
+        "{\"classes\": [{\"name\": \"\xed\xa0\x80\"}]}",
+        "{\"classes\": [{\"name\": \"\xc0\xaf\"}]}",
+        "{\"classes\": [{\"name\": \"a\tb\"}]}",
+        "{\"classes\": [{\"name\": \"\xf4\x90\x80\x80\"}]}",
+        "{\"classes\": []} x",
     };
     for (const char *text : texts) {
         com_ptr<IUnknown> document;

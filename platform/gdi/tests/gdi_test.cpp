@@ -111,7 +111,12 @@ TEST(Gdi, HandlesAreNeverValidAgainOnceDeleted) {
          [](HGDIOBJ dc) { return DeleteDC(static_cast<HDC>(dc)); }},
         {"pen", OBJ_PEN, [] { return CreatePen(PS_SOLID, 1, RGB(1, 2, 3)); }, delete_object},
         {"brush", OBJ_BRUSH, [] { return CreateSolidBrush(RGB(4, 5, 6)); }, delete_object},
-        {"font", OBJ_FONT, [] { LOGFONTA font{}; return CreateFontIndirectA(&font); }, delete_object},
+        {"font", OBJ_FONT,
+         [] {
+             LOGFONTA font{};
+             return CreateFontIndirectA(&font);
+         },
+         delete_object},
         {"bitmap", OBJ_BITMAP, [canvas] { return CreateCompatibleBitmap(canvas, 2, 2); }, delete_object},
     };
     std::vector<HGDIOBJ> ended;

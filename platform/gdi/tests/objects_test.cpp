@@ -14,9 +14,9 @@ TEST(GdiObjects, StockObjectsAreOfTheirKindAndNeverDeleted) {
         DWORD type;
     };
     const stock_case cases[] = {
-        {WHITE_BRUSH, OBJ_BRUSH}, {BLACK_BRUSH, OBJ_BRUSH}, {NULL_BRUSH, OBJ_BRUSH},     {WHITE_PEN, OBJ_PEN},
-        {BLACK_PEN, OBJ_PEN},     {NULL_PEN, OBJ_PEN},      {SYSTEM_FONT, OBJ_FONT},     {ANSI_VAR_FONT, OBJ_FONT},
-        {DEFAULT_GUI_FONT, OBJ_FONT},
+        {WHITE_BRUSH, OBJ_BRUSH}, {BLACK_BRUSH, OBJ_BRUSH},  {NULL_BRUSH, OBJ_BRUSH},
+        {WHITE_PEN, OBJ_PEN},     {BLACK_PEN, OBJ_PEN},      {NULL_PEN, OBJ_PEN},
+        {SYSTEM_FONT, OBJ_FONT},  {ANSI_VAR_FONT, OBJ_FONT}, {DEFAULT_GUI_FONT, OBJ_FONT},
     };
     for (const stock_case &c : cases) {
         HGDIOBJ object = GetStockObject(c.index);
@@ -232,7 +232,9 @@ TEST(GdiCallLog, CallsWithNothingToDoHereAnswerTheirFixedValues) {
     EXPECT_FALSE(GetTextMetricsA(dc, &metrics));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_SUPPORTED));
     EXPECT_FALSE(GetTextExtentPointA(dc, "abc", 3, &size));
-    EXPECT_EQ(EnumFontsA(dc, nullptr, [](const LOGFONTA *, const TEXTMETRICA *, DWORD, LPARAM) { return 1; }, 0), 0);
+    EXPECT_EQ(EnumFontsA(
+                  dc, nullptr, [](const LOGFONTA *, const TEXTMETRICA *, DWORD, LPARAM) { return 1; }, 0),
+              0);
     EXPECT_EQ(StartDocA(dc, nullptr), SP_ERROR);
     EXPECT_EQ(EndPage(dc), SP_ERROR);
     EXPECT_EQ(GetGlyphOutlineA(dc, 'A', 0, nullptr, 0, nullptr, nullptr), GDI_ERROR);
@@ -280,9 +282,8 @@ TEST(GdiWindows, GetDCDrawsIntoTheWindowsBitmap) {
     std::vector<std::string_view> released_calls;
     for (const gdi_call &call : gdi_window_call_log(window))
         released_calls.push_back(call.name);
-    EXPECT_EQ(released_calls,
-              (std::vector<std::string_view>{"GetDeviceCaps", "SetPixel", "SelectObject", "DeleteDC", "ReleaseDC",
-                                             "ReleaseDC", "GetPixel", "ReleaseDC"}))
+    EXPECT_EQ(released_calls, (std::vector<std::string_view>{"GetDeviceCaps", "SetPixel", "SelectObject", "DeleteDC",
+                                                             "ReleaseDC", "ReleaseDC", "GetPixel", "ReleaseDC"}))
         << "each released context's calls, in the order the contexts were released";
 
     ASSERT_TRUE(gdi_set_window_bitmap(window, nullptr));

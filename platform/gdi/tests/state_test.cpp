@@ -145,8 +145,8 @@ TEST(GdiState, FixedModesScaleByTheirUnitsWithYUpward) {
     struct mode_case {
         int mode, units_per_inch;
     };
-    const mode_case cases[] = {{MM_LOMETRIC, 254}, {MM_HIMETRIC, 2540}, {MM_LOENGLISH, 100},
-                               {MM_HIENGLISH, 1000}, {MM_TWIPS, 1440}};
+    const mode_case cases[] = {
+        {MM_LOMETRIC, 254}, {MM_HIMETRIC, 2540}, {MM_LOENGLISH, 100}, {MM_HIENGLISH, 1000}, {MM_TWIPS, 1440}};
     for (const mode_case &c : cases) {
         SetMapMode(dc, c.mode);
         POINT p{c.units_per_inch, c.units_per_inch};
@@ -195,8 +195,11 @@ TEST(GdiState, ClipBoxAndVisibilityFollowTheBitmap) {
         RECT rect;
         BOOL visible;
     };
-    for (const rect_case &c : {rect_case{{-20, -20, -9, -9}, TRUE}, {{-20, -20, -10, -10}, FALSE},
-                               {{25, 0, 19, 5}, TRUE}, {{20, 0, 25, 5}, FALSE}, {{0, 0, 0, 5}, FALSE}})
+    for (const rect_case &c : {rect_case{{-20, -20, -9, -9}, TRUE},
+                               {{-20, -20, -10, -10}, FALSE},
+                               {{25, 0, 19, 5}, TRUE},
+                               {{20, 0, 25, 5}, FALSE},
+                               {{0, 0, 0, 5}, FALSE}})
         EXPECT_EQ(RectVisible(dc, &c.rect), c.visible) << c.rect.left << "," << c.rect.top;
     EXPECT_FALSE(RectVisible(dc, nullptr));
 

@@ -66,8 +66,21 @@ TEST(GdiText, GlyphsOfTheBuiltInFontAtTheTopLeftOfTheText) {
     SetBkMode(dc, TRANSPARENT);
     ASSERT_TRUE(TextOutA(dc, 1, 2, "Hi", 2));
     canvas.save(gdi_test_name());
-    EXPECT_EQ(cell(canvas, 1, 2), "#...#" "#...#" "#...#" "#####" "#...#" "#...#" "#...#");
-    EXPECT_EQ(cell(canvas, 7, 2), ".###." "..#.." "..#.." "..#.." "..#.." "..#.." ".###.") << "lower case as capitals";
+    EXPECT_EQ(cell(canvas, 1, 2), "#...#"
+                                  "#...#"
+                                  "#...#"
+                                  "#####"
+                                  "#...#"
+                                  "#...#"
+                                  "#...#");
+    EXPECT_EQ(cell(canvas, 7, 2), ".###."
+                                  "..#.."
+                                  "..#.."
+                                  "..#.."
+                                  "..#.."
+                                  "..#.."
+                                  ".###.")
+        << "lower case as capitals";
     EXPECT_EQ(ink_bounds(canvas).bottom, 9);
     EXPECT_FALSE(TextOutA(dc, 0, 0, nullptr, 2));
     EXPECT_FALSE(TextOutA(dc, 0, 0, "x", -1));
@@ -120,12 +133,11 @@ TEST(GdiText, EscapementTurnsTheTextInQuarterTurns) {
         RECT bounds; // of "HI" drawn at (20, 20)
     };
     const turn_case cases[] = {
-        {0, {20, 20, 30, 27}},
-        {900, {20, 10, 27, 20}},        // reads upward
-        {1800, {10, 13, 20, 20}},       // upside down, leftward
-        {2700, {13, 20, 20, 30}},       // reads downward
-        {-900, {13, 20, 20, 30}},       // as 2700
-        {3600 + 880, {20, 10, 27, 20}}, // the nearest quarter turn
+        {0, {20, 20, 30, 27}},          {900, {20, 10, 27, 20}}, // reads upward
+        {1800, {10, 13, 20, 20}},                                // upside down, leftward
+        {2700, {13, 20, 20, 30}},                                // reads downward
+        {-900, {13, 20, 20, 30}},                                // as 2700
+        {3600 + 880, {20, 10, 27, 20}},                          // the nearest quarter turn
     };
     for (const turn_case &c : cases) {
         gdi_canvas canvas(40, 40);
@@ -145,10 +157,8 @@ TEST(GdiText, AlignmentPlacesTheTextAroundItsPoint) {
         RECT bounds; // of "II" drawn at (20, 20)
     };
     const align_case cases[] = {
-        {TA_LEFT | TA_TOP, {21, 20, 30, 27}},
-        {TA_RIGHT | TA_TOP, {9, 20, 18, 27}},
-        {TA_CENTER | TA_TOP, {15, 20, 24, 27}},
-        {TA_LEFT | TA_BOTTOM, {21, 12, 30, 19}},
+        {TA_LEFT | TA_TOP, {21, 20, 30, 27}},      {TA_RIGHT | TA_TOP, {9, 20, 18, 27}},
+        {TA_CENTER | TA_TOP, {15, 20, 24, 27}},    {TA_LEFT | TA_BOTTOM, {21, 12, 30, 19}},
         {TA_LEFT | TA_BASELINE, {21, 13, 30, 20}},
     };
     for (const align_case &c : cases) {

@@ -99,8 +99,8 @@ TEST(BsplineScipy, SurfaceEvaluation) {
     const SurfaceEvalCase &c = surface_eval_case;
     SurfaceHolder h;
     int st = -1;
-    cl_bspsurface_from_poles(c.poles.data(), c.weights.data(), c.u_knots.data(), c.v_knots.data(), c.u_count,
-                             c.v_count, 0, c.u_order, c.v_order, 0, 0, 0, &h.s, &st);
+    cl_bspsurface_from_poles(c.poles.data(), c.weights.data(), c.u_knots.data(), c.v_knots.data(), c.u_count, c.v_count,
+                             0, c.u_order, c.v_order, 0, 0, 0, &h.s, &st);
     ASSERT_EQ(st, CL_OK);
     for (const Sample &s : c.samples) {
         Point3d p;
@@ -210,7 +210,7 @@ TEST(Bspline, InterpolationChecks) {
     } cases[] = {
         {&repeated, 3, CL_PARAM_CHORD, 0, 0, {1, 0, 0}, CL_DEGENERATE},
         {&three, 4, CL_PARAM_CHORD, 0, 0, {1, 0, 0}, CL_BAD_ARGUMENT}, // 3 points, order 4
-        {&three, 4, CL_PARAM_CHORD, 1, 0, {1, 0, 0}, CL_OK},          // a tangent makes 4 unknowns
+        {&three, 4, CL_PARAM_CHORD, 1, 0, {1, 0, 0}, CL_OK},           // a tangent makes 4 unknowns
         {&three, 3, 7, 0, 0, {1, 0, 0}, CL_NOT_SUPPORTED},
         {&three, 3, CL_PARAM_CHORD, 1, 0, {0, 0, 0}, CL_DEGENERATE},
     };

@@ -51,17 +51,17 @@ TEST(Curves, EllipseAndArcLengthsMatchClosedForms) {
     struct Case {
         double major, ratio, start, end, want;
     } cases[] = {
-        {3, 1.0, 0, 2 * pi, 6 * pi},                         // circle
-        {3, 1.0, 0.5, 2.0, 4.5},                             // circular arc: radius times sweep
-        {3, 1.0, 2.0, 0.5, 4.5},                             // the other way round
+        {3, 1.0, 0, 2 * pi, 6 * pi}, // circle
+        {3, 1.0, 0.5, 2.0, 4.5},     // circular arc: radius times sweep
+        {3, 1.0, 2.0, 0.5, 4.5},     // the other way round
         {2, 0.5, 0, 2 * pi, kummer_perimeter(2, 1)},
         {5, 0.1, 0, 2 * pi, kummer_perimeter(5, 0.5)},
-        {2, 0.5, 0, pi / 2, kummer_perimeter(2, 1) / 4},     // a quadrant
+        {2, 0.5, 0, pi / 2, kummer_perimeter(2, 1) / 4}, // a quadrant
         {2, 0.5, pi / 2, pi, kummer_perimeter(2, 1) / 4},
         {2, 0.5, -pi / 2, pi / 2, kummer_perimeter(2, 1) / 2},
-        {2, 0.5, 1.0, 1.0, kummer_perimeter(2, 1)},          // sweep 0: the whole ellipse
-        {2, 0.5, 0, 4 * pi, 2 * kummer_perimeter(2, 1)},     // two turns
-        {1, 1e-12, 0, 2 * pi, 4.0},                          // flattened: twice the diameter
+        {2, 0.5, 1.0, 1.0, kummer_perimeter(2, 1)},      // sweep 0: the whole ellipse
+        {2, 0.5, 0, 4 * pi, 2 * kummer_perimeter(2, 1)}, // two turns
+        {1, 1e-12, 0, 2 * pi, 4.0},                      // flattened: twice the diameter
     };
     for (const Case &c : cases) {
         GArc a = arc(c.major, c.ratio, c.start, c.end);
@@ -159,8 +159,14 @@ TEST(Curves, ClosedTestsAndEnds) {
         GeomRef ref;
         int closed;
     } cases[] = {
-        {{&half, GTypeKind::GArc}, 0}, {{&zero, GTypeKind::GArc}, 1}, {{&full, GTypeKind::GArc}, 1},
-        {{&e, GTypeKind::GEllipse}, 1}, {square, 1}, {open, 0}, {line, 0}, {{&c, GTypeKind::GBspCurve}, 1},
+        {{&half, GTypeKind::GArc}, 0},
+        {{&zero, GTypeKind::GArc}, 1},
+        {{&full, GTypeKind::GArc}, 1},
+        {{&e, GTypeKind::GEllipse}, 1},
+        {square, 1},
+        {open, 0},
+        {line, 0},
+        {{&c, GTypeKind::GBspCurve}, 1},
     };
     for (const Case &k : cases) {
         int answer = -1;
@@ -194,8 +200,11 @@ TEST(Curves, ClosureAndPlanarityClasses) {
     cases.push_back({"ellipse", {sample_ellipse({0, 0, 0}, {1, 0, 0}, 0.5)}, 3, 1});
     cases.push_back({"whole arc", {sample_arc({0, 0, 0}, {1, 0, 0}, 0, 2 * pi)}, 3, 1});
     cases.push_back({"open arc", {sample_arc({0, 0, 0}, {1, 0, 0}, 0, 1)}, 1, 1});
-    cases.push_back({"chain", {sample_line({0, 0, 0}, {2, 0, 0}), sample_arc({2, 1, 0}, {0, -1, 0}, 0, pi),
-                               sample_line({2, 2, 0}, {0, 0, 0})}, 2, 1});
+    cases.push_back({"chain",
+                     {sample_line({0, 0, 0}, {2, 0, 0}), sample_arc({2, 1, 0}, {0, -1, 0}, 0, pi),
+                      sample_line({2, 2, 0}, {0, 0, 0})},
+                     2,
+                     1});
     cases.push_back({"line", {sample_line({0, 0, 0}, {2, 0, 0})}, 1, 2});
     for (Case &c : cases) {
         GComplexString list = sample_chain(c.members);
@@ -289,11 +298,11 @@ TEST(Curves, EllipseAngleConversion) {
     struct Case {
         double ratio, angle, stored;
     } cases[] = {
-        {1.0, 1.234, 1.234},                       // a circle keeps its angles
-        {0.5, pi / 4, std::atan(2.0)},             // tan(polar) = ratio tan(parameter)
+        {1.0, 1.234, 1.234},           // a circle keeps its angles
+        {0.5, pi / 4, std::atan(2.0)}, // tan(polar) = ratio tan(parameter)
         {0.5, pi / 2, pi / 2},
         {0.5, pi, pi},
-        {0.5, 2 * pi, 2 * pi},                     // a whole turn stays whole
+        {0.5, 2 * pi, 2 * pi}, // a whole turn stays whole
         {0.5, -pi / 4, -std::atan(2.0)},
         {0.5, 2 * pi + pi / 4, 2 * pi + std::atan(2.0)},
         {0.25, 3 * pi / 4, pi - std::atan(4.0)},

@@ -164,8 +164,10 @@ TEST(Linalg, SimilarityTest) {
         {la_compose(rot, la_scale(2.5)), true, false, 2.5},
         {la_compose(mir, la_translation(la_vector(1, 2, 3))), true, true, 1.0},
         {la_scale(-1), true, true, 1.0},
-        {la_from_matrix(la_matrix_from_axes(la_vector(2, 0, 0), la_vector(0, 1, 0), la_vector(0, 0, 1)), {0, 0, 0}), false, false, 0},
-        {la_from_matrix(la_matrix_from_axes(la_vector(1, 0, 0), la_vector(1, 1, 0), la_vector(0, 0, 1)), {0, 0, 0}), false, false, 0},
+        {la_from_matrix(la_matrix_from_axes(la_vector(2, 0, 0), la_vector(0, 1, 0), la_vector(0, 0, 1)), {0, 0, 0}),
+         false, false, 0},
+        {la_from_matrix(la_matrix_from_axes(la_vector(1, 0, 0), la_vector(1, 1, 0), la_vector(0, 0, 1)), {0, 0, 0}),
+         false, false, 0},
     };
     for (const Case &c : cases) {
         double f = 0;
@@ -181,8 +183,8 @@ TEST(Linalg, SimilarityTest) {
 TEST(Linalg, BoxCornersInBinaryOrder) {
     Point3d c[8];
     la_box_corners({0, 1, 2}, {10, 11, 12}, c);
-    const Point3d want[8] = {{0, 1, 2},   {10, 1, 2},  {0, 11, 2},  {10, 11, 2},
-                             {0, 1, 12},  {10, 1, 12}, {0, 11, 12}, {10, 11, 12}};
+    const Point3d want[8] = {{0, 1, 2},  {10, 1, 2},  {0, 11, 2},  {10, 11, 2},
+                             {0, 1, 12}, {10, 1, 12}, {0, 11, 12}, {10, 11, 12}};
     for (int i = 0; i < 8; ++i)
         expect_point(c[i], want[i]);
 }

@@ -27,7 +27,10 @@ struct Owned {
         if (g.geometry)
             cl_free_geom(&g, &st);
     }
-    template <class T> T &as() const { return *static_cast<T *>(g.geometry); }
+    template <class T>
+    T &as() const {
+        return *static_cast<T *>(g.geometry);
+    }
 };
 
 Point3d at(const GeomRef &g, double t) {
@@ -133,10 +136,8 @@ TEST(CurvePieces, SubCurvesKeepTheirPoints) {
         double t0, t1;
         GTypeKind kind;
     } cases[] = {
-        {&polyline, 0.5, 2.25, GTypeKind::GLineString},
-        {&arc, 0.3, 2.0, GTypeKind::GArc},
-        {&circle, 1.0, 5.5, GTypeKind::GArc},
-        {&spline, 0.2, 0.85, GTypeKind::GBspCurve},
+        {&polyline, 0.5, 2.25, GTypeKind::GLineString}, {&arc, 0.3, 2.0, GTypeKind::GArc},
+        {&circle, 1.0, 5.5, GTypeKind::GArc},           {&spline, 0.2, 0.85, GTypeKind::GBspCurve},
         {&spline, 0.0, 0.4, GTypeKind::GBspCurve},
     };
     for (const Case &c : cases) {
@@ -170,8 +171,8 @@ TEST(CurvePieces, SubCurvesKeepTheirPoints) {
 }
 
 TEST(CurvePieces, ComplexStringsArePiecedMemberByMember) {
-    GComplexString chain = sample_chain({sample_line({0, 0, 0}, {2, 0, 0}), sample_line({2, 0, 0}, {2, 2, 0}),
-                                         sample_line({2, 2, 0}, {0, 0, 0})});
+    GComplexString chain = sample_chain(
+        {sample_line({0, 0, 0}, {2, 0, 0}), sample_line({2, 0, 0}, {2, 2, 0}), sample_line({2, 2, 0}, {0, 0, 0})});
     GeomRef whole{&chain, GTypeKind::GComplexString};
     double a, b;
     int st = CL_OK;
@@ -272,7 +273,10 @@ struct Decomposed {
             cl_free_geom(&items[i], &st);
         c2d_free(items);
     }
-    template <class T> const T &as(std::uint32_t i) const { return *static_cast<const T *>(items[i].geometry); }
+    template <class T>
+    const T &as(std::uint32_t i) const {
+        return *static_cast<const T *>(items[i].geometry);
+    }
 };
 
 GRevolution revolution(GeomRef *profile, double sweep = 2 * pi) {
@@ -388,10 +392,8 @@ TEST(ParameterRegions, ClassesCrossingsAndPointTests) {
         std::vector<Point2d> points;
         int want;
     } classes[] = {
-        {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 1},
-        {{{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}}, 1},
-        {{{0, 0}, {1, 0}, {2, 0}}, 2},
-        {{{0, 0}, {1, 0}}, 2},
+        {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 1}, {{{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}}, 1},
+        {{{0, 0}, {1, 0}, {2, 0}}, 2},         {{{0, 0}, {1, 0}}, 2},
         {{{0, 0}, {1, 1}, {1, 0}, {0, 1}}, 3}, // a bow tie
     };
     for (const Class &c : classes) {

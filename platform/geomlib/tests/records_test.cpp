@@ -146,7 +146,8 @@ Point3d surface_point(const GeomRef &r, double u, double v) {
     case GTypeKind::GSphere: {
         auto &s = *static_cast<const GSphere *>(r.geometry);
         Point3d x = unit(s.refDirection), a = unit(s.axis), y = cross(a, x);
-        return comb(s.center, {{s.radius * std::cos(v) * std::cos(u), x}, {s.radius * std::cos(v) * std::sin(u), y},
+        return comb(s.center, {{s.radius * std::cos(v) * std::cos(u), x},
+                               {s.radius * std::cos(v) * std::sin(u), y},
                                {s.radius * std::sin(v), a}});
     }
     case GTypeKind::GTorus: {
@@ -155,8 +156,7 @@ Point3d surface_point(const GeomRef &r, double u, double v) {
         double w = t.radius1 + t.radius2 * std::cos(v);
         return comb(t.center, {{w * std::cos(u), x}, {w * std::sin(u), y}, {t.radius2 * std::sin(v), a}});
     }
-    default:
-        return {};
+    default: return {};
     }
 }
 
@@ -246,8 +246,8 @@ TEST(Records, ArchiveRefusesWhatItCannotTrust) {
     EXPECT_EQ(st, CL_BAD_KIND);
 
     // Every truncation of a deep record fails cleanly, releasing what it had read.
-    for (GTypeKind kind : {GTypeKind::GRuled, GTypeKind::GBspSurface, GTypeKind::GComplexString,
-                           GTypeKind::GComplexString2d}) {
+    for (GTypeKind kind :
+         {GTypeKind::GRuled, GTypeKind::GBspSurface, GTypeKind::GComplexString, GTypeKind::GComplexString2d}) {
         GeomRef r = make_sample(kind);
         MemoryArchive full = record_of(r);
         for (std::size_t cut = 0; cut < full.items.size(); ++cut) {
@@ -300,7 +300,8 @@ TEST(Records, EveryKindFollowsATransformAndItsInverse) {
         if (kind == GTypeKind::GRectangle2d || is2d(kind)) {
             // 2D records take the plane part: a turn about z.
             Transform3d z = la_compose(la_compose(rotation(0.7, {0, 0, 1}), la_scale(2)), la_translation(v));
-            Transform3d zb = la_compose(la_compose(la_translation({-1, 2, -3}), la_scale(0.5)), rotation(-0.7, {0, 0, 1}));
+            Transform3d zb = la_compose(la_compose(la_translation({-1, 2, -3}), la_scale(0.5)),
+                                        rotation(-0.7, {0, 0, 1}));
             ASSERT_EQ(transform(a, z), CL_OK);
             ASSERT_EQ(transform(a, zb), CL_OK);
         } else {
@@ -362,7 +363,8 @@ TEST(Records, CurvesFollowAnyAffineMap) {
         ASSERT_EQ(transform(a, t), CL_OK);
         auto &e = *static_cast<GEllipse *>(a.geometry);
         // The image is an ellipse with perpendicular axes that passes through the images.
-        EXPECT_LT(std::fabs(e.majorAxis.x * e.normal.x + e.majorAxis.y * e.normal.y + e.majorAxis.z * e.normal.z), 1e-12);
+        EXPECT_LT(std::fabs(e.majorAxis.x * e.normal.x + e.majorAxis.y * e.normal.y + e.majorAxis.z * e.normal.z),
+                  1e-12);
         EXPECT_LE(e.axisRatio, 1.0);
         for (const Point3d &p : images) {
             double s;
@@ -411,22 +413,22 @@ TEST(Records, RangesOfEveryKind) {
     };
     const double top = 2 + std::tan(0.3);
     const Box boxes3d[] = {
-        {{1, 2, 3}, {1, 2, 3}},                                                 // point
-        {{0, 0, 0}, {3, 4, 0}},                                                 // line
-        {{0, 0, 0}, {1, 1, 1}},                                                 // line string
-        {{0, 0, 0}, {4, 3, 0}},                                                 // complex string
-        {{-1, 1, 3}, {3, 3, 3}},                                                // ellipse
+        {{1, 2, 3}, {1, 2, 3}},                                                               // point
+        {{0, 0, 0}, {3, 4, 0}},                                                               // line
+        {{0, 0, 0}, {1, 1, 1}},                                                               // line string
+        {{0, 0, 0}, {4, 3, 0}},                                                               // complex string
+        {{-1, 1, 3}, {3, 3, 3}},                                                              // ellipse
         {{1 + 2 * std::cos(2.0), 2 + 2 * std::sin(0.25), 3}, {1 + 2 * std::cos(0.25), 4, 3}}, // arc
-        {{0, 0, 0}, {1, 1, 0}},                                                 // plane: its boundary
-        {{-top, -top, 0}, {top, top, 1}},                                       // cone: its boundaries
-        {{0, 0, 0}, {2, 2, 0.25}},                                              // b-spline surface: poles
-        {{0, 0, 0}, {6, 3, 2}},                                                 // b-spline curve: poles
-        {{-1, -1, -1}, {3, 3, 3}},                                              // sphere
-        {{-4, -4, -1}, {4, 4, 1}},                                              // torus
-        {{-2, -1, 0}, {2, 1, 5}},                                               // projection
-        {{-2, -2, 0}, {2, 2, 3}},                                               // revolution
-        {{0, 0, 0}, {4, 2, 2}},                                                 // ruled: its rails
-        {{0, 0, 0}, {1, 1, 1}},                                                 // polymesh
+        {{0, 0, 0}, {1, 1, 0}},                                                               // plane: its boundary
+        {{-top, -top, 0}, {top, top, 1}},                                                     // cone: its boundaries
+        {{0, 0, 0}, {2, 2, 0.25}},                                                            // b-spline surface: poles
+        {{0, 0, 0}, {6, 3, 2}},                                                               // b-spline curve: poles
+        {{-1, -1, -1}, {3, 3, 3}},                                                            // sphere
+        {{-4, -4, -1}, {4, 4, 1}},                                                            // torus
+        {{-2, -1, 0}, {2, 1, 5}},                                                             // projection
+        {{-2, -2, 0}, {2, 2, 3}},                                                             // revolution
+        {{0, 0, 0}, {4, 2, 2}},                                                               // ruled: its rails
+        {{0, 0, 0}, {1, 1, 1}},                                                               // polymesh
     };
     NoLeak guard;
     for (std::size_t i = 0; i < sample_kinds3d.size(); ++i) {
@@ -448,14 +450,14 @@ TEST(Records, RangesOfEveryKind) {
         Point2d low, high;
     };
     const Box2 boxes2d[] = {
-        {{1, 2}, {1, 2}},                                              // point
-        {{1, 1}, {4, 5}},                                              // line
-        {{0, 0}, {2, 1}},                                              // line string
-        {{1, 1}, {5, 3}},                                              // rectangle
-        {{0, 0}, {2, 3}},                                              // complex string
-        {{-1, 1}, {3, 3}},                                             // ellipse
+        {{1, 2}, {1, 2}},                                                         // point
+        {{1, 1}, {4, 5}},                                                         // line
+        {{0, 0}, {2, 1}},                                                         // line string
+        {{1, 1}, {5, 3}},                                                         // rectangle
+        {{0, 0}, {2, 3}},                                                         // complex string
+        {{-1, 1}, {3, 3}},                                                        // ellipse
         {{1 + 2 * std::cos(2.5), 1}, {1 + 2 * std::cos(0.5), 2 - std::sin(0.5)}}, // clockwise arc
-        {{0, 0}, {4, 2}},                                              // b-spline: poles
+        {{0, 0}, {4, 2}},                                                         // b-spline: poles
     };
     for (std::size_t i = 0; i < sample_kinds2d.size(); ++i) {
         SCOPED_TRACE(int(sample_kinds2d[i]));
@@ -513,21 +515,42 @@ TEST(Records, Validity) {
     };
     const Case cases[] = {
         {GTypeKind::GPoint, [](void *g) { static_cast<GPoint *>(g)->position.x = NAN; }},
-        {GTypeKind::GLine, [](void *g) { static_cast<GLine *>(g)->direction = {0, 0, 0}; }},
+        {GTypeKind::GLine,
+         [](void *g) {
+             static_cast<GLine *>(g)->direction = {0, 0, 0};
+         }},
         {GTypeKind::GLineString, [](void *g) { static_cast<GLineString *>(g)->pointCount = 1; }},
         {GTypeKind::GComplexString,
-         [](void *g) { static_cast<GLineString *>(static_cast<GComplexString *>(g)->members[2].geometry)->points[0].x = 9; }},
+         [](void *g) {
+             static_cast<GLineString *>(static_cast<GComplexString *>(g)->members[2].geometry)->points[0].x = 9;
+         }},
         {GTypeKind::GEllipse, [](void *g) { static_cast<GEllipse *>(g)->axisRatio = 0; }},
-        {GTypeKind::GArc, [](void *g) { static_cast<GArc *>(g)->normal = {1, 0, 0}; }}, // not across the major axis
-        {GTypeKind::GPlane, [](void *g) { static_cast<GPlane *>(g)->refDirection = {0, 0, 1}; }},
+        {GTypeKind::GArc,
+         [](void *g) {
+             static_cast<GArc *>(g)->normal = {1, 0, 0};
+         }}, // not across the major axis
+        {GTypeKind::GPlane,
+         [](void *g) {
+             static_cast<GPlane *>(g)->refDirection = {0, 0, 1};
+         }},
         {GTypeKind::GCone, [](void *g) { static_cast<GCone *>(g)->cosHalfAngle = 0; }},
         {GTypeKind::GBspSurface, [](void *g) { static_cast<GBspSurface *>(g)->uKnots[5] = -1; }},
         {GTypeKind::GBspCurve, [](void *g) { static_cast<GBspCurve *>(g)->weights[1] = -1; }},
         {GTypeKind::GSphere, [](void *g) { static_cast<GSphere *>(g)->radius = 0; }},
-        {GTypeKind::GTorus, [](void *g) { static_cast<GTorus *>(g)->refDirection = {0, 0, 2}; }},
-        {GTypeKind::GProjection, [](void *g) { static_cast<GProjection *>(g)->direction = {0, 0, 0}; }},
-        {GTypeKind::GRevolution, [](void *g) { static_cast<GRevolution *>(g)->axisDirection = {0, 0, 0}; }},
-        {GTypeKind::GRuled, [](void *g) { static_cast<GLine *>(static_cast<GRuled *>(g)->curve1->geometry)->endParam = 0; }},
+        {GTypeKind::GTorus,
+         [](void *g) {
+             static_cast<GTorus *>(g)->refDirection = {0, 0, 2};
+         }},
+        {GTypeKind::GProjection,
+         [](void *g) {
+             static_cast<GProjection *>(g)->direction = {0, 0, 0};
+         }},
+        {GTypeKind::GRevolution,
+         [](void *g) {
+             static_cast<GRevolution *>(g)->axisDirection = {0, 0, 0};
+         }},
+        {GTypeKind::GRuled,
+         [](void *g) { static_cast<GLine *>(static_cast<GRuled *>(g)->curve1->geometry)->endParam = 0; }},
         {GTypeKind::GPolymesh, [](void *g) { static_cast<GPolymesh *>(g)->indices[4] = 9; }},
     };
     for (const Case &c : cases) {

@@ -10,15 +10,15 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 const std::vector<GTypeKind> sample_kinds3d = {
-    GTypeKind::GPoint,     GTypeKind::GLine,        GTypeKind::GLineString, GTypeKind::GComplexString,
-    GTypeKind::GEllipse,   GTypeKind::GArc,         GTypeKind::GPlane,      GTypeKind::GCone,
+    GTypeKind::GPoint,      GTypeKind::GLine,       GTypeKind::GLineString, GTypeKind::GComplexString,
+    GTypeKind::GEllipse,    GTypeKind::GArc,        GTypeKind::GPlane,      GTypeKind::GCone,
     GTypeKind::GBspSurface, GTypeKind::GBspCurve,   GTypeKind::GSphere,     GTypeKind::GTorus,
     GTypeKind::GProjection, GTypeKind::GRevolution, GTypeKind::GRuled,      GTypeKind::GPolymesh,
 };
 
 const std::vector<GTypeKind> sample_kinds2d = {
-    GTypeKind::GPoint2d,   GTypeKind::GLine2d,  GTypeKind::GLineString2d, GTypeKind::GRectangle2d,
-    GTypeKind::GComplexString2d, GTypeKind::GEllipse2d, GTypeKind::GArc2d, GTypeKind::GBspCurve2d,
+    GTypeKind::GPoint2d,         GTypeKind::GLine2d,    GTypeKind::GLineString2d, GTypeKind::GRectangle2d,
+    GTypeKind::GComplexString2d, GTypeKind::GEllipse2d, GTypeKind::GArc2d,        GTypeKind::GBspCurve2d,
 };
 
 long long live_bytes() {
@@ -33,9 +33,13 @@ namespace {
 
 constexpr double pi = 3.14159265358979323846;
 
-template <class K> K *block() { return static_cast<K *>(c2d_alloc(sizeof(K))); }
+template <class K>
+K *block() {
+    return static_cast<K *>(c2d_alloc(sizeof(K)));
+}
 
-template <class T> T *array(const std::vector<T> &v) {
+template <class T>
+T *array(const std::vector<T> &v) {
     auto *a = static_cast<T *>(c2d_alloc(v.size() * sizeof(T)));
     std::memcpy(static_cast<void *>(a), v.data(), v.size() * sizeof(T));
     return a;
@@ -79,9 +83,9 @@ GBspSurface *bsp_surface_block() {
     *uv = {array(std::vector<Point2d>{{0.1, 0.1}, {0.9, 0.1}, {0.9, 0.9}, {0.1, 0.1}}), 4, 2, 0};
     s->paramBoundaries = one_boundary({array(std::vector<GeomRef>{{uv, GTypeKind::GLineString2d}}), 1, 2, 1});
     s->paramBoundaryCount = 1;
-    s->boundaries = one_boundary(sample_chain({sample_line({0, 0, 0}, {2, 0, 0}),
-                                               sample_arc({2, 1, 0}, {0, -1, 0}, 0.0, pi),
-                                               sample_line({2, 2, 0}, {0, 0, 0})}));
+    s->boundaries = one_boundary(
+        sample_chain({sample_line({0, 0, 0}, {2, 0, 0}), sample_arc({2, 1, 0}, {0, -1, 0}, 0.0, pi),
+                      sample_line({2, 2, 0}, {0, 0, 0})}));
     s->boundaryCount = 1;
     s->boundsMode = 2;
     s->uMax = s->vMax = 1.0;
@@ -135,20 +139,16 @@ GeomRef make_sample(GTypeKind kind) {
         p->position = {1, 2, 3};
         return {p, kind};
     }
-    case GTypeKind::GLine:
-        return sample_line({0, 0, 0}, {3, 4, 0});
-    case GTypeKind::GLineString:
-        return sample_linestring({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 1}});
+    case GTypeKind::GLine: return sample_line({0, 0, 0}, {3, 4, 0});
+    case GTypeKind::GLineString: return sample_linestring({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 1}});
     case GTypeKind::GComplexString: {
         auto *c = block<GComplexString>();
         *c = sample_chain({sample_line({0, 0, 0}, {1, 0, 0}), sample_arc({1, 1, 0}, {0, -1, 0}, 0.0, pi / 2),
                            sample_linestring({{2, 1, 0}, {2, 3, 0}, {4, 3, 0}})});
         return {c, kind};
     }
-    case GTypeKind::GEllipse:
-        return sample_ellipse({1, 2, 3}, {2, 0, 0}, 0.5);
-    case GTypeKind::GArc:
-        return sample_arc({1, 2, 3}, {2, 0, 0}, 0.25, 2.0);
+    case GTypeKind::GEllipse: return sample_ellipse({1, 2, 3}, {2, 0, 0}, 0.5);
+    case GTypeKind::GArc: return sample_arc({1, 2, 3}, {2, 0, 0}, 0.25, 2.0);
     case GTypeKind::GPlane: {
         auto *p = block<GPlane>();
         cl_init(p);
@@ -165,13 +165,13 @@ GeomRef make_sample(GTypeKind kind) {
         c->sinHalfAngle = std::sin(0.3);
         c->cosHalfAngle = std::cos(0.3);
         double top = 2 + std::tan(0.3);
-        c->boundaries = boundaries({circle_boundary({0, 0, 0}, {0, 0, 1}, 2), circle_boundary({0, 0, 1}, {0, 0, -1}, top)});
+        c->boundaries = boundaries(
+            {circle_boundary({0, 0, 0}, {0, 0, 1}, 2), circle_boundary({0, 0, 1}, {0, 0, -1}, top)});
         c->boundaryCount = 2;
         c->boundsMode = 1;
         return {c, kind};
     }
-    case GTypeKind::GBspSurface:
-        return {bsp_surface_block(), kind};
+    case GTypeKind::GBspSurface: return {bsp_surface_block(), kind};
     case GTypeKind::GBspCurve: {
         auto *c = block<GBspCurve>();
         std::vector<Point3d> poles{{0, 0, 0}, {1, 2, 0}, {3, 3, 1}, {4, 0, 2}, {6, 1, 0}};
@@ -225,8 +225,12 @@ GeomRef make_sample(GTypeKind kind) {
     }
     case GTypeKind::GPolymesh: {
         auto *m = block<GPolymesh>();
-        *m = {array(std::vector<Point3d>{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 1}}), 4,
-              array(std::vector<std::uint32_t>{0, 1, 2, 0, 2, 3}), 2, 3, 0};
+        *m = {array(std::vector<Point3d>{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 1}}),
+              4,
+              array(std::vector<std::uint32_t>{0, 1, 2, 0, 2, 3}),
+              2,
+              3,
+              0};
         return {m, kind};
     }
     case GTypeKind::GPoint2d: {
@@ -263,8 +267,9 @@ GeomRef make_sample(GTypeKind kind) {
         auto *s = block<GLineString2d>();
         *s = {array(std::vector<Point2d>{{2, 1}, {2, 3}}), 2, 1, 0};
         auto *c = block<GComplexString2d>();
-        *c = {array(std::vector<GeomRef>{{l, GTypeKind::GLine2d}, {a, GTypeKind::GArc2d}, {s, GTypeKind::GLineString2d}}),
-              3, 1, 1};
+        *c = {
+            array(std::vector<GeomRef>{{l, GTypeKind::GLine2d}, {a, GTypeKind::GArc2d}, {s, GTypeKind::GLineString2d}}),
+            3, 1, 1};
         return {c, kind};
     }
     case GTypeKind::GEllipse2d: {
@@ -294,7 +299,6 @@ GeomRef make_sample(GTypeKind kind) {
         c->curveTolerance = -1.0;
         return {c, kind};
     }
-    default:
-        return {nullptr, kind};
+    default: return {nullptr, kind};
     }
 }

@@ -118,7 +118,7 @@ TEST(SolidKernel, TransactionsKeepTheirMarkerOnlyOnSuccess) {
     ASSERT_TRUE(api_bb_begin(&marker).ok());
     ASSERT_NE(marker, nullptr);
     EXPECT_TRUE(api_bb_end(outcome(), &marker).ok());
-    ASSERT_NE(marker, nullptr); // kept for a roll back
+    ASSERT_NE(marker, nullptr);                                                  // kept for a roll back
     EXPECT_EQ(api_bb_end(outcome(), &marker).error_number(), SK_NO_TRANSACTION); // ended already
     EXPECT_TRUE(api_bb_delete(marker).ok());
 

@@ -54,8 +54,20 @@ TEST_F(FontBitmaps, GlyphsDrawAtTheRasterPositionAndAdvanceIt) {
 
     float end = draw_text(device, 1000, "HI", 2, 4);
     EXPECT_EQ(end, 2.0f + 12.0f);
-    EXPECT_EQ(cell(device, 2, 4, 16), "#...#" "#...#" "#...#" "#####" "#...#" "#...#" "#...#");
-    EXPECT_EQ(cell(device, 8, 4, 16), ".###." "..#.." "..#.." "..#.." "..#.." "..#.." ".###.");
+    EXPECT_EQ(cell(device, 2, 4, 16), "#...#"
+                                      "#...#"
+                                      "#...#"
+                                      "#####"
+                                      "#...#"
+                                      "#...#"
+                                      "#...#");
+    EXPECT_EQ(cell(device, 8, 4, 16), ".###."
+                                      "..#.."
+                                      "..#.."
+                                      "..#.."
+                                      "..#.."
+                                      "..#.."
+                                      ".###.");
     EXPECT_EQ(cell(device, 14, 4, 16), std::string(35, '.'));
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
@@ -67,7 +79,13 @@ TEST_F(FontBitmaps, LowerCaseDrawsAsCapitalsAndUnknownCharactersOnlyAdvance) {
     std::string drawn(text.begin(), text.end());
     float end = draw_text(device, 2000, drawn, 0, 0);
     EXPECT_EQ(end, 18.0f);
-    std::string capital_h = "#...#" "#...#" "#...#" "#####" "#...#" "#...#" "#...#";
+    std::string capital_h = "#...#"
+                            "#...#"
+                            "#...#"
+                            "#####"
+                            "#...#"
+                            "#...#"
+                            "#...#";
     EXPECT_EQ(cell(device, 0, 0, 16), capital_h);
     EXPECT_EQ(cell(device, 6, 0, 16), std::string(35, '.'));
     EXPECT_EQ(cell(device, 12, 0, 16), capital_h);
@@ -86,7 +104,13 @@ TEST_F(FontBitmaps, KeepTheCallersUnpackState) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
     draw_text(device, 3000 - 'A', "A", 0, 0);
-    EXPECT_EQ(cell(device, 0, 0, 16), ".###." "#...#" "#...#" "#####" "#...#" "#...#" "#...#");
+    EXPECT_EQ(cell(device, 0, 0, 16), ".###."
+                                      "#...#"
+                                      "#...#"
+                                      "#####"
+                                      "#...#"
+                                      "#...#"
+                                      "#...#");
 }
 
 TEST_F(FontBitmaps, NeedADeviceContextAndACurrentRenderingContext) {

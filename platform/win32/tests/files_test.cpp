@@ -13,7 +13,9 @@
 
 namespace {
 
-std::string temp(const std::string &name) { return testing::TempDir() + "files_test." + std::to_string(getpid()) + "." + name; }
+std::string temp(const std::string &name) {
+    return testing::TempDir() + "files_test." + std::to_string(getpid()) + "." + name;
+}
 
 std::string contents(const std::string &path) {
     std::ifstream in(path, std::ios::binary);

@@ -48,7 +48,9 @@ TEST(PrivateProfile, SectionIsTheLinesWithZerosAndAFinalZero) {
     TempFile ini("profile.ini", ini_text);
     char buffer[256];
     DWORD n = GetPrivateProfileSectionA("READ TEXT FONTS", buffer, sizeof buffer, ini.path());
-    std::string expected("  Arial = 1  \0no equals here\0" "7=Courier\0", 39);
+    std::string expected("  Arial = 1  \0no equals here\0"
+                         "7=Courier\0",
+                         39);
     EXPECT_EQ(n, expected.size());
     EXPECT_EQ(list_of(buffer, n), expected);
     EXPECT_EQ(buffer[n], 0);

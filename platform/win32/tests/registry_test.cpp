@@ -18,9 +18,8 @@ namespace {
 class Registry : public testing::Test {
   protected:
     void SetUp() override {
-        file_ = testing::TempDir() + "registry_test_" +
-                testing::UnitTest::GetInstance()->current_test_info()->name() + "." +
-                std::to_string(getpid()) + ".reg";
+        file_ = testing::TempDir() + "registry_test_" + testing::UnitTest::GetInstance()->current_test_info()->name() +
+                "." + std::to_string(getpid()) + ".reg";
         std::remove(file_.c_str());
         setenv("OMBRIX_REGISTRY", file_.c_str(), 1);
     }
@@ -46,9 +45,9 @@ std::string query(HKEY key, const char *name) {
 }
 
 void set(HKEY key, const char *name, const std::string &text) {
-    ASSERT_EQ(RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE *>(text.c_str()),
-                             DWORD(text.size() + 1)),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE *>(text.c_str()), DWORD(text.size() + 1)),
+        ERROR_SUCCESS);
 }
 
 } // namespace
@@ -66,8 +65,8 @@ TEST_F(Registry, KeysAreCreatedWithTheirParentsAndFoundInAnyCase) {
     EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Ombrix", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(key, nullptr);
     DWORD disposition = 0;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Ombrix\\Applications\\Clsid\\{A}\\InprocServer32",
-                              0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key, &disposition),
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Ombrix\\Applications\\Clsid\\{A}\\InprocServer32", 0,
+                              nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key, &disposition),
               ERROR_SUCCESS);
     EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
     set(key, nullptr, "/lib/one.so");
@@ -115,7 +114,8 @@ TEST_F(Registry, QueriesReportTheSizeTheyNeed) {
 
 TEST_F(Registry, AValueSetAgainReplacesTheOldOne) {
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "K", 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr), ERROR_SUCCESS);
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "K", 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
     set(key, "Path", "old");
     set(key, "PATH", "new");
     EXPECT_EQ(query(key, "path"), "new");

@@ -165,7 +165,7 @@ TEST(ModuleHandle, NullNameIsTheProgram) {
 }
 
 TEST(CodePages, Utf8AndUtf16BothWays) {
-    const char *text = "DN50 \xc3\xb8 \xf0\x9f\x94\xa7"; // a letter o with a stroke, a wrench
+    const char *text = "DN50 \xc3\xb8 \xf0\x9f\x94\xa7";                  // a letter o with a stroke, a wrench
     EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0), 10); // terminator counted
     WCHAR wide[16];
     ASSERT_EQ(MultiByteToWideChar(CP_ACP, 0, text, -1, wide, 16), 10);
@@ -179,7 +179,8 @@ TEST(CodePages, Utf8AndUtf16BothWays) {
 }
 
 TEST(CodePages, InvalidInputIsReplacedOrRefused) {
-    const char bad[] = "a\xff" "b";
+    const char bad[] = "a\xff"
+                       "b";
     WCHAR wide[8];
     ASSERT_EQ(MultiByteToWideChar(CP_UTF8, 0, bad, 3, wide, 8), 3);
     EXPECT_EQ(wide[1], 0xFFFD);
@@ -187,9 +188,7 @@ TEST(CodePages, InvalidInputIsReplacedOrRefused) {
     const WCHAR lone[] = {u'a', 0xD800, u'b'};
     char narrow[16];
     ASSERT_EQ(WideCharToMultiByte(CP_UTF8, 0, lone, 3, narrow, 16, nullptr, nullptr), 5);
-    EXPECT_EQ(WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, lone, 3, narrow, 16, nullptr,
-                                  nullptr),
-              0);
+    EXPECT_EQ(WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, lone, 3, narrow, 16, nullptr, nullptr), 0);
 }
 
 TEST(WideToMultibyte, CodesUpTo255AreTheirBytesLargerOnesFail) {

@@ -9,13 +9,13 @@ int first(void *, void *, int *, void *) { return 1; }
 int second(void *, void *, int *, void *) { return 2; }
 
 TEST(EntityMap, TheFirstRowOfTheNameBeforeTheEndRowAnswers) {
-    const EntityMapEntry map[] = {{"LINE", first}, {"ARC", second}, {"LINE", second}, {"NULL", nullptr},
-                                  {"AFTER", first}};
+    const EntityMapEntry map[] = {
+        {"LINE", first}, {"ARC", second}, {"LINE", second}, {"NULL", nullptr}, {"AFTER", first}};
     struct Case {
         const char *name;
         ConverterEntry want;
-    } cases[] = {{"LINE", first}, {"ARC", second}, {"NULL", nullptr}, {"AFTER", nullptr}, {"line", nullptr},
-                 {"", nullptr}, {nullptr, nullptr}};
+    } cases[] = {{"LINE", first},   {"ARC", second}, {"NULL", nullptr}, {"AFTER", nullptr},
+                 {"line", nullptr}, {"", nullptr},   {nullptr, nullptr}};
     for (const Case &c : cases)
         EXPECT_EQ(xlate_find_entry(map, c.name), c.want) << (c.name ? c.name : "(null)");
 }

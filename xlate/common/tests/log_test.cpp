@@ -34,7 +34,7 @@ class Log : public ::testing::Test {
         ASSERT_TRUE(mkdtemp(pattern.data()));
         dir_ = pattern;
         std::ofstream(dir_ / "log.drx") << "1\tRead %1$S, %2$d records\\n\n2\tStopped\\n\n3\tLine %d\\n\n"
-                                         "4\t%2$s before %1$s, %3$5.1f\n5\t%s at 100%% of %d\n6\tWrites %n\n";
+                                           "4\t%2$s before %1$s, %3$5.1f\n5\t%s at 100%% of %d\n6\tWrites %n\n";
         resources_ = LoadLibraryExA((dir_ / "log.drx").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
         ASSERT_NE(resources_, nullptr);
         ASSERT_EQ(pipe(a_), 0);

@@ -42,7 +42,8 @@ GType *surface_record(bool rational, std::vector<std::vector<Point2d>> boundarie
     const double uk[7] = {2, 2, 2, 3, 5, 5, 5};
     auto *s = static_cast<GBspSurface *>(c2d_alloc(sizeof(GBspSurface)));
     int st = CL_OK;
-    cl_bspsurface_from_poles(poles.data(), rational ? weights.data() : nullptr, uk, nullptr, 4, 3, 0, 3, 2, 0, 0, 0, s, &st);
+    cl_bspsurface_from_poles(poles.data(), rational ? weights.data() : nullptr, uk, nullptr, 4, 3, 0, 3, 2, 0, 0, 0, s,
+                             &st);
     EXPECT_EQ(st, CL_OK);
     if (!boundaries.empty()) {
         s->paramBoundaries = static_cast<GComplexString *>(c2d_alloc(boundaries.size() * sizeof(GComplexString)));
@@ -197,7 +198,8 @@ TEST_F(BspSurfaces, HoleBitKeepsTheStoredBoundariesAlone) {
 TEST_F(BspSurfaces, LongBoundariesAreWrittenWhole) {
     std::vector<Point2d> circle;
     for (int k = 0; k < 1499; ++k)
-        circle.push_back({0.5 + 0.4 * std::cos(2 * 3.141592653589793 * k / 1499), 0.5 + 0.4 * std::sin(2 * 3.141592653589793 * k / 1499)});
+        circle.push_back({0.5 + 0.4 * std::cos(2 * 3.141592653589793 * k / 1499),
+                          0.5 + 0.4 * std::sin(2 * 3.141592653589793 * k / 1499)});
     GType *record = surface_record(false, {circle});
     ConvWritten w;
     w.result = GC_GBspSurfaceToTELV_BSPSURHDR(record, nullptr, &w.count, &w.elements);
@@ -223,7 +225,7 @@ TEST_F(BspSurfaces, FixturesReadAsTheirFlagsAndCountsSay) {
     const double uv[8] = {0.2, 0.2, 0.4, 0.2, 0.4, 0.4, 0.2, 0.4};
     for (int i = 0; i < 8; ++i)
         b->pairs[i] = static_cast<std::int32_t>(uv[i] * 2147483647.0);
-    counted->lib.components.boundaries = new TelvBoundary *[1]{b};
+    counted->lib.components.boundaries = new TelvBoundary *[1] { b };
     counted->lib.components.boundaryCount = 1;
     telv_put<std::int16_t>(counted.get(), TELV_BSP_BOUNDARIES, 1);
     for (auto *e : {closed.get(), point.get(), row.get(), counted.get()})
@@ -355,7 +357,8 @@ TEST_F(BspSurfaces, IsoCurvesAreCutByHoles) {
     GType *record = surface_record(false, {square_hole(0.25, 0.75)});
     auto &s = *static_cast<GBspSurface *>(record->geometry); // u runs over its knots 2 to 5
     // The reader's form: the square first, then the hole.
-    GComplexString boundaries[2] = {param_boundary({{0, 0}, {0, 1}, {1, 1}, {1, 0}}), param_boundary(square_hole(0.25, 0.75))};
+    GComplexString boundaries[2] = {param_boundary({{0, 0}, {0, 1}, {1, 1}, {1, 0}}),
+                                    param_boundary(square_hole(0.25, 0.75))};
     GComplexString model[2] = {};
     for (double t : {0.5, 0.1}) {
         GComplexString iso{};

@@ -57,8 +57,9 @@ TEST_F(Cells, ADescriptionPastTheEndOfTheFileGivesNothing) {
     Element c = cell("LONG  ");
     Element line = conv_line_element({0, 0, 0, 10, 10, 0});
     telv_put<std::uint8_t>(line.get(), TELV_LEVEL, 0x80);
-    telv_put<std::uint16_t>(c.get(), TELV_TOTAL_LENGTH,
-                            static_cast<std::uint16_t>(dgn_element_words(c.get(), 3) - 19 + 3 * dgn_element_words(line.get(), 3)));
+    telv_put<std::uint16_t>(
+        c.get(), TELV_TOTAL_LENGTH,
+        static_cast<std::uint16_t>(dgn_element_words(c.get(), 3) - 19 + 3 * dgn_element_words(line.get(), 3)));
     ASSERT_EQ(dgn_write_element(c.get(), 0), 0);
     ASSERT_EQ(dgn_write_element(line.get(), 0), 0);
     reopen();

@@ -120,7 +120,8 @@ inline std::vector<std::vector<Point3d>> holed_polygon_by_ogr2ogr(const std::str
 
 // Hands each cell of the design file to `read` (the input open, read up to the cell); the
 // number of cells.
-template <class Read> int read_each_cell(const std::string &path, Read read) {
+template <class Read>
+int read_each_cell(const std::string &path, Read read) {
     EXPECT_EQ(dgn_open_input(path.c_str()), 0);
     auto e = std::make_unique<TelvElement>();
     int cells = 0;

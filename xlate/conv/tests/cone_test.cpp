@@ -216,8 +216,8 @@ TEST_F(ConeWriter, ConesWithTwoEndsAndPointedConesRoundTrip) {
     // The pointed cone: the apex first, with radius 0.
     EXPECT_EQ(telv_get<std::uint16_t>(w[2][0], TELV_CONE_WORD), 3);
     EXPECT_EQ(telv_get<double>(w[2][0], TELV_CONE_RADIUS1), 0.0);
-    EXPECT_NEAR(telv_get<double>(w[2][0], TELV_CONE_CENTRE1 + 16) - telv_get<double>(w[2][0], TELV_CONE_CENTRE2 + 16), 9000,
-                1e-6);
+    EXPECT_NEAR(telv_get<double>(w[2][0], TELV_CONE_CENTRE1 + 16) - telv_get<double>(w[2][0], TELV_CONE_CENTRE2 + 16),
+                9000, 1e-6);
     EXPECT_NEAR(telv_get<double>(w[2][0], TELV_CONE_RADIUS2), 2000, 1e-6);
     EXPECT_EQ(telv_get<std::uint16_t>(w[3][0], TELV_CONE_WORD), 1);
     // The smaller end first.
@@ -241,7 +241,7 @@ TEST_F(ConeWriter, RecordsItCannotWriteAndFlatCones) {
     base.uMax = 6.283185307179586;
     base.vMax = 3;
     GCone unbounded = base, elliptic = base, flat = base;
-    unbounded.sinHalfAngle = 0, unbounded.cosHalfAngle = 1;  // a cylinder without an end
+    unbounded.sinHalfAngle = 0, unbounded.cosHalfAngle = 1; // a cylinder without an end
     elliptic.sinHalfAngle = -0.6, elliptic.cosHalfAngle = 0.8;
     elliptic.base.axisRatio = 0.5;
     flat.sinHalfAngle = 1, flat.cosHalfAngle = 0;

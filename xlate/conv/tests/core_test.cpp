@@ -46,7 +46,8 @@ TEST_F(ConverterCore, FontSectionsTrimCutAndSkip) {
                 "  Arial  =  1  \n"
                 "no equals here\n"
                 "7=Courier New\n" +
-                long_key + "=long\n"
+                long_key +
+                "=long\n"
                 "Arial=second wins never\n"
                 "[Write Text Fonts]\n"
                 "Courier New=3\n");

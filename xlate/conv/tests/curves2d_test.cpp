@@ -167,7 +167,8 @@ TEST_F(Readers2d, ComplexStringsCurvesAndSurfMembersAsTwoDimensionalRecords) {
     auto l1 = conv_line_element({0, 0, 0, 1000, 0, 0});
     auto l2 = conv_line_element({1500, 0, 0, 1500, 1000, 0}); // a gap bridged by a line
     auto chain = conv_complex_element(12, {l1.get(), l2.get()});
-    auto curve = conv_points_element(11, {0, 0, 0, 0, 0, 0, 0, 0, 0, 100, 50, 0, 200, 0, 0, 300, 80, 0, 0, 0, 0, 0, 0, 0});
+    auto curve = conv_points_element(11,
+                                     {0, 0, 0, 0, 0, 0, 0, 0, 0, 100, 50, 0, 200, 0, 0, 300, 80, 0, 0, 0, 0, 0, 0, 0});
     auto surf = dgn_fresh(18);
     telv_put<std::int16_t>(surf.get(), TELV_MEMBER_COUNT, 2);
     auto m1 = conv_line_element({0, 0, 0, 10, 0, 0});

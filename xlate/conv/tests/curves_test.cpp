@@ -36,8 +36,7 @@ std::unique_ptr<TelvElement> ellipse_element(int type, double primary, double se
 std::unique_ptr<TelvElement> bspline_element(int order, bool closed, const std::vector<std::int32_t> &poles,
                                              const std::vector<std::int32_t> &knots = {}) {
     auto h = dgn_fresh(27);
-    telv_put<std::uint16_t>(h.get(), TELV_BSP_FLAGS,
-                            static_cast<std::uint16_t>((order - 2) | (closed ? 0x80 : 0)));
+    telv_put<std::uint16_t>(h.get(), TELV_BSP_FLAGS, static_cast<std::uint16_t>((order - 2) | (closed ? 0x80 : 0)));
     telv_put<std::int16_t>(h.get(), TELV_BSP_POLES, static_cast<std::int16_t>(poles.size() / 3));
     telv_put<std::int16_t>(h.get(), TELV_BSP_KNOTS, static_cast<std::int16_t>(knots.size()));
     TelvComponents &c = h->lib.components;
@@ -133,8 +132,8 @@ TEST_F(CurveReaders, LineStringsAndShapes) {
         int closure;
     } cases[] = {
         {4, {0, 0, 0, 100, 0, 0, 100, 100, 0}, GTypeKind::GLineString, 3, 1},
-        {6, {0, 0, 0, 100, 0, 0, 100, 100, 0}, GTypeKind::GLineString, 4, 2},             // closed by a copy
-        {6, {0, 0, 0, 100, 0, 0, 100, 100, 0, 0, 0, 0}, GTypeKind::GLineString, 4, 2},    // already closed
+        {6, {0, 0, 0, 100, 0, 0, 100, 100, 0}, GTypeKind::GLineString, 4, 2},          // closed by a copy
+        {6, {0, 0, 0, 100, 0, 0, 100, 100, 0, 0, 0, 0}, GTypeKind::GLineString, 4, 2}, // already closed
         {4, {7, 7, 7, 7, 7, 7, 7, 7, 7}, GTypeKind::GPoint, 0, 0},
         {4, {0, 0, 0, 0, 0, 0, 100, 0, 0}, GTypeKind::GLine, 0, 0},
     };
@@ -219,7 +218,7 @@ TEST_F(CurveReaders, EllipsesAndArcs) {
         int result;
         GTypeKind kind;
     } cases[] = {
-        {15, 200, 100, 0, 0, unit_quaternion, 1, GTypeKind::GEllipse},               // an ellipse: sweep 0
+        {15, 200, 100, 0, 0, unit_quaternion, 1, GTypeKind::GEllipse}, // an ellipse: sweep 0
         {16, 200, 100, 10 * one_degree, 360 * one_degree, unit_quaternion, 1, GTypeKind::GEllipse},
         {16, 200, 100, 0, -90 * one_degree, unit_quaternion, 1, GTypeKind::GArc},
         {16, 0, 0, 0, 90 * one_degree, unit_quaternion, 1, GTypeKind::GPoint},
@@ -288,7 +287,8 @@ TEST_F(CurveReaders, BsplineCurves) {
 
 TEST_F(CurveReaders, Curves) {
     // Two extra points at each end; the curve's own points lie between.
-    auto curve = conv_points_element(11, {-200, 0, 0, -100, 0, 0, 0, 0, 0, 100, 100, 0, 200, 0, 0, 300, 0, 0, 400, 0, 0});
+    auto curve = conv_points_element(11,
+                                     {-200, 0, 0, -100, 0, 0, 0, 0, 0, 100, 100, 0, 200, 0, 0, 300, 0, 0, 400, 0, 0});
     auto too_short = conv_points_element(11, {0, 0, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0});
     CurveInput input({curve.get(), curve.get(), too_short.get()});
     ConvRead spline, string, none;

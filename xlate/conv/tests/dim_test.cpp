@@ -46,7 +46,8 @@ Element dimension(int type, const std::vector<DimPoint> &points, std::int32_t an
     return e;
 }
 
-template <class T> T at(const void *block, std::size_t offset) {
+template <class T>
+T at(const void *block, std::size_t offset) {
     T v;
     std::memcpy(&v, static_cast<const std::uint8_t *>(block) + offset, sizeof v);
     return v;
@@ -324,8 +325,8 @@ class DimensionStyle : public Dimensions {
 
 TEST_F(DimensionStyle, FormatBytesMapToTheirCodes) {
     const std::vector<std::pair<int, int>> cases = {
-        {0, 1},   {1, 2},   {129, 2}, {2, 3}, {130, 3}, {4, 4},   {132, 4}, {8, 5},   {136, 5}, {16, 6},
-        {144, 6}, {32, 7},  {160, 7}, {192, 8}, {128, 9}, {64, 0}, {3, 0},  {255, 0},
+        {0, 1},  {1, 2},   {129, 2}, {2, 3},   {130, 3}, {4, 4},   {132, 4}, {8, 5}, {136, 5},
+        {16, 6}, {144, 6}, {32, 7},  {160, 7}, {192, 8}, {128, 9}, {64, 0},  {3, 0}, {255, 0},
     };
     for (auto [byte, code] : cases)
         EXPECT_EQ(conv_dimension_format_map(byte), code) << byte;
@@ -375,7 +376,8 @@ TEST_F(DimensionStyle, TerminatorCodesUnderTheTwoBitField) {
     const std::vector<std::pair<int, int>> by_a = {{0, 3}, {1, 1}, {2, 2}, {3, 2}};
     for (auto [a, code] : by_a) {
         std::uint16_t word = 1 | (1 << 6);
-        Element e = element({{1617, static_cast<std::uint8_t>(a << 6)}, {1620, static_cast<std::uint8_t>(word & 0xFF)},
+        Element e = element({{1617, static_cast<std::uint8_t>(a << 6)},
+                             {1620, static_cast<std::uint8_t>(word & 0xFF)},
                              {1621, static_cast<std::uint8_t>(word >> 8)}});
         auto block = style(e.get(), 1, 0);
         EXPECT_EQ(block[399], code) << "a = " << a;
@@ -390,7 +392,8 @@ TEST_F(DimensionStyle, TerminatorCodesUnderTheTwoBitField) {
     EXPECT_EQ(style(e.get(), 2, 0)[399], 8);
     EXPECT_EQ(style(e.get(), 1, 0)[397], 6);
     word = 5 << 6 | 5 << 3;
-    Element five = element({{1620, static_cast<std::uint8_t>(word & 0xFF)}, {1621, static_cast<std::uint8_t>(word >> 8)}});
+    Element five = element(
+        {{1620, static_cast<std::uint8_t>(word & 0xFF)}, {1621, static_cast<std::uint8_t>(word >> 8)}});
     EXPECT_EQ(style(five.get(), 2, 0)[397], 2);
     EXPECT_EQ(style(five.get(), 2, 0)[399], 2);
 }
@@ -458,8 +461,8 @@ TEST_F(DimensionStyle, FlagRulesOfPlacementTerminatorsAndWitnessLines) {
         {{{1623, 0x02}}, 1, 0, 393, 1},
         {{{1623, 0x02}, {1617, 0x20}}, 1, 0, 393, 3},
         {{{1617, 0x02}}, 1, 0, 394, 2},
-        {{{1621, 0x02}}, 1, 0, 398, 1},  // 3 points - index 0 is not 2
-        {{{1621, 0x02}}, 1, 1, 398, 3},  // 3 - 1 is 2
+        {{{1621, 0x02}}, 1, 0, 398, 1}, // 3 points - index 0 is not 2
+        {{{1621, 0x02}}, 1, 1, 398, 3}, // 3 - 1 is 2
         {{{1579, 0x01}}, 1, 0, 3, 2},
         {{{1616, 0x40}}, 1, 0, 5, 1},
         {{{1618, 0x04}}, 1, 0, 6, 2},
@@ -518,7 +521,7 @@ TEST_F(DimensionStyle, TextBlockByKindCode) {
     };
     const std::vector<Case> cases = {
         {1, 1, 0x10, 1, 2 * b}, {1, 1, 0x00, 0, 2 * b}, {5, 3, 0, 1, 50 * b}, {51, 3, 0, 4, 50 * b},
-        {6, 6, 0, 1, 2 * b},    {11, 2, 0, 0, 0.5f},    {12, 4, 0, 0, 0.5f},   {13, 5, 0, 0, 2 * b},
+        {6, 6, 0, 1, 2 * b},    {11, 2, 0, 0, 0.5f},    {12, 4, 0, 0, 0.5f},  {13, 5, 0, 0, 2 * b},
     };
     for (const Case &c : cases) {
         Element e = element({{1617, c.b1617}}, c.type);

@@ -207,7 +207,8 @@ TEST(ConverterInstances, ElementIdsStartAtOneAfterALoadAndRiseAcrossAReset) {
 TEST(ConverterInstances, FontSectionsAreTrimmedCutAndSkipLinesWithoutEquals) {
     std::string ini = testing::TempDir() + "dgnconv_fonts." + std::to_string(getpid()) + ".ini";
     std::string key(120, 'k');
-    std::ofstream(ini) << "[Read Text Fonts]\n   Times   =   2   \nno equals\n" << key << "=cut\n"
+    std::ofstream(ini) << "[Read Text Fonts]\n   Times   =   2   \nno equals\n"
+                       << key << "=cut\n"
                        << "[Write Text Fonts]\nCourier New = 3\n";
     Converter probe(DGNCONV_PROBE_LIBRARY);
     ASSERT_TRUE(probe.loaded());

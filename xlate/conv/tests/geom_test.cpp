@@ -24,7 +24,10 @@ struct Made {
     explicit Made(GeomRef r) : g(r) {}
     Made(const Made &) = delete;
     ~Made() { FreeGeometry(g); }
-    template <class K> K &as() { return *static_cast<K *>(g.geometry); }
+    template <class K>
+    K &as() {
+        return *static_cast<K *>(g.geometry);
+    }
 };
 
 GeomRef line(Point3d a, Point3d b) {
@@ -81,7 +84,7 @@ TEST(Building, EllipsesAndArcs) {
         double normal_z;
     } cases[] = {
         {{0, 0, 0}, {0, 0, 0}, 0, 1, GTypeKind::GPoint, 0, 0, 0},
-        {{2, 0, 0}, {0, 0, 0}, 0, 1, GTypeKind::GLine, 0, 0, 0},   // zero minor axis
+        {{2, 0, 0}, {0, 0, 0}, 0, 1, GTypeKind::GLine, 0, 0, 0}, // zero minor axis
         {{0, 0, 0}, {0, 3, 0}, 0, 1, GTypeKind::GLine, 0, 0, 0},
         {{2, 0, 0}, {0, 1, 0}, 0, 2 * pi, GTypeKind::GEllipse, 0, 0, 1},
         {{2, 0, 0}, {0, 1, 0}, 1, -2 * pi + 1e-11, GTypeKind::GEllipse, 0, 0, 1}, // a full turn within tolerance
@@ -150,7 +153,7 @@ TEST(Members, ChainsOrientAndBridge) {
     GeomRef original_middle = members[1];
     Made chain;
     ASSERT_EQ(MakeComplexStringGeometry(3, members, 0, t, &chain.g), 0); // 1.005 is no exact joint
-    EXPECT_EQ(members[1].geometry, original_middle.geometry);           // untouched on failure
+    EXPECT_EQ(members[1].geometry, original_middle.geometry);            // untouched on failure
     for (GeomRef &m : members)
         FreeGeometry(m);
 

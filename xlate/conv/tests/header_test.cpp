@@ -60,7 +60,7 @@ TEST_F(RecordHeader, LevelColourWeightAndStyleOfALine) {
     ASSERT_EQ(conv_make_record(GTypeKind::GPoint, c2d_alloc(sizeof(GPoint)), elements[1].get(), &record), 1);
     EXPECT_EQ(record->head.sequence, first + 1);
     EXPECT_EQ(record->symbology.color, table_color(5)); // colour 4 is entry 5
-    EXPECT_EQ(record->symbology.lineStyle, 1);           // style 5 reads as code 1
+    EXPECT_EQ(record->symbology.lineStyle, 1);          // style 5 reads as code 1
     GTypeFree(record);
 }
 

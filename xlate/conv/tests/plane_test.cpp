@@ -16,7 +16,8 @@ Point3d master(std::int32_t x, std::int32_t y, std::int32_t z) {
 }
 
 std::unique_ptr<TelvElement> with_hole_bit(std::unique_ptr<TelvElement> e) {
-    telv_put<std::uint16_t>(e.get(), TELV_PROPERTIES, telv_get<std::uint16_t>(e.get(), TELV_PROPERTIES) | TELV_PROP_HOLE);
+    telv_put<std::uint16_t>(e.get(), TELV_PROPERTIES,
+                            telv_get<std::uint16_t>(e.get(), TELV_PROPERTIES) | TELV_PROP_HOLE);
     return e;
 }
 
@@ -24,8 +25,7 @@ const GPlane &plane_of(const GType *r) { return *static_cast<const GPlane *>(r->
 
 class PlaneReaders : public ConvEntryTest {
   protected:
-    PlaneReaders()
-        : ConvEntryTest({{"TELV_LINE", &GC_TELV_LINEToGLine}, {"TELV_ARC", &GC_TELV_ARCToGArc}}) {}
+    PlaneReaders() : ConvEntryTest({{"TELV_LINE", &GC_TELV_LINEToGLine}, {"TELV_ARC", &GC_TELV_ARCToGArc}}) {}
 };
 
 } // namespace
@@ -98,7 +98,7 @@ TEST_F(PlaneReaders, ComplexShapesAreBridgedClosedAndBounded) {
     expect_near(end, start, 1e-9);
     expect_near(conv_start_of(b.members[2]), master(10000, 10000, 0), 1e-9); // the bridge
     expect_near(conv_start_of(b.members[3]), master(9500, 10000, 0), 1e-9);
-    expect_near(conv_start_of(b.members[4]), master(0, 10000, 0), 1e-9);  // the closing line
+    expect_near(conv_start_of(b.members[4]), master(0, 10000, 0), 1e-9); // the closing line
     expect_near(p.origin, master(0, 0, 0), 1e-9);
     conv_read_next(GC_TELV_CPLXSHAPEToGPlane, &h);
     ASSERT_EQ(h.count, 1);

@@ -85,7 +85,10 @@ Element bspline(const std::vector<Point3d> &poles) {
 // The records one read entry point made of the next element.
 struct SurfRead : ConvRead {
     const GType *at(int i) const { return records[i]; }
-    template <class K> const K &geometry(int i) const { return *static_cast<const K *>(records[i]->geometry); }
+    template <class K>
+    const K &geometry(int i) const {
+        return *static_cast<const K *>(records[i]->geometry);
+    }
 };
 
 // The SURF tests' output and input (ConvOutputTest).
@@ -115,7 +118,9 @@ class Surfaces : public ConvOutputTest {
         telv_put<std::int16_t>(header.get(), TELV_MEMBER_COUNT, static_cast<std::int16_t>(stored));
         EXPECT_EQ(dgn_write_element(header.get(), 0), 0);
         for (const TelvElement *m : members)
-            EXPECT_EQ(telv_type(m) == 27 ? dgn_write_complex_element(const_cast<TelvElement *>(m), 0) : dgn_write_element(m, 0), 0);
+            EXPECT_EQ(telv_type(m) == 27 ? dgn_write_complex_element(const_cast<TelvElement *>(m), 0)
+                                         : dgn_write_element(m, 0),
+                      0);
     }
 };
 
@@ -248,8 +253,8 @@ TEST_F(Surfaces, RevolutionSweepsAndAxes) {
         double sweep;
         double axis_z;
     } cases[] = {
-        {{200, 200}, 2 * pi, 1},   // over a full turn
-        {{-90}, pi / 2, -1},       // negative: the axis turns round
+        {{200, 200}, 2 * pi, 1},    // over a full turn
+        {{-90}, pi / 2, -1},        // negative: the axis turns round
         {{-200, -200}, 2 * pi, -1}, // below a full turn the other way
         {{30, 60}, pi / 2, 1},
     };
@@ -309,7 +314,7 @@ TEST_F(Surfaces, AProfileCrossingTheAxisIsCutThere) {
 TEST_F(Surfaces, MissingBoundariesRulesAndArcsAreReported) {
     auto profile = line({1000, 0, 0, 1000, 0, 1000});
     auto not_arc = rule_line({0, 0, 0, 0, 0, 100});
-    surf(18, 8, 1, {profile.get()});                 // no rules
+    surf(18, 8, 1, {profile.get()});                // no rules
     surf(18, 8, 1, {profile.get(), not_arc.get()}); // no rule arc
     reopen();
     SurfRead a, b;

@@ -17,10 +17,9 @@ namespace {
 class TextTest : public ConvOutputTest {
   protected:
     TextTest()
-        : ConvOutputTest({{"GLine", GC_GLineToTELV_LINE},
-                          {"GText", GC_GTextBoxToTELVtext},
-                          {"TELV_TEXT", GC_TELV_TEXTToGTextBox}},
-                         "text.dgn") {}
+        : ConvOutputTest(
+              {{"GLine", GC_GLineToTELV_LINE}, {"GText", GC_GTextBoxToTELVtext}, {"TELV_TEXT", GC_TELV_TEXTToGTextBox}},
+              "text.dgn") {}
     void SetUp() override {
         ConvOutputTest::SetUp();
         std::ofstream(ini_) << "[Read Text Fonts]\n7=Monotype\n[Write Text Fonts]\nZero=0\nNamed=Engineering\n"
@@ -128,8 +127,8 @@ TEST_F(TextTest, RotatedAndScaledTextKeepsItsSizes) {
     EXPECT_NEAR(format_of(r[0]).height, 0.012, 1e-12);
     EXPECT_EQ(format_of(r[0]).widthFactor, 667);
     const double *p = entry_of(r[0]).run->placement;
-    EXPECT_NEAR(p[5], 1, 1e-9);  // normal z
-    EXPECT_NEAR(p[6], 0, 1e-9);  // baseline along y
+    EXPECT_NEAR(p[5], 1, 1e-9); // normal z
+    EXPECT_NEAR(p[6], 0, 1e-9); // baseline along y
     EXPECT_NEAR(p[7], 1, 1e-9);
 }
 
@@ -165,7 +164,8 @@ TEST_F(TextTest, FaceNames) {
 }
 
 TEST_F(TextTest, EightBitCodesAreTheirSixteenBitCodes) {
-    auto e = text_element("\xE9" "A");
+    auto e = text_element("\xE9"
+                          "A");
     write_and_reopen({e.get()});
     ConvRead r;
     read(GC_TELV_TEXTToGTextBox, &r);
@@ -230,9 +230,8 @@ TEST_F(TextTest, NodesThatGiveNoRecord) {
 }
 
 TEST_F(TextTest, NodeJustificationCodes) {
-    const std::vector<std::pair<int, int>> codes = {{0, 0}, {1, 4}, {2, 8},  {3, 8},  {4, 8},  {5, 8},  {6, 1},
-                                                    {7, 5}, {8, 9}, {9, 8},  {10, 8}, {11, 8}, {12, 2}, {13, 6},
-                                                    {14, 10}};
+    const std::vector<std::pair<int, int>> codes = {{0, 0}, {1, 4}, {2, 8},  {3, 8},  {4, 8},  {5, 8},  {6, 1},  {7, 5},
+                                                    {8, 9}, {9, 8}, {10, 8}, {11, 8}, {12, 2}, {13, 6}, {14, 10}};
     std::vector<std::unique_ptr<TelvElement>> elements;
     std::vector<const TelvElement *> all;
     for (auto [node, run] : codes) {
@@ -278,8 +277,7 @@ TEST_F(TextTest, MultipliersFromSizes) {
     Spec huge;
     huge.height = 1e9;
     huge.flags = GTEXT_HEIGHT_NEGATIVE;
-    Record a(text_record({Spec{}})), b(text_record({mirrored})), c(text_record({unformatted})),
-        d(text_record({huge}));
+    Record a(text_record({Spec{}})), b(text_record({mirrored})), c(text_record({unformatted})), d(text_record({huge}));
     ConvWritten wa, wb, wc, wd;
     write(a.record, &wa);
     write(b.record, &wb);
@@ -323,8 +321,8 @@ TEST_F(TextTest, AttributesWritten) {
 }
 
 TEST_F(TextTest, FontsOfFaces) {
-    const std::vector<std::pair<std::u16string, int>> faces = {
-        {u"Zero", 0}, {u"Named", 3}, {u"Seven", 7}, {u"Engineering", 3}, {u"Unknown", 0}, {u"\u263A", 0}};
+    const std::vector<std::pair<std::u16string, int>> faces = {{u"Zero", 0},        {u"Named", 3},   {u"Seven", 7},
+                                                               {u"Engineering", 3}, {u"Unknown", 0}, {u"\u263A", 0}};
     for (const auto &[face, font] : faces) {
         Spec run;
         run.face = face;

@@ -21,7 +21,7 @@ inline std::vector<std::int32_t> quaternion_about_z(double degrees) {
 }
 
 inline void put_text_fields(TelvElement *e, std::size_t length_at, std::size_t height_at, std::size_t rotation_at,
-                     std::int32_t length, std::int32_t height, const std::vector<std::int32_t> &rotation) {
+                            std::int32_t length, std::int32_t height, const std::vector<std::int32_t> &rotation) {
     telv_put(e, length_at, length);
     telv_put(e, height_at, height);
     for (std::size_t i = 0; i < rotation.size(); ++i)
@@ -30,7 +30,7 @@ inline void put_text_fields(TelvElement *e, std::size_t length_at, std::size_t h
 
 // A TEXT of 8-bit characters.
 inline std::unique_ptr<TelvElement> text_element(const std::string &chars, std::int32_t length = 1000,
-                                          std::int32_t height = 1000, double degrees = 0) {
+                                                 std::int32_t height = 1000, double degrees = 0) {
     auto e = dgn_fresh(17);
     put_text_fields(e.get(), TELV_TEXT_LENGTH_MULT, TELV_TEXT_HEIGHT_MULT, TELV_TEXT_ROTATION, length, height,
                     quaternion_about_z(degrees));
@@ -87,7 +87,10 @@ struct Spec {
     std::int32_t convertFlag = 0;
 };
 
-template <class T> T *block(std::size_t count = 1) { return static_cast<T *>(c2d_alloc(sizeof(T) * count)); }
+template <class T>
+T *block(std::size_t count = 1) {
+    return static_cast<T *>(c2d_alloc(sizeof(T) * count));
+}
 
 // A text record of the runs (and the attached record, which it then owns).
 inline GType *text_record(const std::vector<Spec> &runs, int level = 0, GType *attached = nullptr,
@@ -155,4 +158,3 @@ inline GType *line_record(const Point3d &a, const Point3d &b) {
 }
 
 inline std::int32_t int_at(const TelvElement *e, std::size_t at) { return telv_get<std::int32_t>(e, at); }
-

@@ -17,7 +17,7 @@ int point_of(void *input, void *, int *count, void *array) {
         return 0;
     }
     *count = 1;
-    *static_cast<GType ***>(array) = new GType *[1]{record};
+    *static_cast<GType ***>(array) = new GType *[1] { record };
     return 1;
 }
 
@@ -42,10 +42,8 @@ class ElementWalk : public ::testing::Test {
         DGNCONVResetGlobals();
         dgn_end_work();
     }
-    ConvEntityMap map_{{{"TELV_LINE", &point_of},
-                        {"TELV_BSPCURHDR", &curve_of},
-                        {"TELV_CPLXSTR", &point_of},
-                        {"TELV_ARC", &nothing}}};
+    ConvEntityMap map_{
+        {{"TELV_LINE", &point_of}, {"TELV_BSPCURHDR", &curve_of}, {"TELV_CPLXSTR", &point_of}, {"TELV_ARC", &nothing}}};
 };
 
 std::unique_ptr<TelvElement> curve_header(bool rational, int knots) {
@@ -155,10 +153,17 @@ TEST_F(ElementWalk, CellWordsByMemberType) {
         int value, words;
     } cases[] = {
         {12, TELV_TOTAL_LENGTH, 40, 59}, // a complex string of 40 words in its description
-        {2, TELV_TOTAL_LENGTH, 100, 119},  {7, TELV_TOTAL_LENGTH, 17, 36},  {14, TELV_TOTAL_LENGTH, 0, 19},
-        {18, TELV_TOTAL_LENGTH, 30, 49},   {34, TELV_TOTAL_LENGTH, 5, 24},  {1, 1548, 60000, 60019},
-        {27, TELV_BSP_DESCRIPTION, 55, 75}, {24, TELV_BSP_DESCRIPTION, 1000, 1020},
-        {3, 0, 28, 30},                    {17, 0, 30, 32},                 {33, 0, 70, 72},
+        {2, TELV_TOTAL_LENGTH, 100, 119},
+        {7, TELV_TOTAL_LENGTH, 17, 36},
+        {14, TELV_TOTAL_LENGTH, 0, 19},
+        {18, TELV_TOTAL_LENGTH, 30, 49},
+        {34, TELV_TOTAL_LENGTH, 5, 24},
+        {1, 1548, 60000, 60019},
+        {27, TELV_BSP_DESCRIPTION, 55, 75},
+        {24, TELV_BSP_DESCRIPTION, 1000, 1020},
+        {3, 0, 28, 30},
+        {17, 0, 30, 32},
+        {33, 0, 70, 72},
         {66, 0, 10, 12}, // a type the table does not list takes its own words
         {22, 0, 20, 22},
     };
@@ -330,13 +335,20 @@ TEST(ClassNames, ByFormatAndKind) {
         int format, kind;
         const char *name;
     } cases[] = {
-        {CONV_FORMAT_3D, 3, "GLine"},          {CONV_FORMAT_2D, 3, ""},
-        {CONV_FORMAT_3D, 117, "GText"},        {CONV_FORMAT_2D, 117, "GText"},
-        {CONV_FORMAT_2D, 103, "GLine2d"},      {CONV_FORMAT_3D, 103, ""},
-        {CONV_FORMAT_3D, 2, "GGroup"},         {CONV_FORMAT_2D, 2, "GGroup"},
-        {CONV_FORMAT_3D, 33, "GRuled"},        {CONV_FORMAT_2D, 140, "GPoint2d"},
-        {CONV_FORMAT_3D, 233, "GDimension"},   {CONV_FORMAT_3D, 199, "GSatSolid"},
-        {CONV_FORMAT_3D, 50, ""},              {0x1000, 3, ""},
+        {CONV_FORMAT_3D, 3, "GLine"},
+        {CONV_FORMAT_2D, 3, ""},
+        {CONV_FORMAT_3D, 117, "GText"},
+        {CONV_FORMAT_2D, 117, "GText"},
+        {CONV_FORMAT_2D, 103, "GLine2d"},
+        {CONV_FORMAT_3D, 103, ""},
+        {CONV_FORMAT_3D, 2, "GGroup"},
+        {CONV_FORMAT_2D, 2, "GGroup"},
+        {CONV_FORMAT_3D, 33, "GRuled"},
+        {CONV_FORMAT_2D, 140, "GPoint2d"},
+        {CONV_FORMAT_3D, 233, "GDimension"},
+        {CONV_FORMAT_3D, 199, "GSatSolid"},
+        {CONV_FORMAT_3D, 50, ""},
+        {0x1000, 3, ""},
     };
     for (const Case &c : cases) {
         GType record{};

@@ -16,7 +16,8 @@ constexpr double degree = pi / 180;
 // A 2D record over a block of the kind; released at the end.
 struct Record2d {
     GType2d *record = nullptr;
-    template <class T> explicit Record2d(const T &geometry, GTypeKind kind, int level = 0) {
+    template <class T>
+    explicit Record2d(const T &geometry, GTypeKind kind, int level = 0) {
         auto *block = static_cast<T *>(c2d_alloc(sizeof(T)));
         *block = geometry;
         record = gtype_new(kind, block);
@@ -26,7 +27,10 @@ struct Record2d {
     }
     Record2d(const Record2d &) = delete;
     ~Record2d() { GType2dFree(record); }
-    template <class T> T &geometry() const { return *static_cast<T *>(record->geometry); }
+    template <class T>
+    T &geometry() const {
+        return *static_cast<T *>(record->geometry);
+    }
 };
 
 GArc2d arc(double start, double end, int sense) {

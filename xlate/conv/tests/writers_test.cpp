@@ -54,7 +54,10 @@ struct Record {
     }
     Record(const Record &) = delete;
     ~Record() { GTypeFree(record); }
-    template <class T> T &geometry() const { return *static_cast<T *>(record->geometry); }
+    template <class T>
+    T &geometry() const {
+        return *static_cast<T *>(record->geometry);
+    }
 };
 
 GeomRef line(const Point3d &a, const Point3d &b) {
@@ -102,8 +105,9 @@ GeomRef bspline(int order, const std::vector<Point3d> &poles, const std::vector<
                 const std::vector<double> &weights, bool periodic) {
     GBspCurve curve;
     int status = CL_OK;
-    cl_bspcurve_from_poles(poles.data(), weights.empty() ? nullptr : weights.data(), knots.empty() ? nullptr : knots.data(),
-                           static_cast<std::uint32_t>(poles.size()), periodic, order, 0, &curve, &status);
+    cl_bspcurve_from_poles(poles.data(), weights.empty() ? nullptr : weights.data(),
+                           knots.empty() ? nullptr : knots.data(), static_cast<std::uint32_t>(poles.size()), periodic,
+                           order, 0, &curve, &status);
     EXPECT_EQ(status, CL_OK);
     auto *block = static_cast<GBspCurve *>(c2d_alloc(sizeof(GBspCurve)));
     *block = curve;
@@ -177,7 +181,8 @@ TEST_F(CurveWriters, LinesAndPointsRoundTrip) {
     // A point sets no symbology; its two ends are the point.
     EXPECT_EQ(telv_get<std::uint16_t>(wp[0], TELV_SYMBOLOGY), 0);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(telv_get<std::int32_t>(wp[0], TELV_LINE_START + 4 * i), telv_get<std::int32_t>(wp[0], TELV_LINE_END + 4 * i));
+        EXPECT_EQ(telv_get<std::int32_t>(wp[0], TELV_LINE_START + 4 * i),
+                  telv_get<std::int32_t>(wp[0], TELV_LINE_END + 4 * i));
     // The range is the two points'.
     double uors = dgn_output_uors();
     EXPECT_EQ(range_at(wa[0], 3) - range_at(wa[0], 0), static_cast<std::int32_t>(3 * uors));
@@ -329,11 +334,11 @@ TEST_F(CurveWriters, ArcAngleFields) {
         double start, end;
         std::int32_t start_field, sweep_field;
     } cases[] = {
-        {radians(350), radians(10), 125999999, 7200000},     // a positive sweep of 20 degrees
+        {radians(350), radians(10), 125999999, 7200000}, // a positive sweep of 20 degrees
         {radians(90), radians(180), 90 * 360000, 90 * 360000},
         {-0.5, 0.5, 119286759, static_cast<std::int32_t>(1.0 * units)}, // -0.5 is 2 pi - 0.5
-        {(32400000 - 1e-6) / units, pi, 32399999, 32400000}, // a hair below a unit
-        {2 * pi, pi / 2, 129600000, 32400000},                // 2 pi stays 2 pi
+        {(32400000 - 1e-6) / units, pi, 32399999, 32400000},            // a hair below a unit
+        {2 * pi, pi / 2, 129600000, 32400000},                          // 2 pi stays 2 pi
     };
     for (Case &c : cases) {
         Record r(arc(c.start, c.end));
@@ -429,7 +434,8 @@ TEST_F(CurveWriters, BsplineCurves) {
     EXPECT_EQ(h->lib.components.weights, nullptr);
 
     // Closed (periodic), order 4: knots from index 2, pole count - 1 of them.
-    Record closed(bspline(4, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {}, {}, true));
+    Record closed(
+        bspline(4, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {}, {}, true));
     ConvWritten wc;
     write(GC_GBspCurveToTELV_BSPCURHDR, closed, &wc);
     TelvElement *c = wc[0];
@@ -450,7 +456,7 @@ TEST_F(CurveWriters, BsplineCurves) {
     EXPECT_EQ(telv_get<std::uint16_t>(r, TELV_BSP_FLAGS), 0x51);
     EXPECT_EQ(r->lib.components.weights[0], 2147483647);
     EXPECT_EQ(r->lib.components.weights[1], 1073741823);
-    EXPECT_EQ(telv_get<std::int16_t>(r, TELV_BSP_KNOTS), 0); // clamped uniform: no interior knot
+    EXPECT_EQ(telv_get<std::int16_t>(r, TELV_BSP_KNOTS), 0);           // clamped uniform: no interior knot
     expect_point(rational.geometry<GBspCurve>().poles[0], {10, 0, 0}); // the caller's record moved
 
     append(wo);

@@ -129,7 +129,7 @@ TEST_F(AcadDrawing, ReadsThroughTheConverterLibrary) {
 
     // The converter was loaded, given the drawing and its tables and blocks, in this order.
     std::vector<std::string> expected = {"ADSetSymbologyMapFile 4", "ADInitializeGlobals 1", "ADSetTextFont 19 0",
-                                         "ADSetHeader AC1009", "ADSetFileVersion", "ADSetConvFactor 1",
+                                         "ADSetHeader AC1009",      "ADSetFileVersion",      "ADSetConvFactor 1",
                                          "ADSetFileName " + path_};
     for (int table : {3, 2, 4, 6, 5, 7, 1, 0, 8})
         if (std::string line = table_line(path_, table); !line.empty())
@@ -257,7 +257,8 @@ TEST(AcadReader, EstimatesCountTheEntities) {
     EXPECT_EQ(estimate, 2);
     EXPECT_EQ(reader->GetEstimatedProcessingTimeOfGetAllGraphics(XFER_FORMAT_NATIVE, path.c_str(), &estimate), XFER_OK);
     EXPECT_EQ(estimate, 1);
-    EXPECT_EQ(reader->GetEstimatedProcessingTimeOfGetAllGraphics(XFER_FORMAT_ACIS, path.c_str(), &estimate), XFER_FAILED);
+    EXPECT_EQ(reader->GetEstimatedProcessingTimeOfGetAllGraphics(XFER_FORMAT_ACIS, path.c_str(), &estimate),
+              XFER_FAILED);
     EXPECT_EQ(reader->GetEstimatedProcessingTimeOfGetAllGraphics(XFER_FORMAT_GT3D, "/no/such.dxf", &estimate),
               XFER_FAILED);
     int count = 0;
@@ -552,8 +553,9 @@ TEST_F(AcadDrawing, ANativeCopyTranslatesTheReferences) {
     EXPECT_EQ(writer->PutGraphics(XFER_FORMAT_NATIVE, 1, numbers.data(), nullptr, 0), XFER_BAD_FILTER); // no reader
     EXPECT_EQ(writer->PutGlobalData(XFER_FORMAT_COPY, nullptr, reader_.get()), XFER_OK);
     EXPECT_EQ(writer->PutSymbolDefinitions(XFER_FORMAT_COPY, 0, nullptr, reader_.get(), 0), XFER_OK);
-    EXPECT_EQ(writer->PutGraphics(XFER_FORMAT_NATIVE, static_cast<int>(numbers.size()), numbers.data(), reader_.get(), 0),
-              XFER_OK);
+    EXPECT_EQ(
+        writer->PutGraphics(XFER_FORMAT_NATIVE, static_cast<int>(numbers.size()), numbers.data(), reader_.get(), 0),
+        XFER_OK);
     EXPECT_EQ(writer->CloseFile(), 1);
 
     std::string written = dwg_file_text(out);

@@ -37,9 +37,8 @@ struct FileRecord {
 // What ezdxf's ACIS tools load of the SAT data in the file from the offset.
 std::string acis_loaded(const std::string &path, std::size_t offset) {
     int status = 0;
-    return dwg_run(std::string(ZOR_SYSTEM_PYTHON) + " " + ACIS_TEST_SCRIPT + " '" + path + "' " +
-                       std::to_string(offset),
-                   &status);
+    return dwg_run(
+        std::string(ZOR_SYSTEM_PYTHON) + " " + ACIS_TEST_SCRIPT + " '" + path + "' " + std::to_string(offset), &status);
 }
 
 std::unique_ptr<BODY> pyramid() {

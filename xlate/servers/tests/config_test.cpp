@@ -157,14 +157,13 @@ TEST(Configuration, ViewMatrices) {
         std::uint32_t code;
         Point3d from, to;
     } cases[] = {
-        {1, {1, 2, 3}, {1, 2, 3}},   // Top
-        {2, {0, 1, 0}, {0, -1, 0}},  // Bottom: -pi about x
-        {5, {0, 0, 1}, {0, 1, 0}},   // Front: up becomes the screen's up
-        {5, {0, -1, 0}, {0, 0, 1}},  // the front faces the viewer
-        {4, {1, 0, 0}, {0, 0, 1}},   // Right: x faces the viewer
-        {4, {0, 0, 1}, {0, 1, 0}},
-        {3, {-1, 0, 0}, {0, 0, 1}},  // Left
-        {6, {0, 1, 0}, {0, 0, 1}},   // Back
+        {1, {1, 2, 3}, {1, 2, 3}},                              // Top
+        {2, {0, 1, 0}, {0, -1, 0}},                             // Bottom: -pi about x
+        {5, {0, 0, 1}, {0, 1, 0}},                              // Front: up becomes the screen's up
+        {5, {0, -1, 0}, {0, 0, 1}},                             // the front faces the viewer
+        {4, {1, 0, 0}, {0, 0, 1}},                              // Right: x faces the viewer
+        {4, {0, 0, 1}, {0, 1, 0}},  {3, {-1, 0, 0}, {0, 0, 1}}, // Left
+        {6, {0, 1, 0}, {0, 0, 1}},                              // Back
     };
     for (const Case &c : cases) {
         named.named = c.code;
@@ -206,8 +205,7 @@ TEST(Configuration, ViewMatrices) {
 }
 
 TEST(Configuration, DefaultPlacementAndUnits) {
-    TempFile ini("placement.ini",
-                 "[Read Default View]\nTransformation=0 -1 0 10  1 0 0 20  0 0 1 30  0 0 0 2.5\n");
+    TempFile ini("placement.ini", "[Read Default View]\nTransformation=0 -1 0 10  1 0 0 20  0 0 1 30  0 0 0 2.5\n");
     Transform3d t;
     ASSERT_EQ(ZTranslatorConfig::read_default_placement(ini.path(), 6, &t), 1);
     EXPECT_EQ(t.m[0][1], -1.0);
@@ -218,10 +216,10 @@ TEST(Configuration, DefaultPlacementAndUnits) {
     struct Case {
         const char *name;
         int status, code;
-    } cases[] = {{"M", 0, 59},   {"MM", 0, 61},  {"CM", 0, 62}, {"KM", 0, 63},   {"IN", 0, 64}, {"I", 0, 64},
-                 {"''", 0, 64},  {"\"x", 0, 64}, {"FT", 0, 65}, {"F", 0, 65},    {"'", 0, 65},  {"'x", 0, 65},
-                 {"YD", 0, 66},  {"MI", 0, 67},  {"ML", 0, 67}, {"TE", 0, 68},   {"FR", 0, 76}, {"ft", 10, -1},
-                 {"XY", 10, -1}, {"", 10, -1}};
+    } cases[] = {{"M", 0, 59},  {"MM", 0, 61}, {"CM", 0, 62},  {"KM", 0, 63},  {"IN", 0, 64},
+                 {"I", 0, 64},  {"''", 0, 64}, {"\"x", 0, 64}, {"FT", 0, 65},  {"F", 0, 65},
+                 {"'", 0, 65},  {"'x", 0, 65}, {"YD", 0, 66},  {"MI", 0, 67},  {"ML", 0, 67},
+                 {"TE", 0, 68}, {"FR", 0, 76}, {"ft", 10, -1}, {"XY", 10, -1}, {"", 10, -1}};
     for (const Case &c : cases) {
         int code = -1;
         EXPECT_EQ(ZTranslatorConfig::unit_code(c.name, &code), c.status) << c.name;

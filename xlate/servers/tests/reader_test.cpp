@@ -125,7 +125,8 @@ TEST_F(Reader, AFileTooLargeToHoldIsRefusedNotRead) {
     dgn_put_file(path, dgn_file_bytes(dgn_seed(3)));
     ASSERT_EQ(truncate(path.c_str(), off_t{3} << 30), 0); // a hole: no disk taken
     EXPECT_EQ(open(path), XFER_NOT_OPENED);
-    EXPECT_NE(log_.drain().find("huge.dgn is an invalid Microstation file and cannot be translated"), std::string::npos);
+    EXPECT_NE(log_.drain().find("huge.dgn is an invalid Microstation file and cannot be translated"),
+              std::string::npos);
     std::remove(path.c_str());
     rmdir(dir.c_str());
 }
@@ -150,7 +151,7 @@ TEST_F(Reader, GraphicGroupsEndTheOutput) {
     auto a = grouped(conv_line_element({0, 0, 0, 1000, 0, 0}, 3), 7);
     auto b = conv_line_element({0, 0, 0, 0, 1000, 0}, 4);
     auto c = grouped(conv_points_element(4, {0, 0, 0, 10, 0, 0, 10, 10, 0}, 5), 7);
-    auto other = dgn_fresh(22, 6); // a point string: no entity-map row
+    auto other = dgn_fresh(22, 6);                        // a point string: no entity-map row
     telv_put<std::uint16_t>(other.get(), TELV_WORDS, 16); // its header alone
     dgn_set_range(other.get(), {0, 0, 0, 1, 1, 1});
     auto d = grouped(conv_line_element({5, 5, 5, 6, 6, 6}), 9);
@@ -180,8 +181,7 @@ TEST_F(Reader, GraphicGroupsEndTheOutput) {
     // A type without a row: the converter says so (30), the reader too (20), and reading goes on.
     EXPECT_NE(logged.find("Error: No converter for TELV_POINTSTRING in the entity map\n"), std::string::npos);
     EXPECT_NE(logged.find("Error:  Could not convert element (Type TELV_POINTSTRING) to GTypes\n"), std::string::npos);
-    EXPECT_NE(logged.find("Processed MSTN entity type TELV_LINESTRING to 1 GType entities\n"),
-              std::string::npos);
+    EXPECT_NE(logged.find("Processed MSTN entity type TELV_LINESTRING to 1 GType entities\n"), std::string::npos);
 }
 
 TEST_F(Reader, NativeElementsAndTheSeedsOwn) {
@@ -369,8 +369,8 @@ TEST_F(Reader, ReadErrorsHandOutWhatWasRead) {
 
 TEST_F(Reader, ConvertersFaultsAreContained) {
     // Null slots are passed over, and a converter that leaves its outputs alone gives nothing.
-    TempFile ini("faulty.ini", std::string("[Options]\nDlls=") + TEST_CONVERTER +
-                                   "\n[Entity Map]\nTELV_LINE=0:GC_Whatever\n");
+    TempFile ini("faulty.ini",
+                 std::string("[Options]\nDlls=") + TEST_CONVERTER + "\n[Entity Map]\nTELV_LINE=0:GC_Whatever\n");
     HMODULE converter = LoadLibraryA((xfer_directory() + TEST_CONVERTER).c_str());
     ASSERT_NE(converter, nullptr);
     auto calls = reinterpret_cast<void (*)(int *)>(GetProcAddress(converter, "TestConvCalls"));

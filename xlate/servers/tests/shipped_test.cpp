@@ -91,12 +91,21 @@ using K = GTypeKind;
 
 TEST_F(Shipped, EveryElementKindReachesItsRecords) {
     const Row rows[] = {
-        {"LINE", [] { write(conv_line_element({0, 0, 0, 1000, 1000, 0})); }, {K::GLine}, {K::GLine2d}},
+        {"LINE",
+         [] {
+             write(conv_line_element({0, 0, 0, 1000, 1000, 0}));
+         },
+         {K::GLine},
+         {K::GLine2d}},
         {"LINESTRING", [] { line_string(4); }, {K::GLineString}, {K::GLineString2d}},
         {"SHAPE", [] { line_string(6); }, {K::GLineString}, {K::GLineString2d}},
         {"CPLXSTR", complex_string, {K::GComplexString}, {K::GComplexString2d}},
         {"TEXT", [] { write(text_element("Hi")); }, {GTypeKind(117)}, {GTypeKind(117)}},
-        {"CONE", [] { write(conv_cone_element(0, {0, 0, 0}, 1000, {0, 0, 3000}, 500)); }, {K::GCone},
+        {"CONE",
+         [] {
+             write(conv_cone_element(0, {0, 0, 0}, 1000, {0, 0, 3000}, 500));
+         },
+         {K::GCone},
          {K::GEllipse2d, K::GEllipse2d, K::GLine2d, K::GLine2d}},
         {"region CELL", region_cell, {K::GPlane}, {K::GLineString2d, K::GLineString2d, GTypeKind(2)}},
         {"CELL", line_cell, {K::GLine, K::GLine, GTypeKind(2)}, {K::GLine2d, K::GLine2d, GTypeKind(2)}},

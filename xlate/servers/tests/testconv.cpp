@@ -38,7 +38,7 @@ TESTCONV_EXPORT int DGNCONVProcessYourself(void *input, void *, const char *name
     auto *out = static_cast<GType ***>(array);
     if (std::strcmp(name, "TELV_LINE") == 0) {
         *count = 3;
-        *out = new GType *[3]{point_record(e), nullptr, point_record(e)};
+        *out = new GType *[3] { point_record(e), nullptr, point_record(e) };
         return 1;
     }
     if (std::strcmp(name, "TELV_SHAPE") == 0)

@@ -253,8 +253,10 @@ TEST_F(Writer, UnitsOfTheOutput) {
         dgn_close_input();
         auto written = elements_after_seed(out, 3);
         ASSERT_EQ(written.size(), 1u);
-        EXPECT_EQ(telv_get<std::int32_t>(written[0].get(), TELV_LINE_END) - telv_get<std::int32_t>(written[0].get(), TELV_LINE_START),
-                  c.subunits * c.uors) << c.name;
+        EXPECT_EQ(telv_get<std::int32_t>(written[0].get(), TELV_LINE_END) -
+                      telv_get<std::int32_t>(written[0].get(), TELV_LINE_START),
+                  c.subunits * c.uors)
+            << c.name;
     }
 }
 
@@ -386,8 +388,8 @@ TEST_F(Writer, WholeFileCopies) {
     std::vector<std::uint8_t> before = dgn_file_bytes(from);
     EXPECT_EQ(writer_->PutGraphics(0x800, 2, same, nullptr, 0), XFER_FAILED);
     EXPECT_EQ(dgn_file_bytes(from), before);
-    EXPECT_NE(log_.drain().find("Error(ZWriteDgn::ImpIZWriteData::PutGraphics):  Cannot copy file " + from + " to file " +
-                                from + "\n"),
+    EXPECT_NE(log_.drain().find("Error(ZWriteDgn::ImpIZWriteData::PutGraphics):  Cannot copy file " + from +
+                                " to file " + from + "\n"),
               std::string::npos);
     GlobalDataRecord g = global_range(0, 1);
     std::string out = files_.make("copied_global.dgn");

@@ -34,7 +34,8 @@ inline std::string xfer_design_file(DgnTempFiles &files, const std::vector<const
 }
 
 // A new object of the class answering the interface, or null.
-template <class I> com_ptr<I> xfer_create(REFCLSID clsid, REFIID iid) {
+template <class I>
+com_ptr<I> xfer_create(REFCLSID clsid, REFIID iid) {
     com_ptr<I> made;
     CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, made.put_void());
     return made;
@@ -56,16 +57,15 @@ inline HMODULE xfer_module(REFCLSID clsid) {
     return LoadLibraryA(path.c_str());
 }
 
-template <class F> F xfer_export(REFCLSID clsid, const char *name) {
+template <class F>
+F xfer_export(REFCLSID clsid, const char *name) {
     return reinterpret_cast<F>(GetProcAddress(xfer_module(clsid), name));
 }
 
 // A file of the text, removed at the end.
 class TempFile {
   public:
-    TempFile(const std::string &name, const std::string &text) : path_(dgn_temp(name)) {
-        std::ofstream(path_) << text;
-    }
+    TempFile(const std::string &name, const std::string &text) : path_(dgn_temp(name)) { std::ofstream(path_) << text; }
     ~TempFile() { std::remove(path_.c_str()); }
     const char *path() const { return path_.c_str(); }
 

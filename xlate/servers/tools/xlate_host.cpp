@@ -44,7 +44,8 @@ void print_point(const Point2d &p) { std::printf(" %.12g %.12g", p.x, p.y); }
 
 void print_geometry(const GeomRef &g);
 
-template <class P> void print_points(const P *points, std::uint32_t count) {
+template <class P>
+void print_points(const P *points, std::uint32_t count) {
     for (std::uint32_t i = 0; points && i < count; ++i)
         print_point(points[i]);
 }
@@ -140,8 +141,7 @@ void print_geometry(const GeomRef &g) {
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -200,7 +200,8 @@ std::string beside_server(const char *file) {
 
 // A server object of the class answering the interface, logging to standard error and
 // configured by the file when one is named; null after a message when it cannot be.
-template <class I> com_ptr<I> server(REFCLSID clsid, REFIID iid, const char *what, const std::string &configuration) {
+template <class I>
+com_ptr<I> server(REFCLSID clsid, REFIID iid, const char *what, const std::string &configuration) {
     com_ptr<I> made;
     HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, made.put_void());
     if (FAILED(hr)) {
@@ -242,11 +243,12 @@ int read(DWORD format, const char *config, const char *file) {
         auto *header = static_cast<const DgnHeader *>(global);
         std::printf("global native dimension %u subunits %d positional %d\n",
                     dgn_header_get<std::uint32_t>(header, DGN_HDR_DIMENSION) ? 3 : 2,
-                    dgn_header_get<std::int32_t>(header, DGN_HDR_SUBUNITS), dgn_header_get<std::int32_t>(header, DGN_HDR_UORS));
+                    dgn_header_get<std::int32_t>(header, DGN_HDR_SUBUNITS),
+                    dgn_header_get<std::int32_t>(header, DGN_HDR_UORS));
     } else if (status == XFER_OK) {
         auto *g = static_cast<const GlobalDataRecord *>(global);
-        std::printf("global range %.12g %.12g %.12g %.12g %.12g %.12g unit %u\n", g->range[0], g->range[1],
-                    g->range[2], g->range[3], g->range[4], g->range[5], g->unitCode);
+        std::printf("global range %.12g %.12g %.12g %.12g %.12g %.12g unit %u\n", g->range[0], g->range[1], g->range[2],
+                    g->range[3], g->range[4], g->range[5], g->unitCode);
     }
     reader->FreeData(global);
     int count = 0;
@@ -267,9 +269,7 @@ int read(DWORD format, const char *config, const char *file) {
 }
 
 // Elements a copy leaves to the seed: the file's setup, which the reader passes over for records.
-bool setup_element(const TelvElement *e) {
-    return dgn_setup_type(telv_type(e));
-}
+bool setup_element(const TelvElement *e) { return dgn_setup_type(telv_type(e)); }
 
 int copy(DWORD format, const char *seed, const char *in, const char *out) {
     com_ptr<IZReadData> opened = open_reader(format, nullptr, in);
@@ -292,8 +292,9 @@ int copy(DWORD format, const char *seed, const char *in, const char *out) {
             if (!setup_element(static_cast<const TelvElement *>(records[i])))
                 numbers.push_back(reinterpret_cast<void *>(static_cast<std::intptr_t>(i + 1)));
 
-    com_ptr<IZWriteData> writer = server<IZWriteData>(CLSID_ZWriteDgn, IID_IZWriteData, "writer",
-                                                      beside_server(format == XFER_FORMAT_GT2D ? "GT2DDGN.INI" : "GT3DDGN.INI"));
+    com_ptr<IZWriteData> writer = server<IZWriteData>(
+        CLSID_ZWriteDgn, IID_IZWriteData, "writer",
+        beside_server(format == XFER_FORMAT_GT2D ? "GT2DDGN.INI" : "GT3DDGN.INI"));
     // A seed named without a directory is the one here, not the one beside the server.
     std::string seed_path = seed && !std::strchr(seed, '/') ? std::string("./") + seed : seed ? seed : "";
     int status = writer ? writer->OpenFile(out, 0, seed ? seed_path.c_str() : nullptr) : XFER_FAILED;

@@ -127,7 +127,8 @@ class spy_rss_t final : public rss_hdl_t {
         return ST_OK;
     }
     status_t tpl_scanhdl_ctor(int c, rssid_t id, int l, tpl_scanhdl_t **out) override {
-        return real_->tpl_scanhdl_ctor(c, scan_id >= 0 && id.value() < SM_FIRST_TEMP_ID ? rssid_t(scan_id) : id, l, out);
+        return real_->tpl_scanhdl_ctor(c, scan_id >= 0 && id.value() < SM_FIRST_TEMP_ID ? rssid_t(scan_id) : id, l,
+                                       out);
     }
     status_t idx_hdl_ctor(int, rssid_t, int index_id, int, idx_hdl_t **out) override {
         log_.push_back("open index " + std::to_string(index_id));
@@ -158,7 +159,7 @@ class spy_rss_t final : public rss_hdl_t {
     }
 
     bool engine_fills = false;
-    int next_id = -1;               // the storage id a created table gets, when set
+    int next_id = -1; // the storage id a created table gets, when set
     int scan_id = -1; // the table a scan of a stored table reads instead, when set
 
   private:
@@ -324,10 +325,11 @@ TEST_F(Ddl, CreateTableWritesItsRowsPrivilegesAndKeyIndexes) {
 TEST_F(Ddl, CreateTableChecksBeforeItMakesAnything) {
     runner->writes = true;
     // The parser refuses a name that is taken; one taken since is refused at execution.
-    EXPECT_EQ(run("create table t9 (k integer)", [&](sql_cmd_t *s) {
-                  std::strcpy(static_cast<sql_crtbl_t *>(s)->names[2], "t");
-                  with_storage()(s);
-              }),
+    EXPECT_EQ(run("create table t9 (k integer)",
+                  [&](sql_cmd_t *s) {
+                      std::strcpy(static_cast<sql_crtbl_t *>(s)->names[2], "t");
+                      with_storage()(s);
+                  }),
               ST_EXISTS);
     EXPECT_TRUE(writes().empty());
     EXPECT_TRUE(log.empty()) << "no storage table for a name that is taken";
@@ -410,8 +412,7 @@ TEST_F(Ddl, DropTableRefusesAView) {
 }
 
 TEST_F(Ddl, RenameTouchesTheTablesOfItsKind) {
-    EXPECT_EQ(numbers(each_step_fails("rename t to t8")),
-              (std::vector<std::string>{"1052", "1061", "1055", "1056"}));
+    EXPECT_EQ(numbers(each_step_fails("rename t to t8")), (std::vector<std::string>{"1052", "1061", "1055", "1056"}));
     EXPECT_EQ(numbers(each_step_fails("rename vw to vw8")),
               (std::vector<std::string>{"1053", "1052", "1061", "1055", "1056"}));
     runner->writes = true;
@@ -461,26 +462,22 @@ TEST_F(Ddl, CreateViewRowsTextAndOwnerPrivileges) {
     EXPECT_EQ(w[4], "1028  , , ,y, , , ,u1,v9,u1,davavo");
 
     runner->forget();
-    EXPECT_EQ(run("create view v9 as select a from u", [](sql_cmd_t *s) {
-                  std::strcpy(static_cast<sql_crview_t *>(s)->names[2], "t");
-              }),
+    EXPECT_EQ(run("create view v9 as select a from u",
+                  [](sql_cmd_t *s) { std::strcpy(static_cast<sql_crview_t *>(s)->names[2], "t"); }),
               ST_EXISTS);
     EXPECT_TRUE(writes().empty());
     refused_at_first_write("create view v9 as select a from t");
 }
 
 TEST_F(Ddl, DropView) {
-    EXPECT_EQ(each_step_fails("drop view vw"),
-              (std::vector<std::string>{"1048 u1,vw", "1041 u1,vw", "1042 u1,vw", "1110 u1,vw", "1007 u1,vw",
-                                        "1008 u1,vw"}));
+    EXPECT_EQ(each_step_fails("drop view vw"), (std::vector<std::string>{"1048 u1,vw", "1041 u1,vw", "1042 u1,vw",
+                                                                         "1110 u1,vw", "1007 u1,vw", "1008 u1,vw"}));
     refused_at_first_write("drop view vw");
 }
 
 TEST_F(Ddl, SynonymsPrivateAndPublic) {
-    EXPECT_EQ(each_step_fails("create synonym s9 for t"),
-              (std::vector<std::string>{"1057 s9,u1,u1,t,u1,0,"}));
-    EXPECT_EQ(each_step_fails("create public synonym ps9 for t"),
-              (std::vector<std::string>{"1057 ps9,u1,u1,t,u1,1,"}));
+    EXPECT_EQ(each_step_fails("create synonym s9 for t"), (std::vector<std::string>{"1057 s9,u1,u1,t,u1,0,"}));
+    EXPECT_EQ(each_step_fails("create public synonym ps9 for t"), (std::vector<std::string>{"1057 ps9,u1,u1,t,u1,1,"}));
     EXPECT_EQ(each_step_fails("create synonym rs9 for scott.r@lnk"),
               (std::vector<std::string>{"1057 rs9,u1,u1,r,scott,0,lnk"}))
         << "a remote synonym keeps its link";
@@ -489,9 +486,8 @@ TEST_F(Ddl, SynonymsPrivateAndPublic) {
     runner->writes = true;
     for (const char *taken : {"syn", "t"}) {
         runner->forget();
-        EXPECT_EQ(run("create synonym s9 for u", [&](sql_cmd_t *s) {
-                      std::strcpy(static_cast<sql_crsyn_t *>(s)->names[0], taken);
-                  }),
+        EXPECT_EQ(run("create synonym s9 for u",
+                      [&](sql_cmd_t *s) { std::strcpy(static_cast<sql_crsyn_t *>(s)->names[0], taken); }),
                   ST_EXISTS)
             << taken;
         EXPECT_TRUE(writes().empty()) << taken;
@@ -524,7 +520,8 @@ TEST_F(Ddl, DatabaseLinksKeepThePasswordOutOfSight) {
 }
 
 TEST_F(Ddl, LinkPasswordFormsRoundTrip) {
-    for (const std::string &clear : std::vector<std::string>{"", "a", "tiger", "~~~~", "P@ss word 1", std::string(32, 'z')}) {
+    for (const std::string &clear :
+         std::vector<std::string>{"", "a", "tiger", "~~~~", "P@ss word 1", std::string(32, 'z')}) {
         char stored[DDM_NAME + 1], back[DDM_NAME + 1];
         dblink_protect(clear.c_str(), stored, sizeof stored);
         EXPECT_EQ(std::strlen(stored), std::min<std::size_t>(clear.size(), DDM_NAME));
@@ -680,22 +677,20 @@ TEST_F(Ddl, AlterTableDropsAKeyConstraint) {
 TEST_F(Ddl, GrantTableAndColumnPrivileges) {
     EXPECT_EQ(each_step_fails("grant select on t to u2 with grant option"),
               (std::vector<std::string>{"1028  , , ,g, , , ,u1,t,u2,u1"}));
-    EXPECT_EQ(each_step_fails("grant update (a, b) on t to u2"),
-              (std::vector<std::string>{"1028  , ,*, , , , ,u1,t,u2,u1", "1032 y, ,u1,t,a,u2,u1",
-                                        "1032 y, ,u1,t,b,u2,u1"}));
+    EXPECT_EQ(
+        each_step_fails("grant update (a, b) on t to u2"),
+        (std::vector<std::string>{"1028  , ,*, , , , ,u1,t,u2,u1", "1032 y, ,u1,t,a,u2,u1", "1032 y, ,u1,t,b,u2,u1"}));
     EXPECT_EQ(numbers(each_step_fails("grant select, insert on t to public, u2, u3")),
               (std::vector<std::string>{"1028", "1028", "1028"}));
     // A grantee's row from this grantor is updated, its other privileges kept.
     runner->add("systabauth", {"u1", "u2", "u1", "t", "y", " ", " ", "g", " ", " ", " "});
-    EXPECT_EQ(each_step_fails("grant delete on t to u2"),
-              (std::vector<std::string>{"1027 y,y, ,g, , , ,u1,t,u2,u1"}));
+    EXPECT_EQ(each_step_fails("grant delete on t to u2"), (std::vector<std::string>{"1027 y,y, ,g, , , ,u1,t,u2,u1"}));
     refused_at_first_write("grant select on t to u3");
 }
 
 TEST_F(Ddl, GrantAfterPublicWritesTheGranteesOwnRow) {
     runner->add("systabauth", {"u1", "public", "u1", "t", " ", " ", " ", "y", " ", " ", " "});
-    EXPECT_EQ(each_step_fails("grant insert on t to u3"),
-              (std::vector<std::string>{"1028 y, , , , , , ,u1,t,u3,u1"}));
+    EXPECT_EQ(each_step_fails("grant insert on t to u3"), (std::vector<std::string>{"1028 y, , , , , , ,u1,t,u3,u1"}));
 }
 
 TEST_F(Ddl, RevokeTableAndColumnPrivileges) {
@@ -734,8 +729,8 @@ TEST_F(Ddl, DatabaseAuthority) {
 TEST_F(Ddl, EachPrivilegeStatementRenewsTheAuthorizationVersion) {
     runner->writes = true;
     runner->add("sysdbauth", {"u5", " ", "y"});
-    for (const char *text : {"grant insert on t to u5", "revoke select on t from u4", "grant resource to u5",
-                             "revoke resource from u5"}) {
+    for (const char *text :
+         {"grant insert on t to u5", "revoke select on t from u4", "grant resource to u5", "revoke resource from u5"}) {
         const qre_uid_t before = *proc_uid1();
         EXPECT_EQ(run(text, with_storage()), ST_OK) << text;
         EXPECT_FALSE(uid_same(*proc_uid1(), before)) << text << ": every privilege cache is read again";

@@ -38,15 +38,14 @@ class Statements : public dict_fixture {
         dict_fixture::TearDown();
     }
 
-    void tabauth(const char *grantor, const char *grantee, const char *owner, const char *tbl,
-                 const char *perms) {
+    void tabauth(const char *grantor, const char *grantee, const char *owner, const char *tbl, const char *perms) {
         row_t r = {grantor, grantee, owner, tbl};
         for (int i = 0; i < 7; ++i)
             r.push_back(std::string(1, perms[i]));
         runner->add("systabauth", r);
     }
-    void colauth(const char *owner, const char *tbl, const char *col, const char *grantee,
-                 const char *grantor, char upd, char ref) {
+    void colauth(const char *owner, const char *tbl, const char *col, const char *grantee, const char *grantor,
+                 char upd, char ref) {
         runner->add("syscolauth", {owner, tbl, col, grantee, grantor, std::string(1, upd), std::string(1, ref)});
     }
     void dbauth(const char *grantee, char dba, char res) {
@@ -134,66 +133,193 @@ TEST_F(Statements, EachStatementsDecisionAndRefusalCode) {
     using S = Statements;
     const stmt_case_t cases[] = {
         // SELECT
-        {"select public y", "alice", [] { return new sql_select_t("alice", S::query({S::ref("davavo", "pipe")})); }, true, 0},
-        {"select nothing", "alice", [] { return new sql_select_t("alice", S::query({S::ref("bob", "secret")})); }, false, ST_TBL_NOTFOUND},
+        {"select public y", "alice", [] { return new sql_select_t("alice", S::query({S::ref("davavo", "pipe")})); },
+         true, 0},
+        {"select nothing", "alice", [] { return new sql_select_t("alice", S::query({S::ref("bob", "secret")})); },
+         false, ST_TBL_NOTFOUND},
         {"select dba", "dba1", [] { return new sql_select_t("dba1", S::query({S::ref("bob", "secret")})); }, true, 0},
-        {"select temp", "alice", [] { return new sql_select_t("alice", S::query({S::ref("bob", "tmp", 0, 1)})); }, true, 0},
+        {"select temp", "alice", [] { return new sql_select_t("alice", S::query({S::ref("bob", "tmp", 0, 1)})); }, true,
+         0},
         // INSERT
-        {"insert granted", "ins1", [] { return new sql_insert_t("x", *S::ref("davavo", "valve"), nullptr, new (on_heap) sql_pexprlist(0), qexpinfo_t(), 0); }, true, 0},
-        {"insert refused", "alice", [] { return new sql_insert_t("x", *S::ref("davavo", "valve"), nullptr, new (on_heap) sql_pexprlist(0), qexpinfo_t(), 0); }, false, ST_TBL_NOTFOUND},
-        {"insert select", "ins1", [] { return new sql_insert_t("x", *S::ref("davavo", "valve"), nullptr, nullptr, S::query({S::ref("davavo", "pipe")}), 0); }, true, 0},
-        {"insert select target first", "ins1", [] { return new sql_insert_t("x", *S::ref("davavo", "valve"), nullptr, nullptr, S::query({S::ref("davavo", "valve"), S::ref("davavo", "pipe")}), 0); }, true, 0},
-        {"insert select hidden", "ins1", [] { return new sql_insert_t("x", *S::ref("davavo", "valve"), nullptr, nullptr, S::query({S::ref("bob", "secret")}), 0); }, false, ST_TBL_NOTFOUND},
+        {"insert granted", "ins1",
+         [] {
+             return new sql_insert_t("x", *S::ref("davavo", "valve"), nullptr, new (on_heap) sql_pexprlist(0),
+                                     qexpinfo_t(), 0);
+         },
+         true, 0},
+        {"insert refused", "alice",
+         [] {
+             return new sql_insert_t("x", *S::ref("davavo", "valve"), nullptr, new (on_heap) sql_pexprlist(0),
+                                     qexpinfo_t(), 0);
+         },
+         false, ST_TBL_NOTFOUND},
+        {"insert select", "ins1",
+         [] {
+             return new sql_insert_t("x", *S::ref("davavo", "valve"), nullptr, nullptr,
+                                     S::query({S::ref("davavo", "pipe")}), 0);
+         },
+         true, 0},
+        {"insert select target first", "ins1",
+         [] {
+             return new sql_insert_t("x", *S::ref("davavo", "valve"), nullptr, nullptr,
+                                     S::query({S::ref("davavo", "valve"), S::ref("davavo", "pipe")}), 0);
+         },
+         true, 0},
+        {"insert select hidden", "ins1",
+         [] {
+             return new sql_insert_t("x", *S::ref("davavo", "valve"), nullptr, nullptr,
+                                     S::query({S::ref("bob", "secret")}), 0);
+         },
+         false, ST_TBL_NOTFOUND},
         // DELETE
-        {"delete granted", "del1", [] { return new sql_delete_t("x", S::query({S::ref("davavo", "valve"), S::ref("davavo", "pipe")}), std::uint8_t(0)); }, true, 0},
-        {"delete refused", "alice", [] { return new sql_delete_t("x", S::query({S::ref("davavo", "valve")}), std::uint8_t(0)); }, false, ST_TBL_NOTFOUND},
-        {"delete reads hidden", "del1", [] { return new sql_delete_t("x", S::query({S::ref("davavo", "valve"), S::ref("bob", "secret")}), std::uint8_t(0)); }, false, ST_TBL_NOTFOUND},
-        {"delete temp target", "del1", [] { return new sql_delete_t("x", S::query({S::ref("davavo", "valve", 0, 1)}), std::uint8_t(0)); }, false, ST_TBL_NOTFOUND},
+        {"delete granted", "del1",
+         [] {
+             return new sql_delete_t("x", S::query({S::ref("davavo", "valve"), S::ref("davavo", "pipe")}),
+                                     std::uint8_t(0));
+         },
+         true, 0},
+        {"delete refused", "alice",
+         [] { return new sql_delete_t("x", S::query({S::ref("davavo", "valve")}), std::uint8_t(0)); }, false,
+         ST_TBL_NOTFOUND},
+        {"delete reads hidden", "del1",
+         [] {
+             return new sql_delete_t("x", S::query({S::ref("davavo", "valve"), S::ref("bob", "secret")}),
+                                     std::uint8_t(0));
+         },
+         false, ST_TBL_NOTFOUND},
+        {"delete temp target", "del1",
+         [] { return new sql_delete_t("x", S::query({S::ref("davavo", "valve", 0, 1)}), std::uint8_t(0)); }, false,
+         ST_TBL_NOTFOUND},
         // UPDATE
-        {"update granted", "upd1", [] { return S::update("x", S::ref("davavo", "pipe"), {"tag", "line"}); }, true, 0},
-        {"update select only", "alice", [] { return S::update("x", S::ref("davavo", "pipe"), {"tag"}); }, false, ST_NOPRIV},
-        {"update nothing", "alice", [] { return S::update("x", S::ref("bob", "secret"), {"a"}); }, false, ST_TBL_NOTFOUND},
+        {"update granted", "upd1",
+         [] {
+             return S::update("x", S::ref("davavo", "pipe"), {"tag", "line"});
+         },
+         true, 0},
+        {"update select only", "alice", [] { return S::update("x", S::ref("davavo", "pipe"), {"tag"}); }, false,
+         ST_NOPRIV},
+        {"update nothing", "alice", [] { return S::update("x", S::ref("bob", "secret"), {"a"}); }, false,
+         ST_TBL_NOTFOUND},
         {"update column granted", "col1", [] { return S::update("x", S::ref("davavo", "pipe"), {"tag"}); }, true, 0},
-        {"update column missing", "col1", [] { return S::update("x", S::ref("davavo", "pipe"), {"tag", "line"}); }, false, ST_NOPRIV},
-        {"update view no columns", "col1", [] { return S::update("x", S::ref("davavo", "pipe", 1), {"tag"}); }, false, ST_NOPRIV},
+        {"update column missing", "col1",
+         [] {
+             return S::update("x", S::ref("davavo", "pipe"), {"tag", "line"});
+         },
+         false, ST_NOPRIV},
+        {"update view no columns", "col1", [] { return S::update("x", S::ref("davavo", "pipe", 1), {"tag"}); }, false,
+         ST_NOPRIV},
         // LOCK TABLE
-        {"lock insert", "ins1", [] { sql_lkreq_t r{}; r.tables = S::query({S::ref("davavo", "valve")}).tables; return new sql_lktbl_t(r); }, true, 0},
-        {"lock alter", "alt1", [] { sql_lkreq_t r{}; r.tables = S::query({S::ref("davavo", "pipe")}).tables; return new sql_lktbl_t(r); }, true, 0},
-        {"lock select only", "alice", [] { sql_lkreq_t r{}; r.tables = S::query({S::ref("davavo", "pipe")}).tables; return new sql_lktbl_t(r); }, false, ST_TBL_NOTFOUND},
+        {"lock insert", "ins1",
+         [] {
+             sql_lkreq_t r{};
+             r.tables = S::query({S::ref("davavo", "valve")}).tables;
+             return new sql_lktbl_t(r);
+         },
+         true, 0},
+        {"lock alter", "alt1",
+         [] {
+             sql_lkreq_t r{};
+             r.tables = S::query({S::ref("davavo", "pipe")}).tables;
+             return new sql_lktbl_t(r);
+         },
+         true, 0},
+        {"lock select only", "alice",
+         [] {
+             sql_lkreq_t r{};
+             r.tables = S::query({S::ref("davavo", "pipe")}).tables;
+             return new sql_lktbl_t(r);
+         },
+         false, ST_TBL_NOTFOUND},
         // CREATE TABLE
-        {"create table no resource", "alice", [] { return new sql_crtbl_t("alice", "alice", "t", nullptr, 0, 0, 0, nullptr, qexpinfo_t(), nullptr, nullptr, 0, 0, 0, nullptr, nullptr); }, false, ST_NEED_RESOURCE},
-        {"create table resource", "res1", [] { return new sql_crtbl_t("res1", "res1", "t", nullptr, 0, 0, 0, nullptr, qexpinfo_t(), nullptr, nullptr, 0, 0, 0, nullptr, nullptr); }, true, 0},
-        {"create table other owner", "res1", [] { return new sql_crtbl_t("res1", "bob", "t", nullptr, 0, 0, 0, nullptr, qexpinfo_t(), nullptr, nullptr, 0, 0, 0, nullptr, nullptr); }, false, ST_NEED_DBA},
-        {"create table other owner dba", "dba1", [] { return new sql_crtbl_t("dba1", "bob", "t", nullptr, 0, 0, 0, nullptr, qexpinfo_t(), nullptr, nullptr, 0, 0, 0, nullptr, nullptr); }, true, 0},
-        {"create table references refused", "res1", [] { return new sql_crtbl_t("res1", "res1", "t", nullptr, 0, 0, 0, nullptr, qexpinfo_t(), S::references("davavo", "pipe"), nullptr, 0, 0, 0, nullptr, nullptr); }, false, ST_NOPRIV},
-        {"create table references", "refu", [] { return new sql_crtbl_t("refu", "refu", "t", nullptr, 0, 0, 0, nullptr, qexpinfo_t(), S::references("davavo", "pipe"), nullptr, 0, 0, 0, nullptr, nullptr); }, true, 0},
+        {"create table no resource", "alice",
+         [] {
+             return new sql_crtbl_t("alice", "alice", "t", nullptr, 0, 0, 0, nullptr, qexpinfo_t(), nullptr, nullptr, 0,
+                                    0, 0, nullptr, nullptr);
+         },
+         false, ST_NEED_RESOURCE},
+        {"create table resource", "res1",
+         [] {
+             return new sql_crtbl_t("res1", "res1", "t", nullptr, 0, 0, 0, nullptr, qexpinfo_t(), nullptr, nullptr, 0,
+                                    0, 0, nullptr, nullptr);
+         },
+         true, 0},
+        {"create table other owner", "res1",
+         [] {
+             return new sql_crtbl_t("res1", "bob", "t", nullptr, 0, 0, 0, nullptr, qexpinfo_t(), nullptr, nullptr, 0, 0,
+                                    0, nullptr, nullptr);
+         },
+         false, ST_NEED_DBA},
+        {"create table other owner dba", "dba1",
+         [] {
+             return new sql_crtbl_t("dba1", "bob", "t", nullptr, 0, 0, 0, nullptr, qexpinfo_t(), nullptr, nullptr, 0, 0,
+                                    0, nullptr, nullptr);
+         },
+         true, 0},
+        {"create table references refused", "res1",
+         [] {
+             return new sql_crtbl_t("res1", "res1", "t", nullptr, 0, 0, 0, nullptr, qexpinfo_t(),
+                                    S::references("davavo", "pipe"), nullptr, 0, 0, 0, nullptr, nullptr);
+         },
+         false, ST_NOPRIV},
+        {"create table references", "refu",
+         [] {
+             return new sql_crtbl_t("refu", "refu", "t", nullptr, 0, 0, 0, nullptr, qexpinfo_t(),
+                                    S::references("davavo", "pipe"), nullptr, 0, 0, 0, nullptr, nullptr);
+         },
+         true, 0},
         // CREATE VIEW
-        {"create view", "alice", [] { return new sql_crview_t("alice", "alice", "v", nullptr, S::query({S::ref("davavo", "pipe")}), 0, "x", 1); }, true, 0},
-        {"create view hidden", "alice", [] { return new sql_crview_t("alice", "alice", "v", nullptr, S::query({S::ref("bob", "secret")}), 0, "x", 1); }, false, ST_TBL_NOTFOUND},
-        {"create view other owner", "alice", [] { return new sql_crview_t("alice", "bob", "v", nullptr, S::query({S::ref("davavo", "pipe")}), 0, "x", 1); }, false, ST_NEED_DBA},
+        {"create view", "alice",
+         [] {
+             return new sql_crview_t("alice", "alice", "v", nullptr, S::query({S::ref("davavo", "pipe")}), 0, "x", 1);
+         },
+         true, 0},
+        {"create view hidden", "alice",
+         [] {
+             return new sql_crview_t("alice", "alice", "v", nullptr, S::query({S::ref("bob", "secret")}), 0, "x", 1);
+         },
+         false, ST_TBL_NOTFOUND},
+        {"create view other owner", "alice",
+         [] { return new sql_crview_t("alice", "bob", "v", nullptr, S::query({S::ref("davavo", "pipe")}), 0, "x", 1); },
+         false, ST_NEED_DBA},
         // CREATE and DROP INDEX
-        {"create index no resource", "alice", [] { return new sql_crindex_t(S::index("alice", "alice", "t")); }, false, ST_NEED_RESOURCE},
-        {"create index no privilege", "res1", [] { return new sql_crindex_t(S::index("res1", "davavo", "pipe")); }, false, ST_TBL_NOTFOUND},
-        {"create index privilege", "ndx1", [] { return new sql_crindex_t(S::index("ndx1", "davavo", "pipe")); }, true, 0},
+        {"create index no resource", "alice", [] { return new sql_crindex_t(S::index("alice", "alice", "t")); }, false,
+         ST_NEED_RESOURCE},
+        {"create index no privilege", "res1", [] { return new sql_crindex_t(S::index("res1", "davavo", "pipe")); },
+         false, ST_TBL_NOTFOUND},
+        {"create index privilege", "ndx1", [] { return new sql_crindex_t(S::index("ndx1", "davavo", "pipe")); }, true,
+         0},
         {"create index own table", "res1", [] { return new sql_crindex_t(S::index("res1", "res1", "t")); }, true, 0},
         {"create index dba", "dba1", [] { return new sql_crindex_t(S::index("dba1", "davavo", "pipe")); }, true, 0},
         {"drop index owner", "bob", [] { return new sql_drindex_t(S::index("bob", "davavo", "pipe")); }, true, 0},
-        {"drop index other", "alice", [] { return new sql_drindex_t(S::index("bob", "davavo", "pipe")); }, false, ST_NEED_DBA},
+        {"drop index other", "alice", [] { return new sql_drindex_t(S::index("bob", "davavo", "pipe")); }, false,
+         ST_NEED_DBA},
         {"drop index dba", "dba1", [] { return new sql_drindex_t(S::index("bob", "davavo", "pipe")); }, true, 0},
         // ALTER, DROP TABLE, DROP VIEW
-        {"alter granted", "alt1", [] { return new sql_alttbl_t("pipe", *S::ref("davavo", "pipe"), 0, 0, altinfo_t{}); }, true, 0},
-        {"alter refused", "alice", [] { return new sql_alttbl_t("pipe", *S::ref("davavo", "pipe"), 0, 0, altinfo_t{}); }, false, ST_TBL_NOTFOUND},
-        {"alter public", "alice", [] { return new sql_alttbl_t("valve", *S::ref("davavo", "valve"), 0, 0, altinfo_t{}); }, true, 0},
+        {"alter granted", "alt1", [] { return new sql_alttbl_t("pipe", *S::ref("davavo", "pipe"), 0, 0, altinfo_t{}); },
+         true, 0},
+        {"alter refused", "alice",
+         [] { return new sql_alttbl_t("pipe", *S::ref("davavo", "pipe"), 0, 0, altinfo_t{}); }, false, ST_TBL_NOTFOUND},
+        {"alter public", "alice",
+         [] { return new sql_alttbl_t("valve", *S::ref("davavo", "valve"), 0, 0, altinfo_t{}); }, true, 0},
         {"create index public", "res1", [] { return new sql_crindex_t(S::index("res1", "davavo", "valve")); }, true, 0},
-        {"lock public alter", "alice", [] { sql_lkreq_t r{}; r.tables = S::query({S::ref("davavo", "valve")}).tables; return new sql_lktbl_t(r); }, true, 0},
-        {"grant public without option", "alice", [] { return new sql_grant_t(S::privreq("alice", "davavo", "valve", PRIV_ALTER)); }, false, ST_NOPRIV},
+        {"lock public alter", "alice",
+         [] {
+             sql_lkreq_t r{};
+             r.tables = S::query({S::ref("davavo", "valve")}).tables;
+             return new sql_lktbl_t(r);
+         },
+         true, 0},
+        {"grant public without option", "alice",
+         [] { return new sql_grant_t(S::privreq("alice", "davavo", "valve", PRIV_ALTER)); }, false, ST_NOPRIV},
         {"drop table owner", "bob", [] { return new sql_drtbl_t("t", *S::ref("bob", "t")); }, true, 0},
         {"drop table other", "alice", [] { return new sql_drtbl_t("t", *S::ref("bob", "t")); }, false, ST_TBL_NOTFOUND},
         {"drop view dba", "dba1", [] { return new sql_drview_t("v", *S::ref("bob", "v", 1)); }, true, 0},
-        {"drop view other", "alice", [] { return new sql_drview_t("v", *S::ref("bob", "v", 1)); }, false, ST_TBL_NOTFOUND},
+        {"drop view other", "alice", [] { return new sql_drview_t("v", *S::ref("bob", "v", 1)); }, false,
+         ST_TBL_NOTFOUND},
         // RENAME: checked for the user recorded at parse time
         {"rename own table", "anyone", [] { return new sql_rename_t("bob", "bob", "t", "u", 0); }, true, 0},
-        {"rename others table", "bob", [] { return new sql_rename_t("alice", "bob", "t", "u", 0); }, false, ST_NEED_DBA},
+        {"rename others table", "bob", [] { return new sql_rename_t("alice", "bob", "t", "u", 0); }, false,
+         ST_NEED_DBA},
         {"rename with alter", "x", [] { return new sql_rename_t("alt1", "davavo", "pipe", "p2", 0); }, true, 0},
         {"rename own view", "bob", [] { return new sql_rename_t("bob", "bob", "v", "w", 1); }, false, ST_NEED_DBA},
         {"rename other kind", "bob", [] { return new sql_rename_t("bob", "bob", "s", "s2", 2); }, true, 0},
@@ -201,24 +327,34 @@ TEST_F(Statements, EachStatementsDecisionAndRefusalCode) {
         {"statistics all", "alice", [] { return new sql_updtstat_t(); }, false, ST_NEED_DBA},
         {"statistics all dba", "dba1", [] { return new sql_updtstat_t(); }, true, 0},
         {"statistics own", "bob", [] { return new sql_updtstat_t("bob", "t", 0, rssid_t(900), rssid_t(-1)); }, true, 0},
-        {"statistics readable", "alice", [] { return new sql_updtstat_t("davavo", "pipe", 0, rssid_t(100), rssid_t(-1)); }, true, 0},
-        {"statistics hidden", "alice", [] { return new sql_updtstat_t("bob", "t", 0, rssid_t(900), rssid_t(-1)); }, false, ST_NEED_DBA},
+        {"statistics readable", "alice",
+         [] { return new sql_updtstat_t("davavo", "pipe", 0, rssid_t(100), rssid_t(-1)); }, true, 0},
+        {"statistics hidden", "alice", [] { return new sql_updtstat_t("bob", "t", 0, rssid_t(900), rssid_t(-1)); },
+         false, ST_NEED_DBA},
         // GRANT and REVOKE
-        {"grant with option", "carol", [] { return new sql_grant_t(S::privreq("carol", "davavo", "pipe", PRIV_SELECT)); }, true, 0},
-        {"grant without option", "alice", [] { return new sql_grant_t(S::privreq("alice", "davavo", "pipe", PRIV_SELECT)); }, false, ST_NOPRIV},
-        {"revoke without option", "alice", [] { return new sql_revoke_t(S::privreq("alice", "davavo", "pipe", PRIV_SELECT)); }, false, ST_TBL_NOTFOUND},
+        {"grant with option", "carol",
+         [] { return new sql_grant_t(S::privreq("carol", "davavo", "pipe", PRIV_SELECT)); }, true, 0},
+        {"grant without option", "alice",
+         [] { return new sql_grant_t(S::privreq("alice", "davavo", "pipe", PRIV_SELECT)); }, false, ST_NOPRIV},
+        {"revoke without option", "alice",
+         [] { return new sql_revoke_t(S::privreq("alice", "davavo", "pipe", PRIV_SELECT)); }, false, ST_TBL_NOTFOUND},
         {"grant dba", "dba1", [] { return new sql_grant_t(S::privreq("dba1", "davavo", "pipe", PRIV_ALL)); }, true, 0},
         {"grant authority", "res1", [] { return new sql_grantdb_t(sql_dbauthreq_t{}); }, false, ST_NEED_DBA},
         {"revoke authority dba", "dba1", [] { return new sql_revokedb_t(sql_dbauthreq_t{}); }, true, 0},
         // Synonyms and links: a public one needs DBA, also for its own owner
-        {"private synonym", "bob", [] { return new sql_crsyn_t("bob", "s", "bob", "pipe", "davavo", 0, 0, nullptr); }, true, 0},
-        {"public synonym", "bob", [] { return new sql_crsyn_t("bob", "s", "bob", "pipe", "davavo", 1, 0, nullptr); }, false, ST_NEED_DBA},
-        {"others synonym", "alice", [] { return new sql_crsyn_t("bob", "s", "bob", "pipe", "davavo", 0, 0, nullptr); }, false, ST_NEED_DBA},
-        {"public synonym dba", "dba1", [] { return new sql_crsyn_t("public", "s", "dba1", "pipe", "davavo", 1, 0, nullptr); }, true, 0},
+        {"private synonym", "bob", [] { return new sql_crsyn_t("bob", "s", "bob", "pipe", "davavo", 0, 0, nullptr); },
+         true, 0},
+        {"public synonym", "bob", [] { return new sql_crsyn_t("bob", "s", "bob", "pipe", "davavo", 1, 0, nullptr); },
+         false, ST_NEED_DBA},
+        {"others synonym", "alice", [] { return new sql_crsyn_t("bob", "s", "bob", "pipe", "davavo", 0, 0, nullptr); },
+         false, ST_NEED_DBA},
+        {"public synonym dba", "dba1",
+         [] { return new sql_crsyn_t("public", "s", "dba1", "pipe", "davavo", 1, 0, nullptr); }, true, 0},
         {"drop private synonym", "bob", [] { return new sql_drsyn_t("bob", "s", 0); }, true, 0},
         {"drop public synonym", "bob", [] { return new sql_drsyn_t("bob", "s", 1); }, false, ST_NEED_DBA},
         {"private link", "bob", [] { return new sql_crdblink_t("l", "bob", "ru", "rp", "oracle:P:h:d", 0); }, true, 0},
-        {"public link", "bob", [] { return new sql_crdblink_t("l", "bob", "ru", "rp", "oracle:P:h:d", 1); }, false, ST_NEED_DBA},
+        {"public link", "bob", [] { return new sql_crdblink_t("l", "bob", "ru", "rp", "oracle:P:h:d", 1); }, false,
+         ST_NEED_DBA},
         {"drop others link", "alice", [] { return new sql_drdblink_t("l", "bob", 0); }, false, ST_NEED_DBA},
         {"drop public link dba", "dba1", [] { return new sql_drdblink_t("l", "public", 1); }, true, 0},
         // Storage administration
@@ -238,7 +374,8 @@ TEST_F(Statements, EachStatementsDecisionAndRefusalCode) {
 }
 
 TEST_F(Statements, InsertRecordsItsUser) {
-    auto *s = new sql_insert_t("parser", *ref("davavo", "valve"), nullptr, new (on_heap) sql_pexprlist(0), qexpinfo_t(), 0);
+    auto *s = new sql_insert_t("parser", *ref("davavo", "valve"), nullptr, new (on_heap) sql_pexprlist(0), qexpinfo_t(),
+                               0);
     s->xec_isauth("ins1", nullptr);
     EXPECT_STREQ(s->user, "ins1");
     delete s;
@@ -257,8 +394,14 @@ TEST_F(Statements, ProcedureCallsAreNeverRefusedAndLeaveTheStatusBlock) {
 TEST_F(Statements, ReadOnlyTransactionsRefuseAllButPlainSelects) {
     auto *sel = new sql_select_t("alice", query({ref("davavo", "pipe")}));
     auto *del = new sql_delete_t("alice", query({ref("davavo", "valve")}), std::uint8_t(0));
-    struct { int level; int lockrows; status_t select, other; } cases[] = {
-        {0, 0, ST_OK, ST_OK}, {1, 0, ST_OK, ST_READONLY}, {1, 1, ST_READONLY, ST_READONLY},
+    struct {
+        int level;
+        int lockrows;
+        status_t select, other;
+    } cases[] = {
+        {0, 0, ST_OK, ST_OK},
+        {1, 0, ST_OK, ST_READONLY},
+        {1, 1, ST_READONLY, ST_READONLY},
         {2, 1, ST_OK, ST_OK},
     };
     for (auto c : cases) {

@@ -25,8 +25,7 @@ TEST_F(UpdateStatistics, NestedItDoesNothing) {
 }
 
 TEST_F(UpdateStatistics, OfOneTableAndOfAll) {
-    runner->add("sysindexes", {"1", "0", "pipe_tag", "davavo", "pipe", "davavo", "tag", "U", "A",
-                               "N", "B", "0"});
+    runner->add("sysindexes", {"1", "0", "pipe_tag", "davavo", "pipe", "davavo", "tag", "U", "A", "N", "B", "0"});
     SQLCA ca;
     sqlca_init(&ca);
     status_t st;

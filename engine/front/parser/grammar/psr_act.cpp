@@ -30,7 +30,8 @@ std::uint8_t vbyte() { return ent().clause == CL_SELECT ? 0 : 1; }
 bool is_value(etree_t *e) { return e && e->get_exprtype() == 1; }
 bool is_condition(etree_t *e) { return e && e->get_exprtype() == 0; }
 
-template <class T> T *heap_new() {
+template <class T>
+T *heap_new() {
     auto *p = static_cast<T *>(psr_alloc(sizeof(T), 0));
     if (!p)
         err_trace(MOD_PSR, "psr_act", "No mem !");
@@ -152,8 +153,7 @@ bool dml_tree(qtree_t *&tree) {
     if (!p || !e.blk)
         return act_fail(ST_NOMEM);
     p->blk = e.blk;
-    e.blk->set_qspec(e.distinct, e.selist, e.tblnos, e.chain, e.stop, e.where, e.grplist,
-                     e.having, e.sortlist, p);
+    e.blk->set_qspec(e.distinct, e.selist, e.tblnos, e.chain, e.stop, e.where, e.grplist, e.having, e.sortlist, p);
     status_t st = ST_OK;
     tree = nullptr;
     p->psr_build_tree(st, e.sortlist, 1, tree);
@@ -297,8 +297,7 @@ bool act_insert_stmt(ptr_list_t *cols, bool unnamed, qtree_t *tree) {
         return act_fail(ST_TOO_FEW_VALUES);
     if (ncols < nvals)
         return act_fail(ST_TOO_MANY_VALUES);
-    sql_insert_t *stmt =
-        psr_get_insert_cmd(&env().target, static_cast<sql_fldlist *>(cols), tree, unnamed);
+    sql_insert_t *stmt = psr_get_insert_cmd(&env().target, static_cast<sql_fldlist *>(cols), tree, unnamed);
     if (!stmt)
         return act_fail(ST_NOMEM);
     env().stmt = stmt;
@@ -400,16 +399,14 @@ bool act_update_stmt(int form) {
             if (u->kind != 2)
                 continue;
             psr_blkent_t &e = ent();
-            e.selist = e.selist ? psr_append_pitem(e.selist, u->expr, nullptr)
-                                : psr_get_plist(u->expr, nullptr);
+            e.selist = e.selist ? psr_append_pitem(e.selist, u->expr, nullptr) : psr_get_plist(u->expr, nullptr);
         }
     }
     qtree_t *tree = nullptr;
     if (!dml_tree(tree))
         return false;
-    sql_update_t *stmt =
-        form == 2 ? psr_get_cupdate_cmd(ent().name, tree, setlist, env().subqs)
-                  : psr_get_update_cmd(tree, setlist, form == 0 ? 1 : 0, env().subqs);
+    sql_update_t *stmt = form == 2 ? psr_get_cupdate_cmd(ent().name, tree, setlist, env().subqs)
+                                   : psr_get_update_cmd(tree, setlist, form == 0 ? 1 : 0, env().subqs);
     if (!stmt)
         return act_fail(ST_NOMEM);
     env().stmt = stmt;
@@ -579,8 +576,7 @@ bool act_query_spec_end(qtree_t *&node) {
     if (!p || !e.blk)
         return act_fail(ST_NOMEM);
     p->blk = e.blk;
-    e.blk->set_qspec(e.distinct, e.selist, e.tblnos, e.chain, e.stop, e.where, e.grplist,
-                     e.having, e.sortlist, p);
+    e.blk->set_qspec(e.distinct, e.selist, e.tblnos, e.chain, e.stop, e.where, e.grplist, e.having, e.sortlist, p);
     node = p;
     return true;
 }
@@ -777,9 +773,7 @@ bool act_search_condition(etree_t *cond, qt_restrict_t *&rst) {
 
 bool act_paren(etree_t *) { return !env().pend_not || act_fail(ST_SYNTAX); }
 
-bool act_logop_start(etree_t *left) {
-    return (is_condition(left) && !env().pend_not) || act_fail(ST_SYNTAX);
-}
+bool act_logop_start(etree_t *left) { return (is_condition(left) && !env().pend_not) || act_fail(ST_SYNTAX); }
 
 bool act_logop(etree_t *left, int op, etree_t *right, etree_t *&node) {
     if (!is_condition(left) || !is_condition(right))
@@ -877,8 +871,8 @@ bool act_comparison(etree_t *left, int op, int pend, void *operand, etree_t *&no
         if ((b.neg ^ pend) && (quant == 0 || quant == 1))
             quant = 1 - quant;
         if (b.blk)
-            b.blk->add_to_jlist(static_cast<et_relop_t *>(node), code, quant,
-                                static_cast<qtree_t *>(operand), b.clause == CL_HAVING ? 1 : 0);
+            b.blk->add_to_jlist(static_cast<et_relop_t *>(node), code, quant, static_cast<qtree_t *>(operand),
+                                b.clause == CL_HAVING ? 1 : 0);
         e.subq_seen = 0;
         return true;
     }
@@ -923,8 +917,7 @@ bool act_between(etree_t *left, int op, int pend, etree_t *low, etree_t *high, e
     return st == ST_OK;
 }
 
-bool act_like(etree_t *left, int op, int pend, etree_t *pattern, etree_t *escape,
-              etree_t *&node) {
+bool act_like(etree_t *left, int op, int pend, etree_t *pattern, etree_t *escape, etree_t *&node) {
     if (escape)
         act_chain(pattern, escape);
     status_t st;
@@ -942,8 +935,7 @@ bool act_is_null(etree_t *col, int isnot, etree_t *&node) {
         nv->set_null();
     et_const_rec_t rec;
     rec.null = 1;
-    auto *c = new et_const_t(tree_kids_t{nullptr, nullptr, psr_take_nodeid()},
-                             et_value_t{nv, 0}, rec);
+    auto *c = new et_const_t(tree_kids_t{nullptr, nullptr, psr_take_nodeid()}, et_value_t{nv, 0}, rec);
     if (!c)
         return act_fail(ST_NOMEM);
     status_t st;
@@ -964,8 +956,8 @@ bool act_in(etree_t *left, int op, int pend, void *values, etree_t *&node) {
             return false;
         bool in = code == 6;
         if (b.blk)
-            b.blk->add_to_jlist(static_cast<et_relop_t *>(node), in ? 0 : 1, in ? 1 : 0,
-                                static_cast<qtree_t *>(values), b.clause == CL_HAVING ? 1 : 0);
+            b.blk->add_to_jlist(static_cast<et_relop_t *>(node), in ? 0 : 1, in ? 1 : 0, static_cast<qtree_t *>(values),
+                                b.clause == CL_HAVING ? 1 : 0);
         e.subq_seen = 0;
         return true;
     }
@@ -983,8 +975,7 @@ bool act_exists(qtree_t *subq, etree_t *&node) {
     if (st != ST_OK)
         return false;
     if (b.blk)
-        b.blk->add_to_jlist(static_cast<et_relop_t *>(node), b.neg ? 7 : 6, 2, subq,
-                            b.clause == CL_HAVING ? 1 : 0);
+        b.blk->add_to_jlist(static_cast<et_relop_t *>(node), b.neg ? 7 : 6, 2, subq, b.clause == CL_HAVING ? 1 : 0);
     e.subq_seen = 0;
     return true;
 }
@@ -1046,8 +1037,8 @@ bool act_sign_condition(int sign, etree_t *operand, etree_t *&node) {
 bool act_function(const char *name, etree_t *args, etree_t *&node) {
     status_t st;
     bool builtin = std::strcmp(name, "user") == 0 || std::strcmp(name, "sysdate") == 0 ||
-                   std::strcmp(name, "systime") == 0 ||
-                   std::strcmp(name, "systimestamp") == 0 || std::strcmp(name, "uid") == 0;
+                   std::strcmp(name, "systime") == 0 || std::strcmp(name, "systimestamp") == 0 ||
+                   std::strcmp(name, "uid") == 0;
     get_sfnop(st, name, args, builtin && !args ? 1 : vbyte(), node);
     return st == ST_OK;
 }
@@ -1116,8 +1107,8 @@ bool act_aggregate(int fn, etree_t *operand, etree_t *&node) {
     return st == ST_OK;
 }
 
-bool act_column_reference(const char *o1, const char *o2, const char *o3, const char *table,
-                          const char *column, etree_t *&node) {
+bool act_column_reference(const char *o1, const char *o2, const char *o3, const char *table, const char *column,
+                          etree_t *&node) {
     psr_env_t &e = env();
     psr_blkent_t &b = ent();
     fldinfo_t &f = e.fld;
@@ -1134,8 +1125,8 @@ bool act_column_reference(const char *o1, const char *o2, const char *o3, const 
     status_t st;
     if (b.clause == CL_CHECK) {
         // A column of the table being created.
-        psr_get_chkcolref(st, f.owner, f.tblname, e.new_owner, e.new_table, f.colname,
-                          e.coldefs, e.colflag ? &e.coldef : nullptr, node);
+        psr_get_chkcolref(st, f.owner, f.tblname, e.new_owner, e.new_table, f.colname, e.coldefs,
+                          e.colflag ? &e.coldef : nullptr, node);
         return ok(st);
     }
     std::uint8_t resolve = b.clause == CL_SELECT ? 0 : 1;

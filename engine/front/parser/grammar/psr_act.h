@@ -75,8 +75,7 @@ bool act_null_operand(void *&node);
 bool act_pred_start(etree_t *left, int in_having, int &pend);
 bool act_between(etree_t *left, int op, int pend, etree_t *low, etree_t *high, etree_t *&node);
 bool act_left_outer(etree_t *left, int op, etree_t *right, etree_t *&node);
-bool act_like(etree_t *left, int op, int pend, etree_t *pattern, etree_t *escape,
-              etree_t *&node);
+bool act_like(etree_t *left, int op, int pend, etree_t *pattern, etree_t *escape, etree_t *&node);
 bool act_is_null(etree_t *col, int isnot, etree_t *&node);
 bool act_in(etree_t *left, int op, int pend, void *values, etree_t *&node);
 bool act_exists_start();
@@ -95,8 +94,8 @@ bool act_parameter(etree_t *&node);
 bool act_aggregate_start();
 bool act_distinct_argument(etree_t *col);
 bool act_aggregate(int fn, etree_t *operand, etree_t *&node);
-bool act_column_reference(const char *o1, const char *o2, const char *o3, const char *table,
-                          const char *column, etree_t *&node);
+bool act_column_reference(const char *o1, const char *o2, const char *o3, const char *table, const char *column,
+                          etree_t *&node);
 bool act_integer(int sign, std::int32_t value, etree_t *&node);
 bool act_numeric(int sign, const char *text, etree_t *&node);
 bool act_const(const char *text, int type, etree_t *&node);
@@ -130,8 +129,8 @@ bool act_pctfree(int value, int &out);
 bool act_as_start();
 // lookahead: the token the parser holds after the query (its yychar).
 void act_as_end(int lookahead);
-bool act_create_table(const char *name, int tsid, int pctfree, int storein, qtree_t *q,
-                      const char *manager, const char *attributes);
+bool act_create_table(const char *name, int tsid, int pctfree, int storein, qtree_t *q, const char *manager,
+                      const char *attributes);
 
 // CREATE VIEW
 bool act_view_name(const char *name);

@@ -155,9 +155,7 @@ bool store(sql_cmd_t *stmt) {
 // ---------------------------------------------------------------------------------------------
 // CREATE TABLE
 
-void act_new_table_name(const char *owner) {
-    name_copy(env().stmt_owner, owner ? owner : env().user);
-}
+void act_new_table_name(const char *owner) { name_copy(env().stmt_owner, owner ? owner : env().user); }
 
 bool act_create_table_check(const char *name) {
     psr_env_t &e = env();
@@ -245,8 +243,10 @@ bool act_default_kind(int kind) {
     static const struct {
         int kind;
         dtype_id type;
-    } kinds[] = {{DDM_DFLT_USER, DT_VARCHAR}, {DDM_DFLT_SYSDATE, DT_DATE},
-                 {DDM_DFLT_SYSTIME, DT_TIME}, {DDM_DFLT_SYSTIMESTAMP, DT_TIMESTAMP},
+    } kinds[] = {{DDM_DFLT_USER, DT_VARCHAR},
+                 {DDM_DFLT_SYSDATE, DT_DATE},
+                 {DDM_DFLT_SYSTIME, DT_TIME},
+                 {DDM_DFLT_SYSTIMESTAMP, DT_TIMESTAMP},
                  {DDM_DFLT_UID, DT_INTEGER}};
     for (const auto &k : kinds) {
         if (k.kind != kind)
@@ -355,8 +355,8 @@ void act_as_end(int lookahead) {
         psr_stopsave_input(slot);
 }
 
-bool act_create_table(const char *name, int tsid, int pctfree, int storein, qtree_t *q,
-                      const char *manager, const char *attributes) {
+bool act_create_table(const char *name, int tsid, int pctfree, int storein, qtree_t *q, const char *manager,
+                      const char *attributes) {
     psr_env_t &e = env();
     qtree_t *tree = nullptr;
     if (e.savetext) {
@@ -380,9 +380,8 @@ bool act_create_table(const char *name, int tsid, int pctfree, int storein, qtre
     if (!ok(st))
         return false;
     sql_crtbl_t *stmt = nullptr;
-    psr_get_crtbl_cmd(st, name, e.coldefs, static_cast<std::int16_t>(tsid),
-                      static_cast<std::int16_t>(pctfree), tree, e.cnstrs, e.keycnstrs,
-                      static_cast<std::uint8_t>(storein), manager, attributes, stmt);
+    psr_get_crtbl_cmd(st, name, e.coldefs, static_cast<std::int16_t>(tsid), static_cast<std::int16_t>(pctfree), tree,
+                      e.cnstrs, e.keycnstrs, static_cast<std::uint8_t>(storein), manager, attributes, stmt);
     return ok(st) && store(stmt);
 }
 
@@ -528,8 +527,7 @@ bool act_drop_table(int view) {
     psr_addtbl(st, &e.tbl, 1, 0);
     if (!ok(st))
         return false;
-    return store(view ? static_cast<sql_cmd_t *>(psr_get_drview_cmd(e.tbl))
-                      : psr_get_drtbl_cmd(e.tbl));
+    return store(view ? static_cast<sql_cmd_t *>(psr_get_drview_cmd(e.tbl)) : psr_get_drtbl_cmd(e.tbl));
 }
 
 bool act_drop_synonym(int pub, const char *name) {
@@ -825,9 +823,7 @@ bool act_lock_table(int mode, int nowait) {
     return store(new sql_lktbl_t(req));
 }
 
-void act_statement_owner(const char *owner) {
-    name_copy(env().stmt_owner, owner ? owner : env().owner);
-}
+void act_statement_owner(const char *owner) { name_copy(env().stmt_owner, owner ? owner : env().owner); }
 
 void act_other_owner(const char *owner) { name_copy(env().other_owner, owner ? owner : ""); }
 

@@ -31,16 +31,42 @@ int kw_count = -1;
 
 // Rule numbers.
 enum {
-    R_END = 0, R_BLANK = 1, R_DASHCOMMENT = 2,
-    R_COMMA = 3, R_DOT, R_LPAREN, R_RPAREN, R_PLUS, R_CONCAT, R_SUB, R_STAR, R_DIVIDE,
-    R_COLON, R_AT, R_OUTERMARK, R_EQ, R_NE, R_LT, R_GT, R_LE, R_GE, R_QMARK = 21,
-    R_BITS = 22, R_HEX = 23, R_INTEGER = 24, R_NUMERIC = 25, R_IDENT = 26, R_STRING = 27,
-    R_DELIM = 28, R_SLASHCOMMENT = 29, R_OTHER = 30,
+    R_END = 0,
+    R_BLANK = 1,
+    R_DASHCOMMENT = 2,
+    R_COMMA = 3,
+    R_DOT,
+    R_LPAREN,
+    R_RPAREN,
+    R_PLUS,
+    R_CONCAT,
+    R_SUB,
+    R_STAR,
+    R_DIVIDE,
+    R_COLON,
+    R_AT,
+    R_OUTERMARK,
+    R_EQ,
+    R_NE,
+    R_LT,
+    R_GT,
+    R_LE,
+    R_GE,
+    R_QMARK = 21,
+    R_BITS = 22,
+    R_HEX = 23,
+    R_INTEGER = 24,
+    R_NUMERIC = 25,
+    R_IDENT = 26,
+    R_STRING = 27,
+    R_DELIM = 28,
+    R_SLASHCOMMENT = 29,
+    R_OTHER = 30,
 };
 
 const int op_codes[] = {
-    T_COMMA, T_DOT, T_LPAREN, T_RPAREN, T_PLUS, T_CONCAT, T_SUB, T_STAR, T_DIVIDE,
-    T_COLON, T_AT, T_OUTERMARK, T_EQ, T_NE, T_LT, T_GT, T_LE, T_GE, T_QMARK,
+    T_COMMA, T_DOT,       T_LPAREN, T_RPAREN, T_PLUS, T_CONCAT, T_SUB, T_STAR, T_DIVIDE, T_COLON,
+    T_AT,    T_OUTERMARK, T_EQ,     T_NE,     T_LT,   T_GT,     T_LE,  T_GE,   T_QMARK,
 };
 
 bool is_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -212,8 +238,7 @@ int look_token(int c) {
             return R_GE;
         tok_unread(d != 0 ? 1 : 0);
         return R_GT;
-    default:
-        break;
+    default: break;
     }
     if (is_digit(c))
         return look_number(false);
@@ -483,34 +508,25 @@ int ZIZ_lex(psr_value_t *lval) {
         if (lex.overlong)
             return lex_fail(ST_TOKEN_LONG);
         switch (rule) {
-        case R_END:
-            return 0;
+        case R_END: return 0;
         case R_BLANK:
-        case R_DASHCOMMENT:
-            continue;
+        case R_DASHCOMMENT: continue;
         case R_SLASHCOMMENT:
             if (!psr_skip_comment())
                 return lex_fail(ST_SYNTAX); // like a literal without its closing quote
             continue;
         case R_BITS:
-        case R_HEX:
-            return act_bits(lval);
-        case R_INTEGER:
-            return act_integer(lval);
-        case R_NUMERIC:
-            return act_literal(lval, T_NUMLIT, lex.text, lex.leng);
-        case R_IDENT:
-            return act_ident(lval);
-        case R_STRING:
-            return act_string(lval);
-        case R_DELIM:
-            return act_delimited(lval);
+        case R_HEX: return act_bits(lval);
+        case R_INTEGER: return act_integer(lval);
+        case R_NUMERIC: return act_literal(lval, T_NUMLIT, lex.text, lex.leng);
+        case R_IDENT: return act_ident(lval);
+        case R_STRING: return act_string(lval);
+        case R_DELIM: return act_delimited(lval);
         case R_OTHER:
             if (lex.text[0] & 0x80)
                 return lex_fail(ST_SYNTAX);
             return save_tok() ? static_cast<int>(static_cast<unsigned char>(lex.text[0])) : PSR_YYerror;
-        default:
-            return save_tok() ? op_codes[rule - R_COMMA] : PSR_YYerror;
+        default: return save_tok() ? op_codes[rule - R_COMMA] : PSR_YYerror;
         }
     }
 }
@@ -630,8 +646,7 @@ void psr_lex_saveinit() {
 psr_lex_save_t *psr_lex_senv(int level) {
     if (level < 0 || level >= 5)
         return nullptr;
-    if (!lex_slots[level] &&
-        !(lex_slots[level] = static_cast<psr_lex_save_t *>(eng_new(sizeof(psr_lex_save_t)))))
+    if (!lex_slots[level] && !(lex_slots[level] = static_cast<psr_lex_save_t *>(eng_new(sizeof(psr_lex_save_t)))))
         return nullptr;
     psr_lex_save_t *slot = lex_slots[level];
     global_free(slot->save_buf);

@@ -26,12 +26,12 @@
 
 #include <cstdint>
 
-constexpr int PSR_TOKMAX = 910;      // token text and push-back stack
-constexpr int PSR_IDMAX = 32;        // identifier length
-constexpr int PSR_STRGTAB = 15000;   // string table bytes
-constexpr int PSR_SAVEMAX = 10000;   // saved statement text
+constexpr int PSR_TOKMAX = 910;    // token text and push-back stack
+constexpr int PSR_IDMAX = 32;      // identifier length
+constexpr int PSR_STRGTAB = 15000; // string table bytes
+constexpr int PSR_SAVEMAX = 10000; // saved statement text
 
-constexpr int ST_TOOLONG = -20091;   // "Query statement too long."
+constexpr int ST_TOOLONG = -20091;    // "Query statement too long."
 constexpr int ST_TOKEN_LONG = -20132; // "Input string too long, limit 910"
 constexpr int ST_IDENT_LONG = -20133; // "Identifier too long, limit 32"
 
@@ -45,17 +45,17 @@ struct psr_lex_state_t {
     std::int32_t lineno;
     char text[PSR_TOKMAX + 2]; // room for a literal's closing quote and the terminator
     std::int32_t leng;
-    std::uint8_t overlong;     // the token did not fit the token text
+    std::uint8_t overlong; // the token did not fit the token text
     int prev_char;
-    std::int32_t tok_start;    // offset of the last token in the text
-    std::uint8_t delimited;    // the last identifier was delimited
+    std::int32_t tok_start; // offset of the last token in the text
+    std::uint8_t delimited; // the last identifier was delimited
 };
 
 // One nesting level's slot: the suspended parse's scanner state and this level's saved text.
 struct psr_lex_save_t {
     psr_lex_state_t st;
     std::int32_t save_len;
-    char *save_buf;            // PSR_SAVEMAX + 1 bytes, global allocator
+    char *save_buf; // PSR_SAVEMAX + 1 bytes, global allocator
     std::uint8_t saving;
 };
 

@@ -32,7 +32,8 @@ const char *quoted_end(const char *p) {
 
 // Calls each(start, length, kind) for the tokens of a text: kind 'w' a word, 'q' a quoted text,
 // 'o' anything else.
-template <class Each> void tokens(const char *text, Each each) {
+template <class Each>
+void tokens(const char *text, Each each) {
     const char *p = text;
     while (*p) {
         unsigned char c = static_cast<unsigned char>(*p);
@@ -61,7 +62,8 @@ template <class Each> void tokens(const char *text, Each each) {
 
 // Calls found(start, length) for every password of the text: the token after IDENTIFIED BY,
 // whatever it is (a mistyped one is a password all the same).
-template <class Found> void secrets(const char *text, Found found) {
+template <class Found>
+void secrets(const char *text, Found found) {
     int state = 0; // 1: after IDENTIFIED, 2: after IDENTIFIED BY
     tokens(text, [&](const char *p, std::size_t n, char kind) {
         if (state == 2)

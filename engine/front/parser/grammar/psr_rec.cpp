@@ -93,8 +93,7 @@ status_t psr_yacc_saveinit(status_t &st) {
 psr_yacc_save_t *psr_yacc_senv(int level) {
     if (level < 0 || level >= PSR_LEVELS)
         return nullptr;
-    if (!yacc_slots[level] &&
-        !(yacc_slots[level] = static_cast<psr_yacc_save_t *>(eng_new(sizeof(psr_yacc_save_t)))))
+    if (!yacc_slots[level] && !(yacc_slots[level] = static_cast<psr_yacc_save_t *>(eng_new(sizeof(psr_yacc_save_t)))))
         return nullptr;
     yacc_cur = yacc_slots[level];
     yacc_cur->level = level;

@@ -25,7 +25,7 @@ struct psr_dtype_t {
 
 union psr_value_t {
     char name[PSR_NAME];
-    char *str;           // a text in the string table
+    char *str; // a text in the string table
     std::int32_t num;
     etree_t *et;
     qtree_t *qt;

@@ -157,9 +157,9 @@ TEST(BigintArith, Table) {
 // Add, subtract and multiply of BIGINT with BIGINT and INTEGER operands, against native
 // 128-bit arithmetic: results well inside +-2^62 are exact, results well outside overflow.
 TEST(BigintArith, AgainstNativeInt128) {
-    std::vector<std::int64_t> values = {0, 1, -1, 2147483647, -2147483648LL, 2147483648LL,
-                                        3037000499, -3037000499, P62 - 1, -P62 + 1, P62 / 2,
-                                        -P62 / 2, 1000000007, -999999937};
+    std::vector<std::int64_t> values = {0,          1,           -1,      2147483647, -2147483648LL, 2147483648LL,
+                                        3037000499, -3037000499, P62 - 1, -P62 + 1,   P62 / 2,       -P62 / 2,
+                                        1000000007, -999999937};
     std::uint64_t seed = 99;
     for (int i = 0; i < 50; ++i) {
         seed = seed * 6364136223846793005ull + 1442695040888963407ull;
@@ -174,9 +174,7 @@ TEST(BigintArith, AgainstNativeInt128) {
                     continue;
                 value_ptr a = BI(x), b = integer_right ? I(static_cast<std::int32_t>(y)) : BI(y);
                 for (int op : {AR_ADD, AR_SUB, AR_MUL}) {
-                    __int128 want = op == AR_ADD   ? __int128{x} + y
-                                    : op == AR_SUB ? __int128{x} - y
-                                                   : __int128{x} * y;
+                    __int128 want = op == AR_ADD ? __int128{x} + y : op == AR_SUB ? __int128{x} - y : __int128{x} * y;
                     __int128 mag = want < 0 ? -want : want;
                     bigint_t r(0);
                     status_t st = a->data_arith(op, *b, &r);

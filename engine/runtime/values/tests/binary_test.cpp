@@ -18,9 +18,7 @@ namespace {
 
 using bytes_t = std::vector<std::uint8_t>;
 
-bytes_t bytes_of(const varbinary_t &v) {
-    return v.bytes() ? bytes_t(v.bytes(), v.bytes() + v.length()) : bytes_t{};
-}
+bytes_t bytes_of(const varbinary_t &v) { return v.bytes() ? bytes_t(v.bytes(), v.bytes() + v.length()) : bytes_t{}; }
 
 // A host binary record of the bytes.
 bytes_t record(const bytes_t &b, int count = -1) {
@@ -58,9 +56,17 @@ int sign(int v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
 // ----- VARBINARY and BINARY
 
 TEST(Binary, LiteralConstructor) {
-    struct { const char *text; bool null; bytes_t want; } cases[] = {
-        {"b101", false, {0x05}},      {"x0a0b", false, {0x0a, 0x0b}}, {"0a0b", false, {0x0a, 0x0b}},
-        {"5a0", false, {0x05, 0xa0}}, {"zz", true, {}},               {"b102", true, {}},
+    struct {
+        const char *text;
+        bool null;
+        bytes_t want;
+    } cases[] = {
+        {"b101", false, {0x05}},
+        {"x0a0b", false, {0x0a, 0x0b}},
+        {"0a0b", false, {0x0a, 0x0b}},
+        {"5a0", false, {0x05, 0xa0}},
+        {"zz", true, {}},
+        {"b102", true, {}},
         {nullptr, true, {}},
     };
     for (auto &c : cases) {
@@ -79,7 +85,13 @@ TEST(Binary, LiteralConstructor) {
 }
 
 TEST(Binary, SetFromText) {
-    struct { dtype_id type; int capacity; const char *text; int status; bytes_t want; } cases[] = {
+    struct {
+        dtype_id type;
+        int capacity;
+        const char *text;
+        int status;
+        bytes_t want;
+    } cases[] = {
         {DT_VARBINARY, 4, "0a0b", 0, {0x0a, 0x0b}},
         {DT_BINARY, 4, "0a0b", 0, {0x0a, 0x0b, 0, 0}},
         {DT_VARBINARY, 1, "0a0b", 0, {0x0a}}, // cut to the capacity
@@ -99,16 +111,22 @@ TEST(Binary, SetFromText) {
 TEST(Binary, SetFromHostRecordsAndBits) {
     auto five = record({1, 2, 3, 4, 5});
     const bytes_t negative = {0xff, 0xff, 0xff, 0xff};
-    struct { dtype_id type; int capacity; bytes_t rec; int len; int status; bytes_t want; } cases[] = {
-        {DT_VARBINARY, 2, five, 9, 0, {1, 2}},
-        {DT_BINARY, 8, five, 9, 0, {1, 2, 3, 4, 5, 0, 0, 0}},
+    struct {
+        dtype_id type;
+        int capacity;
+        bytes_t rec;
+        int len;
+        int status;
+        bytes_t want;
+    } cases[] = {
+        {DT_VARBINARY, 2, five, 9, 0, {1, 2}},           {DT_BINARY, 8, five, 9, 0, {1, 2, 3, 4, 5, 0, 0, 0}},
         {DT_VARBINARY, 8, five, 6, ST_OVERFLOW, {}}, // the count says more than the buffer holds
-        {DT_VARBINARY, 8, negative, 4, ST_OVERFLOW, {}},
-        {DT_VARBINARY, 8, five, 3, ST_OVERFLOW, {}},
+        {DT_VARBINARY, 8, negative, 4, ST_OVERFLOW, {}}, {DT_VARBINARY, 8, five, 3, ST_OVERFLOW, {}},
         {DT_VARBINARY, 8, record({}), 4, 0, {}},
     };
     for (auto &c : cases) {
-        std::unique_ptr<varbinary_t> v(c.type == DT_BINARY ? new binary_t(c.capacity, 1) : new varbinary_t(c.capacity, 1));
+        std::unique_ptr<varbinary_t> v(c.type == DT_BINARY ? new binary_t(c.capacity, 1)
+                                                           : new varbinary_t(c.capacity, 1));
         EXPECT_EQ(v->host_to_data(c.rec.data(), HOST_BINARY, c.len), c.status);
         EXPECT_EQ(v->is_null(), c.status != 0);
         EXPECT_EQ(bytes_of(*v), c.want);
@@ -142,7 +160,13 @@ TEST(Binary, GetOperations) {
 
 // Length decides before content.
 TEST(Binary, CompareRecords) {
-    struct { dtype_id ta; bytes_t a; dtype_id tb; bytes_t b; int want; } cases[] = {
+    struct {
+        dtype_id ta;
+        bytes_t a;
+        dtype_id tb;
+        bytes_t b;
+        int want;
+    } cases[] = {
         {DT_VARBINARY, {0x0a, 0x05}, DT_VARBINARY, {0x0a, 0x05, 0x00}, -1},
         {DT_VARBINARY, {0xff}, DT_VARBINARY, {0x00, 0x00}, -1},
         {DT_VARBINARY, {0x0a, 0x06}, DT_VARBINARY, {0x0a, 0x05}, 1},
@@ -150,7 +174,7 @@ TEST(Binary, CompareRecords) {
         {DT_VARBINARY, {}, DT_VARBINARY, {}, 0},
         {DT_BINARY, {1, 2}, DT_VARBINARY, {1, 2}, 0},
         {DT_VARBINARY, {1, 2}, DT_BINARY, {1, 2}, -1}, // BINARY(3) holds 01 02 00
-        {DT_BINARY, {1}, DT_VARBINARY, {1}, 1}, // BINARY(2) holds 01 00
+        {DT_BINARY, {1}, DT_VARBINARY, {1}, 1},        // BINARY(2) holds 01 00
     };
     for (auto &c : cases) {
         auto a = bin_value(c.ta, 2, c.a);
@@ -164,9 +188,11 @@ TEST(Binary, CompareRecords) {
 
 TEST(Binary, CompareWithText) {
     auto v = bin_value(DT_VARBINARY, 4, {0x0a, 0x0b});
-    struct { const char *text; int want; } cases[] = {
-        {"0a0b", 0}, {"0a0c", -1}, {"0a", 1}, {"0a0b00", -1},
-        {"zz", 1}, // no hex digits: an empty record
+    struct {
+        const char *text;
+        int want;
+    } cases[] = {
+        {"0a0b", 0}, {"0a0c", -1}, {"0a", 1}, {"0a0b00", -1}, {"zz", 1}, // no hex digits: an empty record
     };
     for (auto &c : cases) {
         char_t t(c.text, 0);
@@ -179,7 +205,14 @@ TEST(Binary, Assignments) {
     auto two = bin_value(DT_BINARY, 2, {9});
     auto one = bit_value(1);
     char_t hex("0a0b", 0), bad("zz", 0);
-    struct { dtype_id type; int capacity; const data_t *src; int status; bool null; bytes_t want; } cases[] = {
+    struct {
+        dtype_id type;
+        int capacity;
+        const data_t *src;
+        int status;
+        bool null;
+        bytes_t want;
+    } cases[] = {
         {DT_VARBINARY, 2, five.get(), 0, false, {1, 2}},
         {DT_BINARY, 6, five.get(), 0, false, {1, 2, 3, 4, 5, 0}},
         {DT_VARBINARY, 4, two.get(), 0, false, {9, 0}},
@@ -233,9 +266,17 @@ TEST(Binary, CopiesAndSizes) {
 // ----- BIT
 
 TEST(Bit, SetFromText) {
-    struct { const char *text; int status; int want; } cases[] = {
-        {"1", 0, 1}, {" +1", 0, 1}, {"0", 0, 0}, {"abc", 0, 0}, // str_to_int stops at "a"
-        {"2", ST_OVERFLOW, -1}, {"-1", ST_OVERFLOW, -1},
+    struct {
+        const char *text;
+        int status;
+        int want;
+    } cases[] = {
+        {"1", 0, 1},
+        {" +1", 0, 1},
+        {"0", 0, 0},
+        {"abc", 0, 0}, // str_to_int stops at "a"
+        {"2", ST_OVERFLOW, -1},
+        {"-1", ST_OVERFLOW, -1},
     };
     for (auto &c : cases) {
         bit_t b(0);
@@ -253,13 +294,24 @@ TEST(Bit, SetFromHostTypes) {
     std::int8_t t1 = 1;
     std::uint8_t bit_ff = 0xff;
     auto two = record({1, 2}), high = record({0x80}), zero = record({0});
-    struct { int host; const void *buf; int len; int status; int want; } cases[] = {
-        {HOST_INTEGER, &i2, 4, ST_OVERFLOW, 1}, {HOST_INTEGER, &i1, 4, 0, 1},
-        {HOST_SMALLINT, &s0, 2, 0, 0},          {HOST_SMALLINT, &s256, 2, ST_OVERFLOW, 1},
-        {HOST_TINYINT, &t1, 1, 0, 1},           {HOST_INTEGER, &i1, 2, ST_OVERFLOW, 1},
+    struct {
+        int host;
+        const void *buf;
+        int len;
+        int status;
+        int want;
+    } cases[] = {
+        {HOST_INTEGER, &i2, 4, ST_OVERFLOW, 1},
+        {HOST_INTEGER, &i1, 4, 0, 1},
+        {HOST_SMALLINT, &s0, 2, 0, 0},
+        {HOST_SMALLINT, &s256, 2, ST_OVERFLOW, 1},
+        {HOST_TINYINT, &t1, 1, 0, 1},
+        {HOST_INTEGER, &i1, 2, ST_OVERFLOW, 1},
         {HOST_BIT, &bit_ff, 1, 0, 1},
-        {HOST_BINARY, two.data(), 6, ST_OVERFLOW, 1}, {HOST_BINARY, high.data(), 5, 0, 1},
-        {HOST_BINARY, zero.data(), 5, 0, 0},    {HOST_BINARY, zero.data(), 4, ST_OVERFLOW, 1},
+        {HOST_BINARY, two.data(), 6, ST_OVERFLOW, 1},
+        {HOST_BINARY, high.data(), 5, 0, 1},
+        {HOST_BINARY, zero.data(), 5, 0, 0},
+        {HOST_BINARY, zero.data(), 4, ST_OVERFLOW, 1},
     };
     for (auto &c : cases) {
         auto b = bit_value(1); // a failure leaves the 1
@@ -296,10 +348,22 @@ TEST(Bit, Assignments) {
     auto vb1 = bin_value(DT_VARBINARY, 2, {1}), vb2 = bin_value(DT_VARBINARY, 2, {2});
     auto b1 = bin_value(DT_BINARY, 1, {1});
     auto other_bit = bit_value(1);
-    struct { const data_t *src; int status; int want; } cases[] = {
-        {&i2, ST_OVERFLOW, 0}, {&i1, 0, 1}, {&s0, 0, 0}, {&t1, 0, 1},
-        {&one, 0, 1}, {&five, ST_OVERFLOW, 0}, {&word, ST_NUM_STRING, 0},
-        {vb1.get(), 0, 1}, {vb2.get(), ST_OVERFLOW, 0}, {b1.get(), 0, 1}, {other_bit.get(), 0, 1},
+    struct {
+        const data_t *src;
+        int status;
+        int want;
+    } cases[] = {
+        {&i2, ST_OVERFLOW, 0},
+        {&i1, 0, 1},
+        {&s0, 0, 0},
+        {&t1, 0, 1},
+        {&one, 0, 1},
+        {&five, ST_OVERFLOW, 0},
+        {&word, ST_NUM_STRING, 0},
+        {vb1.get(), 0, 1},
+        {vb2.get(), ST_OVERFLOW, 0},
+        {b1.get(), 0, 1},
+        {other_bit.get(), 0, 1},
     };
     for (auto &c : cases) {
         auto b = bit_value(0);
@@ -317,10 +381,13 @@ TEST(Bit, Comparisons) {
     tiny_t t0(std::int8_t{0}, 0);
     smallint_t s1(std::int16_t{1}, 0), s5(std::int16_t{5}, 0);
     char_t text01("01", 0), text1("1", 0);
-    struct { const data_t *bit; const data_t *other; int want; } cases[] = {
-        {one.get(), &i1, 0}, {one.get(), &i0, 1}, {zero.get(), &i1, -1}, {one.get(), &t0, 1},
-        {one.get(), &s1, 0}, {one.get(), &s5, -1}, {one.get(), &text01, 0},
-        {one.get(), &text1, 0}, // "1" reads as the byte 01
+    struct {
+        const data_t *bit;
+        const data_t *other;
+        int want;
+    } cases[] = {
+        {one.get(), &i1, 0},  {one.get(), &i0, 1},     {zero.get(), &i1, -1},  {one.get(), &t0, 1}, {one.get(), &s1, 0},
+        {one.get(), &s5, -1}, {one.get(), &text01, 0}, {one.get(), &text1, 0}, // "1" reads as the byte 01
     };
     for (auto &c : cases)
         EXPECT_EQ(sign(c.bit->compare(*c.other)), c.want);

@@ -16,24 +16,36 @@ namespace {
 using get_t = status_t (data_t::*)(void *, int) const;
 using set_t = status_t (data_t::*)(const void *, int);
 
-const get_t gets[] = {&data_t::get_char,      &data_t::get_numeric, &data_t::get_tinyint,
-                      &data_t::get_smallint,  &data_t::get_integer, &data_t::get_real,
-                      &data_t::get_double,    &data_t::get_date,    &data_t::get_money,
-                      &data_t::get_time,      &data_t::get_timestamp, &data_t::get_long,
-                      &data_t::get_binary,    &data_t::get_bit,     &data_t::get_bigint};
-const set_t sets[] = {&data_t::set_char,      &data_t::set_numeric, &data_t::set_tinyint,
-                      &data_t::set_smallint,  &data_t::set_integer, &data_t::set_real,
-                      &data_t::set_double,    &data_t::set_date,    &data_t::set_money,
-                      &data_t::set_time,      &data_t::set_timestamp, &data_t::set_long,
-                      &data_t::set_binary,    &data_t::set_bit,     &data_t::set_bigint};
+const get_t gets[] = {&data_t::get_char,    &data_t::get_numeric, &data_t::get_tinyint,   &data_t::get_smallint,
+                      &data_t::get_integer, &data_t::get_real,    &data_t::get_double,    &data_t::get_date,
+                      &data_t::get_money,   &data_t::get_time,    &data_t::get_timestamp, &data_t::get_long,
+                      &data_t::get_binary,  &data_t::get_bit,     &data_t::get_bigint};
+const set_t sets[] = {&data_t::set_char,    &data_t::set_numeric, &data_t::set_tinyint,   &data_t::set_smallint,
+                      &data_t::set_integer, &data_t::set_real,    &data_t::set_double,    &data_t::set_date,
+                      &data_t::set_money,   &data_t::set_time,    &data_t::set_timestamp, &data_t::set_long,
+                      &data_t::set_binary,  &data_t::set_bit,     &data_t::set_bigint};
 
 // A value of each type, at the long end of what its text form takes.
 const char *const samples[DT_COUNT] = {
-    "abcdefghijklmnopqrstuvw", "abcdefghijklmnopqrstuvw", "0a0b0c0d0e0f0102",
-    "11111,22222,33333,4", "-128", "-32768", "-2147483647", "-1.17549435e-38",
-    "-1.2345678901234567e-300", "-12345678901234567890.123456789012", "-99999999999999999999.99",
-    "12/31/1999", "23:59:59.999", "12/31/1999 23:59:59.999", "a long text of forty-odd characters..",
-    "0a0b0c0d0e0f10111213", "-4611686018427387903", "1", "0a0b",
+    "abcdefghijklmnopqrstuvw",
+    "abcdefghijklmnopqrstuvw",
+    "0a0b0c0d0e0f0102",
+    "11111,22222,33333,4",
+    "-128",
+    "-32768",
+    "-2147483647",
+    "-1.17549435e-38",
+    "-1.2345678901234567e-300",
+    "-12345678901234567890.123456789012",
+    "-99999999999999999999.99",
+    "12/31/1999",
+    "23:59:59.999",
+    "12/31/1999 23:59:59.999",
+    "a long text of forty-odd characters..",
+    "0a0b0c0d0e0f10111213",
+    "-4611686018427387903",
+    "1",
+    "0a0b",
 };
 
 } // namespace
@@ -65,7 +77,11 @@ TEST(HostBuffers, SetsStayWithinTheLength) {
 
 // A buffer shorter than the record of its host form is refused (-20052) and the value kept.
 TEST(HostBuffers, ShortRecordsAreRefused) {
-    struct { dtype_id type; set_t set; int len; } cases[] = {
+    struct {
+        dtype_id type;
+        set_t set;
+        int len;
+    } cases[] = {
         {DT_TINYINT, &data_t::set_tinyint, 0},  {DT_SMALLINT, &data_t::set_smallint, 1},
         {DT_SMALLINT, &data_t::set_real, 3},    {DT_SMALLINT, &data_t::set_double, 7},
         {DT_INTEGER, &data_t::set_integer, 3},  {DT_INTEGER, &data_t::set_double, 7},

@@ -72,13 +72,20 @@ bool like_reference(const char *t, const char *p, int e) {
 // ----- comparisons
 
 TEST(CharCompare, TextsOfBothCharacterTypes) {
-    struct { dtype_id ta; const char *a; dtype_id tb; const char *b; int capb; int want; } cases[] = {
-        {DT_VARCHAR, "abc", DT_VARCHAR, "abc  ", -1, 0},  {DT_VARCHAR, "abc  ", DT_VARCHAR, "abc", -1, 0},
-        {DT_VARCHAR, "abc", DT_CHAR, "abc", 8, 0},        {DT_CHAR, "abc", DT_VARCHAR, "abc", -1, 0},
-        {DT_VARCHAR, "abc", DT_VARCHAR, "abd", -1, -1},   {DT_VARCHAR, "ab", DT_VARCHAR, "abc", -1, -1},
-        {DT_VARCHAR, "abc", DT_VARCHAR, "ab", -1, 1},     {DT_VARCHAR, "abc x", DT_VARCHAR, "abc", -1, 1},
-        {DT_VARCHAR, "", DT_VARCHAR, "   ", -1, 0},       {DT_VARCHAR, "A", DT_VARCHAR, "a", -1, -1},
-        {DT_VARCHAR, "\xe9", DT_VARCHAR, "z", -1, 1},     {DT_CHAR, "ab", DT_CHAR, "abc", 6, -1},
+    struct {
+        dtype_id ta;
+        const char *a;
+        dtype_id tb;
+        const char *b;
+        int capb;
+        int want;
+    } cases[] = {
+        {DT_VARCHAR, "abc", DT_VARCHAR, "abc  ", -1, 0}, {DT_VARCHAR, "abc  ", DT_VARCHAR, "abc", -1, 0},
+        {DT_VARCHAR, "abc", DT_CHAR, "abc", 8, 0},       {DT_CHAR, "abc", DT_VARCHAR, "abc", -1, 0},
+        {DT_VARCHAR, "abc", DT_VARCHAR, "abd", -1, -1},  {DT_VARCHAR, "ab", DT_VARCHAR, "abc", -1, -1},
+        {DT_VARCHAR, "abc", DT_VARCHAR, "ab", -1, 1},    {DT_VARCHAR, "abc x", DT_VARCHAR, "abc", -1, 1},
+        {DT_VARCHAR, "", DT_VARCHAR, "   ", -1, 0},      {DT_VARCHAR, "A", DT_VARCHAR, "a", -1, -1},
+        {DT_VARCHAR, "\xe9", DT_VARCHAR, "z", -1, 1},    {DT_CHAR, "ab", DT_CHAR, "abc", 6, -1},
         {DT_VARCHAR, "ab\t", DT_VARCHAR, "ab", -1, 1}, // only blanks are ignored
     };
     for (auto &c : cases) {
@@ -98,14 +105,25 @@ TEST(CharCompare, AbsentTextSortsLast) {
 
 // Against any other type the other class decides, with the sign reversed.
 TEST(CharCompare, OtherClassDecidesForNumbers) {
-    struct { const char *text; dtype_id type; const char *number; int want; } cases[] = {
-        {"12", DT_INTEGER, "12", 0},     {"12", DT_INTEGER, "100", -1}, // by value, not by text
-        {" 7 ", DT_SMALLINT, "7", 0},    {"-3", DT_TINYINT, "2", -1},
-        {"1e2", DT_FLOAT, "100", 0},     {"2.50", DT_NUMERIC, "2.5", 0},
-        {"3", DT_MONEY, "2.99", 1},      {"9000000000", DT_BIGINT, "9000000001", -1},
-        {"0.5", DT_REAL, "0.25", 1},
-        {"abc", DT_INTEGER, "5", 1}, // the integer's failed reading (-1) comes back as "after"
-    };
+    struct {
+        const char *text;
+        dtype_id type;
+        const char *number;
+        int want;
+    } cases
+        [] =
+            {
+                {"12", DT_INTEGER, "12", 0},
+                {"12", DT_INTEGER, "100", -1}, // by value, not by text
+                {" 7 ", DT_SMALLINT, "7", 0},
+                {"-3", DT_TINYINT, "2", -1},
+                {"1e2", DT_FLOAT, "100", 0},
+                {"2.50", DT_NUMERIC, "2.5", 0},
+                {"3", DT_MONEY, "2.99", 1},
+                {"9000000000", DT_BIGINT, "9000000001", -1},
+                {"0.5", DT_REAL, "0.25", 1},
+                {"abc", DT_INTEGER, "5", 1}, // the integer's failed reading (-1) comes back as "after"
+            };
     for (auto &c : cases) {
         auto t = text_value(DT_VARCHAR, c.text);
         auto n = val(c.type, c.number);
@@ -121,13 +139,23 @@ TEST(CharCompare, DatesTimesBinaryAndBit) {
     bit_t one(0);
     std::uint8_t b = 1;
     one.set_bit(&b, 1);
-    struct { const char *text; const data_t *other; int want; } cases[] = {
-        {"03/01/1996", &day, 0},  {"02/29/1996", &day, -1}, {"1996/03/02", &day, 1},
-        {"12:00:00", &noon, 0},   {"11:59:59.999", &noon, -1},
+    struct {
+        const char *text;
+        const data_t *other;
+        int want;
+    } cases[] = {
+        {"03/01/1996", &day, 0},
+        {"02/29/1996", &day, -1},
+        {"1996/03/02", &day, 1},
+        {"12:00:00", &noon, 0},
+        {"11:59:59.999", &noon, -1},
         {"03/01/1996", &stamp, -1}, // the time part reads the text as midnight
         {"03/01/1996 13:00:00", &stamp, 0},
-        {"0a0b", &bytes, 0},      {"0a0c", &bytes, 1},      {"ff", &bytes, -1}, // length first
-        {"01", &one, 0},          {"00", &one, -1},
+        {"0a0b", &bytes, 0},
+        {"0a0c", &bytes, 1},
+        {"ff", &bytes, -1}, // length first
+        {"01", &one, 0},
+        {"00", &one, -1},
     };
     for (auto &c : cases) {
         auto t = text_value(DT_VARCHAR, c.text);
@@ -140,7 +168,10 @@ TEST(CharCompare, DatesTimesBinaryAndBit) {
 TEST(CharCompare, BinaryOperandsAsRecords) {
     binary_t two(2, 0);
     two.set_char("0a0b", 5);
-    struct { const char *text; int want; } cases[] = {{"0a0b", 0}, {"0a0a", -1}, {"ff", -1}, {"000000", 1}};
+    struct {
+        const char *text;
+        int want;
+    } cases[] = {{"0a0b", 0}, {"0a0a", -1}, {"ff", -1}, {"000000", 1}};
     for (auto &c : cases)
         EXPECT_EQ(sign(text_value(DT_VARCHAR, c.text)->cmp_binary(two)), c.want) << c.text;
 }
@@ -148,22 +179,26 @@ TEST(CharCompare, BinaryOperandsAsRecords) {
 // ----- LIKE
 
 TEST(CharLike, PatternRules) {
-    struct { const char *text; const char *pattern; int escape; bool want; } cases[] = {
-        {"100%", "100\\%", '\\', true},   {"1000", "100\\%", '\\', false},
-        {"", "%", -1, true},              {"", "%%", -1, true},        {"abc", "%%", -1, true},
-        {"a", "a%", -1, true},            {"", "_", -1, false},        {"abc  ", "abc", -1, true},
-        {"abc", "abc ", -1, false},       {"abc  ", "a_c", -1, true},  {"abc", "a\\", '\\', false},
-        {"a\\", "a\\\\", '\\', true},     {"abc", "%c", -1, true},     {"abc", "%b", -1, false},
-        {"abcabc", "%bc%bc", -1, true},   {"abc", "_%_%_", -1, true},  {"ab", "_%_%_", -1, false},
-        {"ABC", "abc", -1, false},        {"a_c", "a!_c", '!', true},  {"abc", "a!_c", '!', false},
-        {"a%", "a%%", '%', true},         {"ab", "a%%", '%', false},   {"xyz", "", -1, false},
-        {"   ", "", -1, true},            {"ab ", "%", -1, true},      {"a  b", "a%b", -1, true},
-        {"aXb", "a%b%", -1, true},        {"", "%_", -1, false},       {"", "% ", -1, false},
-        {"ab", "% ", -1, false},          {"ab ", "% ", -1, true},
+    struct {
+        const char *text;
+        const char *pattern;
+        int escape;
+        bool want;
+    } cases[] = {
+        {"100%", "100\\%", '\\', true}, {"1000", "100\\%", '\\', false}, {"", "%", -1, true},
+        {"", "%%", -1, true},           {"abc", "%%", -1, true},         {"a", "a%", -1, true},
+        {"", "_", -1, false},           {"abc  ", "abc", -1, true},      {"abc", "abc ", -1, false},
+        {"abc  ", "a_c", -1, true},     {"abc", "a\\", '\\', false},     {"a\\", "a\\\\", '\\', true},
+        {"abc", "%c", -1, true},        {"abc", "%b", -1, false},        {"abcabc", "%bc%bc", -1, true},
+        {"abc", "_%_%_", -1, true},     {"ab", "_%_%_", -1, false},      {"ABC", "abc", -1, false},
+        {"a_c", "a!_c", '!', true},     {"abc", "a!_c", '!', false},     {"a%", "a%%", '%', true},
+        {"ab", "a%%", '%', false},      {"xyz", "", -1, false},          {"   ", "", -1, true},
+        {"ab ", "%", -1, true},         {"a  b", "a%b", -1, true},       {"aXb", "a%b%", -1, true},
+        {"", "%_", -1, false},          {"", "% ", -1, false},           {"ab", "% ", -1, false},
+        {"ab ", "% ", -1, true},
     };
     for (auto &c : cases)
-        EXPECT_EQ(like_match(c.text, c.pattern, c.escape), c.want)
-            << "'" << c.text << "' LIKE '" << c.pattern << "'";
+        EXPECT_EQ(like_match(c.text, c.pattern, c.escape), c.want) << "'" << c.text << "' LIKE '" << c.pattern << "'";
 }
 
 // Random short texts and patterns against the rules as a recursive walk.
@@ -226,13 +261,23 @@ TEST(CharLike, MatchOfValues) {
 // ----- host buffers
 
 TEST(CharGet, TextIntoHostTypes) {
-    struct { const char *text; int host; int status; std::int64_t want; } cases[] = {
-        {"42", HOST_INTEGER, 0, 42},          {" -42 ", HOST_INTEGER, 0, -42},
-        {"abc", HOST_INTEGER, ST_NUM_STRING, 0}, {"70000", HOST_SMALLINT, ST_OVERFLOW, 0},
-        {"-32768", HOST_SMALLINT, 0, -32768}, {"-5", HOST_TINYINT, 0, -5},
+    struct {
+        const char *text;
+        int host;
+        int status;
+        std::int64_t want;
+    } cases[] = {
+        {"42", HOST_INTEGER, 0, 42},
+        {" -42 ", HOST_INTEGER, 0, -42},
+        {"abc", HOST_INTEGER, ST_NUM_STRING, 0},
+        {"70000", HOST_SMALLINT, ST_OVERFLOW, 0},
+        {"-32768", HOST_SMALLINT, 0, -32768},
+        {"-5", HOST_TINYINT, 0, -5},
         {"300", HOST_TINYINT, ST_OVERFLOW, 0}, // range-checked, not its low byte 44
-        {"1", HOST_BIT, 0, 1},                {"0", HOST_BIT, 0, 0},
-        {"2", HOST_BIT, ST_OVERFLOW, 0},      {"-1", HOST_BIT, ST_OVERFLOW, 0},
+        {"1", HOST_BIT, 0, 1},
+        {"0", HOST_BIT, 0, 0},
+        {"2", HOST_BIT, ST_OVERFLOW, 0},
+        {"-1", HOST_BIT, ST_OVERFLOW, 0},
         {"9000000000", HOST_BIGINT, 0, 9000000000LL},
     };
     for (auto &c : cases) {
@@ -318,7 +363,14 @@ TEST(CharSet, HostFormsAsText) {
     p.to_host(big);
     packdec_t num{};
     num_from_host(HOST_TEXT, 6, "-12.5", &num);
-    struct { int host; const void *buf; int len; int capacity; int status; const char *varchar; } cases[] = {
+    struct {
+        int host;
+        const void *buf;
+        int len;
+        int capacity;
+        int status;
+        const char *varchar;
+    } cases[] = {
         {HOST_INTEGER, &i12345, 4, 10, 0, "12345"},
         {HOST_INTEGER, &i12345, 4, 5, 0, "12345"}, // the whole capacity is used
         {HOST_INTEGER, &i12345, 4, 3, 0, "***"},
@@ -389,14 +441,31 @@ TEST(CharAssign, FromEveryOtherType) {
     one.set_bit(&b1, 1);
     tid_hdl_t tid(1, 2, 3, 4);
     data_tid_t row(&tid, 7, 0);
-    struct { const data_t *src; int capacity; int status; const char *want; } cases[] = {
-        {&i12345, 10, 0, "12345"},   {&i12345, 3, 0, "123"}, // an integer loses its last digits
-        {&s7, 5, 0, "-7"},           {&t3, 5, 0, "3"},       {big.get(), 12, 0, "9000000000"},
-        {&n5, 1, 0, "5"},            {&nbig, 5, ST_OVERFLOW, "old"}, // stars: too wide
-        {&nbig, 11, 0, "12345678901"}, {&money, 8, 0, "2.5"}, {&r, 5, 0, "1.5"},
-        {&f, 5, 0, "0.125"},         {&day, 12, 0, "03/01/1996"}, {&time, 12, 0, "13:05:09:250"},
-        {&stamp, 30, 0, "03/01/1996 13:05:09:250"}, {&bytes, 8, 0, "05a0"}, {&fixed, 8, 0, "ff0000"},
-        {&one, 1, ST_OVERFLOW, "old"}, {&one, 2, 0, "1"},    {&row, 10, 0, "1,2,3,4"},
+    struct {
+        const data_t *src;
+        int capacity;
+        int status;
+        const char *want;
+    } cases[] = {
+        {&i12345, 10, 0, "12345"},
+        {&i12345, 3, 0, "123"}, // an integer loses its last digits
+        {&s7, 5, 0, "-7"},
+        {&t3, 5, 0, "3"},
+        {big.get(), 12, 0, "9000000000"},
+        {&n5, 1, 0, "5"},
+        {&nbig, 5, ST_OVERFLOW, "old"}, // stars: too wide
+        {&nbig, 11, 0, "12345678901"},
+        {&money, 8, 0, "2.5"},
+        {&r, 5, 0, "1.5"},
+        {&f, 5, 0, "0.125"},
+        {&day, 12, 0, "03/01/1996"},
+        {&time, 12, 0, "13:05:09:250"},
+        {&stamp, 30, 0, "03/01/1996 13:05:09:250"},
+        {&bytes, 8, 0, "05a0"},
+        {&fixed, 8, 0, "ff0000"},
+        {&one, 1, ST_OVERFLOW, "old"},
+        {&one, 2, 0, "1"},
+        {&row, 10, 0, "1,2,3,4"},
         {&no_day, 12, ST_DATE_VALUE, "old"}, // the source's failure is answered
     };
     for (auto &c : cases) {
@@ -413,8 +482,13 @@ TEST(CharAssign, FromEveryOtherType) {
 
 TEST(CharAssign, CharacterSources) {
     std::string long_text(1000, 'x');
-    struct { dtype_id src_type; std::string text; int capacity; std::size_t want_length; } cases[] = {
-        {DT_VARCHAR, "ab", 5, 2},     {DT_CHAR, "ab", 5, 2},         {DT_VARCHAR, "abcdef", 3, 3},
+    struct {
+        dtype_id src_type;
+        std::string text;
+        int capacity;
+        std::size_t want_length;
+    } cases[] = {
+        {DT_VARCHAR, "ab", 5, 2},           {DT_CHAR, "ab", 5, 2},           {DT_VARCHAR, "abcdef", 3, 3},
         {DT_VARCHAR, long_text, 1000, 900}, {DT_CHAR, long_text, 1000, 900},
     };
     for (auto &c : cases) {
@@ -435,7 +509,15 @@ TEST(CharAssign, CharacterSources) {
 // ----- concatenation, copies, sizes
 
 TEST(CharValue, Concatenation) {
-    struct { dtype_id ta; const char *a; dtype_id tb; const char *b; dtype_id tr; int cap; const char *want; } cases[] = {
+    struct {
+        dtype_id ta;
+        const char *a;
+        dtype_id tb;
+        const char *b;
+        dtype_id tr;
+        int cap;
+        const char *want;
+    } cases[] = {
         {DT_VARCHAR, "abcdef", DT_VARCHAR, "xyz", DT_VARCHAR, 7, "abcdefx"},
         {DT_VARCHAR, "ab", DT_CHAR, "cd", DT_CHAR, 6, "abcd  "},
         {DT_CHAR, "ab", DT_VARCHAR, "cd", DT_VARCHAR, 10, "abcd"},

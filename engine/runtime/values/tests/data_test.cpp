@@ -24,30 +24,68 @@ class probe_t : public data_t {
     std::int16_t precision() const override { return 0; }
     std::int16_t scale() const override { return 0; }
 
-#define PROBE_CMP(name) \
-    int name(const data_t &) const override { calls.push_back(#name); return 7; }
-    PROBE_CMP(cmp_varchar) PROBE_CMP(cmp_char) PROBE_CMP(cmp_varbinary) PROBE_CMP(cmp_date)
-    PROBE_CMP(cmp_time) PROBE_CMP(cmp_timestamp) PROBE_CMP(cmp_integer) PROBE_CMP(cmp_tinyint)
-    PROBE_CMP(cmp_smallint) PROBE_CMP(cmp_real) PROBE_CMP(cmp_float) PROBE_CMP(cmp_numeric)
-    PROBE_CMP(cmp_money) PROBE_CMP(cmp_rowid) PROBE_CMP(cmp_bigint) PROBE_CMP(cmp_binary)
+#define PROBE_CMP(name)                                                                                                \
+    int name(const data_t &) const override {                                                                          \
+        calls.push_back(#name);                                                                                        \
+        return 7;                                                                                                      \
+    }
+    PROBE_CMP(cmp_varchar)
+    PROBE_CMP(cmp_char)
+    PROBE_CMP(cmp_varbinary)
+    PROBE_CMP(cmp_date)
+    PROBE_CMP(cmp_time)
+    PROBE_CMP(cmp_timestamp)
+    PROBE_CMP(cmp_integer)
+    PROBE_CMP(cmp_tinyint)
+    PROBE_CMP(cmp_smallint)
+    PROBE_CMP(cmp_real)
+    PROBE_CMP(cmp_float)
+    PROBE_CMP(cmp_numeric)
+    PROBE_CMP(cmp_money)
+    PROBE_CMP(cmp_rowid)
+    PROBE_CMP(cmp_bigint)
+    PROBE_CMP(cmp_binary)
     PROBE_CMP(cmp_bit)
 #undef PROBE_CMP
-#define PROBE_GET(name) \
-    status_t name(void *, int) const override { calls.push_back(#name); return 0; }
-    PROBE_GET(get_char) PROBE_GET(get_numeric) PROBE_GET(get_smallint) PROBE_GET(get_date)
-    PROBE_GET(get_long) PROBE_GET(get_bigint) PROBE_GET(get_binary)
+#define PROBE_GET(name)                                                                                                \
+    status_t name(void *, int) const override {                                                                        \
+        calls.push_back(#name);                                                                                        \
+        return 0;                                                                                                      \
+    }
+    PROBE_GET(get_char)
+    PROBE_GET(get_numeric)
+    PROBE_GET(get_smallint)
+    PROBE_GET(get_date)
+    PROBE_GET(get_long)
+    PROBE_GET(get_bigint)
+    PROBE_GET(get_binary)
 #undef PROBE_GET
-    status_t set_char(const void *, int) override { calls.push_back("set_char"); return 0; }
+    status_t set_char(const void *, int) override {
+        calls.push_back("set_char");
+        return 0;
+    }
     status_t set_numeric(const void *, int) override {
         calls.push_back("set_numeric");
         clear_null();
         return 0;
     }
-    status_t add(const data_t &, data_t *) const override { calls.push_back("add"); return 0; }
-    status_t divide(const data_t &, data_t *) const override { calls.push_back("divide"); return 0; }
-#define PROBE_ASSIGN(name) \
-    status_t name(const data_t &) override { calls.push_back(#name); clear_null(); return 0; }
-    PROBE_ASSIGN(assign_timestamp) PROBE_ASSIGN(assign_date) PROBE_ASSIGN(assign_integer)
+    status_t add(const data_t &, data_t *) const override {
+        calls.push_back("add");
+        return 0;
+    }
+    status_t divide(const data_t &, data_t *) const override {
+        calls.push_back("divide");
+        return 0;
+    }
+#define PROBE_ASSIGN(name)                                                                                             \
+    status_t name(const data_t &) override {                                                                           \
+        calls.push_back(#name);                                                                                        \
+        clear_null();                                                                                                  \
+        return 0;                                                                                                      \
+    }
+    PROBE_ASSIGN(assign_timestamp)
+    PROBE_ASSIGN(assign_date)
+    PROBE_ASSIGN(assign_integer)
     PROBE_ASSIGN(assign_lvarchar)
 #undef PROBE_ASSIGN
 };
@@ -94,16 +132,20 @@ TEST(TypeTables, ResultTypeEveryEntry) {
     const std::vector<int> order = {6, 16, 8, 9, 10}; // integer < bigint < float < numeric < money
     auto klass = [](int t) {
         switch (t) {
-        case 4: case 5: case 6: return 6;
-        case 7: case 8: return 8;
-        case 16: case 9: case 10: return t;
+        case 4:
+        case 5:
+        case 6: return 6;
+        case 7:
+        case 8: return 8;
+        case 16:
+        case 9:
+        case 10: return t;
         default: return -1;
         }
     };
     auto pos = [&](int k) { return int(std::find(order.begin(), order.end(), k) - order.begin()); };
     const std::set<int> dates = {11, 12, 13}, date_nums = {4, 5, 6, 9, 16}, small = {4, 5, 6};
-    const std::set<std::pair<int, int>> differences = {{11, 11}, {11, 13}, {12, 12},
-                                                       {12, 13}, {13, 12}, {13, 13}};
+    const std::set<std::pair<int, int>> differences = {{11, 11}, {11, 13}, {12, 12}, {12, 13}, {13, 12}, {13, 13}};
     for (int a = 0; a < DT_COUNT; ++a)
         for (int b = 0; b < DT_COUNT; ++b)
             for (int op = 0; op < 4; ++op) {
@@ -128,7 +170,12 @@ TEST(TypeTables, ResultTypeEveryEntry) {
 }
 
 TEST(TypeTables, ResultTypeExamples) {
-    struct { dtype_id a; int op; dtype_id b; dtype_id r; } cases[] = {
+    struct {
+        dtype_id a;
+        int op;
+        dtype_id b;
+        dtype_id r;
+    } cases[] = {
         {DT_INTEGER, AR_DIV, DT_INTEGER, DT_NUMERIC}, {DT_INTEGER, AR_ADD, DT_INTEGER, DT_INTEGER},
         {DT_SMALLINT, AR_ADD, DT_BIGINT, DT_BIGINT},  {DT_REAL, AR_ADD, DT_BIGINT, DT_FLOAT},
         {DT_MONEY, AR_DIV, DT_BIGINT, DT_MONEY},      {DT_CHAR, AR_ADD, DT_VARCHAR, DT_VARCHAR},
@@ -149,8 +196,7 @@ TEST(TypeTables, HostTypesForThePermissionTest) {
 
 TEST_F(Dispatch, CompareTestsTypesBeforeNulls) {
     probe_t i(DT_INTEGER, false), d(DT_DATE, false), null_d(DT_DATE, true), five(DT_INTEGER, false),
-        null_i(DT_INTEGER, true), null_i2(DT_SMALLINT, true), vc(DT_VARCHAR, false),
-        lvc(DT_LVARCHAR, false);
+        null_i(DT_INTEGER, true), null_i2(DT_SMALLINT, true), vc(DT_VARCHAR, false), lvc(DT_LVARCHAR, false);
     EXPECT_EQ(i.compare(d), ST_INCONSISTENT);
     EXPECT_EQ(null_d.compare(i), ST_INCONSISTENT); // type test first
     EXPECT_EQ(null_i.compare(null_i2), 0);
@@ -165,10 +211,10 @@ TEST_F(Dispatch, CompareTestsTypesBeforeNulls) {
 }
 
 TEST_F(Dispatch, OtherOperandChoosesTheComparison) {
-    const char *names[] = {"cmp_varchar", "cmp_char", "cmp_varbinary", "cmp_rowid", "cmp_tinyint",
-                           "cmp_smallint", "cmp_integer", "cmp_real", "cmp_float", "cmp_numeric",
-                           "cmp_money", "cmp_date", "cmp_time", "cmp_timestamp", nullptr, nullptr,
-                           "cmp_bigint", "cmp_bit", "cmp_binary"};
+    const char *names[] = {"cmp_varchar",  "cmp_char",    "cmp_varbinary", "cmp_rowid",     "cmp_tinyint",
+                           "cmp_smallint", "cmp_integer", "cmp_real",      "cmp_float",     "cmp_numeric",
+                           "cmp_money",    "cmp_date",    "cmp_time",      "cmp_timestamp", nullptr,
+                           nullptr,        "cmp_bigint",  "cmp_bit",       "cmp_binary"};
     probe_t receiver(DT_VARCHAR, false);
     for (int t = 0; t < DT_COUNT; ++t) {
         calls.clear();

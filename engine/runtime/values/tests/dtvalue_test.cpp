@@ -61,10 +61,19 @@ class date_style_env {
 // ----- DATE
 
 TEST(Date, DayNumbersAndCalendarRecords) {
-    struct { int y, m, d; int status; } cases[] = {
-        {1900, 1, 1, 0}, {2000, 1, 1, 0}, {1752, 9, 2, 0}, {1752, 9, 14, 0}, {2000, 2, 29, 0},
+    struct {
+        int y, m, d;
+        int status;
+    } cases[] = {
+        {1900, 1, 1, 0},
+        {2000, 1, 1, 0},
+        {1752, 9, 2, 0},
+        {1752, 9, 14, 0},
+        {2000, 2, 29, 0},
         {1700, 2, 29, 0}, // a Julian leap year
-        {1752, 9, 10, ST_DATE_VALUE}, {1900, 2, 29, ST_DATE_VALUE}, {1996, 13, 1, ST_DATE_VALUE},
+        {1752, 9, 10, ST_DATE_VALUE},
+        {1900, 2, 29, ST_DATE_VALUE},
+        {1996, 13, 1, ST_DATE_VALUE},
         {0, 1, 1, ST_DATE_VALUE},
     };
     for (auto &c : cases) {
@@ -98,7 +107,13 @@ TEST(Date, Arithmetic) {
     smallint_t minus(std::int16_t{-1}, 0);
     number_t n2("2", 0);
     bigint_t b3(3, 0);
-    struct { int day; int op; const data_t *other; int status; int want; } cases[] = {
+    struct {
+        int day;
+        int op;
+        const data_t *other;
+        int status;
+        int want;
+    } cases[] = {
         {day_of(1995, 1, 31), AR_ADD, &one, 0, day_of(1995, 2, 1)},
         {day_of(1752, 9, 2), AR_ADD, &one, 0, day_of(1752, 9, 14)},
         {day_of(1996, 3, 1), AR_ADD, &minus, 0, day_of(1996, 2, 29)},
@@ -120,7 +135,10 @@ TEST(Date, Arithmetic) {
 TEST(Date, Differences) {
     date_t later(day_of(1996, 3, 1), 0), earlier(day_of(1995, 3, 1), 0);
     timestamp_t stamp(day_of(1995, 3, 1), 23 * HOUR, 0);
-    struct { const data_t *other; int want; } cases[] = {{&earlier, 366}, {&later, 0}, {&stamp, 366}};
+    struct {
+        const data_t *other;
+        int want;
+    } cases[] = {{&earlier, 366}, {&later, 0}, {&stamp, 366}};
     for (auto &c : cases) {
         ASSERT_EQ(later.data_result_type(AR_SUB, c.other->type()), DT_INTEGER);
         integer_t r(0);
@@ -136,9 +154,19 @@ TEST(Date, Comparisons) {
     timestamp_t afternoon(day_of(1996, 3, 1), 15 * HOUR, 0), next(day_of(1996, 3, 2), 0, 0);
     char_t same("03/01/1996", 0), iso("1996/03/02", 0), named("01-Mar-1996", 0), bad("soon", 0),
         impossible("02/30/1996", 0);
-    struct { const data_t *other; int want; } cases[] = {
-        {&before, 1}, {&day, 0}, {&afternoon, 0}, {&next, -1}, {&same, 0}, {&iso, -1}, {&named, 0},
-        {&bad, ST_DATE_STRING}, {&impossible, ST_DATE_VALUE},
+    struct {
+        const data_t *other;
+        int want;
+    } cases[] = {
+        {&before, 1},
+        {&day, 0},
+        {&afternoon, 0},
+        {&next, -1},
+        {&same, 0},
+        {&iso, -1},
+        {&named, 0},
+        {&bad, ST_DATE_STRING},
+        {&impossible, ST_DATE_VALUE},
     };
     for (auto &c : cases) {
         int r = day.compare(*c.other);
@@ -151,8 +179,13 @@ TEST(Date, Comparisons) {
 }
 
 TEST(Date, TextInTheDateStyles) {
-    struct { const char *style; const char *want; } cases[] = {
-        {nullptr, "03/01/1996"}, {"uk", "01/03/1996"}, {"iso", "1996/03/01"},
+    struct {
+        const char *style;
+        const char *want;
+    } cases[] = {
+        {nullptr, "03/01/1996"},
+        {"uk", "01/03/1996"},
+        {"iso", "1996/03/01"},
     };
     for (auto &c : cases) {
         date_style_env env(c.style);
@@ -177,9 +210,16 @@ TEST(Date, TextAndAssignments) {
     timestamp_t stamp(day_of(1996, 3, 1), 13 * HOUR, 0);
     char_t text("02/29/1996", 0), garbage("x", 0);
     date_t other(day_of(1990, 5, 5), 0);
-    struct { const data_t *src; int status; bool null; int want; } cases[] = {
-        {&stamp, 0, false, day_of(1996, 3, 1)}, {&text, 0, false, day_of(1996, 2, 29)},
-        {&other, 0, false, day_of(1990, 5, 5)}, {&garbage, ST_DATE_STRING, true, 0},
+    struct {
+        const data_t *src;
+        int status;
+        bool null;
+        int want;
+    } cases[] = {
+        {&stamp, 0, false, day_of(1996, 3, 1)},
+        {&text, 0, false, day_of(1996, 2, 29)},
+        {&other, 0, false, day_of(1990, 5, 5)},
+        {&garbage, ST_DATE_STRING, true, 0},
     };
     for (auto &c : cases) {
         date_t d(day_of(2000, 1, 1), 0);
@@ -215,7 +255,14 @@ TEST(Date, CopiesPrintSizes) {
 TEST(Time, Arithmetic) {
     integer_t one(1, 0), second(1000, 0), minus(-1, 0);
     tim_t eleven(ms_of(11, 0, 0, 0), 0);
-    struct { int ms; int op; const data_t *other; dtype_id result; int status; int want; } cases[] = {
+    struct {
+        int ms;
+        int op;
+        const data_t *other;
+        dtype_id result;
+        int status;
+        int want;
+    } cases[] = {
         {ms_of(23, 59, 59, 999), AR_ADD, &one, DT_TIME, ST_TIME_VALUE, 0}, // no wrap at midnight
         {0, AR_SUB, &one, DT_TIME, ST_TIME_VALUE, 0},
         {0, AR_ADD, &minus, DT_TIME, ST_TIME_VALUE, 0},
@@ -254,11 +301,18 @@ TEST(Time, DifferenceWithATimestamp) {
 }
 
 TEST(Time, TextAndComparisons) {
-    struct { const char *text; int status; int want; } texts[] = {
-        {"13:05:09:250", 0, ms_of(13, 5, 9, 250)}, {"13:05:09.25", 0, ms_of(13, 5, 9, 25)},
-        {"1:2:3", 0, ms_of(1, 2, 3, 0)},           {"03/01/1996", 0, 0}, // a date alone: midnight
+    struct {
+        const char *text;
+        int status;
+        int want;
+    } texts[] = {
+        {"13:05:09:250", 0, ms_of(13, 5, 9, 250)},
+        {"13:05:09.25", 0, ms_of(13, 5, 9, 25)},
+        {"1:2:3", 0, ms_of(1, 2, 3, 0)},
+        {"03/01/1996", 0, 0}, // a date alone: midnight
         {"03/01/1996 08:00:00", 0, ms_of(8, 0, 0, 0)},
-        {"25:00:00", ST_TIME_VALUE, -1},           {"abc", ST_TIME_STRING, -1},
+        {"25:00:00", ST_TIME_VALUE, -1},
+        {"abc", ST_TIME_STRING, -1},
     };
     for (auto &c : texts) {
         tim_t t(-1, 0);
@@ -272,7 +326,10 @@ TEST(Time, TextAndComparisons) {
     tim_t noon(ms_of(12, 0, 0, 0), 0), later(ms_of(12, 0, 0, 1), 0);
     timestamp_t stamp(day_of(1990, 1, 1), ms_of(12, 0, 0, 0), 0);
     char_t text("12:00:00", 0), bad("noon", 0);
-    struct { const data_t *other; int want; } cases[] = {
+    struct {
+        const data_t *other;
+        int want;
+    } cases[] = {
         {&later, -1}, {&noon, 0}, {&stamp, 0}, {&text, 0}, {&bad, ST_TIME_STRING},
     };
     for (auto &c : cases) {
@@ -285,8 +342,14 @@ TEST(Time, TextAndComparisons) {
 TEST(Time, AssignmentsCopiesSizes) {
     char_t text("08:30:00", 0), bad("x", 0);
     tim_t other(ms_of(1, 0, 0, 0), 0);
-    struct { const data_t *src; int status; bool null; int want; } cases[] = {
-        {&text, 0, false, ms_of(8, 30, 0, 0)}, {&other, 0, false, ms_of(1, 0, 0, 0)},
+    struct {
+        const data_t *src;
+        int status;
+        bool null;
+        int want;
+    } cases[] = {
+        {&text, 0, false, ms_of(8, 30, 0, 0)},
+        {&other, 0, false, ms_of(1, 0, 0, 0)},
         {&bad, ST_TIME_STRING, true, 0},
     };
     for (auto &c : cases) {
@@ -317,9 +380,14 @@ TEST(Timestamp, TextForms) {
     EXPECT_EQ(text_of(v), "03/01/1996 13:05:09:250");
     EXPECT_EQ(text_of(timestamp_t(day_of(1996, 3, 1), 0, 0)), "03/01/1996 00:00:00:000");
     // A short buffer gets what fits, never more.
-    struct { int size; const char *want; } cases[] = {{24, "03/01/1996 13:05:09:250"}, {23, "03/01/1996 13:05:09:"},
-                                                      {14, "03/01/1996 13"}, {13, "03/01/1996"},
-                                                      {11, "03/01/1996"}};
+    struct {
+        int size;
+        const char *want;
+    } cases[] = {{24, "03/01/1996 13:05:09:250"},
+                 {23, "03/01/1996 13:05:09:"},
+                 {14, "03/01/1996 13"},
+                 {13, "03/01/1996"},
+                 {11, "03/01/1996"}};
     for (auto &c : cases) {
         std::vector<char> buf(40, '#');
         EXPECT_EQ(v.get_char(buf.data(), c.size), 0) << c.size;
@@ -329,7 +397,12 @@ TEST(Timestamp, TextForms) {
 }
 
 TEST(Timestamp, SetFromText) {
-    struct { const char *text; int status; int day; int ms; } cases[] = {
+    struct {
+        const char *text;
+        int status;
+        int day;
+        int ms;
+    } cases[] = {
         {"03/01/1996 13:05:09:250", 0, day_of(1996, 3, 1), ms_of(13, 5, 9, 250)},
         {"  1996/03/01   08:00:00.5  ", 0, day_of(1996, 3, 1), ms_of(8, 0, 0, 5)},
         {"03/01/1996", 0, day_of(1996, 3, 1), 0}, // a date alone: midnight
@@ -394,10 +467,14 @@ TEST(Timestamp, Comparisons) {
     timestamp_t earlier_time(day, 12 * HOUR, 0), next_day_early(day + 1, 0, 0), same(day, 13 * HOUR, 0);
     date_t same_day(day, 0), next_day(day + 1, 0);
     char_t text("03/01/1996 13:00:00", 0), date_only("03/01/1996", 0);
-    struct { const data_t *other; int want; } cases[] = {
-        {&earlier_time, 1}, {&next_day_early, -1}, {&same, 0},
-        {&same_day, 1}, // a TIMESTAMP sorts after a DATE of its day
-        {&next_day, -1}, {&text, 0}, {&date_only, 1},
+    struct {
+        const data_t *other;
+        int want;
+    } cases[] = {
+        {&earlier_time, 1}, {&next_day_early, -1},
+        {&same, 0},         {&same_day, 1}, // a TIMESTAMP sorts after a DATE of its day
+        {&next_day, -1},    {&text, 0},
+        {&date_only, 1},
     };
     for (auto &c : cases)
         EXPECT_EQ(sign(v.compare(*c.other)), c.want);
@@ -426,8 +503,14 @@ TEST(Timestamp, Arithmetic) {
     timestamp_t midnight(day, 0, 0);
     EXPECT_EQ(midnight.data_arith(AR_SUB, one, &r), ST_TIME_VALUE);
 
-    struct { const timestamp_t *a; const data_t *b; const char *want; } diffs[] = {
-        {&next_early, &late, "1"}, {&next_late, &noon, "1"}, {&noon, &next_late, "-1"},
+    struct {
+        const timestamp_t *a;
+        const data_t *b;
+        const char *want;
+    } diffs[] = {
+        {&next_early, &late, "1"},
+        {&next_late, &noon, "1"},
+        {&noon, &next_late, "-1"},
         {&noon, &eleven, "3600000"}, // TIMESTAMP minus TIME: the times of day
     };
     for (auto &d : diffs) {
@@ -443,7 +526,13 @@ TEST(Timestamp, AssignmentsCopiesPrint) {
     timestamp_t src(day, 13 * HOUR, 0);
     date_t date(day + 1, 0);
     char_t text("1996/03/01 13:05:09.250", 0), bad("x", 0);
-    struct { const data_t *src; int status; bool null; int day; int ms; } cases[] = {
+    struct {
+        const data_t *src;
+        int status;
+        bool null;
+        int day;
+        int ms;
+    } cases[] = {
         {&src, 0, false, day, 13 * HOUR},
         {&date, 0, false, day + 1, 9}, // the time is kept
         {&text, 0, false, day, ms_of(13, 5, 9, 250)},

@@ -50,16 +50,17 @@ std::string appended(const data_t &v, const char *start = "", int len = 64) {
 
 // Every type id, in both kinds of storage: class, NULL state, precision, scale and host size.
 TEST(Factory, EveryTypeId) {
-    struct { dtype_id type; bool null; int precision, scale, max_host; } cases[] = {
-        {DT_VARCHAR, true, 10, 0, 11},     {DT_CHAR, true, 10, 0, 11},
-        {DT_VARBINARY, true, 1, 1, 14},    {DT_ROWID, true, 1, 1, 19},
-        {DT_TINYINT, false, 5, 0, 2},      {DT_SMALLINT, false, 5, 0, 2},
-        {DT_INTEGER, false, 10, 0, 4},     {DT_REAL, false, 15, 0, 4},
-        {DT_FLOAT, false, 15, 0, 8},       {DT_NUMERIC, true, 10, 3, 20},
-        {DT_MONEY, true, 10, 2, 20},       {DT_DATE, true, 10, 0, 4},
-        {DT_TIME, true, 8, 0, 6},          {DT_TIMESTAMP, true, 19, 0, 10},
-        {DT_LVARCHAR, true, 901, 0, 901},  {DT_LVARBINARY, true, 901, 0, 901},
-        {DT_BIGINT, false, 20, 0, 8},      {DT_BIT, true, 1, 1, 1},
+    struct {
+        dtype_id type;
+        bool null;
+        int precision, scale, max_host;
+    } cases[] = {
+        {DT_VARCHAR, true, 10, 0, 11},      {DT_CHAR, true, 10, 0, 11},      {DT_VARBINARY, true, 1, 1, 14},
+        {DT_ROWID, true, 1, 1, 19},         {DT_TINYINT, false, 5, 0, 2},    {DT_SMALLINT, false, 5, 0, 2},
+        {DT_INTEGER, false, 10, 0, 4},      {DT_REAL, false, 15, 0, 4},      {DT_FLOAT, false, 15, 0, 8},
+        {DT_NUMERIC, true, 10, 3, 20},      {DT_MONEY, true, 10, 2, 20},     {DT_DATE, true, 10, 0, 4},
+        {DT_TIME, true, 8, 0, 6},           {DT_TIMESTAMP, true, 19, 0, 10}, {DT_LVARCHAR, true, 901, 0, 901},
+        {DT_LVARBINARY, true, 901, 0, 901}, {DT_BIGINT, false, 20, 0, 8},    {DT_BIT, true, 1, 1, 1},
         {DT_BINARY, true, 1, 1, 14},
     };
     ASSERT_EQ(std::size(cases), static_cast<std::size_t>(DT_COUNT));
@@ -144,13 +145,15 @@ TEST(Factory, RowIdOfNoTable) {
 }
 
 TEST(TypeNames, NamesToTypes) {
-    struct { const char *name; dtype_id type; } cases[] = {
-        {"char", 1},      {"character", 1}, {"varchar", 0},      {"tinyint", 4},  {"smallint", 5},
-        {"bigint", 16},   {"int", 6},       {"integer", 6},      {"numeric", 9},  {"decimal", 9},
-        {"dec", 9},       {"money", 10},    {"date", 11},        {"timestamp", 13}, {"time", 12},
-        {"smallfloat", 7}, {"real", 7},     {"float", 8},        {"double", 8},   {"varbinary", 2},
-        {"rowid", 3},     {"lvarchar", 14}, {"lvarbinary", 15},  {"bit", 17},     {"binary", 18},
-        {"INT", -1},      {"Integer", -1},  {"int ", -1},        {"", -1},        {"blob", -1},
+    struct {
+        const char *name;
+        dtype_id type;
+    } cases[] = {
+        {"char", 1},    {"character", 1},  {"varchar", 0},  {"tinyint", 4},    {"smallint", 5},    {"bigint", 16},
+        {"int", 6},     {"integer", 6},    {"numeric", 9},  {"decimal", 9},    {"dec", 9},         {"money", 10},
+        {"date", 11},   {"timestamp", 13}, {"time", 12},    {"smallfloat", 7}, {"real", 7},        {"float", 8},
+        {"double", 8},  {"varbinary", 2},  {"rowid", 3},    {"lvarchar", 14},  {"lvarbinary", 15}, {"bit", 17},
+        {"binary", 18}, {"INT", -1},       {"Integer", -1}, {"int ", -1},      {"", -1},           {"blob", -1},
         {nullptr, -1},
     };
     for (auto &c : cases)
@@ -158,9 +161,9 @@ TEST(TypeNames, NamesToTypes) {
 }
 
 TEST(TypeNames, TypesToNames) {
-    const char *canonical[] = {"varchar", "character", "varbinary", "rowid", "tinyint", "smallint",
-                               "integer", "real", "float", "numeric", "money", "date", "time",
-                               "timestamp", "lvarchar", "lvarbinary", "bigint", "bit", "binary"};
+    const char *canonical[] = {"varchar",  "character",  "varbinary", "rowid", "tinyint", "smallint", "integer",
+                               "real",     "float",      "numeric",   "money", "date",    "time",     "timestamp",
+                               "lvarchar", "lvarbinary", "bigint",    "bit",   "binary"};
     for (dtype_id t = 0; t < DT_COUNT; ++t) {
         char name[16] = "old";
         data_get_typename(t, name, sizeof name);
@@ -226,11 +229,23 @@ TEST(ValueText, AppendsTheValueText) {
     tid_hdl_t tid(1, 2, 3, 4);
     data_tid_t row(&tid, 7, 0);
     auto lvc = val(DT_LVARCHAR, "long text"), lvb = val(DT_LVARBINARY, "0a0b");
-    struct { const data_t *v; const char *start; const char *want; } cases[] = {
-        {&i42, "", "42"},           {&i42, "x=", "x=42"},     {&s, "", "-7"},
-        {&t, "", "5"},              {&n, "", "2.500000"},      {&m, "", "-1.250000"},
-        {&r, "", "0.500000"},       {&b, "", "-3.000000"},     {&v, "[", "[abc"},
-        {&c, "", "ab"},             {&day, "", "03/01/1996"}, {&noon, "", "12:00:00:000"},
+    struct {
+        const data_t *v;
+        const char *start;
+        const char *want;
+    } cases[] = {
+        {&i42, "", "42"},
+        {&i42, "x=", "x=42"},
+        {&s, "", "-7"},
+        {&t, "", "5"},
+        {&n, "", "2.500000"},
+        {&m, "", "-1.250000"},
+        {&r, "", "0.500000"},
+        {&b, "", "-3.000000"},
+        {&v, "[", "[abc"},
+        {&c, "", "ab"},
+        {&day, "", "03/01/1996"},
+        {&noon, "", "12:00:00:000"},
         {lvc.get(), "", "lvarchar:mem1"}, // the locator, not the data
         {lvb.get(), "", "lvarbinary:mem1"},
         {&row, "r", "r"}, // a row id appends nothing
@@ -243,8 +258,8 @@ TEST(ValueText, NullValuesAndRoom) {
     char_t null_text(5, 0);
     integer_t null_int(0);
     date_t null_day(0);
-    EXPECT_EQ(appended(null_text, "a"), "a");  // its get_char writes an empty text
-    EXPECT_EQ(appended(null_int, "a"), "a0"); // its get_integer writes the stored 0
+    EXPECT_EQ(appended(null_text, "a"), "a");          // its get_char writes an empty text
+    EXPECT_EQ(appended(null_int, "a"), "a0");          // its get_integer writes the stored 0
     EXPECT_EQ(appended(null_day, "a"), "a12/31/1899"); // the stored day 0
 
     integer_t i(12345, 0);

@@ -28,9 +28,7 @@ class num_t : public data_t {
 };
 
 std::vector<std::string> reports;
-void on_err(int, const char *tag, const char *text) {
-    reports.push_back(std::string(tag) + ": " + text);
-}
+void on_err(int, const char *tag, const char *text) { reports.push_back(std::string(tag) + ": " + text); }
 
 struct FldlVal : ::testing::Test {
     void SetUp() override {

@@ -19,13 +19,13 @@ constexpr double P62 = 4611686018427387904.0;
 } // namespace
 
 TEST(FloatValue, TextConstructors) {
-    struct { const char *text; const char *real, *flt; } cases[] = {
-        {"3.5", "3.5", "3.5"},
-        {"1e37", "1E+37", "1E+37"},
-        {"-1e37", "-1E+37", "-1E+37"},
-        {"2e37", "NULL", "2E+37"},    // a REAL cannot hold it: NULL, not a silent 0
-        {"-3e38", "NULL", "-3E+38"},
-        {"1e999", "NULL", "NULL"},    // nor can a FLOAT
+    struct {
+        const char *text;
+        const char *real, *flt;
+    } cases[] = {
+        {"3.5", "3.5", "3.5"},       {"1e37", "1E+37", "1E+37"}, {"-1e37", "-1E+37", "-1E+37"},
+        {"2e37", "NULL", "2E+37"},                              // a REAL cannot hold it: NULL, not a silent 0
+        {"-3e38", "NULL", "-3E+38"}, {"1e999", "NULL", "NULL"}, // nor can a FLOAT
         {"abc", "0", "0"},
     };
     for (auto &c : cases) {
@@ -43,7 +43,11 @@ TEST(FloatValue, TextConstructors) {
 }
 
 TEST(FloatValue, Sizes) {
-    struct { value_ptr v; dtype_id type; int size; } cases[] = {{R(1), DT_REAL, 4}, {F(1), DT_FLOAT, 8}};
+    struct {
+        value_ptr v;
+        dtype_id type;
+        int size;
+    } cases[] = {{R(1), DT_REAL, 4}, {F(1), DT_FLOAT, 8}};
     for (auto &c : cases) {
         EXPECT_EQ(c.v->type(), c.type);
         EXPECT_EQ(c.v->data_hostsize(), c.size);
@@ -227,8 +231,8 @@ TEST(FloatArith, RealResultRefusesWhatItCannotHold) {
 
 // Binary arithmetic against the native double operations and the limit rules.
 TEST(FloatArith, AgainstNativeDouble) {
-    std::vector<double> values = {0, 1, -1, 0.1, -2.5, 1e-300, 3e36, -4e36, 5e36, 1e37, -1e37,
-                                  1e18, 123456.789, -9.75e-5};
+    std::vector<double> values = {0,     1,    -1,   0.1,   -2.5, 1e-300,     3e36,
+                                  -4e36, 5e36, 1e37, -1e37, 1e18, 123456.789, -9.75e-5};
     std::uint64_t seed = 7;
     for (int i = 0; i < 40; ++i) {
         seed = seed * 6364136223846793005ull + 1442695040888963407ull;

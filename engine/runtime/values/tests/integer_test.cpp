@@ -18,13 +18,21 @@ std::string state(const data_t &v) { return text_of(v); }
 } // namespace
 
 TEST(IntegerValue, TextConstructors) {
-    struct { const char *text; status_t status; const char *value; } integer_cases[] = {
-        {"2147483647", 0, "2147483647"},   {"-2147483647", 0, "-2147483647"},
-        {"-2147483648", ST_OVERFLOW, "NULL"}, {"9999999999", ST_OVERFLOW, "NULL"},
+    struct {
+        const char *text;
+        status_t status;
+        const char *value;
+    } integer_cases[] = {
+        {"2147483647", 0, "2147483647"},
+        {"-2147483647", 0, "-2147483647"},
+        {"-2147483648", ST_OVERFLOW, "NULL"},
+        {"9999999999", ST_OVERFLOW, "NULL"},
         {"4294967297", ST_OVERFLOW, "NULL"}, // would wrap to 1 in 32 bits
         {"99999999999999999999999", ST_OVERFLOW, "NULL"},
-        {"  -12abc", 0, "-12"},            {"+5", 0, "5"},
-        {"abc", 0, "0"},                   {"", 0, "0"},
+        {"  -12abc", 0, "-12"},
+        {"+5", 0, "5"},
+        {"abc", 0, "0"},
+        {"", 0, "0"},
     };
     for (auto &c : integer_cases) {
         status_t st = 0;
@@ -32,9 +40,11 @@ TEST(IntegerValue, TextConstructors) {
         EXPECT_EQ(st, c.status) << c.text;
         EXPECT_EQ(state(v), c.value) << c.text;
     }
-    struct { const char *text; const char *value; } smallint_cases[] = {
-        {"32767", "32767"}, {"-32768", "-32768"}, {"32768", "NULL"}, {"65537", "NULL"},
-        {" 12 ", "12"},     {"x", "0"},
+    struct {
+        const char *text;
+        const char *value;
+    } smallint_cases[] = {
+        {"32767", "32767"}, {"-32768", "-32768"}, {"32768", "NULL"}, {"65537", "NULL"}, {" 12 ", "12"}, {"x", "0"},
     };
     for (auto &c : smallint_cases) {
         smallint_t v(c.text, 0);
@@ -48,8 +58,11 @@ TEST(IntegerValue, ConstructionModesAndSizes) {
     EXPECT_EQ(i.flags(), DF_NULL | DF_OWNED);
     integer_t j(7, 3);
     EXPECT_EQ(j.flags(), DF_OWNED);
-    struct { value_ptr v; dtype_id type; int host, max, prec; } cases[] = {
-        {I(1), DT_INTEGER, 4, 4, 10}, {S(1), DT_SMALLINT, 2, 2, 5}, {TI(1), DT_TINYINT, 2, 2, 5}};
+    struct {
+        value_ptr v;
+        dtype_id type;
+        int host, max, prec;
+    } cases[] = {{I(1), DT_INTEGER, 4, 4, 10}, {S(1), DT_SMALLINT, 2, 2, 5}, {TI(1), DT_TINYINT, 2, 2, 5}};
     for (auto &c : cases) {
         EXPECT_EQ(c.v->type(), c.type);
         EXPECT_EQ(c.v->data_hostsize(), c.host);
@@ -71,7 +84,7 @@ TEST(IntegerValue, CompareTable) {
         {[] { return I(5); }, [] { return I(5); }, 0},
         {[] { return I(5); }, [] { return V("5"); }, 0},
         {[] { return I(5); }, [] { return C(" 7"); }, -1},
-        {[] { return I(5); }, [] { return V("abc"); }, -1}, // conversion failure
+        {[] { return I(5); }, [] { return V("abc"); }, -1},   // conversion failure
         {[] { return I(13); }, [] { return V("12.5"); }, -1}, // read as integer: fails
         {[] { return I(5); }, [] { return TI(5); }, 0},
         {[] { return I(-200); }, [] { return TI(-128); }, -1},
@@ -126,13 +139,16 @@ TEST(IntegerValue, CompareBetweenIntegerTypes) {
         std::vector<std::int64_t> values;
     };
     const kind_t kinds[] = {
-        {DT_TINYINT, [](std::int64_t v) { return TI(static_cast<std::int8_t>(v)); },
+        {DT_TINYINT,
+         [](std::int64_t v) { return TI(static_cast<std::int8_t>(v)); },
          {-128, -127, -1, 0, 1, 99, 100, 101, 126, 127}},
-        {DT_SMALLINT, [](std::int64_t v) { return S(static_cast<std::int16_t>(v)); },
+        {DT_SMALLINT,
+         [](std::int64_t v) { return S(static_cast<std::int16_t>(v)); },
          {-32768, -32767, -129, -128, -1, 0, 1, 99, 100, 127, 128, 255, 256, 32766, 32767}},
-        {DT_INTEGER, [](std::int64_t v) { return I(static_cast<std::int32_t>(v)); },
-         {INT32_MIN, -2147483647, -32769, -32768, -129, -128, -1, 0, 1, 100, 127, 128, 32767,
-          32768, 65535, 65536, 2147483646, 2147483647}},
+        {DT_INTEGER,
+         [](std::int64_t v) { return I(static_cast<std::int32_t>(v)); },
+         {INT32_MIN, -2147483647, -32769, -32768, -129, -128, -1, 0, 1, 100, 127, 128, 32767, 32768, 65535, 65536,
+          2147483646, 2147483647}},
     };
     auto converted = [](const data_t &a, const data_t &b) { // both through their double forms
         double x = 0, y = 0;
@@ -422,9 +438,9 @@ TEST(IntegerArith, UnpairedOperandDirectly) {
 // Add, subtract and multiply of every pair of integer classes against native 64-bit
 // arithmetic and the +-2147483647 bound of the INTEGER result.
 TEST(IntegerArith, AgainstNativeInt64) {
-    std::vector<std::int64_t> values = {0, 1, -1, 2, 127, -128, 255, 32767, -32768, 46340, 46341,
-                                        65536, 1073741823, 1073741824, -1073741824, 2147483646,
-                                        2147483647, -2147483647, INT32_MIN};
+    std::vector<std::int64_t> values = {
+        0,     1,     -1,         2,          127,         -128,       255,        32767,       -32768,   46340,
+        46341, 65536, 1073741823, 1073741824, -1073741824, 2147483646, 2147483647, -2147483647, INT32_MIN};
     std::uint32_t seed = 12345;
     for (int i = 0; i < 60; ++i) {
         seed = seed * 1103515245u + 12345u;
@@ -438,9 +454,7 @@ TEST(IntegerArith, AgainstNativeInt64) {
         return I(static_cast<std::int32_t>(v));
     };
     auto fits = [](dtype_id t, std::int64_t v) {
-        return t == DT_TINYINT ? v >= -128 && v <= 127
-               : t == DT_SMALLINT ? v >= -32768 && v <= 32767
-                                  : true;
+        return t == DT_TINYINT ? v >= -128 && v <= 127 : t == DT_SMALLINT ? v >= -32768 && v <= 32767 : true;
     };
     const dtype_id types[] = {DT_TINYINT, DT_SMALLINT, DT_INTEGER};
     int checked = 0;

@@ -120,10 +120,15 @@ TEST(LongChar, GetAsHostTypes) {
     store_t store;
     store.data = "42";
     lvc_h c(&store);
-    struct { int host; int len; int status; std::int64_t want; } cases[] = {
-        {HOST_INTEGER, 4, 0, 42}, {HOST_SMALLINT, 2, 0, 42}, {HOST_TINYINT, 1, 0, 42},
-        {HOST_BIGINT, 8, 0, 42},  {HOST_INTEGER, 2, ST_OVERFLOW, 0},
-        {HOST_BIT, 1, ST_OVERFLOW, 0}, {HOST_DATE, 4, ST_DATE_STRING, 0},
+    struct {
+        int host;
+        int len;
+        int status;
+        std::int64_t want;
+    } cases[] = {
+        {HOST_INTEGER, 4, 0, 42},          {HOST_SMALLINT, 2, 0, 42},         {HOST_TINYINT, 1, 0, 42},
+        {HOST_BIGINT, 8, 0, 42},           {HOST_INTEGER, 2, ST_OVERFLOW, 0}, {HOST_BIT, 1, ST_OVERFLOW, 0},
+        {HOST_DATE, 4, ST_DATE_STRING, 0},
     };
     for (auto &c2 : cases) {
         std::uint8_t buf[8] = {};
@@ -131,7 +136,7 @@ TEST(LongChar, GetAsHostTypes) {
         ASSERT_EQ(c.data_to_host(c2.host, buf, c2.len, 100, &piece), c2.status) << c2.host; // offset ignored
         if (c2.status)
             continue;
-        std::int64_t got = c2.host == HOST_INTEGER ? *reinterpret_cast<std::int32_t *>(buf)
+        std::int64_t got = c2.host == HOST_INTEGER    ? *reinterpret_cast<std::int32_t *>(buf)
                            : c2.host == HOST_SMALLINT ? *reinterpret_cast<std::int16_t *>(buf)
                            : c2.host == HOST_TINYINT  ? static_cast<std::int8_t>(buf[0])
                                                       : *reinterpret_cast<std::int32_t *>(buf);
@@ -172,10 +177,20 @@ TEST(LongChar, SetFromHostTypes) {
     date_rec_t date{1996, 3, 1};
     time_rec_t time{13, 5, 9, 0, 250};
     std::uint8_t bin[6] = {2, 0, 0, 0, 0x05, 0xa0};
-    struct { int host; const void *buf; int len; int status; const char *want; } cases[] = {
-        {HOST_INTEGER, &i, 4, 0, "12345"}, {HOST_TINYINT, &t, 1, 0, "-5"}, {HOST_BIT, &bit, 1, 0, "1"},
-        {HOST_FLOAT, &f, 8, 0, "0.5"},     {HOST_DATE, &date, 4, 0, "03/01/1996"},
-        {HOST_TIME, &time, 6, 0, "13:05:09:250"}, {HOST_BINARY, bin, 6, 0, "05a0"},
+    struct {
+        int host;
+        const void *buf;
+        int len;
+        int status;
+        const char *want;
+    } cases[] = {
+        {HOST_INTEGER, &i, 4, 0, "12345"},
+        {HOST_TINYINT, &t, 1, 0, "-5"},
+        {HOST_BIT, &bit, 1, 0, "1"},
+        {HOST_FLOAT, &f, 8, 0, "0.5"},
+        {HOST_DATE, &date, 4, 0, "03/01/1996"},
+        {HOST_TIME, &time, 6, 0, "13:05:09:250"},
+        {HOST_BINARY, bin, 6, 0, "05a0"},
         {HOST_INTEGER, &i, 3, ST_OVERFLOW, ""},
     };
     for (auto &c : cases) {
@@ -202,10 +217,12 @@ TEST(LongChar, Assignments) {
     integer_t i(-17, 0);
     date_t day(35124, 0);
     timestamp_t stamp(35124, 13 * 3600000 + 5 * 60000 + 9250, 0);
-    struct { const data_t *src; const char *want; } cases[] = {
+    struct {
+        const data_t *src;
+        const char *want;
+    } cases[] = {
         {&text, "abc"}, {&padded, "ab"}, {&wide, "xy"}, // the text, not the source's largest size
-        {&n, "2.5"}, {&i, "-17"}, {&day, "03/01/1996"},
-        {&stamp, "03/01/1996 13:05:09:250"}, // the whole text
+        {&n, "2.5"},    {&i, "-17"},     {&day, "03/01/1996"}, {&stamp, "03/01/1996 13:05:09:250"}, // the whole text
     };
     for (auto &c : cases) {
         store_t store;
@@ -282,8 +299,13 @@ TEST(LongBinary, WritesAndAssignments) {
     varbinary_t bytes("0102", 4, 0);
     binary_t fixed(3, 0);
     fixed.set_char("07", 3);
-    struct { const data_t *src; std::string want; } cases[] = {
-        {&hex, "\xff\x01"}, {&bytes, "\x01\x02"}, {&fixed, std::string("\x07\0\0", 3)},
+    struct {
+        const data_t *src;
+        std::string want;
+    } cases[] = {
+        {&hex, "\xff\x01"},
+        {&bytes, "\x01\x02"},
+        {&fixed, std::string("\x07\0\0", 3)},
     };
     for (auto &c : cases) {
         store_t s;

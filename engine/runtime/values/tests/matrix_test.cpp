@@ -17,10 +17,25 @@
 namespace {
 
 enum : dtype_id {
-    VC = DT_VARCHAR, CH = DT_CHAR, VB = DT_VARBINARY, ROW = DT_ROWID, TI = DT_TINYINT,
-    SI = DT_SMALLINT, IN = DT_INTEGER, RE = DT_REAL, FL = DT_FLOAT, NU = DT_NUMERIC, MO = DT_MONEY,
-    DA = DT_DATE, TM = DT_TIME, TS = DT_TIMESTAMP, LC = DT_LVARCHAR, LB = DT_LVARBINARY,
-    BI = DT_BIGINT, BT = DT_BIT, BN = DT_BINARY,
+    VC = DT_VARCHAR,
+    CH = DT_CHAR,
+    VB = DT_VARBINARY,
+    ROW = DT_ROWID,
+    TI = DT_TINYINT,
+    SI = DT_SMALLINT,
+    IN = DT_INTEGER,
+    RE = DT_REAL,
+    FL = DT_FLOAT,
+    NU = DT_NUMERIC,
+    MO = DT_MONEY,
+    DA = DT_DATE,
+    TM = DT_TIME,
+    TS = DT_TIMESTAMP,
+    LC = DT_LVARCHAR,
+    LB = DT_LVARBINARY,
+    BI = DT_BIGINT,
+    BT = DT_BIT,
+    BN = DT_BINARY,
 };
 
 // A receiver made from its text (val) and another value: a.compare(b) (its sign, or the exact
@@ -66,8 +81,8 @@ int sign_or_code(int v) { return v <= -20000 ? v : v < 0 ? -1 : v > 0 ? 1 : 0; }
 
 void check(const std::vector<pair_row> &rows) {
     for (const pair_row &r : rows) {
-        std::string where = std::to_string(r.a) + " '" + r.a_text + "' / " + std::to_string(r.b) +
-                            " '" + r.b_text + "'";
+        std::string where = std::to_string(r.a) + " '" + r.a_text + "' / " + std::to_string(r.b) + " '" + r.b_text +
+                            "'";
         auto a = val(r.a, r.a_text), b = val(r.b, r.b_text);
         ASSERT_FALSE(a->is_null()) << where;
         ASSERT_FALSE(b->is_null()) << where;
@@ -306,8 +321,8 @@ TEST(ConversionMatrix, EveryAcceptedPairHasARow) {
         for (dtype_id b = 0; b < DT_COUNT; ++b)
             if (dtype_can_convert(a, b))
                 accepted.insert({a, b});
-    for (const auto *table : {&character_receivers, &number_receivers, &date_time_receivers,
-                              &binary_receivers, &row_id_receiver, &long_char_receiver})
+    for (const auto *table : {&character_receivers, &number_receivers, &date_time_receivers, &binary_receivers,
+                              &row_id_receiver, &long_char_receiver})
         for (const pair_row &r : *table)
             rows.insert({r.a, r.b});
     EXPECT_EQ(rows, accepted);

@@ -98,7 +98,10 @@ TEST(NumberValue, GeneratedCases) {
 }
 
 TEST(NumberValue, CompareTable) {
-    struct { make_t a, b; int answer; } cases[] = {
+    struct {
+        make_t a, b;
+        int answer;
+    } cases[] = {
         {[] { return N("2"); }, [] { return V("abc"); }, ST_NUM_STRING}, // the failure code
         {[] { return N("2"); }, [] { return V("2.0"); }, 0},
         {[] { return N("2"); }, [] { return C("10"); }, -1},
@@ -193,7 +196,13 @@ TEST(NumberValue, SetTable) {
 
 // Assignment to a value holding 42 of the precision and scale given.
 TEST(NumberValue, AssignTable) {
-    struct { dtype_id type; int precision, scale; make_t src; status_t status; const char *value; } cases[] = {
+    struct {
+        dtype_id type;
+        int precision, scale;
+        make_t src;
+        status_t status;
+        const char *value;
+    } cases[] = {
         {DT_NUMERIC, 5, 2, [] { return V("12.345"); }, 0, "12.35"},
         {DT_NUMERIC, 5, 2, [] { return V("-12.345"); }, 0, "-12.35"},
         {DT_NUMERIC, 5, 2, [] { return F(12.345); }, 0, "12.35"},
@@ -306,11 +315,10 @@ TEST(NumberValue, DupAndPrint) {
 // No get operation of a number value writes past the length it is given.
 TEST(NumberValues, NoWritePastTheBuffer) {
     using get_t = status_t (data_t::*)(void *, int) const;
-    const get_t gets[] = {&data_t::get_char,   &data_t::get_numeric, &data_t::get_tinyint,
-                          &data_t::get_smallint, &data_t::get_integer, &data_t::get_real,
-                          &data_t::get_double, &data_t::get_date,    &data_t::get_money,
-                          &data_t::get_time,   &data_t::get_timestamp, &data_t::get_long,
-                          &data_t::get_binary, &data_t::get_bit,     &data_t::get_bigint};
+    const get_t gets[] = {&data_t::get_char,    &data_t::get_numeric, &data_t::get_tinyint,   &data_t::get_smallint,
+                          &data_t::get_integer, &data_t::get_real,    &data_t::get_double,    &data_t::get_date,
+                          &data_t::get_money,   &data_t::get_time,    &data_t::get_timestamp, &data_t::get_long,
+                          &data_t::get_binary,  &data_t::get_bit,     &data_t::get_bigint};
     std::vector<value_ptr> values;
     values.push_back(TI(-128));
     values.push_back(S(-32768));

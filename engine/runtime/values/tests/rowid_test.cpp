@@ -32,7 +32,12 @@ void record_trace(int, const char *tag, const char *) { traced.push_back(tag); }
 } // namespace
 
 TEST(RowId, SetFromText) {
-    struct { const char *text; int status; bool null; const char *want; } cases[] = {
+    struct {
+        const char *text;
+        int status;
+        bool null;
+        const char *want;
+    } cases[] = {
         {"1,2,3,4", 0, false, "1,2,3,4"},
         {"", 0, true, ""},
         {"1,2", ST_TID_TEXT, true, ""}, // not a row id: the value stays as it was
@@ -64,13 +69,20 @@ TEST(RowId, TextThatDoesNotFit) {
 
 TEST(RowId, Comparisons) {
     auto a = row(7, 1, 2, 3, 4);
-    struct { int table; int d; int want; } rows[] = {{7, 4, 0}, {7, 5, 1}, {8, 4, ST_BAD_ROWID}};
+    struct {
+        int table;
+        int d;
+        int want;
+    } rows[] = {{7, 4, 0}, {7, 5, 1}, {8, 4, ST_BAD_ROWID}};
     for (auto &r : rows) {
         auto b = row(r.table, 1, 2, 3, r.d);
         EXPECT_EQ(a->compare(*b), r.want);
         EXPECT_EQ(b->compare(*a), r.want); // no order, either way
     }
-    struct { const char *text; int want; } texts[] = {{"1,2,3,4", 0}, {"1,2,3,5", -1}, {"1,2,3,3", 1}};
+    struct {
+        const char *text;
+        int want;
+    } texts[] = {{"1,2,3,4", 0}, {"1,2,3,5", -1}, {"1,2,3,3", 1}};
     for (auto &t : texts) {
         char_t v(t.text, 0);
         int r = a->compare(v);

@@ -18,10 +18,7 @@ std::unique_ptr<data_t> val(dtype_id type, const char *text) {
     case DT_LVARCHAR: v.reset(new with_handle_t<lvc_t>(new_store(), 1)); break;
     case DT_LVARBINARY: v.reset(new with_handle_t<lvb_t>(new_store(), 1)); break;
     default: {
-        int size = type == DT_VARCHAR || type == DT_CHAR ? 24
-                   : type == DT_VARBINARY                ? 8
-                   : type == DT_BINARY                   ? 2
-                                                         : 0;
+        int size = type == DT_VARCHAR || type == DT_CHAR ? 24 : type == DT_VARBINARY ? 8 : type == DT_BINARY ? 2 : 0;
         v.reset(data_get_obj(type, size * 256, 1));
         break;
     }

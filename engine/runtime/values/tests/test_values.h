@@ -74,11 +74,10 @@ class mem_fld_t : public fld_hdl_t {
 };
 
 // A long value whose storage layer provides field handles over a test store.
-template <class T> class with_handle_t : public T {
+template <class T>
+class with_handle_t : public T {
   public:
-    explicit with_handle_t(mem_fld_t::store_t *store, int mode = 0) : T(mode), store_(store) {
-        xec_init_rsshdls();
-    }
+    explicit with_handle_t(mem_fld_t::store_t *store, int mode = 0) : T(mode), store_(store) { xec_init_rsshdls(); }
     status_t xec_init_rsshdls() override {
         if (!this->fld_)
             this->fld_ = new mem_fld_t(store_);

@@ -25,8 +25,7 @@ value_ptr BI(std::int64_t v) {
 
 value_ptr N(const char *text, int precision, int scale) {
     packdec_t n = num(text);
-    return value_ptr(data_new<number_t>(1, n, static_cast<std::int16_t>(precision),
-                                        static_cast<std::int16_t>(scale)));
+    return value_ptr(data_new<number_t>(1, n, static_cast<std::int16_t>(precision), static_cast<std::int16_t>(scale)));
 }
 
 value_ptr M(const char *text, int precision) {
@@ -46,16 +45,15 @@ value_ptr BIT(int v) {
 }
 
 value_ptr D(int year, int month, int day) {
-    date_rec_t d{static_cast<std::int16_t>(year), static_cast<std::uint8_t>(month),
-                 static_cast<std::uint8_t>(day)};
+    date_rec_t d{static_cast<std::int16_t>(year), static_cast<std::uint8_t>(month), static_cast<std::uint8_t>(day)};
     auto *v = data_new<date_t>(1);
     v->set_date(&d, sizeof d);
     return value_ptr(v);
 }
 
 value_ptr TM(int hour, int minute, int second) {
-    time_rec_t t{static_cast<std::uint8_t>(hour), static_cast<std::uint8_t>(minute),
-                 static_cast<std::uint8_t>(second), 0, 0};
+    time_rec_t t{static_cast<std::uint8_t>(hour), static_cast<std::uint8_t>(minute), static_cast<std::uint8_t>(second),
+                 0, 0};
     auto *v = data_new<tim_t>(1);
     v->set_time(&t, sizeof t);
     return value_ptr(v);
@@ -82,8 +80,7 @@ std::string text_of(const data_t &value) {
 
 packdec_t num(const char *text) {
     packdec_t n{};
-    host_convert(HOST_TEXT, static_cast<int>(std::strlen(text)) + 1, text, " ", HOST_NUMERIC,
-                 sizeof n, &n);
+    host_convert(HOST_TEXT, static_cast<int>(std::strlen(text)) + 1, text, " ", HOST_NUMERIC, sizeof n, &n);
     return n;
 }
 
@@ -99,17 +96,20 @@ host_buf_t::host_buf_t(int host, const char *literal) {
         std::memcpy(bytes, literal, static_cast<std::size_t>(size));
         return;
     }
-    size = host == HOST_NUMERIC || host == HOST_MONEY ? 20 : host == HOST_BIGINT || host == HOST_FLOAT ? 8
-           : host == HOST_INTEGER || host == HOST_REAL ? 4 : host == HOST_SMALLINT ? 2 : 1;
-    host_convert(HOST_TEXT, static_cast<int>(std::strlen(literal)) + 1, literal, " ", host, size,
-                 bytes);
+    size = host == HOST_NUMERIC || host == HOST_MONEY  ? 20
+           : host == HOST_BIGINT || host == HOST_FLOAT ? 8
+           : host == HOST_INTEGER || host == HOST_REAL ? 4
+           : host == HOST_SMALLINT                     ? 2
+                                                       : 1;
+    host_convert(HOST_TEXT, static_cast<int>(std::strlen(literal)) + 1, literal, " ", host, size, bytes);
 }
 
 std::string host_text(int host, const void *buf) {
     char text[128] = "";
     switch (host) {
     case HOST_TEXT: return static_cast<const char *>(buf);
-    case HOST_NUMERIC: case HOST_MONEY: {
+    case HOST_NUMERIC:
+    case HOST_MONEY: {
         packdec_t n;
         std::memcpy(&n, buf, sizeof n);
         return num_text(n);
