@@ -224,13 +224,18 @@ void ad_genInitRead();
 void ad_genQuitRead();
 // The largest drawing this library reads.
 constexpr unsigned long long AD_MAX_FILE_BYTES = 0x7FFFFFFF;
+// The most entries a table, and blocks a drawing, may have: their 16-bit indexes stay below
+// AD_BYBLOCK.
+constexpr int AD_MAX_TABLE_ENTRIES = 0x7FFE;
 
-// The drawing at path, parsed whole; null for a file that cannot be read or is no DXF text
+// The drawing at path, parsed whole and its entities kept packed (records are built as they are
+// handed out); null for a file that cannot be read or is no DXF text
 // file of this library's form: binary drawings (told by their start, before the rest is read),
 // files over AD_MAX_FILE_BYTES, group codes that are no number or have no value, values that
 // do not fit their fields, sections, tables and blocks that do not end, a drawing without EOF,
 // a VERTEX after an entity that is not its POLYLINE, a polyline whose vertices do not end with
-// SEQEND, and a block that inserts itself (directly or through other blocks).
+// SEQEND, a block that inserts itself (directly or through other blocks), and tables or blocks
+// of more than AD_MAX_TABLE_ENTRIES.
 AD_FILE ad_rdOpenFile(const char *path);
 // Why the last ad_rdOpenFile refused its file, and where: "line N: group code C: ..." (line 0
 // for the file as a whole); empty after a drawing was read.

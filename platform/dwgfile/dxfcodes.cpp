@@ -312,10 +312,8 @@ void dxf_free_entities(AdEntity *first) {
 }
 
 ad_file::~ad_file() {
-    for (AdEntity *e : entities) {
-        ad_genFreeEntLst(e);
-        std::free(e);
-    }
+    for (AdXdata *x : xdata)
+        dxf_free_xdata(x);
     for (AdBlock &b : blocks)
         ad_genFreeBlock(&b);
     if (out)

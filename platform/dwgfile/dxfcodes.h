@@ -7,6 +7,7 @@
 //   DxfHeaderVar, dxf_header_vars                       the header variables kept
 //   dxf_names_equal, dxf_copy_text                      names and texts
 //   dxf_copy_entity, dxf_copy_block, dxf_free_entities  deep copies and lists
+//   DxfStored                                           an entity of an input, kept packed
 //   ad_file                                             an open input or output
 #pragma once
 
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Where the value of a group lives: text of a size, a double, a 16-bit or 32-bit integer.
@@ -81,14 +83,29 @@ void dxf_free_xdata(AdXdata *xdata);
 // Releases a list linked through next: each record's lists, then the record.
 void dxf_free_entities(AdEntity *first);
 
-// An open file. An input is parsed whole when it is opened; an output keeps the text of each
-// section until it is closed.
+// An entity of an input, 16 bytes: its values as they differ from a new record of its kind (at
+// `packed` in the file's packed text, dxfread.cpp), for a polyline the number of vertices that
+// follow it among the file's records, and its extended data (1 + its index in the file's
+// xdata, 0 for none).
+struct DxfStored {
+    std::uint64_t packed;
+    std::uint32_t vertices;
+    std::uint32_t xdata;
+};
+
+// An open file. An input is parsed whole when it is opened and keeps its entities packed,
+// each built into a record when it is handed out; an output keeps the text of each section
+// until it is closed.
 struct ad_file {
     // Input.
     AdHeader header{};
     std::vector<AdTableEntry> tables[AD_TABLES];
-    std::vector<AdEntity *> entities; // each owns its lists
-    std::vector<AdBlock> blocks;
+    std::vector<DxfStored> records; // every entity, blocks' too, in the file's order
+    std::string packed;
+    std::vector<AdXdata *> xdata;                                  // the records' extended data, owned
+    std::vector<std::uint32_t> entities;                           // the ENTITIES section's, as indexes of records
+    std::vector<AdBlock> blocks;                                   // without their entities: those are records
+    std::vector<std::pair<std::size_t, std::size_t>> blockRecords; // each block's: first, end
     std::size_t nextEntity = 0, nextBlock = 0;
 
     // Output.

@@ -1,7 +1,9 @@
-// dwgfile's reader: a DXF text file parsed whole into the records of dwgfile.h, and the walks
-// over its entities and blocks.
+// dwgfile's reader: a DXF text file parsed whole, its entities kept packed (each as the words in
+// which it differs from a new record of its kind), and the walks over its entities and blocks,
+// which build the records of dwgfile.h as they hand them out.
 #include "platform/dwgfile/dxfcodes.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -13,11 +15,21 @@
 
 namespace {
 
+// 8 bytes, as a file holds up to one for every 3 bytes: the value is the line from `at` in the
+// file's text, and the line of the group code the number of line ends before it.
 struct Pair {
+    std::uint32_t at;
     int code;
-    std::string_view value;
-    int line; // of the group code, from 1
 };
+
+// The value of the pair: its line without the line end.
+std::string_view value_of(std::string_view text, const Pair &p) {
+    std::size_t end = text.find('\n', p.at);
+    std::string_view v = text.substr(p.at, end == std::string_view::npos ? end : end - p.at);
+    if (!v.empty() && v.back() == '\r')
+        v.remove_suffix(1);
+    return v;
+}
 
 // Why the last drawing was refused, and where.
 std::string &last_error() {
@@ -69,7 +81,7 @@ bool split_pairs(std::string_view text, std::vector<Pair> *pairs) {
             return refused_at(code_at, "group code " + std::to_string(code) + " has no value");
         if (code == 999)
             continue; // a comment
-        pairs->push_back({code, value, code_at});
+        pairs->push_back({static_cast<std::uint32_t>(value.data() - text.data()), code});
         if (code == 0 && trimmed(value) == "EOF")
             break;
     }
@@ -137,9 +149,62 @@ bool add_xdata(AdXdata **list, int code, std::string_view value) {
     return store({DxfField::TEXT, item->text, sizeof item->text}, value);
 }
 
+// A new record of each kind, the base the packed entities differ from.
+const AdEntity &preset(int kind) {
+    static const auto presets = [] {
+        auto *all = new AdEntity[AD_VIEWPORT + 1];
+        for (int k = 0; k <= AD_VIEWPORT; ++k)
+            ad_genNewEntity(&all[k], k);
+        return all;
+    }();
+    return presets[kind >= 0 && kind <= AD_VIEWPORT ? kind : 0];
+}
+
+// The record (its lists cleared) appended to the packed text: its kind, then each run of 8-byte
+// words that differ from the kind's preset as its first word, its length and its words; 0xFF
+// ends the runs.
+constexpr std::size_t ENTITY_WORDS = sizeof(AdEntity) / 8;
+static_assert(sizeof(AdEntity) % 8 == 0 && ENTITY_WORDS < 0xFF);
+
+void pack(const AdEntity &e, std::string *packed) {
+    const auto *from = reinterpret_cast<const char *>(&e);
+    const auto *base = reinterpret_cast<const char *>(&preset(e.kind));
+    packed->append(from, sizeof e.kind);
+    auto same = [&](std::size_t w) { return std::memcmp(from + 8 * w, base + 8 * w, 8) == 0; };
+    for (std::size_t w = 0; w < ENTITY_WORDS;) {
+        if (same(w)) {
+            ++w;
+            continue;
+        }
+        std::size_t end = w + 1;
+        while (end < ENTITY_WORDS && !same(end))
+            ++end;
+        packed->push_back(static_cast<char>(w));
+        packed->push_back(static_cast<char>(end - w));
+        packed->append(from + 8 * w, 8 * (end - w));
+        w = end;
+    }
+    packed->push_back(static_cast<char>(0xFF));
+}
+
+// The record packed at `at`, lists empty.
+void unpack(const std::string &packed, std::size_t at, AdEntity *e) {
+    std::int16_t kind = 0;
+    std::memcpy(&kind, packed.data() + at, sizeof kind);
+    at += sizeof kind;
+    *e = preset(kind);
+    auto *to = reinterpret_cast<char *>(e);
+    for (unsigned char w; (w = static_cast<unsigned char>(packed[at])) != 0xFF;) {
+        std::size_t n = static_cast<unsigned char>(packed[at + 1]);
+        std::memcpy(to + 8 * w, packed.data() + at + 2, 8 * n);
+        at += 2 + 8 * n;
+    }
+}
+
 class Parser {
   public:
-    Parser(const std::vector<Pair> &pairs, ad_file *file) : pairs_(pairs), file_(file) {}
+    Parser(std::string_view text, const std::vector<Pair> &pairs, ad_file *file)
+        : text_(text), pairs_(pairs), file_(file) {}
 
     bool parse() {
         while (at_ < pairs_.size()) {
@@ -149,11 +214,11 @@ class Parser {
                 return refuse("SECTION expected");
             if (++at_ >= pairs_.size() || pairs_[at_].code != 2)
                 return refuse("a section without its name (group code 2)");
-            std::string_view name = trimmed(pairs_[at_++].value);
+            std::string_view name = trimmed(value(pairs_[at_++]));
             bool ok = name == "HEADER"     ? header()
                       : name == "TABLES"   ? tables()
                       : name == "BLOCKS"   ? blocks()
-                      : name == "ENTITIES" ? entities(nullptr)
+                      : name == "ENTITIES" ? entities(false)
                                            : skip_section();
             if (!ok)
                 return false;
@@ -162,18 +227,18 @@ class Parser {
     }
 
   private:
-    bool is(int code, std::string_view value) const {
-        return at_ < pairs_.size() && pairs_[at_].code == code && trimmed(pairs_[at_].value) == value;
+    bool is(int code, std::string_view expected) const {
+        return at_ < pairs_.size() && pairs_[at_].code == code && trimmed(value(pairs_[at_])) == expected;
     }
     // Refuses the drawing at the current group (the last one past the end).
     bool refuse(const std::string &why) const {
         if (pairs_.empty())
             return refused_at(1, why);
         const Pair &p = pairs_[std::min(at_, pairs_.size() - 1)];
-        return refused_at(p.line, "group code " + std::to_string(p.code) + ": " + why);
+        return refused_at(line_of(p), "group code " + std::to_string(p.code) + ": " + why);
     }
     bool bad_value() const {
-        return refuse("the value \"" + std::string(trimmed(pairs_[at_].value)) + "\" does not fit");
+        return refuse("the value \"" + std::string(trimmed(value(pairs_[at_]))) + "\" does not fit");
     }
     // Moves past ENDSEC.
     bool end_section() {
@@ -196,9 +261,9 @@ class Parser {
             if (p.code == 9) {
                 var = nullptr;
                 for (const DxfHeaderVar &v : dxf_header_vars())
-                    if (trimmed(p.value) == v.name)
+                    if (trimmed(value(p)) == v.name)
                         var = &v;
-            } else if (var && !store(header_field(file_->header, *var, p.code), p.value)) {
+            } else if (var && !store(header_field(file_->header, *var, p.code), value(p))) {
                 return bad_value();
             }
         }
@@ -211,13 +276,13 @@ class Parser {
             const DxfTable *table = nullptr;
             std::string_view name;
             if (at_ < pairs_.size() && pairs_[at_].code == 2) {
-                name = trimmed(pairs_[at_].value);
+                name = trimmed(value(pairs_[at_]));
                 table = dxf_table_named(std::string(name));
             }
             while (at_ < pairs_.size() && pairs_[at_].code != 0)
                 ++at_; // the table's own groups: its name, count and handle
             while (at_ < pairs_.size() && !is(0, "ENDTAB")) {
-                bool entry = table && trimmed(pairs_[at_].value) == name;
+                bool entry = table && trimmed(value(pairs_[at_])) == name;
                 ++at_;
                 if (entry && !table_entry(table->number))
                     return false;
@@ -232,6 +297,8 @@ class Parser {
     }
 
     bool table_entry(int table) {
+        if (file_->tables[table].size() >= AD_MAX_TABLE_ENTRIES)
+            return refuse("the table has more entries than its indexes hold");
         AdTableEntry entry{};
         int dashes = 0; // a linetype's dashes (49) come in order
         for (; at_ < pairs_.size() && pairs_[at_].code != 0; ++at_) {
@@ -239,7 +306,7 @@ class Parser {
             DxfField f = table_field(entry, table, p.code);
             if (table == AD_TABLE_LTYPE && p.code == 49)
                 f = dashes < AD_MAX_DASHES ? DxfField{DxfField::REAL, &entry.dashes[dashes++], 0} : DxfField{};
-            if (!store(f, p.value))
+            if (!store(f, value(p)))
                 return bad_value();
         }
         try {
@@ -252,6 +319,8 @@ class Parser {
 
     bool blocks() {
         while (is(0, "BLOCK")) {
+            if (file_->blocks.size() >= AD_MAX_TABLE_ENTRIES)
+                return refuse("more blocks than their indexes hold");
             ++at_;
             AdBlock block{};
             block.kind = AD_BLOCK;
@@ -270,19 +339,21 @@ class Parser {
                 case 70: f = {DxfField::INT16, &block.flags, 0}; break;
                 default: break;
                 }
-                bool ok = p.code >= 1000 ? add_xdata(&block.xdata, p.code, p.value) : store(f, p.value);
+                bool ok = p.code >= 1000 ? add_xdata(&block.xdata, p.code, value(p)) : store(f, value(p));
                 if (!ok) {
                     ad_genFreeBlock(&block);
                     return bad_value();
                 }
             }
             block_ = block.name;
-            bool ok = entities(&block.entities) && (is(0, "ENDBLK") || refuse("ENDBLK expected"));
+            std::size_t first = file_->records.size();
+            bool ok = entities(true) && (is(0, "ENDBLK") || refuse("ENDBLK expected"));
             block_.clear();
             if (ok) {
                 for (++at_; at_ < pairs_.size() && pairs_[at_].code != 0; ++at_) {
                 } // ENDBLK's own groups
                 try {
+                    file_->blockRecords.push_back({first, file_->records.size()});
                     file_->blocks.push_back(block);
                 } catch (const std::bad_alloc &) {
                     ok = refuse("no memory for a block");
@@ -296,73 +367,89 @@ class Parser {
         return end_section();
     }
 
-    // The entities up to ENDSEC (into the file) or ENDBLK (into the list): a polyline takes
+    // The entities up to ENDSEC (into the file's) or ENDBLK (the block's): a polyline takes
     // the vertices after it and the end of sequence that closes them, which it drops. Kinds
     // this library does not know are passed over, and so is a vertex after one of them; a
     // vertex after another entity, a polyline whose vertices another entity or the section's
-    // end follows, and a block that inserts itself are refused.
-    bool entities(AdEntity **list) {
-        AdEntity *polyline = nullptr;
-        AdEntity **vertices = nullptr;
-        AdEntity **link = list;
+    // end follows, and a block that inserts itself are refused. Each entity is kept packed.
+    bool entities(bool in_block) {
+        constexpr std::size_t none = ~std::size_t{0};
+        std::size_t polyline = none; // its index among the records
         bool after_unknown = false;
         while (at_ < pairs_.size() && !is(0, "ENDSEC") && !is(0, "ENDBLK")) {
             if (pairs_[at_].code != 0)
                 return refuse("an entity expected (group code 0)");
-            const DxfKind *kind = dxf_kind_named(std::string(trimmed(pairs_[at_].value)));
-            if (polyline && !(kind && (kind->kind == AD_VERTEX || kind->kind == AD_SEQEND)))
+            const DxfKind *kind = dxf_kind_named(std::string(trimmed(value(pairs_[at_]))));
+            if (polyline != none && !(kind && (kind->kind == AD_VERTEX || kind->kind == AD_SEQEND)))
                 return refuse("the polyline's vertices end without SEQEND");
-            if (kind && kind->kind == AD_VERTEX && !polyline && !after_unknown)
+            if (kind && kind->kind == AD_VERTEX && polyline == none && !after_unknown)
                 return refuse("a VERTEX without its POLYLINE");
             ++at_;
-            if (!kind || (kind->kind == AD_VERTEX && !polyline) || (kind->kind == AD_SEQEND && polyline)) {
+            if (!kind || (kind->kind == AD_VERTEX && polyline == none) ||
+                (kind->kind == AD_SEQEND && polyline != none)) {
                 while (at_ < pairs_.size() && pairs_[at_].code != 0)
                     ++at_;
                 after_unknown = !kind || (after_unknown && kind->kind == AD_VERTEX);
-                polyline = nullptr;
+                polyline = none;
                 continue;
             }
             after_unknown = false;
-            auto *e = static_cast<AdEntity *>(std::malloc(sizeof(AdEntity)));
-            if (!e)
-                return refuse("no memory for an entity");
-            ad_genNewEntity(e, kind->kind);
+            AdEntity e;
+            ad_genNewEntity(&e, kind->kind);
+            if (!entity_groups(&e) || !keep(&e)) {
+                dxf_free_xdata(e.xdata);
+                return false;
+            }
+            std::size_t at = file_->records.size() - 1;
             if (kind->kind == AD_VERTEX) {
-                *vertices = e;
-                vertices = &e->next;
-            } else if (list) {
-                *link = e;
-                link = &e->next;
+                ++file_->records[polyline].vertices;
             } else {
-                try {
-                    file_->entities.push_back(e);
-                } catch (const std::bad_alloc &) {
-                    std::free(e);
-                    return refuse("no memory for an entity");
+                if (!in_block) {
+                    try {
+                        file_->entities.push_back(static_cast<std::uint32_t>(at));
+                    } catch (const std::bad_alloc &) {
+                        return refuse("no memory for an entity");
+                    }
                 }
-            }
-            if (kind->kind == AD_POLYLINE) {
-                polyline = e;
-                vertices = &e->attached;
-            } else if (kind->kind != AD_VERTEX) {
-                polyline = nullptr;
-            }
-            for (; at_ < pairs_.size() && pairs_[at_].code != 0; ++at_) {
-                const Pair &p = pairs_[at_];
-                bool ok = p.code >= 1000 ? add_xdata(&e->xdata, p.code, p.value)
-                                         : store(entity_field(*e, p.code), p.value);
-                if (!ok)
-                    return bad_value();
-                if (kind->kind == AD_INSERT && p.code == 2 && !block_.empty() &&
-                    dxf_names_equal(e->name, block_.c_str()))
-                    return refuse("the block " + block_ + " inserts itself");
+                polyline = kind->kind == AD_POLYLINE ? at : none;
             }
         }
-        if (polyline)
+        if (polyline != none)
             return refuse("the polyline's vertices end without SEQEND");
-        if (list)
+        if (in_block)
             return true;
         return end_section();
+    }
+
+    // The entity's groups into the record.
+    bool entity_groups(AdEntity *e) {
+        for (; at_ < pairs_.size() && pairs_[at_].code != 0; ++at_) {
+            const Pair &p = pairs_[at_];
+            bool ok = p.code >= 1000 ? add_xdata(&e->xdata, p.code, value(p))
+                                     : store(entity_field(*e, p.code), value(p));
+            if (!ok)
+                return bad_value();
+            if (e->kind == AD_INSERT && p.code == 2 && !block_.empty() && dxf_names_equal(e->name, block_.c_str()))
+                return refuse("the block " + block_ + " inserts itself");
+        }
+        return true;
+    }
+
+    // The record packed among the file's records, which then own its extended data.
+    bool keep(AdEntity *e) {
+        std::size_t at = file_->packed.size(), lists = file_->xdata.size();
+        try {
+            pack(*e, &file_->packed);
+            if (e->xdata)
+                file_->xdata.push_back(e->xdata);
+            file_->records.push_back({at, 0, e->xdata ? static_cast<std::uint32_t>(file_->xdata.size()) : 0});
+        } catch (const std::bad_alloc &) {
+            file_->packed.resize(at);
+            file_->xdata.resize(lists); // the list stays the record's
+            return refuse("no memory for an entity");
+        }
+        e->xdata = nullptr;
+        return true;
     }
 
     // No block inserts itself through others: a walk of the inserts from every block.
@@ -370,8 +457,8 @@ class Parser {
         std::vector<int> state(file_->blocks.size(), 0); // 0 new, 1 on the walk, 2 done
         for (std::size_t i = 0; i < file_->blocks.size(); ++i)
             if (!walk_inserts(i, &state))
-                return refused_at(pairs_.back().line, "the block " + std::string(file_->blocks[i].name) +
-                                                          " inserts itself through other blocks");
+                return refused_at(line_of(pairs_.back()), "the block " + std::string(file_->blocks[i].name) +
+                                                              " inserts itself through other blocks");
         return true;
     }
     bool walk_inserts(std::size_t i, std::vector<int> *state) const {
@@ -380,15 +467,23 @@ class Parser {
         if ((*state)[i] == 2)
             return true;
         (*state)[i] = 1;
-        for (const AdEntity *e = file_->blocks[i].entities; e; e = e->next)
-            if (e->kind == AD_INSERT)
+        auto [first, end] = file_->blockRecords[i];
+        for (std::size_t r = first; r < end; r += 1 + file_->records[r].vertices) {
+            AdEntity e;
+            unpack(file_->packed, file_->records[r].packed, &e);
+            if (e.kind == AD_INSERT)
                 for (std::size_t j = 0; j < file_->blocks.size(); ++j)
-                    if (dxf_names_equal(file_->blocks[j].name, e->name) && !walk_inserts(j, state))
+                    if (dxf_names_equal(file_->blocks[j].name, e.name) && !walk_inserts(j, state))
                         return false;
+        }
         (*state)[i] = 2;
         return true;
     }
 
+    std::string_view value(const Pair &p) const { return value_of(text_, p); }
+    int line_of(const Pair &p) const { return static_cast<int>(std::count(text_.data(), text_.data() + p.at, '\n')); }
+
+    std::string_view text_;
     const std::vector<Pair> &pairs_;
     ad_file *file_;
     std::size_t at_ = 0;
@@ -426,22 +521,20 @@ std::int16_t block_index(const ad_file &f, const char *name) {
     return -1;
 }
 
-void resolve_entities(const ad_file &f, AdEntity *e) {
-    for (; e; e = e->next) {
-        e->layerIndex = index_in(f.tables[AD_TABLE_LAYER], e->layer);
-        e->linetypeIndex = linetype_index(f, e->linetype);
-        if (e->style[0])
-            e->styleIndex = index_in(f.tables[AD_TABLE_STYLE], e->style);
-        if (e->kind == AD_INSERT || e->kind == AD_DIMENSION)
-            e->blockIndex = block_index(f, e->name);
-        if (e->kind == AD_DIMENSION)
-            e->dimstyleIndex = index_in(f.tables[AD_TABLE_DIMSTYLE], e->prompt);
-        resolve_xdata(f, e->xdata);
-        resolve_entities(f, e->attached);
-    }
+// The entity's table and block references given their indexes.
+void resolve_entity(const ad_file &f, AdEntity *e) {
+    e->layerIndex = index_in(f.tables[AD_TABLE_LAYER], e->layer);
+    e->linetypeIndex = linetype_index(f, e->linetype);
+    if (e->style[0])
+        e->styleIndex = index_in(f.tables[AD_TABLE_STYLE], e->style);
+    if (e->kind == AD_INSERT || e->kind == AD_DIMENSION)
+        e->blockIndex = block_index(f, e->name);
+    if (e->kind == AD_DIMENSION)
+        e->dimstyleIndex = index_in(f.tables[AD_TABLE_DIMSTYLE], e->prompt);
 }
 
-// Every name the file uses is given its index in the table that holds it.
+// Every name the header, tables and extended data use is given its index in the table that
+// holds it; the entities' names are when they are built.
 void resolve(ad_file &f) {
     AdHeader &h = f.header;
     h.clayerIndex = index_in(f.tables[AD_TABLE_LAYER], h.clayer);
@@ -453,14 +546,33 @@ void resolve(ad_file &f) {
     for (AdBlock &b : f.blocks) {
         b.layerIndex = index_in(f.tables[AD_TABLE_LAYER], b.layer);
         resolve_xdata(f, b.xdata);
-        resolve_entities(f, b.entities);
     }
-    for (AdEntity *e : f.entities) {
-        AdEntity *next = e->next;
-        e->next = nullptr; // top-level entities are not linked
-        resolve_entities(f, e);
-        e->next = next;
+    for (AdXdata *x : f.xdata)
+        resolve_xdata(f, x);
+}
+
+// Record r built into *to with copies of its lists, a polyline's vertices attached; false
+// when memory ran out (*to then owns what was built).
+bool build(const ad_file &f, std::size_t r, AdEntity *to) {
+    const DxfStored &stored = f.records[r];
+    AdEntity e;
+    unpack(f.packed, stored.packed, &e);
+    resolve_entity(f, &e);
+    e.xdata = stored.xdata ? f.xdata[stored.xdata - 1] : nullptr;
+    if (!dxf_copy_entity(e, to))
+        return false;
+    AdEntity **link = &to->attached;
+    for (std::size_t v = r + 1; v <= r + stored.vertices; ++v) {
+        auto *vertex = static_cast<AdEntity *>(std::malloc(sizeof(AdEntity)));
+        if (!vertex)
+            return false;
+        bool ok = build(f, v, vertex);
+        *link = vertex;
+        link = &vertex->next;
+        if (!ok)
+            return false;
     }
+    return true;
 }
 
 // A header before the file says otherwise: what a drawing without these variables means.
@@ -508,13 +620,19 @@ AD_FILE ad_rdOpenFile(const char *path) {
             return nullptr;
         }
         std::vector<Pair> pairs;
+        pairs.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) / 2 + 1);
         if (!split_pairs(text, &pairs))
             return nullptr;
         if (pairs.empty()) {
             refused_at(1, "the drawing is empty");
             return nullptr;
         }
-        if (!Parser(pairs, file.get()).parse())
+        // At most one entity for each group 0: room made once, not grown by doubling.
+        auto starts = static_cast<std::size_t>(
+            std::count_if(pairs.begin(), pairs.end(), [](const Pair &p) { return p.code == 0; }));
+        file->records.reserve(starts);
+        file->entities.reserve(starts);
+        if (!Parser(text, pairs, file.get()).parse())
             return nullptr;
         resolve(*file);
     } catch (const std::bad_alloc &) {
@@ -548,7 +666,7 @@ int ad_rdInitGetNext(AD_FILE file) {
 int ad_rdGetNext(AD_FILE file, AdEntity *entity) {
     if (!file || !entity || file->nextEntity >= file->entities.size())
         return 1;
-    if (!dxf_copy_entity(*file->entities[file->nextEntity], entity)) {
+    if (!build(*file, file->entities[file->nextEntity], entity)) {
         ad_genFreeEntLst(entity);
         return 1;
     }
@@ -574,7 +692,17 @@ int ad_rdInitGetNextBlock(AD_FILE file) {
 int ad_rdGetNextBlock(AD_FILE file, AdBlock *block) {
     if (!file || !block || file->nextBlock >= file->blocks.size())
         return 1;
-    if (!dxf_copy_block(file->blocks[file->nextBlock], block)) {
+    bool ok = dxf_copy_block(file->blocks[file->nextBlock], block);
+    auto [first, end] = file->blockRecords[file->nextBlock];
+    AdEntity **link = &block->entities;
+    for (std::size_t r = first; ok && r < end; r += 1 + file->records[r].vertices) {
+        auto *e = static_cast<AdEntity *>(std::malloc(sizeof(AdEntity)));
+        ok = e && build(*file, r, e);
+        *link = e;
+        if (e)
+            link = &e->next;
+    }
+    if (!ok) {
         ad_genFreeBlock(block);
         return 1;
     }

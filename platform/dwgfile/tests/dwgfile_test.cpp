@@ -2,10 +2,14 @@
 #include "platform/dwgfile/tests/dwg_test.h"
 
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -293,6 +297,62 @@ TEST(DwgFile, FilesItDoesNotRead) {
     ad_rdCloseFile(file);
 }
 
+// Tables and blocks up to the most their 16-bit indexes hold are read, one more is refused.
+TEST(DwgFile, TablesAndBlocksBeyondTheirIndexesAreRefused) {
+    DwgTempFiles temp;
+    auto layers = [](int n) {
+        std::string text = "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n";
+        for (int i = 0; i < n; ++i)
+            text += "0\nLAYER\n2\nL" + std::to_string(i) + "\n";
+        return text + "0\nENDTAB\n0\nENDSEC\n0\nEOF\n";
+    };
+    auto blocks = [](int n) {
+        std::string text = "0\nSECTION\n2\nBLOCKS\n";
+        for (int i = 0; i < n; ++i)
+            text += "0\nBLOCK\n2\nB" + std::to_string(i) + "\n0\nENDBLK\n";
+        return text + "0\nENDSEC\n0\nEOF\n";
+    };
+    struct Case {
+        const char *name;
+        std::string text;
+        const char *why; // null: read
+    } cases[] = {
+        {"layers.dxf", layers(AD_MAX_TABLE_ENTRIES), nullptr},
+        {"blocks.dxf", blocks(AD_MAX_TABLE_ENTRIES), nullptr},
+        // Entry 32766 names itself at line 11 + 4 * 32766, block 32766 starts at 5 + 6 * 32766.
+        {"morelayers.dxf", layers(AD_MAX_TABLE_ENTRIES + 1),
+         "line 131075: group code 2: the table has more entries than its indexes hold"},
+        {"moreblocks.dxf", blocks(AD_MAX_TABLE_ENTRIES + 1),
+         "line 196601: group code 0: more blocks than their indexes hold"},
+    };
+    for (const Case &c : cases) {
+        std::string path = temp.add(c.name);
+        dwg_put_text(path, c.text);
+        AD_FILE file = ad_rdOpenFile(path.c_str());
+        if (c.why) {
+            EXPECT_EQ(file, nullptr) << c.name;
+            EXPECT_STREQ(ad_rdLastError(), c.why) << c.name;
+            continue;
+        }
+        ASSERT_NE(file, nullptr) << c.name << ": " << ad_rdLastError();
+        int count = 0;
+        const AdTableEntry *entries = nullptr;
+        ASSERT_EQ(ad_rdGetTbl(file, AD_TABLE_LAYER, &count, &entries), 0);
+        int walked = 0;
+        ad_rdInitGetNextBlock(file);
+        AdBlock b;
+        for (; ad_rdGetNextBlock(file, &b) == 0; ++walked)
+            ad_genFreeBlock(&b);
+        if (c.name == std::string("layers.dxf")) {
+            EXPECT_EQ(count, AD_MAX_TABLE_ENTRIES);
+            EXPECT_STREQ(entries[count - 1].name, "L32765");
+        } else {
+            EXPECT_EQ(walked, AD_MAX_TABLE_ENTRIES);
+        }
+        ad_rdCloseFile(file);
+    }
+}
+
 TEST(DwgFile, LargeFilesAreRefusedBeforeTheyAreRead) {
     const char *tmp = std::getenv("TMPDIR");
     std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/dwgfile-large-XXXXXX";
@@ -319,6 +379,86 @@ TEST(DwgFile, LargeFilesAreRefusedBeforeTheyAreRead) {
     rmdir(dir.c_str());
     getrusage(RUSAGE_SELF, &usage);
     EXPECT_LT(usage.ru_maxrss - before, 256 * 1024); // kilobytes: neither body was read
+}
+
+// The peak resident size of this process, in bytes.
+long peak_bytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss * 1024L;
+}
+
+// A polyline of 200,000 vertices, read in a child process whose peak size grows by a few times
+// the file's size while the drawing is opened, and by the caller's records (one each) when the
+// polyline is handed out.
+TEST(DwgFile, ALongPolylineIsKeptInAFewTimesItsSize) {
+    constexpr int VERTICES = 200000;
+    const char *tmp = std::getenv("TMPDIR");
+    std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/dwgfile-long-XXXXXX";
+    ASSERT_TRUE(mkdtemp(dir.data()));
+    std::string path = dir + "/long.dxf";
+    {
+        std::ofstream out(path);
+        out << "  0\nSECTION\n  2\nENTITIES\n  0\nPOLYLINE\n  8\n0\n 66\n1\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 70\n8\n";
+        char line[160];
+        for (int i = 0; i < VERTICES; ++i) {
+            std::snprintf(line, sizeof line, "  0\nVERTEX\n  8\n0\n 10\n%.4f\n 20\n%.4f\n 30\n%.1f\n 70\n32\n", i * 0.5,
+                          (i % 1000) * 0.25, i % 7 * 1.0);
+            out << line;
+            if (i % 1000 == 0)
+                out << " 42\n0.5\n";
+        }
+        out << "  0\nSEQEND\n  8\n0\n  0\nENDSEC\n  0\nEOF\n";
+    }
+    long size = static_cast<long>(std::filesystem::file_size(path));
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The growth on opening, on handing out, the vertices and the values found wrong.
+        long found[4] = {0, 0, 0, 0};
+        long start = peak_bytes();
+        AD_FILE file = ad_rdOpenFile(path.c_str());
+        found[0] = peak_bytes() - start;
+        AdEntity e;
+        if (file && ad_rdInitGetNext(file) == 0 && ad_rdGetNext(file, &e) == 0) {
+            found[1] = peak_bytes() - start;
+            found[3] = e.kind != AD_POLYLINE || e.ints[0] != 8;
+            int i = 0;
+            for (const AdEntity *v = e.attached; v; v = v->next, ++i)
+                if (i % 777 == 0 || i == VERTICES - 1)
+                    found[3] += v->kind != AD_VERTEX || v->points[0].x != i * 0.5 ||
+                                v->points[0].y != (i % 1000) * 0.25 || v->points[0].z != i % 7 || v->ints[0] != 32 ||
+                                v->reals[2] != (i % 1000 == 0 ? 0.5 : 0) || std::strcmp(v->layer, "0") != 0 ||
+                                v->layerIndex != -1;
+            found[2] = i;
+            ad_genFreeEntLst(&e);
+            found[3] += ad_rdGetNext(file, &e) != 1;
+        }
+        if (file)
+            ad_rdCloseFile(file);
+        _exit(write(report[1], found, sizeof found) == sizeof found ? 0 : 1);
+    }
+    close(report[1]);
+    long found[4] = {-1, -1, -1, -1};
+    ASSERT_EQ(read(report[0], found, sizeof found), static_cast<ssize_t>(sizeof found));
+    close(report[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    std::remove(path.c_str());
+    rmdir(dir.c_str());
+    EXPECT_EQ(found[2], VERTICES);
+    EXPECT_EQ(found[3], 0); // values found wrong
+    std::printf("file %ld bytes; growth %ld on opening, %ld with the polyline handed out\n", size, found[0], found[1]);
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr double slack = 1.6; // the sanitizer's shadow, red zones and quarantine
+#else
+    constexpr double slack = 1.0;
+#endif
+    EXPECT_LT(found[0], slack * 4 * size) << "opening";
+    // The caller's records: one each, not the library's second copy.
+    EXPECT_LT(found[1], slack * (VERTICES * sizeof(AdEntity) * 1.25 + 4 * size)) << "handing out";
 }
 
 TEST(DwgFile, OutputsItWrites) {

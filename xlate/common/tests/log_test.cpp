@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -87,6 +88,37 @@ TEST_F(Log, EveryFormatComesOutAsTheCLibraryWritesIt) {
     EXPECT_EQ(drain(a_[0]), "Read TELV_ARC, -12 records\nsecond before first,   2.2"
                             "(null) at 100% of 2147483647 at 100% of -2147483648");
     EXPECT_EQ(target, 0);
+}
+
+// A message that repeats its format's last arguments is given the last text; any argument
+// changed, whatever its place, gives its own.
+TEST_F(Log, RepeatedArgumentsGiveTheSameTextAndChangedOnesTheirOwn) {
+    struct Case {
+        const char *type;
+        int count;
+        const char *text;
+    } cases[] = {
+        {"TELV_LINE", 1, "Read TELV_LINE, 1 records\n"},
+        {"TELV_LINE", 1, "Read TELV_LINE, 1 records\n"},
+        {"TELV_LINE", 2, "Read TELV_LINE, 2 records\n"},
+        {"TELV_LIN", 2, "Read TELV_LIN, 2 records\n"},
+        {"TELV_LINES", 2, "Read TELV_LINES, 2 records\n"},
+        {nullptr, 2, "Read (null), 2 records\n"},
+        {"", 2, "Read , 2 records\n"},
+        {"", -2, "Read , -2 records\n"},
+        {"TELV_LINE", 1, "Read TELV_LINE, 1 records\n"},
+    };
+    std::string expected;
+    char name[16];
+    for (const Case &c : cases) {
+        // One buffer, its text changed in place: the text is compared, not the pointer.
+        const char *type = c.type ? std::strcpy(name, c.type) : nullptr;
+        EXPECT_EQ(write_message(resources_, a_[1], 1, type, c.count), 1);
+        EXPECT_EQ(write_message(resources_, a_[1], 3, c.count), 1); // another format between
+        expected += c.text + std::string("Line ") + std::to_string(c.count) + "\n";
+    }
+    xlate_flush_log();
+    EXPECT_EQ(drain(a_[0]), expected);
 }
 
 TEST_F(Log, NothingIsKeptWithoutResourcesDescriptorOrMessage) {
