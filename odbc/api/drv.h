@@ -132,7 +132,8 @@ SQLRETURN exec_direct_work(odbc_stmt_t *s, const char *text, SQLINTEGER cb, stmt
 int param_walk(odbc_stmt_t *s);
 void param_reset(odbc_stmt_t *s);
 int param_copy_out(odbc_stmt_t *s);
-int exec_core(odbc_stmt_t *s);
+// current: the connection is current already (its prepare came just before).
+int exec_core(odbc_stmt_t *s, bool current);
 int describe_results(odbc_stmt_t *s);
 // SQL_COMMIT or SQL_ROLLBACK of the connection's transaction; answers like SQLTransact.
 SQLRETURN dbc_transact(odbc_dbc_t *c, int type);

@@ -120,7 +120,7 @@ SQLRETURN autocommit_end(odbc_dbc_t *c, int type) {
     return SQL_SUCCESS;
 }
 
-int exec_core(odbc_stmt_t *s) {
+int exec_core(odbc_stmt_t *s, bool current) {
     odbc_dbc_t *c = s->dbc;
     if (s->cls == CLS_COMMIT || s->cls == CLS_ROLLBACK) {
         if (dbc_transact(c, s->cls == CLS_COMMIT ? SQL_COMMIT : SQL_ROLLBACK) == SQL_ERROR) {
@@ -129,8 +129,9 @@ int exec_core(odbc_stmt_t *s) {
         }
         return SQL_SUCCESS;
     }
-    if (int code = sess_setconn(c, &s->ca))
-        return set_error(s, code);
+    if (!current)
+        if (int code = sess_setconn(c, &s->ca))
+            return set_error(s, code);
     s->end_of_data = false;
     if (s->last_exec == EXEC_PREPARED && s->cursor_open) {
         if (int code = sess_close(s))
@@ -237,7 +238,9 @@ SQLRETURN exec_direct_work(odbc_stmt_t *s, const char *text, SQLINTEGER cb, stmt
         s->last_exec = EXEC_DIRECT; // SQLParamData runs the statement again from its text
         return after_work(s, post, SQL_NEED_DATA);
     }
-    int rc = exec_core(s);
+    // The prepare just made the connection current, and the walk of the parameters runs no
+    // request: the execution needs no second setconn.
+    int rc = exec_core(s, true);
     param_reset(s);
     if (rc == SQL_ERROR) {
         da_free(&s->in_da);
@@ -277,7 +280,7 @@ SQLRETURN drv_execute(SQLHSTMT hstmt) {
     if (walk == SQL_ERROR)
         return SQL_ERROR;
     if (walk != SQL_NEED_DATA) {
-        int rc = exec_core(s);
+        int rc = exec_core(s, false);
         param_reset(s);
         if (rc == SQL_ERROR)
             return s->cls == CLS_SELECT ? rolled_back(s) : SQL_ERROR;

@@ -2,6 +2,7 @@
 // requests share.
 //
 //   ssm_get_tree           lookup, or parse, substitute views, optimize, initialise and cache
+//   ssm_compile_tree       the compilation and caching alone, for a caller that looked up before
 //   ssm_set_parser         the parser the compilation calls (tests)
 //   ssm_prepare            request 0
 //   ssm_curr_transid, ssm_isolation, ssm_stamp_isolation, ssm_seg_t, ssm_iso_guard_t,
@@ -103,14 +104,20 @@ ssm_parse_fn ssm_set_parser(ssm_parse_fn fn) {
 status_t ssm_get_tree(const char *user, const qre_uid_t *key, std::uint8_t dynamic, const char *text,
                       std::uint8_t create, stmtinfo **out, SQLCA *ca) {
     *out = nullptr;
-    gc_t *stmtcache = ssm_stmtcache();
-    auto *found = static_cast<stmtinfo *>(stmtcache ? stmtcache->gc_search(key) : nullptr);
+    stmtinfo *found = ssm_cache_lookup(key);
     if (found && found->stmt) {
         *out = found;
         return ST_OK;
     }
     if (!create)
         return -1;
+    return ssm_compile_tree(user, key, dynamic, text, out, ca);
+}
+
+status_t ssm_compile_tree(const char *user, const qre_uid_t *key, std::uint8_t dynamic, const char *text,
+                          stmtinfo **out, SQLCA *ca) {
+    *out = nullptr;
+    gc_t *stmtcache = ssm_stmtcache();
     if (!stmtcache)
         return Ssm_err(ca, ST_NOMEM);
 
@@ -133,8 +140,8 @@ status_t ssm_get_tree(const char *user, const qre_uid_t *key, std::uint8_t dynam
         return st;
     }
 
-    // The record is taken only now, and looked up again: the nested compilations of the steps
-    // above may have evicted the empty entry that the first lookup found.
+    // The record is looked up only now: the nested compilations of the steps above may have
+    // evicted the empty entry that a lookup before found.
     auto *rec = static_cast<stmtinfo *>(stmtcache->gc_search(key));
     const bool fresh = rec == nullptr;
     if (rec && rec->stmt)
@@ -207,8 +214,9 @@ status_t ssm_prepare(const char *user, const qre_uid_t *U, std::uint8_t D, const
             gen_uid(&key);
     }
 
-    stmtinfo *rec = nullptr;
-    if (ssm_get_tree(user, &key, D, text, 0, &rec, ca) == ST_OK) {
+    // A tree compiled before under the key goes: the text is compiled again.
+    stmtinfo *rec = ssm_cache_lookup(&key);
+    if (rec && rec->stmt) {
         if (internal && rec->cur.state == SSM_OPEN)
             return Ssm_err(ca, ST_CURSOR_OPEN);
         ssm_free_tree(rec);
@@ -219,7 +227,7 @@ status_t ssm_prepare(const char *user, const qre_uid_t *U, std::uint8_t D, const
             return Ssm_err(ca, st);
         static_cast<ssm_curseg_t *>(curseg.data())->state = SSM_PREPARING;
     }
-    if ((st = ssm_get_tree(user, &key, D, text, 1, &rec, ca)) != ST_OK)
+    if ((st = ssm_compile_tree(user, &key, D, text, &rec, ca)) != ST_OK)
         return st;
     ssm_busy_t busy(rec);
     rec->transid = ssm_curr_transid();

@@ -364,7 +364,7 @@ status_t ssm_fetchtid(const char *user, const qre_uid_t *U, std::uint8_t D, cons
             }
             source = ssm_stmtseg_text(seg);
         }
-        if ((st = ssm_get_tree(user, &key, D, source, 1, &rec, ca)) != ST_OK)
+        if ((st = ssm_compile_tree(user, &key, D, source, &rec, ca)) != ST_OK)
             return st;
     }
     ssm_busy_t busy(rec);

@@ -14,6 +14,7 @@
 // (ssm_trace.cpp):
 //   ssm_stmtcache, ssm_destroy_heaps   the statement cache; a record's heaps released
 //   ssm_compile_reset        forgets the compilations in progress (shutdown)
+//   ssm_compile_tree         compiles and caches a text whose key holds no tree (no lookup first)
 //   ssm_print_stage, ssm_print_built   trace prints of a compilation
 //   ssm_track_start, ssm_track_stop, ssm_track, ssm_untrack, ssm_print_tracked   the memory
 //                            statistics of the compiled statements (dbg_ssm_mem)
@@ -41,6 +42,9 @@ gc_t *ssm_stmtcache();
 // its statement.
 void ssm_destroy_heaps(stmtinfo *rec);
 void ssm_compile_reset();
+// ssm_get_tree's compilation, for a caller that has just looked the key up and found no tree.
+status_t ssm_compile_tree(const char *user, const qre_uid_t *key, std::uint8_t dynamic, const char *text,
+                          stmtinfo **out, SQLCA *ca);
 
 // The captioned print of a statement after the parse or the optimization.
 void ssm_print_stage(const char *user, sql_cmd_t *stmt, const char *caption);
