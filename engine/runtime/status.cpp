@@ -2,6 +2,7 @@
 #include "engine/runtime/status.h"
 
 #include "engine/runtime/conf.h"
+#include "engine/runtime/elog.h"
 #include "engine/runtime/numtext.h"
 
 #include <cerrno>
@@ -139,7 +140,7 @@ void err_trace2(const char *tag, int, const char *text) {
 
 void err_invariant_abort(int module, const char *tag, const char *text) {
     err_trace(module, tag, text);
-    std::fprintf(stderr, "invariant: %s: %s\n", tag ? tag : "", text ? text : "");
+    elog_errorf("invariant: %s: %s\n", tag ? tag : "", text ? text : "");
     std::abort();
 }
 

@@ -134,7 +134,7 @@ trace_sink_t trace_set_sink(trace_sink_t sink);
 // A broken invariant, never a user's bad input: the caller goes on as its release form says,
 // while a debug build stops at once so the sanitizer runs catch it. The macro picks the form by
 // the including file's NDEBUG; err_invariant_abort traces, writes "invariant: <tag>: <text>"
-// to the standard error and aborts.
+// to the error log and aborts.
 [[noreturn]] void err_invariant_abort(int module, const char *tag, const char *text);
 #ifdef NDEBUG
 #define ERR_INVARIANT(module, tag, text) err_trace(module, tag, text)

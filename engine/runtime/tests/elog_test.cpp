@@ -1,6 +1,8 @@
 // The engine's logs: where they are opened and how.
 #include "engine/runtime/elog.h"
 
+#include "engine/runtime/status.h"
+
 #include "test_env.h"
 
 #include <gtest/gtest.h>
@@ -96,4 +98,18 @@ TEST(Logs, ASymbolicLinkInPlaceOfALogIsNotFollowed) {
             }
             EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / c.file));
         }
+}
+
+// A debug build stops at a broken invariant and names it in the error log, never on the host's
+// standard error. The death tests fork, so the child writes into the parent's log directory.
+TEST(Logs, ABrokenInvariantStopsADebugBuildAndIsLogged) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "a release build only traces";
+#else
+    GTEST_FLAG_SET(death_test_style, "fast");
+    log_dir dir;
+    EXPECT_DEATH(ERR_INVARIANT(MOD_XEC, "tbl::execute", "no table entry"), "");
+    EXPECT_DEATH(err_invariant_abort(MOD_NONE, nullptr, nullptr), "");
+    EXPECT_EQ(contents(dir.path() / "sqlerr.log"), "invariant: tbl::execute: no table entry\ninvariant: : \n");
+#endif
 }

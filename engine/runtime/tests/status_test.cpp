@@ -164,14 +164,3 @@ TEST(StatusBlock, InitResetsEveryField) {
         EXPECT_EQ(ca.sqlext[i], 0);
     }
 }
-
-// A debug build stops at a broken invariant and names it; the trace still comes first.
-TEST(Invariant, DebugBuildAborts) {
-#ifdef NDEBUG
-    GTEST_SKIP() << "a release build only traces";
-#else
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(ERR_INVARIANT(MOD_XEC, "tbl::execute", "no table entry"), "invariant: tbl::execute: no table entry");
-    EXPECT_DEATH(err_invariant_abort(MOD_NONE, nullptr, nullptr), "invariant: : ");
-#endif
-}
