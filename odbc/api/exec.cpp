@@ -129,9 +129,8 @@ int exec_core(odbc_stmt_t *s, bool current) {
         }
         return SQL_SUCCESS;
     }
-    if (!current)
-        if (int code = sess_setconn(c, &s->ca))
-            return set_error(s, code);
+    if (int code = current ? 0 : sess_setconn(c, &s->ca))
+        return set_error(s, code);
     s->end_of_data = false;
     if (s->last_exec == EXEC_PREPARED && s->cursor_open) {
         if (int code = sess_close(s))
