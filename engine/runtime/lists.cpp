@@ -485,6 +485,22 @@ void *gc_t::gc_search(const void *probe) {
     return nullptr;
 }
 
+bool gc_t::gc_rekey(const void *object) {
+    for (int i = 0; i < nentries_; ++i) {
+        gc_entry_t &e = table_[i];
+        if (e.object != object)
+            continue;
+        const std::uint16_t h = hash_fn_(object);
+        dls_unlink(&e.hash);
+        dls_append(&buckets_[bucket_of(h)], &e.hash);
+        e.hash_value = h;
+        dls_unlink(&e.lru);
+        dls_insert(&lru_, &e.lru);
+        return true;
+    }
+    return false;
+}
+
 void gc_t::gc_flush() {
     dls_iter_t it(&lru_);
     while (auto *e = static_cast<gc_entry_t *>(it.next())) {

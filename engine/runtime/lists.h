@@ -249,6 +249,9 @@ class gc_t : public eng_obj_t {
     // used. False, storing nothing, when every entry is kept.
     bool gc_insert(void *object);
     void *gc_search(const void *probe);
+    // Files a cached object again under its hash, as the most recently used: its key changed.
+    // False when the cache does not hold it.
+    bool gc_rekey(const void *object);
     void gc_set_keep(gc_keep_fn keep) { keep_fn_ = keep; }
     void gc_flush();
     int entries() const { return nentries_; }

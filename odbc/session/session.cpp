@@ -7,6 +7,7 @@
 #include "engine/runtime/sqlda.h"
 #include "odbc/rq/engine.h"
 #include "odbc/rq/rq.h"
+#include "odbc/ssm/ssm.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -316,8 +317,11 @@ bool sql_conn_in_transaction(const sql_conn_t *slot) {
 }
 
 void sess_stmt_end(const qre_uid_t *stmtuid) {
-    if (tm_t *tm = tm_current(); tm && stmtuid)
+    if (!stmtuid)
+        return;
+    if (tm_t *tm = tm_current())
         tm->tds_free_owner(*stmtuid);
+    ssm_stmt_end(stmtuid);
 }
 
 status_t qre_sqldeclare(sql_conn_t *slot, rq_desc_t *desc, SQLDA *area, SQLCA *ca) {

@@ -6,6 +6,7 @@
 //   ssm_prepare            request 0: compiles anew and keeps the text in the statement segment
 //   ssm_free_tree          releases a record's compiled statement (the record stays cached)
 //   ssm_check_dict_version releases a statement compiled under an older catalog version
+//   ssm_stmt_end           marks the compiled statements of an ended Stmtuid reusable
 //   ssm_execute            request 1; ssm_getioparams its output parameters
 //   ssm_select             request 7: a single-row query
 //   ssm_describe, ssm_describe_param   requests 3 and 4
@@ -92,6 +93,14 @@ struct stmtinfo {
     hm_hdl_t *param_heap; // per-execution data, current around the run-time operations
     ssm_cursor_t cur;
     std::int32_t busy; // requests driving the statement right now
+    // The text and user it was compiled from (in the tree heap; null when the text is not
+    // kept), the Stmtuid of the request that prepared it, and whether that statement has
+    // ended: an ended record may serve a new prepare of the same text (ssm_reuse_tree).
+    const char *text;
+    const char *user;
+    std::uint64_t texthash;
+    qre_uid_t owner;
+    std::uint8_t ended;
 };
 
 // The statement segment (key 1) and the cursor segment (key 2) of a request's Stmtuid.
@@ -134,6 +143,9 @@ status_t ssm_get_tree(const char *user, const qre_uid_t *key, std::uint8_t dynam
 status_t ssm_prepare(const char *user, const qre_uid_t *U, std::uint8_t D, const char *text, SQLCA *ca);
 void ssm_free_tree(stmtinfo *rec);
 bool ssm_check_dict_version(stmtinfo *rec);
+// The statement of Stmtuid U has ended (a new text on its handle, or the free): its compiled
+// statements may serve other requests of the same text.
+void ssm_stmt_end(const qre_uid_t *U);
 
 stmtinfo *ssm_stmtinfo_alloc();
 void ssm_stmtinfo_free(stmtinfo *rec);

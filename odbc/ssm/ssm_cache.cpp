@@ -6,6 +6,7 @@
 //   ssm_stmtinfo_alloc, ssm_stmtinfo_free, ssm_records_in_use   the record pool
 //   ssm_stmtcache, ssm_cache_lookup, ssm_pool_record, ssm_curtbl   the cache and its records
 //   ssm_free_tree, ssm_check_dict_version, ssm_destroy_heaps      releasing compiled statements
+//   ssm_stmt_end, ssm_reusable_tree, ssm_rekey   compiled statements serving a text again
 #include "odbc/ssm/ssm_impl.h"
 
 #include "engine/dict/catrun.h"
@@ -91,6 +92,7 @@ void ssm_destroy_heaps(stmtinfo *rec) {
     delete rec->tree_heap;
     rec->param_heap = rec->tree_heap = nullptr;
     rec->stmt = nullptr;
+    rec->text = rec->user = nullptr; // they lived in the tree heap
 }
 
 gc_t *ssm_stmtcache() { return stmtcache; }
@@ -249,4 +251,34 @@ bool ssm_check_dict_version(stmtinfo *rec) {
         trace_out(3, "SSM: Invalidating the cached tree.\n");
     ssm_free_tree(rec);
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Compiled statements serving a text again
+
+void ssm_stmt_end(const qre_uid_t *U) {
+    for (int i = 0; i < pool_size; ++i)
+        if (pool[i].used && uid_same(pool[i].rec.owner, *U))
+            pool[i].rec.ended = 1;
+}
+
+stmtinfo *ssm_reusable_tree(const char *user, const char *text, std::uint64_t texthash) {
+    for (int i = 0; i < pool_size; ++i) {
+        stmtinfo &rec = pool[i].rec;
+        if (!pool[i].used || !rec.ended || !rec.stmt || !rec.text || rec.texthash != texthash || rec.busy > 0)
+            continue;
+        if (std::strcmp(rec.text, text) != 0 || std::strcmp(rec.user, user) != 0)
+            continue;
+        if (!uid_same(rec.stamp, *proc_uid2()) || (curtbl && curtbl->holds(&rec)))
+            continue;
+        return &rec;
+    }
+    return nullptr;
+}
+
+void ssm_rekey(stmtinfo *rec, const qre_uid_t &key) {
+    rec->key = key;
+    rec->stmt->stmtuid = key;
+    if (!stmtcache->gc_rekey(rec))
+        ERR_INVARIANT(MOD_SSM, "ssm_rekey", "record not cached");
 }

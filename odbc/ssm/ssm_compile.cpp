@@ -88,6 +88,57 @@ status_t compile_steps(const char *user, const qre_uid_t *key, sql_cmd_t *stmt, 
     return ST_OK;
 }
 
+std::uint64_t text_hash(const char *text) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (const unsigned char *c = reinterpret_cast<const unsigned char *>(text); *c; ++c)
+        h = (h ^ *c) * 1099511628211ull;
+    return h;
+}
+
+char *heap_copy(hm_hdl_t *heap, const char *text) {
+    const std::size_t n = std::strlen(text) + 1;
+    auto *copy = static_cast<char *>(hmh_alloc(heap, n));
+    if (copy)
+        std::memcpy(copy, text, n);
+    return copy;
+}
+
+// Whether the text is a query or a data change: the statements whose trees run again.
+bool reruns(const char *text) {
+    for (const char *word : {"select", "insert", "update", "delete"})
+        if (ssm_first_word_is(text, word))
+            return true;
+    return false;
+}
+
+// Keeps the text and user of a freshly compiled statement with its tree, so that a later
+// prepare of the same text can take the tree once this request has ended.
+void remember_text(stmtinfo *rec, const char *user, const char *text, std::uint64_t hash) {
+    rec->text = heap_copy(rec->tree_heap, text);
+    rec->user = heap_copy(rec->tree_heap, user ? user : "");
+    rec->texthash = hash;
+    if (!rec->text || !rec->user)
+        rec->text = rec->user = nullptr;
+}
+
+// A compiled statement of an ended request filed under key for this prepare, as a fresh
+// compilation leaves it: the bindings of its last execution go with its parameter heap, and its
+// tables are locked in this transaction as an execution in another transaction locks them.
+status_t adopt_tree(stmtinfo *rec, const qre_uid_t &key, std::uint8_t dynamic, SQLCA *ca) {
+    hm_cur_guard_t heap_guard;
+    hm_set_hdl(rec->param_heap);
+    status_t st;
+    rec->stmt->clr_params(st, rec->dynamic, ca);
+    hmh_hdl_free(rec->param_heap);
+    ssm_rekey(rec, key);
+    rec->dynamic = dynamic;
+    rec->cur = ssm_cursor_t{};
+    if (uid_same(rec->transid, ssm_curr_transid()))
+        return ST_OK;
+    rec->stmt->xec_getlocks(st, ca);
+    return st == ST_OK ? st : ssm_lock_failure(st, ca);
+}
+
 } // namespace
 
 void ssm_compile_reset() { compile_depth = -1; }
@@ -227,8 +278,23 @@ status_t ssm_prepare(const char *user, const qre_uid_t *U, std::uint8_t D, const
             return Ssm_err(ca, st);
         static_cast<ssm_curseg_t *>(curseg.data())->state = SSM_PREPARING;
     }
-    if ((st = ssm_compile_tree(user, &key, D, text, &rec, ca)) != ST_OK)
-        return st;
+    // Only a text kept in the statement segment is shared: it can be compiled again should the
+    // tree be taken by a later request.
+    const bool shared = keep && !internal && text && (select || reruns(text));
+    const std::uint64_t hash = shared ? text_hash(text) : 0;
+    stmtinfo *ended = shared && !rec ? ssm_reusable_tree(user, text, hash) : nullptr;
+    if (ended) {
+        rec = ended;
+        if ((st = adopt_tree(rec, key, D, ca)) != ST_OK)
+            return st;
+    } else {
+        if ((st = ssm_compile_tree(user, &key, D, text, &rec, ca)) != ST_OK)
+            return st;
+        if (shared)
+            remember_text(rec, user, text, hash);
+    }
+    rec->owner = *U;
+    rec->ended = 0;
     ssm_busy_t busy(rec);
     rec->transid = ssm_curr_transid();
     rec->cur.state = SSM_PREPARING;

@@ -14,6 +14,7 @@
 // (ssm_trace.cpp):
 //   ssm_stmtcache, ssm_destroy_heaps   the statement cache; a record's heaps released
 //   ssm_compile_reset        forgets the compilations in progress (shutdown)
+//   ssm_reusable_tree, ssm_rekey   a compiled statement of an ended request, for the same text
 //   ssm_compile_tree         compiles and caches a text whose key holds no tree (no lookup first)
 //   ssm_print_stage, ssm_print_built   trace prints of a compilation
 //   ssm_track_start, ssm_track_stop, ssm_track, ssm_untrack, ssm_print_tracked   the memory
@@ -42,6 +43,11 @@ gc_t *ssm_stmtcache();
 // its statement.
 void ssm_destroy_heaps(stmtinfo *rec);
 void ssm_compile_reset();
+// An ended record (ssm_stmt_end) compiled from text for user under the current catalog
+// version, that no request drives and no cursor holds; null when there is none.
+stmtinfo *ssm_reusable_tree(const char *user, const char *text, std::uint64_t texthash);
+// Files the record under key, as its statement's Stmtuid too.
+void ssm_rekey(stmtinfo *rec, const qre_uid_t &key);
 // ssm_get_tree's compilation, for a caller that has just looked the key up and found no tree.
 status_t ssm_compile_tree(const char *user, const qre_uid_t *key, std::uint8_t dynamic, const char *text,
                           stmtinfo **out, SQLCA *ca);

@@ -406,6 +406,23 @@ TEST(Cache, SameBucketKeepsEveryEntry) {
     EXPECT_TRUE(freed.empty());
 }
 
+// An object whose key changed is found under the new key only, and counts as used last.
+TEST(Cache, RekeyedEntryMovesToItsNewBucket) {
+    freed.clear();
+    gc_t cache(2, 4, free_cb, hash_cb, cmp_cb);
+    char A[] = "A", B[] = "B", C[] = "C";
+    cache.gc_insert(A);
+    cache.gc_insert(B);
+    A[0] = 'Z';
+    EXPECT_TRUE(cache.gc_rekey(A));
+    cache.gc_insert(C); // B, not the rekeyed A, is the least recent
+    EXPECT_EQ(freed, std::vector<std::string>{"B"});
+    EXPECT_EQ(cache.gc_search("A"), nullptr);
+    EXPECT_EQ(cache.gc_search("Z"), A);
+    char other[] = "Q";
+    EXPECT_FALSE(cache.gc_rekey(other));
+}
+
 TEST(TextUtilities, ClockText) {
     std::string t = ctime_text(0);
     EXPECT_EQ(t.size(), 25u) << t; // "Thu Jan  1 00:00:00 1970\n" in the local zone

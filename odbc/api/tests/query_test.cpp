@@ -920,6 +920,59 @@ TEST(Query, APreparedJoinExecutedAgainAnswersEachTime) {
     EXPECT_GT(most, 1u);
 }
 
+// A text run again, on new handles, on the same handle and between a prepared execution and a
+// direct one, answers as its first run did: the compiled statement that serves it again starts
+// with no binding, sort table or probe of the run before.
+TEST(Query, TheSameTextRunAgainAnswersTheSame) {
+    conn_t c;
+    const char *texts[] = {
+        "select tag, diameter from davavo.pipe order by diameter desc, tag",
+        "select segmentcount, count(*) from davavo.pipe group by segmentcount",
+        "select distinct segmentcount from davavo.pipe",
+        "select p.tag, n.mark from davavo.pipe p, davavo.nozzle n where p.fromnozzle = n.oid order by p.tag",
+        "select tag from davavo.pipe where fromnozzle in (select oid from davavo.nozzle) order by tag",
+    };
+    for (const char *text : texts) {
+        SCOPED_TRACE(text);
+        stmt_t first(c);
+        const rows_t expected = rows_of(first, text);
+        ASSERT_FALSE(expected.empty());
+        for (int k = 0; k < 3; ++k) {
+            stmt_t fresh(c);
+            EXPECT_EQ(rows_of(fresh, text), expected) << "new handle " << k;
+            EXPECT_EQ(rows_of(first, text), expected) << "same handle " << k;
+        }
+        stmt_t prepared(c);
+        ASSERT_EQ(prepared.prepare(text), SQL_SUCCESS) << diag_stmt(prepared.h).msg;
+        for (int k = 0; k < 2; ++k) {
+            ASSERT_EQ(SQLExecute(prepared.h), SQL_SUCCESS) << diag_stmt(prepared.h).msg;
+            SQLSMALLINT n = 0;
+            SQLNumResultCols(prepared.h, &n);
+            rows_t got;
+            while (SQLFetch(prepared.h) == SQL_SUCCESS) {
+                got.emplace_back();
+                for (int col = 1; col <= n; ++col)
+                    got.back().push_back(text_of(prepared.h, col));
+            }
+            ASSERT_EQ(SQLFreeStmt(prepared.h, SQL_CLOSE), SQL_SUCCESS);
+            EXPECT_EQ(got, expected) << "prepared " << k;
+            EXPECT_EQ(rows_of(first, text), expected) << "direct after prepared " << k;
+        }
+    }
+    // A marker's statement run again takes each run's own value.
+    stmt_t s(c);
+    const char *marked = "select tag from davavo.pipe where segmentcount >= ? order by tag";
+    std::vector<std::size_t> counts;
+    for (SQLINTEGER least : {0, 1000, 0}) {
+        SQLINTEGER v = least;
+        ASSERT_EQ(SQLBindParameter(s.h, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &v, 0, nullptr),
+                  SQL_SUCCESS);
+        counts.push_back(rows_of(s, marked).size());
+    }
+    EXPECT_EQ(counts[0], counts[2]);
+    EXPECT_GT(counts[0], counts[1]);
+}
+
 // Only COMMIT [WORK] and ROLLBACK [WORK] end the transaction themselves; every other text goes
 // to the parser, which answers its own error, an unclosed quote included.
 TEST(Query, StatementClassesTakeTheWholeText) {

@@ -209,6 +209,61 @@ TEST_F(ssm_cache, KeptTextsUpTo450Characters) {
     }
 }
 
+// A request whose statement has ended leaves its tree to the next prepare of the same text by
+// the same user under the same catalog version; every other prepare compiles.
+TEST_F(ssm_cache, EndedStatementsTreeServesTheSameText) {
+    const qre_uid_t first = fresh();
+    ASSERT_EQ(prepare(first, 1, "select 5"), ST_OK);
+    ASSERT_EQ(prepare(fresh(), 1, "select 5"), ST_OK); // the first has not ended
+    EXPECT_EQ(rec_compiles, 2);
+    ssm_stmt_end(&first);
+    const qre_uid_t second = fresh();
+    ASSERT_EQ(prepare(second, 1, "select 5"), ST_OK);
+    EXPECT_EQ(rec_compiles, 2);
+    EXPECT_EQ(ssm_records_in_use(), 2);
+    ASSERT_EQ(open(second, 1, nullptr), ST_OK); // runs under its new key
+    ASSERT_EQ(close(second, 1), ST_OK);
+    EXPECT_EQ(rec_compiles, 2);
+    ssm_stmt_end(&second);
+    const struct {
+        const char *user, *text;
+        bool shared;
+    } cases[] = {
+        {"u1", "select 6", false}, // another text
+        {"u2", "select 5", false}, // another user
+        {"u1", "select 5", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.user) + " " + c.text);
+        const int before = rec_compiles;
+        const qre_uid_t U = fresh();
+        ASSERT_EQ(ssm_prepare(c.user, &U, 1, c.text, &ca), ST_OK);
+        EXPECT_EQ(rec_compiles - before, c.shared ? 0 : 1);
+        ssm_stmt_end(&U);
+    }
+}
+
+TEST_F(ssm_cache, TreesNotSharedAfterADefinitionOrWithACursor) {
+    const qre_uid_t q = fresh(), d = fresh();
+    ASSERT_EQ(prepare(q, 1, "select 7"), ST_OK);
+    ASSERT_EQ(open(q, 1, nullptr), ST_OK);
+    ssm_stmt_end(&q); // its cursor is still open
+    ASSERT_EQ(prepare(fresh(), 1, "select 7"), ST_OK);
+    EXPECT_EQ(rec_compiles, 2);
+    ASSERT_EQ(close(q, 1), ST_OK);
+    ASSERT_EQ(execute(d, 0, "create table"), ST_OK);
+    ssm_stmt_end(&d);
+    int before = rec_compiles;
+    ASSERT_EQ(prepare(fresh(), 1, "select 7"), ST_OK); // the ended one is of the old catalog
+    EXPECT_EQ(rec_compiles - before, 1);
+    const qre_uid_t p = fresh();
+    ASSERT_EQ(prepare(p, 0, "create table"), ST_OK);
+    ssm_stmt_end(&p);
+    before = rec_compiles;
+    ASSERT_EQ(prepare(fresh(), 0, "create table"), ST_OK); // a definition is never shared
+    EXPECT_EQ(rec_compiles - before, 1);
+}
+
 // A text that holds a password stays the caller's: the statement segment keeps none of it.
 TEST_F(ssm_cache, TextWithAPasswordIsNotKept) {
     const std::string text = "create database link l9 connect to scott identified by tiger using 'kavora:a:b:c'";
