@@ -251,6 +251,22 @@ TEST_F(PhasesKeepTheRows, ObjectIdLookups) {
         {"select count(*) from pipe where oid in (100, 101, 103)", true},
         {"select p.tag, v.tag from pipe p, valve v where v.pipe = p.oid and p.oid in (100, 101, 105)", true},
         {"select n.mark from nozzle n where n.oid = 24", true},
+        // Ranges of object ids: bounds inside and outside the class's ids, empty, reversed,
+        // open and NULL ranges, other classes' ids between the class's own.
+        {"select tag, oid from pipe where oid between 101 and 104", true},
+        {"select tag, oid from pipe where oid >= 100 and oid < 103", true},
+        {"select tag from pipe where oid > 103", true},
+        {"select tag from pipe where oid <= 101", true},
+        {"select tag from pipe where oid < 100", false},
+        {"select tag from pipe where oid between 104 and 101", false},
+        {"select tag from pipe where oid > 105 and oid < 106", false},
+        {"select tag from pipe where oid between 0 and 99999", true},
+        {"select tag from pipe where oid > null", false},
+        {"select tag from pipe where oid >= 101 and oid <= 101", true},
+        {"select tag from pipe where oid between 100 and 105 and length > 10", true},
+        {"select count(*) from pipe where oid >= 102", true},
+        {"select n.mark from nozzle n where n.oid between 19 and 25", true},
+        {"select p.tag, v.tag from pipe p, valve v where v.pipe = p.oid and p.oid < 103", true},
     };
     for (const auto &c : cases) {
         const std::size_t rows = metamorphic(oracle_, c.text, c.text);
@@ -290,7 +306,10 @@ TEST_F(PhasesKeepTheRowsOverItems, Restrictions) {
 
 TEST_F(PhasesKeepTheRowsOverItems, ObjectIdLookups) {
     for (const char *text : {"select num, cat, label from item where oid in (7, 3, 100000, 100001, 7, 0)",
-                             "select num, val from item where oid = 50000"}) {
+                             "select num, val from item where oid = 50000",
+                             "select num, cat, label from item where oid between 99990 and 100010",
+                             "select num from item where oid >= 0 and oid < 40",
+                             "select count(*), sum(qty) from item where oid > 500 and oid <= 20000"}) {
         metamorphic(oracle_, text, text);
         if (HasFatalFailure())
             break;
