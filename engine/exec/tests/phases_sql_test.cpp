@@ -284,11 +284,17 @@ TEST_F(PhasesKeepTheRows, PredicateColumnsFirst) {
              "select tag, length * 2 from pipe where segmentcount > 1",
              "select mark, rating, nominalsize from nozzle where equipment = 2",
              "select p.tag, v.tag from pipe p, valve v where v.pipe = p.oid and v.cv > 50",
+             // The predicate reads every column the projection delivers.
+             "select tag from pipe where tag like 'CW%'",
+             "select tag, length from pipe where length > 5 and tag <> 'DR-0103-01'",
+             "select length, tag from pipe where tag = 'CWS-0101-02' or length < 4",
          }) {
         EXPECT_GT(metamorphic(oracle_, text, text), 0u) << text;
         if (HasFatalFailure())
             break;
     }
+    const char *none = "select tag from pipe where tag = 'nothing'";
+    EXPECT_EQ(metamorphic(oracle_, none, none), 0u);
     // SQLite's row ids are not ours.
     EXPECT_GT(metamorphic(nullptr, "select tag, rowid from pipe where segmentcount > 1", ""), 0u);
 }
@@ -318,8 +324,13 @@ TEST_F(PhasesKeepTheRowsOverItems, ObjectIdLookups) {
 
 // With a dynamic member among the columns read later.
 TEST_F(PhasesKeepTheRowsOverItems, PredicateColumnsFirst) {
-    const char *text = "select num, label, cat, val from item where qty < 20";
-    EXPECT_GT(metamorphic(oracle_, text, text), 0u);
+    // The second reads only what its predicate reads, a dynamic member with NULLs among them.
+    for (const char *text : {"select num, label, cat, val from item where qty < 20",
+                             "select label, cat from item where label like 'L2_' or cat = 'c7'"}) {
+        EXPECT_GT(metamorphic(oracle_, text, text), 0u) << text;
+        if (HasFatalFailure())
+            break;
+    }
 }
 
 namespace {
