@@ -15,13 +15,16 @@
 // Beyond the plain reading of the rules: combinations of IN lists that hold a NULL are passed
 // over (a NULL element never matches), the key columns are registered when no caller did, so
 // that NULL keys are skipped and the upper bound of a BETWEEN is tested on every entry, and a
-// BETWEEN scan whose range is over delivers nothing more until it is opened again.
+// BETWEEN scan whose range is over delivers nothing more until it is opened again. A class
+// table's object id is looked up by its keys, or (a range of it) stepped through in the order
+// of the ids from the lower bound to the upper one.
 #include "engine/exec/ixscan.h"
 
 #include "engine/exec/expr.h"
 #include "engine/exec/hooks.h"
 #include "engine/exec/xec_env.h"
 #include "engine/exec/xec_node.h"
+#include "engine/front/model/cmpop.h"
 #include "engine/front/model/etree.h"
 #include "engine/front/model/ftrace.h"
 #include "engine/runtime/elog.h"
@@ -29,6 +32,8 @@
 #include "engine/runtime/values/factory.h"
 #include "engine/runtime/values/fldl_val.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -633,6 +638,65 @@ status_t oid_lookup(qt_tbl_t &n, qexpinfo_t *ctx, std::uint8_t &row, bool openin
     }
 }
 
+// Whether the object-id lookup steps through a range of ids (comparisons by <, <=, >, >= and
+// BETWEEN) rather than looking keys up.
+bool oid_ranging(const idxinfo_t *x) { return x->keyop == CMP_BETWEEN; }
+
+// The bounds (inclusive) that the key predicates of an object-id range set, from their values
+// in the slots. A value that is no integer bounds nothing: the restriction above tests every
+// row again, so the range need only hold the rows that qualify.
+void oid_bounds(const qt_tbl_t &n, std::int64_t &lo, std::int64_t &hi) {
+    lo = INT32_MIN, hi = INT32_MAX;
+    int k = 0;
+    for (pred_item_t *p : key_records(n.idx)) {
+        const int count = chain_length(values_of(p));
+        for (int i = 0; i < count && k < n.nslots; ++i, ++k) {
+            const data_t *v = slot(n.idx, k);
+            std::int32_t bound = 0;
+            if (!v || v->is_null() || v->get_integer(&bound, sizeof bound) != ST_OK)
+                continue;
+            const bool lower = p->op == CMP_GE || p->op == CMP_GT || (p->op == CMP_BETWEEN && i == 0);
+            const bool upper = p->op == CMP_LE || p->op == CMP_LT || (p->op == CMP_BETWEEN && i == 1);
+            if (lower)
+                lo = std::max<std::int64_t>(lo, bound);
+            if (upper)
+                hi = std::min<std::int64_t>(hi, bound);
+        }
+    }
+}
+
+// A range of object ids: the rows of the table's ids between the bounds in ascending order,
+// each from the key after the row delivered last (its row id carries its object id).
+status_t oid_range(qt_tbl_t &n, qexpinfo_t *ctx, std::uint8_t &row, bool opening) {
+    tblinfo_t *t = n.tbl;
+    row = 0;
+    if (n.opened != 0)
+        return ST_OK;
+    std::int64_t lo = 0, hi = 0;
+    oid_bounds(n, lo, hi);
+    std::int64_t from = opening ? lo : std::int64_t{t->cur_tid->part(3)} + 1;
+    const rssid_t table = t->rt_tblid >= 0 ? rssid_t(t->rt_tblid) : t->tblid;
+    while (from <= hi) {
+        std::int32_t key = 0;
+        status_t st = t->tplhdl->tpl_next_key(table, static_cast<std::int32_t>(from), &key);
+        if (st == SM_END_OF_SCAN || (st == ST_OK && key > hi))
+            break;
+        if (st != ST_OK)
+            return Xec_err(st);
+        st = t->tplhdl->tpl_fetch_key(table, key, n.regflds, t->cur_tid);
+        if (st == ST_OK) {
+            row = 1;
+            publish(n, ctx, *t->cur_tid);
+            return ST_OK;
+        }
+        if (st != SM_END_OF_SCAN)
+            return Xec_err(st);
+        from = std::int64_t{key} + 1; // an object gone since its id was read
+    }
+    n.opened = 1;
+    return ST_OK;
+}
+
 } // namespace
 
 bool ix_oid(const qt_tbl_t &n) {
@@ -800,7 +864,7 @@ status_t ix_open(qt_tbl_t &n, qexpinfo_t *ctx, std::uint8_t &row) {
     }
     if (ix_oid(n)) {
         *n.flag = 0;
-        return oid_lookup(n, ctx, row, true);
+        return oid_ranging(x) ? oid_range(n, ctx, row, true) : oid_lookup(n, ctx, row, true);
     }
     if (status_t st = open_storage_scan(n, x->scanpos); st != ST_OK)
         return st;
@@ -813,7 +877,7 @@ status_t ix_fetch(qt_tbl_t &n, qexpinfo_t *ctx, std::uint8_t &row) {
     if (ix_rowid(n))
         return ST_OK; // a row-id lookup delivers at most one row
     if (ix_oid(n))
-        return oid_lookup(n, ctx, row, false);
+        return oid_ranging(n.idx) ? oid_range(n, ctx, row, false) : oid_lookup(n, ctx, row, false);
     if (!n.idx->scanhdl)
         return ST_OK;
     return fetch(n, ctx, row, false);

@@ -6,6 +6,7 @@
 //   ix_fetch         every later call
 //   ix_rowid         whether the index is the row-id pseudo index keyed by the row id
 //   ix_oid           whether it is the row-id pseudo index keyed by a class table's object id
+//                    (its equality, IN list or range)
 //   ix_set_params, ix_clr_params, ix_describe_param, ix_handles   the key predicates
 //
 // Scan modes (qt_tbl_t::scanmode): 0/1 keys from every value, 2/3 IN-list combinations,

@@ -113,8 +113,9 @@ bool passes_columns(qt_project_t &p, qexpinfo_t *ctx) {
 
 // Over a full scan of a table whose rows are read in parts, below a projection that passes its
 // columns on, the scan reads the predicate's columns (early) and the restriction the others
-// (later) for the rows it accepts; the projection finishes only those rows. Not under the
-// executor trace, which prints whole rows.
+// (later) for the rows it accepts; the projection finishes only those rows, also when the
+// predicate reads every column (later is then empty). Not under the executor trace, which
+// prints whole rows.
 void split_reads(qt_restrict_t &r, qexpinfo_t *ctx) {
     vl_delete(r.early);
     vl_delete(r.later);
@@ -133,8 +134,12 @@ void split_reads(qt_restrict_t &r, qexpinfo_t *ctx) {
     int early = 0;
     for (int i = 0; i < all->count(); ++i)
         early += std::count(columns.begin(), columns.end(), all->item(i)->fv_field) ? 1 : 0;
-    if (early == 0 || early == all->count())
+    if (early == 0)
         return;
+    if (early == all->count()) { // the scan reads every column first: nothing later
+        r.later = new (on_heap) fldl_val_t(1, 0, 2);
+        return;
+    }
     r.early = new (on_heap) fldl_val_t(early, 0, 2);
     r.later = new (on_heap) fldl_val_t(all->count() - early, 0, 2);
     for (int i = 0; r.early && r.later && i < all->count(); ++i) {
@@ -162,9 +167,11 @@ status_t next_row(qt_restrict_t &r, qexpinfo_t *ctx, std::uint8_t &row) {
 status_t read_later(qt_restrict_t &r, qexpinfo_t *ctx) {
     auto *p = static_cast<qt_project_t *>(r.lq());
     tblinfo_t *t = static_cast<qt_tbl_t *>(p->lq())->tbl;
-    status_t st = t->scanhdl ? t->scanhdl->tpl_scan_fetch_rest(r.later) : status_t(SM_END_OF_SCAN);
-    if (st != ST_OK)
-        return Xec_err(st);
+    if (r.later->count() > 0) {
+        status_t st = t->scanhdl ? t->scanhdl->tpl_scan_fetch_rest(r.later) : status_t(SM_END_OF_SCAN);
+        if (st != ST_OK)
+            return Xec_err(st);
+    }
     return p->xec_finish(ctx);
 }
 

@@ -2,8 +2,8 @@
 // and other restrictions) collects its comparisons of a column with a constant, builds one
 // candidate per index and operator from the table's index columns (and the row-id pseudo index
 // "TIDIDX" for an equality on the row id, or on a class table's object id, which its row id
-// carries, or for an IN list of object ids), costs the table scan and every candidate, and turns
-// the table scan into an index scan when a candidate wins.
+// carries, or for an IN list or a range of object ids), costs the table scan and every
+// candidate, and turns the table scan into an index scan when a candidate wins.
 //
 //   qt_restrict_t::opt_idx_for_restricts   the choice for one restriction
 //   transform_pred     normalises a predicate: constants to the right of a comparison, ORs of
@@ -214,15 +214,26 @@ idxinfo_t *build_idx_canddt(ddm_idxcol_t **group, int n, const tblinfo_t *t, sql
     return x;
 }
 
+// A comparison that bounds a range of object ids.
+bool oid_bound(int op) { return op == CMP_LT || op == CMP_GT || op == CMP_LE || op == CMP_GE || op == CMP_BETWEEN; }
+
 // The row-id pseudo index keyed by the row id's equality, or (a class table's object id, which
-// the row id carries) by the object id's equality or IN list.
-idxinfo_t *build_tididx_canddt(const tblinfo_t *t, const pred_item_t &rec) {
+// the row id carries) by the object id's equality or IN list, or by the bounds of a range of
+// it (keys, keyed by CMP_BETWEEN: the scan steps through the ids between them).
+idxinfo_t *build_tididx_canddt(const tblinfo_t *t, const std::vector<pred_item_t *> &keys) {
+    const pred_item_t &rec = *keys.front();
     const bool oid = rec.colid == OID;
+    const bool range = oid && oid_bound(rec.op);
     idxinfo_t *x = new_record(1);
-    if (!x || !(x->preds = new_predlist()) || !add_record(x->preds, rec)) {
+    if (!x || !(x->preds = new_predlist())) {
         free_record(x);
         return nullptr;
     }
+    for (const pred_item_t *p : keys)
+        if (!add_record(x->preds, *p)) {
+            free_record(x);
+            return nullptr;
+        }
     std::strcpy(x->name, "TIDIDX");
     default_owner(x->owner);
     code_copy(x->type, "U");
@@ -238,17 +249,19 @@ idxinfo_t *build_tididx_canddt(const tblinfo_t *t, const pred_item_t &rec) {
     x->nused = 1;
     x->tblno = t->tblno;
     x->scanpos = 0;
-    x->keyop = oid ? rec.op : CMP_EQ;
+    x->keyop = range ? CMP_BETWEEN : oid ? rec.op : CMP_EQ;
     x->fixedkey = 1;
     return x;
 }
 
-// A key of the row-id pseudo index: the row id's equality, or the object id's equality or IN
-// list of integer constants and parameters, which a class table answers by its row ids.
+// A key of the row-id pseudo index: the row id's equality, or the object id's equality, IN list
+// or bound (range) of integer constants and parameters, which a class table answers by its row
+// ids.
 bool tididx_key(const tblinfo_t *t, const pred_item_t &p) {
     if (p.colid == ROWID)
         return p.op == CMP_EQ;
-    if (p.colid != OID || (p.op != CMP_EQ && p.op != CMP_IN) || !sm_keyed_by_oid(t->tblid) || !p.pred)
+    if (p.colid != OID || (p.op != CMP_EQ && p.op != CMP_IN && !oid_bound(p.op)) || !sm_keyed_by_oid(t->tblid) ||
+        !p.pred)
         return false;
     for (etree_t *v = p.pred->re(); v; v = v->next) {
         if (v->psr_nodetype() == ET_PARAM)
@@ -345,12 +358,24 @@ status_t gen_idx_canddts(tblinfo_t *t, ddm_idxcol_t **recs, int count, sql_predl
         st = index_candidates(recs + i, n, t, sorted, out);
         i += n;
     }
+    std::vector<pred_item_t *> bounds; // of the object id: one range, after the lookups
     for (pred_item_t *p : records(sorted)) {
         if (st != ST_OK)
             break;
         if (!tididx_key(t, *p))
             continue;
-        idxinfo_t *x = build_tididx_canddt(t, *p);
+        if (p->colid == OID && oid_bound(p->op)) {
+            bounds.push_back(p);
+            continue;
+        }
+        idxinfo_t *x = build_tididx_canddt(t, {p});
+        if (!x)
+            st = ST_NOMEM;
+        else
+            out.push_back(x);
+    }
+    if (st == ST_OK && !bounds.empty()) {
+        idxinfo_t *x = build_tididx_canddt(t, bounds);
         if (!x)
             st = ST_NOMEM;
         else

@@ -15,7 +15,8 @@
 //   ix_scanhdl_t   index scan
 //   fld_hdl_t      the field handle of a long value
 //   sm_query_flag, sm_query_list   capability queries over rss_get_idxmethods
-//   sm_keyed_by_oid  whether a table is read by its object id (tpl_hdl_t::tpl_fetch_key)
+//   sm_keyed_by_oid  whether a table is read by its object id (tpl_hdl_t::tpl_fetch_key,
+//                  tpl_next_key)
 //   sm_rows_in_parts whether a scan reads a row's columns in two steps (tpl_scan_fetch_rest)
 //   sm_proc_ctor, sm_proc_list     stored procedures: this back end has none
 //
@@ -204,6 +205,8 @@ class tpl_hdl_t : public eng_obj_t {
     // Of a table whose column 0 is its key (sm_keyed_by_oid): fills the listed columns of the
     // row whose column 0 holds key and sets its row id; -10002 when there is none.
     virtual status_t tpl_fetch_key(rssid_t table, std::int32_t key, fldl_val_t *fields, tid_hdl_t *tid);
+    // Of such a table: the smallest key at or above from that a row holds; -10002 when none.
+    virtual status_t tpl_next_key(rssid_t table, std::int32_t from, std::int32_t *key);
     // Orders the rows for later scans by the key columns of keys (stable).
     virtual status_t tpl_sort(const keydesc_t *keys, const fldl_val_t *key_values) = 0;
     // Cost questions: -20024 (the cost model then uses its own figures).

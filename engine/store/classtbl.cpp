@@ -6,14 +6,16 @@
 // found once per class table and kept in its catalog entry for the later handles. A scan may
 // read a row in two parts: the columns of its fetch, and (tpl_scan_fetch_rest) further ones,
 // with a plan of their own; an attribute set is bound to a row's object only when a column of
-// the row is read through it.
+// the row is read through it. A scan asks the extent's enumerator for its elements in batches.
 //
 //   cls_scan_make    a scan over the objects of the class's extent
 //   cls_table_make   the class table handle (fetch by row id, and by object id: the object id
-//                    is the table's key, its row id carries it)
+//                    is the table's key, its row id carries it; the keys in order from a
+//                    given one on, for ranges of object ids)
 #include "engine/store/store_impl.h"
 
 #include "engine/runtime/values/data.h"
+#include "engine/runtime/values/fldl_val.h"
 #include "platform/framework/propbag.h"
 
 #include <algorithm>
@@ -321,15 +323,28 @@ class class_scan_t final : public tpl_scanhdl_t {
         err_trace(MOD_TPL, "tpl_scan_lck_unlock_row", "not yet implemented");
         return ST_OK;
     }
+    ~class_scan_t() override;
     // The id of the extent's next object; -10002 at the end.
     status_t next_id(ZObjectId *id);
 
   private:
+    // The enumerator is asked for this many elements at a time.
+    static constexpr ULONG BATCH = 64;
+    status_t refill();
+    void drop_batch();
+
     int pos_ = -1;
     com_ptr<IZEnumObjectIds> ids_;
     com_ptr<IEnumUnknown> objects_;
+    // The batch: ids (an id enumerator) or objects, each with the enumerator's reference, from
+    // next_ on; ended_ once the enumerator answered fewer than asked.
+    ZObjectId batch_ids_[BATCH] = {};
+    IUnknown *batch_objects_[BATCH] = {};
+    ULONG fetched_ = 0, next_ = 0;
+    bool ended_ = false;
     class_reader_t reader_;
     sm_fields_t fields_, rest_;
+    const fldl_val_t *listed_ = nullptr; // the field list fields_ holds
 };
 
 status_t class_scan_t::open(int table_id) {
@@ -365,15 +380,40 @@ status_t class_scan_t::open(int table_id) {
                                    : contents.query(IID_IZEnumObjectIds, &ids_);
 }
 
-status_t class_scan_t::next_id(ZObjectId *id) {
+class_scan_t::~class_scan_t() { drop_batch(); }
+
+void class_scan_t::drop_batch() {
+    for (ULONG i = next_; objects_ && i < fetched_; ++i)
+        batch_objects_[i]->Release();
+    fetched_ = next_ = 0;
+}
+
+// The next elements of the enumerator; -10002 when it has none left.
+status_t class_scan_t::refill() {
+    drop_batch();
+    if (ended_)
+        return SM_END_OF_SCAN;
     ULONG fetched = 0;
-    if (ids_)
-        return ids_->Next(1, id, &fetched) == S_OK && fetched == 1 ? ST_OK : SM_END_OF_SCAN;
-    if (!objects_)
-        return SM_END_OF_SCAN;
-    com_ptr<IUnknown> object;
-    if (objects_->Next(1, object.put(), &fetched) != S_OK || fetched != 1)
-        return SM_END_OF_SCAN;
+    HRESULT hr = ids_       ? ids_->Next(BATCH, batch_ids_, &fetched)
+                 : objects_ ? objects_->Next(BATCH, batch_objects_, &fetched)
+                            : S_FALSE;
+    if (FAILED(hr) || fetched > BATCH)
+        fetched = 0;
+    ended_ = hr != S_OK || fetched < BATCH;
+    fetched_ = fetched;
+    return fetched ? status_t(ST_OK) : status_t(SM_END_OF_SCAN);
+}
+
+status_t class_scan_t::next_id(ZObjectId *id) {
+    if (next_ == fetched_)
+        if (status_t st = refill(); st != ST_OK)
+            return st;
+    const ULONG i = next_++;
+    if (ids_) {
+        *id = batch_ids_[i];
+        return ST_OK;
+    }
+    const com_ptr<IUnknown> object = com_ptr<IUnknown>::adopt(batch_objects_[i]); // the enumerator's reference
     MetadataManager *mm = MetadataManager::get();
     if (!mm || !mm->persist)
         return SM_END_OF_SCAN;
@@ -385,7 +425,10 @@ status_t class_scan_t::tpl_scan_fetch(fldl_val_t *fields, tid_hdl_t *tid) {
     status_t st = next_id(&id);
     if (st != ST_OK)
         return st;
-    fv_items(fields, &fields_);
+    if (fields != listed_ || fields_.size() != static_cast<std::size_t>(fields ? fields->count() : 0)) {
+        fv_items(fields, &fields_); // a caller passes the same list on every fetch
+        listed_ = fields;
+    }
     st = reader_.read(pos_, id, fields_);
     if (st != ST_OK)
         return st;
@@ -406,6 +449,7 @@ class class_table_t final : public ro_table_t {
     class_table_t() : ro_table_t(MOD_TPL) {}
     status_t tpl_fetch(const tid_hdl_t *tid, int lock, fldl_val_t *fields) override;
     status_t tpl_fetch_key(rssid_t table, std::int32_t key, fldl_val_t *fields, tid_hdl_t *tid) override;
+    status_t tpl_next_key(rssid_t table, std::int32_t from, std::int32_t *key) override;
     status_t lock_table(int, int) override {
         err_trace(MOD_TPL, "lock_table", "not yet implemented");
         return ST_OK;
@@ -428,11 +472,11 @@ status_t class_table_t::tpl_fetch(const tid_hdl_t *tid, int, fldl_val_t *fields)
     return reader_.read(pos, id, fields_);
 }
 
-// Whether an object of the class at catalog position pos bears the id.
-bool class_holds(int pos, int table_id, ZObjectId id) {
-    MetadataManager *mm = MetadataManager::get();
-    mm_table_t &table = mm->tables[static_cast<std::size_t>(pos)];
-    if (table.object_ids_read && table.object_ids.contains(id))
+// The ids of the objects of the class at catalog position pos, read from its extent when not
+// yet read or when fresh (false when the extent cannot be read).
+bool read_ids(int pos, int table_id, bool fresh) {
+    mm_table_t &table = MetadataManager::get()->tables[static_cast<std::size_t>(pos)];
+    if (table.object_ids_read && !fresh)
         return true;
     class_scan_t scan;
     if (scan.open(table_id) != ST_OK)
@@ -442,7 +486,16 @@ bool class_holds(int pos, int table_id, ZObjectId id) {
         ids.push_back(next);
     table.object_ids.assign(std::move(ids));
     table.object_ids_read = true;
-    return table.object_ids.contains(id);
+    return true;
+}
+
+// Whether an object of the class at catalog position pos bears the id.
+bool class_holds(int pos, int table_id, ZObjectId id) {
+    const mm_table_t &table = MetadataManager::get()->tables[static_cast<std::size_t>(pos)];
+    const bool had = table.object_ids_read;
+    if (read_ids(pos, table_id, false) && table.object_ids.contains(id))
+        return true;
+    return had && read_ids(pos, table_id, true) && table.object_ids.contains(id);
 }
 
 status_t class_table_t::tpl_fetch_key(rssid_t table, std::int32_t key, fldl_val_t *fields, tid_hdl_t *tid) {
@@ -455,6 +508,20 @@ status_t class_table_t::tpl_fetch_key(rssid_t table, std::int32_t key, fldl_val_
     if (st == ST_OK && tid)
         tid->set(pos, -1, -1, key);
     return st;
+}
+
+// A range takes the ids as the last lookup read them: a class holds the objects its document
+// was loaded with.
+status_t class_table_t::tpl_next_key(rssid_t table, std::int32_t from, std::int32_t *key) {
+    MetadataManager *mm = MetadataManager::get();
+    const int pos = mm ? mm->position_of(table.value()) : -1;
+    if (pos < 0 || !mm->tables[static_cast<std::size_t>(pos)].cls || !read_ids(pos, table.value(), false))
+        return SM_END_OF_SCAN;
+    ZObjectId id = 0;
+    if (!mm->tables[static_cast<std::size_t>(pos)].object_ids.next(from, &id))
+        return SM_END_OF_SCAN;
+    *key = id;
+    return ST_OK;
 }
 
 } // namespace

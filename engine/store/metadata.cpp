@@ -10,6 +10,7 @@
 #include "platform/framework/relmeta.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -507,6 +508,25 @@ bool mm_id_set_t::contains(ZObjectId id) const {
         return std::binary_search(sorted_.begin(), sorted_.end(), id);
     const auto at = static_cast<std::size_t>(id) / 64;
     return id >= 0 && at < bits_.size() && (bits_[at] >> (id % 64) & 1) != 0;
+}
+
+bool mm_id_set_t::next(ZObjectId from, ZObjectId *id) const {
+    if (bits_.empty()) {
+        auto at = std::lower_bound(sorted_.begin(), sorted_.end(), from);
+        if (at == sorted_.end())
+            return false;
+        *id = *at;
+        return true;
+    }
+    std::size_t bit = from < 0 ? 0 : static_cast<std::size_t>(from);
+    for (std::size_t word = bit / 64; word < bits_.size(); ++word, bit = word * 64) {
+        const std::uint64_t left = bits_[word] >> (bit % 64);
+        if (left) {
+            *id = static_cast<ZObjectId>(bit + static_cast<std::size_t>(std::countr_zero(left)));
+            return true;
+        }
+    }
+    return false;
 }
 
 status_t mm_set_int(data_t *value, std::int32_t number) { return value->host_to_data(&number, HOST_INTEGER, 4); }

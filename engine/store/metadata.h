@@ -74,6 +74,8 @@ class mm_id_set_t {
     // The set of these ids (any order, duplicates allowed).
     void assign(std::vector<ZObjectId> ids);
     bool contains(ZObjectId id) const;
+    // The smallest id of the set at or above from, in *id; false when there is none.
+    bool next(ZObjectId from, ZObjectId *id) const;
 
   private:
     std::vector<std::uint64_t> bits_;

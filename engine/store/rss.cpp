@@ -4,7 +4,7 @@
 //
 //   rss_hdl_ctor                   a record storage handle over a storage manager
 //   sm_query_flag, sm_query_list   capability queries
-//   sm_keyed_by_oid, tpl_hdl_t::tpl_fetch_key   the class tables' object id key
+//   sm_keyed_by_oid, tpl_hdl_t::tpl_fetch_key, tpl_next_key   the class tables' object id key
 //   sm_rows_in_parts, tpl_scanhdl_t::tpl_scan_fetch_rest   rows read in two steps
 //   fld_hdl_ctor                   long-data field handles are not provided
 #include "engine/store/temp.h"
@@ -188,6 +188,10 @@ status_t rss_hdl_ctor(sm_hdl_t *manager, int, rss_hdl_t **out) {
 
 status_t tpl_hdl_t::tpl_fetch_key(rssid_t, std::int32_t, fldl_val_t *, tid_hdl_t *) {
     return sm_not_implemented(MOD_TPL, "tpl_fetch_key");
+}
+
+status_t tpl_hdl_t::tpl_next_key(rssid_t, std::int32_t, std::int32_t *) {
+    return sm_not_implemented(MOD_TPL, "tpl_next_key");
 }
 
 bool sm_keyed_by_oid(rssid_t table) { return range_of(table) == ID_CLASS; }

@@ -251,6 +251,22 @@ TEST_F(PhasesKeepTheRows, ObjectIdLookups) {
         {"select count(*) from pipe where oid in (100, 101, 103)", true},
         {"select p.tag, v.tag from pipe p, valve v where v.pipe = p.oid and p.oid in (100, 101, 105)", true},
         {"select n.mark from nozzle n where n.oid = 24", true},
+        // Ranges of object ids: bounds inside and outside the class's ids, empty, reversed,
+        // open and NULL ranges, other classes' ids between the class's own.
+        {"select tag, oid from pipe where oid between 101 and 104", true},
+        {"select tag, oid from pipe where oid >= 100 and oid < 103", true},
+        {"select tag from pipe where oid > 103", true},
+        {"select tag from pipe where oid <= 101", true},
+        {"select tag from pipe where oid < 100", false},
+        {"select tag from pipe where oid between 104 and 101", false},
+        {"select tag from pipe where oid > 105 and oid < 106", false},
+        {"select tag from pipe where oid between 0 and 99999", true},
+        {"select tag from pipe where oid > null", false},
+        {"select tag from pipe where oid >= 101 and oid <= 101", true},
+        {"select tag from pipe where oid between 100 and 105 and length > 10", true},
+        {"select count(*) from pipe where oid >= 102", true},
+        {"select n.mark from nozzle n where n.oid between 19 and 25", true},
+        {"select p.tag, v.tag from pipe p, valve v where v.pipe = p.oid and p.oid < 103", true},
     };
     for (const auto &c : cases) {
         const std::size_t rows = metamorphic(oracle_, c.text, c.text);
@@ -268,11 +284,17 @@ TEST_F(PhasesKeepTheRows, PredicateColumnsFirst) {
              "select tag, length * 2 from pipe where segmentcount > 1",
              "select mark, rating, nominalsize from nozzle where equipment = 2",
              "select p.tag, v.tag from pipe p, valve v where v.pipe = p.oid and v.cv > 50",
+             // The predicate reads every column the projection delivers.
+             "select tag from pipe where tag like 'CW%'",
+             "select tag, length from pipe where length > 5 and tag <> 'DR-0103-01'",
+             "select length, tag from pipe where tag = 'CWS-0101-02' or length < 4",
          }) {
         EXPECT_GT(metamorphic(oracle_, text, text), 0u) << text;
         if (HasFatalFailure())
             break;
     }
+    const char *none = "select tag from pipe where tag = 'nothing'";
+    EXPECT_EQ(metamorphic(oracle_, none, none), 0u);
     // SQLite's row ids are not ours.
     EXPECT_GT(metamorphic(nullptr, "select tag, rowid from pipe where segmentcount > 1", ""), 0u);
 }
@@ -290,7 +312,10 @@ TEST_F(PhasesKeepTheRowsOverItems, Restrictions) {
 
 TEST_F(PhasesKeepTheRowsOverItems, ObjectIdLookups) {
     for (const char *text : {"select num, cat, label from item where oid in (7, 3, 100000, 100001, 7, 0)",
-                             "select num, val from item where oid = 50000"}) {
+                             "select num, val from item where oid = 50000",
+                             "select num, cat, label from item where oid between 99990 and 100010",
+                             "select num from item where oid >= 0 and oid < 40",
+                             "select count(*), sum(qty) from item where oid > 500 and oid <= 20000"}) {
         metamorphic(oracle_, text, text);
         if (HasFatalFailure())
             break;
@@ -299,8 +324,13 @@ TEST_F(PhasesKeepTheRowsOverItems, ObjectIdLookups) {
 
 // With a dynamic member among the columns read later.
 TEST_F(PhasesKeepTheRowsOverItems, PredicateColumnsFirst) {
-    const char *text = "select num, label, cat, val from item where qty < 20";
-    EXPECT_GT(metamorphic(oracle_, text, text), 0u);
+    // The second reads only what its predicate reads, a dynamic member with NULLs among them.
+    for (const char *text : {"select num, label, cat, val from item where qty < 20",
+                             "select label, cat from item where label like 'L2_' or cat = 'c7'"}) {
+        EXPECT_GT(metamorphic(oracle_, text, text), 0u) << text;
+        if (HasFatalFailure())
+            break;
+    }
 }
 
 namespace {

@@ -79,8 +79,9 @@ TEST_F(Phases, ARowIdLookupLeavesNoRestriction) {
 }
 
 // A class table's object id is its key, which its row id carries: an equality or an IN list of
-// object ids is looked up by row id through the row-id pseudo index, and the restriction stays
-// above it; comparisons that need a conversion, and other operators, scan the table.
+// object ids is looked up by row id through the row-id pseudo index, a range of them (<, <=, >,
+// >=, BETWEEN) is stepped through in it, and the restriction stays above it; comparisons that
+// need a conversion, and other operators, scan the table.
 TEST_F(Phases, ObjectIdKeysAreRowIdLookups) {
     const struct {
         const char *text;
@@ -92,6 +93,14 @@ TEST_F(Phases, ObjectIdKeysAreRowIdLookups) {
         {"select tag from pipe where oid in (3, 1, 3)",
          {"RESTRICT", "INDEX SCAN OF (", "TIDIDX,", "(davavo.pipe.oid) in (3,1,3)"}},
         {"select tag from pipe where oid = 3 and length > 1", {"RESTRICT", "INDEX SCAN OF (", "TIDIDX,"}},
+        {"select tag from pipe where oid > 3", {"RESTRICT", "INDEX SCAN OF (", "TIDIDX,", "(davavo.pipe.oid) > (3)"}},
+        {"select tag from pipe where oid between 3 and 7",
+         {"RESTRICT", "INDEX SCAN OF (", "TIDIDX,", "(davavo.pipe.oid) between (3,7)"}},
+        {"select tag from pipe where oid >= ? and oid < ?",
+         {"RESTRICT", "INDEX SCAN OF (", "TIDIDX,", "(davavo.pipe.oid) < (PARAM1)", "(davavo.pipe.oid) >= (PARAM0)"}},
+        {"select tag from pipe where 7 >= oid and length > 1", {"RESTRICT", "INDEX SCAN OF (", "TIDIDX,"}},
+        // An equality is looked up rather than ranged over.
+        {"select tag from pipe where oid < 9 and oid = 3", {"RESTRICT", "INDEX SCAN OF (", "TIDIDX,", "= (3)"}},
     };
     for (const auto &c : looked_up) {
         const std::string p = plan(c.text);
@@ -99,9 +108,12 @@ TEST_F(Phases, ObjectIdKeysAreRowIdLookups) {
         EXPECT_EQ(count(p, "TABLE SCAN"), 0) << c.text << "\n" << p;
         EXPECT_EQ(count(plan(c.text, off(6)), "TIDIDX"), 0) << c.text;
     }
-    for (const char *text : {"select tag from pipe where oid = 3.5", "select tag from pipe where oid > 3",
-                             "select tag from pipe where oid = '3'", "select tag from pipe where oid in (3, 4.5)",
-                             "select tbl from davavo.systables where tbl = 'pipe' and 0 = 1"}) {
+    for (const char *text :
+         {"select tag from pipe where oid = 3.5", "select tag from pipe where oid > 3.5",
+          "select tag from pipe where oid = '3'", "select tag from pipe where oid in (3, 4.5)",
+          "select tag from pipe where oid <> 3", "select tag from pipe where oid not between 3 and 7",
+          "select tag from pipe where oid between 3 and 7.5",
+          "select tbl from davavo.systables where tbl = 'pipe' and 0 = 1"}) {
         const std::string p = plan(text);
         EXPECT_EQ(count(p, "TIDIDX"), 0) << text << "\n" << p;
     }

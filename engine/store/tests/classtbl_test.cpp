@@ -198,6 +198,33 @@ TEST_F(ClassTables, ObjectIdKeysReadTheirClassOnly) {
     EXPECT_FALSE(sm_keyed_by_oid(rssid_t(SYS_TABLES)));
 }
 
+// The keys of a class table in order from one on: the class's own ids only, whatever lies
+// between them; none past the largest.
+TEST_F(ClassTables, ObjectIdKeysStepInOrder) {
+    attach_sample();
+    tpl_hdl_t *handle = nullptr;
+    ASSERT_EQ(rss->tpl_hdl_ctor(0, rssid_t(id_of(u"pipe")), &handle), ST_OK);
+    const struct {
+        const char16_t *table;
+        std::int32_t from;
+        status_t st;
+        std::int32_t key;
+    } cases[] = {
+        {u"pipe", -5, ST_OK, 100},           {u"pipe", 0, ST_OK, 100},    {u"pipe", 100, ST_OK, 100},
+        {u"pipe", 101, ST_OK, 101},          {u"pipe", 102, ST_OK, 102},  {u"pipe", 105, ST_OK, 105},
+        {u"pipe", 106, SM_END_OF_SCAN, -1},  {u"valve", 101, ST_OK, 200}, {u"valve", 201, ST_OK, 201},
+        {u"valve", 205, SM_END_OF_SCAN, -1}, {u"nozzle", 21, ST_OK, 21},  {u"nozzle", 28, SM_END_OF_SCAN, -1},
+    };
+    for (const auto &c : cases) {
+        std::int32_t key = -1;
+        EXPECT_EQ(handle->tpl_next_key(rssid_t(id_of(c.table)), c.from, &key), c.st) << c.from;
+        EXPECT_EQ(key, c.key) << c.from;
+    }
+    std::int32_t key = -1;
+    EXPECT_EQ(handle->tpl_next_key(rssid_t(SYS_TABLES), 0, &key), SM_END_OF_SCAN); // no class
+    delete handle;
+}
+
 // How each column is read is found by the table's first read and kept for later handles:
 // whichever columns a first handle read, later scans and key fetches of the same and other
 // tables, with other columns in other orders, read what a single whole-row scan reads.

@@ -2,6 +2,8 @@
 // member type mapping.
 #include "engine/store/tests/store_test.h"
 
+#include <algorithm>
+
 namespace {
 
 const char *pipe_beam = R"({ "classes": [
@@ -372,6 +374,56 @@ TEST(MemberTypes, ObjectIdSets) {
     set.assign({9, 10});
     EXPECT_FALSE(set.contains(1)); // assign replaces what was there
     EXPECT_TRUE(set.contains(10));
+}
+
+// Stepping through a set from an id on: each answer is the smallest member at or above it, in
+// the bitmap (within a word, across words, past the end) and in the sorted list alike.
+TEST(MemberTypes, ObjectIdSetsStepInOrder) {
+    std::vector<ZObjectId> dense, sparse{2147483647, 5, 1000000, 5, 70000};
+    for (ZObjectId id = 300; id >= 1; --id)
+        if (id % 7 != 0)
+            dense.push_back(id);
+    for (const auto &ids : {dense, sparse, std::vector<ZObjectId>{}, std::vector<ZObjectId>{63, 64, 1, 200}}) {
+        mm_id_set_t set;
+        set.assign(ids);
+        std::vector<ZObjectId> sorted = ids;
+        std::sort(sorted.begin(), sorted.end());
+        sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+        for (ZObjectId from : {-2147483647 - 1,
+                               -1,
+                               0,
+                               1,
+                               6,
+                               7,
+                               62,
+                               63,
+                               64,
+                               65,
+                               127,
+                               128,
+                               199,
+                               200,
+                               201,
+                               299,
+                               300,
+                               301,
+                               69999,
+                               70001,
+                               2147483646,
+                               2147483647}) {
+            const auto at = std::lower_bound(sorted.begin(), sorted.end(), from);
+            ZObjectId next = -5;
+            EXPECT_EQ(set.next(from, &next), at != sorted.end()) << from;
+            if (at != sorted.end()) {
+                EXPECT_EQ(next, *at) << from;
+            }
+        }
+        std::vector<ZObjectId> walked; // every member once, ascending
+        ZObjectId id = 0;
+        for (long from = -1; from <= 2147483647L && set.next(static_cast<ZObjectId>(from), &id); from = long{id} + 1)
+            walked.push_back(id);
+        EXPECT_EQ(walked, sorted);
+    }
 }
 
 TEST(MemberTypes, KeyTexts) {

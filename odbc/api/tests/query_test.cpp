@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -173,6 +175,55 @@ TEST(Query, ParametersOfEveryKindSelectRows) {
         EXPECT_EQ(SQLFetch(s.h), SQL_NO_DATA_FOUND);
         ASSERT_EQ(SQLFreeStmt(s.h, SQL_CLOSE), SQL_SUCCESS);
         EXPECT_EQ(s.state(), S3); // still prepared
+    }
+}
+
+// A prepared range of object ids, executed again with other bounds (integers, fractions, NULL),
+// answers the rows of the same comparisons on an expression of the object id, which scans.
+TEST(Query, ParametersBoundingObjectIdsSelectTheRowsOfAScan) {
+    conn_t c;
+    stmt_t s(c);
+    const char *const texts[] = {"select oid, tag from davavo.pipe where oid >= ? and oid < ?",
+                                 "select oid, tag from davavo.pipe where oid between ? and ?",
+                                 "select oid, tag from davavo.pipe where oid > ? and oid <= ?"};
+    const char *const scans[] = {"select oid, tag from davavo.pipe where oid + 0 >= %s and oid + 0 < %s",
+                                 "select oid, tag from davavo.pipe where oid + 0 between %s and %s",
+                                 "select oid, tag from davavo.pipe where oid + 0 > %s and oid + 0 <= %s"};
+    const struct {
+        const char *lo, *hi; // null: NULL
+    } bounds[] = {{"100", "103"}, {"101", "101"}, {"0", "100000"},  {"104.5", "105.5"}, {"99.9", "100.1"},
+                  {"103", "100"}, {"106", "200"}, {nullptr, "105"}, {"-5", "102"},      {"101", nullptr}};
+    for (std::size_t t = 0; t < std::size(texts); ++t) {
+        ASSERT_EQ(s.prepare(texts[t]), SQL_SUCCESS) << diag_stmt(s.h).msg;
+        double value[2] = {};
+        SQLLEN ind[2] = {};
+        for (SQLUSMALLINT k = 0; k < 2; ++k)
+            ASSERT_EQ(
+                SQLBindParameter(s.h, k + 1, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, &value[k], 0, &ind[k]),
+                SQL_SUCCESS);
+        for (const auto &b : bounds) {
+            const char *given[2] = {b.lo, b.hi};
+            for (int k = 0; k < 2; ++k) {
+                value[k] = given[k] ? std::atof(given[k]) : 0;
+                ind[k] = given[k] ? 0 : SQL_NULL_DATA;
+            }
+            ASSERT_EQ(SQLExecute(s.h), SQL_SUCCESS) << diag_stmt(s.h).msg;
+            rows_t got;
+            while (SQLFetch(s.h) == SQL_SUCCESS)
+                got.push_back({text_of(s.h, 1), text_of(s.h, 2)});
+            ASSERT_EQ(SQLFreeStmt(s.h, SQL_CLOSE), SQL_SUCCESS);
+            rows_t expected; // a NULL bound: no row qualifies
+            if (b.lo && b.hi) {
+                char scan[200];
+                std::snprintf(scan, sizeof scan, scans[t], b.lo, b.hi);
+                stmt_t other(c);
+                expected = rows_of(other, scan);
+            }
+            std::sort(got.begin(), got.end());
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(got, expected) << texts[t] << " with " << (b.lo ? b.lo : "NULL") << ", "
+                                     << (b.hi ? b.hi : "NULL");
+        }
     }
 }
 
