@@ -101,6 +101,9 @@ struct stmtinfo {
     std::uint64_t texthash;
     qre_uid_t owner;
     std::uint8_t ended;
+    // The tree has run for an earlier request: its parameter heap holds what its nodes keep from
+    // one run to the next, so a dynamic request rebinds it as a prepared statement is rebound.
+    std::uint8_t ran;
 };
 
 // The statement segment (key 1) and the cursor segment (key 2) of a request's Stmtuid.

@@ -121,20 +121,20 @@ void remember_text(stmtinfo *rec, const char *user, const char *text, std::uint6
         rec->text = rec->user = nullptr;
 }
 
-// A compiled statement of an ended request filed under key for this prepare, as a fresh
-// compilation leaves it: the bindings of its last execution go with its parameter heap, and its
-// tables are locked in this transaction as an execution in another transaction locks them.
+// A compiled statement of an ended request filed under key for this prepare. It runs on as a
+// prepared statement executed again does (ran): its nodes rebind what they keep on the parameter
+// heap. Its tables are locked in this transaction as an execution in another transaction locks
+// them.
 status_t adopt_tree(stmtinfo *rec, const qre_uid_t &key, std::uint8_t dynamic, SQLCA *ca) {
-    hm_cur_guard_t heap_guard;
-    hm_set_hdl(rec->param_heap);
-    status_t st;
-    rec->stmt->clr_params(st, rec->dynamic, ca);
-    hmh_hdl_free(rec->param_heap);
     ssm_rekey(rec, key);
     rec->dynamic = dynamic;
+    rec->ran = 1;
     rec->cur = ssm_cursor_t{};
     if (uid_same(rec->transid, ssm_curr_transid()))
         return ST_OK;
+    hm_cur_guard_t heap_guard;
+    hm_set_hdl(rec->param_heap);
+    status_t st;
     rec->stmt->xec_getlocks(st, ca);
     return st == ST_OK ? st : ssm_lock_failure(st, ca);
 }
@@ -216,6 +216,7 @@ status_t ssm_compile_tree(const char *user, const qre_uid_t *key, std::uint8_t d
     rec->nparams = nparams;
     rec->tree_heap = tree;
     rec->param_heap = params;
+    rec->ran = 0;
     rec->cur = ssm_cursor_t{};
     if (!params || (fresh && !stmtcache->gc_insert(rec))) {
         // Every entry is held by an open cursor or a running request: nothing can make room.

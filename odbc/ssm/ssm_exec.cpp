@@ -91,7 +91,7 @@ status_t ssm_find(const ssm_find_t &f, stmtinfo **out, bool *cached) {
         if (f.D && f.req != SSM_RQ_SELECT && other_trans) {
             ssm_free_tree(rec);
             rec = nullptr;
-        } else if (f.D && (f.req == SSM_RQ_EXECUTE || f.req == SSM_RQ_OPEN)) {
+        } else if (f.D && !rec->ran && (f.req == SSM_RQ_EXECUTE || f.req == SSM_RQ_OPEN)) {
             hm_cur_guard_t heap_guard;
             hm_set_hdl(rec->param_heap);
             if (rec->nparams != 0) {

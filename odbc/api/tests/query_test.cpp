@@ -1024,6 +1024,57 @@ TEST(Query, TheSameTextRunAgainAnswersTheSame) {
     EXPECT_GT(counts[0], counts[1]);
 }
 
+// Joins of larger classes on other columns than the object id (the optimizer builds a dynamic
+// index), with GROUP BY and a marker, run again on new handles as on the first.
+TEST(Query, AJoinRunAgainOnANewHandleAnswersTheSame) {
+    scratch_dir dir;
+    const std::string path = (dir.path() / "racks.vtd").string();
+    {
+        std::ofstream out(path);
+        out << R"({"classes": [{"name": "Rack", "members": [{"name": "No", "type": "I4"}, {"name": "Bay", "type": "I4"}]},)"
+            << R"( {"name": "Slot", "members": [{"name": "RackNo", "type": "I4"}, {"name": "Bay", "type": "I4"}]}],)"
+            << R"( "objects": [)";
+        for (int i = 1; i <= 1200; ++i)
+            out << (i > 1 ? ", " : "") << R"({"id": )" << i << R"(, "class": "Rack", "values": {"No": )" << i
+                << R"(, "Bay": )" << i % 7 << "}}";
+        for (int i = 1; i <= 800; ++i)
+            out << R"(, {"id": )" << 10000 + i << R"(, "class": "Slot", "values": {"RackNo": )" << (i * 13) % 1201
+                << R"(, "Bay": )" << i % 5 << "}}";
+        out << "]}";
+    }
+    use_document(path.c_str());
+    {
+        conn_t big;
+        const char *joins[] = {
+            "select r.no, s.bay from davavo.slot s, davavo.rack r where s.rackno = r.no order by 1, 2",
+            "select count(*) from davavo.slot s, davavo.rack r where s.rackno = r.no and s.bay = r.bay",
+            "select r.bay, count(*) from davavo.slot s, davavo.rack r where s.rackno = r.no group by r.bay",
+        };
+        for (const char *text : joins) {
+            SCOPED_TRACE(text);
+            stmt_t first(big);
+            const rows_t expected = rows_of(first, text);
+            ASSERT_FALSE(expected.empty());
+            for (int k = 0; k < 3; ++k) {
+                stmt_t fresh(big);
+                EXPECT_EQ(rows_of(fresh, text), expected) << "new handle " << k;
+            }
+        }
+        stmt_t m(big);
+        const char *marked = "select count(*) from davavo.slot s, davavo.rack r where s.rackno = r.no and r.bay <= ?";
+        std::vector<rows_t> answers;
+        for (SQLINTEGER bay : {1, 5, 1}) {
+            SQLINTEGER v = bay;
+            ASSERT_EQ(SQLBindParameter(m.h, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &v, 0, nullptr),
+                      SQL_SUCCESS);
+            answers.push_back(rows_of(m, marked));
+        }
+        EXPECT_EQ(answers[0], answers[2]);
+        EXPECT_NE(answers[0], answers[1]);
+    }
+    use_document(nullptr);
+}
+
 // Only COMMIT [WORK] and ROLLBACK [WORK] end the transaction themselves; every other text goes
 // to the parser, which answers its own error, an unclosed quote included.
 TEST(Query, StatementClassesTakeTheWholeText) {
