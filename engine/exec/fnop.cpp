@@ -12,10 +12,14 @@
 //   et_fnop_t::clr_params          drops the values when the argument's type may change
 //
 // DISTINCT compares each value with the one before it: the plan orders the rows of a group on
-// the argument. NULL values are left out and reported by warning flags 0 and 2.
+// the argument. NULL values are left out and reported by warning flags 0 and 2. Integer values
+// of a NUMERIC sum are added in 64 bits per row and folded into the running sum per group.
 #include "engine/exec/expr.h"
 #include "engine/exec/xec_env.h"
 #include "engine/front/model/etree.h"
+#include "engine/runtime/numconv.h"
+#include "engine/runtime/values/integer.h"
+#include "engine/runtime/values/number.h"
 
 #include <cstring>
 
@@ -39,7 +43,37 @@ dtype_id sum_type(dtype_id arg) {
     }
 }
 
-status_t set_int(data_t *v, std::int32_t n) { return v->host_to_data(&n, HOST_INTEGER, sizeof n); }
+status_t set_int(data_t *v, std::int32_t n) {
+    if (v->type() == DT_INTEGER) // the count values are integers: stored without the dispatch
+        return static_cast<integer_t *>(v)->store(n);
+    return v->host_to_data(&n, HOST_INTEGER, sizeof n);
+}
+
+// An argument value of the 32-bit integer types; false for every other type.
+bool small_int(const data_t &v, std::int64_t &out) {
+    switch (v.type()) {
+    case DT_TINYINT: out = static_cast<const tiny_t &>(v).value(); return true;
+    case DT_SMALLINT: out = static_cast<const smallint_t &>(v).value(); return true;
+    case DT_INTEGER: out = static_cast<const integer_t &>(v).value(); return true;
+    default: return false;
+    }
+}
+
+// Adds the integers held back in isum to the NUMERIC running sum. Integer sums are exact in
+// decimal, so one addition of their total gives the record that one addition per value gives.
+status_t fold_isum(et_fnop_attr_t &a) {
+    if (a.isum == 0)
+        return ST_OK;
+    packdec_t held, total;
+    num_from_int64(a.isum, &held);
+    a.isum = 0;
+    auto *sum = static_cast<number_t *>(a.sum);
+    if (int st = num_add(&sum->value(), &held, &total); st != ST_OK) {
+        sum->set_null();
+        return Xec_err(st);
+    }
+    return sum->set_packed(&total);
+}
 
 void null_out(data_t *v) {
     if (v)
@@ -117,6 +151,19 @@ status_t accumulate(et_fnop_t &f, const data_t &v) {
         }
         return st;
     }
+    // A NUMERIC running sum of integers: the values are added in 64 bits and folded in at the
+    // end of the group (or when 64 bits no longer hold them); the count of AVG is set there too.
+    std::int64_t n;
+    if (a.sum->type() == DT_NUMERIC && !a.sum->is_null() && small_int(v, n)) {
+        if (!__builtin_add_overflow(a.isum, n, &a.isum))
+            return ST_OK;
+        if (status_t st = fold_isum(a); st != ST_OK)
+            return st;
+        a.isum = n;
+        return ST_OK;
+    }
+    if (status_t st = fold_isum(a); st != ST_OK)
+        return st;
     status_t st = checked(a.sum->data_arith(AR_ADD, v, a.sum));
     if (st == ST_OK && a.fn == AG_AVG && a.cnt)
         st = checked(set_int(a.cnt, a.count));
@@ -164,6 +211,7 @@ void et_fnop_t::aggr_reset(qexpinfo_t *ctx) {
     }
     attr.first = 1;
     attr.count = 0;
+    attr.isum = 0;
     for (data_t *v : {attr.prev, attr.sum, attr.cnt, attr.quot})
         null_out(v);
 }
@@ -207,6 +255,13 @@ status_t et_fnop_t::execute(qexpinfo_t *ctx, int &truth) {
 status_t et_fnop_t::aggr_final(qexpinfo_t *) {
     if (!value || (attr.fn != AG_SUM && attr.fn != AG_AVG))
         return ST_OK;
+    if (attr.sum && attr.sum->type() == DT_NUMERIC && !attr.sum->is_null()) {
+        if (status_t st = fold_isum(attr); st != ST_OK)
+            return st;
+        if (attr.fn == AG_AVG && attr.cnt)
+            if (status_t st = checked(set_int(attr.cnt, attr.count)); st != ST_OK)
+                return st;
+    }
     if (!attr.sum || attr.sum->is_null()) {
         value->set_null();
         return ST_OK;

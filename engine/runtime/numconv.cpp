@@ -211,6 +211,23 @@ bool malformed(const packdec_t *num) { return num->len < 1 || num->len > 17 || n
 
 } // namespace
 
+int num_from_int64(std::int64_t v, packdec_t *num) {
+    num_parts_t parts{};
+    parts.negative = v < 0;
+    std::uint64_t m = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+    std::uint8_t low_first[10];
+    int n = 0;
+    do {
+        low_first[n++] = static_cast<std::uint8_t>(m % 100);
+        m /= 100;
+    } while (m);
+    for (int i = 0; i < n; ++i)
+        parts.digit[i] = low_first[n - 1 - i];
+    parts.count = n;
+    parts.exponent = n;
+    return num_pack(&parts, num);
+}
+
 int num_from_host(int src_type, int src_size, const void *src, packdec_t *num) {
     char text[64];
     switch (src_type) {
@@ -220,16 +237,14 @@ int num_from_host(int src_type, int src_size, const void *src, packdec_t *num) {
     case HOST_SMALLINT: {
         std::int16_t v;
         std::memcpy(&v, src, sizeof v);
-        std::snprintf(text, sizeof text, "%d", v);
-        break;
+        return num_from_int64(v, num);
     }
-    case HOST_TINYINT: std::snprintf(text, sizeof text, "%d", *static_cast<const std::int8_t *>(src)); break;
-    case HOST_BIT: std::snprintf(text, sizeof text, "%d", *static_cast<const std::uint8_t *>(src)); break;
+    case HOST_TINYINT: return num_from_int64(*static_cast<const std::int8_t *>(src), num);
+    case HOST_BIT: return num_from_int64(*static_cast<const std::uint8_t *>(src), num);
     case HOST_INTEGER: {
         std::int32_t v;
         std::memcpy(&v, src, sizeof v);
-        std::snprintf(text, sizeof text, "%d", v);
-        break;
+        return num_from_int64(v, num);
     }
     case HOST_REAL: {
         float v;
@@ -249,8 +264,7 @@ int num_from_host(int src_type, int src_size, const void *src, packdec_t *num) {
         // Exact: a double would keep only 53 bits of the value.
         int64_pair_t v;
         v.from_host(src);
-        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(v.to_int64()));
-        break;
+        return num_from_int64(v.to_int64(), num);
     }
     default: return ST_INCONSISTENT;
     }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -193,4 +194,70 @@ TEST(PackedConversion, NumberSources) {
     EXPECT_EQ(text_of(n, 40), "4611686018427387903");
     date_rec_t date{2001, 3, 5};
     EXPECT_EQ(num_from_host(HOST_DATE, 4, &date, &n), ST_INCONSISTENT);
+}
+
+// Integer sources give the record their decimal text gives, at the edges of every width (a
+// BIGINT's pair holds magnitudes below 2^62).
+TEST(PackedConversion, IntegerSourcesMatchTheirText) {
+    const std::int64_t values[] = {0,
+                                   1,
+                                   -1,
+                                   9,
+                                   10,
+                                   99,
+                                   100,
+                                   -100,
+                                   101,
+                                   12345,
+                                   -12345,
+                                   32767,
+                                   -32768,
+                                   2147483647,
+                                   -2147483647,
+                                   INT32_MIN,
+                                   1000000000,
+                                   999999999999LL,
+                                   -7000000000LL,
+                                   4611686018427387903LL,
+                                   -4611686018427387903LL};
+    for (std::int64_t v : values) {
+        const std::string text = std::to_string(v);
+        const packdec_t want = num(text.c_str());
+        packdec_t got{};
+        int64_pair_t pair;
+        ASSERT_EQ(pair.from_int64(v), 0) << v;
+        char host[8];
+        pair.to_host(host);
+        ASSERT_EQ(num_from_host(HOST_BIGINT, sizeof host, host, &got), 0) << v;
+        EXPECT_EQ(pd_hex(got), pd_hex(want)) << "bigint " << v;
+        if (v >= INT32_MIN && v <= INT32_MAX) {
+            const auto i = static_cast<std::int32_t>(v);
+            ASSERT_EQ(num_from_host(HOST_INTEGER, sizeof i, &i, &got), 0) << v;
+            EXPECT_EQ(pd_hex(got), pd_hex(want)) << "integer " << v;
+        }
+        if (v >= INT16_MIN && v <= INT16_MAX) {
+            const auto s = static_cast<std::int16_t>(v);
+            ASSERT_EQ(num_from_host(HOST_SMALLINT, sizeof s, &s, &got), 0) << v;
+            EXPECT_EQ(pd_hex(got), pd_hex(want)) << "smallint " << v;
+        }
+        if (v >= INT8_MIN && v <= INT8_MAX) {
+            const auto t = static_cast<std::int8_t>(v);
+            ASSERT_EQ(num_from_host(HOST_TINYINT, sizeof t, &t, &got), 0) << v;
+            EXPECT_EQ(pd_hex(got), pd_hex(want)) << "tinyint " << v;
+        }
+        if (v == 0 || v == 1) {
+            const auto b = static_cast<std::uint8_t>(v);
+            ASSERT_EQ(num_from_host(HOST_BIT, sizeof b, &b, &got), 0) << v;
+            EXPECT_EQ(pd_hex(got), pd_hex(want)) << "bit " << v;
+        }
+    }
+}
+
+TEST(PackedConversion, Int64MatchesItsText) {
+    for (std::int64_t v :
+         {std::int64_t{0}, std::int64_t{-5}, std::int64_t{1234567890123456789}, INT64_MAX, INT64_MIN}) {
+        packdec_t got{};
+        ASSERT_EQ(num_from_int64(v, &got), 0) << v;
+        EXPECT_EQ(pd_hex(got), pd_hex(num(std::to_string(v).c_str()))) << v;
+    }
 }
