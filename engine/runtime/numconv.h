@@ -1,5 +1,6 @@
 // Packed decimal conversions: every conversion into or out of a packed decimal goes through
-// decimal text, but for integer sources, whose base-100 digits are packed directly.
+// decimal text, but for integer sources, whose base-100 digits are packed directly, and REAL
+// and FLOAT sources of a plain text, whose digits are packed without the text.
 //
 //   num_from_host    a text or number host buffer into a packed decimal
 //   num_from_int64   an integer into a packed decimal, exactly
