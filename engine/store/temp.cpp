@@ -672,11 +672,12 @@ bool tmp_table_t::sort_by_number(const key_part_t &key) {
 // A first key column of texts (or NULL) whose bytes are blanks or above: among such texts
 // text_order is the byte order with the shorter text padded with blanks, so the first eight
 // bytes so padded, taken out of the rows once, order them; the whole text is compared only
-// where those are equal, the further keys where the texts are. false, nothing done, for any
-// other first key.
+// where those are equal, the further keys where the texts are (a second key of numbers taken
+// out once as well). false, nothing done, for any other first key.
 bool tmp_table_t::sort_by_text(const std::vector<key_part_t> &parts) {
     struct text_key_t {
         std::uint64_t word; // the first eight bytes padded with blanks, the first byte highest
+        std::uint64_t next; // a second key of numbers as sort_by_number orders it
         int row;
         bool null;
         bool whole; // the text has eight bytes or fewer: the word is all of it
@@ -687,7 +688,7 @@ bool tmp_table_t::sort_by_text(const std::vector<key_part_t> &parts) {
     for (int row : order_) {
         const tmp_cell_t &c = cell(row, column);
         if (c.kind <= tmp_cell_t::NUL) {
-            keyed.push_back({0, row, true, true});
+            keyed.push_back({0, 0, row, true, true});
             continue;
         }
         if (c.kind != tmp_cell_t::TEXT)
@@ -699,7 +700,15 @@ bool tmp_table_t::sort_by_text(const std::vector<key_part_t> &parts) {
         std::uint64_t word = 0;
         for (std::uint32_t i = 0; i < 8; ++i)
             word = word << 8 | (i < c.text.size ? t[i] : ' ');
-        keyed.push_back({word, row, false, c.text.size <= 8});
+        keyed.push_back({word, 0, row, false, c.text.size <= 8});
+    }
+    // A second key of numbers is taken out of the rows too: ties of texts are common.
+    bool numbers = parts.size() > 1;
+    for (std::size_t i = 0; numbers && i < keyed.size(); ++i) {
+        double d = 0;
+        numbers = row_number(keyed[i].row, parts[1].column, &d);
+        const std::uint64_t word = ordered_word(d);
+        keyed[i].next = parts[1].descending ? ~word : word;
     }
     auto first_order = [&](const text_key_t &a, const text_key_t &b) {
         if (a.null || b.null)
@@ -714,8 +723,14 @@ bool tmp_table_t::sort_by_text(const std::vector<key_part_t> &parts) {
     std::stable_sort(keyed.begin(), keyed.end(), [&](const text_key_t &a, const text_key_t &b) {
         if (int c = first_order(a, b); c != 0)
             return parts[0].descending ? c > 0 : c < 0;
+        std::size_t k = 1;
+        if (numbers) {
+            if (a.next != b.next)
+                return a.next < b.next;
+            k = 2;
+        }
         const tmp_cell_t *ra = cells_of(a.row), *rb = cells_of(b.row);
-        for (std::size_t k = 1; k < parts.size(); ++k) {
+        for (; k < parts.size(); ++k) {
             int c = cell_order(ra[parts[k].column], rb[parts[k].column]);
             if (c != 0)
                 return parts[k].descending ? c > 0 : c < 0;
