@@ -13,10 +13,12 @@
 //
 // DISTINCT compares each value with the one before it: the plan orders the rows of a group on
 // the argument. NULL values are left out and reported by warning flags 0 and 2. Integer values
-// of a NUMERIC sum are added in 64 bits per row and folded into the running sum per group.
+// of a NUMERIC sum are added in 64 bits per row and folded into the running sum per group;
+// COUNT of a projection element reads the element's NULL flag where it is.
 #include "engine/exec/expr.h"
 #include "engine/exec/xec_env.h"
 #include "engine/front/model/etree.h"
+#include "engine/front/model/nodekind.h"
 #include "engine/runtime/numconv.h"
 #include "engine/runtime/values/integer.h"
 #include "engine/runtime/values/number.h"
@@ -128,12 +130,27 @@ status_t checked(status_t st) { return st == ST_OK ? st : Xec_err(st); }
 
 status_t assign(data_t *to, const data_t &from) { return to ? checked(to->data_assign(from)) : status_t(ST_OK); }
 
+// The order of a non-NULL MAX or MIN result and a non-NULL value. A value of the result's own
+// type (the result is a copy of the argument) goes straight to the comparison that compare
+// would choose.
+int extreme_order(const data_t &r, const data_t &v) {
+    if (r.type() == v.type())
+        switch (v.type()) {
+        case DT_INTEGER: return r.cmp_integer(v);
+        case DT_SMALLINT: return r.cmp_smallint(v);
+        case DT_FLOAT: return r.cmp_float(v);
+        case DT_VARCHAR: return r.cmp_varchar(v);
+        default: break;
+        }
+    return r.compare(v);
+}
+
 status_t accumulate(et_fnop_t &f, const data_t &v) {
     et_fnop_attr_t &a = f.attr;
     data_t *r = f.value;
     switch (a.fn) {
-    case AG_MAX: return r->is_null() || r->compare(v) < 0 ? assign(r, v) : status_t(ST_OK);
-    case AG_MIN: return r->is_null() || r->compare(v) > 0 ? assign(r, v) : status_t(ST_OK);
+    case AG_MAX: return r->is_null() || extreme_order(*r, v) < 0 ? assign(r, v) : status_t(ST_OK);
+    case AG_MIN: return r->is_null() || extreme_order(*r, v) > 0 ? assign(r, v) : status_t(ST_OK);
     case AG_COUNT: return checked(set_int(r, a.count));
     default: break;
     }
@@ -168,6 +185,14 @@ status_t accumulate(et_fnop_t &f, const data_t &v) {
     if (st == ST_OK && a.fn == AG_AVG && a.cnt)
         st = checked(set_int(a.cnt, a.count));
     return st;
+}
+
+// COUNT without DISTINCT of a projection element asks only whether the element is NULL: its
+// value is read where it is, without the copy the reference's execute makes. None otherwise.
+const data_t *counted_element(et_fnop_t &f) {
+    if (f.attr.fn != AG_COUNT || f.attr.distinct || f.le()->psr_nodetype() != ET_PEXPR || !f.le()->value)
+        return nullptr;
+    return static_cast<et_pexpr_t *>(f.le())->refval;
 }
 
 // Appends a piece when it fits with its terminator; false when it does not.
@@ -227,10 +252,13 @@ status_t et_fnop_t::execute(qexpinfo_t *ctx, int &truth) {
         attr.first = 0;
         return checked(set_int(value, attr.count));
     }
-    int t = TV_TRUE;
-    if (status_t st = le()->execute(ctx, t); st != ST_OK)
-        return st;
-    const data_t *v = le()->get_data();
+    const data_t *v = counted_element(*this);
+    if (!v) {
+        int t = TV_TRUE;
+        if (status_t st = le()->execute(ctx, t); st != ST_OK)
+            return st;
+        v = le()->get_data();
+    }
     if (!v) {
         ERR_INVARIANT(MOD_XEC, "fnop::execute", "no argument value");
         return ST_OK;

@@ -71,6 +71,10 @@ TEST_F(Aggregates, ResultsOverGroups) {
         {AVG, false, DT_INTEGER, {"1", std::nullopt, "2", "4"}, "2.333333"},
         {SUM, false, DT_SMALLINT, {"32767", "32767", "-1"}, "65533.000000"},
         {SUM, true, DT_INTEGER, {"2000000000", "2000000000", "2000000000", "-1"}, "1999999999.000000"},
+        {MAX, false, DT_FLOAT, {"2.5", "-1", std::nullopt, "10.25", "3"}, "10.250000"},
+        {MIN, false, DT_FLOAT, {std::nullopt, "2.5", "-1", "10.25"}, "-1.000000"},
+        {MIN, false, DT_SMALLINT, {"7", "-32768", "3"}, "-32768"},
+        {MAX, false, DT_SMALLINT, {"7", "-32768", "32767", "3"}, "32767"},
         {MAX, false, DT_VARCHAR, {"pear", "apple", "quince"}, "quince"},
         {MIN, false, DT_VARCHAR, {"pear", "apple", std::nullopt}, "apple"},
     };
