@@ -12,10 +12,16 @@
 //   et_fnop_t::clr_params          drops the values when the argument's type may change
 //
 // DISTINCT compares each value with the one before it: the plan orders the rows of a group on
-// the argument. NULL values are left out and reported by warning flags 0 and 2.
+// the argument. NULL values are left out and reported by warning flags 0 and 2. Integer values
+// of a NUMERIC sum are added in 64 bits per row and folded into the running sum per group;
+// COUNT of a projection element reads the element's NULL flag where it is.
 #include "engine/exec/expr.h"
 #include "engine/exec/xec_env.h"
 #include "engine/front/model/etree.h"
+#include "engine/front/model/nodekind.h"
+#include "engine/runtime/numconv.h"
+#include "engine/runtime/values/integer.h"
+#include "engine/runtime/values/number.h"
 
 #include <cstring>
 
@@ -39,7 +45,37 @@ dtype_id sum_type(dtype_id arg) {
     }
 }
 
-status_t set_int(data_t *v, std::int32_t n) { return v->host_to_data(&n, HOST_INTEGER, sizeof n); }
+status_t set_int(data_t *v, std::int32_t n) {
+    if (v->type() == DT_INTEGER) // the count values are integers: stored without the dispatch
+        return static_cast<integer_t *>(v)->store(n);
+    return v->host_to_data(&n, HOST_INTEGER, sizeof n);
+}
+
+// An argument value of the 32-bit integer types; false for every other type.
+bool small_int(const data_t &v, std::int64_t &out) {
+    switch (v.type()) {
+    case DT_TINYINT: out = static_cast<const tiny_t &>(v).value(); return true;
+    case DT_SMALLINT: out = static_cast<const smallint_t &>(v).value(); return true;
+    case DT_INTEGER: out = static_cast<const integer_t &>(v).value(); return true;
+    default: return false;
+    }
+}
+
+// Adds the integers held back in isum to the NUMERIC running sum. Integer sums are exact in
+// decimal, so one addition of their total gives the record that one addition per value gives.
+status_t fold_isum(et_fnop_attr_t &a) {
+    if (a.isum == 0)
+        return ST_OK;
+    packdec_t held, total;
+    num_from_int64(a.isum, &held);
+    a.isum = 0;
+    auto *sum = static_cast<number_t *>(a.sum);
+    if (int st = num_add(&sum->value(), &held, &total); st != ST_OK) {
+        sum->set_null();
+        return Xec_err(st);
+    }
+    return sum->set_packed(&total);
+}
 
 void null_out(data_t *v) {
     if (v)
@@ -94,12 +130,27 @@ status_t checked(status_t st) { return st == ST_OK ? st : Xec_err(st); }
 
 status_t assign(data_t *to, const data_t &from) { return to ? checked(to->data_assign(from)) : status_t(ST_OK); }
 
+// The order of a non-NULL MAX or MIN result and a non-NULL value. A value of the result's own
+// type (the result is a copy of the argument) goes straight to the comparison that compare
+// would choose.
+int extreme_order(const data_t &r, const data_t &v) {
+    if (r.type() == v.type())
+        switch (v.type()) {
+        case DT_INTEGER: return r.cmp_integer(v);
+        case DT_SMALLINT: return r.cmp_smallint(v);
+        case DT_FLOAT: return r.cmp_float(v);
+        case DT_VARCHAR: return r.cmp_varchar(v);
+        default: break;
+        }
+    return r.compare(v);
+}
+
 status_t accumulate(et_fnop_t &f, const data_t &v) {
     et_fnop_attr_t &a = f.attr;
     data_t *r = f.value;
     switch (a.fn) {
-    case AG_MAX: return r->is_null() || r->compare(v) < 0 ? assign(r, v) : status_t(ST_OK);
-    case AG_MIN: return r->is_null() || r->compare(v) > 0 ? assign(r, v) : status_t(ST_OK);
+    case AG_MAX: return r->is_null() || extreme_order(*r, v) < 0 ? assign(r, v) : status_t(ST_OK);
+    case AG_MIN: return r->is_null() || extreme_order(*r, v) > 0 ? assign(r, v) : status_t(ST_OK);
     case AG_COUNT: return checked(set_int(r, a.count));
     default: break;
     }
@@ -117,10 +168,31 @@ status_t accumulate(et_fnop_t &f, const data_t &v) {
         }
         return st;
     }
+    // A NUMERIC running sum of integers: the values are added in 64 bits and folded in at the
+    // end of the group (or when 64 bits no longer hold them); the count of AVG is set there too.
+    std::int64_t n;
+    if (a.sum->type() == DT_NUMERIC && !a.sum->is_null() && small_int(v, n)) {
+        if (!__builtin_add_overflow(a.isum, n, &a.isum))
+            return ST_OK;
+        if (status_t st = fold_isum(a); st != ST_OK)
+            return st;
+        a.isum = n;
+        return ST_OK;
+    }
+    if (status_t st = fold_isum(a); st != ST_OK)
+        return st;
     status_t st = checked(a.sum->data_arith(AR_ADD, v, a.sum));
     if (st == ST_OK && a.fn == AG_AVG && a.cnt)
         st = checked(set_int(a.cnt, a.count));
     return st;
+}
+
+// COUNT without DISTINCT of a projection element asks only whether the element is NULL: its
+// value is read where it is, without the copy the reference's execute makes. None otherwise.
+const data_t *counted_element(et_fnop_t &f) {
+    if (f.attr.fn != AG_COUNT || f.attr.distinct || f.le()->psr_nodetype() != ET_PEXPR || !f.le()->value)
+        return nullptr;
+    return static_cast<et_pexpr_t *>(f.le())->refval;
 }
 
 // Appends a piece when it fits with its terminator; false when it does not.
@@ -164,6 +236,7 @@ void et_fnop_t::aggr_reset(qexpinfo_t *ctx) {
     }
     attr.first = 1;
     attr.count = 0;
+    attr.isum = 0;
     for (data_t *v : {attr.prev, attr.sum, attr.cnt, attr.quot})
         null_out(v);
 }
@@ -179,10 +252,13 @@ status_t et_fnop_t::execute(qexpinfo_t *ctx, int &truth) {
         attr.first = 0;
         return checked(set_int(value, attr.count));
     }
-    int t = TV_TRUE;
-    if (status_t st = le()->execute(ctx, t); st != ST_OK)
-        return st;
-    const data_t *v = le()->get_data();
+    const data_t *v = counted_element(*this);
+    if (!v) {
+        int t = TV_TRUE;
+        if (status_t st = le()->execute(ctx, t); st != ST_OK)
+            return st;
+        v = le()->get_data();
+    }
     if (!v) {
         ERR_INVARIANT(MOD_XEC, "fnop::execute", "no argument value");
         return ST_OK;
@@ -207,6 +283,13 @@ status_t et_fnop_t::execute(qexpinfo_t *ctx, int &truth) {
 status_t et_fnop_t::aggr_final(qexpinfo_t *) {
     if (!value || (attr.fn != AG_SUM && attr.fn != AG_AVG))
         return ST_OK;
+    if (attr.sum && attr.sum->type() == DT_NUMERIC && !attr.sum->is_null()) {
+        if (status_t st = fold_isum(attr); st != ST_OK)
+            return st;
+        if (attr.fn == AG_AVG && attr.cnt)
+            if (status_t st = checked(set_int(attr.cnt, attr.count)); st != ST_OK)
+                return st;
+    }
     if (!attr.sum || attr.sum->is_null()) {
         value->set_null();
         return ST_OK;

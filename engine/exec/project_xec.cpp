@@ -21,6 +21,9 @@
 #include "engine/runtime/heap.h"
 #include "engine/runtime/values/fldl_val.h"
 
+#include <span>
+#include <vector>
+
 namespace {
 
 constexpr int ST_MULTIPLE_ROWS = -20015; // "Subquery returns multiple rows"
@@ -50,7 +53,7 @@ data_t *value_at(vec_list *list, int i) {
 }
 
 // Copies the values of exprs into the vector, made first when missing.
-status_t copy_into(vec_list *&list, const std::vector<etree_t *> &exprs) {
+status_t copy_into(vec_list *&list, std::span<etree_t *const> exprs) {
     if (!list) {
         auto *vals = new (on_heap) sql_vallist(static_cast<int>(exprs.size()), 0);
         if (!vals)
@@ -70,7 +73,7 @@ status_t copy_into(vec_list *&list, const std::vector<etree_t *> &exprs) {
     return ST_OK;
 }
 
-bool same_values(vec_list *list, const std::vector<etree_t *> &exprs) {
+bool same_values(vec_list *list, std::span<etree_t *const> exprs) {
     for (std::size_t i = 0; i < exprs.size(); ++i) {
         const data_t *saved = value_at(list, static_cast<int>(i));
         const data_t *v = exprs[i] ? exprs[i]->get_data() : nullptr;
@@ -336,7 +339,17 @@ status_t qt_project_t::execute(qexpinfo_t *ctx, std::uint8_t &row) {
 status_t qt_project_t::xec_p1(qexpinfo_t *ctx, std::uint8_t &row) {
     if (!attr.distinct || (attr.aggr && !attr.grplist))
         return xec_p2(ctx, row);
-    const std::vector<etree_t *> exprs = project_exprs(*this, ctx);
+    etree_t *stepped[qt_project_steps_t::STEPS]; // the expressions without a vector per row
+    std::vector<etree_t *> listed;
+    std::span<etree_t *const> exprs;
+    if (steps.built) {
+        for (int i = 0; i < steps.count; ++i)
+            stepped[i] = steps.step[i].expr;
+        exprs = {stepped, static_cast<std::size_t>(steps.count)};
+    } else {
+        listed = project_exprs(*this, ctx);
+        exprs = listed;
+    }
     if (first_fetch(*this)) {
         status_t st = xec_p2(ctx, row);
         if (st != ST_OK || !row)
@@ -418,10 +431,7 @@ status_t qt_project_t::xec_p3(qexpinfo_t *ctx, std::uint8_t &row) {
         }
     }
     row = 1;
-    for (etree_t *x : project_exprs(*this, ctx))
-        if (status_t st = x ? x->aggr_final(ctx) : status_t(ST_OK); st != ST_OK)
-            return st;
-    return ST_OK;
+    return project_each(*this, ctx, [ctx](etree_t *x) { return x ? x->aggr_final(ctx) : status_t(ST_OK); });
 }
 
 status_t qt_project_t::xec_p4(qexpinfo_t *ctx, std::uint8_t &row) {

@@ -211,6 +211,62 @@ bool malformed(const packdec_t *num) { return num->len < 1 || num->len > 17 || n
 
 } // namespace
 
+int num_from_int64(std::int64_t v, packdec_t *num) {
+    num_parts_t parts{};
+    parts.negative = v < 0;
+    std::uint64_t m = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+    std::uint8_t low_first[10];
+    int n = 0;
+    do {
+        low_first[n++] = static_cast<std::uint8_t>(m % 100);
+        m /= 100;
+    } while (m);
+    for (int i = 0; i < n; ++i)
+        parts.digit[i] = low_first[n - 1 - i];
+    parts.count = n;
+    parts.exponent = n;
+    return num_pack(&parts, num);
+}
+
+namespace {
+
+// A REAL or FLOAT whose text (real_to_text, float_to_text) is plain decimal, at most
+// precision - 1 digits from the point, packed from the text's digits without writing it; false
+// for any other value, which goes the way of the text.
+bool plain_float_source(double v, int precision, packdec_t *num) {
+    if (!std::isfinite(v))
+        return false;
+    float_digits_t d;
+    float_digits(std::fabs(v), precision, &d);
+    if (d.exponent > precision - 1 || d.exponent < -(precision - 1))
+        return false;
+    if (d.count == 0) {
+        num_from_int64(0, num);
+        return true;
+    }
+    // 0.digits x 10^exponent: an odd exponent takes a leading zero digit, then the digits pair
+    // up from the point into base-100 digits.
+    char dec[NUM_DIGITS * 2 + 2];
+    int n = 0, e = d.exponent;
+    if (e % 2 != 0) {
+        dec[n++] = '0';
+        ++e;
+    }
+    std::memcpy(dec + n, d.digit, static_cast<std::size_t>(d.count));
+    n += d.count;
+    if (n % 2 != 0)
+        dec[n++] = '0';
+    num_parts_t parts{};
+    parts.negative = v < 0;
+    parts.count = n / 2;
+    for (int i = 0; i < parts.count; ++i)
+        parts.digit[i] = static_cast<std::uint8_t>((dec[2 * i] - '0') * 10 + (dec[2 * i + 1] - '0'));
+    parts.exponent = e / 2;
+    return num_pack(&parts, num) == ST_OK;
+}
+
+} // namespace
+
 int num_from_host(int src_type, int src_size, const void *src, packdec_t *num) {
     char text[64];
     switch (src_type) {
@@ -220,20 +276,20 @@ int num_from_host(int src_type, int src_size, const void *src, packdec_t *num) {
     case HOST_SMALLINT: {
         std::int16_t v;
         std::memcpy(&v, src, sizeof v);
-        std::snprintf(text, sizeof text, "%d", v);
-        break;
+        return num_from_int64(v, num);
     }
-    case HOST_TINYINT: std::snprintf(text, sizeof text, "%d", *static_cast<const std::int8_t *>(src)); break;
-    case HOST_BIT: std::snprintf(text, sizeof text, "%d", *static_cast<const std::uint8_t *>(src)); break;
+    case HOST_TINYINT: return num_from_int64(*static_cast<const std::int8_t *>(src), num);
+    case HOST_BIT: return num_from_int64(*static_cast<const std::uint8_t *>(src), num);
     case HOST_INTEGER: {
         std::int32_t v;
         std::memcpy(&v, src, sizeof v);
-        std::snprintf(text, sizeof text, "%d", v);
-        break;
+        return num_from_int64(v, num);
     }
     case HOST_REAL: {
         float v;
         std::memcpy(&v, src, sizeof v);
+        if (plain_float_source(v, 8, num))
+            return ST_OK;
         if (int st = real_to_text(v, sizeof text, text))
             return float_text_status(st);
         break;
@@ -241,6 +297,8 @@ int num_from_host(int src_type, int src_size, const void *src, packdec_t *num) {
     case HOST_FLOAT: {
         double v;
         std::memcpy(&v, src, sizeof v);
+        if (plain_float_source(v, 16, num))
+            return ST_OK;
         if (int st = float_to_text(v, sizeof text, text))
             return float_text_status(st);
         break;
@@ -249,8 +307,7 @@ int num_from_host(int src_type, int src_size, const void *src, packdec_t *num) {
         // Exact: a double would keep only 53 bits of the value.
         int64_pair_t v;
         v.from_host(src);
-        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(v.to_int64()));
-        break;
+        return num_from_int64(v.to_int64(), num);
     }
     default: return ST_INCONSISTENT;
     }

@@ -1,7 +1,9 @@
 // Packed decimal conversions: every conversion into or out of a packed decimal goes through
-// decimal text.
+// decimal text, but for integer sources, whose base-100 digits are packed directly, and REAL
+// and FLOAT sources of a plain text, whose digits are packed without the text.
 //
 //   num_from_host    a text or number host buffer into a packed decimal
+//   num_from_int64   an integer into a packed decimal, exactly
 //   num_to_host      a packed decimal into text, smallint, integer, real or double
 //   num_to_int64     the integer part of a packed decimal, exactly
 //
@@ -20,6 +22,9 @@
 // that is no number, -20052 for an exponent out of range, -20300 and -20301 for a REAL or FLOAT
 // without text form, -20008 for any other source type.
 int num_from_host(int src_type, int src_size, const void *src, packdec_t *num);
+
+// The record the integer's decimal text gives, made without the text; always 0.
+int num_from_int64(std::int64_t value, packdec_t *num);
 
 // Targets: text (dst_size with the terminator), smallint and integer (the integer part; -20052
 // outside the type's range), real (-20052 outside -1e37..1e37), double. -20052 for a malformed

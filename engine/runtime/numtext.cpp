@@ -38,26 +38,13 @@ ecvt_t ecvt_digits(double magnitude, int precision) {
     return e;
 }
 
-// The number writer shared by REAL (P = 8) and FLOAT (P = 16).
-int number_to_text(double value, int area_size, char *area, int precision, int lower, int upper) {
-    if (area_size <= 0 || !std::isfinite(value))
-        return -2;
-    ecvt_t e = ecvt_digits(std::fabs(value), precision);
+} // namespace
+
+void float_digits(double magnitude, int precision, float_digits_t *out) {
+    ecvt_t e = ecvt_digits(magnitude, precision);
     int exponent = e.exponent;
-    if (exponent > upper || exponent < lower)
-        return -2;
-
-    char *out = area;
-    int room = area_size - 1;
-    if (value < 0) {
-        *out++ = '-';
-        --room;
-    }
-    if (room <= 0)
-        return -2;
-
     // Keep P - 1 digits, rounded by the last one, then drop trailing zeros.
-    char d[24];
+    char *d = out->digit;
     std::memcpy(d, e.digits, static_cast<std::size_t>(precision));
     int kept = precision;
     if (d[precision - 1] != '0') {
@@ -78,6 +65,34 @@ int number_to_text(double value, int area_size, char *area, int precision, int l
     }
     while (kept > 0 && d[kept - 1] == '0')
         --kept;
+    out->count = kept;
+    out->exponent = exponent;
+    out->first_exponent = e.exponent;
+}
+
+namespace {
+
+// The number writer shared by REAL (P = 8) and FLOAT (P = 16).
+int number_to_text(double value, int area_size, char *area, int precision, int lower, int upper) {
+    if (area_size <= 0 || !std::isfinite(value))
+        return -2;
+    float_digits_t digits;
+    float_digits(std::fabs(value), precision, &digits);
+    if (digits.first_exponent > upper || digits.first_exponent < lower)
+        return -2;
+
+    char *out = area;
+    int room = area_size - 1;
+    if (value < 0) {
+        *out++ = '-';
+        --room;
+    }
+    if (room <= 0)
+        return -2;
+
+    const char *d = digits.digit;
+    const int kept = digits.count;
+    int exponent = digits.exponent;
 
     int status = 0;
     if (std::abs(exponent) > std::min(room, precision - 1)) {

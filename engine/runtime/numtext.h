@@ -4,6 +4,7 @@
 //   str_to_double             decimal number with optional fraction and exponent
 //   real_to_text              single precision as text: 0, -1 (cut to fit), -2 (no text)
 //   float_to_text             double precision as text: the same answers
+//   float_digits              the significant digits and exponent those texts show
 //   sci_text, int_text        printf's "%.*e" and "%lld" texts, written without printf
 //   rtrim                     remove trailing blanks in place
 //   int_text_check            blanks, an optional sign, digits: 0 or -20232
@@ -20,6 +21,18 @@ double str_to_double(const char *text);
 
 int real_to_text(float value, int area_size, char *area);
 int float_to_text(double value, int area_size, char *area);
+
+// The digits real_to_text (precision 8) and float_to_text (precision 16) write for a finite
+// magnitude: precision - 1 significant digits rounded by the next, trailing zeros dropped, so
+// that magnitude = 0.digit[0..count) x 10^exponent (count 0 for zero). first_exponent is the
+// exponent before that rounding, which the range checks of the texts test.
+struct float_digits_t {
+    char digit[24];
+    int count;
+    int exponent;
+    int first_exponent;
+};
+void float_digits(double magnitude, int precision, float_digits_t *out);
 
 // value as printf's "%.*e" with precision digits after the point, and an integer as printf's
 // "%lld", terminated in the size bytes of area; the characters written, or -1 when they do not

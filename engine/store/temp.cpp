@@ -285,6 +285,7 @@ class tmp_table_t {
     status_t fill(int row, std::span<const sm_field_t> fields) const;
     status_t sort(const keydesc_t *keys);
     bool sort_by_number(const key_part_t &key);
+    bool sort_by_text(const std::vector<key_part_t> &parts);
     status_t add_index(const keydesc_t *keys, std::int16_t *index_id);
     status_t drop_index(int index_id);
     tmp_index_t *index(int index_id);
@@ -633,6 +634,8 @@ status_t tmp_table_t::sort(const keydesc_t *keys) {
     std::erase_if(order_, [&](int row) { return !live(row); });
     if (parts.size() == 1 && sort_by_number(parts[0]))
         return ST_OK;
+    if (!parts.empty() && sort_by_text(parts))
+        return ST_OK;
     // Equal keys keep the order that scans had before.
     std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
         const tmp_cell_t *ra = cells_of(a), *rb = cells_of(b);
@@ -661,6 +664,79 @@ bool tmp_table_t::sort_by_number(const key_part_t &key) {
         keyed.push_back({key.descending ? ~word : word, row});
     }
     sort_by_words(keyed);
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        order_[i] = keyed[i].row;
+    return true;
+}
+
+// A first key column of texts (or NULL) whose bytes are blanks or above: among such texts
+// text_order is the byte order with the shorter text padded with blanks, so the first eight
+// bytes so padded, taken out of the rows once, order them; the whole text is compared only
+// where those are equal, the further keys where the texts are (a second key of numbers taken
+// out once as well). false, nothing done, for any other first key.
+bool tmp_table_t::sort_by_text(const std::vector<key_part_t> &parts) {
+    struct text_key_t {
+        std::uint64_t word; // the first eight bytes padded with blanks, the first byte highest
+        std::uint64_t next; // a second key of numbers as sort_by_number orders it
+        int row;
+        bool null;
+        bool whole; // the text has eight bytes or fewer: the word is all of it
+    };
+    std::vector<text_key_t> keyed;
+    keyed.reserve(order_.size());
+    const int column = parts[0].column;
+    for (int row : order_) {
+        const tmp_cell_t &c = cell(row, column);
+        if (c.kind <= tmp_cell_t::NUL) {
+            keyed.push_back({0, 0, row, true, true});
+            continue;
+        }
+        if (c.kind != tmp_cell_t::TEXT)
+            return false;
+        const auto *t = reinterpret_cast<const unsigned char *>(text_of(c));
+        for (std::uint32_t i = 0; i < c.text.size; ++i)
+            if (t[i] < ' ')
+                return false;
+        std::uint64_t word = 0;
+        for (std::uint32_t i = 0; i < 8; ++i)
+            word = word << 8 | (i < c.text.size ? t[i] : ' ');
+        keyed.push_back({word, 0, row, false, c.text.size <= 8});
+    }
+    // A second key of numbers is taken out of the rows too: ties of texts are common.
+    bool numbers = parts.size() > 1;
+    for (std::size_t i = 0; numbers && i < keyed.size(); ++i) {
+        double d = 0;
+        numbers = row_number(keyed[i].row, parts[1].column, &d);
+        const std::uint64_t word = ordered_word(d);
+        keyed[i].next = parts[1].descending ? ~word : word;
+    }
+    auto first_order = [&](const text_key_t &a, const text_key_t &b) {
+        if (a.null || b.null)
+            return a.null == b.null ? 0 : a.null ? -1 : 1;
+        if (a.word != b.word)
+            return a.word < b.word ? -1 : 1;
+        if (a.whole && b.whole)
+            return 0;
+        const tmp_cell_t &ca = cell(a.row, column), &cb = cell(b.row, column);
+        return sign_of(text_order(text_of(ca), ca.text.size, text_of(cb), cb.text.size), 0);
+    };
+    std::stable_sort(keyed.begin(), keyed.end(), [&](const text_key_t &a, const text_key_t &b) {
+        if (int c = first_order(a, b); c != 0)
+            return parts[0].descending ? c > 0 : c < 0;
+        std::size_t k = 1;
+        if (numbers) {
+            if (a.next != b.next)
+                return a.next < b.next;
+            k = 2;
+        }
+        const tmp_cell_t *ra = cells_of(a.row), *rb = cells_of(b.row);
+        for (; k < parts.size(); ++k) {
+            int c = cell_order(ra[parts[k].column], rb[parts[k].column]);
+            if (c != 0)
+                return parts[k].descending ? c > 0 : c < 0;
+        }
+        return false;
+    });
     for (std::size_t i = 0; i < keyed.size(); ++i)
         order_[i] = keyed[i].row;
     return true;

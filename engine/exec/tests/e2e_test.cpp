@@ -86,6 +86,17 @@ TEST_F(CompiledLarge, SelectStatements) {
          "group by grp order by grp",
          true},
         {"select grp, avg(distinct qty) from item where grp >= 45 group by grp order by grp", true},
+        // counts of columns with NULLs, integer sums and averages per group and over no rows
+        {"select count(cat), count(label), count(val), count(*) from item where num < 30000", false},
+        {"select grp, count(cat), sum(qty), avg(qty), min(val), max(cat), count(label) from item group by grp "
+         "order by grp",
+         true},
+        {"select count(cat), sum(qty), avg(qty), min(val), max(label) from item where num < 0", false},
+        {"select sum(qty * 2 + 1), sum(grp - qty), avg(qty + grp), max(qty * grp) from item", false},
+        // sorts led by a text with NULLs, a second key of numbers with NULLs
+        {"select distinct cat, qty from item where num < 20000 order by cat, qty", true},
+        {"select cat, num, label from item where num < 3000 order by cat desc, num", true},
+        {"select label, grp, num from item where num < 3000 order by label, grp desc, num", true},
     };
     for (const sql_t &q : queries)
         check(*oracle_, q.text, q.ordered);

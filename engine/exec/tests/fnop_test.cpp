@@ -62,11 +62,47 @@ TEST_F(Aggregates, ResultsOverGroups) {
         {MAX, true, DT_INTEGER, {"3", "3", "1"}, "3"},
         {MIN, false, DT_INTEGER, {std::nullopt}, "NULL"},
         {MIN, false, DT_INTEGER, {"4", "-2", "9"}, "-2"},
+        // integer sums past 32 bits, signs mixed, NULLs between
+        {SUM, false, DT_INTEGER, {"2147483647", "2147483647", "2147483647"}, "6442450941.000000"},
+        {SUM, false, DT_INTEGER, {"-2147483647", std::nullopt, "-2147483647", "5"}, "-4294967289.000000"},
+        {SUM, false, DT_INTEGER, {"7", "-7"}, "0.000000"},
+        {SUM, false, DT_INTEGER, {std::nullopt, "-3"}, "-3.000000"},
+        {AVG, false, DT_INTEGER, {"2147483647", "2147483647", "1"}, "1431655765.000000"},
+        {AVG, false, DT_INTEGER, {"1", std::nullopt, "2", "4"}, "2.333333"},
+        {SUM, false, DT_SMALLINT, {"32767", "32767", "-1"}, "65533.000000"},
+        {SUM, true, DT_INTEGER, {"2000000000", "2000000000", "2000000000", "-1"}, "1999999999.000000"},
+        {MAX, false, DT_FLOAT, {"2.5", "-1", std::nullopt, "10.25", "3"}, "10.250000"},
+        {MIN, false, DT_FLOAT, {std::nullopt, "2.5", "-1", "10.25"}, "-1.000000"},
+        {MIN, false, DT_SMALLINT, {"7", "-32768", "3"}, "-32768"},
+        {MAX, false, DT_SMALLINT, {"7", "-32768", "32767", "3"}, "32767"},
         {MAX, false, DT_VARCHAR, {"pear", "apple", "quince"}, "quince"},
         {MIN, false, DT_VARCHAR, {"pear", "apple", std::nullopt}, "apple"},
     };
     for (auto &c : cases)
         EXPECT_EQ(over(c.fn, c.distinct, c.type, c.values), c.result) << c.fn << " " << c.distinct;
+}
+
+// One node over several groups, as GROUP BY drives it: nothing of a group reaches the next.
+TEST_F(Aggregates, EachGroupStartsAfresh) {
+    for (int fn : {SUM, AVG, COUNT}) {
+        et_const_t *arg = k(v_int(0));
+        et_fnop_t *f = agg(fn, arg);
+        ASSERT_EQ(f->init(nullptr, nullptr), ST_OK);
+        const std::vector<std::vector<int>> groups = {{2000000000, 2000000000}, {5}, {}, {-1, -2}};
+        const char *want[][4] = {{"4000000000.000000", "5.000000", "NULL", "-3.000000"},
+                                 {"2000000000.000000", "5.000000", "NULL", "-1.500000"},
+                                 {"2", "1", "0", "2"}};
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            f->aggr_reset(nullptr);
+            for (int n : groups[g]) {
+                ASSERT_EQ(arg->value->host_to_data(&n, HOST_INTEGER, sizeof n), ST_OK);
+                int truth = -1;
+                ASSERT_EQ(f->execute(nullptr, truth), ST_OK);
+            }
+            ASSERT_EQ(f->aggr_final(nullptr), ST_OK);
+            EXPECT_EQ(text_of(f->value), want[fn == SUM ? 0 : fn == AVG ? 1 : 2][g]) << fn << " group " << g;
+        }
+    }
 }
 
 TEST_F(Aggregates, NullsLeftOutRaiseTheWarning) {

@@ -325,6 +325,7 @@ struct et_fnop_attr_t {
     data_t *sum = nullptr;  // running sum
     data_t *cnt = nullptr;  // count value of AVG
     data_t *quot = nullptr; // quotient of AVG
+    std::int64_t isum = 0;  // integer values added since the running sum was last brought up to date
 };
 
 class et_fnop_t : public etree_t {

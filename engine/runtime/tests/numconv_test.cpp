@@ -5,10 +5,13 @@
 #include "engine/runtime/hostconv.h"
 #include "engine/runtime/int64.h"
 #include "engine/runtime/numconv.h"
+#include "engine/runtime/numtext.h"
 #include "engine/runtime/status.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -193,4 +196,127 @@ TEST(PackedConversion, NumberSources) {
     EXPECT_EQ(text_of(n, 40), "4611686018427387903");
     date_rec_t date{2001, 3, 5};
     EXPECT_EQ(num_from_host(HOST_DATE, 4, &date, &n), ST_INCONSISTENT);
+}
+
+// Integer sources give the record their decimal text gives, at the edges of every width (a
+// BIGINT's pair holds magnitudes below 2^62).
+TEST(PackedConversion, IntegerSourcesMatchTheirText) {
+    const std::int64_t values[] = {0,
+                                   1,
+                                   -1,
+                                   9,
+                                   10,
+                                   99,
+                                   100,
+                                   -100,
+                                   101,
+                                   12345,
+                                   -12345,
+                                   32767,
+                                   -32768,
+                                   2147483647,
+                                   -2147483647,
+                                   INT32_MIN,
+                                   1000000000,
+                                   999999999999LL,
+                                   -7000000000LL,
+                                   4611686018427387903LL,
+                                   -4611686018427387903LL};
+    for (std::int64_t v : values) {
+        const std::string text = std::to_string(v);
+        const packdec_t want = num(text.c_str());
+        packdec_t got{};
+        int64_pair_t pair;
+        ASSERT_EQ(pair.from_int64(v), 0) << v;
+        char host[8];
+        pair.to_host(host);
+        ASSERT_EQ(num_from_host(HOST_BIGINT, sizeof host, host, &got), 0) << v;
+        EXPECT_EQ(pd_hex(got), pd_hex(want)) << "bigint " << v;
+        if (v >= INT32_MIN && v <= INT32_MAX) {
+            const auto i = static_cast<std::int32_t>(v);
+            ASSERT_EQ(num_from_host(HOST_INTEGER, sizeof i, &i, &got), 0) << v;
+            EXPECT_EQ(pd_hex(got), pd_hex(want)) << "integer " << v;
+        }
+        if (v >= INT16_MIN && v <= INT16_MAX) {
+            const auto s = static_cast<std::int16_t>(v);
+            ASSERT_EQ(num_from_host(HOST_SMALLINT, sizeof s, &s, &got), 0) << v;
+            EXPECT_EQ(pd_hex(got), pd_hex(want)) << "smallint " << v;
+        }
+        if (v >= INT8_MIN && v <= INT8_MAX) {
+            const auto t = static_cast<std::int8_t>(v);
+            ASSERT_EQ(num_from_host(HOST_TINYINT, sizeof t, &t, &got), 0) << v;
+            EXPECT_EQ(pd_hex(got), pd_hex(want)) << "tinyint " << v;
+        }
+        if (v == 0 || v == 1) {
+            const auto b = static_cast<std::uint8_t>(v);
+            ASSERT_EQ(num_from_host(HOST_BIT, sizeof b, &b, &got), 0) << v;
+            EXPECT_EQ(pd_hex(got), pd_hex(want)) << "bit " << v;
+        }
+    }
+}
+
+TEST(PackedConversion, Int64MatchesItsText) {
+    for (std::int64_t v :
+         {std::int64_t{0}, std::int64_t{-5}, std::int64_t{1234567890123456789}, INT64_MAX, INT64_MIN}) {
+        packdec_t got{};
+        ASSERT_EQ(num_from_int64(v, &got), 0) << v;
+        EXPECT_EQ(pd_hex(got), pd_hex(num(std::to_string(v).c_str()))) << v;
+    }
+}
+
+// REAL and FLOAT sources give the record their text gives, in the plain range and past it.
+TEST(PackedConversion, FloatSourcesMatchTheirText) {
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  1.0,
+                                  -1.0,
+                                  0.5,
+                                  0.05,
+                                  123.45,
+                                  -123.45,
+                                  1500,
+                                  1e14,
+                                  1e15,
+                                  9.99999999999999e14,
+                                  999999999999999.5,
+                                  1e16,
+                                  1.5e17,
+                                  1e-14,
+                                  1e-15,
+                                  1e-16,
+                                  1.234567890123456e-15,
+                                  0.1,
+                                  0.3,
+                                  2.0 / 3,
+                                  -7.25,
+                                  1e300,
+                                  -1e-300,
+                                  5e-324,
+                                  123456789012345678.0};
+    std::uint64_t seed = 12345;
+    for (int i = 0; i < 2000; ++i) { // spread over the magnitudes, both signs
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        const double mantissa = static_cast<double>(seed >> 11) / 9007199254740992.0;
+        const int exponent = static_cast<int>((seed >> 3) % 41) - 20;
+        values.push_back((seed & 1 ? -1 : 1) * mantissa * std::pow(10.0, exponent));
+    }
+    for (double v : values) {
+        char text[64];
+        packdec_t want{}, got{};
+        ASSERT_EQ(float_to_text(v, sizeof text, text), 0) << v;
+        int st = from_text(text, &want); // the text's answer: a record, or -20052 past the range
+        ASSERT_EQ(num_from_host(HOST_FLOAT, sizeof v, &v, &got), st) << text;
+        if (st == 0) {
+            EXPECT_EQ(pd_hex(got), pd_hex(want)) << "float " << text;
+        }
+        const auto r = static_cast<float>(v);
+        if (std::fabs(v) > 1e37 || (v != 0 && std::fabs(v) < 1e-37))
+            continue;
+        ASSERT_EQ(real_to_text(r, sizeof text, text), 0) << r;
+        st = from_text(text, &want);
+        ASSERT_EQ(num_from_host(HOST_REAL, sizeof r, &r, &got), st) << text;
+        if (st == 0) {
+            EXPECT_EQ(pd_hex(got), pd_hex(want)) << "real " << text;
+        }
+    }
 }

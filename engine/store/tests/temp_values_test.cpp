@@ -83,6 +83,12 @@ const case_t CASES[] = {
      {DT_VARCHAR, 2000},
      {"b", "", "a  ", "a", LONG_TEXT, std::nullopt, "A", "b", " a", "12"},
      {{DT_VARCHAR, 2000}, {DT_VARCHAR, 3}, {DT_CHAR, 10}, {DT_INTEGER, 4}, {DT_FLOAT, 8}, {DT_ROWID, 0}}},
+    // texts that share their first eight bytes, or differ in trailing blanks only
+    {"prefixes",
+     {DT_VARCHAR, 40},
+     {"abcdefghij", "abcdefgh", "abcdefgh  ", std::nullopt, "abcdefghi", "abcdefgh", "abcdefgh x", "zz", "abcdefg",
+      "\xc3\xa9t\xc3\xa9", "abcdefghij  ", "abcdefgh"},
+     {{DT_VARCHAR, 40}, {DT_CHAR, 12}}},
     {"emptytexts", {DT_VARCHAR, 10}, {"", std::nullopt, ""}, {{DT_VARCHAR, 10}, {DT_CHAR, 4}, {DT_INTEGER, 4}}},
     {"char",
      {DT_CHAR, 6},
