@@ -206,3 +206,32 @@ TEST_F(JoinsOverItems, SubqueriesAndSetOperations) {
         {"select num from item where num < 50 union all select qty from item where num < 50 order by 1", true},
     });
 }
+
+// A join on several equalities finds its rows through a dynamic index keyed on all of them;
+// NULLs in any key column meet nothing, as in SQLite.
+TEST_F(JoinsOverItems, JoinsOnSeveralEqualities) {
+    run_all({
+        {"select a.num, b.num from item a, item b where a.grp = b.grp and a.qty = b.qty and a.num < 300 "
+         "and b.num < 3000",
+         false},
+        {"select a.num, b.num from item a, item b where a.qty = b.qty and a.cat = b.cat and a.num < 300 "
+         "and b.num < 3000",
+         false},
+        {"select count(*) from item a, item b where a.grp = b.grp and a.qty = b.qty and a.cat = b.cat "
+         "and a.num < 2000 and b.num < 2000",
+         false},
+        {"select a.num, b.num from item a, item b where a.grp = b.grp and a.qty = b.qty and a.val < b.val "
+         "and a.num < 300 and b.num < 3000",
+         false},
+        {"select a.num, b.num from item a, item b where a.grp = b.qty and a.qty = b.grp and a.num < 300 "
+         "and b.num < 3000",
+         false},
+        {"select a.num, b.num from item a left outer join item b on a.grp = b.grp and a.qty = b.qty "
+         "where a.num < 300",
+         false},
+        {"select a.num, b.num from item a, outer item b where a.grp = b.grp and a.qty = b.qty and a.num < 300", false,
+         "select a.num, b.num from item a left outer join item b on a.grp = b.grp and a.qty = b.qty "
+         "where a.num < 300"},
+        {"select count(*) from item a, item b where a.grp = b.grp and a.qty = b.qty and a.num < 0", false},
+    });
+}
