@@ -18,6 +18,8 @@
 // Beyond the plain reading of the rules: an outer row is NULL-extended once, when no combined
 // row was handed out for it, never once per inner row whose outer-join predicate fails; after
 // that row the next call moves on to the next outer row without scanning the inner side again;
+// the inner values are kept and put back only around a NULL-extended row (a matching row
+// leaves them as they are, so there is nothing to put back after it);
 // a merge join buffers the inner rows of one key value, so that duplicates on both sides give
 // every pair; a merge join of another comparison or quantifier runs as a nested loop.
 #include "engine/exec/expr.h"
@@ -206,7 +208,7 @@ status_t scan_plain(qt_join_t &j, qexpinfo_t *ctx, scan_end_t &end) {
             return st;
         if (truth == TV_TRUE) {
             end.matched = true;
-            return j.outer ? save_inner(j) : status_t(ST_OK);
+            return ST_OK;
         }
         if (truth == TV_OJ)
             end.truth = TV_OJ;
@@ -246,7 +248,7 @@ status_t scan_keyed(qt_join_t &j, qexpinfo_t *ctx, scan_end_t &end) {
         matched = m;
         if (m && preds == TV_TRUE) {
             end.matched = true;
-            return j.outer ? save_inner(j) : status_t(ST_OK);
+            return ST_OK;
         }
     }
     end.truth = tv_and(!matched && j.outer_condn ? TV_OJ : TV_TRUE, preds);
@@ -271,15 +273,12 @@ status_t nljoin(qt_join_t &j, qexpinfo_t *ctx, std::uint8_t &row) {
         if (status_t st = next_outer(j, ctx, got); st != ST_OK || !got)
             return st;
         fresh = true;
-    } else {
-        if (j.outer)
-            if (status_t st = restore_inner(j); st != ST_OK)
-                return st;
-        if (state == J_NEXT_OUTER) {
-            if (status_t st = next_outer(j, ctx, got); st != ST_OK || !got)
-                return st;
-            fresh = advanced = true;
-        }
+    } else if (state == J_NEXT_OUTER) {
+        if (status_t st = restore_inner(j); st != ST_OK)
+            return st;
+        if (status_t st = next_outer(j, ctx, got); st != ST_OK || !got)
+            return st;
+        fresh = advanced = true;
     }
     state = J_ROWS;
     for (;;) {
