@@ -23,9 +23,11 @@
 // a merge join buffers the inner rows of one key value, so that duplicates on both sides give
 // every pair; a merge join of another comparison or quantifier runs as a nested loop.
 #include "engine/exec/expr.h"
+#include "engine/exec/ixscan.h"
 #include "engine/exec/xec_env.h"
 #include "engine/exec/xec_node.h"
 #include "engine/front/model/etree.h"
+#include "engine/front/model/nodekind.h"
 #include "engine/front/model/qtree.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/values/fldl_val.h"
@@ -41,6 +43,7 @@ enum : std::uint8_t {
     J_START = 1,      // the next call opens the outer side
     J_NEXT_OUTER = 2, // the current outer row went out NULL-extended: the next call advances
     J_DONE = 3,       // the outer side is exhausted
+    J_ADVANCE = 4,    // the inner side has no further row for the current outer row
 };
 
 constexpr int JT_EQ = 0;
@@ -183,6 +186,25 @@ status_t child_row(qexpinfo_t *ctx, qtree_t *child, std::uint8_t &row) {
     return st;
 }
 
+// Whether the inner side finds at most one row per outer row: a lookup of one row id or object
+// id below projections and restrictions that read no temporary table.
+bool one_row_inner(qt_join_t &j) {
+    if (j.method != M_AUGMENTED)
+        return false;
+    for (qtree_t *n = j.rq(); n; n = n->left ? n->lq() : nullptr) {
+        switch (n->nodetype()) {
+        case NODE_PROJECT:
+            if (static_cast<qt_project_t *>(n)->attr.intotemp)
+                return false;
+            continue;
+        case NODE_RESTRICT: continue;
+        case NODE_TBL: return ix_one_row(*static_cast<qt_tbl_t *>(n));
+        default: return false;
+        }
+    }
+    return false;
+}
+
 // Positions a dynamic-index inner side on the outer key values.
 void position_inner(qt_join_t &j, qexpinfo_t *ctx) {
     if (j.method == M_AUGMENTED)
@@ -273,9 +295,10 @@ status_t nljoin(qt_join_t &j, qexpinfo_t *ctx, std::uint8_t &row) {
         if (status_t st = next_outer(j, ctx, got); st != ST_OK || !got)
             return st;
         fresh = true;
-    } else if (state == J_NEXT_OUTER) {
-        if (status_t st = restore_inner(j); st != ST_OK)
-            return st;
+    } else if (state == J_NEXT_OUTER || state == J_ADVANCE) {
+        if (state == J_NEXT_OUTER)
+            if (status_t st = restore_inner(j); st != ST_OK)
+                return st;
         if (status_t st = next_outer(j, ctx, got); st != ST_OK || !got)
             return st;
         fresh = advanced = true;
@@ -294,6 +317,8 @@ status_t nljoin(qt_join_t &j, qexpinfo_t *ctx, std::uint8_t &row) {
         if (st != ST_OK)
             return st;
         if (end.matched) {
+            if (one_row_inner(j)) // no further inner row: the next call advances at once
+                state = J_ADVANCE;
             row = 1;
             return ST_OK;
         }

@@ -124,6 +124,11 @@ TEST_F(JoinsOverTheSample, KeyedSubqueriesAndJoinsOnObjectIds) {
         {"select p.tag, n.mark, e.tag from pipe p, nozzle n, equipment e where p.fromnozzle = n.oid "
          "and n.equipment = e.oid and e.nozzlecount > 1",
          false},
+        {"select v.tag, p.tag from valve v, outer pipe p where v.pipe = p.oid", false,
+         "select v.tag, p.tag from valve v left outer join pipe p on v.pipe = p.oid"},
+        {"select n.mark, p.tag from nozzle n, outer pipe p where n.equipment = p.oid", false,
+         "select n.mark, p.tag from nozzle n left outer join pipe p on n.equipment = p.oid"},
+        {"select v.tag, p.tag, v2.tag from valve v, pipe p, valve v2 where v.pipe = p.oid and v2.pipe = p.oid", false},
     });
 }
 
