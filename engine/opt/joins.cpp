@@ -707,7 +707,8 @@ status_t set_join(qt_join_t *n, qexpinfo_t *qe, std::vector<opt_jpred_t> recs, j
     if (c->rindexed && n->method != AUGMENTED)
         index_scan(false, rcols, c->ridx);
     // The augmented nested loop's key: a comparison of the inner key column with a
-    // placeholder the outer row's value fills.
+    // placeholder the outer row's value fills; over a dynamic index keyed on several
+    // equalities, of each of its key columns with one.
     if (n->method == AUGMENTED) {
         if (n->rq()->nodetype() != NODE_DIDX || !c->ridx || c->ridx->nkeys < 2)
             extra.clear();
