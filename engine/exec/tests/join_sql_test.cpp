@@ -238,5 +238,11 @@ TEST_F(JoinsOverItems, JoinsOnSeveralEqualities) {
          "select a.num, b.num from item a left outer join item b on a.grp = b.grp and a.qty = b.qty "
          "where a.num < 300"},
         {"select count(*) from item a, item b where a.grp = b.grp and a.qty = b.qty and a.num < 0", false},
+        {"select a.num, b.num from item a, item b where a.grp = b.grp and a.qty = b.val and a.num < 3000 "
+         "and b.num < 3000",
+         false},
+        {"select a.num, b.num from item a, item b where a.val = b.val and a.qty = b.qty and a.num < 1000 "
+         "and b.num < 1000",
+         false},
     });
 }
