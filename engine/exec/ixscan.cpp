@@ -716,6 +716,8 @@ bool ix_rowid(const qt_tbl_t &n) {
     return first && first->colid == XEC_ROWID_COLUMN;
 }
 
+bool ix_one_row(const qt_tbl_t &n) { return n.iscan && n.idx && !combining(n.scanmode) && (ix_rowid(n) || ix_oid(n)); }
+
 status_t ix_init(qt_tbl_t &n, qexpinfo_t *ctx) {
     idxinfo_t *x = n.idx;
     if (!x->preds) {

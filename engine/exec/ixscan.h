@@ -7,6 +7,7 @@
 //   ix_rowid         whether the index is the row-id pseudo index keyed by the row id
 //   ix_oid           whether it is the row-id pseudo index keyed by a class table's object id
 //                    (its equality, IN list or range)
+//   ix_one_row       whether an opening finds at most one row (one row id or object id)
 //   ix_set_params, ix_clr_params, ix_describe_param, ix_handles   the key predicates
 //
 // Scan modes (qt_tbl_t::scanmode): 0/1 keys from every value, 2/3 IN-list combinations,
@@ -31,6 +32,8 @@ status_t ix_open(qt_tbl_t &n, qexpinfo_t *ctx, std::uint8_t &row);
 status_t ix_fetch(qt_tbl_t &n, qexpinfo_t *ctx, std::uint8_t &row);
 bool ix_rowid(const qt_tbl_t &n);
 bool ix_oid(const qt_tbl_t &n);
+// Whether each opening delivers at most one row: a lookup of one row id or one object id.
+bool ix_one_row(const qt_tbl_t &n);
 
 status_t ix_set_params(qt_tbl_t &n, std::uint8_t mode, qexpinfo_t *ctx, SQLDA *in);
 bool ix_clr_params(qt_tbl_t &n, std::uint8_t mode, qexpinfo_t *ctx);

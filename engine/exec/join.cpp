@@ -18,12 +18,16 @@
 // Beyond the plain reading of the rules: an outer row is NULL-extended once, when no combined
 // row was handed out for it, never once per inner row whose outer-join predicate fails; after
 // that row the next call moves on to the next outer row without scanning the inner side again;
+// the inner values are kept and put back only around a NULL-extended row (a matching row
+// leaves them as they are, so there is nothing to put back after it);
 // a merge join buffers the inner rows of one key value, so that duplicates on both sides give
 // every pair; a merge join of another comparison or quantifier runs as a nested loop.
 #include "engine/exec/expr.h"
+#include "engine/exec/ixscan.h"
 #include "engine/exec/xec_env.h"
 #include "engine/exec/xec_node.h"
 #include "engine/front/model/etree.h"
+#include "engine/front/model/nodekind.h"
 #include "engine/front/model/qtree.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/values/fldl_val.h"
@@ -39,6 +43,7 @@ enum : std::uint8_t {
     J_START = 1,      // the next call opens the outer side
     J_NEXT_OUTER = 2, // the current outer row went out NULL-extended: the next call advances
     J_DONE = 3,       // the outer side is exhausted
+    J_ADVANCE = 4,    // the inner side has no further row for the current outer row
 };
 
 constexpr int JT_EQ = 0;
@@ -181,6 +186,25 @@ status_t child_row(qexpinfo_t *ctx, qtree_t *child, std::uint8_t &row) {
     return st;
 }
 
+// Whether the inner side finds at most one row per outer row: a lookup of one row id or object
+// id below projections and restrictions that read no temporary table.
+bool one_row_inner(qt_join_t &j) {
+    if (j.method != M_AUGMENTED)
+        return false;
+    for (qtree_t *n = j.rq(); n; n = n->left ? n->lq() : nullptr) {
+        switch (n->nodetype()) {
+        case NODE_PROJECT:
+            if (static_cast<qt_project_t *>(n)->attr.intotemp)
+                return false;
+            continue;
+        case NODE_RESTRICT: continue;
+        case NODE_TBL: return ix_one_row(*static_cast<qt_tbl_t *>(n));
+        default: return false;
+        }
+    }
+    return false;
+}
+
 // Positions a dynamic-index inner side on the outer key values.
 void position_inner(qt_join_t &j, qexpinfo_t *ctx) {
     if (j.method == M_AUGMENTED)
@@ -206,7 +230,7 @@ status_t scan_plain(qt_join_t &j, qexpinfo_t *ctx, scan_end_t &end) {
             return st;
         if (truth == TV_TRUE) {
             end.matched = true;
-            return j.outer ? save_inner(j) : status_t(ST_OK);
+            return ST_OK;
         }
         if (truth == TV_OJ)
             end.truth = TV_OJ;
@@ -246,7 +270,7 @@ status_t scan_keyed(qt_join_t &j, qexpinfo_t *ctx, scan_end_t &end) {
         matched = m;
         if (m && preds == TV_TRUE) {
             end.matched = true;
-            return j.outer ? save_inner(j) : status_t(ST_OK);
+            return ST_OK;
         }
     }
     end.truth = tv_and(!matched && j.outer_condn ? TV_OJ : TV_TRUE, preds);
@@ -271,15 +295,13 @@ status_t nljoin(qt_join_t &j, qexpinfo_t *ctx, std::uint8_t &row) {
         if (status_t st = next_outer(j, ctx, got); st != ST_OK || !got)
             return st;
         fresh = true;
-    } else {
-        if (j.outer)
+    } else if (state == J_NEXT_OUTER || state == J_ADVANCE) {
+        if (state == J_NEXT_OUTER)
             if (status_t st = restore_inner(j); st != ST_OK)
                 return st;
-        if (state == J_NEXT_OUTER) {
-            if (status_t st = next_outer(j, ctx, got); st != ST_OK || !got)
-                return st;
-            fresh = advanced = true;
-        }
+        if (status_t st = next_outer(j, ctx, got); st != ST_OK || !got)
+            return st;
+        fresh = advanced = true;
     }
     state = J_ROWS;
     for (;;) {
@@ -295,6 +317,8 @@ status_t nljoin(qt_join_t &j, qexpinfo_t *ctx, std::uint8_t &row) {
         if (st != ST_OK)
             return st;
         if (end.matched) {
+            if (one_row_inner(j)) // no further inner row: the next call advances at once
+                state = J_ADVANCE;
             row = 1;
             return ST_OK;
         }

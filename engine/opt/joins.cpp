@@ -179,15 +179,16 @@ bool oid_lookup(const idxinfo_t &x) {
     return x.keycols && x.nkeys == 1 && x.keycols[0] == 0 && std::strcmp(x.name, "TIDIDX") == 0;
 }
 
-// An index the storage cannot search with the candidate's operator is no use for a key. Of the
-// stored tables' indexes, only a class table's object id on the inner side keys a join (an
-// equality, each probe a lookup of one row); the others may still deliver an order.
+// An index the storage cannot search with the candidate's operator is no use for a key. A
+// stored table's index keys a join on its inner side only (the probe positions its scan on the
+// outer row's value); a class table's object id keys an equality, each probe a lookup of one
+// row. An index of the outer side may still deliver an order.
 void drop_unsearchable(qexpinfo_t *qe, opt_jcand_t &c, qtree_t *l, qtree_t *r) {
     auto check = [&](std::uint8_t &usable, idxinfo_t *x, qtree_t *in) {
         if (!usable || !x)
             return;
-        if (in->nodetype() != NODE_DIDX) {
-            if (in != r || !oid_lookup(*x) || c.code != CMP_EQ)
+        if (in->nodetype() != NODE_DIDX && (in != r || oid_lookup(*x))) {
+            if (in != r || c.code != CMP_EQ)
                 usable = 0;
             return;
         }
@@ -481,6 +482,62 @@ etree_t *placeholders(const opt_jcand_t &c, qtree_t *right) {
     return opt_get_const(c.dtype, c.width);
 }
 
+// The equality predicates left in n's list between a column of each input whose right column
+// (relative to the right input) is not among cols yet; each one's column is added to cols. A
+// dynamic index keyed on them too finds only the rows that meet every one.
+std::vector<opt_jpred_t> further_keys(qt_join_t *n, qexpinfo_t *qe, std::vector<int> &cols) {
+    opt_jpred_t got[OPT_JPREDS];
+    const int count = opt_get_jpreds(n, qe, got, 0, 0);
+    std::vector<opt_jpred_t> out;
+    for (int i = 0; i < count; ++i) {
+        const opt_jpred_t &r = got[i];
+        if (r.code != CMP_EQ || r.oj || std::find(cols.begin(), cols.end(), r.rcol) != cols.end())
+            continue;
+        cols.push_back(r.rcol);
+        out.push_back(r);
+    }
+    return out;
+}
+
+// The further key predicates of an augmented nested loop over a dynamic index leave n's list
+// for its key chains, after the first key; each one adds a placeholder to holder and its right
+// column to cols. False when a copy fails.
+bool take_keys(qt_join_t *n, qexpinfo_t *qe, const std::vector<opt_jpred_t> &extra, etree_t *lchain, etree_t *rchain,
+               etree_t *holder, std::vector<int> &cols) {
+    if (!lchain || !rchain)
+        return false;
+    auto tail = [](etree_t *x) {
+        while (x->next)
+            x = x->next;
+        return x;
+    };
+    auto length = [](const etree_t *x) {
+        std::size_t count = 0;
+        for (; x; x = x->next)
+            ++count;
+        return count;
+    };
+    std::vector<int> all(extra.size());
+    for (std::size_t i = 0; i < extra.size(); ++i)
+        all[i] = static_cast<int>(i);
+    etree_t *l = key_chain(qe, extra, all, true), *r = key_chain(qe, extra, all, false);
+    etree_t *last = tail(holder);
+    for (std::size_t k = 1; k <= extra.size() && (last->next = opt_get_numconst(static_cast<int>(k))); ++k)
+        last = last->next;
+    if (!l || !r || length(l) != extra.size() || length(r) != extra.size() || length(holder) != extra.size() + 1) {
+        opt_free_expr(l);
+        opt_free_expr(r);
+        return false;
+    }
+    tail(lchain)->next = l;
+    tail(rchain)->next = r;
+    for (const opt_jpred_t &rec : extra) {
+        remove_pred(n, rec);
+        cols.push_back(rec.rcol);
+    }
+    return true;
+}
+
 } // namespace
 
 qt_restrict_t *opt_get_rnode(qtree_t *input, int predno) {
@@ -598,9 +655,14 @@ status_t set_join(qt_join_t *n, qexpinfo_t *qe, std::vector<opt_jpred_t> recs, j
     // outer-join key (the unnested correlated subqueries), whose inner side is the one that
     // supplies the NULLs: the index delivers the rows the key meets, and an outer row that
     // meets none is NULL-extended as before.
+    std::vector<opt_jpred_t> extra; // further key columns of an equality's dynamic index
+    std::vector<int> keycols;
     if (n->method == NESTED_LOOP && extend && !c->rusable && n->jtype != CMP_NE && ssm_internal_depth == 0 &&
         !rcols.empty()) {
-        ptr_list_t *cols = opt_numbers({rcols[0]}, "join::opt_set_join");
+        keycols = {rcols[0]};
+        if (n->jtype == CMP_EQ && !n->outer_condn)
+            extra = further_keys(n, qe, keycols);
+        ptr_list_t *cols = opt_numbers(keycols, "join::opt_set_join");
         qt_didx_t *d = cols ? get_didxnode(qe, n->rq(), cols, nr, 0, n->jtype) : nullptr;
         if (d && !(d->didx = didx_desc(d)))
             d = nullptr;
@@ -610,7 +672,7 @@ status_t set_join(qt_join_t *n, qexpinfo_t *qe, std::vector<opt_jpred_t> recs, j
         }
         n->right = nullptr;
         n->set_rchild(d);
-        probe_t p = probe(d, qe, {rcols[0]});
+        probe_t p = probe(d, qe, keycols);
         if (!p.ok)
             err_trace(MOD_OPT, "join::opt_set_join", "didx has no index");
         c->rusable = p.ok;
@@ -645,16 +707,25 @@ status_t set_join(qt_join_t *n, qexpinfo_t *qe, std::vector<opt_jpred_t> recs, j
     if (c->rindexed && n->method != AUGMENTED)
         index_scan(false, rcols, c->ridx);
     // The augmented nested loop's key: a comparison of the inner key column with a
-    // placeholder the outer row's value fills.
+    // placeholder the outer row's value fills; over a dynamic index keyed on several
+    // equalities, of each of its key columns with one.
     if (n->method == AUGMENTED) {
+        if (n->rq()->nodetype() != NODE_DIDX || !c->ridx || c->ridx->nkeys < 2)
+            extra.clear();
+        std::vector<int> keyed = {rcols[0]};
         etree_t *holder = placeholders(*c, n->rq());
+        if (holder && !extra.empty() &&
+            !take_keys(n, qe, extra, qe->expr(n->lkey_penum), qe->expr(n->rkey_penum), holder, keyed)) {
+            opt_free_expr(holder);
+            holder = nullptr;
+        }
         et_relop_t *key = holder ? opt_get_relop(nullptr, opt_mirrored(n->jtype), holder) : nullptr;
         const int keypred = key ? addexpr(qe, key) : -1;
-        ptr_list_t *list = keypred >= 0 ? opt_numbers({rcols[0]}, "join::opt_set_join") : nullptr;
+        ptr_list_t *list = keypred >= 0 ? opt_numbers(keyed, "join::opt_set_join") : nullptr;
         if (!list)
             return opt_env() && opt_env()->st != ST_OK ? opt_env()->st : status_t(ST_NOMEM);
         qtree_t *in = n->rq(), *r = in;
-        in->setmcidx(qe, list, keypred, c->ridx, 1, r);
+        in->setmcidx(qe, list, keypred, c->ridx, static_cast<int>(keyed.size()), r);
         opt_free_numbers(list);
         if (r != in)
             n->set_rchild(r);

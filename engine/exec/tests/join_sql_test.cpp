@@ -124,6 +124,11 @@ TEST_F(JoinsOverTheSample, KeyedSubqueriesAndJoinsOnObjectIds) {
         {"select p.tag, n.mark, e.tag from pipe p, nozzle n, equipment e where p.fromnozzle = n.oid "
          "and n.equipment = e.oid and e.nozzlecount > 1",
          false},
+        {"select v.tag, p.tag from valve v, outer pipe p where v.pipe = p.oid", false,
+         "select v.tag, p.tag from valve v left outer join pipe p on v.pipe = p.oid"},
+        {"select n.mark, p.tag from nozzle n, outer pipe p where n.equipment = p.oid", false,
+         "select n.mark, p.tag from nozzle n left outer join pipe p on n.equipment = p.oid"},
+        {"select v.tag, p.tag, v2.tag from valve v, pipe p, valve v2 where v.pipe = p.oid and v2.pipe = p.oid", false},
     });
 }
 
@@ -204,5 +209,40 @@ TEST_F(JoinsOverItems, SubqueriesAndSetOperations) {
         {"select num, cat from item where qty in (select qty from item where num < 5)", false},
         {"select cat from item where num < 100 union select label from item where num < 200 order by 1", true},
         {"select num from item where num < 50 union all select qty from item where num < 50 order by 1", true},
+    });
+}
+
+// A join on several equalities finds its rows through a dynamic index keyed on all of them;
+// NULLs in any key column meet nothing, as in SQLite.
+TEST_F(JoinsOverItems, JoinsOnSeveralEqualities) {
+    run_all({
+        {"select a.num, b.num from item a, item b where a.grp = b.grp and a.qty = b.qty and a.num < 300 "
+         "and b.num < 3000",
+         false},
+        {"select a.num, b.num from item a, item b where a.qty = b.qty and a.cat = b.cat and a.num < 300 "
+         "and b.num < 3000",
+         false},
+        {"select count(*) from item a, item b where a.grp = b.grp and a.qty = b.qty and a.cat = b.cat "
+         "and a.num < 2000 and b.num < 2000",
+         false},
+        {"select a.num, b.num from item a, item b where a.grp = b.grp and a.qty = b.qty and a.val < b.val "
+         "and a.num < 300 and b.num < 3000",
+         false},
+        {"select a.num, b.num from item a, item b where a.grp = b.qty and a.qty = b.grp and a.num < 300 "
+         "and b.num < 3000",
+         false},
+        {"select a.num, b.num from item a left outer join item b on a.grp = b.grp and a.qty = b.qty "
+         "where a.num < 300",
+         false},
+        {"select a.num, b.num from item a, outer item b where a.grp = b.grp and a.qty = b.qty and a.num < 300", false,
+         "select a.num, b.num from item a left outer join item b on a.grp = b.grp and a.qty = b.qty "
+         "where a.num < 300"},
+        {"select count(*) from item a, item b where a.grp = b.grp and a.qty = b.qty and a.num < 0", false},
+        {"select a.num, b.num from item a, item b where a.grp = b.grp and a.qty = b.val and a.num < 3000 "
+         "and b.num < 3000",
+         false},
+        {"select a.num, b.num from item a, item b where a.val = b.val and a.qty = b.qty and a.num < 1000 "
+         "and b.num < 1000",
+         false},
     });
 }

@@ -228,6 +228,11 @@ TEST_F(PhasesKeepTheRows, CatalogStatements) {
         "select t.tbl, c.col from davavo.systables t, davavo.syscolumns c where c.tbl = t.tbl "
         "and t.tbl = 'nozzle'",
         "select idxname, colname from davavo.sysindexes where tbl = 'systables'",
+        "select t.tbl, c.col from davavo.systables t, davavo.syscolumns c where c.tbl = t.tbl",
+        "select c.col, i.idxname from davavo.syscolumns c, davavo.sysindexes i where i.tbl = c.tbl",
+        "select t.tbl, c.col from davavo.systables t, davavo.syscolumns c where c.tbl > t.tbl and t.tbl = 'line'",
+        "select t.tbl, c.col from davavo.systables t, davavo.syscolumns c where c.tbl <= t.tbl and t.tbl < 'l'",
+        "select t.tbl, count(*) from davavo.systables t, davavo.syscolumns c where c.tbl = t.tbl group by t.tbl",
     };
     for (const char *text : texts)
         EXPECT_GT(metamorphic(nullptr, text, ""), 0u) << text;

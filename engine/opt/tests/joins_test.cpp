@@ -55,9 +55,9 @@ TEST_F(Plans, EachRewriteShowsInThePlan) {
          {"AUG_NESTED_LOOP-JOIN", "davavo.p", "(PEXPR2) = (PEXPR5)", "INDEX SCAN OF DYN. INDEX ON",
           "[DYN. IDX ON PEXPRs 2 ]", "davavo.v", "= (  0)"},
          7},
-        {"the catalog's index gives the outer input its order",
+        {"the catalog's index gives the outer input its order, the inner one's index keys the join",
          "select a.tbl, b.col from davavo.systables a, davavo.syscolumns b where a.tbl = b.tbl",
-         {"AUG_NESTED_LOOP-JOIN", "LHS-SORTED-ASC", "systblidx,FIRST", "DYN. INDEX ON"},
+         {"AUG_NESTED_LOOP-JOIN", "LHS-SORTED-ASC", "systblidx,FIRST", "syscolidx,\n", "(davavo.b.tbl) = ()"},
          7},
         {"a projection that only passes its columns on goes",
          "select p.tag, v.tag from pipe p, valve v where p.tag = v.tag",
@@ -94,6 +94,60 @@ TEST_F(Plans, TheDynamicIndexFollowsTheComparison) {
         } else {
             EXPECT_NE(inner->nodetype(), 2) << c.text;
         }
+    }
+}
+
+// An equality join's dynamic index is keyed on every equality between a column of each input,
+// and those equalities leave the predicate list for the key; other comparisons stay predicates
+// and key nothing further.
+TEST_F(Plans, TheDynamicIndexKeysEveryEquality) {
+    struct {
+        const char *text;
+        int keys;  // key columns of the dynamic index
+        int preds; // predicates left to the join
+    } cases[] = {
+        {"select a.tag, b.tag from pipe a, pipe b where a.diameter = b.diameter", 1, 0},
+        {"select a.tag, b.tag from pipe a, pipe b where a.diameter = b.diameter and a.length = b.length", 2, 0},
+        {"select a.tag, b.tag from pipe a, pipe b where a.diameter = b.diameter and a.length = b.length "
+         "and a.tag = b.tag",
+         3, 0},
+        {"select a.tag, b.tag from pipe a, pipe b where a.diameter = b.diameter and a.length < b.length", 1, 1},
+        {"select a.tag, b.tag from pipe a, pipe b where a.diameter = b.diameter and a.length = b.diameter", 1, 1},
+        {"select a.tag, b.tag from pipe a, pipe b where a.length < b.length and a.diameter < b.diameter", 1, 1},
+    };
+    for (auto &c : cases) {
+        const std::vector<qt_join_t *> js = joins(c.text);
+        ASSERT_EQ(js.size(), 1u) << c.text;
+        EXPECT_EQ(js[0]->method, 2) << c.text;
+        ASSERT_EQ(js[0]->rq()->nodetype(), 2) << c.text << "\n" << plan(c.text);
+        auto *d = static_cast<qt_didx_t *>(js[0]->rq());
+        ASSERT_NE(d->keylist, nullptr) << c.text;
+        EXPECT_EQ(d->keylist->count(), c.keys) << c.text << "\n" << plan(c.text);
+        EXPECT_EQ(js[0]->jpreds ? js[0]->jpreds->count() : 0, c.preds) << c.text << "\n" << plan(c.text);
+    }
+}
+
+// A stored table's index on the inner side keys the join by the comparison, also an outer
+// join's: no dynamic index is built over that input.
+TEST_F(Plans, AStoredIndexKeysTheInnerSide) {
+    const struct {
+        const char *text;
+        const char *key;
+    } cases[] = {
+        {"select a.tbl, b.col from davavo.systables a, davavo.syscolumns b where b.tbl = a.tbl", "(davavo.b.tbl) = ()"},
+        {"select a.tbl, b.col from davavo.systables a, davavo.syscolumns b where b.tbl > a.tbl", "(davavo.b.tbl) > ()"},
+        {"select a.tbl, b.col from davavo.systables a, outer davavo.syscolumns b where b.tbl = a.tbl",
+         "(davavo.b.tbl) = ()"},
+    };
+    for (const auto &c : cases) {
+        const std::string p = plan(c.text);
+        EXPECT_TRUE(in_order(p, {"AUG_NESTED_LOOP-JOIN", "davavo.a", "davavo.b", "syscolidx,\n", c.key}))
+            << c.text << "\n"
+            << p;
+        EXPECT_EQ(count(p, "DYN. INDEX"), 0) << c.text << "\n" << p;
+        const std::vector<qt_join_t *> js = joins(c.text);
+        ASSERT_EQ(js.size(), 1u) << c.text;
+        EXPECT_EQ(js[0]->method, 2) << c.text;
     }
 }
 
