@@ -9,6 +9,7 @@
 #include "platform/framework/objcore.h"
 #include "platform/framework/objfactory.h"
 #include "platform/framework/relnet.h"
+#include "platform/com/tests/registry_copy.h"
 #include "platform/framework/vtd.h"
 
 #include <gtest/gtest.h>
@@ -25,27 +26,9 @@
 
 namespace {
 
-class registry_environment final : public testing::Environment {
-  public:
-    void SetUp() override {
-        std::string shared = win32_registry_file();
-        file_ = testing::TempDir() + "stylehelp3d_test." + std::to_string(getpid()) + ".reg";
-        std::error_code ec;
-        std::filesystem::copy_file(shared, file_, std::filesystem::copy_options::overwrite_existing, ec);
-        ASSERT_FALSE(ec) << "no registry at " << shared << ": build the servers first";
-        setenv("OMBRIX_REGISTRY", file_.c_str(), 1);
-    }
-    void TearDown() override {
-        unsetenv("OMBRIX_REGISTRY");
-        std::remove(file_.c_str());
-        std::remove((file_ + ".lock").c_str());
-    }
-
-  private:
-    std::string file_;
-};
-
-testing::Environment *const registry = testing::AddGlobalTestEnvironment(new registry_environment);
+// A copy of the build tree's registry, where the servers registered their classes.
+testing::Environment *const registry = testing::AddGlobalTestEnvironment(
+    new registry_copy_environment("stylehelp3d_test", {}));
 
 com_ptr<IUnknown> create(REFCLSID clsid) {
     com_ptr<IUnknown> made;

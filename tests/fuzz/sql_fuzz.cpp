@@ -10,6 +10,7 @@
 #include "odbc/rq/rq.h"
 #include "odbc/session/session.h"
 #include "platform/framework/vtd.h"
+#include "tests/support/test_dir.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -24,13 +25,9 @@ sql_conn_t *slot = nullptr;
 
 // A private engine root (the message file) and the sample document; one connection.
 void start() {
-    const char *tmpdir = std::getenv("TMPDIR");
-    std::string root = std::string(tmpdir && *tmpdir ? tmpdir : "/tmp") + "/zor-sql-fuzz-XXXXXX";
-    if (!mkdtemp(root.data()))
-        std::abort();
-    std::filesystem::create_directories(root + "/lib");
-    std::ofstream(root + "/lib/qre_erro") << "20024 Sorry, operation not implemented yet\n";
-    setenv("QREROOT", (root + "/").c_str(), 1);
+    static const test_dir root("zor-sql-fuzz-"); // removed at exit
+    root.write("lib/qre_erro", "20024 Sorry, operation not implemented yet\n");
+    setenv("QREROOT", (root.path().string() + "/").c_str(), 1);
     zfw_set_active_document(ZOR_SOURCE_DIR "/samples/plant.vtd");
     SQLCA ca;
     if (sql_session_new(&session) != ST_OK)

@@ -1,6 +1,7 @@
 // The change API: its name and component checks, and commits that merge the additions into an
 // output through a private temporary file.
 #include "automation/tlbmerge/tests/merge_testing.h"
+#include "tests/support/test_dir.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,13 +14,10 @@ class ChangeTest : public MergeTest {
   protected:
     void SetUp() override {
         MergeTest::SetUp();
-        std::string pattern = (std::filesystem::temp_directory_path() / "tlbchange-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
         const char *old = std::getenv("TMPDIR");
         old_tmpdir_ = old ? old : "";
         had_tmpdir_ = old != nullptr;
-        setenv("TMPDIR", dir_.c_str(), 1);
+        setenv("TMPDIR", dir_.path().c_str(), 1);
         base_ = geometry_base();
         ASSERT_EQ(ZBeginChgTlb(tt_reader(base_.get()).get(), &set_), S_OK);
     }
@@ -29,12 +27,11 @@ class ChangeTest : public MergeTest {
             setenv("TMPDIR", old_tmpdir_.c_str(), 1);
         else
             unsetenv("TMPDIR");
-        std::filesystem::remove_all(dir_);
         MergeTest::TearDown();
     }
 
     std::size_t files_in_tmpdir() const {
-        return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir_), {}));
+        return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir_.path()), {}));
     }
     // Commits into a new output; the output's reader.
     com_ptr<ITypeLib> commit(HRESULT expected = S_OK) {
@@ -53,7 +50,7 @@ class ChangeTest : public MergeTest {
             set_ = nullptr;
     }
 
-    std::filesystem::path dir_;
+    test_dir dir_{"tlbchange-"}; // made under the TMPDIR of the run, before SetUp replaces it
     std::string old_tmpdir_;
     bool had_tmpdir_ = false;
     com_ptr<ICreateTypeLib> base_;

@@ -9,6 +9,7 @@
 #include "platform/framework/vtd.h"
 #include "platform/gdi/gdi.h"
 #include "platform/geomlib/linalg1.h"
+#include "tests/support/test_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -100,9 +101,9 @@ class InsertHooks : public testing::Test {
         win32_set_message_box_hook(nullptr);
         embedui_set_placement_answer(OLEUI_CANCEL);
     }
-    // A file that exists, with the extension given.
+    // A file that exists in the test's private directory, with the extension given.
     std::string file_with(const char *extension) {
-        std::string path = testing::TempDir() + "embedcmd_" + std::to_string(getpid()) + extension;
+        std::string path = dir_.file(std::string("embedcmd") + extension);
         std::FILE *made = std::fopen(path.c_str(), "wb");
         EXPECT_TRUE(made);
         if (made)
@@ -110,6 +111,7 @@ class InsertHooks : public testing::Test {
         return path;
     }
 
+    test_dir dir_{"embedcmd_test-"};
     OLEUIINSERTOBJECTA request_{};
     OLEHVUIPLACEMENT placement_{};
 };
@@ -214,7 +216,7 @@ TEST_F(InsertHooks, FileClassFromItsExtensionOrTheRunningObject) {
     std::string insertable = file_with(".embedins"), other = file_with(".embedother");
     EXPECT_TRUE(embedcmd().insertable(insertable.c_str(), CLSID_Plain)) << "the file's class replaces the given";
     EXPECT_FALSE(embedcmd().insertable(other.c_str(), CLSID_Insertable));
-    EXPECT_FALSE(embedcmd().insertable((testing::TempDir() + "missing.embedins").c_str(), CLSID_Insertable))
+    EXPECT_FALSE(embedcmd().insertable(dir_.file("missing.embedins").c_str(), CLSID_Insertable))
         << "a file that cannot be opened has no class";
     EXPECT_TRUE(embedcmd().insertable(nullptr, CLSID_Insertable));
     EXPECT_FALSE(embedcmd().insertable(nullptr, CLSID_Plain));

@@ -3,6 +3,7 @@
 #include "opt_build.h"
 
 #include "engine/runtime/conf.h"
+#include "tests/support/test_dir.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -17,9 +18,8 @@ class CostFile : public opt_test {
   protected:
     void SetUp() override {
         opt_test::SetUp();
-        root_ = std::filesystem::temp_directory_path() / ("opt_costconf_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(root_ / "lib");
-        setenv("QREROOT", root_.c_str(), 1);
+        std::filesystem::create_directories(root_.path() / "lib");
+        setenv("QREROOT", root_.path().c_str(), 1);
         conf_reset();
         out_lines.clear();
         old_ = trace_set_sink(
@@ -35,10 +35,9 @@ class CostFile : public opt_test {
         unsetenv("TUNE_COSTS");
         unsetenv("QREROOT");
         conf_reset();
-        std::filesystem::remove_all(root_);
         opt_test::TearDown();
     }
-    void write(const std::string &text) { std::ofstream(root_ / "lib" / "qre_cost_conf") << text; }
+    void write(const std::string &text) { std::ofstream(root_.path() / "lib" / "qre_cost_conf") << text; }
     // Plan cost of pipe's table scan under a projection, and through its index on tag.
     std::int32_t scan_total() {
         std::unique_ptr<cost_qt_t> c(treecost(proj_scan(0, {"tag"})));
@@ -49,7 +48,7 @@ class CostFile : public opt_test {
         return c ? c->cost : -1;
     }
 
-    std::filesystem::path root_;
+    test_dir root_{"opt_costconf_"};
     trace_sink_t old_;
 };
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/runtime/elog.h"
+#include "tests/support/test_dir.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,12 +16,10 @@
 class log_capture_t {
   public:
     log_capture_t() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "zor-log-XXXXXX").string();
-        dir_ = mkdtemp(tmpl.data());
         for (auto &[name, old] : saved_) {
             const char *value = std::getenv(name);
             old = value ? std::make_pair(true, std::string(value)) : std::make_pair(false, std::string());
-            setenv(name, dir_.c_str(), 1);
+            setenv(name, dir_.path().c_str(), 1);
         }
         elog_reset();
     }
@@ -32,8 +31,6 @@ class log_capture_t {
             else
                 unsetenv(name);
         }
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
     log_capture_t(const log_capture_t &) = delete;
     log_capture_t &operator=(const log_capture_t &) = delete;
@@ -47,12 +44,12 @@ class log_capture_t {
 
   private:
     std::string read(const char *file) const {
-        std::ifstream in(dir_ / file, std::ios::binary);
+        std::ifstream in(dir_.path() / file, std::ios::binary);
         std::ostringstream text;
         text << in.rdbuf();
         return text.str();
     }
 
-    std::filesystem::path dir_;
+    test_dir dir_{"zor-log-"};
     std::pair<const char *, std::pair<bool, std::string>> saved_[2] = {{"QRESQLOUT", {}}, {"QRESQLERR", {}}};
 };

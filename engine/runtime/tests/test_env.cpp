@@ -5,7 +5,6 @@
 #include "engine/runtime/status.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <unistd.h>
 
 namespace {
@@ -36,20 +35,4 @@ clean_env::~clean_env() {
 void clean_env::set(const char *name, const std::string &value) {
     setenv(name, value.c_str(), 1);
     conf_reset();
-}
-
-scratch_dir::scratch_dir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "zor-XXXXXX").string();
-    path_ = mkdtemp(tmpl.data());
-}
-
-scratch_dir::~scratch_dir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
-
-void scratch_dir::write(const std::string &relative, const std::string &text) const {
-    auto file = path_ / relative;
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << text;
 }

@@ -1,7 +1,8 @@
 // Test support: a clean engine environment and a scratch engine root.
 #pragma once
 
-#include <filesystem>
+#include "tests/support/test_dir.h"
+
 #include <string>
 #include <vector>
 
@@ -18,14 +19,4 @@ class clean_env {
 };
 
 // A fresh directory that is removed with the object.
-class scratch_dir {
-  public:
-    scratch_dir();
-    ~scratch_dir();
-    const std::filesystem::path &path() const { return path_; }
-    // Writes a file below the directory, creating its folders.
-    void write(const std::string &relative, const std::string &text) const;
-
-  private:
-    std::filesystem::path path_;
-};
+using scratch_dir = test_dir;

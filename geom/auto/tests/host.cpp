@@ -3,6 +3,7 @@
 
 #include "geom/auto/tests/testcomp.h"
 #include "platform/framework/helper.h"
+#include "tests/support/test_dir.h"
 
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <type_traits>
 
 namespace {
@@ -19,7 +21,8 @@ class registry_environment final : public testing::Environment {
   public:
     void SetUp() override {
         std::string shared = win32_registry_file();
-        file_ = testing::TempDir() + "shapeauto3d_test." + std::to_string(getpid()) + ".reg";
+        dir_.emplace("shapeauto3d_test-");
+        file_ = dir_->file("shapeauto3d_test.reg");
         std::error_code ec;
         std::filesystem::copy_file(shared, file_, std::filesystem::copy_options::overwrite_existing, ec);
         ASSERT_FALSE(ec) << "no registry at " << shared << ": build the servers first";
@@ -30,11 +33,11 @@ class registry_environment final : public testing::Environment {
     }
     void TearDown() override {
         unsetenv("OMBRIX_REGISTRY");
-        std::remove(file_.c_str());
-        std::remove((file_ + ".lock").c_str());
+        dir_.reset();
     }
 
   private:
+    std::optional<test_dir> dir_;
     std::string file_;
 };
 

@@ -3,12 +3,14 @@
 
 #include "geom/types/tests/testext.h"
 #include "platform/framework/helper.h"
+#include "tests/support/test_dir.h"
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -18,7 +20,8 @@ class registry_environment final : public testing::Environment {
   public:
     void SetUp() override {
         std::string shared = win32_registry_file();
-        file_ = testing::TempDir() + "shapecore3d_test." + std::to_string(getpid()) + ".reg";
+        dir_.emplace("shapecore3d_test-");
+        file_ = dir_->file("shapecore3d_test.reg");
         std::error_code ec;
         std::filesystem::copy_file(shared, file_, std::filesystem::copy_options::overwrite_existing, ec);
         ASSERT_FALSE(ec) << "no registry at " << shared << ": build shapecore3d first";
@@ -28,11 +31,11 @@ class registry_environment final : public testing::Environment {
     }
     void TearDown() override {
         unsetenv("OMBRIX_REGISTRY");
-        std::remove(file_.c_str());
-        std::remove((file_ + ".lock").c_str());
+        dir_.reset();
     }
 
   private:
+    std::optional<test_dir> dir_;
     std::string file_;
 };
 

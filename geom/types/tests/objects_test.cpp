@@ -8,6 +8,7 @@
 #include "platform/framework/document.h"
 #include "platform/framework/relnet.h"
 #include "platform/framework/tests/recording_collector.h"
+#include "tests/support/test_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -565,7 +566,8 @@ TEST(Clone, AFailedCreationIsReported) {
     auto create_gtype = core_export<ZCreateGTypeCOMFn>("ZCreateGTypeCOM"); // bound while registered
     ASSERT_NE(create_gtype, nullptr);
     std::string registry = win32_registry_file();
-    std::string empty = testing::TempDir() + "no_classes." + std::to_string(getpid()) + ".reg";
+    const test_dir dir("no_classes-");
+    std::string empty = dir.file("no_classes.reg");
     setenv("OMBRIX_REGISTRY", empty.c_str(), 1); // no class is registered there
 
     zbase_take_fatal_reports(); // forget earlier reports

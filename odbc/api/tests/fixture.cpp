@@ -1,37 +1,34 @@
 // Test support for the driver's exports: the private unixODBC configuration and connections.
 #include "odbc/api/tests/fixture.h"
+#include "tests/support/test_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <unistd.h>
+#include <optional>
 
 namespace {
 
 class odbc_config_t : public ::testing::Environment {
   public:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "odbc_tests_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        std::ofstream(dir_ + "/odbcinst.ini") << "[ZorODBC]\nDriver = libZorODBC.so\n";
-        std::ofstream(dir_ + "/odbc.ini")
-            << "[ZorTest]\nDriver = ZorODBC\nDescription = the sample plant\nHost = localhost\n"
-               "Database = plant\nUser ID = Tester\nPassword = secret\n\n"
-               "[Default]\nDriver = ZorODBC\nHost = localhost\nDatabase = plant\nUser ID = dflt\n\n"
-               "[NoUser]\nDriver = ZorODBC\nHost = localhost\nDatabase = plant\n\n"
-               "[NoHost]\nDriver = ZorODBC\nDatabase = plant\nUser ID = u\n";
-        setenv("ODBCSYSINI", dir_.c_str(), 1);
-        setenv("ODBCINI", (dir_ + "/odbc.ini").c_str(), 1);
+        dir_.emplace("odbc_tests_");
+        dir_->write("odbcinst.ini", "[ZorODBC]\nDriver = libZorODBC.so\n");
+        dir_->write("odbc.ini", "[ZorTest]\nDriver = ZorODBC\nDescription = the sample plant\nHost = localhost\n"
+                                "Database = plant\nUser ID = Tester\nPassword = secret\n\n"
+                                "[Default]\nDriver = ZorODBC\nHost = localhost\nDatabase = plant\nUser ID = dflt\n\n"
+                                "[NoUser]\nDriver = ZorODBC\nHost = localhost\nDatabase = plant\n\n"
+                                "[NoHost]\nDriver = ZorODBC\nDatabase = plant\nUser ID = u\n");
+        setenv("ODBCSYSINI", dir_->path().c_str(), 1);
+        setenv("ODBCINI", dir_->file("odbc.ini").c_str(), 1);
         setenv("VTD_ACTIVE_DOCUMENT", ZOR_TEST_SOURCE_DIR "/samples/plant.vtd", 1);
         setenv("QREROOT", ZOR_TEST_QREROOT, 1);
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
+    void TearDown() override { dir_.reset(); }
 
   private:
-    std::string dir_;
+    std::optional<test_dir> dir_;
 };
 
 const auto *const registered = ::testing::AddGlobalTestEnvironment(new odbc_config_t);

@@ -121,12 +121,11 @@ void engine_test::SetUp() {
     unsetenv("DB_NAME");
     zfw_reset();
     zfw_set_active_document(sample_path().c_str());
-    std::string tmpl = (std::filesystem::temp_directory_path() / "ssm_engine_XXXXXX").string();
-    root = mkdtemp(tmpl.data());
-    std::filesystem::create_directories(root + "/lib");
-    std::ofstream(root + "/lib/qre_erro") << "20024 Sorry, operation not implemented yet\n"
-                                             "20040 Cursor not opened\n"
-                                             "20036 Statement not prepared\n";
+    dir_.emplace("ssm_engine_");
+    root = dir_->path().string();
+    dir_->write("lib/qre_erro", "20024 Sorry, operation not implemented yet\n"
+                                "20040 Cursor not opened\n"
+                                "20036 Statement not prepared\n");
     setenv("QREROOT", (root + "/").c_str(), 1);
     conf_reset();
     engine_reset();
@@ -156,7 +155,7 @@ void engine_test::TearDown() {
     unsetenv("VOZEVEZIZ");
     unsetenv("DB_NAME");
     conf_reset();
-    std::filesystem::remove_all(root);
+    dir_.reset();
     EXPECT_EQ(ssm_internal_depth, 0);
     rec_reset();
 }

@@ -10,11 +10,13 @@
 #include "engine/txn/tm.h"
 #include "odbc/ssm/curtbl.h"
 #include "odbc/ssm/ssm.h"
+#include "tests/support/test_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
 #include <string>
 
@@ -84,6 +86,7 @@ class engine_test : public ::testing::Test {
     std::string root;
 
   private:
+    std::optional<test_dir> dir_; // the engine root
     std::vector<rq_desc_t *> descs_;
     std::vector<std::unique_ptr<qre_uid_t>> ids_;
     std::deque<std::string> texts_;

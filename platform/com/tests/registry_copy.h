@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/com/com.h"
+#include "tests/support/test_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,7 +26,8 @@ class registry_copy_environment final : public testing::Environment {
 
     void SetUp() override {
         std::string shared = win32_registry_file();
-        file_ = testing::TempDir() + name_ + "." + std::to_string(getpid()) + ".reg";
+        dir_.emplace(name_ + "-");
+        file_ = dir_->file(name_ + ".reg");
         std::error_code ec;
         std::filesystem::copy_file(shared, file_, std::filesystem::copy_options::overwrite_existing, ec);
         ASSERT_FALSE(ec) << "no registry at " << shared << ": build the servers first";
@@ -34,11 +37,11 @@ class registry_copy_environment final : public testing::Environment {
     }
     void TearDown() override {
         unsetenv("OMBRIX_REGISTRY");
-        std::remove(file_.c_str());
-        std::remove((file_ + ".lock").c_str());
+        dir_.reset();
     }
 
   private:
     std::string name_, file_;
+    std::optional<test_dir> dir_;
     std::vector<std::pair<CLSID, std::string>> registrations_;
 };

@@ -2,6 +2,7 @@
 // test server loaded through a registry of the test's own.
 #include "platform/com/comserver.h"
 #include "platform/com/tests/test_server.h"
+#include "tests/support/test_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -16,18 +17,15 @@ namespace {
 class Server : public testing::Test {
   protected:
     static void SetUpTestSuite() {
-        // One file per process: CTest runs the cases side by side.
-        file_ = new std::string(testing::TempDir() + "com_server_test." + std::to_string(getpid()) + ".reg");
-        std::remove(file_->c_str());
-        setenv("OMBRIX_REGISTRY", file_->c_str(), 1);
+        // One registry per process, in a directory of its own: CTest runs the cases side by side.
+        dir_ = new test_dir("com_server_test-");
+        setenv("OMBRIX_REGISTRY", dir_->file("registry.reg").c_str(), 1);
         ASSERT_EQ(com_register_server(CLSID_TestValue, COM_TEST_SERVER), S_OK);
         ASSERT_EQ(com_register_server(CLSID_TestMissing, COM_TEST_SERVER), S_OK);
     }
     static void TearDownTestSuite() {
         unsetenv("OMBRIX_REGISTRY");
-        std::remove(file_->c_str());
-        std::remove((*file_ + ".lock").c_str());
-        delete file_;
+        delete dir_;
     }
     static HMODULE server() {
         std::string path;
@@ -41,10 +39,10 @@ class Server : public testing::Test {
     static LONG objects() { return entry<TestServerObjectsFn>("TestServerObjects")(); }
     static HRESULT can_unload() { return entry<HRESULT (*)()>("DllCanUnloadNow")(); }
 
-    static std::string *file_;
+    static test_dir *dir_;
 };
 
-std::string *Server::file_ = nullptr;
+test_dir *Server::dir_ = nullptr;
 
 // An outer object that aggregates a test value: it holds the inner unknown and answers
 // ITestValue through it.

@@ -1,5 +1,6 @@
 // Type libraries: building, laying out, binding, saving and loading, and refusing broken files.
 #include "platform/com/tests/typelib_testing.h"
+#include "tests/support/test_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -16,20 +17,13 @@ constexpr GUID guid_of(std::uint32_t n) { return GUID{n, 0x1234, 0x5678, {1, 2, 
 // A private folder for the files of one test.
 class TypeLibFiles : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "typelib-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
     std::u16string path(const char *name) const {
-        std::string narrow = (dir_ / name).string();
+        std::string narrow = file(name);
         std::u16string wide;
         ole_widen(narrow.data(), narrow.size(), &wide);
         return wide;
     }
-    std::string file(const char *name) const { return (dir_ / name).string(); }
+    std::string file(const char *name) const { return dir_.file(name); }
     std::string read(const char *name) const {
         std::ifstream in(file(name));
         std::stringstream text;
@@ -38,7 +32,7 @@ class TypeLibFiles : public ::testing::Test {
     }
     void write(const char *name, const std::string &text) const { std::ofstream(file(name)) << text; }
 
-    std::filesystem::path dir_;
+    test_dir dir_{"typelib-"};
 };
 
 com_ptr<ITypeInfo> stdole_dispatch() {

@@ -5,6 +5,7 @@
 #include "platform/dgnfile/dgncodec.h"
 #include "platform/dgnfile/dgnfile.h"
 #include "platform/dgnfile/dgnstate.h"
+#include "tests/support/test_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -25,9 +26,13 @@ inline std::string dgn_seed(int dimension) {
     return dimension == 2 ? "/usr/share/gdal/seed_2d.dgn" : "/usr/share/gdal/seed_3d.dgn";
 }
 
-inline std::string dgn_temp(const std::string &name) {
-    return testing::TempDir() + "dgnfile_test." + std::to_string(getpid()) + "." + name;
+// The process's private directory of temporary files, removed at exit.
+inline const test_dir &dgn_temp_dir() {
+    static const test_dir dir("dgnfile_test-");
+    return dir;
 }
+
+inline std::string dgn_temp(const std::string &name) { return dgn_temp_dir().file(name); }
 
 inline std::vector<std::uint8_t> dgn_file_bytes(const std::string &path) {
     std::ifstream in(path, std::ios::binary);

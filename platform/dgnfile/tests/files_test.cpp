@@ -69,31 +69,16 @@ namespace {
 // A private directory for the test's large files, removed with them.
 class LargeFiles {
   public:
-    LargeFiles() {
-        const char *tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/dgnfile-large-XXXXXX";
-        if (mkdtemp(pattern.data()))
-            dir_ = pattern;
-    }
-    ~LargeFiles() {
-        for (const std::string &p : made_)
-            std::remove(p.c_str());
-        if (!dir_.empty())
-            rmdir(dir_.c_str());
-    }
     // A file of the bytes, grown to `size` bytes with a hole (zeros that take no disk).
     std::string sparse(const std::string &name, const std::vector<std::uint8_t> &bytes, off_t size) {
-        std::string path = dir_ + "/" + name;
-        made_.push_back(path);
+        std::string path = dir_.file(name);
         dgn_put_file(path, bytes);
         EXPECT_EQ(truncate(path.c_str(), size), 0);
         return path;
     }
-    bool ready() const { return !dir_.empty(); }
 
   private:
-    std::string dir_;
-    std::vector<std::string> made_;
+    test_dir dir_{"dgnfile-large-"};
 };
 
 long peak_kilobytes() {
@@ -106,7 +91,6 @@ long peak_kilobytes() {
 
 TEST_F(DesignFile, LargeFilesAreRefusedBeforeTheirBodyIsRead) {
     LargeFiles files;
-    ASSERT_TRUE(files.ready());
     std::vector<std::uint8_t> seed = dgn_file_bytes(dgn_seed(3));
     std::vector<std::uint8_t> control(seed.begin(), seed.begin() + (dgn_read_u16(&seed[2]) + 2) * 2);
     long before = peak_kilobytes();

@@ -223,7 +223,7 @@ TEST_F(DesignValues, ColourTableAndNearestColour) {
 }
 
 TEST_F(DesignValues, FontsComeFromTheResourceFiles) {
-    std::string dir = testing::TempDir();
+    std::string dir = dgn_temp_dir().path().string() + "/";
     std::string fonts = files_.make("fonts.txt");
     std::ofstream(fonts) << "0\tSTANDARD\n1\tWORKING\r\nbad line\n105\tENGINEERING\n";
     char name[32];

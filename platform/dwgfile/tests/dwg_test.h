@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/dwgfile/dwgfile.h"
+#include "tests/support/test_dir.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -16,8 +17,10 @@
 #include <string>
 #include <vector>
 
+// The path of name in the process's private directory of temporary files, removed at exit.
 inline std::string dwg_temp(const std::string &name) {
-    return testing::TempDir() + "dwg_test." + std::to_string(getpid()) + "." + name;
+    static const test_dir dir("dwg_test-");
+    return dir.file(name);
 }
 
 inline void dwg_put_text(const std::string &path, const std::string &text) { std::ofstream(path) << text; }

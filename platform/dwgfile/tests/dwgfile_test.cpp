@@ -354,9 +354,7 @@ TEST(DwgFile, TablesAndBlocksBeyondTheirIndexesAreRefused) {
 }
 
 TEST(DwgFile, LargeFilesAreRefusedBeforeTheyAreRead) {
-    const char *tmp = std::getenv("TMPDIR");
-    std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/dwgfile-large-XXXXXX";
-    ASSERT_TRUE(mkdtemp(dir.data()));
+    const test_dir dir("dwgfile-large-");
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     long before = usage.ru_maxrss;
@@ -369,14 +367,13 @@ TEST(DwgFile, LargeFilesAreRefusedBeforeTheyAreRead) {
         {"binary.dwg", "AC1009", off_t{1} << 30, "line 1: a binary drawing, which this library does not read"},
     };
     for (const Case &c : cases) {
-        std::string path = dir + "/" + c.name;
+        std::string path = dir.file(c.name);
         dwg_put_text(path, c.start);
         ASSERT_EQ(truncate(path.c_str(), c.size), 0); // a hole: no disk taken
         EXPECT_EQ(ad_rdOpenFile(path.c_str()), nullptr) << c.name;
         EXPECT_STREQ(ad_rdLastError(), c.why) << c.name;
         std::remove(path.c_str());
     }
-    rmdir(dir.c_str());
     getrusage(RUSAGE_SELF, &usage);
     EXPECT_LT(usage.ru_maxrss - before, 256 * 1024); // kilobytes: neither body was read
 }
@@ -393,10 +390,8 @@ long peak_bytes() {
 // polyline is handed out.
 TEST(DwgFile, ALongPolylineIsKeptInAFewTimesItsSize) {
     constexpr int VERTICES = 200000;
-    const char *tmp = std::getenv("TMPDIR");
-    std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/dwgfile-long-XXXXXX";
-    ASSERT_TRUE(mkdtemp(dir.data()));
-    std::string path = dir + "/long.dxf";
+    const test_dir dir("dwgfile-long-");
+    std::string path = dir.file("long.dxf");
     {
         std::ofstream out(path);
         out << "  0\nSECTION\n  2\nENTITIES\n  0\nPOLYLINE\n  8\n0\n 66\n1\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 70\n8\n";
@@ -447,7 +442,6 @@ TEST(DwgFile, ALongPolylineIsKeptInAFewTimesItsSize) {
     int status = 0;
     waitpid(child, &status, 0);
     std::remove(path.c_str());
-    rmdir(dir.c_str());
     EXPECT_EQ(found[2], VERTICES);
     EXPECT_EQ(found[3], 0); // values found wrong
     std::printf("file %ld bytes; growth %ld on opening, %ld with the polyline handed out\n", size, found[0], found[1]);

@@ -155,7 +155,6 @@ TEST_F(Attach, AnActiveDocumentThatDoesNotLoadIsTheApplicationsFailure) {
 // text it quotes holds bytes that are not UTF-8 (shown as \xhh).
 TEST_F(Attach, TheLoadersMessageIsTheErrorObjectsDescription) {
     const private_dir dir;
-    ASSERT_FALSE(dir.path().empty());
     const struct {
         std::string name, text;
         bool opened; // through the document opener, else as the active document
@@ -171,7 +170,7 @@ TEST_F(Attach, TheLoadersMessageIsTheErrorObjectsDescription) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = c.text.empty() ? dir.at(c.name) : dir.write(c.name, c.text);
+        const std::string path = c.text.empty() ? dir.file(c.name) : dir.write(c.name, c.text);
         com_ptr<IUnknown> document;
         if (c.opened) {
             zfw_run_application(nullptr);
@@ -185,7 +184,7 @@ TEST_F(Attach, TheLoadersMessageIsTheErrorObjectsDescription) {
         ASSERT_EQ(GetErrorInfo(0, info.put()), S_OK);
         bstr_holder description;
         ASSERT_EQ(info->GetDescription(&description.text), S_OK);
-        EXPECT_EQ(description.str(), dir.path() + c.description);
+        EXPECT_EQ(description.str(), dir.path().string() + c.description);
     }
 }
 

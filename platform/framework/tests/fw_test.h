@@ -8,44 +8,14 @@
 #include "platform/framework/propbag.h"
 #include "platform/framework/relmeta.h"
 #include "platform/framework/vtd.h"
+#include "tests/support/test_dir.h"
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <system_error>
 
-// A fresh directory of one test under the temporary directory (TMPDIR, else /tmp), removed
-// with the object.
-class private_dir {
-  public:
-    private_dir() {
-        std::error_code ec;
-        std::string pattern = (std::filesystem::temp_directory_path(ec) / "fw_test_XXXXXX").string();
-        if (!ec && mkdtemp(pattern.data()))
-            path_ = pattern;
-    }
-    ~private_dir() {
-        std::error_code ec;
-        if (!path_.empty())
-            std::filesystem::remove_all(path_, ec);
-    }
-    private_dir(const private_dir &) = delete;
-    private_dir &operator=(const private_dir &) = delete;
-
-    // Empty when the directory could not be made.
-    const std::string &path() const { return path_; }
-    // The path of name in the directory.
-    std::string at(const std::string &name) const { return path_ + "/" + name; }
-    // Writes text as the file name in the directory; its path.
-    std::string write(const std::string &name, const std::string &text) const {
-        std::ofstream(at(name), std::ios::binary) << text;
-        return at(name);
-    }
-
-  private:
-    std::string path_;
-};
+// A fresh directory of one test under the temporary directory, removed with the object.
+using private_dir = test_dir;
 
 inline std::string sample_path() {
     const char *root = std::getenv("ZOR_SOURCE_DIR");

@@ -1,13 +1,13 @@
 // Numbered messages: formatting from a resource library, and finding the library beside its module.
 #include "platform/framework/localekit.h"
 #include "platform/framework/msgtext.h"
+#include "tests/support/test_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
-#include <cstdio>
-#include <fstream>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -18,25 +18,22 @@ const char *const messages = "1\tProcessed MSTN entity type %1$S to %2$d GType e
                              "4\tWrites %n through its argument\n"
                              "5\t%2$s before %1$s\n";
 
-// The resource file, written beside this test program under a name of its own.
+// The resource file, written in a private directory and named by the way there from the folder
+// of this test program, which the library's name is taken from.
 class Messages : public ::testing::Test {
   protected:
     void SetUp() override {
         char self[4096];
         DWORD n = GetModuleFileNameA(win32_module_of(reinterpret_cast<const void *>(&dummy)), self, sizeof self);
         ASSERT_GT(n, 0u);
-        std::string path(self, n);
-        name_ = "msgtext_test." + std::to_string(getpid()) + ".drx";
-        file_ = path.substr(0, path.rfind('/') + 1) + name_;
-        std::ofstream(file_, std::ios::binary) << messages;
+        std::filesystem::path folder = std::filesystem::canonical(std::string(self, n)).parent_path();
+        std::string file = dir_.write("msgtext_test.drx", messages);
+        name_ = std::filesystem::relative(file, folder).string();
         resources_ = AttachLocaleResDLL(win32_module_of(reinterpret_cast<const void *>(&dummy)), name_.c_str(), 3, 0,
                                         0);
         ASSERT_NE(resources_, nullptr);
     }
-    void TearDown() override {
-        FreeLibrary(resources_);
-        std::remove(file_.c_str());
-    }
+    void TearDown() override { FreeLibrary(resources_); }
     static void dummy() {}
 
     std::string format(UINT id, ...) {
@@ -48,7 +45,8 @@ class Messages : public ::testing::Test {
         return static_cast<const char *>(text);
     }
 
-    std::string name_, file_;
+    test_dir dir_{"msgtext_test-"};
+    std::string name_;
     HINSTANCE resources_ = nullptr;
     BOOL last_ = FALSE;
 };

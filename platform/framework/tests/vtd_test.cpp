@@ -232,8 +232,7 @@ TEST(DocumentFiles, AMissingOrUnreadableFileIsNamed) {
 // larger than memory are refused at once, each with its reason.
 TEST(DocumentFiles, OnlyARegularFileThatFitsInMemoryIsRead) {
     const private_dir dir;
-    ASSERT_FALSE(dir.path().empty());
-    const std::string fifo = dir.at("fifo"), huge = dir.write("huge.vtd", "");
+    const std::string fifo = dir.file("fifo"), huge = dir.write("huge.vtd", "");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     // Larger than memory, yet hardly a block on the disk.
     const off_t memory = static_cast<off_t>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGE_SIZE);
@@ -270,7 +269,6 @@ TEST(DocumentFiles, ABadFileIsNamedByItsPath) {
 // a UTF-8 sequence is shown as \xhh, in the name and where the parser quotes the text.
 TEST(DocumentFiles, EveryMessageIsUtf8) {
     const private_dir dir;
-    ASSERT_FALSE(dir.path().empty());
     const struct {
         std::string name, text; // no text: no such file
         HRESULT hr;
@@ -292,13 +290,13 @@ TEST(DocumentFiles, EveryMessageIsUtf8) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = dir.at(c.name);
+        const std::string path = dir.file(c.name);
         if (!c.text.empty())
             dir.write(c.name, c.text);
         com_ptr<IUnknown> document;
         std::string message;
         EXPECT_EQ(zfw_load_document(path.c_str(), document.put(), &message), c.hr);
-        EXPECT_EQ(message, c.message.empty() ? "" : dir.path() + c.message);
+        EXPECT_EQ(message, c.message.empty() ? "" : dir.path().string() + c.message);
         std::u16string wide;
         EXPECT_TRUE(ole_widen(message.data(), message.size(), &wide));
     }
@@ -308,7 +306,6 @@ TEST(DocumentFiles, EveryMessageIsUtf8) {
 // sparse file of zero bytes ends the parser's text at once.
 TEST(DocumentFiles, ALargeFileThatIsNotJsonIsRefusedWithoutReadingItWhole) {
     const private_dir dir;
-    ASSERT_FALSE(dir.path().empty());
     const std::string path = dir.write("zeros.vtd", "");
     const off_t memory = static_cast<off_t>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGE_SIZE);
     const off_t size = std::min(off_t(2) << 30, memory / 4);
@@ -607,7 +604,6 @@ TEST(GoodDocuments, ObjectsBeforeTheClassesLoadOrAreRefusedForTheirFault) {
          "line 1, column 32: syntax error while parsing value - unexpected '['; expected end of input", 0},
     };
     const private_dir dir;
-    ASSERT_FALSE(dir.path().empty());
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
         const std::string path = dir.write("first.vtd", c.text);

@@ -1,5 +1,6 @@
 // The drawing tests' canvas (gdi_canvas.h).
 #include "platform/gdi/tests/gdi_canvas.h"
+#include "tests/support/test_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -57,17 +58,11 @@ namespace {
 
 // The folder of the process's pictures; removed at exit when every test passed.
 struct picture_folder {
-    std::string path;
-    picture_folder() {
-        std::error_code ec;
-        std::string pattern = (std::filesystem::temp_directory_path(ec) / "gdi-pictures-XXXXXX").string();
-        if (!ec && mkdtemp(pattern.data()))
-            path = pattern;
-    }
+    test_dir dir{"gdi-pictures-"};
+    std::string path = dir.path().string();
     ~picture_folder() {
-        std::error_code ec;
-        if (!path.empty() && testing::UnitTest::GetInstance()->Passed())
-            std::filesystem::remove_all(path, ec);
+        if (!testing::UnitTest::GetInstance()->Passed())
+            dir.keep();
     }
 };
 

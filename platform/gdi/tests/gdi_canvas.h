@@ -38,5 +38,5 @@ std::string gdi_test_name();
 
 // The process's own folder for pictures, made at the first call under the temporary directory
 // (TMPDIR, else /tmp) as gdi-pictures-XXXXXX; kept for a look when a test of the process
-// failed, else removed at exit. Empty when it cannot be made.
+// failed, else removed at exit.
 const std::string &gdi_picture_folder();

@@ -195,7 +195,6 @@ TEST(Gdi, SavedPngHoldsTheBitmapRowsFromTheTop) {
     const std::uint32_t colours[6] = {0xFF0000, 0x00FF00, 0x0000FF, 0x123456, 0xFFFFFF, 0x000000};
     for (int i = 0; i < 6; ++i)
         s.bits[i] = colours[i];
-    ASSERT_FALSE(gdi_picture_folder().empty());
     std::string path = gdi_picture_folder() + "/rows.png";
     ASSERT_TRUE(gdi_save_png(dc, path.c_str()));
 

@@ -1,6 +1,7 @@
 // The solid kernel's bodies saved as SAT text and loaded by ezdxf's ACIS tools; lists,
 // transactions.
 #include "platform/solidkern1/solidkern1.h"
+#include "tests/support/test_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,10 @@
 
 namespace {
 
+// The path of name in the process's private directory of temporary files, removed at exit.
 std::string temp(const std::string &name) {
-    return testing::TempDir() + "solidkern1_test." + std::to_string(getpid()) + "." + name;
+    static const test_dir dir("solidkern1_test-");
+    return dir.file(name);
 }
 
 // What acis_check.py prints of the SAT data in the file from the offset.

@@ -1,5 +1,6 @@
 // The drawing tests' device and PNG reading (gl_device.h).
 #include "platform/wgl/tests/gl_device.h"
+#include "tests/support/test_dir.h"
 
 #include <png.h>
 
@@ -68,28 +69,8 @@ png_picture read_png(const std::string &path) {
     return picture;
 }
 
-namespace {
-
-// The process's own directory under the temporary directory (TMPDIR, else /tmp), made at the
-// first use and removed at exit.
-struct private_folder {
-    std::string path;
-    private_folder() {
-        std::error_code ec;
-        std::string pattern = (std::filesystem::temp_directory_path(ec) / "gl-pictures-XXXXXX").string();
-        if (!ec && mkdtemp(pattern.data()))
-            path = pattern;
-    }
-    ~private_folder() {
-        std::error_code ec;
-        if (!path.empty())
-            std::filesystem::remove_all(path, ec);
-    }
-};
-
-} // namespace
-
 std::string temp_png(const std::string &stem) {
-    static const private_folder folder;
-    return folder.path + "/" + stem + ".png";
+    // The process's own directory, made at the first use and removed at exit.
+    static const test_dir folder("gl-pictures-");
+    return folder.file(stem + ".png");
 }

@@ -1,5 +1,6 @@
 // CopyFileA of the Win32 stand-in.
 #include "platform/win32/win32.h"
+#include "tests/support/test_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +14,13 @@
 
 namespace {
 
-std::string temp(const std::string &name) {
-    return testing::TempDir() + "files_test." + std::to_string(getpid()) + "." + name;
+// The process's private directory of temporary files, removed at exit.
+const test_dir &temp_dir() {
+    static const test_dir dir("files_test-");
+    return dir;
 }
+
+std::string temp(const std::string &name) { return temp_dir().file(name); }
 
 std::string contents(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
@@ -55,7 +60,7 @@ TEST_F(CopyFile, RefusesWhatItCannotOrMustNotCopy) {
         {source_, target_, TRUE, ERROR_FILE_EXISTS},
         {source_, source_, FALSE, ERROR_SHARING_VIOLATION},
         {source_, "/no/such/directory/file", FALSE, static_cast<DWORD>(ERROR_ACCESS_DENIED)},
-        {testing::TempDir(), target_, FALSE, static_cast<DWORD>(ERROR_ACCESS_DENIED)}, // a directory
+        {temp_dir().path().string(), target_, FALSE, static_cast<DWORD>(ERROR_ACCESS_DENIED)}, // a directory
     };
     for (const Case &c : cases) {
         SetLastError(0);

@@ -1,5 +1,6 @@
 // Private-profile files, resource libraries and _write.
 #include "platform/win32/win32.h"
+#include "tests/support/test_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -13,17 +14,14 @@
 
 namespace {
 
-// A temporary file with the given text, removed at the end of the test.
+// A temporary file with the given text in a private directory, removed at the end of the test.
 class TempFile {
   public:
-    TempFile(const std::string &name, const std::string &text)
-        : path_(testing::TempDir() + name + "." + std::to_string(getpid())) {
-        std::ofstream(path_, std::ios::binary) << text;
-    }
-    ~TempFile() { std::remove(path_.c_str()); }
+    TempFile(const std::string &name, const std::string &text) : path_(dir_.write(name, text)) {}
     const char *path() const { return path_.c_str(); }
 
   private:
+    test_dir dir_{"profile_test-"};
     std::string path_;
 };
 

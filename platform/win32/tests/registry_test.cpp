@@ -1,5 +1,6 @@
 // The registry file and library loading.
 #include "platform/win32/win32.h"
+#include "tests/support/test_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -18,22 +19,17 @@ namespace {
 class Registry : public testing::Test {
   protected:
     void SetUp() override {
-        file_ = testing::TempDir() + "registry_test_" + testing::UnitTest::GetInstance()->current_test_info()->name() +
-                "." + std::to_string(getpid()) + ".reg";
-        std::remove(file_.c_str());
+        file_ = dir_.file(std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ".reg");
         setenv("OMBRIX_REGISTRY", file_.c_str(), 1);
     }
-    void TearDown() override {
-        unsetenv("OMBRIX_REGISTRY");
-        std::remove(file_.c_str());
-        std::remove((file_ + ".lock").c_str());
-    }
+    void TearDown() override { unsetenv("OMBRIX_REGISTRY"); }
     std::string text() const {
         std::ifstream in(file_);
         std::stringstream all;
         all << in.rdbuf();
         return all.str();
     }
+    test_dir dir_{"registry_test-"};
     std::string file_;
 };
 

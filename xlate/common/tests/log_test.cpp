@@ -1,5 +1,6 @@
 // The translators' message log: formatted into one buffer per process and written out in one
 // piece when flushed, when full, before another descriptor's message and at the process's end.
+#include "tests/support/test_dir.h"
 #include "xlate/common/xlatelog.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +17,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
 int write_message(HINSTANCE resources, int fd, int id, ...) {
     va_list args;
     va_start(args, id);
@@ -30,12 +29,10 @@ int write_message(HINSTANCE resources, int fd, int id, ...) {
 class Log : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::path(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") / "xlatelog-XXXXXX");
-        ASSERT_TRUE(mkdtemp(pattern.data()));
-        dir_ = pattern;
-        std::ofstream(dir_ / "log.drx") << "1\tRead %1$S, %2$d records\\n\n2\tStopped\\n\n3\tLine %d\\n\n"
-                                           "4\t%2$s before %1$s, %3$5.1f\n5\t%s at 100%% of %d\n6\tWrites %n\n";
-        resources_ = LoadLibraryExA((dir_ / "log.drx").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        std::string resources = dir_.write("log.drx",
+                                           "1\tRead %1$S, %2$d records\\n\n2\tStopped\\n\n3\tLine %d\\n\n"
+                                           "4\t%2$s before %1$s, %3$5.1f\n5\t%s at 100%% of %d\n6\tWrites %n\n");
+        resources_ = LoadLibraryExA(resources.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
         ASSERT_NE(resources_, nullptr);
         ASSERT_EQ(pipe(a_), 0);
         ASSERT_EQ(pipe(b_), 0);
@@ -50,7 +47,6 @@ class Log : public ::testing::Test {
             FreeLibrary(resources_);
         for (int fd : {a_[0], a_[1], b_[0], b_[1]})
             close(fd);
-        fs::remove_all(dir_);
     }
     static std::string drain(int fd) {
         std::string got;
@@ -61,7 +57,7 @@ class Log : public ::testing::Test {
         return got;
     }
 
-    fs::path dir_;
+    test_dir dir_{"xlatelog-"};
     HINSTANCE resources_ = nullptr;
     int a_[2] = {-1, -1}, b_[2] = {-1, -1};
 };
@@ -166,9 +162,9 @@ TEST_F(Log, AForgottenLibrarysFormatsGiveWayToTheNextLibrarys) {
     write_message(resources_, a_[1], 2);
     xlate_forget_resources(resources_);
     FreeLibrary(resources_);
-    std::ofstream(dir_ / "next.drx") << "2\tHalted\\n\n";
+    std::string next = dir_.write("next.drx", "2\tHalted\\n\n");
     // A library loaded next often gets the handle the freed one had.
-    resources_ = LoadLibraryExA((dir_ / "next.drx").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    resources_ = LoadLibraryExA(next.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(resources_, nullptr);
     write_message(resources_, a_[1], 2);
     EXPECT_EQ(write_message(resources_, a_[1], 3, 1), 0);

@@ -2,6 +2,7 @@
 // exports over entity maps of this test's entry points.
 #include "xlate/conv/convcore.h"
 #include "xlate/conv/tests/log_pipe.h"
+#include "tests/support/test_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -147,7 +148,8 @@ TEST_P(ConverterLibraries, UnknownNamesWriteMessage30OnlyWhileLogging) {
 }
 
 TEST_P(ConverterLibraries, InitializationAnswersWhetherTheWriteFontsWereRead) {
-    std::string ini = testing::TempDir() + "dgnconv_test." + std::to_string(getpid()) + ".ini";
+    const test_dir dir("dgnconv_test-");
+    std::string ini = dir.file("dgnconv_test.ini");
     Converter c(GetParam());
     ASSERT_TRUE(c.loaded());
     Map map({});
@@ -158,7 +160,6 @@ TEST_P(ConverterLibraries, InitializationAnswersWhetherTheWriteFontsWereRead) {
     EXPECT_EQ(c.initialize(c.module, &map.binding, ini.c_str()), 1);
     c.reset();
     EXPECT_EQ(c.initialize(c.module, &map.binding, "/nonexistent/x.ini"), 0);
-    std::remove(ini.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(BothBuilds, ConverterLibraries, ::testing::Values(DGNCONV3_LIBRARY, DGNCONV_LIBRARY),
@@ -205,7 +206,8 @@ TEST(ConverterInstances, ElementIdsStartAtOneAfterALoadAndRiseAcrossAReset) {
 }
 
 TEST(ConverterInstances, FontSectionsAreTrimmedCutAndSkipLinesWithoutEquals) {
-    std::string ini = testing::TempDir() + "dgnconv_fonts." + std::to_string(getpid()) + ".ini";
+    const test_dir dir("dgnconv_fonts-");
+    std::string ini = dir.file("dgnconv_fonts.ini");
     std::string key(120, 'k');
     std::ofstream(ini) << "[Read Text Fonts]\n   Times   =   2   \nno equals\n"
                        << key << "=cut\n"
@@ -227,5 +229,4 @@ TEST(ConverterInstances, FontSectionsAreTrimmedCutAndSkipLinesWithoutEquals) {
     EXPECT_STREQ(value, "3");
     probe.reset();
     EXPECT_EQ(read_font("Times", value), 0);
-    std::remove(ini.c_str());
 }

@@ -118,17 +118,13 @@ TEST_F(Reader, AFileWithoutElementsHasTheOriginForItsRange) {
 }
 
 TEST_F(Reader, AFileTooLargeToHoldIsRefusedNotRead) {
-    const char *tmp = std::getenv("TMPDIR");
-    std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/xfer-large-XXXXXX";
-    ASSERT_TRUE(mkdtemp(dir.data()));
-    std::string path = dir + "/huge.dgn";
+    const test_dir dir("xfer-large-");
+    std::string path = dir.file("huge.dgn");
     dgn_put_file(path, dgn_file_bytes(dgn_seed(3)));
     ASSERT_EQ(truncate(path.c_str(), off_t{3} << 30), 0); // a hole: no disk taken
     EXPECT_EQ(open(path), XFER_NOT_OPENED);
     EXPECT_NE(log_.drain().find("huge.dgn is an invalid Microstation file and cannot be translated"),
               std::string::npos);
-    std::remove(path.c_str());
-    rmdir(dir.c_str());
 }
 
 TEST_F(Reader, WithoutAConfigurationNoFileIsOpened) {
