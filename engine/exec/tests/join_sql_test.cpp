@@ -118,6 +118,13 @@ TEST_F(JoinsOverTheSample, KeyedSubqueriesAndJoinsOnObjectIds) {
         {"select tag from pipe p where p.fromnozzle not in (select n.oid from nozzle n where n.oid = p.fromnozzle "
          "and n.rating > 150)",
          false},
+        {"select count(*) from pipe p where p.fromnozzle = (select n.oid from nozzle n where n.oid = p.fromnozzle "
+         "and n.rating > 150)",
+         false},
+        {"select tag from pipe p where p.length < (select q.length + 1 from pipe q where q.oid = p.oid)", false},
+        {"select e.tag from equipment e where e.oid = (select n.equipment from nozzle n where n.equipment = e.oid "
+         "and n.rating > 150 and n.oid = (select min(m.oid) from nozzle m where m.equipment = e.oid))",
+         false},
         {"select count(*) from valve v, pipe p where v.pipe = p.oid", false},
         {"select v.tag, p.tag from valve v, pipe p where v.pipe = p.oid and p.length > 5", false},
         {"select v.tag, p.tag from valve v, pipe p where v.pipe = p.oid and v.cv > 50", false},
@@ -125,6 +132,15 @@ TEST_F(JoinsOverTheSample, KeyedSubqueriesAndJoinsOnObjectIds) {
          "and n.equipment = e.oid and e.nozzlecount > 1",
          false},
     });
+}
+
+// A correlated single-row subquery allows one row for each outer row, not one in all: a second
+// row for the same outer row fails the statement.
+TEST_F(JoinsOverTheSample, ACorrelatedScalarSubqueryHasOneRowPerOuterRow) {
+    fetched_t f = attempt("select tag from equipment e where e.oid = (select n.equipment from nozzle n "
+                          "where n.equipment = e.oid)");
+    EXPECT_EQ(f.status, -20015);
+    EXPECT_EQ(temp_tables(), 0);
 }
 
 // An uncorrelated EXISTS in a block that reads no column: every row of the block counts once.

@@ -71,6 +71,28 @@ TEST_F(Project, ASecondRowOfASingleRowQueryFails) {
     EXPECT_EQ(run(n, false), texts{"7"}); // a restart allows one row again
 }
 
+// Mode 2: one row for each value of the columns after the first, the rows sorted on those.
+TEST_F(Project, ASecondRowOfTheSameCorrelationValuesFails) {
+    qt_project_attr_t per;
+    per.errmulti = 2;
+    struct {
+        std::vector<cells> rows;
+        texts out;
+    } const cases[] = {
+        {{}, {}},
+        {{{"7", "1"}, {"8", "2"}, {std::nullopt, "3"}}, {"7|1", "8|2", "NULL|3"}},
+        {{{"7", "1"}, {"8", "1"}}, {"7|1", "status -20015"}},
+        {{{"7", "1"}, {"7", "1"}}, {"7|1", "status -20015"}},
+        {{{"7", "1"}, {"8", "2"}, {"9", "2"}}, {"7|1", "8|2", "status -20015"}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(run(node(ints(c.rows, 2), {pex(0), pex(1)}, per)), c.out);
+    qt_project_t *n = node(ints({{"7", "1"}}, 2), {pex(0), pex(1)}, per);
+    EXPECT_EQ(run(n), texts{"7|1"});
+    n->xec_resetscans(&p_->qe);
+    EXPECT_EQ(run(n, false), texts{"7|1"}); // a restart compares from its first row again
+}
+
 namespace {
 
 struct area_t {

@@ -298,7 +298,8 @@ struct qt_grp_t {
 // The projection's attribute block, copied whole from the builder's record.
 struct qt_project_attr_t {
     std::uint8_t distinct = 0;
-    std::uint8_t errmulti = 0;     // at most one row (a single-row subquery)
+    std::uint8_t errmulti = 0;     // 1 at most one row (a single-row subquery); 2 at most one
+                                   // row for each value of the columns after the first
     std::uint8_t errdups = 0;      // a duplicate row is an error
     std::uint8_t distinct2 = 0;    // mirror of distinct
     vec_list *aggr_vals = nullptr; // value objects of the aggregates

@@ -327,8 +327,17 @@ void psr_get_pepnode(status_t &st, int n, int dist, int into_temp, qt_project_t 
     node = psr_get_pnode(nullptr, dist, pexpr_list(n), ttbl, 0, nullptr, 0, 0, 0);
 }
 
-void psr_get_pesnode(status_t &st, int n, qt_sort_t *&node) {
+void psr_get_pesnode(status_t &st, int n, qt_sort_t *&node, int lead) {
     sql_selist *keys = nullptr;
+    for (int p = lead; lead > 0 && p < n; ++p) {
+        se_item_t *k = new_key(p, 1, 0);
+        if (!k || (!keys && !(keys = new (on_heap) sql_selist(0)))) {
+            st = ST_NOMEM;
+            node = nullptr;
+            return;
+        }
+        keys->add(k);
+    }
     complete_keys(keys, n);
     psr_get_snode(st, nullptr, pexpr_list(n), keys, node);
 }

@@ -229,6 +229,7 @@ class psr_blk : public eng_obj_t {
     status_t reduce(psr_jentry_t *e);
     status_t wrap_first(int fn);
     status_t distinct_inner(psr_blk *in, int into_temp);
+    status_t one_row_per_value(psr_blk *in);
     status_t nest_correlated(psr_jentry_t *e, bool aggr);
     status_t correlation_test(int i, etree_t *&c);
     status_t nest_pass(int pass);
@@ -248,5 +249,5 @@ class psr_blk : public eng_obj_t {
 // with into_temp 1 it writes into a newly registered temporary table.
 void psr_get_pepnode(status_t &st, int n, int distinct, int into_temp, qt_project_t *&node);
 // A sort without input over the projection references 0 to n-1, keyed by positions 0 to n-1
-// ascending.
-void psr_get_pesnode(status_t &st, int n, qt_sort_t *&node);
+// ascending; with lead > 0, by positions lead to n-1 first, then 0 to lead-1.
+void psr_get_pesnode(status_t &st, int n, qt_sort_t *&node, int lead = 0);

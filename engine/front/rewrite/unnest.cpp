@@ -342,8 +342,10 @@ status_t psr_blk::nest_correlated(psr_jentry_t *e, bool aggr) {
     // A JA block yields one row per correlation value (its groups): only a GROUP BY of its
     // own can give more, which the one-row check then catches.
     const bool own_groups = count(in->group_by) > in->ncorr;
-    const int errmulti = e->quant == QUANT_NONE && (!aggr || own_groups) ? 1 : 0;
-    in->tree = psr_get_pnode(in->tree, 0, in->select_list, -1, 0, nullptr, errmulti, 0, 0);
+    const bool one_row = e->quant == QUANT_NONE && (!aggr || own_groups);
+    in->tree = psr_get_pnode(in->tree, 0, in->select_list, -1, 0, nullptr, 0, 0, 0);
+    if (one_row && (st = one_row_per_value(in)) != ST_OK)
+        return st;
     if (in->distinct && (st = distinct_inner(in, 1)) != ST_OK)
         return st;
     if (has_quant) {
@@ -351,6 +353,27 @@ status_t psr_blk::nest_correlated(psr_jentry_t *e, bool aggr) {
         e->pred->set_relop(e->kind, QUANT_NONE);
     }
     in->nest_kind = aggr ? 3 : 2;
+    return ST_OK;
+}
+
+// The inner rows of a correlated single-row subquery, one result and its correlation values
+// each, sorted on the correlation values: the check over them allows one row for each of
+// those values (each outer row meets the rows of its own values only).
+status_t psr_blk::one_row_per_value(psr_blk *in) {
+    const int n = count(in->select_list);
+    status_t st;
+    qt_sort_t *sort = nullptr;
+    psr_get_pesnode(st, n, sort, 1);
+    if (st != ST_OK)
+        return st;
+    sort->set_lchild(in->tree);
+    qt_project_t *p = nullptr;
+    psr_get_pepnode(st, n, 0, 0, p);
+    if (st != ST_OK)
+        return st;
+    p->set_lchild(sort);
+    p->attr.errmulti = 2;
+    in->tree = p;
     return ST_OK;
 }
 
