@@ -417,6 +417,8 @@ status_t qt_project_t::xec_p3(qexpinfo_t *ctx, std::uint8_t &row) {
             }
         }
     } else {
+        if (attr.first_row && !first)
+            return ST_OK; // the one row went out; the rows left are not read
         bool any = false;
         for (;;) {
             std::uint8_t more = 0;
@@ -427,6 +429,8 @@ status_t qt_project_t::xec_p3(qexpinfo_t *ctx, std::uint8_t &row) {
             any = true;
             if (status_t st = xec_compute(ctx); st != ST_OK)
                 return st;
+            if (attr.first_row)
+                break;
         }
         if (!any) { // one row of the empty aggregates, only on the first fetch
             row = first ? 1 : 0;

@@ -52,6 +52,16 @@ TEST_F(Project, AggregatesWithoutGroupsGiveOneRow) {
     EXPECT_EQ(run(node(ints({{"4"}, {"6"}}), {agg(2, nullptr), agg(4, pex(0))})), (texts{"2|5.000000"}));
 }
 
+// The COUNT(*) of an uncorrelated EXISTS stops at the first row and gives one row in all.
+TEST_F(Project, AnExistsCountStopsAtTheFirstRow) {
+    qt_project_attr_t first;
+    first.first_row = 1;
+    rows_node_t *src = ints({{"4"}, {"6"}, {"8"}});
+    EXPECT_EQ(run(node(src, {agg(2, nullptr)}, first)), texts{"1"});
+    EXPECT_EQ(src->executes, 1);
+    EXPECT_EQ(run(node(ints({}), {agg(2, nullptr)}, first)), texts{"0"});
+}
+
 TEST_F(Project, GroupsCloseOnAChangedKey) {
     rows_node_t *src = ints({{"1", "10"}, {"1", "20"}, {"2", "5"}}, 2);
     EXPECT_EQ(run(node(src, {pex(0), agg(3, pex(1)), agg(2, nullptr)}, {}, {pex(0)})),

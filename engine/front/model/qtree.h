@@ -317,6 +317,8 @@ struct qt_project_attr_t {
     fldl_val_t *lvfvl = nullptr;
     std::uint8_t b1 = 0;
     std::uint8_t aggr = 0;         // the builder's byte: the select list holds aggregates
+    std::uint8_t first_row = 0;    // 1: only whether a row exists counts (the COUNT(*) of an
+                                   // uncorrelated EXISTS): aggregates over no groups stop at it
     sql_pelist *grplist = nullptr; // GROUP BY keys, projection-element form
     vec_list *vals1 = nullptr;     // saved keys
     vec_list *vals2 = nullptr;     // current keys

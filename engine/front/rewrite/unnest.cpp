@@ -95,6 +95,20 @@ status_t not_all(etree_t *x, int op, etree_t *y, etree_t *&pred) {
     return ST_OK;
 }
 
+// The COUNT(*) of an uncorrelated EXISTS is compared with 0 only: its aggregating projection
+// (the first below the block's projections) may stop at the first row.
+void first_row_only(qtree_t *t) {
+    while (t && t->nodetype() == NODE_PROJECT) {
+        auto *p = static_cast<qt_project_t *>(t);
+        if (p->attr.aggr) {
+            if (!p->attr.grplist)
+                p->attr.first_row = 1;
+            return;
+        }
+        t = p->lq();
+    }
+}
+
 // Replaces old by repl where old hangs: the predicate of a restriction of the chain, or an
 // operand of its parent.
 void replace_in_chain(qt_restrict_t *chain, etree_t *old, etree_t *parent, etree_t *repl) {
@@ -261,6 +275,8 @@ status_t psr_blk::nest_a(psr_jentry_t *e) {
         e->quant = QUANT_NONE;
         e->pred->set_relop(e->kind, QUANT_NONE);
     }
+    if (e->kind == NEST_EXISTS || e->kind == NEST_NOTEXISTS)
+        first_row_only(in->tree);
     in->tree = psr_get_pnode(in->tree, distinct, in->select_list, ttbl, 0, nullptr, errmulti, 0, 0);
     in->nest_kind = 0;
     return ST_OK;
