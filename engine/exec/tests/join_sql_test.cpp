@@ -118,6 +118,8 @@ TEST_F(JoinsOverTheSample, KeyedSubqueriesAndJoinsOnObjectIds) {
         {"select tag from pipe p where p.fromnozzle not in (select n.oid from nozzle n where n.oid = p.fromnozzle "
          "and n.rating > 150)",
          false},
+        {"select tag from valve v where exists (select * from pipe p where p.oid = v.pipe or v.pipe is null)", false},
+        {"select tag from valve v where exists (select * from pipe p where p.length > 5 and v.pipe > p.oid)", false},
         {"select count(*) from pipe p where p.fromnozzle = (select n.oid from nozzle n where n.oid = p.fromnozzle "
          "and n.rating > 150)",
          false},
@@ -220,5 +222,15 @@ TEST_F(JoinsOverItems, SubqueriesAndSetOperations) {
         {"select num, cat from item where qty in (select qty from item where num < 5)", false},
         {"select cat from item where num < 100 union select label from item where num < 200 order by 1", true},
         {"select num from item where num < 50 union all select qty from item where num < 50 order by 1", true},
+    });
+}
+
+// Correlation through a column that holds NULLs: the inner condition rejects a NULL, so an
+// outer row with one counts 0 and EXISTS is false for it.
+TEST_F(JoinsOverItems, ExistsThroughANullableColumn) {
+    run_all({
+        {"select count(*) from item a where a.num < 3000 and exists (select * from item b where b.cat = a.cat "
+         "and b.num < 40)",
+         false},
     });
 }

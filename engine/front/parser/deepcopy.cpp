@@ -509,6 +509,7 @@ void psr_blk::copy_corr(const psr_corr_t *src, int n) {
         corr[i].fld.block = nullptr;
         corr[i].pred = copy_of<et_relop_t>(src[i].pred);
         corr[i].nullpred = copy_of<et_relop_t>(src[i].nullpred);
+        corr[i].rejects_null = src[i].rejects_null;
     }
     ncorr = n;
 }

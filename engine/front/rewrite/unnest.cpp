@@ -339,8 +339,11 @@ status_t psr_blk::nest_correlated(psr_jentry_t *e, bool aggr) {
     }
     status_t st = ST_OK;
     etree_t *c = nullptr;
+    // An EXISTS count is 0 for a correlation value its WHERE clause rejects, as it is for a
+    // NULL one of those: such a NULL need not meet its own group (no outer row with it counts).
+    const bool exists = e->kind == NEST_EXISTS;
     for (int i = 0; i < in->ncorr; ++i) {
-        if ((st = in->correlation_test(i, c)) != ST_OK)
+        if ((st = in->correlation_test(i, !(exists && in->corr[i].rejects_null), c)) != ST_OK)
             return st;
     }
     if (c) {
@@ -395,15 +398,15 @@ status_t psr_blk::one_row_per_value(psr_blk *in) {
 
 // The comparison of correlation column i with its copy (the right operand follows from the
 // join), ANDed to c. A nullable column of a block whose COUNT reads an outer join also meets
-// a NULL copy: (a = copy) OR (a IS NULL AND copy IS NULL).
-status_t psr_blk::correlation_test(int i, etree_t *&c) {
+// a NULL copy when null_meets: (a = copy) OR (a IS NULL AND copy IS NULL).
+status_t psr_blk::correlation_test(int i, bool null_meets, etree_t *&c) {
     psr_corr_t &rec = corr[i];
     status_t st;
     et_fldref_t *a = nullptr;
     psr_get_fref(st, &rec.fld, psr_cur_blk().blkno, psr_cur_env->level, 0, 1, a);
     if (st != ST_OK)
         return st;
-    etree_t *a_null = count_join_ && !rec.fld.notnull ? a->psr_copy() : nullptr;
+    etree_t *a_null = null_meets && count_join_ && !rec.fld.notnull ? a->psr_copy() : nullptr;
     etree_t *eq = nullptr;
     if ((st = relop(a, 0, nullptr, eq)) != ST_OK)
         return st;
