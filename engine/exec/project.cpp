@@ -521,7 +521,7 @@ bool qt_project_t::clr_params(std::uint8_t mode, qexpinfo_t *ctx) {
         vl_delete(attr.fl);
         attr.fl = nullptr;
     }
-    if (attr.distinct)
+    if (attr.distinct || attr.errmulti == 2)
         free_values(attr.aggr_vals);
     return true;
 }

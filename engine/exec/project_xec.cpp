@@ -83,6 +83,22 @@ bool same_values(vec_list *list, std::span<etree_t *const> exprs) {
     return true;
 }
 
+// The single-row check of a row after the first of a fetch: in mode 1 any such row is an
+// error; in mode 2 (a correlated subquery, its rows sorted on the correlation columns that
+// follow the first) only a row with the correlation values of the row before it.
+status_t check_one_row(qt_project_t &p, qexpinfo_t *ctx, bool first) {
+    if (p.attr.errmulti != 2)
+        return first ? status_t(ST_OK) : Xec_err(ST_MULTIPLE_ROWS);
+    const std::vector<etree_t *> exprs = project_exprs(p, ctx);
+    bool same = !first && p.attr.aggr_vals;
+    for (std::size_t i = 1; same && i < exprs.size(); ++i) {
+        const data_t *saved = value_at(p.attr.aggr_vals, static_cast<int>(i));
+        const data_t *v = exprs[i] ? exprs[i]->get_data() : nullptr;
+        same = saved && v && v->compare(*saved) == 0;
+    }
+    return same ? Xec_err(ST_MULTIPLE_ROWS) : copy_into(p.attr.aggr_vals, exprs);
+}
+
 bool same_keys(qt_project_t &p) {
     for (int i = 0; i < p.attr.nvals; ++i) {
         const data_t *saved = value_at(p.attr.vals1, i), *cur = value_at(p.attr.vals2, i);
@@ -181,8 +197,8 @@ status_t fill_temp(qt_project_t &p, qexpinfo_t *ctx, tblinfo_t *d) {
             return Xec_err(st);
         if (!row)
             break;
-        if (++rows > 1 && p.attr.errmulti && !p.attr.distinct)
-            return Xec_err(ST_MULTIPLE_ROWS);
+        if (p.attr.errmulti && !p.attr.distinct && (st = check_one_row(p, ctx, ++rows == 1)) != ST_OK)
+            return st;
         if ((st = project_longs_to_texts(p)) != ST_OK)
             return st;
         fldl_val_t *out = p.attr.lvfvl ? p.attr.lvfvl : p.attr.fvl;
@@ -329,8 +345,8 @@ status_t qt_project_t::execute(qexpinfo_t *ctx, std::uint8_t &row) {
     }
     const bool first = first_fetch(*this);
     status_t st = xec_p1(ctx, row);
-    if (st == ST_OK && attr.errmulti && !first && row)
-        return Xec_err(ST_MULTIPLE_ROWS);
+    if (st == ST_OK && attr.errmulti && row && (st = check_one_row(*this, ctx, first)) != ST_OK)
+        return st;
     if (st == ST_OK && row && ctx && ctx->root == this && xec_tracing())
         print_tuple(ctx);
     return st;
@@ -414,6 +430,8 @@ status_t qt_project_t::xec_p3(qexpinfo_t *ctx, std::uint8_t &row) {
             }
         }
     } else {
+        if (attr.first_row && !first)
+            return ST_OK; // the one row went out; the rows left are not read
         bool any = false;
         for (;;) {
             std::uint8_t more = 0;
@@ -424,6 +442,8 @@ status_t qt_project_t::xec_p3(qexpinfo_t *ctx, std::uint8_t &row) {
             any = true;
             if (status_t st = xec_compute(ctx); st != ST_OK)
                 return st;
+            if (attr.first_row)
+                break;
         }
         if (!any) { // one row of the empty aggregates, only on the first fetch
             row = first ? 1 : 0;

@@ -151,7 +151,7 @@ bool project_check(qt_project_t &p, qexpinfo_t *qe, ptr_list_t *cols, bool sever
 }
 
 bool project_distinct(qt_project_t &p, qexpinfo_t *qe, ptr_list_t *cols, bool several) {
-    if (p.attr.errmulti)
+    if (p.attr.errmulti == 1)
         return true;
     const std::vector<int> asked = items(cols);
     // The executor drops a DISTINCT projection's repeated rows as they follow each other, so

@@ -118,6 +118,15 @@ TEST_F(JoinsOverTheSample, KeyedSubqueriesAndJoinsOnObjectIds) {
         {"select tag from pipe p where p.fromnozzle not in (select n.oid from nozzle n where n.oid = p.fromnozzle "
          "and n.rating > 150)",
          false},
+        {"select tag from valve v where exists (select * from pipe p where p.oid = v.pipe or v.pipe is null)", false},
+        {"select tag from valve v where exists (select * from pipe p where p.length > 5 and v.pipe > p.oid)", false},
+        {"select count(*) from pipe p where p.fromnozzle = (select n.oid from nozzle n where n.oid = p.fromnozzle "
+         "and n.rating > 150)",
+         false},
+        {"select tag from pipe p where p.length < (select q.length + 1 from pipe q where q.oid = p.oid)", false},
+        {"select e.tag from equipment e where e.oid = (select n.equipment from nozzle n where n.equipment = e.oid "
+         "and n.rating > 150 and n.oid = (select min(m.oid) from nozzle m where m.equipment = e.oid))",
+         false},
         {"select count(*) from valve v, pipe p where v.pipe = p.oid", false},
         {"select v.tag, p.tag from valve v, pipe p where v.pipe = p.oid and p.length > 5", false},
         {"select v.tag, p.tag from valve v, pipe p where v.pipe = p.oid and v.cv > 50", false},
@@ -130,6 +139,15 @@ TEST_F(JoinsOverTheSample, KeyedSubqueriesAndJoinsOnObjectIds) {
          "select n.mark, p.tag from nozzle n left outer join pipe p on n.equipment = p.oid"},
         {"select v.tag, p.tag, v2.tag from valve v, pipe p, valve v2 where v.pipe = p.oid and v2.pipe = p.oid", false},
     });
+}
+
+// A correlated single-row subquery allows one row for each outer row, not one in all: a second
+// row for the same outer row fails the statement.
+TEST_F(JoinsOverTheSample, ACorrelatedScalarSubqueryHasOneRowPerOuterRow) {
+    fetched_t f = attempt("select tag from equipment e where e.oid = (select n.equipment from nozzle n "
+                          "where n.equipment = e.oid)");
+    EXPECT_EQ(f.status, -20015);
+    EXPECT_EQ(temp_tables(), 0);
 }
 
 // An uncorrelated EXISTS in a block that reads no column: every row of the block counts once.
@@ -243,6 +261,16 @@ TEST_F(JoinsOverItems, JoinsOnSeveralEqualities) {
          false},
         {"select a.num, b.num from item a, item b where a.val = b.val and a.qty = b.qty and a.num < 1000 "
          "and b.num < 1000",
+         false},
+    });
+}
+
+// Correlation through a column that holds NULLs: the inner condition rejects a NULL, so an
+// outer row with one counts 0 and EXISTS is false for it.
+TEST_F(JoinsOverItems, ExistsThroughANullableColumn) {
+    run_all({
+        {"select count(*) from item a where a.num < 3000 and exists (select * from item b where b.cat = a.cat "
+         "and b.num < 40)",
          false},
     });
 }

@@ -52,6 +52,16 @@ TEST_F(Project, AggregatesWithoutGroupsGiveOneRow) {
     EXPECT_EQ(run(node(ints({{"4"}, {"6"}}), {agg(2, nullptr), agg(4, pex(0))})), (texts{"2|5.000000"}));
 }
 
+// The COUNT(*) of an uncorrelated EXISTS stops at the first row and gives one row in all.
+TEST_F(Project, AnExistsCountStopsAtTheFirstRow) {
+    qt_project_attr_t first;
+    first.first_row = 1;
+    rows_node_t *src = ints({{"4"}, {"6"}, {"8"}});
+    EXPECT_EQ(run(node(src, {agg(2, nullptr)}, first)), texts{"1"});
+    EXPECT_EQ(src->executes, 1);
+    EXPECT_EQ(run(node(ints({}), {agg(2, nullptr)}, first)), texts{"0"});
+}
+
 TEST_F(Project, GroupsCloseOnAChangedKey) {
     rows_node_t *src = ints({{"1", "10"}, {"1", "20"}, {"2", "5"}}, 2);
     EXPECT_EQ(run(node(src, {pex(0), agg(3, pex(1)), agg(2, nullptr)}, {}, {pex(0)})),
@@ -69,6 +79,28 @@ TEST_F(Project, ASecondRowOfASingleRowQueryFails) {
     EXPECT_EQ(run(n), texts{"7"});
     n->xec_resetscans(&p_->qe);
     EXPECT_EQ(run(n, false), texts{"7"}); // a restart allows one row again
+}
+
+// Mode 2: one row for each value of the columns after the first, the rows sorted on those.
+TEST_F(Project, ASecondRowOfTheSameCorrelationValuesFails) {
+    qt_project_attr_t per;
+    per.errmulti = 2;
+    struct {
+        std::vector<cells> rows;
+        texts out;
+    } const cases[] = {
+        {{}, {}},
+        {{{"7", "1"}, {"8", "2"}, {std::nullopt, "3"}}, {"7|1", "8|2", "NULL|3"}},
+        {{{"7", "1"}, {"8", "1"}}, {"7|1", "status -20015"}},
+        {{{"7", "1"}, {"7", "1"}}, {"7|1", "status -20015"}},
+        {{{"7", "1"}, {"8", "2"}, {"9", "2"}}, {"7|1", "8|2", "status -20015"}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(run(node(ints(c.rows, 2), {pex(0), pex(1)}, per)), c.out);
+    qt_project_t *n = node(ints({{"7", "1"}}, 2), {pex(0), pex(1)}, per);
+    EXPECT_EQ(run(n), texts{"7|1"});
+    n->xec_resetscans(&p_->qe);
+    EXPECT_EQ(run(n, false), texts{"7|1"}); // a restart compares from its first row again
 }
 
 namespace {

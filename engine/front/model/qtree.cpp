@@ -578,7 +578,7 @@ bool qt_join_t::accepts_rsts(std::uint8_t) { return false; }
 bool qt_union_t::accepts_rsts(std::uint8_t) { return false; }
 
 bool qt_project_t::is_singletpl() {
-    if (attr.errmulti || (attr.aggr && !attr.grplist))
+    if (attr.errmulti == 1 || (attr.aggr && !attr.grplist))
         return true;
     return qtree_t::is_singletpl();
 }

@@ -298,7 +298,8 @@ struct qt_grp_t {
 // The projection's attribute block, copied whole from the builder's record.
 struct qt_project_attr_t {
     std::uint8_t distinct = 0;
-    std::uint8_t errmulti = 0;     // at most one row (a single-row subquery)
+    std::uint8_t errmulti = 0;     // 1 at most one row (a single-row subquery); 2 at most one
+                                   // row for each value of the columns after the first
     std::uint8_t errdups = 0;      // a duplicate row is an error
     std::uint8_t distinct2 = 0;    // mirror of distinct
     vec_list *aggr_vals = nullptr; // value objects of the aggregates
@@ -316,6 +317,8 @@ struct qt_project_attr_t {
     fldl_val_t *lvfvl = nullptr;
     std::uint8_t b1 = 0;
     std::uint8_t aggr = 0;         // the builder's byte: the select list holds aggregates
+    std::uint8_t first_row = 0;    // 1: only whether a row exists counts (the COUNT(*) of an
+                                   // uncorrelated EXISTS): aggregates over no groups stop at it
     sql_pelist *grplist = nullptr; // GROUP BY keys, projection-element form
     vec_list *vals1 = nullptr;     // saved keys
     vec_list *vals2 = nullptr;     // current keys

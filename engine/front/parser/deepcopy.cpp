@@ -292,6 +292,7 @@ qtree_t *qt_project_t::psr_copy() {
     a.intokind = attr.intokind;
     a.ttblno = attr.intotemp ? attr.ttblno : -1;
     a.aggr = attr.aggr;
+    a.first_row = attr.first_row;
     a.nvals = attr.nvals;
     a.grplist = sql_pelist::psr_copy(attr.grplist);
     a.aggr_vals = copy_values(attr.aggr_vals, "project::psr_copy");
@@ -508,6 +509,7 @@ void psr_blk::copy_corr(const psr_corr_t *src, int n) {
         corr[i].fld.block = nullptr;
         corr[i].pred = copy_of<et_relop_t>(src[i].pred);
         corr[i].nullpred = copy_of<et_relop_t>(src[i].nullpred);
+        corr[i].rejects_null = src[i].rejects_null;
     }
     ncorr = n;
 }

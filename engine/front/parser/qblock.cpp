@@ -2,6 +2,7 @@
 // building of a block's query tree (FROM, WHERE, grouping, HAVING, ORDER BY and DISTINCT).
 #include "engine/front/parser/qblock.h"
 
+#include "engine/front/model/cmpop.h"
 #include "engine/front/model/etree.h"
 #include "engine/front/parser/grammar/psr_rec.h"
 #include "engine/front/parser/psr.h"
@@ -327,8 +328,17 @@ void psr_get_pepnode(status_t &st, int n, int dist, int into_temp, qt_project_t 
     node = psr_get_pnode(nullptr, dist, pexpr_list(n), ttbl, 0, nullptr, 0, 0, 0);
 }
 
-void psr_get_pesnode(status_t &st, int n, qt_sort_t *&node) {
+void psr_get_pesnode(status_t &st, int n, qt_sort_t *&node, int lead) {
     sql_selist *keys = nullptr;
+    for (int p = lead; lead > 0 && p < n; ++p) {
+        se_item_t *k = new_key(p, 1, 0);
+        if (!k || (!keys && !(keys = new (on_heap) sql_selist(0)))) {
+            st = ST_NOMEM;
+            node = nullptr;
+            return;
+        }
+        keys->add(k);
+    }
     complete_keys(keys, n);
     psr_get_snode(st, nullptr, pexpr_list(n), keys, node);
 }
@@ -607,6 +617,7 @@ status_t psr_blk::table_loop() {
                 fldinfo_copy(&found[nfound].fld, x->get_fld());
                 found[nfound].fld.block = nullptr;
                 found[nfound].pred = found[nfound].nullpred = nullptr;
+                found[nfound].rejects_null = where_rejects_null(k) ? 1 : 0;
                 ++nfound;
                 x->set_tblnum(copyno);
             }
@@ -662,6 +673,33 @@ status_t psr_blk::table_loop() {
     }
     tree = psr_get_pnode(tree, 0, base_cols, -1, 0, nullptr, 0, 0, 0);
     return ST_OK;
+}
+
+namespace {
+
+// Whether x, or a term of the ANDs at its top, compares the column reference pos (a plain
+// comparison, not the NULL test): such a term is never true for a NULL in that column.
+bool rejects_null(etree_t *x, int pos) {
+    if (auto *l = dynamic_cast<sql_et_logop_t *>(x))
+        return l->op == 0 && (rejects_null(l->le(), pos) || rejects_null(l->re(), pos));
+    auto *r = dynamic_cast<et_relop_t *>(x);
+    if (!r || r->op < CMP_EQ || r->op > CMP_GE || r->quant != QUANT_NONE || r->marks[3])
+        return false;
+    for (etree_t *side : {r->le(), r->re()}) {
+        auto *ref = dynamic_cast<et_pexpr_t *>(side);
+        if (ref && ref->get_penum() == pos)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool psr_blk::where_rejects_null(int pos) const {
+    for (qtree_t *r = where; r; r = r->lq())
+        if (rejects_null(psr_expr(static_cast<qt_restrict_t *>(r)->predno), pos))
+            return true;
+    return false;
 }
 
 // A column of an enclosing block, read at base_cols position k, reaches the block's result:

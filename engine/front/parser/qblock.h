@@ -122,6 +122,9 @@ struct psr_corr_t {
     fldinfo_t fld;
     et_relop_t *pred;
     et_relop_t *nullpred;
+    // 1: a comparison of the column ANDed into the block's WHERE clause makes it unknown for
+    // a NULL correlation value, so that value meets no row of the block
+    std::uint8_t rejects_null;
 };
 
 constexpr int PSR_MAXCORR = 25; // correlation records of one block
@@ -229,8 +232,10 @@ class psr_blk : public eng_obj_t {
     status_t reduce(psr_jentry_t *e);
     status_t wrap_first(int fn);
     status_t distinct_inner(psr_blk *in, int into_temp);
+    status_t one_row_per_value(psr_blk *in);
     status_t nest_correlated(psr_jentry_t *e, bool aggr);
-    status_t correlation_test(int i, etree_t *&c);
+    status_t correlation_test(int i, bool null_meets, etree_t *&c);
+    bool where_rejects_null(int pos) const;
     status_t nest_pass(int pass);
     void join_inner(psr_jentry_t *e, bool corr_pass);
     void copy_outer_list(const psr_ojlist_t *src);
@@ -248,5 +253,5 @@ class psr_blk : public eng_obj_t {
 // with into_temp 1 it writes into a newly registered temporary table.
 void psr_get_pepnode(status_t &st, int n, int distinct, int into_temp, qt_project_t *&node);
 // A sort without input over the projection references 0 to n-1, keyed by positions 0 to n-1
-// ascending.
-void psr_get_pesnode(status_t &st, int n, qt_sort_t *&node);
+// ascending; with lead > 0, by positions lead to n-1 first, then 0 to lead-1.
+void psr_get_pesnode(status_t &st, int n, qt_sort_t *&node, int lead = 0);

@@ -95,6 +95,20 @@ status_t not_all(etree_t *x, int op, etree_t *y, etree_t *&pred) {
     return ST_OK;
 }
 
+// The COUNT(*) of an uncorrelated EXISTS is compared with 0 only: its aggregating projection
+// (the first below the block's projections) may stop at the first row.
+void first_row_only(qtree_t *t) {
+    while (t && t->nodetype() == NODE_PROJECT) {
+        auto *p = static_cast<qt_project_t *>(t);
+        if (p->attr.aggr) {
+            if (!p->attr.grplist)
+                p->attr.first_row = 1;
+            return;
+        }
+        t = p->lq();
+    }
+}
+
 // Replaces old by repl where old hangs: the predicate of a restriction of the chain, or an
 // operand of its parent.
 void replace_in_chain(qt_restrict_t *chain, etree_t *old, etree_t *parent, etree_t *repl) {
@@ -261,6 +275,8 @@ status_t psr_blk::nest_a(psr_jentry_t *e) {
         e->quant = QUANT_NONE;
         e->pred->set_relop(e->kind, QUANT_NONE);
     }
+    if (e->kind == NEST_EXISTS || e->kind == NEST_NOTEXISTS)
+        first_row_only(in->tree);
     in->tree = psr_get_pnode(in->tree, distinct, in->select_list, ttbl, 0, nullptr, errmulti, 0, 0);
     in->nest_kind = 0;
     return ST_OK;
@@ -323,8 +339,11 @@ status_t psr_blk::nest_correlated(psr_jentry_t *e, bool aggr) {
     }
     status_t st = ST_OK;
     etree_t *c = nullptr;
+    // An EXISTS count is 0 for a correlation value its WHERE clause rejects, as it is for a
+    // NULL one of those: such a NULL need not meet its own group (no outer row with it counts).
+    const bool exists = e->kind == NEST_EXISTS;
     for (int i = 0; i < in->ncorr; ++i) {
-        if ((st = in->correlation_test(i, c)) != ST_OK)
+        if ((st = in->correlation_test(i, !(exists && in->corr[i].rejects_null), c)) != ST_OK)
             return st;
     }
     if (c) {
@@ -342,8 +361,10 @@ status_t psr_blk::nest_correlated(psr_jentry_t *e, bool aggr) {
     // A JA block yields one row per correlation value (its groups): only a GROUP BY of its
     // own can give more, which the one-row check then catches.
     const bool own_groups = count(in->group_by) > in->ncorr;
-    const int errmulti = e->quant == QUANT_NONE && (!aggr || own_groups) ? 1 : 0;
-    in->tree = psr_get_pnode(in->tree, 0, in->select_list, -1, 0, nullptr, errmulti, 0, 0);
+    const bool one_row = e->quant == QUANT_NONE && (!aggr || own_groups);
+    in->tree = psr_get_pnode(in->tree, 0, in->select_list, -1, 0, nullptr, 0, 0, 0);
+    if (one_row && (st = one_row_per_value(in)) != ST_OK)
+        return st;
     if (in->distinct && (st = distinct_inner(in, 1)) != ST_OK)
         return st;
     if (has_quant) {
@@ -354,17 +375,38 @@ status_t psr_blk::nest_correlated(psr_jentry_t *e, bool aggr) {
     return ST_OK;
 }
 
+// The inner rows of a correlated single-row subquery, one result and its correlation values
+// each, sorted on the correlation values: the check over them allows one row for each of
+// those values (each outer row meets the rows of its own values only).
+status_t psr_blk::one_row_per_value(psr_blk *in) {
+    const int n = count(in->select_list);
+    status_t st;
+    qt_sort_t *sort = nullptr;
+    psr_get_pesnode(st, n, sort, 1);
+    if (st != ST_OK)
+        return st;
+    sort->set_lchild(in->tree);
+    qt_project_t *p = nullptr;
+    psr_get_pepnode(st, n, 0, 0, p);
+    if (st != ST_OK)
+        return st;
+    p->set_lchild(sort);
+    p->attr.errmulti = 2;
+    in->tree = p;
+    return ST_OK;
+}
+
 // The comparison of correlation column i with its copy (the right operand follows from the
 // join), ANDed to c. A nullable column of a block whose COUNT reads an outer join also meets
-// a NULL copy: (a = copy) OR (a IS NULL AND copy IS NULL).
-status_t psr_blk::correlation_test(int i, etree_t *&c) {
+// a NULL copy when null_meets: (a = copy) OR (a IS NULL AND copy IS NULL).
+status_t psr_blk::correlation_test(int i, bool null_meets, etree_t *&c) {
     psr_corr_t &rec = corr[i];
     status_t st;
     et_fldref_t *a = nullptr;
     psr_get_fref(st, &rec.fld, psr_cur_blk().blkno, psr_cur_env->level, 0, 1, a);
     if (st != ST_OK)
         return st;
-    etree_t *a_null = count_join_ && !rec.fld.notnull ? a->psr_copy() : nullptr;
+    etree_t *a_null = null_meets && count_join_ && !rec.fld.notnull ? a->psr_copy() : nullptr;
     etree_t *eq = nullptr;
     if ((st = relop(a, 0, nullptr, eq)) != ST_OK)
         return st;

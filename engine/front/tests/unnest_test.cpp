@@ -148,13 +148,35 @@ TEST_F(Unnest, CorrelatedExistsCountsOverAnOuterJoinOfTheCorrelationValues) {
     EXPECT_STREQ(in->corr[0].fld.colname, "a");
     EXPECT_EQ(in->corr[0].fld.tblno, t);
     std::string p = plan(root);
-    EXPECT_TRUE(in_order(p, {"OUTER OJPRED EXISTS JOIN", "distinct (", "SORT", "u.t.a",
-                             "(PEXPR2) = (PEXPR1) ( OJ PRED )", "u.s.a", "u.s.rowid", "count (PEXPR3)", "GROUP BY",
-                             "((0) < (PEXPR3))", "(((PEXPR1) = (PEXPR4))"}));
+    EXPECT_TRUE(
+        in_order(p, {"OUTER OJPRED EXISTS JOIN", "distinct (", "SORT", "u.t.a", "(PEXPR2) = (PEXPR1) ( OJ PRED )",
+                     "u.s.a", "u.s.rowid", "count (PEXPR3)", "GROUP BY", "((0) < (PEXPR3))", "((PEXPR1) = (PEXPR4))"}));
+    // s.a = t.a is unknown for a NULL t.a, whose count is then 0 and fails EXISTS: that NULL
+    // need not meet its own group, and the outer rows meet their counts on the equality alone.
+    EXPECT_EQ(p.find("= (null)"), std::string::npos);
     // A JA block yields one row per correlation value: no one-row check over all of them.
     EXPECT_EQ(p.find("ERR-ON-MULTI"), std::string::npos);
     // The block's private copy of t is a new table entry.
     EXPECT_EQ(table_count() > 2, true);
+}
+
+// NOT EXISTS is true for that NULL, and an EXISTS whose condition lets a NULL t.a through may
+// count rows for it: in both the NULL meets its own group.
+TEST_F(Unnest, ANullCorrelationValueMeetsItsGroupWhereItsCountMatters) {
+    struct {
+        int kind;
+        bool rejecting;
+    } const cases[] = {{NEST_NOTEXISTS, true}, {NEST_EXISTS, false}, {NEST_NOTEXISTS, false}};
+    for (const auto &c : cases) {
+        etree_t *eq = cmp(col(s, "a", 2), 0, col(t, "a", 1));
+        etree_t *where = c.rejecting ? eq : logic(eq, 1, cmp(col(t, "b", 3), 3, num(5)));
+        qt_project_t *sub = sub_y(false, where);
+        qtree_t *root = build(outer_with(cmp(nullptr, 0, nullptr), c.kind, QUANT_NONE, sub));
+        ASSERT_EQ(st, ST_OK);
+        std::string p = plan(root);
+        EXPECT_TRUE(in_order(p, {"or (((PEXPR1) = (null))", "= (null))))"})) << c.kind << " " << c.rejecting << "\n"
+                                                                             << p;
+    }
 }
 
 TEST_F(Unnest, NotExistsKeepsTheRowsAnOuterOnlyFilterRejects) {

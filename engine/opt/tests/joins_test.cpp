@@ -348,3 +348,19 @@ TEST_F(IndexFields, TheOtherComparisonsOfTheAndGo) {
     both->rm_subpred(r[0], out);
     EXPECT_EQ(out, first);
 }
+
+// A correlated EXISTS through a nullable column that its condition compares joins the outer
+// rows to their counts on the plain equality (a key); when the condition lets a NULL through,
+// a NULL still meets its own count, and that join has no key.
+TEST_F(Plans, AnExistsThroughANullableColumnIsKeyedWhenItsConditionRejectsNull) {
+    const std::string keyed = plan(
+        "select count(*) from valve v where exists (select * from pipe p where p.oid = v.pipe and p.length > 5)");
+    EXPECT_EQ(count(keyed, "= (null)"), 0) << keyed;
+    EXPECT_EQ(count(keyed, "[NESTED_LOOP-JOIN]"), 0) << keyed;
+    const std::string kept = plan(
+        "select count(*) from valve v where exists (select * from pipe p where p.oid = v.pipe or v.pipe is null)");
+    EXPECT_GT(count(kept, "= (null)"), 0) << kept;
+    const std::string not_exists = plan(
+        "select count(*) from valve v where not exists (select * from pipe p where p.oid = v.pipe)");
+    EXPECT_GT(count(not_exists, "= (null)"), 0) << not_exists;
+}
