@@ -605,11 +605,23 @@ status_t rowid_lookup(qt_tbl_t &n, qexpinfo_t *ctx, std::uint8_t &row) {
     return ST_OK;
 }
 
+// The row of object id key read into the registered columns and delivered; SM_END_OF_SCAN when
+// the table holds no such row.
+status_t deliver_oid(qt_tbl_t &n, qexpinfo_t *ctx, std::int32_t key, std::uint8_t &row) {
+    tblinfo_t *t = n.tbl;
+    const rssid_t table = t->rt_tblid >= 0 ? rssid_t(t->rt_tblid) : t->tblid;
+    const status_t st = t->tplhdl->tpl_fetch_key(table, key, n.regflds, t->cur_tid);
+    if (st == ST_OK) {
+        row = 1;
+        publish(n, ctx, *t->cur_tid);
+    }
+    return st;
+}
+
 // A lookup by object id: the row of the key in the slot, then (an IN list) of each further
 // combination in turn; keys the table holds no row for are passed over. opened becomes 1 when
 // every key was tried.
 status_t oid_lookup(qt_tbl_t &n, qexpinfo_t *ctx, std::uint8_t &row, bool opening) {
-    tblinfo_t *t = n.tbl;
     row = 0;
     if (n.opened != 0)
         return ST_OK;
@@ -626,13 +638,9 @@ status_t oid_lookup(qt_tbl_t &n, qexpinfo_t *ctx, std::uint8_t &row, bool openin
         std::int32_t key = 0;
         if (!v || v->is_null() || v->get_integer(&key, sizeof key) != ST_OK)
             continue;
-        const rssid_t table = t->rt_tblid >= 0 ? rssid_t(t->rt_tblid) : t->tblid;
-        status_t st = t->tplhdl->tpl_fetch_key(table, key, n.regflds, t->cur_tid);
-        if (st == ST_OK) {
-            row = 1;
-            publish(n, ctx, *t->cur_tid);
+        status_t st = deliver_oid(n, ctx, key, row);
+        if (st == ST_OK)
             return ST_OK;
-        }
         if (st != SM_END_OF_SCAN)
             return Xec_err(st);
     }
@@ -683,12 +691,8 @@ status_t oid_range(qt_tbl_t &n, qexpinfo_t *ctx, std::uint8_t &row, bool opening
             break;
         if (st != ST_OK)
             return Xec_err(st);
-        st = t->tplhdl->tpl_fetch_key(table, key, n.regflds, t->cur_tid);
-        if (st == ST_OK) {
-            row = 1;
-            publish(n, ctx, *t->cur_tid);
+        if ((st = deliver_oid(n, ctx, key, row)) == ST_OK)
             return ST_OK;
-        }
         if (st != SM_END_OF_SCAN)
             return Xec_err(st);
         from = std::int64_t{key} + 1; // an object gone since its id was read

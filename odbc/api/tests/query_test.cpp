@@ -51,6 +51,20 @@ std::vector<std::vector<std::string>> rows_of(stmt_t &s, const char *text) {
 
 using rows_t = std::vector<std::vector<std::string>>;
 
+// The rows of text on a new handle; three runs more, on new handles and on the first one, answer
+// the same rows.
+rows_t answers_again(const conn_t &c, const char *text) {
+    stmt_t first(c);
+    const rows_t expected = rows_of(first, text);
+    EXPECT_FALSE(expected.empty());
+    for (int k = 0; k < 3; ++k) {
+        stmt_t fresh(c);
+        EXPECT_EQ(rows_of(fresh, text), expected) << "new handle " << k;
+        EXPECT_EQ(rows_of(first, text), expected) << "same handle " << k;
+    }
+    return expected;
+}
+
 } // namespace
 
 TEST(Query, EveryColumnTypeIsDescribedAndFetchedIntoItsCType) {
@@ -986,13 +1000,7 @@ TEST(Query, TheSameTextRunAgainAnswersTheSame) {
     for (const char *text : texts) {
         SCOPED_TRACE(text);
         stmt_t first(c);
-        const rows_t expected = rows_of(first, text);
-        ASSERT_FALSE(expected.empty());
-        for (int k = 0; k < 3; ++k) {
-            stmt_t fresh(c);
-            EXPECT_EQ(rows_of(fresh, text), expected) << "new handle " << k;
-            EXPECT_EQ(rows_of(first, text), expected) << "same handle " << k;
-        }
+        const rows_t expected = answers_again(c, text);
         stmt_t prepared(c);
         ASSERT_EQ(prepared.prepare(text), SQL_SUCCESS) << diag_stmt(prepared.h).msg;
         for (int k = 0; k < 2; ++k) {
@@ -1052,13 +1060,7 @@ TEST(Query, AJoinRunAgainOnANewHandleAnswersTheSame) {
         };
         for (const char *text : joins) {
             SCOPED_TRACE(text);
-            stmt_t first(big);
-            const rows_t expected = rows_of(first, text);
-            ASSERT_FALSE(expected.empty());
-            for (int k = 0; k < 3; ++k) {
-                stmt_t fresh(big);
-                EXPECT_EQ(rows_of(fresh, text), expected) << "new handle " << k;
-            }
+            answers_again(big, text);
         }
         stmt_t m(big);
         const char *marked = "select count(*) from davavo.slot s, davavo.rack r where s.rackno = r.no and r.bay <= ?";
