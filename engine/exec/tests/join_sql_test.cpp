@@ -303,6 +303,22 @@ TEST_F(JoinsOverItems, SubqueriesAndSetOperations) {
     });
 }
 
+// A condition of an ON clause on either side alone leaves every row of the preserved side; one
+// on the null-supplying side in WHERE removes the rows without a match.
+TEST_F(JoinsOverItems, OnConditionsOnOneSideOfAnOuterJoin) {
+    run_all({
+        {"select a.num, b.num from item a left outer join item b on a.grp = b.grp and a.qty = b.qty "
+         "and b.num < 3000 where a.num < 300",
+         false},
+        {"select a.num, b.num from item a left outer join item b on a.grp = b.grp and a.qty = b.qty "
+         "and a.num < 100 where a.num < 300",
+         false},
+        {"select a.num, b.num from item a left outer join item b on a.grp = b.grp and a.qty = b.qty "
+         "where a.num < 300 and b.num < 3000",
+         false},
+    });
+}
+
 // A join on several equalities finds its rows through a dynamic index keyed on all of them;
 // NULLs in any key column meet nothing, as in SQLite.
 TEST_F(JoinsOverItems, JoinsOnSeveralEqualities) {
