@@ -120,6 +120,7 @@ etree_t *et_relop_t::get_copy(int &counter, etree_t *parent) {
     rec.quant = quant;
     std::memcpy(rec.marks, marks, sizeof rec.marks);
     rec.joinptr = joinptr;
+    rec.on_tbl = on_tbl;
     return copy_node<et_relop_t>(this, counter, parent, "relop::get_copy", rec);
 }
 

@@ -18,8 +18,12 @@
 // Beyond the plain reading of the rules: a restriction that reads only the null-supplying input
 // of an outer join stays above the join, since below it would remove rows that the join must
 // NULL-extend, and a restriction on an AND is broken up before it moves over an outer join, so
-// that such a conjunct does not go into the join's predicates with the others; a restriction inside one branch of a union does not hold for the union's rows,
-// so a union gives no copies.
+// that such a conjunct does not go into the join's predicates with the others; a restriction
+// inside one branch of a union does not hold for the union's rows, so a union gives no copies.
+// A condition of a LEFT OUTER JOIN's ON clause belongs to that join: reading only the
+// null-supplying input it goes below that input, otherwise into the join's predicates (so one
+// on the preserved input alone removes no row), and over such a join any other restriction
+// that reads the null-supplying input stays above it.
 #include "engine/front/model/cmpop.h"
 #include "engine/front/model/etree.h"
 #include "engine/front/model/nodekind.h"
@@ -42,6 +46,47 @@ ptr_list_t *columns_of(etree_t *pred) {
     return cols;
 }
 
+// The table whose LEFT OUTER JOIN has the comparisons of x in its ON clause, or -1.
+int on_table(etree_t *x) {
+    if (!x)
+        return -1;
+    if (auto *r = dynamic_cast<et_relop_t *>(x); r && r->on_tbl >= 0)
+        return r->on_tbl;
+    for (etree_t *k : {x->le(), x->re(), x->next})
+        if (const int t = on_table(k); t >= 0)
+            return t;
+    return -1;
+}
+
+// Whether the subtree scans table t.
+bool holds_table(qtree_t *n, int t) {
+    if (!n)
+        return false;
+    if (n->nodetype() == NODE_TBL)
+        return static_cast<qt_tbl_t *>(n)->tblno == t;
+    return holds_table(n->lq(), t) || holds_table(n->rq(), t);
+}
+
+bool on_cond_in(etree_t *x, qtree_t *input) {
+    if (!x)
+        return false;
+    if (auto *r = dynamic_cast<et_relop_t *>(x); r && r->on_tbl >= 0 && holds_table(input, r->on_tbl))
+        return true;
+    return on_cond_in(x->le(), input) || on_cond_in(x->re(), input) || on_cond_in(x->next, input);
+}
+
+// Whether a table of input was joined by LEFT OUTER JOIN with an ON clause: that join takes its
+// conditions from there, and the WHERE clause filters the joined rows.
+bool on_clause_of(qexpinfo_t *qe, qtree_t *input) {
+    if (!qe || !qe->pelist)
+        return false;
+    pl_iter_t it(*qe->pelist);
+    while (auto *e = static_cast<pe_entry_t *>(it.next()))
+        if (on_cond_in(e->expr, input))
+            return true;
+    return false;
+}
+
 enum move_t { STAYS, MOVED, MERGED, HANDED_OVER };
 
 // Moves the restriction once, to the join or union below its run of accepting nodes. A union
@@ -60,12 +105,23 @@ move_t move_once(qt_restrict_t *r, qexpinfo_t *qe, bool has_aggr) {
     }
     if (n->nodetype() != NODE_JOIN)
         return STAYS;
-    ptr_list_t *cols = columns_of(predicate_of(qe, r));
-    const bool to_left = r->lq()->is_lexpr(qe, cols);
-    const bool to_right = !to_left && r->lq()->is_rexpr(qe, cols);
+    etree_t *pred = predicate_of(qe, r);
+    ptr_list_t *cols = columns_of(pred);
+    bool to_left = r->lq()->is_lexpr(qe, cols);
+    bool to_right = !to_left && r->lq()->is_rexpr(qe, cols);
     opt_free_numbers(cols);
-    if (to_right && static_cast<qt_join_t *>(n)->outer)
-        return STAYS;
+    auto *j = static_cast<qt_join_t *>(n);
+    if (j->outer) {
+        const int own = on_table(pred);
+        if (own >= 0 && holds_table(j->rq(), own)) {
+            // This join's own condition: it only decides which pairs match, so it never
+            // removes a row of the preserved input.
+            to_left = false;
+        } else if (!to_left && (to_right || on_clause_of(qe, j->rq()))) {
+            // A filter of the joined rows, NULL-extended ones included.
+            return STAYS;
+        }
+    }
     const bool merge = !to_left && !to_right;
     r->mvdown(qe, r, to_right ? 1 : 0, merge ? 1 : 0);
     return merge ? MERGED : MOVED;

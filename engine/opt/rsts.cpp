@@ -67,7 +67,9 @@ std::vector<tuple_column_t> tuple_columns(etree_t *orx, qexpinfo_t *qe, qtree_t 
             const int code = c ? c->get_relop() : -1;
             etree_t *l = code >= 0 ? c->le() : nullptr;
             etree_t *v = code >= 0 ? c->re() : nullptr;
-            if ((code != CMP_EQ && code != CMP_IN) || c->get_oj_pred() || !l || l->next || !v || v->next ||
+            // An outer join's condition keeps its comparisons, which tie it to the join.
+            const bool joins = code >= 0 && (c->get_oj_pred() || static_cast<et_relop_t *>(c)->on_tbl >= 0);
+            if ((code != CMP_EQ && code != CMP_IN) || joins || !l || l->next || !v || v->next ||
                 !v->is_cexpr(qe, input))
                 return {};
             fldinfo_t *f = opt_column_at(l, qe, input);

@@ -117,6 +117,9 @@ JOIN_QUERIES = [
     ("select p.tag, n.mark from pipe p, outer nozzle n where p.fromnozzle = n.oid",
      "select p.tag, n.mark from pipe p left outer join nozzle n on p.fromnozzle = n.oid"),
     ("select n.oid, p.tag from nozzle n left outer join pipe p on p.fromnozzle = n.oid", None),
+    ("select v.tag, p.tag from valve v left outer join pipe p on v.pipe = p.oid and v.cv > 50", None),
+    ("select v.tag, p.tag from valve v left outer join pipe p on v.pipe = p.oid and p.length > 10 "
+     "where v.cv > 50 or p.oid is null", None),
     ("select e.tag, count(*) from equipment e, nozzle n where n.equipment = e.oid "
      "group by e.tag having count(*) > 1", None),
     ("select distinct n.mark from pipe p, nozzle n where p.fromnozzle = n.oid", None),

@@ -54,6 +54,97 @@ TEST_F(JoinsOverTheSample, OuterJoinsKeepTheRowsWithoutMatch) {
     });
 }
 
+// The ON clause of a LEFT OUTER JOIN only decides which pairs match: a condition on the
+// preserved side alone never removes one of its rows (it comes back NULL-extended), one on the
+// null-supplying side alone picks the rows that may match, and one on both sides is checked per
+// pair; valve CV-1004 has no Cv and equipment E-301 no nozzle with a rating.
+TEST_F(JoinsOverTheSample, OnConditionsOfOuterJoinsDecideTheMatchOnly) {
+    run_all({
+        {"select v.tag, p.tag from valve v left outer join pipe p on v.pipe = p.oid and v.cv > 50", false},
+        {"select v.tag, p.tag from valve v left outer join pipe p on v.cv > 50 and v.pipe = p.oid", false},
+        {"select v.tag, p.tag from valve v left outer join pipe p on v.pipe = p.oid and v.cv is null", false},
+        {"select p.tag, n.mark from pipe p left outer join nozzle n on p.fromnozzle = n.oid and p.length > 10", false},
+        {"select v.tag, p.tag from valve v left outer join pipe p on v.cv > 100", false},
+        {"select v.tag, p.tag from valve v left outer join pipe p on v.pipe = p.oid and p.length > 10", false},
+        {"select p.tag, n.mark from pipe p left outer join nozzle n on p.fromnozzle = n.oid and n.rating > 150", false},
+        {"select p.tag, n.mark from pipe p left outer join nozzle n on p.fromnozzle = n.oid "
+         "and (n.rating = 150 or n.rating = 300)",
+         false},
+        {"select p.tag, n.mark from pipe p left outer join nozzle n on p.fromnozzle = n.oid and n.orientation is null",
+         false},
+        {"select p.tag, n.mark from pipe p left outer join nozzle n on n.rating = 300", false},
+        {"select n.mark, e.tag from nozzle n left outer join equipment e on n.equipment = e.oid "
+         "and n.nominalsize > e.nozzlecount",
+         false},
+        {"select v.tag, p.tag from valve v left outer join pipe p on v.pipe = p.oid and (v.cv > 100 or p.length < 7)",
+         false},
+        {"select v.tag, p.tag from valve v left outer join pipe p on v.pipe = p.oid and v.cv > 50 "
+         "and p.length > 10 and v.actuatorcount < p.segmentcount",
+         false},
+        {"select count(*), count(p.oid) from valve v left outer join pipe p on v.pipe = p.oid and v.cv > 50", false},
+        {"select v.tag, count(p.oid) from valve v left outer join pipe p on p.length > v.position group by v.tag",
+         false},
+    });
+}
+
+// WHERE filters the rows an outer join gives, NULL-extended ones included: a condition on the
+// null-supplying side removes them (or keeps only them with IS NULL).
+TEST_F(JoinsOverTheSample, WhereFiltersTheRowsOfAnOuterJoin) {
+    run_all({
+        {"select v.tag, p.tag from valve v left outer join pipe p on v.pipe = p.oid and v.cv > 50 "
+         "where p.length > 5",
+         false},
+        {"select v.tag, p.tag from valve v left outer join pipe p on v.pipe = p.oid and v.cv > 50 where p.oid is null",
+         false},
+        {"select v.tag, p.tag from valve v left outer join pipe p on v.pipe = p.oid and p.length > 10 where v.cv > 50",
+         false},
+        {"select v.tag, p.tag from valve v left outer join pipe p on v.pipe = p.oid where v.position > p.length",
+         false},
+        {"select v.tag, p.tag from valve v left outer join pipe p on v.pipe = p.oid and v.cv > 50 "
+         "where p.tag is null or v.cv < 100",
+         false},
+        {"select p.tag, n.mark from pipe p left outer join nozzle n on p.fromnozzle = n.oid and n.rating > 150 "
+         "where n.facing = 'RF' or p.length < 7",
+         false},
+    });
+}
+
+// Each ON clause belongs to its own join of a chain, also when it reads only tables joined
+// before it.
+TEST_F(JoinsOverTheSample, OnConditionsOfAChainOfOuterJoins) {
+    run_all({
+        {"select v.tag, p.tag, n.mark from valve v left outer join pipe p on v.pipe = p.oid and v.cv > 50 "
+         "left outer join nozzle n on p.fromnozzle = n.oid and n.rating > 150",
+         false},
+        {"select v.tag, p.tag, n.mark from valve v left outer join pipe p on v.pipe = p.oid "
+         "left outer join nozzle n on p.fromnozzle = n.oid and v.cv < 100",
+         false},
+        {"select v.tag, p.tag, n.mark from valve v left outer join pipe p on v.pipe = p.oid and p.length > 10 "
+         "left outer join nozzle n on p.fromnozzle = n.oid and p.length < 30 where v.position >= 0",
+         false},
+        {"select p.tag, l.linenumber, v.tag from pipe p, line l left outer join valve v on v.pipe = p.oid "
+         "and v.cv > 50 where p.line = l.oid",
+         false,
+         "select p.tag, l.linenumber, v.tag from pipe p join line l on p.line = l.oid left outer join valve v "
+         "on v.pipe = p.oid and v.cv > 50"},
+    });
+}
+
+// The OUTER form in FROM keeps its meaning: the conditions between the preserved and the outer
+// table join them, every other WHERE condition filters the joined rows.
+TEST_F(JoinsOverTheSample, TheOuterFormJoinsByItsTwoSidedConditions) {
+    run_all({
+        {"select p.tag, v.tag from pipe p, outer valve v where v.pipe = p.oid and p.length > 5", false,
+         "select p.tag, v.tag from pipe p left outer join valve v on v.pipe = p.oid where p.length > 5"},
+        {"select p.tag, v.tag from pipe p, outer valve v where v.pipe = p.oid and v.cv > 50", false,
+         "select p.tag, v.tag from pipe p left outer join valve v on v.pipe = p.oid where v.cv > 50"},
+        {"select p.tag, v.tag from pipe p, outer valve v where v.pipe = p.oid and v.position < p.length", false,
+         "select p.tag, v.tag from pipe p left outer join valve v on v.pipe = p.oid and v.position < p.length"},
+        {"select p.tag, v.tag from pipe p, outer valve v where v.pipe = p.oid and v.oid is null", false,
+         "select p.tag, v.tag from pipe p left outer join valve v on v.pipe = p.oid where v.oid is null"},
+    });
+}
+
 TEST_F(JoinsOverTheSample, GroupingOrderingAndDistinctOverJoins) {
     run_all({
         {"select e.tag, count(*) from equipment e, nozzle n where n.equipment = e.oid group by e.tag order by e.tag",
@@ -227,6 +318,22 @@ TEST_F(JoinsOverItems, SubqueriesAndSetOperations) {
         {"select num, cat from item where qty in (select qty from item where num < 5)", false},
         {"select cat from item where num < 100 union select label from item where num < 200 order by 1", true},
         {"select num from item where num < 50 union all select qty from item where num < 50 order by 1", true},
+    });
+}
+
+// A condition of an ON clause on either side alone leaves every row of the preserved side; one
+// on the null-supplying side in WHERE removes the rows without a match.
+TEST_F(JoinsOverItems, OnConditionsOnOneSideOfAnOuterJoin) {
+    run_all({
+        {"select a.num, b.num from item a left outer join item b on a.grp = b.grp and a.qty = b.qty "
+         "and b.num < 3000 where a.num < 300",
+         false},
+        {"select a.num, b.num from item a left outer join item b on a.grp = b.grp and a.qty = b.qty "
+         "and a.num < 100 where a.num < 300",
+         false},
+        {"select a.num, b.num from item a left outer join item b on a.grp = b.grp and a.qty = b.qty "
+         "where a.num < 300 and b.num < 3000",
+         false},
     });
 }
 

@@ -219,7 +219,7 @@ bool sql_et_logop_t::is_or() { return op == 1; }
 // et_relop_t
 
 et_relop_t::et_relop_t(const tree_kids_t &kids, const et_value_t &val, const et_relop_rec_t &rec)
-    : etree_t(kids, val), op(rec.op), quant(rec.quant), joinptr(rec.joinptr) {
+    : etree_t(kids, val), op(rec.op), quant(rec.quant), joinptr(rec.joinptr), on_tbl(rec.on_tbl) {
     std::memcpy(marks, rec.marks, sizeof marks);
 }
 

@@ -249,6 +249,8 @@ struct et_relop_rec_t {
     // [0] outer-join predicate, [1] key predicate, [2] subquery mark, [3] NULL comparison
     std::uint8_t marks[4] = {0, 0, 0, 0};
     void *joinptr = nullptr; // the join-list entry holding the comparison's subquery tree
+    // A condition of a LEFT OUTER JOIN's ON clause: the table that join brings in; -1 otherwise.
+    std::int16_t on_tbl = -1;
 };
 
 class et_relop_t : public etree_t {
@@ -291,6 +293,7 @@ class et_relop_t : public etree_t {
     std::int32_t quant;
     std::uint8_t marks[4];
     void *joinptr;
+    std::int16_t on_tbl;
 };
 
 class et_arithop_t : public etree_t {

@@ -347,6 +347,7 @@ etree_t *et_relop_t::psr_copy() {
     r.quant = quant;
     std::memcpy(r.marks, marks, sizeof r.marks);
     r.joinptr = joinptr;
+    r.on_tbl = on_tbl;
     return finish(new et_relop_t(ekids(this), evalue(this), r), this, "relop::psr_copy");
 }
 

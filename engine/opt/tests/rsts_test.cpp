@@ -62,6 +62,31 @@ TEST_F(Restrictions, TheNullSupplyingSideOfAnOuterJoinIsNotRestrictedBelowTheJoi
     EXPECT_EQ(count(p, "> (100)"), 1);
 }
 
+// The ON clause of a LEFT OUTER JOIN stays that join's: a condition on the preserved side alone
+// joins the join's predicates, one on the null-supplying side alone goes below that input, and
+// a WHERE condition on the null-supplying side stays above the join, also when it reads both.
+TEST_F(Restrictions, OnConditionsStayWithTheirOuterJoin) {
+    struct {
+        const char *text;
+        const char *shape;
+    } cases[] = {
+        {"select v.tag from valve v left outer join pipe p on v.pipe = p.oid and v.cv > 50",
+         "PROJECT\n PROJECT\n  OUTER JOIN\n   PROJECT\n    davavo.v\n   PROJECT\n    davavo.p\n"},
+        {"select v.tag from valve v left outer join pipe p on v.pipe = p.oid and p.length > 5",
+         "PROJECT\n PROJECT\n  OUTER JOIN\n   PROJECT\n    davavo.v\n   RESTRICT\n    PROJECT\n     davavo.p\n"},
+        {"select v.tag from valve v left outer join pipe p on v.pipe = p.oid where p.length > 5",
+         "PROJECT\n RESTRICT\n  PROJECT\n   OUTER JOIN\n    PROJECT\n     davavo.v\n    PROJECT\n     davavo.p\n"},
+        {"select v.tag from valve v left outer join pipe p on v.pipe = p.oid where v.position < p.length",
+         "PROJECT\n RESTRICT\n  PROJECT\n   OUTER JOIN\n    PROJECT\n     davavo.v\n    PROJECT\n     davavo.p\n"},
+        {"select v.tag from valve v left outer join pipe p on v.pipe = p.oid where v.cv > 50",
+         "PROJECT\n PROJECT\n  OUTER JOIN\n   RESTRICT\n    PROJECT\n     davavo.v\n   PROJECT\n    davavo.p\n"},
+    };
+    for (auto &c : cases) {
+        const std::string p = plan(c.text, LATER);
+        EXPECT_EQ(shape(p), c.shape) << c.text << "\n" << p;
+    }
+}
+
 // A condition on an aggregate stays above the aggregating projection.
 TEST_F(Restrictions, AConditionOnAnAggregateStays) {
     const char *q = "select e.kind, count(*) from equipment e, nozzle n where n.equipment = e.oid group by e.kind "

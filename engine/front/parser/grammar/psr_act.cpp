@@ -715,10 +715,28 @@ bool act_outer_group_end(void *pair) {
     return true;
 }
 
+namespace {
+
+// Ties every comparison of an ON clause to the outer join of table tbl: the optimizer keeps it
+// that join's condition instead of a filter of the joined rows.
+void mark_on_conds(etree_t *x, std::int16_t tbl) {
+    if (!x)
+        return;
+    if (auto *r = dynamic_cast<et_relop_t *>(x))
+        r->on_tbl = tbl;
+    mark_on_conds(x->le(), tbl);
+    mark_on_conds(x->re(), tbl);
+    mark_on_conds(x->next, tbl);
+}
+
+} // namespace
+
 bool act_join_on(qt_restrict_t *on) {
     psr_blkent_t &b = ent();
     if (!on)
         return true;
+    if (b.chain && b.chain->count() > 0)
+        mark_on_conds(psr_expr(on->predno), b.chain->at(b.chain->count() - 1)->inner);
     b.join = b.join ? and_restricts(b.join, on) : on;
     return b.join != nullptr || act_fail(ST_NOMEM);
 }
