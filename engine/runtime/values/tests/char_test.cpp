@@ -595,6 +595,16 @@ TEST(CharAssign, CharacterSources) {
     char_t null_src(3, 0);
     EXPECT_EQ(v->data_assign(null_src), 0);
     EXPECT_TRUE(v->is_null());
+    // A CHAR without a buffer gives the empty text; a CHAR assigned to itself keeps its text.
+    fchar_t absent(nullptr, 1);
+    absent.clear_null();
+    auto w = text_value(DT_VARCHAR, "old");
+    EXPECT_EQ(w->data_assign(absent), 0);
+    EXPECT_FALSE(w->is_null());
+    EXPECT_EQ(text_of(*w), "");
+    auto self = text_value(DT_CHAR, "ab ", 4);
+    EXPECT_EQ(self->data_assign(*self), 0);
+    EXPECT_STREQ(self->text(), "ab  ");
 }
 
 // ----- concatenation, copies, sizes
