@@ -84,34 +84,25 @@ bool run_array(const char *text, const std::uint16_t *tok, std::size_t n) {
 }
 
 // Fewer than 64 tokens: the states as the bits of one word, each text character one step.
-struct word_pattern_t {
-    std::uint8_t slot[256]; // byte -> its slot in lit (0: not in the pattern)
-    std::uint64_t lit[65];  // lit[k]: the literal tokens of the byte in slot k
-    std::uint64_t one, run, end;
-};
-
-void compile_word(const std::uint16_t *tok, std::size_t n, word_pattern_t *w) {
-    std::memset(w->slot, 0, sizeof w->slot);
-    w->lit[0] = 0;
-    w->one = w->run = 0;
+bool run_word(const char *text, const std::uint16_t *tok, std::size_t n) {
+    std::uint8_t slot[256] = {}; // byte -> its slot in lit (0: not in the pattern)
+    std::uint64_t lit[65];       // lit[k]: the literal tokens of the byte in slot k
+    lit[0] = 0;
+    std::uint64_t one = 0, run = 0;
     int slots = 0;
     for (std::size_t i = 0; i < n; ++i) {
         std::uint64_t bit = std::uint64_t{1} << i;
         if (tok[i] == TOK_ONE) {
-            w->one |= bit;
+            one |= bit;
         } else if (tok[i] == TOK_RUN) {
-            w->run |= bit;
+            run |= bit;
         } else if (tok[i] < 256) {
-            if (!w->slot[tok[i]])
-                w->slot[tok[i]] = static_cast<std::uint8_t>(++slots), w->lit[slots] = 0;
-            w->lit[w->slot[tok[i]]] |= bit;
+            if (!slot[tok[i]])
+                slot[tok[i]] = static_cast<std::uint8_t>(++slots), lit[slots] = 0;
+            lit[slot[tok[i]]] |= bit;
         }
     }
-    w->end = std::uint64_t{1} << n;
-}
-
-bool run_word(const char *text, const word_pattern_t &w) {
-    const std::uint64_t run = w.run, end = w.end;
+    const std::uint64_t end = std::uint64_t{1} << n;
     auto close = [run](std::uint64_t s) {
         for (std::uint64_t t = s | (s & run) << 1; t != s; t = s | (s & run) << 1)
             s = t;
@@ -120,24 +111,13 @@ bool run_word(const char *text, const word_pattern_t &w) {
     std::uint64_t s = close(1);
     for (const char *t = text; *t; ++t) {
         auto c = static_cast<unsigned char>(*t);
-        std::uint64_t next = (s & (w.lit[w.slot[c]] | w.one)) << 1 | (s & run) | (c == ' ' ? s & end : 0);
+        std::uint64_t next = (s & (lit[slot[c]] | one)) << 1 | (s & run) | (c == ' ' ? s & end : 0);
         if (!next)
             return false;
         s = close(next);
     }
     return (s & end) != 0;
 }
-
-// The last short pattern this thread compiled, with its escape: a LIKE against a constant
-// pattern compiles it once, not once per row. Keyed by the pattern's text.
-constexpr std::size_t LIKE_KEEP = 128;
-struct last_pattern_t {
-    char text[LIKE_KEEP] = {};
-    int escape = -1;
-    bool known = false;
-    word_pattern_t word;
-};
-thread_local last_pattern_t last_pattern;
 
 } // namespace
 
@@ -191,9 +171,6 @@ int host_fixed_size(int host) {
 // stays alive on blanks.
 bool like_match(const char *text, const char *pattern, int escape) {
     std::size_t plen = std::strlen(pattern);
-    last_pattern_t &last = last_pattern;
-    if (plen < LIKE_KEEP && last.known && last.escape == escape && std::memcmp(last.text, pattern, plen + 1) == 0)
-        return run_word(text, last.word);
     work_array<std::uint16_t> tok(plen + 1);
     std::size_t n = 0;
     for (std::size_t i = 0; i < plen; ++i) {
@@ -203,13 +180,7 @@ bool like_match(const char *text, const char *pattern, int escape) {
         else
             tok[n++] = c == '%' ? TOK_RUN : c == '_' ? TOK_ONE : c;
     }
-    if (n >= 64) // also every pattern too long to keep: a token takes at most two characters
-        return run_array(text, tok.data(), n);
-    compile_word(tok.data(), n, &last.word);
-    std::memcpy(last.text, pattern, plen + 1);
-    last.escape = escape;
-    last.known = true;
-    return run_word(text, last.word);
+    return n < 64 ? run_word(text, tok.data(), n) : run_array(text, tok.data(), n);
 }
 
 // ----- construction
