@@ -1,6 +1,7 @@
 // Three-valued logic: the AND and OR tables and the comparison nodes.
 #include "xec_build.h"
 
+#include "engine/runtime/packdec.h"
 #include "engine/runtime/sqlda.h"
 
 #include <vector>
@@ -171,6 +172,43 @@ TEST_F(Relop, SetParamsChecksThatTheTypesMeet) {
     etree_t *constant = rel(EQ, k_int(1), k_int(1)); // nothing bound: no check
     EXPECT_EQ(constant->set_params(0, nullptr, nullptr, in, bound), ST_OK);
     EXPECT_EQ(bound, 0);
+    sqlda_free(in);
+}
+
+// A FLOAT operand against a NUMERIC one, row after row, with the NUMERIC a constant or a marker
+// bound anew between executions: each answer follows the values of that moment.
+TEST_F(Relop, FloatAgainstNumericFollowsEveryBinding) {
+    SQLDA *in = sqlda_alloc(1, 0);
+    ASSERT_NE(in, nullptr);
+    packdec_t bound_value{};
+    std::int16_t ind = 0;
+    in->type[0] = HOST_NUMERIC, in->len[0] = sizeof bound_value, in->data[0] = &bound_value, in->ind[0] = &ind;
+    data_t *column = v_null(DT_FLOAT, 8);
+    etree_t *marker = rel(GT, k(column), par(0));
+    etree_t *constant = rel(GT, k(column), k(v_num("98.5", 10, 1)));
+    const struct {
+        const char *bind; // null: the marker is bound to NULL; "": no new binding
+        double value;     // the column's value of this row
+        int marker_want;
+        int constant_want;
+    } steps[] = {
+        {"98.5", 98.55, T, T}, {"", 98.4, F, F},        {"", 98.5, F, F},   {"98.6", 98.55, F, T},
+        {"", 98.7, T, T},      {nullptr, 99, U, T},     {"50", 98.4, T, F}, {"-1e3", -999.5, T, F},
+        {"98.5", 98.5, F, F},  {"", 98.50000001, T, T},
+    };
+    for (const auto &s : steps) {
+        if (!s.bind || *s.bind) {
+            ind = s.bind ? 0 : -1;
+            if (s.bind) {
+                ASSERT_EQ(v_num(s.bind, 10, 2)->get_numeric(&bound_value, sizeof bound_value), ST_OK);
+            }
+            std::uint8_t bound = 0;
+            ASSERT_EQ(marker->set_params(0, nullptr, nullptr, in, bound), ST_OK);
+        }
+        ASSERT_EQ(column->host_to_data(&s.value, HOST_FLOAT, sizeof s.value), ST_OK);
+        EXPECT_EQ(truth(marker), s.marker_want) << s.value << " against " << (s.bind ? s.bind : "NULL");
+        EXPECT_EQ(truth(constant), s.constant_want) << s.value;
+    }
     sqlda_free(in);
 }
 

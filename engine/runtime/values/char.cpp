@@ -230,10 +230,14 @@ int char_t::cmp_varchar(const data_t &other) const {
     return compare_text(text_, static_cast<const char_t &>(other).text_);
 }
 
+// Every CHAR value is a char_t: its text is read in place, as its get_char would give it (no
+// buffer reads as empty, at most 901 characters).
 int char_t::cmp_char(const data_t &other) const {
-    char work[TEXT_WORK];
-    other.get_char(work, sizeof work);
-    return compare_text(text_, work);
+    const auto &o = static_cast<const char_t &>(other);
+    const char *theirs = o.is_null() || !o.text_ ? "" : o.text_;
+    if (!text_)
+        return 1;
+    return text_order(text_, std::strlen(text_), theirs, strnlen(theirs, TEXT_WORK - 1));
 }
 
 int char_t::cmp_binary(const data_t &other) const {
@@ -407,11 +411,11 @@ status_t char_t::assign_varchar(const data_t &src) {
 
 status_t char_t::assign_text(const char *text, std::size_t n) { return store_text(text, std::min(n, ASSIGN_CUT)); }
 
+// Every CHAR source is a char_t: its text is taken in place, as its get_char would give it.
 status_t char_t::assign_char(const data_t &src) {
-    char work[TEXT_WORK];
-    if (status_t st = src.get_char(work, sizeof work))
-        return st;
-    return store_text(work, std::min(std::strlen(work), ASSIGN_CUT));
+    const auto &o = static_cast<const char_t &>(src);
+    const char *t = o.is_null() || !o.text_ ? "" : o.text_;
+    return store_text(t, strnlen(t, ASSIGN_CUT));
 }
 
 status_t char_t::assign_text_of(const data_t &src, int work_size) {

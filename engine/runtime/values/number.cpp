@@ -136,7 +136,17 @@ status_t number_t::get_real(void *buf, int len) const {
     return host_to(HOST_NUMERIC, NUM_SIZE, &value_, HOST_REAL, buf, len);
 }
 status_t number_t::get_double(void *buf, int len) const {
-    return host_to(HOST_NUMERIC, NUM_SIZE, &value_, HOST_FLOAT, buf, len);
+    if (len >= static_cast<int>(sizeof dbl_) && dbl_known_ && std::memcmp(&dbl_of_, &value_, NUM_SIZE) == 0) {
+        std::memcpy(buf, &dbl_, sizeof dbl_);
+        return ST_OK;
+    }
+    status_t st = host_to(HOST_NUMERIC, NUM_SIZE, &value_, HOST_FLOAT, buf, len);
+    if (st == ST_OK && len >= static_cast<int>(sizeof dbl_)) {
+        std::memcpy(&dbl_, buf, sizeof dbl_);
+        dbl_of_ = value_;
+        dbl_known_ = true;
+    }
+    return st;
 }
 status_t number_t::get_bigint(void *buf, int len) const {
     return host_to(HOST_NUMERIC, NUM_SIZE, &value_, HOST_BIGINT, buf, len);

@@ -103,6 +103,14 @@ class number_t : public data_t {
     packdec_t value_;
     std::int16_t precision_ = 0;
     std::int16_t scale_ = 0;
+
+  private:
+    // The double of the packed value dbl_of_, kept for the next get_double of the same value
+    // (a constant compared with every row of a FLOAT column); keyed by the bytes, so no
+    // assignment path can leave it stale.
+    mutable packdec_t dbl_of_{};
+    mutable double dbl_ = 0;
+    mutable bool dbl_known_ = false;
 };
 
 class money_t : public number_t {

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <memory>
 #include <random>
 #include <string>
@@ -101,6 +103,46 @@ TEST(CharCompare, AbsentTextSortsLast) {
     EXPECT_EQ(none.cmp_varchar(empty), 1);
     EXPECT_EQ(empty.cmp_varchar(none), -1);
     EXPECT_EQ(none.cmp_varchar(none), 0);
+}
+
+// A CHAR operand is compared by its text as its get_char gives it: an absent text reads as
+// empty, a text past 901 characters as its first 901.
+TEST(CharCompare, CharOperandAsItsText) {
+    const std::string long_a(1000, 'a'), cut_a(901, 'a');
+    fchar_t absent(nullptr, 1);
+    absent.clear_null();
+    struct text_case {
+        const char *left;
+        const char *right; // null: the absent CHAR above
+        int want;
+    };
+    const text_case texts[] = {
+        {"", nullptr, 0},
+        {"   ", nullptr, 0},
+        {"a", nullptr, 1},
+        {"P777", "P777", 0},
+        {"P777", "P77", 1},
+        {"P77", "P777", -1},
+        {"P777 ", "P777", 0},
+        {"P777", "P777  ", 0},
+        {"P7", "P8", -1},
+        {"\xe9", "z", 1},
+        {"ab\t", "ab", 1},
+        {long_a.c_str(), cut_a.c_str(), 1},
+        {cut_a.c_str(), long_a.c_str(), 0},
+    };
+    for (const auto &c : texts) {
+        char_t left(c.left, 1);
+        fchar_t right(c.right, 1);
+        const data_t &other = c.right ? static_cast<const data_t &>(right) : absent;
+        EXPECT_EQ(sign(left.cmp_char(other)), c.want) << "'" << c.left << "' vs '" << (c.right ? c.right : "(absent)");
+        EXPECT_EQ(sign(left.compare(other)), c.want) << "'" << c.left << "'";
+    }
+    char_t none(1);
+    none.clear_null();
+    fchar_t p777("P777", 1);
+    EXPECT_EQ(none.cmp_char(p777), 1);
+    EXPECT_EQ(none.cmp_char(absent), 1);
 }
 
 // Against any other type the other class decides, with the sign reversed.
@@ -224,6 +266,55 @@ TEST(CharLike, AgreesWithTheRecursiveRules) {
         ASSERT_EQ(like_match(t.c_str(), p.c_str(), e), like_reference(t.c_str(), p.c_str(), e))
             << "'" << t << "' LIKE '" << p << "' escape " << e;
     }
+}
+
+// One pattern against many texts in a row, then the next; the same pattern text with another
+// escape, and a pattern buffer rewritten in place, are new patterns.
+TEST(CharLike, RepeatedPatternsAgreeWithTheRules) {
+    std::mt19937 rng(54321);
+    const char alphabet[] = "ab %_!";
+    auto word = [&](int max) {
+        std::string s(rng() % (max + 1), ' ');
+        for (char &ch : s)
+            ch = alphabet[rng() % (sizeof alphabet - 1)];
+        return s;
+    };
+    for (int i = 0; i < 400; ++i) {
+        std::string p = word(8);
+        if (i % 5 == 4) // past the patterns of one word of states
+            p = std::string(70, 'a') + p;
+        char buffer[160];
+        std::snprintf(buffer, sizeof buffer, "%s", p.c_str());
+        for (int e : {-1, int{'!'}, -1}) {
+            for (int k = 0; k < 12; ++k) {
+                std::string t = word(9);
+                for (char &ch : t)
+                    if (ch == '%' || ch == '_')
+                        ch = 'a';
+                if (i % 5 == 4)
+                    t = std::string(70, 'a') + t;
+                ASSERT_EQ(like_match(t.c_str(), buffer, e), like_reference(t.c_str(), buffer, e))
+                    << "'" << t << "' LIKE '" << buffer << "' escape " << e;
+            }
+            if (buffer[0]) // the same buffer, another pattern
+                buffer[0] = buffer[0] == 'a' ? '%' : 'a';
+        }
+    }
+    const struct {
+        const char *text;
+        const char *pattern;
+        int escape;
+        bool want;
+    } steps[] = {
+        {"P777", "%77%", -1, true},    {"P177", "%77%", -1, true},  {"P707", "%77%", -1, false},
+        {"P77", "%77", -1, true},      {"P770", "%77", -1, false},  {"P7!7", "%7!7%", -1, true},
+        {"P7!7", "%7!7%", '!', false}, {"P77", "%7!7%", '!', true}, {"P77", "%7!7%", -1, false},
+        {"a_b", "a!_b", '!', true},    {"axb", "a!_b", '!', false}, {"axb", "a!_b", '#', false},
+        {"a!xb", "a!_b", '#', true},
+    };
+    for (const auto &c : steps)
+        EXPECT_EQ(like_match(c.text, c.pattern, c.escape), c.want)
+            << "'" << c.text << "' LIKE '" << c.pattern << "' escape " << c.escape;
 }
 
 // Many runs against a long text that almost matches: plain backtracking would not finish.
@@ -504,6 +595,16 @@ TEST(CharAssign, CharacterSources) {
     char_t null_src(3, 0);
     EXPECT_EQ(v->data_assign(null_src), 0);
     EXPECT_TRUE(v->is_null());
+    // A CHAR without a buffer gives the empty text; a CHAR assigned to itself keeps its text.
+    fchar_t absent(nullptr, 1);
+    absent.clear_null();
+    auto w = text_value(DT_VARCHAR, "old");
+    EXPECT_EQ(w->data_assign(absent), 0);
+    EXPECT_FALSE(w->is_null());
+    EXPECT_EQ(text_of(*w), "");
+    auto self = text_value(DT_CHAR, "ab ", 4);
+    EXPECT_EQ(self->data_assign(*self), 0);
+    EXPECT_STREQ(self->text(), "ab  ");
 }
 
 // ----- concatenation, copies, sizes

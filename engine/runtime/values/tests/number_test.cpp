@@ -2,12 +2,14 @@
 #include "engine/runtime/values/tests/value_cases.h"
 
 #include "engine/runtime/heap.h"
+#include "engine/runtime/values/float.h"
 #include "engine/runtime/tests/log_capture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -289,6 +291,69 @@ TEST(NumberValue, PackedOperations) {
     number_t &as_number = m;
     EXPECT_EQ(as_number.set_packed(&v), 0);
     EXPECT_EQ(text_of(m), "-1.24");
+}
+
+// A value read as a double again after each way of changing it gives the double of its new
+// value, never the one read before; a FLOAT compared with it sees the change too.
+TEST(NumberValue, DoubleFollowsEveryChange) {
+    const std::int16_t i16 = -7;
+    const std::int32_t i32 = 123456;
+    const double d = 2.75;
+    const float f = 0.5f;
+    const packdec_t p = num("-98.5");
+    struct {
+        const char *name;
+        std::function<status_t(number_t &)> change;
+        const char *text; // the value after the change
+    } cases[] = {
+        {"set_char", [](number_t &n) { return n.set_char("98.6", 5); }, "98.6"},
+        {"set_numeric", [&](number_t &n) { return n.set_numeric(&p, sizeof p); }, "-98.5"},
+        {"set_smallint", [&](number_t &n) { return n.set_smallint(&i16, sizeof i16); }, "-7"},
+        {"set_integer", [&](number_t &n) { return n.set_integer(&i32, sizeof i32); }, "123456"},
+        {"set_double", [&](number_t &n) { return n.set_double(&d, sizeof d); }, "2.75"},
+        {"set_real", [&](number_t &n) { return n.set_real(&f, sizeof f); }, "0.5"},
+        {"set_packed", [&](number_t &n) { return n.set_packed(&p); }, "-98.5"},
+        {"host_to_data", [](number_t &n) { return n.host_to_data("1e-3", HOST_TEXT, 5); }, "0.001"},
+        {"assign float", [](number_t &n) { return n.data_assign(dbl_t(3.25, 0)); }, "3.25"},
+        {"assign numeric", [](number_t &n) { return n.data_assign(*N("-0.125")); }, "-0.125"},
+        {"arithmetic result", [](number_t &n) { return N("1.5")->data_arith(AR_MUL, *N("4"), &n); }, "6"},
+        {"trunc_cents",
+         [](number_t &n) {
+             n.set_char("1.239", 6);
+             n.trunc_cents();
+             return ST_OK;
+         },
+         "1.23"},
+    };
+    for (auto &c : cases) {
+        number_t n(num("98.5"), 0);
+        double before = 0, after = 0, want = 0;
+        ASSERT_EQ(n.get_double(&before, sizeof before), ST_OK);
+        EXPECT_EQ(before, 98.5);
+        dbl_t column(98.55, 0);
+        EXPECT_GT(column.compare(n), 0) << c.name;
+        ASSERT_EQ(c.change(n), ST_OK) << c.name;
+        ASSERT_EQ(text_of(n), c.text) << c.name;
+        ASSERT_EQ(N(c.text)->get_double(&want, sizeof want), ST_OK);
+        ASSERT_EQ(n.get_double(&after, sizeof after), ST_OK) << c.name;
+        EXPECT_EQ(after, want) << c.name;
+        EXPECT_EQ(n.get_double(&after, sizeof after), ST_OK);
+        EXPECT_EQ(after, want) << c.name << " (read twice)";
+        dbl_t same(want, 0);
+        EXPECT_EQ(same.compare(n), 0) << c.name;
+        EXPECT_EQ(column.compare(n), want < 98.55 ? 1 : -1) << c.name;
+    }
+}
+
+// A short buffer is refused every time, also after a read that succeeded.
+TEST(NumberValue, DoubleIntoShortBuffer) {
+    number_t n(num("2.5"), 0);
+    double x = 0;
+    float small = 0;
+    EXPECT_EQ(n.get_double(&small, sizeof small), ST_OVERFLOW);
+    EXPECT_EQ(n.get_double(&x, sizeof x), ST_OK);
+    EXPECT_EQ(x, 2.5);
+    EXPECT_EQ(n.get_double(&small, sizeof small), ST_OVERFLOW);
 }
 
 TEST(NumberValue, DupAndPrint) {
