@@ -243,16 +243,23 @@ TEST(CharLike, PatternRules) {
         EXPECT_EQ(like_match(c.text, c.pattern, c.escape), c.want) << "'" << c.text << "' LIKE '" << c.pattern << "'";
 }
 
+namespace {
+
+// A random text of up to max characters of the letters, blank and wildcards of the LIKE tests.
+std::string like_word(std::mt19937 &rng, int max) {
+    static const char alphabet[] = "ab %_!";
+    std::string s(rng() % (max + 1), ' ');
+    for (char &ch : s)
+        ch = alphabet[rng() % (sizeof alphabet - 1)];
+    return s;
+}
+
+} // namespace
+
 // Random short texts and patterns against the rules as a recursive walk.
 TEST(CharLike, AgreesWithTheRecursiveRules) {
     std::mt19937 rng(12345);
-    const char alphabet[] = "ab %_!";
-    auto word = [&](int max) {
-        std::string s(rng() % (max + 1), ' ');
-        for (char &ch : s)
-            ch = alphabet[rng() % (sizeof alphabet - 1)];
-        return s;
-    };
+    auto word = [&](int max) { return like_word(rng, max); };
     for (int i = 0; i < 10000; ++i) {
         std::string t = word(7), p = word(6);
         for (char &ch : t) // the text holds no wildcard characters of its own
@@ -272,13 +279,7 @@ TEST(CharLike, AgreesWithTheRecursiveRules) {
 // escape, and a pattern buffer rewritten in place, are new patterns.
 TEST(CharLike, RepeatedPatternsAgreeWithTheRules) {
     std::mt19937 rng(54321);
-    const char alphabet[] = "ab %_!";
-    auto word = [&](int max) {
-        std::string s(rng() % (max + 1), ' ');
-        for (char &ch : s)
-            ch = alphabet[rng() % (sizeof alphabet - 1)];
-        return s;
-    };
+    auto word = [&](int max) { return like_word(rng, max); };
     for (int i = 0; i < 400; ++i) {
         std::string p = word(8);
         if (i % 5 == 4) // past the patterns of one word of states
