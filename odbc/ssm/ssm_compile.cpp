@@ -19,7 +19,6 @@
 
 #include <cctype>
 #include <cstring>
-#include <string>
 
 namespace {
 
@@ -428,13 +427,13 @@ status_t Ssm_err(SQLCA *ca, status_t code) {
 bool ssm_first_word_is(const char *text, const char *keyword) {
     if (!text || !*text || !keyword)
         return false;
-    const std::size_t n = std::strlen(keyword);
     while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r')
         ++text;
-    std::string word;
-    for (std::size_t i = 0; i < n && text[i]; ++i)
-        word += static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
-    return word == keyword;
+    // The text's first characters, as many as the keyword has, equal it in any case.
+    for (; *keyword; ++text, ++keyword)
+        if (!*text || std::tolower(static_cast<unsigned char>(*text)) != *keyword)
+            return false;
+    return true;
 }
 
 status_t ssm_save_stmt(const char *, char *) { return ST_OK; }
