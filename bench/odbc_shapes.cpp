@@ -16,8 +16,9 @@
 // process; the query is reported as not finished (a query SQLite does not finish counts in no
 // summary) and the run goes on with the next query in a new child. Each size
 // runs in child processes of its own (a document stays open in a process for good).
-// Arguments, for profiling: odbc_shapes [name-prefix [objects]] runs only the queries whose
-// class or name starts with name-prefix.
+// Arguments, for profiling: odbc_shapes [name-prefix [objects [runs]]] runs only the queries whose
+// class or name starts with name-prefix; with runs, each of them runs that many times on our
+// driver alone after the check.
 #include "items_sqlite.h"
 #include "odbc_pair.h"
 #include "pipes.h"
@@ -369,7 +370,7 @@ answer_t limited(const query_t &q, odbc_pair_t &pair, bool side, bool check, int
 // The check, then rounds on both drivers: at least three, more while they take under half a
 // second in all; the checks' own times alone when one took over a second. Writes "T index ours
 // theirs" to out, or "D index" when the answers differ.
-void time_query(int index, const query_t &q, odbc_pair_t &pair, int objects, FILE *out) {
+void time_query(int index, const query_t &q, odbc_pair_t &pair, int objects, int runs, FILE *out) {
     auto t0 = std::chrono::steady_clock::now();
     const answer_t mine = limited(q, pair, false, true, index, out);
     const double first_ours = seconds_since(t0);
@@ -384,6 +385,11 @@ void time_query(int index, const query_t &q, odbc_pair_t &pair, int objects, FIL
         return;
     }
     std::vector<double> times[2];
+    if (runs > 0) {
+        for (int k = 0; k < runs; ++k)
+            limited(q, pair, false, false, index, out);
+        times[0] = {first_ours}, times[1] = {first_theirs};
+    }
     if (first_ours > 1.0 || first_theirs > 1.0)
         times[0] = {first_ours}, times[1] = {first_theirs};
     const auto start = std::chrono::steady_clock::now();
@@ -406,7 +412,7 @@ void time_query(int index, const query_t &q, odbc_pair_t &pair, int objects, FIL
 }
 
 // The queries from index first on, in this process; each announced on out before it runs.
-int run_from(const std::vector<item_t> &all, int objects, const char *only, int first, FILE *out) {
+int run_from(const std::vector<item_t> &all, int objects, const char *only, int runs, int first, FILE *out) {
     const std::vector<item_t> items(all.begin(), all.begin() + objects);
     const plant_t plant{objects};
     odbc_pair_t pair(document_of(items, plant_t::classes(), plant.objects_text()),
@@ -419,7 +425,7 @@ int run_from(const std::vector<item_t> &all, int objects, const char *only, int 
     for (int i = first; i < static_cast<int>(qs.size()); ++i) {
         if (only && qs[i].cls.rfind(only, 0) != 0 && qs[i].name.rfind(only, 0) != 0)
             continue;
-        time_query(i, qs[i], pair, objects, out);
+        time_query(i, qs[i], pair, objects, runs, out);
     }
     return 0;
 }
@@ -430,7 +436,7 @@ struct result_t {
 };
 
 // Every query at one size, restarting a child after a query that did not finish.
-std::map<int, result_t> run_size(const std::vector<item_t> &all, int objects, const char *only) {
+std::map<int, result_t> run_size(const std::vector<item_t> &all, int objects, const char *only, int runs) {
     std::map<int, result_t> results;
     int first = 0;
     for (;;) {
@@ -442,7 +448,7 @@ std::map<int, result_t> run_size(const std::vector<item_t> &all, int objects, co
         if (child == 0) {
             close(fds[0]);
             FILE *out = fdopen(fds[1], "w");
-            const int status = run_from(all, objects, only, first, out);
+            const int status = run_from(all, objects, only, runs, first, out);
             std::fclose(out);
             std::fflush(stdout);
             _exit(status);
@@ -488,6 +494,7 @@ double percentile(std::vector<double> v, double p) {
 int main(int argc, char **argv) {
     const char *only = argc > 1 ? argv[1] : nullptr;
     const int size = argc > 2 ? std::atoi(argv[2]) : 0;
+    const int runs = argc > 3 ? std::atoi(argv[3]) : 0;
     if (size < 0 || size > OBJECTS)
         return 2;
     const std::vector<item_t> all = generated_items();
@@ -499,7 +506,7 @@ int main(int argc, char **argv) {
     for (int objects : {20000, 100000}) {
         if (size && objects != size)
             continue;
-        const std::map<int, result_t> results = run_size(all, objects, only);
+        const std::map<int, result_t> results = run_size(all, objects, only, runs);
         std::vector<double> ratios;
         std::map<std::string, double> worst;
         std::vector<std::string> order;
