@@ -150,6 +150,8 @@ int trace_out(int level, const char *text) {
     return 0;
 }
 
+bool trace_out_wanted() { return sink.on_out != nullptr; }
+
 void *trace_flush() { return nullptr; }
 
 void set_abort_callback(void (*callback)()) { abort_callback = callback; }

@@ -121,6 +121,7 @@ extern int ssm_internal_depth;
 void err_trace(int module, const char *tag, const char *text, ...);
 void err_trace2(const char *tag, int code, const char *text);
 int trace_out(int level, const char *text);
+bool trace_out_wanted(); // a sink takes trace lines: worth formatting them
 void *trace_flush();
 void set_abort_callback(void (*callback)());
 
