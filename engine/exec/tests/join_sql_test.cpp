@@ -232,6 +232,35 @@ TEST_F(JoinsOverTheSample, KeyedSubqueriesAndJoinsOnObjectIds) {
     });
 }
 
+// IN and EXISTS through an object id, whose distinct values look the class table up one by one:
+// NULLs, repeated values and values that name no object of the class among the inner values, an
+// inner side without rows, and the negations.
+TEST_F(JoinsOverTheSample, SubqueriesThatLookObjectsUpByTheirIds) {
+    run_all({
+        {"select tag from pipe where oid in (select pipe from valve)", false},
+        {"select tag from pipe where oid in (select position from valve)", false},
+        {"select tag from pipe where oid in (select position from valve where position > 50)", false},
+        {"select mark from nozzle where oid in (select fromnozzle from pipe)", false},
+        {"select mark from nozzle where oid in (select fromnozzle from pipe where length > 5)", false},
+        {"select count(*) from nozzle where oid in (select fromnozzle from pipe where length > 500)", false},
+        {"select count(*) from valve v, pipe p where v.cv = p.oid", false},
+        {"select tag from pipe where oid in (select position + 1.0 from valve)", false},
+        {"select count(*) from pipe where oid in (select cv from valve)", false},
+        {"select count(*) from pipe where oid not in (select position from valve)", false},
+        {"select tag from pipe where oid not in (select pipe from valve where cv > 50)", false},
+        {"select count(*) from valve v where exists (select * from pipe p where p.oid = v.position "
+         "and p.length > 5)",
+         false},
+        {"select tag from valve v where exists (select * from pipe p where p.oid = v.position)", false},
+        {"select tag from valve v where not exists (select * from pipe p where p.oid = v.position "
+         "and p.length > 500)",
+         false},
+        {"select count(*) from nozzle where oid in (select p.fromnozzle from pipe p, valve v "
+         "where v.pipe = p.oid and v.cv > 50)",
+         false},
+    });
+}
+
 // A correlated single-row subquery allows one row for each outer row, not one in all: a second
 // row for the same outer row fails the statement.
 TEST_F(JoinsOverTheSample, ACorrelatedScalarSubqueryHasOneRowPerOuterRow) {
@@ -316,6 +345,8 @@ TEST_F(JoinsOverItems, SubqueriesAndSetOperations) {
         {"select count(*), max(num) from item where val = (select max(val) from item)", false},
         {"select num, val from item where val > (select avg(val) from item) and num < 200 order by num", true},
         {"select num, cat from item where qty in (select qty from item where num < 5)", false},
+        {"select num, cat from item where oid in (select qty from item where num < 500)", false},
+        {"select count(*) from item where oid in (select grp from item)", false},
         {"select cat from item where num < 100 union select label from item where num < 200 order by 1", true},
         {"select num from item where num < 50 union all select qty from item where num < 50 order by 1", true},
     });
