@@ -666,7 +666,8 @@ status_t set_join(qt_join_t *n, qexpinfo_t *qe, std::vector<opt_jpred_t> recs, j
     if (may_swap && !swap && c->method == MERGE && !c->lsorted && !c->lindexed)
         if (status_t st = lookup_first(qe, n, *c, swap); st != ST_OK)
             return st;
-    if (may_swap && (swap || (c->rsingle && c->code == CMP_EQ && c->lindexed))) {
+    // A single row outside (an uncorrelated scalar subquery) reads the other input once.
+    if (may_swap && (swap || (c->rsingle && c->code == CMP_EQ && c->lindexed) || (c->rsingle && !c->lsingle))) {
         qtree_t *above = n;
         switch_lr(n, qe, above);
         if (above != n) {
@@ -723,8 +724,8 @@ status_t set_join(qt_join_t *n, qexpinfo_t *qe, std::vector<opt_jpred_t> recs, j
     // meets none is NULL-extended as before.
     std::vector<opt_jpred_t> extra; // further key columns of an equality's dynamic index
     std::vector<int> keycols;
-    if (n->method == NESTED_LOOP && extend && !c->rusable && n->jtype != CMP_NE && ssm_internal_depth == 0 &&
-        !rcols.empty()) {
+    if (n->method == NESTED_LOOP && extend && !c->rusable && !c->lsingle && n->jtype != CMP_NE &&
+        ssm_internal_depth == 0 && !rcols.empty()) {
         keycols = {rcols[0]};
         if (n->jtype == CMP_EQ && !n->outer_condn)
             extra = further_keys(n, qe, keycols);
