@@ -270,6 +270,31 @@ TEST_F(JoinsOverTheSample, ACorrelatedScalarSubqueryHasOneRowPerOuterRow) {
     EXPECT_EQ(temp_tables(), 0);
 }
 
+// An uncorrelated scalar subquery is read once, before the rows it is compared with: one row,
+// no row, a NULL, and in a join.
+TEST_F(JoinsOverTheSample, UncorrelatedScalarSubqueries) {
+    run_all({
+        {"select tag from pipe where length < (select max(length) from pipe where line = 10)", false},
+        {"select tag from pipe where length >= (select length from pipe where oid = 102)", false},
+        {"select count(*) from pipe where length > (select length from pipe where oid = 999)", false},
+        {"select count(*) from pipe where length > (select avg(length) from pipe where line = 99)", false},
+        {"select tag from pipe where fromnozzle = (select min(oid) from nozzle where rating = 300)", false},
+        {"select p.tag, v.tag from pipe p, valve v where v.pipe = p.oid and v.cv > (select avg(cv) from valve)", false},
+        {"select tag from pipe where length <> (select min(length) from pipe)", false},
+    });
+}
+
+// An uncorrelated scalar subquery of more than one row fails the statement, whichever side of the
+// join it takes.
+TEST_F(JoinsOverTheSample, AnUncorrelatedScalarSubqueryHasOneRow) {
+    for (const char *text : {"select tag from pipe where length > (select length from pipe where line = 10)",
+                             "select count(*) from pipe where length = (select length from pipe)"}) {
+        fetched_t f = attempt(text);
+        EXPECT_EQ(f.status, -20015) << text;
+        EXPECT_EQ(temp_tables(), 0) << text;
+    }
+}
+
 // An uncorrelated EXISTS in a block that reads no column: every row of the block counts once.
 TEST_F(JoinsOverTheSample, UncorrelatedExistsCountsEveryRow) {
     run_all({
