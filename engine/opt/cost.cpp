@@ -434,6 +434,11 @@ void cost_qt_join_t::cost_joineval(status_t &st, const cost_qt_t *outer, const c
     case 2:
         cpu = mul(card, COST_QT_JOIN_OVHD);
         io = mul(l.card, IDX_SCAN_OVHD_IO);
+        if (jrec->rowid) { // one lookup per outer row, each the cost of one of the inner's rows
+            const std::int64_t rows = r.card > 1 ? r.card : 1;
+            cpu = add(cpu, mul(l.card, (r.cpu + rows - 1) / rows));
+            io = mul(l.card, (r.io + rows - 1) / rows);
+        }
         break;
     default: cpu = io = 0; break;
     }

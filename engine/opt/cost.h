@@ -157,6 +157,7 @@ struct opt_jrec_t {
     std::int32_t lkey = -1;
     std::int32_t rkey = -1;
     sql_pelist *jpreds = nullptr;
+    std::uint8_t rowid = 0; // an augmented join's probe is a row-id lookup: one inner row each
 };
 
 class cost_qt_join_t : public cost_qt_t {

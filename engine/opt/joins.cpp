@@ -208,6 +208,54 @@ void drop_unsearchable(qexpinfo_t *qe, opt_jcand_t &c, qtree_t *l, qtree_t *r) {
     check(c.rusable, c.ridx, r);
 }
 
+// Whether the candidate's inner input can be looked up by its object id, one row per outer row,
+// instead of being read whole.
+bool oid_probe(const opt_jcand_t &c, qexpinfo_t *qe) {
+    return c.code == CMP_EQ && c.rusable && c.ridx && oid_lookup(*c.ridx) && !qe->remote;
+}
+
+// Adds to in the sort of one input of a merge join on the candidate's columns of that side.
+void add_sort(status_t &st, const opt_jcand_t &c, bool left_side, cost_qt_t *in) {
+    const std::vector<int> cols = items(left_side ? c.lcols : c.rcols);
+    keydesc_t keys(cols.empty() ? 1 : static_cast<int>(cols.size()), 0, 3);
+    for (int col : cols)
+        keys.kd_add_key(col, 0, 0, 0, left_side ? c.rdesc : c.ldesc);
+    cost_qt_sort_t sort;
+    sort.cost_sorteval(st, rssid_t(0), &keys, in);
+    if (st != ST_OK)
+        return;
+    in->cpu = cost_clamp(static_cast<std::int64_t>(in->cpu) + sort.cpu);
+    in->io = cost_clamp(static_cast<std::int64_t>(in->io) + sort.io);
+    in->cost = cost_total(in->io, in->cpu);
+}
+
+// The cost of joining inputs of costs lc and rc by method: the join's own work and the inputs'.
+// rowid: each probe of the inner input is a row-id lookup, which costs what rc says.
+cost_qt_join_t *join_cost(status_t &st, cost_qt_t *lc, cost_qt_t *rc, int code, int method, bool rowid) {
+    auto *jc = st == ST_OK && opt_mem_ok() ? new cost_qt_join_t : nullptr;
+    if (!jc) {
+        if (st == ST_OK) {
+            opt_nomem("opt_set_jpredcost");
+            st = ST_NOMEM;
+        }
+        return nullptr;
+    }
+    opt_jrec_t rec;
+    rec.jtype = code;
+    rec.quant = QUANT_NONE;
+    rec.method = method;
+    rec.rowid = rowid ? 1 : 0;
+    jc->cost_joineval(st, lc, rc, &rec);
+    cost_qt_t none; // the lookups are all the inner input's work
+    if (st == ST_OK)
+        jc->cost_sum(st, lc, rowid ? &none : rc);
+    if (st != ST_OK) {
+        delete jc;
+        return nullptr;
+    }
+    return jc;
+}
+
 // The cost of a candidate and its method. lin and rin, when given, are the caller's cost
 // records of the inputs: the new figures go into them, with the cardinalities they held.
 status_t set_jpredcost(qexpinfo_t *qe, qtree_t *l, qtree_t *r, cost_qt_t *lin, cost_qt_t *rin, opt_jcand_t &c) {
@@ -247,46 +295,37 @@ status_t set_jpredcost(qexpinfo_t *qe, qtree_t *l, qtree_t *r, cost_qt_t *lin, c
         c.method = AUGMENTED;
     else
         c.method = NESTED_LOOP;
-    // A merge join sorts the input that does not come sorted: that sort is part of its cost.
-    if (c.method == MERGE)
-        for (bool left_side : {true, false}) {
-            if (left_side ? c.lsorted || c.lindexed : c.rsorted || c.rindexed)
-                continue;
-            const std::vector<int> cols = items(left_side ? c.lcols : c.rcols);
-            keydesc_t keys(cols.empty() ? 1 : static_cast<int>(cols.size()), 0, 3);
-            for (int col : cols)
-                keys.kd_add_key(col, 0, 0, 0, left_side ? c.rdesc : c.ldesc);
-            cost_qt_sort_t sort;
-            cost_qt_t *in = left_side ? lc : rc;
-            sort.cost_sorteval(st, rssid_t(0), &keys, in);
-            if (st != ST_OK)
-                break;
-            in->cpu = cost_clamp(static_cast<std::int64_t>(in->cpu) + sort.cpu);
-            in->io = cost_clamp(static_cast<std::int64_t>(in->io) + sort.io);
-            in->cost = cost_total(in->io, in->cpu);
+    // A merge join that would sort a class table for the other input's order competes with a
+    // lookup of its object id per outer row; the merge reads and sorts the whole table.
+    cost_qt_join_t *lookup = nullptr;
+    if (c.method == MERGE && oid_probe(c, qe) && !c.rsorted && !c.rindexed) {
+        lookup = join_cost(st, lc, rc, c.code, AUGMENTED, true);
+        cost_qt_t *whole = nullptr;
+        if (st == ST_OK)
+            r->eval_treecost(st, qe, 0, nullptr, nullptr, whole, &order);
+        if (whole) {
+            whole->card = rin ? rin->card : whole->card;
+            delete rc;
+            rc = whole;
+        } else if (st == ST_OK) {
+            st = ST_NOMEM;
         }
-    auto *jc = st == ST_OK && opt_mem_ok() ? new cost_qt_join_t : nullptr;
-    if (!jc) {
-        delete lc;
-        delete rc;
-        if (st != ST_OK)
-            return st;
-        opt_nomem("opt_set_jpredcost");
-        return ST_NOMEM;
     }
-    opt_jrec_t rec;
-    rec.jtype = c.code;
-    rec.quant = QUANT_NONE;
-    rec.method = c.method;
-    jc->cost_joineval(st, lc, rc, &rec);
-    if (st == ST_OK)
-        jc->cost_sum(st, lc, rc);
+    // A merge join sorts the input that does not come sorted: that sort is part of its cost.
+    if (c.method == MERGE && st == ST_OK)
+        for (bool left_side : {true, false})
+            if (!(left_side ? c.lsorted || c.lindexed : c.rsorted || c.rindexed) && st == ST_OK)
+                add_sort(st, c, left_side, left_side ? lc : rc);
+    cost_qt_join_t *jc = join_cost(st, lc, rc, c.code, c.method, c.method == AUGMENTED && oid_probe(c, qe));
     delete lc;
     delete rc;
-    if (st != ST_OK) {
-        delete jc;
-        return st;
+    if (lookup && jc && lookup->cost < jc->cost) {
+        std::swap(lookup, jc);
+        c.method = AUGMENTED;
     }
+    delete lookup;
+    if (!jc)
+        return st != ST_OK ? st : status_t(ST_NOMEM);
     c.cost = jc;
     return ST_OK;
 }
@@ -571,6 +610,21 @@ bool sort_input(qt_join_t *j, qexpinfo_t *qe, bool right_side, const std::vector
     return true;
 }
 
+// Whether a merge join that sorts the left input, a class table, on its object id costs more than
+// the join with the sides exchanged, which looks that table up once per row of the other side.
+status_t lookup_first(qexpinfo_t *qe, qt_join_t *n, const opt_jcand_t &c, bool &swap) {
+    if (c.code != CMP_EQ || !c.lidx || !oid_lookup(*c.lidx) || !c.cost || qe->remote)
+        return ST_OK;
+    opt_jcand_t m = c; // shares the column lists, which only c releases
+    mirror(m);
+    m.rusable = 1;
+    m.cost = nullptr;
+    const status_t st = set_jpredcost(qe, n->rq(), n->lq(), nullptr, nullptr, m);
+    swap = st == ST_OK && m.cost && m.method == AUGMENTED && m.cost->cost < c.cost->cost;
+    delete m.cost;
+    return st;
+}
+
 // Realises the chosen candidate in join n: its key, its sides, the orders it rests on, its
 // method and the index scans. out is n or the node that takes n's place.
 status_t set_join(qt_join_t *n, qexpinfo_t *qe, std::vector<opt_jpred_t> recs, jcost_t &res, bool swap, qtree_t *&out,
@@ -609,7 +663,11 @@ status_t set_join(qt_join_t *n, qexpinfo_t *qe, std::vector<opt_jpred_t> recs, j
     if (n->lkey_penum < 0 || n->rkey_penum < 0)
         return opt_env() ? opt_env()->st : status_t(ST_NOMEM);
     const bool may_swap = !n->outer && !n->ojpred_exists;
-    if (may_swap && (swap || (c->rsingle && c->code == CMP_EQ && c->lindexed))) {
+    if (may_swap && !swap && c->method == MERGE && !c->lsorted && !c->lindexed)
+        if (status_t st = lookup_first(qe, n, *c, swap); st != ST_OK)
+            return st;
+    // A single row outside (an uncorrelated scalar subquery) reads the other input once.
+    if (may_swap && (swap || (c->rsingle && c->code == CMP_EQ && c->lindexed) || (c->rsingle && !c->lsingle))) {
         qtree_t *above = n;
         switch_lr(n, qe, above);
         if (above != n) {
@@ -621,6 +679,15 @@ status_t set_join(qt_join_t *n, qexpinfo_t *qe, std::vector<opt_jpred_t> recs, j
         }
         mirror(*c);
         std::swap(res.lorder, res.rorder);
+        // The object id is the inner side's now: its lookup per outer row can key the join, and
+        // the costs decide the method again.
+        if (c->code == CMP_EQ && c->ridx && oid_lookup(*c->ridx) && !c->rusable) {
+            c->rusable = 1;
+            delete c->cost;
+            c->cost = nullptr;
+            if (status_t st = set_jpredcost(qe, n->lq(), n->rq(), nullptr, nullptr, *c); st != ST_OK)
+                return st;
+        }
     }
     n->jtype = c->code == CMP_IN ? CMP_EQ : c->code;
     n->quant = QUANT_NONE;
@@ -633,14 +700,14 @@ status_t set_join(qt_join_t *n, qexpinfo_t *qe, std::vector<opt_jpred_t> recs, j
     const int nl = n->lq()->get_nexprs(qe), nr = n->rq()->get_nexprs(qe);
     if (c->lsorted || c->lindexed) {
         n->lhs_sorted = 1, n->lhs_desc = c->ldesc, n->lhs_distinct = c->ldistinct;
-    } else if (c->rsorted && !c->rusable && c->rdistinct) {
+    } else if (c->rsorted && !c->rusable && c->rdistinct && c->method != AUGMENTED) {
         if (!sort_input(n, qe, false, lcols, nl, c->rdesc))
             return opt_env() ? opt_env()->st : status_t(ST_NOMEM);
         n->lhs_sorted = 1, n->lhs_desc = c->rdesc, n->lhs_distinct = 0;
     }
     if (c->rsorted || c->rindexed) {
         n->rhs_sorted = 1, n->rhs_desc = c->rdesc, n->rhs_distinct = c->rdistinct;
-    } else if (c->lsorted && !c->lusable && c->ldistinct) {
+    } else if (c->lsorted && !c->lusable && c->ldistinct && c->method != AUGMENTED) {
         if (!sort_input(n, qe, true, rcols, nr, c->ldesc))
             return opt_env() ? opt_env()->st : status_t(ST_NOMEM);
         n->rhs_sorted = 1, n->rhs_desc = c->ldesc, n->rhs_distinct = 0;
@@ -657,8 +724,8 @@ status_t set_join(qt_join_t *n, qexpinfo_t *qe, std::vector<opt_jpred_t> recs, j
     // meets none is NULL-extended as before.
     std::vector<opt_jpred_t> extra; // further key columns of an equality's dynamic index
     std::vector<int> keycols;
-    if (n->method == NESTED_LOOP && extend && !c->rusable && n->jtype != CMP_NE && ssm_internal_depth == 0 &&
-        !rcols.empty()) {
+    if (n->method == NESTED_LOOP && extend && !c->rusable && !c->lsingle && n->jtype != CMP_NE &&
+        ssm_internal_depth == 0 && !rcols.empty()) {
         keycols = {rcols[0]};
         if (n->jtype == CMP_EQ && !n->outer_condn)
             extra = further_keys(n, qe, keycols);

@@ -232,6 +232,35 @@ TEST_F(JoinsOverTheSample, KeyedSubqueriesAndJoinsOnObjectIds) {
     });
 }
 
+// IN and EXISTS through an object id, whose distinct values look the class table up one by one:
+// NULLs, repeated values and values that name no object of the class among the inner values, an
+// inner side without rows, and the negations.
+TEST_F(JoinsOverTheSample, SubqueriesThatLookObjectsUpByTheirIds) {
+    run_all({
+        {"select tag from pipe where oid in (select pipe from valve)", false},
+        {"select tag from pipe where oid in (select position from valve)", false},
+        {"select tag from pipe where oid in (select position from valve where position > 50)", false},
+        {"select mark from nozzle where oid in (select fromnozzle from pipe)", false},
+        {"select mark from nozzle where oid in (select fromnozzle from pipe where length > 5)", false},
+        {"select count(*) from nozzle where oid in (select fromnozzle from pipe where length > 500)", false},
+        {"select count(*) from valve v, pipe p where v.cv = p.oid", false},
+        {"select tag from pipe where oid in (select position + 1.0 from valve)", false},
+        {"select count(*) from pipe where oid in (select cv from valve)", false},
+        {"select count(*) from pipe where oid not in (select position from valve)", false},
+        {"select tag from pipe where oid not in (select pipe from valve where cv > 50)", false},
+        {"select count(*) from valve v where exists (select * from pipe p where p.oid = v.position "
+         "and p.length > 5)",
+         false},
+        {"select tag from valve v where exists (select * from pipe p where p.oid = v.position)", false},
+        {"select tag from valve v where not exists (select * from pipe p where p.oid = v.position "
+         "and p.length > 500)",
+         false},
+        {"select count(*) from nozzle where oid in (select p.fromnozzle from pipe p, valve v "
+         "where v.pipe = p.oid and v.cv > 50)",
+         false},
+    });
+}
+
 // A correlated single-row subquery allows one row for each outer row, not one in all: a second
 // row for the same outer row fails the statement.
 TEST_F(JoinsOverTheSample, ACorrelatedScalarSubqueryHasOneRowPerOuterRow) {
@@ -239,6 +268,31 @@ TEST_F(JoinsOverTheSample, ACorrelatedScalarSubqueryHasOneRowPerOuterRow) {
                           "where n.equipment = e.oid)");
     EXPECT_EQ(f.status, -20015);
     EXPECT_EQ(temp_tables(), 0);
+}
+
+// An uncorrelated scalar subquery is read once, before the rows it is compared with: one row,
+// no row, a NULL, and in a join.
+TEST_F(JoinsOverTheSample, UncorrelatedScalarSubqueries) {
+    run_all({
+        {"select tag from pipe where length < (select max(length) from pipe where line = 10)", false},
+        {"select tag from pipe where length >= (select length from pipe where oid = 102)", false},
+        {"select count(*) from pipe where length > (select length from pipe where oid = 999)", false},
+        {"select count(*) from pipe where length > (select avg(length) from pipe where line = 99)", false},
+        {"select tag from pipe where fromnozzle = (select min(oid) from nozzle where rating = 300)", false},
+        {"select p.tag, v.tag from pipe p, valve v where v.pipe = p.oid and v.cv > (select avg(cv) from valve)", false},
+        {"select tag from pipe where length <> (select min(length) from pipe)", false},
+    });
+}
+
+// An uncorrelated scalar subquery of more than one row fails the statement, whichever side of the
+// join it takes.
+TEST_F(JoinsOverTheSample, AnUncorrelatedScalarSubqueryHasOneRow) {
+    for (const char *text : {"select tag from pipe where length > (select length from pipe where line = 10)",
+                             "select count(*) from pipe where length = (select length from pipe)"}) {
+        fetched_t f = attempt(text);
+        EXPECT_EQ(f.status, -20015) << text;
+        EXPECT_EQ(temp_tables(), 0) << text;
+    }
 }
 
 // An uncorrelated EXISTS in a block that reads no column: every row of the block counts once.
@@ -316,6 +370,8 @@ TEST_F(JoinsOverItems, SubqueriesAndSetOperations) {
         {"select count(*), max(num) from item where val = (select max(val) from item)", false},
         {"select num, val from item where val > (select avg(val) from item) and num < 200 order by num", true},
         {"select num, cat from item where qty in (select qty from item where num < 5)", false},
+        {"select num, cat from item where oid in (select qty from item where num < 500)", false},
+        {"select count(*) from item where oid in (select grp from item)", false},
         {"select cat from item where num < 100 union select label from item where num < 200 order by 1", true},
         {"select num from item where num < 50 union all select qty from item where num < 50 order by 1", true},
     });

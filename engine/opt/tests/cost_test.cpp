@@ -8,6 +8,7 @@
 //   a projection adds 100 CPU; every total is I/O + trunc(CPU / 10).
 #include "opt_build.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -333,6 +334,37 @@ TEST_F(CostModel, CrossProductsStopAtTheEndOfTheRange) {
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->card, INT32_MAX);
     EXPECT_EQ(c->cpu, INT32_MAX);
+}
+
+// An augmented join charges each outer row one index probe; a row-id lookup probe costs what
+// one row of its inner input costs (rounded up), and a merge join only its own work.
+TEST_F(CostModel, AugmentedJoinsChargeTheirProbes) {
+    struct {
+        int method;
+        bool rowid;
+        int outer, inner, inner_cpu, inner_io; // cardinalities and the inner input's figures
+        int cpu, io;
+    } cases[] = {
+        {2, false, 100, 200, 20200, 812, 200 * 5, 100 * 150},
+        {2, true, 100, 200, 20200, 812, 1000 + 100 * 101, 100 * 5},
+        {2, true, 100, 1, 100, 16, 500 + 100 * 100, 100 * 16},
+        {2, true, 1, 0, 0, 0, 5, 0},
+        {1, true, 100, 200, 20200, 812, 1000, 0},
+    };
+    for (const auto &c : cases) {
+        cost_qt_t l, r;
+        l.card = c.outer;
+        r.card = c.inner, r.cpu = c.inner_cpu, r.io = c.inner_io;
+        opt_jrec_t rec;
+        rec.jtype = 0, rec.method = c.method, rec.rowid = c.rowid ? 1 : 0;
+        cost_qt_join_t j;
+        status_t st = ST_NOMEM;
+        j.cost_joineval(st, &l, &r, &rec);
+        EXPECT_EQ(st, ST_OK);
+        EXPECT_EQ(j.card, std::max(c.outer, c.inner)) << c.method << " " << c.rowid << " " << c.inner;
+        EXPECT_EQ(j.cpu, c.cpu) << c.method << " " << c.rowid << " " << c.inner;
+        EXPECT_EQ(j.io, c.io) << c.method << " " << c.rowid << " " << c.inner;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -46,9 +46,14 @@ class Plans : public plan_test {
 TEST_F(Plans, EachRewriteShowsInThePlan) {
     const plan_case_t cases[] = {
         {"a merge join of the sorted, distinct values of an IN list with the sorted pipes",
-         "select tag from pipe where oid in (select pipe from valve)",
+         "select tag from pipe where length in (select cv from valve)",
          {"MERGE-JOIN", "LHS-SORTED-ASC-DUPS RHS-SORTED-ASC-DISTINCT", "SORT", "davavo.pipe", "PROJECT [] distinct",
           "SORT"},
+         7},
+        {"the sorted, distinct values of an IN list look the pipes up by object id",
+         "select tag from pipe where oid in (select pipe from valve)",
+         {"AUG_NESTED_LOOP-JOIN", "LHS-SORTED-ASC-DISTINCT", "PROJECT [] [ INTO TEMP3 ] distinct", "davavo.valve",
+          "(PEXPR1) = (PEXPR3)", "davavo.pipe", "TIDIDX,", "(davavo.pipe.oid) = ()"},
          7},
         {"an augmented nested loop over a dynamic index on the inner input's key",
          "select p.tag, v.tag from pipe p, valve v where v.pipe = p.oid",
