@@ -171,6 +171,13 @@ status_t et_relop_t::execute(qexpinfo_t *ctx, int &truth) {
         return st;
     int running = TV_TRUE, current = TV_TRUE;
     bool nullcmp = marks[RM_NULLCMP] != 0;
+    if (op >= OP_EQ && op <= OP_GE && !le()->next && !re()->next && le()->value && re()->value) {
+        // One pair of values, as most comparisons are: what the walk below gives for it.
+        const data_t &l = *le()->value, &r = *re()->value;
+        current = !nullcmp && (l.is_null() || r.is_null()) ? TV_UNKNOWN : compare_truth(op, l, r);
+        truth = current == TV_TRUE || !marks[RM_OJPRED] ? current : TV_OJ;
+        return ST_OK;
+    }
     for (etree_t *l = le(), *r = re(); l && r; l = l->next, r = r->next) {
         running = tv_and(running, current);
         const bool comparison = op >= OP_EQ && op <= OP_GE;
