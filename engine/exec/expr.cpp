@@ -1,22 +1,10 @@
-// What the executor's expression nodes share: the truth tables, describe texts and result values.
+// What the executor's expression nodes share: describe texts and result values (the truth tables are
+// inline in the header).
 #include "engine/exec/expr.h"
 
 #include "engine/runtime/values/factory.h"
 
 #include <cstring>
-
-namespace {
-
-// Row: left operand, column: right operand.
-constexpr int and_table[16] = {0, 0, 0, 0, 0, 1, 2, 3, 0, 2, 2, 2, 0, 3, 2, 3};
-constexpr int or_table[16] = {0, 1, 2, 3, 1, 1, 1, 1, 2, 1, 2, 3, 3, 1, 3, 3};
-
-int valid(int truth) { return truth >= TV_FALSE && truth <= TV_OJ ? truth : TV_UNKNOWN; }
-
-} // namespace
-
-int tv_and(int left, int right) { return and_table[valid(left) * 4 + valid(right)]; }
-int tv_or(int left, int right) { return or_table[valid(left) * 4 + valid(right)]; }
 
 void xec_append(char *buf, int size, const char *piece) {
     if (!buf || !piece || size <= 0)

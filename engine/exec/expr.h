@@ -20,9 +20,19 @@ constexpr int ST_LIKE_PATTERN = -20131; // "Invalid escape sequence" (22025)
 
 enum : int { TV_FALSE = 0, TV_TRUE = 1, TV_UNKNOWN = 2, TV_OJ = 3 };
 
-// A truth value outside 0..3 counts as unknown.
-int tv_and(int left, int right);
-int tv_or(int left, int right);
+// A truth value outside 0..3 counts as unknown. Inline: every row of a predicate meets them.
+namespace tv_detail {
+// Row: left operand, column: right operand.
+inline constexpr int and_table[16] = {0, 0, 0, 0, 0, 1, 2, 3, 0, 2, 2, 2, 0, 3, 2, 3};
+inline constexpr int or_table[16] = {0, 1, 2, 3, 1, 1, 1, 1, 2, 1, 2, 3, 3, 1, 3, 3};
+constexpr int valid(int truth) { return truth >= TV_FALSE && truth <= TV_OJ ? truth : TV_UNKNOWN; }
+} // namespace tv_detail
+constexpr int tv_and(int left, int right) {
+    return tv_detail::and_table[tv_detail::valid(left) * 4 + tv_detail::valid(right)];
+}
+constexpr int tv_or(int left, int right) {
+    return tv_detail::or_table[tv_detail::valid(left) * 4 + tv_detail::valid(right)];
+}
 
 void xec_append(char *buf, int size, const char *piece);
 

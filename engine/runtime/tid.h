@@ -31,18 +31,14 @@ class tid_hdl_t : public eng_obj_t {
     tid_hdl_t(int a, int b, int c, int d) { set(a, b, c, d); }
     virtual ~tid_hdl_t() = default;
 
-    void copy(const tid_hdl_t &other) {
-        part0_ = other.part0_, part1_ = other.part1_, part2_ = other.part2_, part3_ = other.part3_;
-    }
-    bool equal(const tid_hdl_t &other) const {
-        return part0_ == other.part0_ && part1_ == other.part1_ && part2_ == other.part2_ && part3_ == other.part3_;
-    }
+    void copy(const tid_hdl_t &other) { std::memcpy(parts_, other.parts_, sizeof parts_); }
+    bool equal(const tid_hdl_t &other) const { return std::memcmp(parts_, other.parts_, sizeof parts_) == 0; }
     bool not_equal(const tid_hdl_t &other) const { return !equal(other); }
 
     // Writes the text form; 122 (and nothing written) when it and its terminator do not fit.
     status_t tid_to_char(char *buffer, std::int16_t length) const {
         char text[64];
-        int n = std::snprintf(text, sizeof text, "%d,%d,%d,%d", part0_, part1_, part2_, part3_);
+        int n = std::snprintf(text, sizeof text, "%d,%d,%d,%d", parts_[0], parts_[1], parts_[2], parts_[3]);
         if (!buffer || n + 1 > length) {
             err_trace(MOD_TPL, "tid_to_char", "hlen is too small");
             return ST_TID_TEXT;
@@ -66,12 +62,13 @@ class tid_hdl_t : public eng_obj_t {
         return ST_OK;
     }
 
-    void set(int a, int b, int c, int d) { part0_ = static_cast<std::int16_t>(a), part1_ = b, part2_ = c, part3_ = d; }
-    int part(int i) const { return i == 0 ? part0_ : i == 1 ? part1_ : i == 2 ? part2_ : part3_; }
+    // One store of all four, so that a copy right after reads them without waiting on parts.
+    void set(int a, int b, int c, int d) {
+        const std::int32_t parts[4] = {static_cast<std::int16_t>(a), b, c, d};
+        std::memcpy(parts_, parts, sizeof parts_);
+    }
+    int part(int i) const { return parts_[i >= 0 && i < 3 ? i : 3]; }
 
   private:
-    std::int32_t part0_ = 0; // a signed 16-bit value in a 32-bit slot
-    std::int32_t part1_ = 0;
-    std::int32_t part2_ = 0;
-    std::int32_t part3_ = 0;
+    std::int32_t parts_[4] = {}; // the first a signed 16-bit value in a 32-bit slot
 };

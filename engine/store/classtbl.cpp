@@ -41,8 +41,10 @@ struct accessor_t {
 // one object's row through it.
 class class_reader_t {
   public:
-    // Fills fields with the row of object id of the table at catalog position pos.
-    status_t read(int pos, ZObjectId id, std::span<const sm_field_t> fields);
+    // Fills fields with the row of object id of the table at catalog position pos; a scan
+    // passes the object its enumerator gave (it holds a reference until the next row), else the
+    // object is asked of the persist manager by its id.
+    status_t read(int pos, ZObjectId id, std::span<const sm_field_t> fields, IUnknown *given = nullptr);
     // Fills further fields of the row read last.
     status_t read_rest(std::span<const sm_field_t> fields);
 
@@ -69,29 +71,37 @@ class class_reader_t {
     bool sets_found_ = false;
     IZPersistManager *persist_ = nullptr;
     ZObjectId id_ = 0;
+    IUnknown *given_ = nullptr;   // the current row's object as the scan holds it, or null
     com_ptr<IUnknown> object_;    // of the current row, asked once
     com_ptr<IDispatch> dispatch_; // likewise
     VARIANT variant_{};           // a property's value: VT_EMPTY between reads
 };
 
 IUnknown *class_reader_t::object() {
+    if (given_)
+        return given_;
     if (!object_)
         persist_->GetObject(id_, IID_IUnknown, object_.put_void());
     return object_.get();
 }
 
 IDispatch *class_reader_t::dispatch() {
-    if (!dispatch_)
-        persist_->GetObject(id_, IID_IDispatch, dispatch_.put_void());
+    if (!dispatch_) {
+        if (given_)
+            given_->QueryInterface(IID_IDispatch, dispatch_.put_void());
+        else
+            persist_->GetObject(id_, IID_IDispatch, dispatch_.put_void());
+    }
     return dispatch_.get();
 }
 
-status_t class_reader_t::read(int pos, ZObjectId id, std::span<const sm_field_t> fields) {
+status_t class_reader_t::read(int pos, ZObjectId id, std::span<const sm_field_t> fields, IUnknown *given) {
     MetadataManager *mm = MetadataManager::get();
     if (!mm || !mm->persist || pos < 0 || pos >= mm->table_count() || !mm->tables[static_cast<std::size_t>(pos)].cls)
         return SM_END_OF_SCAN;
     persist_ = mm->persist.get();
     id_ = id;
+    given_ = given;
     ++row_;
     object_.reset();
     dispatch_.reset();
@@ -324,7 +334,8 @@ class class_scan_t final : public tpl_scanhdl_t {
         return ST_OK;
     }
     ~class_scan_t() override;
-    // The id of the extent's next object; -10002 at the end.
+    // The id of the extent's next object; -10002 at the end. With an object enumerator the
+    // scan holds the object until the next call.
     status_t next_id(ZObjectId *id);
 
   private:
@@ -342,6 +353,7 @@ class class_scan_t final : public tpl_scanhdl_t {
     IUnknown *batch_objects_[BATCH] = {};
     ULONG fetched_ = 0, next_ = 0;
     bool ended_ = false;
+    com_ptr<IUnknown> current_; // the object of the current row, from the object enumerator
     class_reader_t reader_;
     sm_fields_t fields_, rest_;
     const fldl_val_t *listed_ = nullptr; // the field list fields_ holds
@@ -413,11 +425,11 @@ status_t class_scan_t::next_id(ZObjectId *id) {
         *id = batch_ids_[i];
         return ST_OK;
     }
-    const com_ptr<IUnknown> object = com_ptr<IUnknown>::adopt(batch_objects_[i]); // the enumerator's reference
+    current_ = com_ptr<IUnknown>::adopt(batch_objects_[i]); // the enumerator's reference
     MetadataManager *mm = MetadataManager::get();
     if (!mm || !mm->persist)
         return SM_END_OF_SCAN;
-    return mm->persist->GetObjectId(object.get(), id, nullptr);
+    return mm->persist->GetObjectId(current_.get(), id, nullptr);
 }
 
 status_t class_scan_t::tpl_scan_fetch(fldl_val_t *fields, tid_hdl_t *tid) {
@@ -429,7 +441,7 @@ status_t class_scan_t::tpl_scan_fetch(fldl_val_t *fields, tid_hdl_t *tid) {
         fv_items(fields, &fields_); // a caller passes the same list on every fetch
         listed_ = fields;
     }
-    st = reader_.read(pos_, id, fields_);
+    st = reader_.read(pos_, id, fields_, current_.get());
     if (st != ST_OK)
         return st;
     if (tid)

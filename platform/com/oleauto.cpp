@@ -13,6 +13,64 @@ constexpr UINT bstr_max_length = (UINT32_MAX - bstr_prefix - sizeof(OLECHAR)) / 
 
 void *bstr_block(BSTR text) { return reinterpret_cast<char *>(text) - bstr_prefix; }
 
+// Freed blocks of short strings are kept per thread for the next strings of their size, as
+// OLE's own string cache does: a property read hands out a new string per value. A block's
+// size is its byte count's class, so the count alone tells where a freed block goes. Not under
+// the address sanitizer, which is to see every block freed.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool bstr_caching = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool bstr_caching = false;
+#else
+constexpr bool bstr_caching = true;
+#endif
+#else
+constexpr bool bstr_caching = true;
+#endif
+constexpr std::size_t bstr_step = 16, bstr_classes = 8, bstr_depth = 16;
+
+struct bstr_cache {
+    void *blocks[bstr_classes][bstr_depth];
+    unsigned count[bstr_classes];
+    bool closed; // the thread's cache is gone: blocks go back to the heap
+};
+thread_local bstr_cache cached{}; // trivially destroyed: usable until the thread ends
+
+// Gives the thread's kept blocks back when it ends.
+struct bstr_cache_closer {
+    ~bstr_cache_closer() {
+        cached.closed = true;
+        for (std::size_t c = 0; c < bstr_classes; ++c)
+            while (cached.count[c] > 0)
+                std::free(cached.blocks[c][--cached.count[c]]);
+    }
+};
+
+// The block size of a string of that many bytes: prefix, bytes and terminator, rounded up.
+std::size_t bstr_size(std::size_t bytes) {
+    return (bstr_prefix + bytes + sizeof(OLECHAR) + bstr_step - 1) / bstr_step * bstr_step;
+}
+
+void *bstr_take(std::size_t bytes) {
+    const std::size_t size = bstr_size(bytes), c = size / bstr_step - 1;
+    if (bstr_caching && c < bstr_classes && cached.count[c] > 0)
+        return cached.blocks[c][--cached.count[c]];
+    return std::malloc(size);
+}
+
+void bstr_give(void *block) {
+    std::uint32_t bytes;
+    std::memcpy(&bytes, block, sizeof bytes);
+    const std::size_t c = bstr_size(bytes) / bstr_step - 1;
+    if (bstr_caching && c < bstr_classes && cached.count[c] < bstr_depth && !cached.closed) {
+        thread_local bstr_cache_closer closer;
+        cached.blocks[c][cached.count[c]++] = block;
+        return;
+    }
+    std::free(block);
+}
+
 OLECHAR fold(OLECHAR c) { return c >= u'A' && c <= u'Z' ? static_cast<OLECHAR>(c + 32) : c; }
 
 bool owns_nothing(VARTYPE vt) {
@@ -46,7 +104,7 @@ BSTR SysAllocStringLen(const OLECHAR *text, UINT length) {
     if (length > bstr_max_length)
         return nullptr;
     std::uint32_t bytes = length * static_cast<std::uint32_t>(sizeof(OLECHAR));
-    void *block = std::malloc(bstr_prefix + bytes + sizeof(OLECHAR));
+    void *block = bstr_take(bytes);
     if (!block)
         return nullptr;
     std::memcpy(block, &bytes, sizeof bytes);
@@ -62,7 +120,7 @@ BSTR SysAllocStringLen(const OLECHAR *text, UINT length) {
 BSTR SysAllocStringByteLen(const char *bytes, UINT length) {
     if (length > UINT32_MAX - bstr_prefix - sizeof(OLECHAR))
         return nullptr;
-    void *block = std::malloc(bstr_prefix + length + sizeof(OLECHAR));
+    void *block = bstr_take(length);
     if (!block)
         return nullptr;
     std::uint32_t count = length;
@@ -93,7 +151,7 @@ BSTR SysAllocString(LPCOLESTR text) {
 
 void SysFreeString(BSTR text) {
     if (text)
-        std::free(bstr_block(text));
+        bstr_give(bstr_block(text));
 }
 
 UINT SysStringLen(BSTR text) {

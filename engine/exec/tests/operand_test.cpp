@@ -327,6 +327,58 @@ TEST_F(Pexpr, ClearDropsTheCopyWhenTheChildLostItsValue) {
     ASSERT_NE(p1->value, nullptr);
 }
 
+// A comparison of references to output columns judges the values below as they stand at each
+// execute: the answers over constants, NULLs, the NULL flag and the outer-join mark included.
+// A reference whose copy has another type than the value below compares its converted copy.
+TEST_F(Pexpr, ComparisonsOfReferencesJudgeTheValuesBelow) {
+    constexpr int EQ = 0, NE = 1, LT = 2, GT = 3, LE = 4, GE = 5, NO = INT32_MIN;
+    constexpr int F = TV_FALSE, T = TV_TRUE, U = TV_UNKNOWN, O = TV_OJ;
+    const struct {
+        int op, l, r; // NO: NULL
+        bool nullcmp, outer;
+        int want;
+    } cases[] = {
+        {EQ, 7, 7, false, false, T},  {EQ, 7, 8, false, false, F},  {NE, 7, 8, false, false, T},
+        {NE, 8, 8, false, false, F},  {LT, 7, 8, false, false, T},  {LT, 8, 8, false, false, F},
+        {GT, 9, 8, false, false, T},  {GT, 7, 8, false, false, F},  {LE, 8, 8, false, false, T},
+        {LE, 9, 8, false, false, F},  {GE, 8, 8, false, false, T},  {GE, -7, 8, false, false, F},
+        {EQ, NO, 7, false, false, U}, {LT, 7, NO, false, false, U}, {EQ, NO, NO, false, false, U},
+        {EQ, NO, NO, true, false, T}, {NE, 7, NO, true, false, T},  {EQ, 7, NO, true, false, F},
+        {EQ, 7, 8, false, true, O},   {EQ, NO, 8, false, true, O},  {EQ, 7, 7, false, true, T},
+    };
+    auto set = [this](data_t *v, int n) {
+        if (n == NO)
+            v->set_null();
+        else
+            ASSERT_EQ(set_int(v, n), ST_OK);
+    };
+    for (bool converted : {false, true})
+        for (const auto &c0 : cases) {
+            et_pexpr_t *l = pex(0), *r = pex(1);
+            et_relop_t *pred = rel(c0.op, l, r, c0.nullcmp, c0.outer);
+            ASSERT_EQ(pred->init(&c->qe, proj), ST_OK);
+            ASSERT_NE(l->value, nullptr);
+            if (converted) { // a copy of another type: the referenced value is converted into it
+                xec_release_value(l->value);
+                l->value = v_small(0);
+            }
+            // Other values first, so that an answer of the earlier values would show.
+            set(a->value, 100);
+            set(b->value, -100);
+            ASSERT_EQ(truth(sum), TV_TRUE);
+            ASSERT_EQ(truth(pred, &c->qe), c0.outer                                    ? O
+                                           : c0.op == NE || c0.op == GT || c0.op == GE ? T
+                                                                                       : F)
+                << "op " << c0.op << ", " << c0.l << " against " << c0.r << (converted ? ", converted" : "");
+            set(a->value, c0.l);
+            set(b->value, c0.r == NO ? NO : c0.r - 1); // the second column is b + 1
+            int t = 0;
+            ASSERT_EQ(sum->execute(nullptr, t), ST_OK);
+            EXPECT_EQ(truth(pred, &c->qe), c0.want)
+                << "op " << c0.op << ", " << c0.l << " against " << c0.r << (converted ? ", converted" : "");
+        }
+}
+
 TEST_F(Pexpr, FunctionOverAColumn) {
     et_sfn_todate_t *f = fn("decode", {pex(0), k_int(7), k_text("seven"), k_text("other")});
     ASSERT_EQ(f->init(&c->qe, proj), ST_OK);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -288,6 +289,71 @@ TEST(Bstr, BlocksOfBytes) {
     EXPECT_EQ(SysStringByteLen(zeros), 4u);
     SysFreeString(zeros);
     EXPECT_EQ(SysStringByteLen(nullptr), 0u);
+}
+
+// Strings freed and made again, of every length around the kept block sizes and by both
+// makers, in any order: each carries its own length, characters and terminator.
+TEST(Bstr, FreedBlocksServeLaterStringsOfAnyLength) {
+    std::u16string chars(300, u'x');
+    for (std::size_t i = 0; i < chars.size(); ++i)
+        chars[i] = static_cast<char16_t>(u'a' + i % 26);
+    for (int round = 0; round < 3; ++round) {
+        std::vector<BSTR> made;
+        for (UINT n = 0; n < 80; ++n) {
+            BSTR text = n % 3 == 2 ? SysAllocStringByteLen(reinterpret_cast<const char *>(chars.data()), 2 * n + 1)
+                                   : SysAllocStringLen(chars.data(), n);
+            ASSERT_NE(text, nullptr);
+            made.push_back(text);
+        }
+        for (UINT n = 0; n < made.size(); ++n) {
+            BSTR text = made[n];
+            if (n % 3 == 2) {
+                EXPECT_EQ(SysStringByteLen(text), 2 * n + 1) << n;
+                EXPECT_EQ(std::memcmp(text, chars.data(), 2 * n + 1), 0) << n;
+                EXPECT_EQ(reinterpret_cast<const char *>(text)[2 * n + 1], 0) << n;
+                EXPECT_EQ(reinterpret_cast<const char *>(text)[2 * n + 2], 0) << n;
+            } else {
+                EXPECT_EQ(SysStringLen(text), n) << n;
+                EXPECT_EQ(std::u16string(text, n), chars.substr(0, n)) << n;
+                EXPECT_EQ(text[n], 0) << n;
+            }
+        }
+        // Freed in another order than made, so blocks come back to lengths they did not have.
+        for (std::size_t i = 0; i < made.size(); ++i)
+            SysFreeString(made[(i * 7 + static_cast<std::size_t>(round)) % made.size()]);
+    }
+    BSTR longer = SysAllocStringLen(chars.data(), 300); // beyond the kept sizes
+    ASSERT_NE(longer, nullptr);
+    EXPECT_EQ(std::u16string(longer, 300), chars);
+    SysFreeString(longer);
+}
+
+// Threads make and free strings at once, and a string made on one thread is freed on another.
+TEST(Bstr, ThreadsKeepTheirOwnFreedBlocks) {
+    std::vector<BSTR> handed(4, nullptr);
+    std::vector<int> bad(4, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t, &handed, &bad] {
+            const std::u16string text(static_cast<std::size_t>(5 + t), static_cast<char16_t>(u'A' + t));
+            for (int i = 0; i < 2000; ++i) {
+                BSTR s = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+                if (!s || SysStringLen(s) != text.size() || std::u16string(s, text.size()) != text)
+                    ++bad[static_cast<std::size_t>(t)];
+                SysFreeString(s);
+            }
+            handed[static_cast<std::size_t>(t)] = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+        });
+    for (std::thread &t : threads)
+        t.join();
+    for (int t = 0; t < 4; ++t) {
+        EXPECT_EQ(bad[static_cast<std::size_t>(t)], 0) << t;
+        BSTR s = handed[static_cast<std::size_t>(t)];
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(SysStringLen(s), static_cast<UINT>(5 + t));
+        EXPECT_EQ(s[0], static_cast<OLECHAR>(u'A' + t));
+        SysFreeString(s); // made on a thread that has ended
+    }
 }
 
 // An error object belongs to the thread that set it, and GetErrorInfo hands it out once.
