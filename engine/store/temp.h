@@ -35,8 +35,10 @@ class tmp_store_t {
     ~tmp_store_t();
 
     // The columns are the field numbers of columns (null: none); -20001 when every temporary
-    // id is in use.
-    status_t create(const fld_list_t *columns, const char *name, rssid_t *id);
+    // id is in use. With distinct keys, an insert whose key values equal those of a row
+    // inserted before may add no row (its row id is then that row's): a reader that drops
+    // such duplicates itself reads the same rows in fewer.
+    status_t create(const fld_list_t *columns, const char *name, rssid_t *id, const keydesc_t *distinct = nullptr);
     status_t drop(rssid_t id); // -20005 for an id of no table
     bool holds(rssid_t id) const;
     void clear();
