@@ -287,6 +287,14 @@ struct tmp_distinct_t {
         slots = {};
         hashes = {};
     }
+    // Whether the set saves too little, asked at each insert: on the way to the first check
+    // (nearly every key new until then) and at each check (most keys new).
+    bool costly() const {
+        if (offered % CHECK_EVERY == 0)
+            return rows * 2 > offered;
+        const bool early = offered == CHECK_EVERY / 8 || offered == CHECK_EVERY / 4 || offered == CHECK_EVERY / 2;
+        return early && rows * 10 > offered * 9;
+    }
     void restart() {
         std::fill(slots.begin(), slots.end(), -1);
         rows = offered = 0;
@@ -694,7 +702,8 @@ int tmp_table_t::repeated(std::span<const sm_field_t> values, std::uint64_t *has
             if (d.keys[i].column == column)
                 d.probe[i] = f.value;
     }
-    if ((++d.offered % tmp_distinct_t::CHECK_EVERY == 0 && d.rows * 2 > d.offered) || !distinct_hash(d.probe, hash)) {
+    ++d.offered;
+    if (d.costly() || !distinct_hash(d.probe, hash)) {
         d.stop(); // most rows are new (or cannot be hashed): the set costs more than it saves
         return -1;
     }
