@@ -274,6 +274,7 @@ struct tmp_distinct_t {
     enum key_class_t : std::uint8_t { NONE, NUMBER, TEXT };
 
     bool on = false;
+    bool stale = false; // rows were deleted or changed: the set starts again at the next insert
     std::vector<key_part_t> keys;
     std::vector<key_class_t> classes;  // per key: the class of its values seen so far
     std::vector<int> slots;            // row numbers, -1 free; at most half used
@@ -298,6 +299,7 @@ struct tmp_distinct_t {
     void restart() {
         std::fill(slots.begin(), slots.end(), -1);
         rows = offered = 0;
+        stale = false;
     }
 };
 
@@ -540,8 +542,7 @@ status_t tmp_table_t::insert(std::span<const sm_field_t> values, int *row) {
 }
 
 status_t tmp_table_t::remove(int row) {
-    if (distinct_.on)
-        distinct_.restart();
+    distinct_.stale = distinct_.on;
     for (auto &index : indexes_)
         index_remove(index, row);
     release_row(row);
@@ -552,8 +553,7 @@ status_t tmp_table_t::remove(int row) {
 }
 
 status_t tmp_table_t::update(int row, std::span<const sm_field_t> values) {
-    if (distinct_.on)
-        distinct_.restart();
+    distinct_.stale = distinct_.on;
     for (auto &index : indexes_)
         index_remove(index, row);
     status_t st = set_values(cells_of(row), values);
@@ -695,6 +695,8 @@ void tmp_table_t::grow_distinct() {
 
 int tmp_table_t::repeated(std::span<const sm_field_t> values, std::uint64_t *hash) {
     tmp_distinct_t &d = distinct_;
+    if (d.stale)
+        d.restart();
     d.probe.assign(d.keys.size(), nullptr);
     for (const sm_field_t &f : values) {
         const int column = column_of(f.column);
