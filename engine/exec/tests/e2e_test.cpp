@@ -124,6 +124,10 @@ TEST_F(CompiledLarge, DistinctRowsThroughTheSort) {
         {"select grp from item where qty < 100 union select grp from item where qty > 900", false},
         {"select cat from item where grp = 1 union select label from item where grp = 2", false},
         {"select grp from item where qty < 100 union all select grp from item where qty > 990", false},
+        // a correlated subquery runs its sort again for each outer row
+        {"select num, grp from item i where i.num < 5 and i.qty < "
+         "(select count(distinct cat) + 400 from item j where j.grp = i.grp and j.num < 3000)",
+         false},
     };
     for (const sql_t &q : queries)
         check(*oracle_, q.text, q.ordered);
