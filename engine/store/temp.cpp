@@ -310,13 +310,39 @@ std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
 
 } // namespace
 
+// The row storage of the last table that went, kept empty for the next table: a sort fills a
+// new table on each run, and would otherwise grow its vectors (and copy them) from nothing.
+struct tmp_spare_t {
+    static constexpr std::size_t MOST_BYTES = std::size_t{16} << 20; // per vector
+    std::vector<tmp_cell_t> cells;
+    std::vector<char> texts;
+    std::vector<char> live;
+    std::vector<int> order;
+};
+
 class tmp_table_t {
   public:
+    explicit tmp_table_t(std::shared_ptr<tmp_spare_t> spare) : spare_(std::move(spare)) {
+        if (spare_) {
+            cells_.swap(spare_->cells);
+            texts_.swap(spare_->texts);
+            live_.swap(spare_->live);
+            order_.swap(spare_->order);
+        }
+    }
     ~tmp_table_t() {
         for (tmp_cell_t &c : cells_)
             if (c.kind == tmp_cell_t::COPY)
                 delete c.copy;
+        if (spare_) {
+            keep_spare(cells_, spare_->cells);
+            keep_spare(texts_, spare_->texts);
+            keep_spare(live_, spare_->live);
+            keep_spare(order_, spare_->order);
+        }
     }
+    tmp_table_t(const tmp_table_t &) = delete;
+    tmp_table_t &operator=(const tmp_table_t &) = delete;
 
     int id = 0;
     bool dropped = false;
@@ -358,6 +384,14 @@ class tmp_table_t {
     }
 
   private:
+    // Leaves the storage of mine, emptied, to the spare when it is the larger and not too large.
+    template <class T>
+    static void keep_spare(std::vector<T> &mine, std::vector<T> &spare) {
+        if (mine.capacity() > spare.capacity() && mine.capacity() * sizeof(T) <= tmp_spare_t::MOST_BYTES) {
+            mine.clear();
+            spare.swap(mine);
+        }
+    }
     int column_of(int fldno) const {
         if (fldno >= 0 && static_cast<std::size_t>(fldno) < fldnos.size() &&
             fldnos[static_cast<std::size_t>(fldno)] == fldno)
@@ -432,6 +466,7 @@ class tmp_table_t {
     std::vector<tmp_index_t> indexes_;
     int next_index_ = 1;
     tmp_distinct_t distinct_;
+    std::shared_ptr<tmp_spare_t> spare_;
 };
 
 // ---- Rows ----
@@ -1307,7 +1342,9 @@ status_t tmp_store_t::create(const fld_list_t *columns, const char *, rssid_t *i
         return ST_NOMEM;
     while (tables_.count(next_id_))
         next_id_ = next_id_ == SM_LAST_TEMP_ID ? SM_FIRST_TEMP_ID : next_id_ + 1;
-    auto table = std::make_shared<tmp_table_t>();
+    if (!spare_)
+        spare_ = std::make_shared<tmp_spare_t>();
+    auto table = std::make_shared<tmp_table_t>(spare_);
     table->id = next_id_;
     for (int i = 0; columns && i < columns->count(); ++i)
         table->fldnos.push_back(static_cast<const fld_item_t *>((*columns)[i])->fldno);

@@ -23,6 +23,7 @@
 #include <memory>
 
 class tmp_table_t;
+struct tmp_spare_t;
 
 constexpr int SM_NO_COLUMN = -20006; // "Column not found/specified"
 constexpr int SM_NO_INDEX = -20029;  // "Referenced index not found"
@@ -61,4 +62,5 @@ class tmp_store_t {
 
     std::map<int, std::shared_ptr<tmp_table_t>> tables_;
     int next_id_ = SM_FIRST_TEMP_ID;
+    std::shared_ptr<tmp_spare_t> spare_; // the storage a table that went leaves to the next one
 };

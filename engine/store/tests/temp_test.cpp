@@ -968,3 +968,35 @@ TEST_F(DistinctTables, DeletesAndUpdatesForgetTheRowsTheyChange) {
     ASSERT_GE(got.size(), 3u);
     EXPECT_EQ(rows(got.begin(), got.begin() + 3), (rows{"1|one again", "3|two", "2|two again"}));
 }
+
+// A table made after another went starts empty though it may reuse the other's storage: of
+// texts and values kept in place and as copies, whether the first went with a handle open.
+TEST_F(DistinctTables, ANewTableHoldsOnlyItsOwnRows) {
+    for (bool handle_open : {false, true}) {
+        make({0}, 1);
+        for (int i = 0; i < 3000; ++i)
+            insert(i, "row of the first table " + std::to_string(i));
+        row_t copied;
+        copied.add_int(0, 7);
+        copied.add_text(1, "copy");
+        ASSERT_EQ(table_->tpl_insert(copied.list(), nullptr, nullptr), ST_OK);
+        tpl_hdl_t *first = table_;
+        ASSERT_EQ(rss->tpl_drop_table(rssid_t(0), id_), ST_OK);
+        if (!handle_open)
+            delete first;
+        make({0}, 1);
+        insert(1, "one");
+        insert(std::nullopt, "two");
+        EXPECT_EQ(scan(), (rows{"1|one", "NULL|two"})) << handle_open;
+        ASSERT_EQ(sort_by_number(), ST_OK);
+        EXPECT_EQ(scan(), (rows{"NULL|two", "1|one"}));
+        if (handle_open) {
+            tid_hdl_t tid;
+            EXPECT_EQ(first->tpl_insert(copied.list(), nullptr, &tid), SM_NO_TABLE);
+            delete first;
+        }
+        delete table_;
+        table_ = nullptr;
+        ASSERT_EQ(rss->tpl_drop_table(rssid_t(0), id_), ST_OK);
+    }
+}
