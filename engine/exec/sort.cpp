@@ -16,17 +16,25 @@
 // output columns follow in target-list order. The output expressions' value objects are the
 // buffers of both insert and fetch.
 //
+// Below a projection that keeps one row of rows equal on the keys (DISTINCT or GROUP BY over
+// key columns only, with aggregates that duplicates do not change), the table may keep only
+// the first row of each key as the rows arrive: the sort then orders the distinct keys, and
+// the projection, which still drops duplicates, sees the rows it would have kept.
+//
 // A record kept by the executor environment (the select's segment copy) is worked on in place
 // of the node's own; the node still opens its scan once per start.
 #include "engine/exec/expr.h"
 #include "engine/exec/hooks.h"
+#include "engine/exec/project.h"
 #include "engine/exec/xec_env.h"
 #include "engine/exec/xec_node.h"
 #include "engine/front/model/etree.h"
+#include "engine/front/model/nodekind.h"
 #include "engine/front/model/qtree.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/values/fldl_val.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -85,12 +93,61 @@ status_t build_keys(qt_sort_t &s, qexpinfo_t *ctx, keys_t &keys) {
     return ST_OK;
 }
 
+// The node whose child is n, searched from the root down; null when none is.
+qtree_t *parent_of(qtree_t *from, const qtree_t *n) {
+    if (!from)
+        return nullptr;
+    if (from->left == n || from->right == n)
+        return from;
+    qtree_t *found = parent_of(from->lq(), n);
+    return found ? found : parent_of(from->rq(), n);
+}
+
+// Whether x is a plain reference to one of the key columns.
+bool key_column(etree_t *x, const std::vector<int> &keys) {
+    return x && x->psr_nodetype() == ET_PEXPR && std::ranges::find(keys, x->get_penum()) != keys.end();
+}
+
+// An aggregate whose answer rows equal on its argument do not change: one with DISTINCT, MIN or
+// MAX, of a key column.
+bool repeat_free_aggregate(etree_t *x, const std::vector<int> &keys) {
+    if (!x || x->psr_nodetype() != ET_FNOP)
+        return false;
+    const auto *f = static_cast<et_fnop_t *>(x);
+    constexpr int AG_MAX = 0, AG_MIN = 1;
+    return (f->attr.distinct || f->attr.fn == AG_MAX || f->attr.fn == AG_MIN) && key_column(f->le(), keys);
+}
+
+// Whether the node above the sort keeps one row of the rows equal on the sort keys, and what
+// it makes of them does not depend on which: the table may then drop such rows as they arrive.
+bool repeats_dropped_above(qt_sort_t &s, qexpinfo_t *ctx) {
+    qtree_t *above = parent_of(ctx ? ctx->root : nullptr, &s);
+    if (!above || above->left != &s || above->nodetype() != NODE_PROJECT)
+        return false;
+    auto &p = *static_cast<qt_project_t *>(above);
+    const bool grouped = p.attr.grplist && p.attr.grplist->count() > 0;
+    if ((!p.attr.distinct && !p.attr.aggr && !grouped) || p.attr.intotemp || p.attr.errmulti || p.attr.errdups)
+        return false;
+    std::vector<int> keys;
+    for (se_item_t *e : sort_elements(s))
+        keys.push_back(e->num);
+    for (etree_t *x : project_keys(p, ctx))
+        if (!key_column(x, keys))
+            return false;
+    const bool aggregates = p.attr.aggr && !p.attr.distinct;
+    for (etree_t *x : project_exprs(p, ctx))
+        if (!key_column(x, keys) && !(aggregates && repeat_free_aggregate(x, keys)))
+            return false;
+    return true;
+}
+
 status_t fill(qt_sort_t &s, qexpinfo_t *ctx, tblinfo_t *rec) {
     keys_t keys(s.attr.sortlist ? s.attr.sortlist->count() : 0);
     status_t st = build_keys(s, ctx, keys);
     if (st != ST_OK)
         return st;
-    if (!rec->filled && (st = xec_ttbl_create(rec, 1, s.attr.fldlist, &keys.desc, &keys.values)) != ST_OK)
+    const int kind = repeats_dropped_above(s, ctx) ? 1 | SM_KIND_DISTINCT : 1;
+    if (!rec->filled && (st = xec_ttbl_create(rec, kind, s.attr.fldlist, &keys.desc, &keys.values)) != ST_OK)
         return st;
     if ((st = xec_tpl(rec)) != ST_OK)
         return st;

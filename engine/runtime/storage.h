@@ -141,11 +141,16 @@ class sm_trans_t : public eng_obj_t {
 
 // ---- Record storage handle ----
 
+// A kind bit of tpl_add_table: the temporary table's reader drops rows equal on its keys.
+constexpr int SM_KIND_DISTINCT = 0x100;
+
 class rss_hdl_t : public eng_obj_t {
   public:
     virtual ~rss_hdl_t() {}
-    // A table. With bit 0 of kind set, a temporary table of columns (keys and key values are
-    // not read): 0 and its storage id in *id. A permanent table cannot be created: -20024.
+    // A table. With bit 0 of kind set, a temporary table of columns (key values are not read):
+    // 0 and its storage id in *id; with SM_KIND_DISTINCT as well, one that may keep only the
+    // first of the rows equal on the key columns of keys. A permanent table cannot be created:
+    // -20024.
     virtual status_t tpl_add_table(rssid_t space, int pctfree, int kind, const fld_list_t *columns, const char *name,
                                    int word, rssid_t *id, const keydesc_t *keys, const fldl_val_t *key_values,
                                    int word2) = 0;

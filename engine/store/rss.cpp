@@ -80,10 +80,10 @@ class rss_impl_t final : public rss_hdl_t {
 
 // Temporary tables are made; a permanent table cannot be.
 status_t rss_impl_t::tpl_add_table(rssid_t, int, int kind, const fld_list_t *columns, const char *name, int,
-                                   rssid_t *id, const keydesc_t *, const fldl_val_t *, int) {
+                                   rssid_t *id, const keydesc_t *keys, const fldl_val_t *, int) {
     bool temporary = kind & 1;
     if (temporary && temp())
-        return temp()->create(columns, name, id);
+        return temp()->create(columns, name, id, kind & SM_KIND_DISTINCT ? keys : nullptr);
     char text[80];
     std::snprintf(text, sizeof text, "%s table %s not yet implemented", temporary ? "temporary" : "permanent",
                   name ? name : "");

@@ -265,20 +265,92 @@ bool hashed_run(const tmp_index_t &index, double key, key_run_t *run) {
     }
 }
 
+// The rows of a table kept distinct on key columns: a set of the rows inserted, by a hash of
+// their keys that agrees with cell_order (equal keys hash alike). It keeps watch over what it
+// saves: once most rows have been new, or a key is of a class it cannot hash, it gives up and
+// the table takes every row (its reader removes the duplicates left).
+struct tmp_distinct_t {
+    static constexpr std::size_t CHECK_EVERY = 4096; // rows between checks of the savings
+    enum key_class_t : std::uint8_t { NONE, NUMBER, TEXT };
+
+    bool on = false;
+    bool stale = false; // rows were deleted or changed: the set starts again at the next insert
+    std::vector<key_part_t> keys;
+    std::vector<key_class_t> classes;  // per key: the class of its values seen so far
+    std::vector<int> slots;            // row numbers, -1 free; at most half used
+    std::vector<std::uint64_t> hashes; // parallel to slots
+    std::vector<const data_t *> probe; // the key values of the row being inserted
+    std::size_t rows = 0;              // rows in the set
+    std::size_t offered = 0;           // inserts asked since the set was (re)started
+
+    void stop() {
+        on = false;
+        slots = {};
+        hashes = {};
+    }
+    // Whether the set saves too little, asked at each insert: on the way to the first check
+    // (nearly every key new until then) and at each check (most keys new).
+    bool costly() const {
+        if (offered % CHECK_EVERY == 0)
+            return rows * 2 > offered;
+        const bool early = offered == CHECK_EVERY / 8 || offered == CHECK_EVERY / 4 || offered == CHECK_EVERY / 2;
+        return early && rows * 10 > offered * 9;
+    }
+    void restart() {
+        std::fill(slots.begin(), slots.end(), -1);
+        rows = offered = 0;
+        stale = false;
+    }
+};
+
+std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
+    h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    return h * 0xff51afd7ed558ccdull;
+}
+
 } // namespace
+
+// The row storage of the last table that went, kept empty for the next table: a sort fills a
+// new table on each run, and would otherwise grow its vectors (and copy them) from nothing.
+struct tmp_spare_t {
+    static constexpr std::size_t MOST_BYTES = std::size_t{16} << 20; // per vector
+    std::vector<tmp_cell_t> cells;
+    std::vector<char> texts;
+    std::vector<char> live;
+    std::vector<int> order;
+};
 
 class tmp_table_t {
   public:
+    explicit tmp_table_t(std::shared_ptr<tmp_spare_t> spare) : spare_(std::move(spare)) {
+        if (spare_) {
+            cells_.swap(spare_->cells);
+            texts_.swap(spare_->texts);
+            live_.swap(spare_->live);
+            order_.swap(spare_->order);
+        }
+    }
     ~tmp_table_t() {
         for (tmp_cell_t &c : cells_)
             if (c.kind == tmp_cell_t::COPY)
                 delete c.copy;
+        if (spare_) {
+            keep_spare(cells_, spare_->cells);
+            keep_spare(texts_, spare_->texts);
+            keep_spare(live_, spare_->live);
+            keep_spare(order_, spare_->order);
+        }
     }
+    tmp_table_t(const tmp_table_t &) = delete;
+    tmp_table_t &operator=(const tmp_table_t &) = delete;
 
     int id = 0;
     bool dropped = false;
     std::vector<int> fldnos; // field number of each column
 
+    // From now on an insert whose values of the key columns equal those of a row inserted before
+    // adds no row; *row names that row instead. A table without key columns takes every row.
+    status_t set_distinct(const keydesc_t *keys);
     status_t insert(std::span<const sm_field_t> values, int *row);
     status_t remove(int row);
     status_t update(int row, std::span<const sm_field_t> values);
@@ -312,6 +384,14 @@ class tmp_table_t {
     }
 
   private:
+    // Leaves the storage of mine, emptied, to the spare when it is the larger and not too large.
+    template <class T>
+    static void keep_spare(std::vector<T> &mine, std::vector<T> &spare) {
+        if (mine.capacity() > spare.capacity() && mine.capacity() * sizeof(T) <= tmp_spare_t::MOST_BYTES) {
+            mine.clear();
+            spare.swap(mine);
+        }
+    }
     int column_of(int fldno) const {
         if (fldno >= 0 && static_cast<std::size_t>(fldno) < fldnos.size() &&
             fldnos[static_cast<std::size_t>(fldno)] == fldno)
@@ -358,6 +438,13 @@ class tmp_table_t {
     }
 
     status_t set_values(tmp_cell_t *row, std::span<const sm_field_t> values);
+    // The row of the distinct set whose keys equal those of the values, or -1 with *hash the
+    // values' hash for taking their row into the set (or the set given up).
+    int repeated(std::span<const sm_field_t> values, std::uint64_t *hash);
+    // A hash of key values that equal keys share; false for a value the set cannot hash.
+    bool distinct_hash(std::span<const data_t *const> keys, std::uint64_t *out);
+    void add_distinct(int row, std::uint64_t hash);
+    void grow_distinct();
     // Keeps the value (null: none) in the cell, in place of what it held.
     status_t keep(tmp_cell_t &c, const data_t *v);
     void release(tmp_cell_t &c);
@@ -378,6 +465,8 @@ class tmp_table_t {
     std::vector<int> order_;        // the scan order
     std::vector<tmp_index_t> indexes_;
     int next_index_ = 1;
+    tmp_distinct_t distinct_;
+    std::shared_ptr<tmp_spare_t> spare_;
 };
 
 // ---- Rows ----
@@ -463,6 +552,12 @@ status_t tmp_table_t::set_values(tmp_cell_t *row, std::span<const sm_field_t> va
 }
 
 status_t tmp_table_t::insert(std::span<const sm_field_t> values, int *row) {
+    std::uint64_t hash = 0;
+    if (distinct_.on)
+        if (const int same = repeated(values, &hash); same >= 0) {
+            *row = same;
+            return ST_OK;
+        }
     const int n = rows();
     cells_.resize(cells_.size() + fldnos.size());
     live_.push_back(1);
@@ -472,6 +567,8 @@ status_t tmp_table_t::insert(std::span<const sm_field_t> values, int *row) {
         live_.pop_back();
         return st;
     }
+    if (distinct_.on)
+        add_distinct(n, hash);
     order_.push_back(n);
     for (auto &index : indexes_)
         index_add(index, n);
@@ -480,6 +577,7 @@ status_t tmp_table_t::insert(std::span<const sm_field_t> values, int *row) {
 }
 
 status_t tmp_table_t::remove(int row) {
+    distinct_.stale = distinct_.on;
     for (auto &index : indexes_)
         index_remove(index, row);
     release_row(row);
@@ -490,6 +588,7 @@ status_t tmp_table_t::remove(int row) {
 }
 
 status_t tmp_table_t::update(int row, std::span<const sm_field_t> values) {
+    distinct_.stale = distinct_.on;
     for (auto &index : indexes_)
         index_remove(index, row);
     status_t st = set_values(cells_of(row), values);
@@ -548,6 +647,132 @@ status_t tmp_table_t::fill(int row, std::span<const sm_field_t> fields) const {
             return st;
     }
     return ST_OK;
+}
+
+// ---- Distinct rows ----
+
+status_t tmp_table_t::set_distinct(const keydesc_t *keys) {
+    std::vector<key_part_t> parts;
+    if (status_t st = key_parts(keys, &parts); st != ST_OK)
+        return st;
+    distinct_.stop();
+    if (parts.empty())
+        return ST_OK;
+    distinct_.on = true;
+    distinct_.classes.assign(parts.size(), tmp_distinct_t::NONE);
+    distinct_.keys = std::move(parts);
+    distinct_.restart();
+    return ST_OK;
+}
+
+// Numbers hash as the double they compare as (-0 as 0), texts without their trailing blanks;
+// NULL and a missing value alike. A key column holding both numbers and texts, or values the
+// table keeps as copies or row ids, has no such hash.
+bool tmp_table_t::distinct_hash(std::span<const data_t *const> keys, std::uint64_t *out) {
+    std::uint64_t h = 0;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const data_t *v = keys[i];
+        const tmp_cell_t::kind_t cell = v ? cell_kind(*v) : tmp_cell_t::NUL;
+        if (cell == tmp_cell_t::COPY || cell == tmp_cell_t::TID)
+            return false;
+        if (!v || v->is_null()) {
+            h = mix(h, 1);
+            continue;
+        }
+        tmp_distinct_t::key_class_t kind = tmp_distinct_t::NUMBER;
+        double number = 0;
+        std::uint64_t word = 0;
+        switch (cell) {
+        case tmp_cell_t::I16: number = static_cast<const smallint_t *>(v)->value(); break;
+        case tmp_cell_t::I32: number = static_cast<const integer_t *>(v)->value(); break;
+        case tmp_cell_t::F64: number = static_cast<const dbl_t *>(v)->value(); break;
+        default: { // TEXT
+            kind = tmp_distinct_t::TEXT;
+            const char *t = static_cast<const char_t *>(v)->text();
+            std::size_t n = t ? std::strlen(t) : 0;
+            while (n > 0 && t[n - 1] == ' ')
+                --n;
+            word = 0xcbf29ce484222325ull;
+            for (std::size_t k = 0; k < n; ++k)
+                word = (word ^ static_cast<unsigned char>(t[k])) * 0x100000001b3ull;
+            break;
+        }
+        }
+        if (kind == tmp_distinct_t::NUMBER)
+            word = std::bit_cast<std::uint64_t>(number == 0 ? 0.0 : number);
+        tmp_distinct_t::key_class_t &seen = distinct_.classes[i];
+        if (seen != tmp_distinct_t::NONE && seen != kind)
+            return false;
+        seen = kind;
+        h = mix(h, word);
+    }
+    *out = h;
+    return true;
+}
+
+void tmp_table_t::grow_distinct() {
+    tmp_distinct_t &d = distinct_;
+    std::vector<int> slots(d.slots.empty() ? 64 : 2 * d.slots.size(), -1);
+    std::vector<std::uint64_t> hashes(slots.size());
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t i = 0; i < d.slots.size(); ++i) {
+        if (d.slots[i] < 0)
+            continue;
+        std::size_t at = (d.hashes[i] ^ d.hashes[i] >> 29) & mask;
+        while (slots[at] >= 0)
+            at = (at + 1) & mask;
+        slots[at] = d.slots[i];
+        hashes[at] = d.hashes[i];
+    }
+    d.slots.swap(slots);
+    d.hashes.swap(hashes);
+}
+
+int tmp_table_t::repeated(std::span<const sm_field_t> values, std::uint64_t *hash) {
+    tmp_distinct_t &d = distinct_;
+    if (d.stale)
+        d.restart();
+    d.probe.assign(d.keys.size(), nullptr);
+    for (const sm_field_t &f : values) {
+        const int column = column_of(f.column);
+        for (std::size_t i = 0; i < d.keys.size(); ++i)
+            if (d.keys[i].column == column)
+                d.probe[i] = f.value;
+    }
+    ++d.offered;
+    if (d.costly() || !distinct_hash(d.probe, hash)) {
+        d.stop(); // most rows are new (or cannot be hashed): the set costs more than it saves
+        return -1;
+    }
+    if (d.slots.empty())
+        return -1;
+    const std::size_t mask = d.slots.size() - 1;
+    for (std::size_t at = (*hash ^ *hash >> 29) & mask;; at = (at + 1) & mask) {
+        const int r = d.slots[at];
+        if (r < 0)
+            return -1;
+        if (d.hashes[at] != *hash)
+            continue;
+        const tmp_cell_t *cells = cells_of(r);
+        bool same = true;
+        for (std::size_t i = 0; same && i < d.keys.size(); ++i)
+            same = cell_order(cells[d.keys[i].column], d.probe[i]) == 0;
+        if (same)
+            return r;
+    }
+}
+
+void tmp_table_t::add_distinct(int row, std::uint64_t hash) {
+    tmp_distinct_t &d = distinct_;
+    if ((d.rows + 1) * 2 > d.slots.size())
+        grow_distinct();
+    const std::size_t mask = d.slots.size() - 1;
+    std::size_t at = (hash ^ hash >> 29) & mask;
+    while (d.slots[at] >= 0)
+        at = (at + 1) & mask;
+    d.slots[at] = row;
+    d.hashes[at] = hash;
+    ++d.rows;
 }
 
 int tmp_table_t::cell_order(const tmp_cell_t &a, const tmp_cell_t &b) const {
@@ -720,7 +945,19 @@ bool tmp_table_t::sort_by_text(const std::vector<key_part_t> &parts) {
         const tmp_cell_t &ca = cell(a.row, column), &cb = cell(b.row, column);
         return sign_of(text_order(text_of(ca), ca.text.size, text_of(cb), cb.text.size), 0);
     };
-    std::stable_sort(keyed.begin(), keyed.end(), [&](const text_key_t &a, const text_key_t &b) {
+    // The words order the rows but for ties (NULL as 0, below every text word, whose bytes are
+    // blanks or above); the comparison sorts only the runs of one word that it must.
+    std::vector<ordered_key_t> words(keyed.size());
+    for (std::size_t i = 0; i < keyed.size(); ++i) {
+        const std::uint64_t word = keyed[i].null ? 0 : keyed[i].word;
+        words[i] = {parts[0].descending ? ~word : word, static_cast<int>(i)};
+    }
+    sort_by_words(words);
+    std::vector<text_key_t> by_word(keyed.size());
+    for (std::size_t i = 0; i < words.size(); ++i)
+        by_word[i] = keyed[static_cast<std::size_t>(words[i].row)];
+    keyed.swap(by_word);
+    auto before = [&](const text_key_t &a, const text_key_t &b) {
         if (int c = first_order(a, b); c != 0)
             return parts[0].descending ? c > 0 : c < 0;
         std::size_t k = 1;
@@ -736,7 +973,15 @@ bool tmp_table_t::sort_by_text(const std::vector<key_part_t> &parts) {
                 return parts[k].descending ? c > 0 : c < 0;
         }
         return false;
-    });
+    };
+    for (std::size_t i = 0, j = 0; i < keyed.size(); i = j) {
+        bool whole = keyed[i].whole;
+        for (j = i + 1; j < keyed.size() && words[j].word == words[i].word; ++j)
+            whole = whole && keyed[j].whole;
+        if (j - i > 1 && (!whole || parts.size() > 1))
+            std::stable_sort(keyed.begin() + static_cast<std::ptrdiff_t>(i),
+                             keyed.begin() + static_cast<std::ptrdiff_t>(j), before);
+    }
     for (std::size_t i = 0; i < keyed.size(); ++i)
         order_[i] = keyed[i].row;
     return true;
@@ -1091,16 +1336,21 @@ std::shared_ptr<tmp_table_t> tmp_store_t::find(rssid_t id) const {
 
 bool tmp_store_t::holds(rssid_t id) const { return tables_.count(id.value()) != 0; }
 
-status_t tmp_store_t::create(const fld_list_t *columns, const char *, rssid_t *id) {
+status_t tmp_store_t::create(const fld_list_t *columns, const char *, rssid_t *id, const keydesc_t *distinct) {
     constexpr int span = SM_LAST_TEMP_ID - SM_FIRST_TEMP_ID + 1;
     if (static_cast<int>(tables_.size()) >= span)
         return ST_NOMEM;
     while (tables_.count(next_id_))
         next_id_ = next_id_ == SM_LAST_TEMP_ID ? SM_FIRST_TEMP_ID : next_id_ + 1;
-    auto table = std::make_shared<tmp_table_t>();
+    if (!spare_)
+        spare_ = std::make_shared<tmp_spare_t>();
+    auto table = std::make_shared<tmp_table_t>(spare_);
     table->id = next_id_;
     for (int i = 0; columns && i < columns->count(); ++i)
         table->fldnos.push_back(static_cast<const fld_item_t *>((*columns)[i])->fldno);
+    if (distinct)
+        if (status_t st = table->set_distinct(distinct); st != ST_OK)
+            return st;
     tables_.emplace(next_id_, table);
     *id = rssid_t(next_id_);
     next_id_ = next_id_ == SM_LAST_TEMP_ID ? SM_FIRST_TEMP_ID : next_id_ + 1;

@@ -23,6 +23,7 @@
 #include <memory>
 
 class tmp_table_t;
+struct tmp_spare_t;
 
 constexpr int SM_NO_COLUMN = -20006; // "Column not found/specified"
 constexpr int SM_NO_INDEX = -20029;  // "Referenced index not found"
@@ -35,8 +36,10 @@ class tmp_store_t {
     ~tmp_store_t();
 
     // The columns are the field numbers of columns (null: none); -20001 when every temporary
-    // id is in use.
-    status_t create(const fld_list_t *columns, const char *name, rssid_t *id);
+    // id is in use. With distinct keys, an insert whose key values equal those of a row
+    // inserted before may add no row (its row id is then that row's): a reader that drops
+    // such duplicates itself reads the same rows in fewer.
+    status_t create(const fld_list_t *columns, const char *name, rssid_t *id, const keydesc_t *distinct = nullptr);
     status_t drop(rssid_t id); // -20005 for an id of no table
     bool holds(rssid_t id) const;
     void clear();
@@ -59,4 +62,5 @@ class tmp_store_t {
 
     std::map<int, std::shared_ptr<tmp_table_t>> tables_;
     int next_id_ = SM_FIRST_TEMP_ID;
+    std::shared_ptr<tmp_spare_t> spare_; // the storage a table that went leaves to the next one
 };

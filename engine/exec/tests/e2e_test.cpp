@@ -102,6 +102,37 @@ TEST_F(CompiledLarge, SelectStatements) {
         check(*oracle_, q.text, q.ordered);
 }
 
+// Projections that keep one row of rows equal on the sort keys, whose sort table keeps only the
+// first of them as the rows arrive: few keys and many, texts and numbers with NULLs; and the
+// shapes next to them that must see every row.
+TEST_F(CompiledLarge, DistinctRowsThroughTheSort) {
+    const sql_t queries[] = {
+        {"select distinct grp from item", false},
+        {"select distinct cat from item", false},
+        {"select distinct label, grp from item where num < 40000", false},
+        {"select distinct num, grp from item", false},
+        {"select distinct qty from item where grp < 10", false},
+        {"select distinct grp, cat from item order by grp, cat", true},
+        {"select count(distinct cat) from item", false},
+        {"select count(distinct qty), min(qty), max(qty) from item where num < 50000", false},
+        {"select avg(distinct grp) from item where qty > 500", false},
+        {"select count(distinct label) from item where num < 0", false},
+        {"select grp from item group by grp", false},
+        {"select cat, count(distinct grp), min(grp), max(grp) from item group by cat", false},
+        {"select grp, count(*) from item group by grp", false},
+        {"select grp, min(val), max(cat) from item group by grp", false},
+        {"select grp from item where qty < 100 union select grp from item where qty > 900", false},
+        {"select cat from item where grp = 1 union select label from item where grp = 2", false},
+        {"select grp from item where qty < 100 union all select grp from item where qty > 990", false},
+        // a correlated subquery runs its sort again for each outer row
+        {"select num, grp from item i where i.num < 5 and i.qty < "
+         "(select count(distinct cat) + 400 from item j where j.grp = i.grp and j.num < 3000)",
+         false},
+    };
+    for (const sql_t &q : queries)
+        check(*oracle_, q.text, q.ordered);
+}
+
 // The scalar functions that mean the same in SQLite over the generated texts and numbers.
 TEST_F(CompiledLarge, ScalarFunctionsAgainstSqlite) {
     const std::string columns = "num, upper(cat), lower(label), substr(label, 2), substr(label, 2, 2), "

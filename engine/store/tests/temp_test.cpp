@@ -3,7 +3,9 @@
 #include "engine/store/tests/store_test.h"
 
 #include "engine/runtime/lists.h"
+#include "engine/runtime/values/char.h"
 #include "engine/runtime/values/factory.h"
+#include "engine/runtime/values/integer.h"
 
 #include <cmath>
 #include <memory>
@@ -758,4 +760,243 @@ TEST_F(TempTables, EqualKeyProbesOfNumbersThatShareSlots) {
     for (idx_hdl_t *h : handles)
         delete h;
     delete table;
+}
+
+// ---- Tables distinct on their keys ----
+
+// A table of an INTEGER column 0 and a VARCHAR column 1, distinct on the key columns listed,
+// filled with engine values (so that the table keeps them in place, not as copies).
+class DistinctTables : public attached {
+  protected:
+    void SetUp() override {
+        attached::SetUp();
+        attach_text(R"({ "classes": [], "objects": [] })");
+        ASSERT_EQ(columns_.fl_add_fld(0, 4, DT_INTEGER, 0, 0), ST_OK);
+        ASSERT_EQ(columns_.fl_add_fld(1, 20, DT_VARCHAR, 0, 0), ST_OK);
+    }
+    void TearDown() override {
+        delete table_;
+        attached::TearDown();
+    }
+    void make(std::initializer_list<int> keys, int kind = 1 | SM_KIND_DISTINCT) {
+        keydesc_t desc(4, 'B', 1, 3);
+        int position = 0;
+        for (int column : keys)
+            desc.kd_add_key(column, 4, position++, column == 0 ? DT_INTEGER : DT_VARCHAR, 0);
+        ASSERT_EQ(rss->tpl_add_table(rssid_t(0), 0, kind, &columns_, "TEMPDDDDDD", 0, &id_, &desc, nullptr, 0), ST_OK);
+        ASSERT_EQ(rss->tpl_hdl_ctor(0, id_, &table_), ST_OK);
+    }
+    // A row: the number (nullopt: NULL) and the text (nullopt: NULL).
+    tid_hdl_t insert(std::optional<int> number, std::optional<std::string> text) {
+        std::unique_ptr<data_t> n(data_get_obj(DT_INTEGER, 4 << 8, 1)), t(data_get_obj(DT_VARCHAR, 20 << 8, 1));
+        if (number)
+            EXPECT_EQ(n->host_to_data(&*number, HOST_INTEGER, 4), ST_OK);
+        else
+            n->set_null();
+        if (text)
+            EXPECT_EQ(t->host_to_data(text->c_str(), HOST_TEXT, static_cast<int>(text->size())), ST_OK);
+        else
+            t->set_null();
+        fldl_val_t list(3, 1);
+        EXPECT_EQ(list.fv_add_val(0, n.get(), 0), ST_OK);
+        EXPECT_EQ(list.fv_add_val(1, t.get(), 0), ST_OK);
+        tid_hdl_t tid;
+        EXPECT_EQ(table_->tpl_insert(&list, nullptr, &tid), ST_OK);
+        return tid;
+    }
+    // The rows in scan order, fetched into engine values too: "number|text", NULL as "NULL".
+    std::vector<std::string> scan() {
+        std::unique_ptr<data_t> n(data_get_obj(DT_INTEGER, 4 << 8, 1)), t(data_get_obj(DT_VARCHAR, 20 << 8, 1));
+        fldl_val_t list(3, 1);
+        EXPECT_EQ(list.fv_add_val(0, n.get(), 0), ST_OK);
+        EXPECT_EQ(list.fv_add_val(1, t.get(), 0), ST_OK);
+        tpl_scanhdl_t *scan = nullptr;
+        EXPECT_EQ(rss->tpl_scanhdl_ctor(0, id_, 0, &scan), ST_OK);
+        std::vector<std::string> rows;
+        if (!scan)
+            return rows;
+        tid_hdl_t tid;
+        status_t st;
+        while ((st = scan->tpl_scan_fetch(&list, &tid)) == ST_OK) {
+            const auto *text = static_cast<const char_t *>(t.get());
+            rows.push_back((n->is_null() ? "NULL" : std::to_string(static_cast<const integer_t *>(n.get())->value())) +
+                           "|" +
+                           (t->is_null()   ? "NULL"
+                            : text->text() ? text->text()
+                                           : ""));
+        }
+        EXPECT_EQ(st, SM_END_OF_SCAN);
+        delete scan;
+        return rows;
+    }
+    status_t sort_by_number() {
+        keydesc_t desc(4, 'B', 1, 3);
+        desc.kd_add_key(0, 4, 0, DT_INTEGER, 0);
+        return table_->tpl_sort(&desc, nullptr);
+    }
+
+    fld_list_t columns_{4, 3};
+    rssid_t id_;
+    tpl_hdl_t *table_ = nullptr;
+};
+
+using opt_row = std::pair<std::optional<int>, std::optional<std::string>>;
+
+// Keys equal as the sort compares them: NULLs alike, texts but for trailing blanks.
+TEST_F(DistinctTables, TheFirstRowOfEachKeyStays) {
+    const std::optional<int> null;
+    const struct {
+        std::initializer_list<int> keys;
+        std::vector<opt_row> in;
+        rows out;
+    } cases[] = {
+        {{0},
+         {{10, "a"}, {20, "b"}, {10, "c"}, {null, "n1"}, {null, "n2"}, {20, "d"}, {-10, "e"}},
+         {"10|a", "20|b", "NULL|n1", "-10|e"}},
+        {{1},
+         {{1, "x"}, {2, "x  "}, {3, "X"}, {4, std::nullopt}, {5, ""}, {6, " "}, {7, std::nullopt}},
+         {"1|x", "3|X", "4|NULL", "5|"}},
+        {{0, 1},
+         {{1, "a"}, {1, "b"}, {1, "a "}, {2, "a"}, {null, "a"}, {null, "a"}, {2, "b"}, {1, "b"}},
+         {"1|a", "1|b", "2|a", "NULL|a", "2|b"}},
+        {{1, 0}, {{1, "a"}, {2, "a"}, {1, "a"}}, {"1|a", "2|a"}},
+    };
+    for (const auto &c : cases) {
+        make(c.keys);
+        for (const auto &[number, text] : c.in)
+            insert(number, text);
+        EXPECT_EQ(scan(), c.out);
+        delete table_;
+        table_ = nullptr;
+        ASSERT_EQ(rss->tpl_drop_table(rssid_t(0), id_), ST_OK);
+    }
+}
+
+TEST_F(DistinctTables, ARepeatedRowAnswersTheRowIdOfTheFirst) {
+    make({0});
+    const tid_hdl_t first = insert(5, "first");
+    const tid_hdl_t again = insert(5, "again");
+    EXPECT_TRUE(again.equal(first));
+    std::unique_ptr<data_t> text(data_get_obj(DT_VARCHAR, 20 << 8, 1));
+    fldl_val_t list(2, 1);
+    ASSERT_EQ(list.fv_add_val(1, text.get(), 0), ST_OK);
+    ASSERT_EQ(table_->tpl_fetch(&again, 0, &list), ST_OK);
+    EXPECT_STREQ(static_cast<const char_t *>(text.get())->text(), "first");
+    // The texts of the rows not kept leave nothing behind: the kept ones read as before.
+    for (int i = 0; i < 1000; ++i)
+        insert(i % 3, "text of a row " + std::to_string(i));
+    EXPECT_EQ(scan(), (rows{"5|first", "0|text of a row 0", "1|text of a row 1", "2|text of a row 2"}));
+}
+
+// Without the kind bit, or over no key column, every row stays.
+TEST_F(DistinctTables, OtherTablesKeepEveryRow) {
+    for (const auto &[kind, keys] :
+         {std::pair{1, std::vector<int>{0}}, std::pair{1 | SM_KIND_DISTINCT, std::vector<int>{}}}) {
+        keydesc_t desc(4, 'B', 1, 3);
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            desc.kd_add_key(keys[i], 4, static_cast<int>(i), DT_INTEGER, 0);
+        ASSERT_EQ(rss->tpl_add_table(rssid_t(0), 0, kind, &columns_, "TEMPDDDDDE", 0, &id_, &desc, nullptr, 0), ST_OK);
+        ASSERT_EQ(rss->tpl_hdl_ctor(0, id_, &table_), ST_OK);
+        insert(1, "a");
+        insert(1, "b");
+        EXPECT_EQ(scan(), (rows{"1|a", "1|b"})) << kind;
+        delete table_;
+        table_ = nullptr;
+    }
+    keydesc_t unknown(4, 'B', 1, 3);
+    unknown.kd_add_key(9, 4, 0, DT_INTEGER, 0);
+    EXPECT_EQ(
+        rss->tpl_add_table(rssid_t(0), 0, 1 | SM_KIND_DISTINCT, &columns_, "TEMPDDDDDF", 0, &id_, &unknown, nullptr, 0),
+        SM_NO_COLUMN);
+}
+
+// Values the table keeps as copies have no hash: the rows stay, and sort as before.
+TEST_F(DistinctTables, CopiedValuesKeepEveryRow) {
+    make({0});
+    for (int key : {3, 1, 3, 1}) {
+        row_t row;
+        row.add_int(0, key);
+        row.add_text(1, std::to_string(key));
+        ASSERT_EQ(table_->tpl_insert(row.list(), nullptr, nullptr), ST_OK);
+    }
+    row_t row{{0, DT_INTEGER}, {1, DT_VARCHAR}};
+    EXPECT_EQ(scan_all(id_.value(), row), (rows{"3|3", "1|1", "3|3", "1|1"}));
+}
+
+// Where most keys are new the table stops looking for repeats: some stay, but after the sort
+// the first row of each key still leads its run.
+TEST_F(DistinctTables, MostlyNewKeysKeepTheFirstRowFirst) {
+    make({0});
+    constexpr int KEYS = 6000;
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < KEYS; ++i)
+            insert((i * 7919) % KEYS, round == 0 ? "first" : "later");
+    ASSERT_EQ(sort_by_number(), ST_OK);
+    std::vector<std::string> got = scan();
+    std::string last;
+    int keys = 0;
+    for (const std::string &r : got) {
+        const std::string key = r.substr(0, r.find('|'));
+        if (key == last)
+            continue;
+        last = key;
+        ++keys;
+        EXPECT_EQ(r.substr(r.find('|') + 1), "first") << r;
+    }
+    EXPECT_EQ(keys, KEYS);
+    EXPECT_GT(got.size(), static_cast<std::size_t>(KEYS));
+}
+
+// Deleted and changed rows leave the set: a later row of their old keys is a new row.
+TEST_F(DistinctTables, DeletesAndUpdatesForgetTheRowsTheyChange) {
+    make({0});
+    const tid_hdl_t one = insert(1, "one");
+    ASSERT_EQ(table_->tpl_delete(&one), ST_OK);
+    insert(1, "one again");
+    EXPECT_EQ(scan(), (rows{"1|one again"}));
+
+    const tid_hdl_t two = insert(2, "two");
+    std::unique_ptr<data_t> three(data_get_obj(DT_INTEGER, 4 << 8, 1));
+    const int n = 3;
+    ASSERT_EQ(three->host_to_data(&n, HOST_INTEGER, 4), ST_OK);
+    fldl_val_t change(2, 1);
+    ASSERT_EQ(change.fv_add_val(0, three.get(), 0), ST_OK);
+    ASSERT_EQ(table_->tpl_update(&two, &change), ST_OK);
+    insert(2, "two again");
+    insert(1, "one more");
+    const rows got = scan();
+    ASSERT_GE(got.size(), 3u);
+    EXPECT_EQ(rows(got.begin(), got.begin() + 3), (rows{"1|one again", "3|two", "2|two again"}));
+}
+
+// A table made after another went starts empty though it may reuse the other's storage: of
+// texts and values kept in place and as copies, whether the first went with a handle open.
+TEST_F(DistinctTables, ANewTableHoldsOnlyItsOwnRows) {
+    for (bool handle_open : {false, true}) {
+        make({0}, 1);
+        for (int i = 0; i < 3000; ++i)
+            insert(i, "row of the first table " + std::to_string(i));
+        row_t copied;
+        copied.add_int(0, 7);
+        copied.add_text(1, "copy");
+        ASSERT_EQ(table_->tpl_insert(copied.list(), nullptr, nullptr), ST_OK);
+        tpl_hdl_t *first = table_;
+        ASSERT_EQ(rss->tpl_drop_table(rssid_t(0), id_), ST_OK);
+        if (!handle_open)
+            delete first;
+        make({0}, 1);
+        insert(1, "one");
+        insert(std::nullopt, "two");
+        EXPECT_EQ(scan(), (rows{"1|one", "NULL|two"})) << handle_open;
+        ASSERT_EQ(sort_by_number(), ST_OK);
+        EXPECT_EQ(scan(), (rows{"NULL|two", "1|one"}));
+        if (handle_open) {
+            tid_hdl_t tid;
+            EXPECT_EQ(first->tpl_insert(copied.list(), nullptr, &tid), SM_NO_TABLE);
+            delete first;
+        }
+        delete table_;
+        table_ = nullptr;
+        ASSERT_EQ(rss->tpl_drop_table(rssid_t(0), id_), ST_OK);
+    }
 }

@@ -300,5 +300,64 @@ TEST_P(TempValues, ManyUpdatesKeepEveryValue) {
     expect_reads();
 }
 
+// A table distinct on the value keeps the first row of each run of equal values (NULLs alike)
+// and drops the later ones where it keeps the values in place; values it keeps as copies it
+// takes every time. Every value goes in twice, the second round backwards.
+TEST_P(TempValues, ADistinctTableKeepsTheFirstOfEqualValues) {
+    const case_t &c = GetParam();
+    fld_list_t columns{4, 3};
+    ASSERT_EQ(columns.fl_add_fld(0, 4, DT_INTEGER, 0, 0), ST_OK);
+    ASSERT_EQ(columns.fl_add_fld(1, c.column.length, c.column.type, 0, 0), ST_OK);
+    keydesc_t keys(4, 'B', 1, 3);
+    ASSERT_EQ(keys.kd_add_key(1, 4, 0, c.column.type, 0), ST_OK);
+    rssid_t id;
+    ASSERT_EQ(
+        rss->tpl_add_table(rssid_t(0), 0, 1 | SM_KIND_DISTINCT, &columns, "TEMPDISTIN", 0, &id, &keys, nullptr, 0),
+        ST_OK);
+    tpl_hdl_t *table = nullptr;
+    ASSERT_EQ(rss->tpl_hdl_ctor(0, id, &table), ST_OK);
+    std::vector<value_ptr> values;
+    for (const text_opt &text : c.values)
+        values.push_back(make(c.column, text));
+    for (std::size_t i = 0; i < c.values.size(); ++i)
+        values.push_back(make(c.column, c.values[c.values.size() - 1 - i]));
+    std::vector<int> firsts;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        value_ptr label = make({DT_INTEGER, 4}, std::to_string(i));
+        fldl_val_t list(3, 1);
+        ASSERT_EQ(list.fv_add_val(0, label.get(), 0), ST_OK);
+        ASSERT_EQ(list.fv_add_val(1, values[i].get(), 0), ST_OK);
+        ASSERT_EQ(table->tpl_insert(&list, nullptr, nullptr), ST_OK);
+        bool first = true;
+        for (int f : firsts)
+            first = first && order_of(*values[static_cast<std::size_t>(f)], *values[i]) != 0;
+        if (first)
+            firsts.push_back(static_cast<int>(i));
+    }
+    value_ptr label = make({DT_INTEGER, 4});
+    fldl_val_t fields(2, 1);
+    ASSERT_EQ(fields.fv_add_val(0, label.get(), 0), ST_OK);
+    tpl_scanhdl_t *scan = nullptr;
+    ASSERT_EQ(rss->tpl_scanhdl_ctor(0, id, 0, &scan), ST_OK);
+    std::vector<int> kept;
+    while (scan->tpl_scan_fetch(&fields, nullptr) == ST_OK) {
+        std::int32_t n = -1;
+        ASSERT_EQ(label->get_integer(&n, 4), ST_OK);
+        kept.push_back(n);
+    }
+    delete scan;
+    delete table;
+    const dtype_id t = c.column.type;
+    const bool in_place = t == DT_INTEGER || t == DT_SMALLINT || t == DT_FLOAT || t == DT_VARCHAR || t == DT_CHAR;
+    if (in_place) {
+        EXPECT_EQ(kept, firsts);
+    } else {
+        std::vector<int> every(values.size());
+        for (std::size_t i = 0; i < every.size(); ++i)
+            every[i] = static_cast<int>(i);
+        EXPECT_EQ(kept, every);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Classes, TempValues, ::testing::ValuesIn(CASES),
                          [](const ::testing::TestParamInfo<case_t> &info) { return std::string(info.param.name); });
