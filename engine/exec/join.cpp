@@ -21,9 +21,12 @@
 // the inner values are kept and put back only around a NULL-extended row (a matching row
 // leaves them as they are, so there is nothing to put back after it);
 // a merge join buffers the inner rows of one key value, so that duplicates on both sides give
-// every pair; a merge join of another comparison or quantifier runs as a nested loop.
+// every pair; a merge join of another comparison or quantifier runs as a nested loop; a key
+// whose equality takes NULL as a value (QUANT_NULLS_MEET) matches a NULL key with a NULL key in
+// every method, NULLs sorting before every value.
 #include "engine/exec/expr.h"
 #include "engine/exec/ixscan.h"
+#include "engine/front/model/cmpop.h"
 #include "engine/exec/xec_env.h"
 #include "engine/exec/xec_node.h"
 #include "engine/front/model/etree.h"
@@ -96,7 +99,10 @@ struct keycmp_t {
     bool null = false; // a NULL took part: the match is unknown
 };
 
-keycmp_t compare_keys(const etree_t *l, const etree_t *r) {
+bool nulls_meet(const qt_join_t &j) { return j.quant == QUANT_NULLS_MEET; }
+
+// The key chains compared; a NULL takes part as the lowest value when NULLs meet.
+keycmp_t compare_keys(const qt_join_t &j, const etree_t *l, const etree_t *r) {
     keycmp_t k;
     for (; l && r; l = l->next, r = r->next) {
         const data_t *a = l->get_data(), *b = r->get_data();
@@ -105,7 +111,7 @@ keycmp_t compare_keys(const etree_t *l, const etree_t *r) {
             k.null = true;
             continue;
         }
-        k.null = k.null || a->is_null() || b->is_null();
+        k.null = k.null || (!nulls_meet(j) && (a->is_null() || b->is_null()));
         const int c = a->compare(*b);
         if (c != 0) {
             k.cmp = c < 0 ? -1 : 1;
@@ -251,7 +257,7 @@ status_t scan_keyed(qt_join_t &j, qexpinfo_t *ctx, scan_end_t &end) {
             break;
         if (status_t st = xec_execute_chain(ctx, rkeys); st != ST_OK)
             return st;
-        const keycmp_t k = compare_keys(lkeys, rkeys);
+        const keycmp_t k = compare_keys(j, lkeys, rkeys);
         if (j.jtype >= JT_EXISTS)
             err_trace(MOD_XEC, "join::nljoin", "1");
         bool m = key_match(j.jtype, k.cmp);
@@ -260,7 +266,7 @@ status_t scan_keyed(qt_join_t &j, qexpinfo_t *ctx, scan_end_t &end) {
             break;
         }
         m = m && !k.null;
-        if (j.quant != Q_NONE) {
+        if (j.quant != Q_NONE && !nulls_meet(j)) {
             err_trace(MOD_XEC, "join::nljoin", "2");
             matched = false, preds = TV_TRUE;
             continue;
@@ -495,7 +501,10 @@ status_t inner_row(qt_join_t &j, qexpinfo_t *ctx, merge_t &m, bool &got) {
 // Order of the outer key against the inner key in the inputs' direction.
 int in_order(const qt_join_t &j, int cmp) { return j.lhs_desc ? -cmp : cmp; }
 
-bool has_null(const etree_t *keys) {
+// Whether a key with a NULL meets nothing: one of keys is NULL and NULLs do not meet.
+bool has_null(const qt_join_t &j, const etree_t *keys) {
+    if (nulls_meet(j))
+        return false;
     for (; keys; keys = keys->next)
         if (!keys->get_data() || keys->get_data()->is_null())
             return true;
@@ -504,11 +513,12 @@ bool has_null(const etree_t *keys) {
 
 // Collects the inner rows whose key equals the current outer row's, passing over the inner
 // rows before it and those with a NULL key; the first inner row past the group is kept for the
-// next outer row. An outer key with a NULL meets nothing and reads no inner row.
+// next outer row. An outer key with a NULL meets nothing and reads no inner row, unless NULLs
+// meet.
 status_t find_group(qt_join_t &j, qexpinfo_t *ctx, merge_t &m) {
     etree_t *lkeys = chain(j.lkey), *rkeys = chain(j.rkey);
     m.count = 0;
-    if (has_null(lkeys))
+    if (has_null(j, lkeys))
         return ST_OK;
     for (;;) {
         bool got = false;
@@ -516,7 +526,7 @@ status_t find_group(qt_join_t &j, qexpinfo_t *ctx, merge_t &m) {
             return st;
         if (status_t st = xec_execute_chain(ctx, rkeys); st != ST_OK)
             return st;
-        const keycmp_t k = compare_keys(lkeys, rkeys);
+        const keycmp_t k = compare_keys(j, lkeys, rkeys);
         const int order = in_order(j, k.cmp);
         if (k.null || (order > 0 && m.count == 0)) {
             if (m.count > 0)
@@ -538,12 +548,12 @@ status_t start_outer(qt_join_t &j, qexpinfo_t *ctx, merge_t &m) {
     etree_t *lkeys = chain(j.lkey), *rkeys = chain(j.rkey);
     if (status_t st = xec_execute_chain(ctx, lkeys); st != ST_OK)
         return st;
-    if (m.count > 0 && !has_null(lkeys)) {
+    if (m.count > 0 && !has_null(j, lkeys)) {
         if (status_t st = transfer(j, group_row(m, 0), false); st != ST_OK)
             return st;
         if (status_t st = xec_execute_chain(ctx, rkeys); st != ST_OK)
             return st;
-        const keycmp_t k = compare_keys(lkeys, rkeys);
+        const keycmp_t k = compare_keys(j, lkeys, rkeys);
         if (!k.null && k.cmp == 0) {
             m.key_met = true;
             return ST_OK;
@@ -760,7 +770,7 @@ status_t qt_join_t::execute(qexpinfo_t *ctx, std::uint8_t &row) {
     case M_NESTED:
     case M_AUGMENTED: return nljoin(*this, ctx, row);
     case M_MERGE:
-        if (jtype == JT_EQ && quant == Q_NONE && chain(lkey) && chain(rkey))
+        if (jtype == JT_EQ && (quant == Q_NONE || quant == QUANT_NULLS_MEET) && chain(lkey) && chain(rkey))
             return mjoin(*this, ctx, row);
         err_trace(MOD_XEC, "join::execute", "merge of another comparison");
         return nljoin(*this, ctx, row);

@@ -530,7 +530,7 @@ std::vector<opt_jpred_t> further_keys(qt_join_t *n, qexpinfo_t *qe, std::vector<
     std::vector<opt_jpred_t> out;
     for (int i = 0; i < count; ++i) {
         const opt_jpred_t &r = got[i];
-        if (r.code != CMP_EQ || r.oj || std::find(cols.begin(), cols.end(), r.rcol) != cols.end())
+        if (r.code != CMP_EQ || r.oj || r.nulls || std::find(cols.begin(), cols.end(), r.rcol) != cols.end())
             continue;
         cols.push_back(r.rcol);
         out.push_back(r);
@@ -625,6 +625,25 @@ status_t lookup_first(qexpinfo_t *qe, qt_join_t *n, const opt_jcand_t &c, bool &
     return st;
 }
 
+// A key whose NULLs meet is served by a merge join only (an index probe passes over NULL keys):
+// each input not yet ordered on its key columns is sorted on them, in the other one's direction.
+bool sort_both(qt_join_t *n, qexpinfo_t *qe, const std::vector<int> &lcols, const std::vector<int> &rcols, int nl,
+               int nr) {
+    if (!n->lhs_sorted && !n->rhs_sorted)
+        n->lhs_desc = n->rhs_desc = 0;
+    if (!n->lhs_sorted) {
+        if (!sort_input(n, qe, false, lcols, nl, n->rhs_desc))
+            return false;
+        n->lhs_sorted = 1, n->lhs_desc = n->rhs_desc, n->lhs_distinct = 0;
+    }
+    if (!n->rhs_sorted) {
+        if (!sort_input(n, qe, true, rcols, nr, n->lhs_desc))
+            return false;
+        n->rhs_sorted = 1, n->rhs_desc = n->lhs_desc, n->rhs_distinct = 0;
+    }
+    return true;
+}
+
 // Realises the chosen candidate in join n: its key, its sides, the orders it rests on, its
 // method and the index scans. out is n or the node that takes n's place.
 status_t set_join(qt_join_t *n, qexpinfo_t *qe, std::vector<opt_jpred_t> recs, jcost_t &res, bool swap, qtree_t *&out,
@@ -690,7 +709,9 @@ status_t set_join(qt_join_t *n, qexpinfo_t *qe, std::vector<opt_jpred_t> recs, j
         }
     }
     n->jtype = c->code == CMP_IN ? CMP_EQ : c->code;
-    n->quant = QUANT_NONE;
+    const bool nulls = std::any_of(used.begin(), used.end(),
+                                   [&](int p) { return recs[static_cast<std::size_t>(p)].nulls != 0; });
+    n->quant = nulls ? QUANT_NULLS_MEET : QUANT_NONE;
     n->method = c->method;
     if (n->method == AUGMENTED && !c->rusable)
         n->method = NESTED_LOOP; // the usable index went to the outer side with the swap
@@ -712,8 +733,10 @@ status_t set_join(qt_join_t *n, qexpinfo_t *qe, std::vector<opt_jpred_t> recs, j
             return opt_env() ? opt_env()->st : status_t(ST_NOMEM);
         n->rhs_sorted = 1, n->rhs_desc = c->ldesc, n->rhs_distinct = 0;
     }
+    if (nulls && !sort_both(n, qe, lcols, rcols, nl, nr))
+        return opt_env() ? opt_env()->st : status_t(ST_NOMEM);
     const bool merge = n->lhs_sorted && n->rhs_sorted && n->jtype == CMP_EQ && n->lhs_desc == n->rhs_desc &&
-                       (n->lhs_distinct || n->rhs_distinct);
+                       (n->lhs_distinct || n->rhs_distinct || nulls);
     if (merge)
         n->method = MERGE;
     else if (n->method == MERGE)
@@ -725,9 +748,9 @@ status_t set_join(qt_join_t *n, qexpinfo_t *qe, std::vector<opt_jpred_t> recs, j
     std::vector<opt_jpred_t> extra; // further key columns of an equality's dynamic index
     std::vector<int> keycols;
     if (n->method == NESTED_LOOP && extend && !c->rusable && !c->lsingle && n->jtype != CMP_NE &&
-        ssm_internal_depth == 0 && !rcols.empty()) {
+        ssm_internal_depth == 0 && !rcols.empty() && !nulls) {
         keycols = {rcols[0]};
-        if (n->jtype == CMP_EQ && !n->outer_condn)
+        if (n->jtype == CMP_EQ && !n->outer_condn && !nulls)
             extra = further_keys(n, qe, keycols);
         ptr_list_t *cols = opt_numbers(keycols, "join::opt_set_join");
         qt_didx_t *d = cols ? get_didxnode(qe, n->rq(), cols, nr, 0, n->jtype) : nullptr;
@@ -753,7 +776,8 @@ status_t set_join(qt_join_t *n, qexpinfo_t *qe, std::vector<opt_jpred_t> recs, j
         n->rhs_desc = c->rdesc, n->rhs_distinct = c->rdistinct;
         opt_free_numbers(cols);
     }
-    if (n->method != MERGE && c->rusable && n->rq()->is_basetbl() && (!qe->remote || n->rq()->nodetype() == NODE_DIDX))
+    if (n->method != MERGE && c->rusable && !nulls && n->rq()->is_basetbl() &&
+        (!qe->remote || n->rq()->nodetype() == NODE_DIDX))
         n->method = AUGMENTED;
     // The index scans that deliver the orders.
     auto index_scan = [&](bool left_side, const std::vector<int> &cols, idxinfo_t *x) {
@@ -787,6 +811,8 @@ status_t set_join(qt_join_t *n, qexpinfo_t *qe, std::vector<opt_jpred_t> recs, j
             holder = nullptr;
         }
         et_relop_t *key = holder ? opt_get_relop(nullptr, opt_mirrored(n->jtype), holder) : nullptr;
+        if (key && nulls)
+            key->marks[RM_NULLCMP] = 1; // a NULL probe finds the NULL keys
         const int keypred = key ? addexpr(qe, key) : -1;
         ptr_list_t *list = keypred >= 0 ? opt_numbers(keyed, "join::opt_set_join") : nullptr;
         if (!list)

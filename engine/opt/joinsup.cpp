@@ -150,9 +150,10 @@ int opt_get_jpreds(qt_join_t *j, qexpinfo_t *qe, opt_jpred_t *recs, int v1, int 
         const int code = x ? x->get_relop() : -1;
         if (code < 0 || code > CMP_IN || !x->le() || !x->re())
             continue;
-        // The key methods pass over NULL keys: a comparison that matches NULL with NULL (the
-        // rows of INTERSECT and MINUS) stays a predicate tested on each pair of rows.
-        if (x->psr_nodetype() == ET_RELOP && static_cast<et_relop_t *>(x)->marks[RM_NULLCMP])
+        // An equality that matches NULL with NULL keys a join alone (see below); another
+        // comparison of that kind stays a predicate tested on each pair of rows.
+        const bool nulls = x->psr_nodetype() == ET_RELOP && static_cast<et_relop_t *>(x)->marks[RM_NULLCMP];
+        if (nulls && code != CMP_EQ)
             continue;
         int a = x->le()->get_penum(), b = x->re()->get_penum();
         if (a < 0 || b < 0 || (a < l) == (b < l))
@@ -162,8 +163,23 @@ int opt_get_jpreds(qt_join_t *j, qexpinfo_t *qe, opt_jpred_t *recs, int v1, int 
             exchange_operands(cmp, 2);
             std::swap(a, b);
         }
-        recs[n++] = opt_jpred_t{
-            cmp->get_relop(), a, b - l, e, static_cast<std::uint8_t>(x->get_oj_pred() ? 1 : 0), v1, v2};
+        recs[n++] = opt_jpred_t{cmp->get_relop(),
+                                a,
+                                b - l,
+                                e,
+                                static_cast<std::uint8_t>(x->get_oj_pred() ? 1 : 0),
+                                v1,
+                                v2,
+                                static_cast<std::uint8_t>(nulls ? 1 : 0)};
+    }
+    // The join's key methods take NULL as a value for all key columns or for none: an equality
+    // that matches NULL with NULL is a key only when it is the join's only comparison.
+    if (n > 1) {
+        int kept = 0;
+        for (int i = 0; i < n; ++i)
+            if (!recs[i].nulls)
+                recs[kept++] = recs[i];
+        n = kept;
     }
     return n;
 }

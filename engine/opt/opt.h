@@ -189,12 +189,13 @@ constexpr int OPT_JPREDS = 25; // join predicate records of one chain
 
 // A comparison of the join phase between a column of each input.
 struct opt_jpred_t {
-    int code;        // comparison code
-    int lcol, rcol;  // left column; right column (relative to the right input, or in the
-                     // chain's numbering)
-    pe_item_t *elem; // the predicate-list element it came from
-    std::uint8_t oj; // an outer-join predicate
-    int v1, v2;      // the caller's values
+    int code;               // comparison code
+    int lcol, rcol;         // left column; right column (relative to the right input, or in the
+                            // chain's numbering)
+    pe_item_t *elem;        // the predicate-list element it came from
+    std::uint8_t oj;        // an outer-join predicate
+    int v1, v2;             // the caller's values
+    std::uint8_t nulls = 0; // an equality that takes NULL as a value (NULL meets NULL)
 };
 
 // An input of a chain of joins: its tree, its columns in the chain's numbering, its cost and

@@ -317,6 +317,50 @@ TEST_F(JoinsOverTheSample, AllAndNotInWithNulls) {
     });
 }
 
+// NOT EXISTS and NOT IN with NULLs on either side: a NULL correlation value meets no inner row
+// (NOT EXISTS keeps its row); NOT IN keeps every row over an empty subquery, an outer NULL only
+// then, and no row once the subquery holds a NULL.
+TEST_F(JoinsOverTheSample, NotExistsAndNotInWithNullsOnEitherSide) {
+    run_all({
+        {"select count(*) from valve v where not exists (select * from pipe p where p.oid = v.pipe "
+         "and p.tag like 'CWS%')",
+         false},
+        {"select mark from nozzle n where not exists (select * from nozzle m where m.orientation = n.orientation "
+         "and m.rating > 150)",
+         false},
+        {"select mark from nozzle n where not exists (select * from nozzle m where m.orientation = n.orientation)",
+         false},
+        {"select count(*) from nozzle n where not exists (select * from nozzle m where m.orientation = n.orientation "
+         "or n.orientation is null)",
+         false},
+        {"select mark from nozzle n where exists (select * from nozzle m where m.orientation = n.orientation "
+         "or m.orientation is null)",
+         false},
+        {"select mark from nozzle n where not exists (select * from nozzle m where m.orientation = n.orientation "
+         "and m.rating > 9999)",
+         false},
+        {"select mark from nozzle where orientation not in (select orientation from nozzle where rating > 9999)",
+         false},
+        {"select count(*) from nozzle where orientation not in (select orientation from nozzle "
+         "where orientation is null)",
+         false},
+        {"select count(*) from nozzle where orientation not in (select orientation from nozzle where rating = 300)",
+         false},
+        {"select mark from nozzle where orientation not in (select orientation from nozzle "
+         "where orientation is not null and rating = 300)",
+         false},
+        {"select count(*) from pipe where oid not in (select pipe from valve)", false},
+        {"select count(*) from pipe where oid not in (select pipe from valve where pipe is not null)", false},
+        {"select count(*) from pipe where oid not in (select pipe from valve where pipe is null)", false},
+        {"select mark from nozzle n where n.orientation not in (select m.orientation from nozzle m "
+         "where m.equipment = n.equipment and m.rating > 150)",
+         false},
+        {"select mark from nozzle n where n.orientation not in (select m.orientation from nozzle m "
+         "where m.equipment = n.equipment and m.orientation is not null)",
+         false},
+    });
+}
+
 TEST_F(JoinsOverTheSample, SetOperations) {
     run_all({
         {"select tag from pipe union select tag from valve order by 1", true},

@@ -13,3 +13,7 @@ constexpr int CMP_LIKE = 8;
 constexpr int CMP_NOTLIKE = 9;
 constexpr int CMP_BETWEEN = 10;
 constexpr int CMP_NOTBETWEEN = 11;
+
+// The quantifier of a join key (qt_join_t::quant) whose equality takes NULL as a value: a NULL
+// key meets a NULL key.
+constexpr int QUANT_NULLS_MEET = 3;

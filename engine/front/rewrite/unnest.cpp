@@ -398,7 +398,8 @@ status_t psr_blk::one_row_per_value(psr_blk *in) {
 
 // The comparison of correlation column i with its copy (the right operand follows from the
 // join), ANDed to c. A nullable column of a block whose COUNT reads an outer join also meets
-// a NULL copy when null_meets: (a = copy) OR (a IS NULL AND copy IS NULL).
+// a NULL copy when null_meets: the comparison then takes NULL as a value (NULL meets NULL),
+// which the key methods of the join still serve.
 status_t psr_blk::correlation_test(int i, bool null_meets, etree_t *&c) {
     psr_corr_t &rec = corr[i];
     status_t st;
@@ -406,22 +407,13 @@ status_t psr_blk::correlation_test(int i, bool null_meets, etree_t *&c) {
     psr_get_fref(st, &rec.fld, psr_cur_blk().blkno, psr_cur_env->level, 0, 1, a);
     if (st != ST_OK)
         return st;
-    etree_t *a_null = null_meets && count_join_ && !rec.fld.notnull ? a->psr_copy() : nullptr;
+    const bool nulls = null_meets && count_join_ && !rec.fld.notnull;
     etree_t *eq = nullptr;
-    if ((st = relop(a, 0, nullptr, eq)) != ST_OK)
+    psr_get_relop(st, a, 0, nullptr, 0, 0, nulls ? 1 : 0, eq);
+    if (st != ST_OK)
         return st;
     rec.pred = static_cast<et_relop_t *>(eq);
-    etree_t *test = eq;
-    if (a_null) {
-        etree_t *both = nullptr;
-        etree_t *t1 = nullptr;
-        if ((st = is_null(a_null, t1)) != ST_OK || (st = is_null(nullptr, both)) != ST_OK)
-            return st;
-        rec.nullpred = static_cast<et_relop_t *>(both);
-        if ((st = and_into(t1, both)) != ST_OK || (st = or_into(test, t1)) != ST_OK)
-            return st;
-    }
-    return and_into(c, test);
+    return and_into(c, eq);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -356,7 +356,8 @@ TEST_F(IndexFields, TheOtherComparisonsOfTheAndGo) {
 
 // A correlated EXISTS through a nullable column that its condition compares joins the outer
 // rows to their counts on the plain equality (a key); when the condition lets a NULL through,
-// a NULL still meets its own count, and that join has no key.
+// and for NOT EXISTS, a NULL still meets its own count: the key's equality takes NULL as a
+// value, and a merge join serves it.
 TEST_F(Plans, AnExistsThroughANullableColumnIsKeyedWhenItsConditionRejectsNull) {
     const std::string keyed = plan(
         "select count(*) from valve v where exists (select * from pipe p where p.oid = v.pipe and p.length > 5)");
@@ -367,5 +368,10 @@ TEST_F(Plans, AnExistsThroughANullableColumnIsKeyedWhenItsConditionRejectsNull) 
     EXPECT_GT(count(kept, "= (null)"), 0) << kept;
     const std::string not_exists = plan(
         "select count(*) from valve v where not exists (select * from pipe p where p.oid = v.pipe)");
-    EXPECT_GT(count(not_exists, "= (null)"), 0) << not_exists;
+    EXPECT_EQ(count(not_exists, "= (null)"), 0) << not_exists;
+    EXPECT_EQ(count(not_exists, "[NESTED_LOOP-JOIN]"), 0) << not_exists;
+    EXPECT_EQ(count(not_exists, "[MERGE-JOIN]"), 2) << not_exists;
+    const std::string by_tag = plan("select count(*) from valve v where not exists "
+                                    "(select * from pipe p where p.oid = v.pipe and p.tag like 'P2%')");
+    EXPECT_EQ(count(by_tag, "[NESTED_LOOP-JOIN]"), 0) << by_tag;
 }
