@@ -239,13 +239,11 @@ status_t qt_sort_t::execute(qexpinfo_t *ctx, std::uint8_t &row) {
         ERR_INVARIANT(MOD_XEC, "sort::execute", "parameters not set");
         return ST_OK;
     }
-    status_t st = xec_ttbl_space(rec);
-    if (st != ST_OK)
-        return st;
+    status_t st = ST_OK;
     rec->segid = 0;
     bool filled_now = false;
     if (!rec->filled || attr.refill) {
-        if ((st = fill(*this, ctx, rec)) != ST_OK)
+        if ((st = xec_ttbl_space(rec)) != ST_OK || (st = fill(*this, ctx, rec)) != ST_OK)
             return st;
         filled_now = true;
     }

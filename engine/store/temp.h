@@ -2,6 +2,7 @@
 // materialised join inputs and check-option tables, kept in memory by the storage manager.
 //
 //   tmp_store_t::create         a new table of the listed columns, under a storage id of its own
+//                               (distinct on key columns when asked)
 //   tmp_store_t::drop           drops a table (handles still open on it answer -20005)
 //   tmp_store_t::holds          whether an id names one of the store's tables
 //   tmp_store_t::clear          drops every table (the storage manager's shutdown)
@@ -14,7 +15,9 @@
 // key columns. An index keeps its entries in key order (ties in row order) and follows every
 // insert, update and delete of the table; both methods answer every search kind of the index
 // scans (0 =, 1 >, 2 >=, 3 <=, 4 <, 6 every entry, 7 the last entry) over the leading key
-// columns that the key values give.
+// columns that the key values give. A table distinct on key columns keeps the first row of the
+// rows equal on them (while it finds repeats often enough to be worth the look); a new table
+// takes over the emptied storage of the last one that went.
 #pragma once
 
 #include "engine/store/store_impl.h"

@@ -121,6 +121,8 @@ TEST_F(CompiledLarge, DistinctRowsThroughTheSort) {
         {"select cat, count(distinct grp), min(grp), max(grp) from item group by cat", false},
         {"select grp, count(*) from item group by grp", false},
         {"select grp, min(val), max(cat) from item group by grp", false},
+        {"select grp from item group by grp having count(*) > 2000", false},
+        {"select cat, min(grp) from item group by cat having sum(qty) > 50000", false},
         {"select grp from item where qty < 100 union select grp from item where qty > 900", false},
         {"select cat from item where grp = 1 union select label from item where grp = 2", false},
         {"select grp from item where qty < 100 union all select grp from item where qty > 990", false},
