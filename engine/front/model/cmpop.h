@@ -17,3 +17,5 @@ constexpr int CMP_NOTBETWEEN = 11;
 // The quantifier of a join key (qt_join_t::quant) whose equality takes NULL as a value: a NULL
 // key meets a NULL key.
 constexpr int QUANT_NULLS_MEET = 3;
+// ... whose key is (a = b) OR (b IS NULL): the inner side's NULL keys meet every outer key.
+constexpr int QUANT_INNER_NULLS_MEET = 4;
