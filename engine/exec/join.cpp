@@ -25,7 +25,8 @@
 // whose equality takes NULL as a value (QUANT_NULLS_MEET) matches a NULL key with a NULL key in
 // every method, NULLs sorting before every value; one of (a = b) OR (b IS NULL)
 // (QUANT_INNER_NULLS_MEET) lets every inner row with a NULL key meet every outer row, the merge
-// join reading those rows first (ascending) and keeping them for all outer rows.
+// join reading those rows first (ascending) and keeping them for all outer rows; under
+// QUANT_INNER_NULLS_ONCE (an EXISTS count) the first of them that meets an outer row is enough.
 #include "engine/exec/expr.h"
 #include "engine/exec/ixscan.h"
 #include "engine/front/model/cmpop.h"
@@ -102,6 +103,9 @@ struct keycmp_t {
 };
 
 bool nulls_meet(const qt_join_t &j) { return j.quant == QUANT_NULLS_MEET; }
+bool inner_nulls_meet(const qt_join_t &j) {
+    return j.quant == QUANT_INNER_NULLS_MEET || j.quant == QUANT_INNER_NULLS_ONCE;
+}
 
 // The key chains compared; a NULL takes part as the lowest value when NULLs meet.
 keycmp_t compare_keys(const qt_join_t &j, const etree_t *l, const etree_t *r) {
@@ -264,14 +268,14 @@ status_t scan_keyed(qt_join_t &j, qexpinfo_t *ctx, scan_end_t &end) {
         const keycmp_t k = compare_keys(j, lkeys, rkeys);
         if (j.jtype >= JT_EXISTS)
             err_trace(MOD_XEC, "join::nljoin", "1");
-        const bool inner_null = j.quant == QUANT_INNER_NULLS_MEET && has_null(j, rkeys);
+        const bool inner_null = inner_nulls_meet(j) && has_null(j, rkeys);
         bool m = key_match(j.jtype, k.cmp) || inner_null;
         if (!m && key_stop(j, k.cmp)) {
             matched = false, preds = TV_TRUE;
             break;
         }
         m = m && (!k.null || inner_null);
-        if (j.quant != Q_NONE && !nulls_meet(j) && j.quant != QUANT_INNER_NULLS_MEET) {
+        if (j.quant != Q_NONE && !nulls_meet(j) && !inner_nulls_meet(j)) {
             err_trace(MOD_XEC, "join::nljoin", "2");
             matched = false, preds = TV_TRUE;
             continue;
@@ -608,7 +612,7 @@ status_t inner_fails(qt_join_t &j, qexpinfo_t *ctx, bool &fails) {
 // those that fail the outer join's own conditions on the inner side.
 status_t read_nulls(qt_join_t &j, qexpinfo_t *ctx, merge_t &m) {
     m.nulls = m.count = 0;
-    if (j.quant != QUANT_INNER_NULLS_MEET)
+    if (!inner_nulls_meet(j))
         return ST_OK;
     etree_t *rkeys = chain(j.rkey);
     for (;;) {
@@ -658,6 +662,8 @@ status_t mjoin(qt_join_t &j, qexpinfo_t *ctx, std::uint8_t &row) {
             if (status_t st = eval_jpreds(j, ctx, truth); st != ST_OK)
                 return st;
             if (truth == TV_TRUE) {
+                if (j.quant == QUANT_INNER_NULLS_ONCE && m->next <= m->nulls)
+                    m->next = m->nulls; // one NULL-key row is enough
                 m->handed = true;
                 row = 1;
                 return ST_OK;
@@ -839,8 +845,8 @@ status_t qt_join_t::execute(qexpinfo_t *ctx, std::uint8_t &row) {
     case M_NESTED:
     case M_AUGMENTED: return nljoin(*this, ctx, row);
     case M_MERGE:
-        if (jtype == JT_EQ && (quant == Q_NONE || quant == QUANT_NULLS_MEET || quant == QUANT_INNER_NULLS_MEET) &&
-            chain(lkey) && chain(rkey))
+        if (jtype == JT_EQ && (quant == Q_NONE || nulls_meet(*this) || inner_nulls_meet(*this)) && chain(lkey) &&
+            chain(rkey))
             return mjoin(*this, ctx, row);
         err_trace(MOD_XEC, "join::execute", "merge of another comparison");
         return nljoin(*this, ctx, row);

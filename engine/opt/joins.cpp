@@ -654,7 +654,10 @@ status_t set_join(qt_join_t *n, qexpinfo_t *qe, std::vector<opt_jpred_t> recs, j
     for (int p : used)
         kind = std::max<int>(kind, recs[static_cast<std::size_t>(p)].nulls);
     const bool nulls = kind != 0;
-    n->quant = kind == 2 ? QUANT_INNER_NULLS_MEET : nulls ? QUANT_NULLS_MEET : QUANT_NONE;
+    const bool once = n->quant == QUANT_INNER_NULLS_ONCE;
+    n->quant = kind == 2 ? (once ? QUANT_INNER_NULLS_ONCE : QUANT_INNER_NULLS_MEET)
+               : nulls   ? QUANT_NULLS_MEET
+                         : QUANT_NONE;
     n->method = c->method;
     if (n->method == AUGMENTED && !c->rusable)
         n->method = NESTED_LOOP; // the usable index went to the outer side with the swap
