@@ -23,7 +23,10 @@
 // a merge join buffers the inner rows of one key value, so that duplicates on both sides give
 // every pair; a merge join of another comparison or quantifier runs as a nested loop; a key
 // whose equality takes NULL as a value (QUANT_NULLS_MEET) matches a NULL key with a NULL key in
-// every method, NULLs sorting before every value.
+// every method, NULLs sorting before every value; one of (a = b) OR (b IS NULL)
+// (QUANT_INNER_NULLS_MEET) lets every inner row with a NULL key meet every outer row, the merge
+// join reading those rows first (ascending) and keeping them for all outer rows; under
+// QUANT_INNER_NULLS_ONCE (an EXISTS count) the first of them that meets an outer row is enough.
 #include "engine/exec/expr.h"
 #include "engine/exec/ixscan.h"
 #include "engine/front/model/cmpop.h"
@@ -100,6 +103,9 @@ struct keycmp_t {
 };
 
 bool nulls_meet(const qt_join_t &j) { return j.quant == QUANT_NULLS_MEET; }
+bool inner_nulls_meet(const qt_join_t &j) {
+    return j.quant == QUANT_INNER_NULLS_MEET || j.quant == QUANT_INNER_NULLS_ONCE;
+}
 
 // The key chains compared; a NULL takes part as the lowest value when NULLs meet.
 keycmp_t compare_keys(const qt_join_t &j, const etree_t *l, const etree_t *r) {
@@ -243,6 +249,8 @@ status_t scan_plain(qt_join_t &j, qexpinfo_t *ctx, scan_end_t &end) {
     }
 }
 
+bool has_null(const qt_join_t &j, const etree_t *keys);
+
 // Comparison join: the inner rows up to the first one whose key matches with true predicates,
 // or up to the first one past which a sorted inner side cannot match.
 status_t scan_keyed(qt_join_t &j, qexpinfo_t *ctx, scan_end_t &end) {
@@ -260,13 +268,14 @@ status_t scan_keyed(qt_join_t &j, qexpinfo_t *ctx, scan_end_t &end) {
         const keycmp_t k = compare_keys(j, lkeys, rkeys);
         if (j.jtype >= JT_EXISTS)
             err_trace(MOD_XEC, "join::nljoin", "1");
-        bool m = key_match(j.jtype, k.cmp);
+        const bool inner_null = inner_nulls_meet(j) && has_null(j, rkeys);
+        bool m = key_match(j.jtype, k.cmp) || inner_null;
         if (!m && key_stop(j, k.cmp)) {
             matched = false, preds = TV_TRUE;
             break;
         }
-        m = m && !k.null;
-        if (j.quant != Q_NONE && !nulls_meet(j)) {
+        m = m && (!k.null || inner_null);
+        if (j.quant != Q_NONE && !nulls_meet(j) && !inner_nulls_meet(j)) {
             err_trace(MOD_XEC, "join::nljoin", "2");
             matched = false, preds = TV_TRUE;
             continue;
@@ -357,6 +366,7 @@ struct merge_t {
     bool handed;    // a combined row went out for the current outer row
     bool key_met;   // the current outer row's key met the group's
     bool oj_failed; // an outer-join predicate failed for the current outer row
+    int nulls;      // leading buffer rows with a NULL key that every outer row meets
 };
 
 merge_t *merge_state(qt_join_t &j) {
@@ -511,13 +521,13 @@ bool has_null(const qt_join_t &j, const etree_t *keys) {
     return false;
 }
 
-// Collects the inner rows whose key equals the current outer row's, passing over the inner
-// rows before it and those with a NULL key; the first inner row past the group is kept for the
-// next outer row. An outer key with a NULL meets nothing and reads no inner row, unless NULLs
-// meet.
+// Collects the inner rows whose key equals the current outer row's after the rows every outer
+// row meets, passing over the inner rows before it and those with a NULL key; the first inner
+// row past the group is kept for the next outer row. An outer key with a NULL meets no group and
+// reads no inner row, unless NULLs meet.
 status_t find_group(qt_join_t &j, qexpinfo_t *ctx, merge_t &m) {
     etree_t *lkeys = chain(j.lkey), *rkeys = chain(j.rkey);
-    m.count = 0;
+    m.count = m.nulls;
     if (has_null(j, lkeys))
         return ST_OK;
     for (;;) {
@@ -528,8 +538,8 @@ status_t find_group(qt_join_t &j, qexpinfo_t *ctx, merge_t &m) {
             return st;
         const keycmp_t k = compare_keys(j, lkeys, rkeys);
         const int order = in_order(j, k.cmp);
-        if (k.null || (order > 0 && m.count == 0)) {
-            if (m.count > 0)
+        if (k.null || (order > 0 && m.count == m.nulls)) {
+            if (m.count > m.nulls)
                 return keep_ahead(j, m);
             continue;
         }
@@ -548,8 +558,8 @@ status_t start_outer(qt_join_t &j, qexpinfo_t *ctx, merge_t &m) {
     etree_t *lkeys = chain(j.lkey), *rkeys = chain(j.rkey);
     if (status_t st = xec_execute_chain(ctx, lkeys); st != ST_OK)
         return st;
-    if (m.count > 0 && !has_null(j, lkeys)) {
-        if (status_t st = transfer(j, group_row(m, 0), false); st != ST_OK)
+    if (m.count > m.nulls && !has_null(j, lkeys)) {
+        if (status_t st = transfer(j, group_row(m, m.nulls), false); st != ST_OK)
             return st;
         if (status_t st = xec_execute_chain(ctx, rkeys); st != ST_OK)
             return st;
@@ -564,6 +574,67 @@ status_t start_outer(qt_join_t &j, qexpinfo_t *ctx, merge_t &m) {
     return st;
 }
 
+// Whether x, its operands or its chain successors read a column of the join below n.
+bool reads_below(etree_t *x, int n) {
+    for (; x; x = x->next) {
+        if (x->psr_nodetype() == ET_PEXPR && x->get_penum() < n)
+            return true;
+        if (x->psr_nodetype() == ET_FLDREF || reads_below(x->le(), n) || reads_below(x->re(), n))
+            return true;
+    }
+    return false;
+}
+
+// Whether an inner row fails a predicate of an outer join that reads the inner columns alone:
+// it meets no outer row.
+status_t inner_fails(qt_join_t &j, qexpinfo_t *ctx, bool &fails) {
+    fails = false;
+    if (!j.outer || !j.jpreds)
+        return ST_OK;
+    pl_iter_t it(*j.jpreds);
+    while (auto *e = static_cast<pe_item_t *>(it.next())) {
+        etree_t *x = predicate(ctx, e, "join::inner_fails");
+        if (!x || reads_below(x, j.nlflds))
+            continue;
+        int t = TV_UNKNOWN;
+        if (status_t st = x->execute(ctx, t); st != ST_OK)
+            return st;
+        if (t != TV_TRUE) {
+            fails = true;
+            return ST_OK;
+        }
+    }
+    return ST_OK;
+}
+
+// When the inner NULL keys meet every outer key: the leading inner rows with a NULL key (an
+// ascending order puts them first) stay at the buffer's start for every outer row, but for
+// those that fail the outer join's own conditions on the inner side.
+status_t read_nulls(qt_join_t &j, qexpinfo_t *ctx, merge_t &m) {
+    m.nulls = m.count = 0;
+    if (!inner_nulls_meet(j))
+        return ST_OK;
+    etree_t *rkeys = chain(j.rkey);
+    for (;;) {
+        bool got = false;
+        if (status_t st = inner_row(j, ctx, m, got); st != ST_OK || !got)
+            return st;
+        if (status_t st = xec_execute_chain(ctx, rkeys); st != ST_OK)
+            return st;
+        if (!has_null(j, rkeys))
+            return keep_ahead(j, m);
+        bool fails = false;
+        if (status_t st = inner_fails(j, ctx, fails); st != ST_OK || fails) {
+            if (st != ST_OK)
+                return st;
+            continue;
+        }
+        if (status_t st = buffer_row(j, m); st != ST_OK)
+            return st;
+        m.nulls = m.count;
+    }
+}
+
 // Both inputs arrive ordered on their keys in the direction lhs_desc gives; every outer row
 // meets the buffered inner rows of its key value.
 status_t mjoin(qt_join_t &j, qexpinfo_t *ctx, std::uint8_t &row) {
@@ -575,6 +646,8 @@ status_t mjoin(qt_join_t &j, qexpinfo_t *ctx, std::uint8_t &row) {
     if (state == J_START) {
         m->count = 0;
         m->have_ahead = m->inner_end = false;
+        if (status_t st = read_nulls(j, ctx, *m); st != ST_OK)
+            return st;
         if (status_t st = next_outer(j, ctx, got); st != ST_OK || !got)
             return st;
         state = J_ROWS;
@@ -589,6 +662,8 @@ status_t mjoin(qt_join_t &j, qexpinfo_t *ctx, std::uint8_t &row) {
             if (status_t st = eval_jpreds(j, ctx, truth); st != ST_OK)
                 return st;
             if (truth == TV_TRUE) {
+                if (j.quant == QUANT_INNER_NULLS_ONCE && m->next <= m->nulls)
+                    m->next = m->nulls; // one NULL-key row is enough
                 m->handed = true;
                 row = 1;
                 return ST_OK;
@@ -770,7 +845,8 @@ status_t qt_join_t::execute(qexpinfo_t *ctx, std::uint8_t &row) {
     case M_NESTED:
     case M_AUGMENTED: return nljoin(*this, ctx, row);
     case M_MERGE:
-        if (jtype == JT_EQ && (quant == Q_NONE || quant == QUANT_NULLS_MEET) && chain(lkey) && chain(rkey))
+        if (jtype == JT_EQ && (quant == Q_NONE || nulls_meet(*this) || inner_nulls_meet(*this)) && chain(lkey) &&
+            chain(rkey))
             return mjoin(*this, ctx, row);
         err_trace(MOD_XEC, "join::execute", "merge of another comparison");
         return nljoin(*this, ctx, row);

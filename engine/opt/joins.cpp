@@ -435,6 +435,9 @@ status_t compute_joincost(qexpinfo_t *qe, qtree_t *l, qtree_t *r, std::vector<op
 et_relop_t *record_cmp(qexpinfo_t *qe, const opt_jpred_t &rec) {
     pe_item_t *e = rec.elem;
     etree_t *x = e ? (e->entry ? e->entry->expr : qe->expr(e->penum)) : nullptr;
+    int tested = -1;
+    if (rec.nulls == 2)
+        return opt_null_meet_eq(x, tested);
     return x && x->psr_nodetype() == ET_RELOP ? static_cast<et_relop_t *>(x) : nullptr;
 }
 
@@ -626,9 +629,14 @@ status_t lookup_first(qexpinfo_t *qe, qt_join_t *n, const opt_jcand_t &c, bool &
 }
 
 // A key whose NULLs meet is served by a merge join only (an index probe passes over NULL keys):
-// each input not yet ordered on its key columns is sorted on them, in the other one's direction.
+// each input not yet ordered on its key columns is sorted on them, in the other one's direction;
+// ascending when the inner NULLs meet every key (they come first).
 bool sort_both(qt_join_t *n, qexpinfo_t *qe, const std::vector<int> &lcols, const std::vector<int> &rcols, int nl,
-               int nr) {
+               int nr, bool ascending) {
+    if (ascending) {
+        n->lhs_sorted = n->lhs_sorted && !n->lhs_desc;
+        n->rhs_sorted = n->rhs_sorted && !n->rhs_desc;
+    }
     if (!n->lhs_sorted && !n->rhs_sorted)
         n->lhs_desc = n->rhs_desc = 0;
     if (!n->lhs_sorted) {
@@ -709,9 +717,14 @@ status_t set_join(qt_join_t *n, qexpinfo_t *qe, std::vector<opt_jpred_t> recs, j
         }
     }
     n->jtype = c->code == CMP_IN ? CMP_EQ : c->code;
-    const bool nulls = std::any_of(used.begin(), used.end(),
-                                   [&](int p) { return recs[static_cast<std::size_t>(p)].nulls != 0; });
-    n->quant = nulls ? QUANT_NULLS_MEET : QUANT_NONE;
+    int kind = 0;
+    for (int p : used)
+        kind = std::max<int>(kind, recs[static_cast<std::size_t>(p)].nulls);
+    const bool nulls = kind != 0;
+    const bool once = n->quant == QUANT_INNER_NULLS_ONCE;
+    n->quant = kind == 2 ? (once ? QUANT_INNER_NULLS_ONCE : QUANT_INNER_NULLS_MEET)
+               : nulls   ? QUANT_NULLS_MEET
+                         : QUANT_NONE;
     n->method = c->method;
     if (n->method == AUGMENTED && !c->rusable)
         n->method = NESTED_LOOP; // the usable index went to the outer side with the swap
@@ -733,7 +746,7 @@ status_t set_join(qt_join_t *n, qexpinfo_t *qe, std::vector<opt_jpred_t> recs, j
             return opt_env() ? opt_env()->st : status_t(ST_NOMEM);
         n->rhs_sorted = 1, n->rhs_desc = c->ldesc, n->rhs_distinct = 0;
     }
-    if (nulls && !sort_both(n, qe, lcols, rcols, nl, nr))
+    if (nulls && !sort_both(n, qe, lcols, rcols, nl, nr, kind == 2))
         return opt_env() ? opt_env()->st : status_t(ST_NOMEM);
     const bool merge = n->lhs_sorted && n->rhs_sorted && n->jtype == CMP_EQ && n->lhs_desc == n->rhs_desc &&
                        (n->lhs_distinct || n->rhs_distinct || nulls);

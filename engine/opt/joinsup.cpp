@@ -136,6 +136,47 @@ void switch_lr(qt_join_t *j, qexpinfo_t *qe, qtree_t *&out) {
 // ---------------------------------------------------------------------------------------------
 // opt_get_jpreds
 
+namespace {
+
+bool plain_eq(etree_t *x) {
+    if (!x || x->psr_nodetype() != ET_RELOP)
+        return false;
+    auto *r = static_cast<et_relop_t *>(x);
+    return r->op == CMP_EQ && r->quant == 2 && !r->marks[RM_NULLCMP] && r->le() && r->re() &&
+           r->le()->get_penum() >= 0 && r->re()->get_penum() >= 0;
+}
+
+// x IS NULL of the column penum: "=" with the NULL constant under the NULL-comparison mark.
+bool null_test_of(etree_t *x, int penum) {
+    if (!x || x->psr_nodetype() != ET_RELOP)
+        return false;
+    auto *r = static_cast<et_relop_t *>(x);
+    if (r->op != CMP_EQ || !r->marks[RM_NULLCMP] || !r->le() || !r->re())
+        return false;
+    auto null_const = [](etree_t *e) { return e->psr_nodetype() == ET_CONST && static_cast<et_const_t *>(e)->null; };
+    return (r->le()->get_penum() == penum && null_const(r->re())) ||
+           (r->re()->get_penum() == penum && null_const(r->le()));
+}
+
+} // namespace
+
+et_relop_t *opt_null_meet_eq(etree_t *x, int &tested) {
+    tested = -1;
+    if (!x || x->psr_nodetype() != ET_LOGOP || static_cast<sql_et_logop_t *>(x)->op != 1)
+        return nullptr;
+    etree_t *eq = x->le(), *test = x->re();
+    if (!plain_eq(eq))
+        std::swap(eq, test);
+    if (!plain_eq(eq))
+        return nullptr;
+    for (int col : {eq->re()->get_penum(), eq->le()->get_penum()})
+        if (null_test_of(test, col)) {
+            tested = col;
+            return static_cast<et_relop_t *>(eq);
+        }
+    return nullptr;
+}
+
 int opt_get_jpreds(qt_join_t *j, qexpinfo_t *qe, opt_jpred_t *recs, int v1, int v2) {
     if (!j->left || !j->right) {
         err_trace(MOD_OPT, "opt_get_jpreds", "no input");
@@ -147,30 +188,36 @@ int opt_get_jpreds(qt_join_t *j, qexpinfo_t *qe, opt_jpred_t *recs, int v1, int 
         if (n == OPT_JPREDS)
             break;
         etree_t *x = jpred_expr(qe, e);
+        // (a = b) OR (b IS NULL) of an outer join keys it by its equality, b's NULLs meeting
+        // every key of the preserved side.
+        std::uint8_t nulls = 0;
+        int tested = -1;
+        if (et_relop_t *eq = opt_null_meet_eq(x, tested); eq && (j->outer || j->ojpred_exists)) {
+            x = eq;
+            nulls = 2;
+        }
         const int code = x ? x->get_relop() : -1;
         if (code < 0 || code > CMP_IN || !x->le() || !x->re())
             continue;
         // An equality that matches NULL with NULL keys a join alone (see below); another
         // comparison of that kind stays a predicate tested on each pair of rows.
-        const bool nulls = x->psr_nodetype() == ET_RELOP && static_cast<et_relop_t *>(x)->marks[RM_NULLCMP];
-        if (nulls && code != CMP_EQ)
-            continue;
+        if (x->psr_nodetype() == ET_RELOP && static_cast<et_relop_t *>(x)->marks[RM_NULLCMP]) {
+            if (code != CMP_EQ)
+                continue;
+            nulls = 1;
+        }
         int a = x->le()->get_penum(), b = x->re()->get_penum();
         if (a < 0 || b < 0 || (a < l) == (b < l))
             continue;
         auto *cmp = static_cast<et_relop_t *>(x);
+        if (nulls == 2 && tested < l)
+            continue; // the column tested for NULL is the preserved side's
         if (a >= l) {
             exchange_operands(cmp, 2);
             std::swap(a, b);
         }
-        recs[n++] = opt_jpred_t{cmp->get_relop(),
-                                a,
-                                b - l,
-                                e,
-                                static_cast<std::uint8_t>(x->get_oj_pred() ? 1 : 0),
-                                v1,
-                                v2,
-                                static_cast<std::uint8_t>(nulls ? 1 : 0)};
+        recs[n++] = opt_jpred_t{
+            cmp->get_relop(), a, b - l, e, static_cast<std::uint8_t>(x->get_oj_pred() ? 1 : 0), v1, v2, nulls};
     }
     // The join's key methods take NULL as a value for all key columns or for none: an equality
     // that matches NULL with NULL is a key only when it is the join's only comparison.

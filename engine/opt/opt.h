@@ -195,7 +195,8 @@ struct opt_jpred_t {
     pe_item_t *elem;        // the predicate-list element it came from
     std::uint8_t oj;        // an outer-join predicate
     int v1, v2;             // the caller's values
-    std::uint8_t nulls = 0; // an equality that takes NULL as a value (NULL meets NULL)
+    std::uint8_t nulls = 0; // 1: the equality takes NULL as a value (NULL meets NULL); 2: it is
+                            // (a = b) OR (b IS NULL), b's NULLs meeting every a
 };
 
 // An input of a chain of joins: its tree, its columns in the chain's numbering, its cost and
@@ -235,6 +236,9 @@ void switch_lr(qt_join_t *j, qexpinfo_t *qe, qtree_t *&out);
 // Records, in list order and at most OPT_JPREDS, the join's comparisons (codes 0 to 6) of a
 // plain column of each input, each turned so that the left input's column comes first.
 int opt_get_jpreds(qt_join_t *j, qexpinfo_t *qe, opt_jpred_t *recs, int v1, int v2);
+// The equality a = b of (a = b) OR (b IS NULL) (either order, b either operand), a and b plain
+// columns, with b's column number in tested; null for any other expression.
+et_relop_t *opt_null_meet_eq(etree_t *x, int &tested);
 // The computed operands of the first comparison kind ("=", "<", ">", "<=", ">=") that has any
 // become columns of projections over the inputs; out is the join or a projection over it that
 // keeps its old columns. Answers the number of predicates of that kind between the inputs.

@@ -317,6 +317,26 @@ TEST_F(JoinsOverTheSample, AllAndNotInWithNulls) {
     });
 }
 
+// A LEFT OUTER JOIN on a = b OR b IS NULL: every inner row with a NULL meets every outer row,
+// also one whose a is NULL, and each pair counts.
+TEST_F(JoinsOverTheSample, OuterJoinsOnAnEqualityOrAnInnerNull) {
+    run_all({
+        {"select p.tag, v.tag from pipe p left outer join valve v on p.oid = v.pipe or v.pipe is null", false},
+        {"select p.tag, v.tag from pipe p left outer join valve v on v.pipe is null or v.pipe = p.oid", false},
+        {"select count(*), count(v.oid) from pipe p left outer join valve v on p.oid = v.pipe or v.pipe is null",
+         false},
+        {"select p.tag, count(v.oid) from pipe p left outer join valve v on (p.oid = v.pipe or v.pipe is null) "
+         "and v.cv > 50 group by p.tag",
+         false},
+        {"select n.mark, m.mark from nozzle n left outer join nozzle m on n.orientation = m.orientation "
+         "or m.orientation is null",
+         false},
+        {"select n.mark, count(m.mark) from nozzle n left outer join nozzle m on (n.orientation = m.orientation "
+         "or m.orientation is null) and m.rating > 150 group by n.mark",
+         false},
+    });
+}
+
 // NOT EXISTS and NOT IN with NULLs on either side: a NULL correlation value meets no inner row
 // (NOT EXISTS keeps its row); NOT IN keeps every row over an empty subquery, an outer NULL only
 // then, and no row once the subquery holds a NULL.

@@ -12,6 +12,7 @@
 // a subquery that does not aggregate becomes NOT EXISTS of the rows that do not satisfy it
 // (x op ALL (S) is NOT EXISTS (S where x op' y or x is null or y is null)); and a correlation
 // value that a COUNT subquery's condition rejects, or that is NULL, still meets its count of 0.
+#include "engine/front/model/cmpop.h"
 #include "engine/front/model/nodekind.h"
 #include "engine/front/parser/qblock.h"
 
@@ -355,6 +356,10 @@ status_t psr_blk::nest_correlated(psr_jentry_t *e, bool aggr) {
             return st;
         replace_in_chain(where, pred, parent, a);
     }
+    // The count of EXISTS is compared with 0 only: of the inner rows that meet every
+    // correlation value (a NULL key of NOT IN's subquery) one is enough.
+    if ((e->kind == NEST_EXISTS || e->kind == NEST_NOTEXISTS) && in->count_join_)
+        in->count_join_->quant = QUANT_INNER_NULLS_ONCE;
     const bool has_quant = e->quant != QUANT_NONE;
     if (e->kind == NEST_EQ && (aggr ? e->quant == QUANT_ANY : has_quant))
         in->distinct = 1;

@@ -116,9 +116,13 @@ TEST_F(Unnest, NotInOverANotNullColumnStillRejectsANullOperand) {
     // x = y or x is null: a NULL x meets every row of a non-empty S.
     EXPECT_TRUE(in_order(p, {"((PEXPR1) = (PEXPR2) ( OJ PRED ))\n", " or ((PEXPR1) = (null) ( OJ PRED ))\n"}));
     EXPECT_EQ(p.find("(PEXPR2) = (null) ( OJ PRED )"), std::string::npos); // y is never NULL
-    // The NULL correlation value meets its own count.
-    EXPECT_TRUE(in_order(
-        p, {"((0) = (PEXPR4))", "and (((PEXPR2) = (PEXPR5))", "or (((PEXPR2) = (null))", "and ((PEXPR5) = (null))))"}));
+    // The NULL correlation value meets its own count: the outer rows meet their counts on an
+    // equality that takes NULL as a value.
+    EXPECT_TRUE(in_order(p, {"((0) = (PEXPR4))", "and ((PEXPR2) = (PEXPR5))"})) << p;
+    psr_blk *in = blk(sub);
+    ASSERT_EQ(in->ncorr, 1);
+    ASSERT_NE(in->corr[0].pred, nullptr);
+    EXPECT_EQ(in->corr[0].pred->marks[RM_NULLCMP], 1);
 }
 
 TEST_F(Unnest, NotEqualAnyBecomesExistsOfADifferentRow) {
@@ -154,6 +158,8 @@ TEST_F(Unnest, CorrelatedExistsCountsOverAnOuterJoinOfTheCorrelationValues) {
     // s.a = t.a is unknown for a NULL t.a, whose count is then 0 and fails EXISTS: that NULL
     // need not meet its own group, and the outer rows meet their counts on the equality alone.
     EXPECT_EQ(p.find("= (null)"), std::string::npos);
+    ASSERT_NE(in->corr[0].pred, nullptr);
+    EXPECT_EQ(in->corr[0].pred->marks[RM_NULLCMP], 0);
     // A JA block yields one row per correlation value: no one-row check over all of them.
     EXPECT_EQ(p.find("ERR-ON-MULTI"), std::string::npos);
     // The block's private copy of t is a new table entry.
@@ -174,8 +180,12 @@ TEST_F(Unnest, ANullCorrelationValueMeetsItsGroupWhereItsCountMatters) {
         qtree_t *root = build(outer_with(cmp(nullptr, 0, nullptr), c.kind, QUANT_NONE, sub));
         ASSERT_EQ(st, ST_OK);
         std::string p = plan(root);
-        EXPECT_TRUE(in_order(p, {"or (((PEXPR1) = (null))", "= (null))))"})) << c.kind << " " << c.rejecting << "\n"
-                                                                             << p;
+        psr_blk *in = blk(sub);
+        ASSERT_GE(in->ncorr, 1);
+        ASSERT_STREQ(in->corr[0].fld.colname, "a");
+        ASSERT_NE(in->corr[0].pred, nullptr);
+        EXPECT_EQ(in->corr[0].pred->marks[RM_NULLCMP], 1) << c.kind << " " << c.rejecting << "\n" << p;
+        EXPECT_EQ(p.find("= (null)"), std::string::npos) << p;
     }
 }
 

@@ -375,3 +375,17 @@ TEST_F(Plans, AnExistsThroughANullableColumnIsKeyedWhenItsConditionRejectsNull) 
                                     "(select * from pipe p where p.oid = v.pipe and p.tag like 'P2%')");
     EXPECT_EQ(count(by_tag, "[NESTED_LOOP-JOIN]"), 0) << by_tag;
 }
+
+// NOT IN over a subquery column that may be NULL, of a column that is never NULL: the inner
+// rows with a NULL meet every outer value, which a merge join on the plain equality serves.
+TEST_F(Plans, NotInOfANonNullColumnIsAMergeJoin) {
+    for (const char *text :
+         {"select count(*) from pipe where oid not in (select pipe from valve)",
+          "select count(*) from pipe where oid not in (select pipe from valve where pipe is not null)",
+          "select count(*) from nozzle where oid not in (select fromnozzle from pipe "
+          "where tag like 'P1%')"}) {
+        const std::string p = plan(text);
+        EXPECT_EQ(count(p, "[NESTED_LOOP-JOIN]"), 0) << p;
+        EXPECT_GT(count(p, "[MERGE-JOIN]"), 0) << p;
+    }
+}
