@@ -642,9 +642,26 @@ status_t set_join(qt_join_t *n, qexpinfo_t *qe, std::vector<opt_jpred_t> recs, j
                 return st;
         }
     }
+    // n's inputs exchanged, with the projection that keeps the columns' order put in n's place.
+    auto exchange = [&] {
+        qtree_t *above = n;
+        switch_lr(n, qe, above);
+        if (above != n) {
+            qtree_t *top = out;
+            if (top == n)
+                out = above;
+            else
+                top->set_lchild(above);
+        }
+    };
+    const bool may_swap = !n->outer && !n->ojpred_exists;
     opt_jcand_t *c = res.choice();
-    if (recs.empty() || !c)
+    if (recs.empty() || !c) {
+        // Without a key, a single inner row would be read again for every outer row.
+        if (recs.empty() && may_swap && !n->jpreds && n->rq()->is_singletpl() && !n->lq()->is_singletpl())
+            exchange();
         return opt_env() ? opt_env()->st : status_t(ST_OK);
+    }
     if (c->oj)
         n->outer_condn = 1;
     // The key: the chosen predicates leave the predicate list for the key chains.
@@ -662,21 +679,12 @@ status_t set_join(qt_join_t *n, qexpinfo_t *qe, std::vector<opt_jpred_t> recs, j
     n->lkey = n->rkey = nullptr;
     if (n->lkey_penum < 0 || n->rkey_penum < 0)
         return opt_env() ? opt_env()->st : status_t(ST_NOMEM);
-    const bool may_swap = !n->outer && !n->ojpred_exists;
     if (may_swap && !swap && c->method == MERGE && !c->lsorted && !c->lindexed)
         if (status_t st = lookup_first(qe, n, *c, swap); st != ST_OK)
             return st;
     // A single row outside (an uncorrelated scalar subquery) reads the other input once.
     if (may_swap && (swap || (c->rsingle && c->code == CMP_EQ && c->lindexed) || (c->rsingle && !c->lsingle))) {
-        qtree_t *above = n;
-        switch_lr(n, qe, above);
-        if (above != n) {
-            qtree_t *top = out;
-            if (top == n)
-                out = above;
-            else
-                top->set_lchild(above);
-        }
+        exchange();
         mirror(*c);
         std::swap(res.lorder, res.rorder);
         // The object id is the inner side's now: its lookup per outer row can key the join, and
