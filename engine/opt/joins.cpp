@@ -679,7 +679,8 @@ status_t set_join(qt_join_t *n, qexpinfo_t *qe, std::vector<opt_jpred_t> recs, j
     n->lkey = n->rkey = nullptr;
     if (n->lkey_penum < 0 || n->rkey_penum < 0)
         return opt_env() ? opt_env()->st : status_t(ST_NOMEM);
-    if (may_swap && !swap && c->method == MERGE && !c->lsorted && !c->lindexed)
+    if (may_swap && !swap && (c->method == MERGE || (c->method == NESTED_LOOP && !c->rusable)) && !c->lsorted &&
+        !c->lindexed)
         if (status_t st = lookup_first(qe, n, *c, swap); st != ST_OK)
             return st;
     // A single row outside (an uncorrelated scalar subquery) reads the other input once.
