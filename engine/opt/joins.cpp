@@ -610,8 +610,9 @@ bool sort_input(qt_join_t *j, qexpinfo_t *qe, bool right_side, const std::vector
     return true;
 }
 
-// Whether a merge join that sorts the left input, a class table, on its object id costs more than
-// the join with the sides exchanged, which looks that table up once per row of the other side.
+// Whether a join that sorts the left input, a class table, on its object id (a merge join) or
+// reads the right input into a dynamic index (a nested loop) costs more than the join with the
+// sides exchanged, which looks that table up once per row of the other side.
 status_t lookup_first(qexpinfo_t *qe, qt_join_t *n, const opt_jcand_t &c, bool &swap) {
     if (c.code != CMP_EQ || !c.lidx || !oid_lookup(*c.lidx) || !c.cost || qe->remote)
         return ST_OK;
