@@ -214,6 +214,14 @@ bool oid_probe(const opt_jcand_t &c, qexpinfo_t *qe) {
     return c.code == CMP_EQ && c.rusable && c.ridx && oid_lookup(*c.ridx) && !qe->remote;
 }
 
+// Whether a restriction below in's projections selects its rows: a lookup per outer row would
+// read rows the restriction passes over, a merge join or a dynamic index only the rows it keeps.
+bool restricted(qtree_t *in) {
+    while (in && in->nodetype() == NODE_PROJECT && in->left)
+        in = in->lq();
+    return !in || in->nodetype() == NODE_RESTRICT;
+}
+
 // Adds to in the sort of one input of a merge join on the candidate's columns of that side.
 void add_sort(status_t &st, const opt_jcand_t &c, bool left_side, cost_qt_t *in) {
     const std::vector<int> cols = items(left_side ? c.lcols : c.rcols);
@@ -298,7 +306,7 @@ status_t set_jpredcost(qexpinfo_t *qe, qtree_t *l, qtree_t *r, cost_qt_t *lin, c
     // A merge join that would sort a class table for the other input's order competes with a
     // lookup of its object id per outer row; the merge reads and sorts the whole table.
     cost_qt_join_t *lookup = nullptr;
-    if (c.method == MERGE && oid_probe(c, qe) && !c.rsorted && !c.rindexed) {
+    if (c.method == MERGE && oid_probe(c, qe) && !c.rsorted && !c.rindexed && !restricted(r)) {
         lookup = join_cost(st, lc, rc, c.code, AUGMENTED, true);
         cost_qt_t *whole = nullptr;
         if (st == ST_OK)
@@ -614,7 +622,7 @@ bool sort_input(qt_join_t *j, qexpinfo_t *qe, bool right_side, const std::vector
 // reads the right input into a dynamic index (a nested loop) costs more than the join with the
 // sides exchanged, which looks that table up once per row of the other side.
 status_t lookup_first(qexpinfo_t *qe, qt_join_t *n, const opt_jcand_t &c, bool &swap) {
-    if (c.code != CMP_EQ || !c.lidx || !oid_lookup(*c.lidx) || !c.cost || qe->remote)
+    if (c.code != CMP_EQ || !c.lidx || !oid_lookup(*c.lidx) || !c.cost || qe->remote || restricted(n->lq()))
         return ST_OK;
     opt_jcand_t m = c; // shares the column lists, which only c releases
     mirror(m);
