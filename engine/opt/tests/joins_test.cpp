@@ -60,6 +60,11 @@ TEST_F(Plans, EachRewriteShowsInThePlan) {
          {"AUG_NESTED_LOOP-JOIN", "davavo.p", "(PEXPR2) = (PEXPR5)", "INDEX SCAN OF DYN. INDEX ON",
           "[DYN. IDX ON PEXPRs 2 ]", "davavo.v", "= (  0)"},
          7},
+        {"a restricted class table is sorted for a merge join rather than looked up by object id",
+         "select count(*) from pipe p where p.fromnozzle = (select n.oid from nozzle n where n.oid = p.fromnozzle "
+         "and n.rating > 150)",
+         {"MERGE-JOIN", "SORT", "RESTRICT", "davavo.n", "TABLE SCAN", "(PEXPR2) > (150)"},
+         7},
         {"each valve looks its pipe up by object id",
          "select p.tag, v.tag from pipe p, valve v where v.pipe = p.oid",
          {"AUG_NESTED_LOOP-JOIN", "davavo.v", "davavo.p", "TIDIDX,", "(davavo.p.oid) = ()"},
