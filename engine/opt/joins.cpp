@@ -214,6 +214,14 @@ bool oid_probe(const opt_jcand_t &c, qexpinfo_t *qe) {
     return c.code == CMP_EQ && c.rusable && c.ridx && oid_lookup(*c.ridx) && !qe->remote;
 }
 
+// Whether a restriction below in's projections selects its rows: a lookup per outer row would
+// read rows the restriction passes over, a merge join or a dynamic index only the rows it keeps.
+bool restricted(qtree_t *in) {
+    while (in && in->nodetype() == NODE_PROJECT && in->left)
+        in = in->lq();
+    return !in || in->nodetype() == NODE_RESTRICT;
+}
+
 // Adds to in the sort of one input of a merge join on the candidate's columns of that side.
 void add_sort(status_t &st, const opt_jcand_t &c, bool left_side, cost_qt_t *in) {
     const std::vector<int> cols = items(left_side ? c.lcols : c.rcols);
@@ -298,7 +306,7 @@ status_t set_jpredcost(qexpinfo_t *qe, qtree_t *l, qtree_t *r, cost_qt_t *lin, c
     // A merge join that would sort a class table for the other input's order competes with a
     // lookup of its object id per outer row; the merge reads and sorts the whole table.
     cost_qt_join_t *lookup = nullptr;
-    if (c.method == MERGE && oid_probe(c, qe) && !c.rsorted && !c.rindexed) {
+    if (c.method == MERGE && oid_probe(c, qe) && !c.rsorted && !c.rindexed && !restricted(r)) {
         lookup = join_cost(st, lc, rc, c.code, AUGMENTED, true);
         cost_qt_t *whole = nullptr;
         if (st == ST_OK)
@@ -613,10 +621,11 @@ bool sort_input(qt_join_t *j, qexpinfo_t *qe, bool right_side, const std::vector
     return true;
 }
 
-// Whether a merge join that sorts the left input, a class table, on its object id costs more than
-// the join with the sides exchanged, which looks that table up once per row of the other side.
+// Whether a join that sorts the left input, a class table, on its object id (a merge join) or
+// reads the right input into a dynamic index (a nested loop) costs more than the join with the
+// sides exchanged, which looks that table up once per row of the other side.
 status_t lookup_first(qexpinfo_t *qe, qt_join_t *n, const opt_jcand_t &c, bool &swap) {
-    if (c.code != CMP_EQ || !c.lidx || !oid_lookup(*c.lidx) || !c.cost || qe->remote)
+    if (c.code != CMP_EQ || !c.lidx || !oid_lookup(*c.lidx) || !c.cost || qe->remote || restricted(n->lq()))
         return ST_OK;
     opt_jcand_t m = c; // shares the column lists, which only c releases
     mirror(m);
@@ -669,9 +678,26 @@ status_t set_join(qt_join_t *n, qexpinfo_t *qe, std::vector<opt_jpred_t> recs, j
                 return st;
         }
     }
+    // n's inputs exchanged, with the projection that keeps the columns' order put in n's place.
+    auto exchange = [&] {
+        qtree_t *above = n;
+        switch_lr(n, qe, above);
+        if (above != n) {
+            qtree_t *top = out;
+            if (top == n)
+                out = above;
+            else
+                top->set_lchild(above);
+        }
+    };
+    const bool may_swap = !n->outer && !n->ojpred_exists;
     opt_jcand_t *c = res.choice();
-    if (recs.empty() || !c)
+    if (recs.empty() || !c) {
+        // Without a key, a single inner row would be read again for every outer row.
+        if (recs.empty() && may_swap && !n->jpreds && n->rq()->is_singletpl() && !n->lq()->is_singletpl())
+            exchange();
         return opt_env() ? opt_env()->st : status_t(ST_OK);
+    }
     if (c->oj)
         n->outer_condn = 1;
     // The key: the chosen predicates leave the predicate list for the key chains.
@@ -689,21 +715,13 @@ status_t set_join(qt_join_t *n, qexpinfo_t *qe, std::vector<opt_jpred_t> recs, j
     n->lkey = n->rkey = nullptr;
     if (n->lkey_penum < 0 || n->rkey_penum < 0)
         return opt_env() ? opt_env()->st : status_t(ST_NOMEM);
-    const bool may_swap = !n->outer && !n->ojpred_exists;
-    if (may_swap && !swap && c->method == MERGE && !c->lsorted && !c->lindexed)
+    if (may_swap && !swap && (c->method == MERGE || (c->method == NESTED_LOOP && !c->rusable)) && !c->lsorted &&
+        !c->lindexed)
         if (status_t st = lookup_first(qe, n, *c, swap); st != ST_OK)
             return st;
     // A single row outside (an uncorrelated scalar subquery) reads the other input once.
     if (may_swap && (swap || (c->rsingle && c->code == CMP_EQ && c->lindexed) || (c->rsingle && !c->lsingle))) {
-        qtree_t *above = n;
-        switch_lr(n, qe, above);
-        if (above != n) {
-            qtree_t *top = out;
-            if (top == n)
-                out = above;
-            else
-                top->set_lchild(above);
-        }
+        exchange();
         mirror(*c);
         std::swap(res.lorder, res.rorder);
         // The object id is the inner side's now: its lookup per outer row can key the join, and

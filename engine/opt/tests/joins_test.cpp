@@ -56,9 +56,18 @@ TEST_F(Plans, EachRewriteShowsInThePlan) {
           "(PEXPR1) = (PEXPR3)", "davavo.pipe", "TIDIDX,", "(davavo.pipe.oid) = ()"},
          7},
         {"an augmented nested loop over a dynamic index on the inner input's key",
-         "select p.tag, v.tag from pipe p, valve v where v.pipe = p.oid",
+         "select p.tag, v.tag from pipe p, valve v where v.pipe = p.segmentcount",
          {"AUG_NESTED_LOOP-JOIN", "davavo.p", "(PEXPR2) = (PEXPR5)", "INDEX SCAN OF DYN. INDEX ON",
           "[DYN. IDX ON PEXPRs 2 ]", "davavo.v", "= (  0)"},
+         7},
+        {"a restricted class table is sorted for a merge join rather than looked up by object id",
+         "select count(*) from pipe p where p.fromnozzle = (select n.oid from nozzle n where n.oid = p.fromnozzle "
+         "and n.rating > 150)",
+         {"MERGE-JOIN", "SORT", "RESTRICT", "davavo.n", "TABLE SCAN", "(PEXPR2) > (150)"},
+         7},
+        {"each valve looks its pipe up by object id",
+         "select p.tag, v.tag from pipe p, valve v where v.pipe = p.oid",
+         {"AUG_NESTED_LOOP-JOIN", "davavo.v", "davavo.p", "TIDIDX,", "(davavo.p.oid) = ()"},
          7},
         {"the catalog's index gives the outer input its order, the inner one's index keys the join",
          "select a.tbl, b.col from davavo.systables a, davavo.syscolumns b where a.tbl = b.tbl",
@@ -84,7 +93,7 @@ TEST_F(Plans, TheDynamicIndexFollowsTheComparison) {
         int method;
         int kind; // the dynamic index's method letter, 0 for none
     } cases[] = {
-        {"select p.tag, v.tag from pipe p, valve v where v.pipe = p.oid", 2, 'H'},
+        {"select p.tag, v.tag from pipe p, valve v where v.pipe = p.segmentcount", 2, 'H'},
         {"select p.tag, v.tag from pipe p, valve v where v.pipe < p.oid", 2, 'B'},
         {"select p.tag, v.tag from pipe p, valve v where v.pipe <> p.oid", 0, 0},
     };
