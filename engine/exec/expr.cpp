@@ -3,10 +3,10 @@
 #include "engine/exec/expr.h"
 
 #include "engine/front/model/etree.h"
-#include "engine/front/model/nodekind.h"
 #include "engine/runtime/values/factory.h"
 
 #include <cstring>
+#include <typeinfo>
 
 void xec_append(char *buf, int size, const char *piece) {
     if (!buf || !piece || size <= 0)
@@ -42,7 +42,9 @@ void xec_release_value(data_t *&value) {
 }
 
 status_t xec_operand_value(qexpinfo_t *ctx, etree_t *e, const data_t *&v) {
-    if (e->psr_nodetype() == ET_PEXPR) {
+    // The node's type is told by its type information, without a call per operand and row; a
+    // reference whose type information is another copy of it is only executed.
+    if (&typeid(*e) == &typeid(et_pexpr_t)) {
         auto *p = static_cast<et_pexpr_t *>(e);
         if (p->value && p->refval && p->refval->type() == p->value->type()) {
             v = p->refval;
