@@ -83,12 +83,16 @@ status_t et_arithop_t::execute(qexpinfo_t *ctx, int &truth) {
         err_trace(MOD_XEC, "arithop::execute", "missing operand or value");
         return Xec_err(ST_INCONSISTENT);
     }
-    int t = TV_UNKNOWN;
-    if (status_t st = le()->execute(ctx, t); st != ST_OK)
+    const data_t *lv = nullptr, *rv = nullptr;
+    if (status_t st = xec_operand_value(ctx, le(), lv); st != ST_OK)
         return st;
-    if (status_t st = re()->execute(ctx, t); st != ST_OK)
+    if (status_t st = xec_operand_value(ctx, re(), rv); st != ST_OK)
         return st;
-    const data_t &l = *le()->value, &r = *re()->value;
+    if (!lv || !rv) { // an operand lost its value while executing
+        err_trace(MOD_XEC, "arithop::execute", "missing operand or value");
+        return Xec_err(ST_INCONSISTENT);
+    }
+    const data_t &l = *lv, &r = *rv;
     if (status_t st = l.data_arith(op, r, value); st != ST_OK)
         return Xec_err(st);
     truth = l.is_null() || r.is_null() ? TV_UNKNOWN : TV_TRUE;

@@ -8,6 +8,7 @@
 //   xec_new_value       a new value on the current heap ("No mem !" traced)
 //   xec_release_value   deletes a node's value object and clears the pointer
 //   xec_execute_chain   evaluates an operand list for its values
+//   xec_operand_value   an operand's value, a column reference's read in place
 #pragma once
 
 #include "engine/dict/ddm_types.h"
@@ -49,3 +50,7 @@ class qexpinfo_t;
 // Executes every expression of the list that starts at first (its list links); the first
 // failure is answered.
 status_t xec_execute_chain(qexpinfo_t *ctx, etree_t *first);
+// The value of an operand that only its parent node reads: a reference to an output column
+// below gives the referenced value in place, which its copy would only repeat (same value,
+// same type); any other operand is executed for its own value (null when it has none).
+status_t xec_operand_value(qexpinfo_t *ctx, etree_t *e, const data_t *&v);

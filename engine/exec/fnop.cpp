@@ -253,12 +253,9 @@ status_t et_fnop_t::execute(qexpinfo_t *ctx, int &truth) {
         return checked(set_int(value, attr.count));
     }
     const data_t *v = counted_element(*this);
-    if (!v) {
-        int t = TV_TRUE;
-        if (status_t st = le()->execute(ctx, t); st != ST_OK)
+    if (!v)
+        if (status_t st = xec_operand_value(ctx, le(), v); st != ST_OK)
             return st;
-        v = le()->get_data();
-    }
     if (!v) {
         ERR_INVARIANT(MOD_XEC, "fnop::execute", "no argument value");
         return ST_OK;

@@ -155,22 +155,6 @@ status_t between(qexpinfo_t *ctx, int op, bool nullcmp, const data_t &l, etree_t
     return ST_OK;
 }
 
-// The value an operand of a single comparison compares: a reference to an output column below
-// compares the referenced value in place, which its copy would only repeat (same value, same
-// type); any other operand is evaluated.
-status_t operand(qexpinfo_t *ctx, etree_t *e, const data_t *&v) {
-    if (e->psr_nodetype() == ET_PEXPR) {
-        auto *p = static_cast<et_pexpr_t *>(e);
-        if (p->value && p->refval && p->refval->type() == p->value->type()) {
-            v = p->refval;
-            return ST_OK;
-        }
-    }
-    status_t st = eval(ctx, e);
-    v = e->value;
-    return st;
-}
-
 bool is_ref_to(etree_t *e, int penum) { return e->psr_nodetype() == ET_PEXPR && e->get_penum() == penum; }
 
 } // namespace
@@ -182,15 +166,21 @@ status_t et_relop_t::execute(qexpinfo_t *ctx, int &truth) {
         return ST_OK;
     }
     bool nullcmp = marks[RM_NULLCMP] != 0;
-    if (op >= OP_EQ && op <= OP_GE && !le()->next && !re()->next) {
-        // One pair of values, as most comparisons are: what the walk below gives for it.
+    const bool comparison = op >= OP_EQ && op <= OP_GE, like_only = (op == OP_LIKE || op == OP_NOTLIKE) && !nullcmp;
+    if ((comparison || like_only) && !le()->next && !re()->next) {
+        // One pair of values (a LIKE without ESCAPE), as most predicates are: what the walk
+        // below gives for it.
         const data_t *lv = nullptr, *rv = nullptr;
-        if (status_t st = operand(ctx, le(), lv); st != ST_OK)
+        if (status_t st = xec_operand_value(ctx, le(), lv); st != ST_OK)
             return st;
-        if (status_t st = operand(ctx, re(), rv); st != ST_OK)
+        if (status_t st = xec_operand_value(ctx, re(), rv); st != ST_OK)
             return st;
         if (lv && rv) {
-            const int current = !nullcmp && (lv->is_null() || rv->is_null()) ? TV_UNKNOWN : compare_truth(op, *lv, *rv);
+            int current = TV_UNKNOWN;
+            if (nullcmp || (!lv->is_null() && !rv->is_null()))
+                current = comparison ? compare_truth(op, *lv, *rv) : truth_of(lv->match(*rv, nullptr) == 0);
+            if (op == OP_NOTLIKE)
+                current = negate(current);
             truth = current == TV_TRUE || !marks[RM_OJPRED] ? current : TV_OJ;
             return ST_OK;
         }
@@ -202,7 +192,6 @@ status_t et_relop_t::execute(qexpinfo_t *ctx, int &truth) {
     int running = TV_TRUE, current = TV_TRUE;
     for (etree_t *l = le(), *r = re(); l && r; l = l->next, r = r->next) {
         running = tv_and(running, current);
-        const bool comparison = op >= OP_EQ && op <= OP_GE;
         if ((!l->value || !r->value) && !(comparison && nullcmp && null_literal(l, r))) {
             err_trace(MOD_XEC, "relop::execute", "operand without value");
             current = TV_UNKNOWN;

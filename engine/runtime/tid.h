@@ -31,7 +31,8 @@ class tid_hdl_t : public eng_obj_t {
     tid_hdl_t(int a, int b, int c, int d) { set(a, b, c, d); }
     virtual ~tid_hdl_t() = default;
 
-    void copy(const tid_hdl_t &other) { std::memcpy(parts_, other.parts_, sizeof parts_); }
+    // Part by part, as set stores them: a copy right after a set reads what the set stored.
+    void copy(const tid_hdl_t &other) { set(other.parts_[0], other.parts_[1], other.parts_[2], other.parts_[3]); }
     bool equal(const tid_hdl_t &other) const { return std::memcmp(parts_, other.parts_, sizeof parts_) == 0; }
     bool not_equal(const tid_hdl_t &other) const { return !equal(other); }
 
@@ -62,7 +63,6 @@ class tid_hdl_t : public eng_obj_t {
         return ST_OK;
     }
 
-    // One store of all four, so that a copy right after reads them without waiting on parts.
     void set(int a, int b, int c, int d) {
         const std::int32_t parts[4] = {static_cast<std::int16_t>(a), b, c, d};
         std::memcpy(parts_, parts, sizeof parts_);

@@ -6,7 +6,8 @@
 // found once per class table and kept in its catalog entry for the later handles. A scan may
 // read a row in two parts: the columns of its fetch, and (tpl_scan_fetch_rest) further ones,
 // with a plan of their own; an attribute set is bound to a row's object only when a column of
-// the row is read through it. A scan asks the extent's enumerator for its elements in batches.
+// the row is read through it. A scan asks the extent's enumerator for its elements in batches
+// and reads each row through the object the enumerator gave, without asking for it by id.
 //
 //   cls_scan_make    a scan over the objects of the class's extent
 //   cls_table_make   the class table handle (fetch by row id, and by object id: the object id
@@ -47,6 +48,12 @@ class class_reader_t {
     status_t read(int pos, ZObjectId id, std::span<const sm_field_t> fields, IUnknown *given = nullptr);
     // Fills further fields of the row read last.
     status_t read_rest(std::span<const sm_field_t> fields);
+    // The scan no longer holds the object it gave: a later read of the row asks for it by id.
+    void drop_given() {
+        given_ = nullptr;
+        object_.reset();
+        dispatch_.reset();
+    }
 
   private:
     status_t build_plan(mm_table_t &table, std::span<const sm_field_t> fields, std::vector<plan_node_t> &plan);
@@ -435,8 +442,10 @@ status_t class_scan_t::next_id(ZObjectId *id) {
 status_t class_scan_t::tpl_scan_fetch(fldl_val_t *fields, tid_hdl_t *tid) {
     ZObjectId id = 0;
     status_t st = next_id(&id);
-    if (st != ST_OK)
+    if (st != ST_OK) {
+        reader_.drop_given(); // the object of the row read last may be gone
         return st;
+    }
     if (fields != listed_ || fields_.size() != static_cast<std::size_t>(fields ? fields->count() : 0)) {
         fv_items(fields, &fields_); // a caller passes the same list on every fetch
         listed_ = fields;

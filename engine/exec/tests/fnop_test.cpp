@@ -105,6 +105,56 @@ TEST_F(Aggregates, EachGroupStartsAfresh) {
     }
 }
 
+// An aggregate of a reference to an output column below takes the value below at each row,
+// NULLs left out; also when the reference's copy has another type than the value below.
+TEST_F(Aggregates, OverAReferenceTakeTheValueBelowAtEachRow) {
+    xec_ctx c;
+    c.add_table("t");
+    et_fldref_t *n = fref({"n", "integer", 10, 0, 1, 0, false});
+    std::uint8_t bound = 0;
+    ASSERT_EQ(n->set_params(0, &c.qe, nullptr, nullptr, bound), ST_OK);
+    auto *list = new (on_heap) sql_pelist(0);
+    auto *item = static_cast<pe_item_t *>(hm_alloc(sizeof(pe_item_t)));
+    item->penum = c.add_expr(n);
+    list->add(item);
+    qtree_t *scan = new qt_tbl_t(tree_kids_t{}, qt_base_t{}, 0);
+    auto *proj = new qt_project_t(tree_kids_t{scan, nullptr, 0}, qt_base_t{nullptr, list, nullptr},
+                                  qt_project_attr_t{});
+    constexpr int NO = INT32_MIN;
+    const std::vector<int> rows = {4, NO, -1, 9, 4, NO, 2};
+    const struct {
+        int fn;
+        bool distinct;
+        const char *want;
+    } cases[] = {
+        {SUM, false, "18.000000"}, {AVG, false, "3.600000"}, {COUNT, false, "5"},      {MIN, false, "-1"},
+        {MAX, false, "9"},         {COUNT, true, "5"},       {SUM, true, "18.000000"},
+    };
+    for (bool converted : {false, true})
+        for (const auto &c0 : cases) {
+            et_pexpr_t *arg = pex(0);
+            et_fnop_t *f = agg(c0.fn, arg, c0.distinct);
+            ASSERT_EQ(f->init(&c.qe, proj), ST_OK);
+            ASSERT_NE(arg->value, nullptr);
+            if (converted) { // a copy of another type: the value below is converted into it
+                xec_release_value(arg->value);
+                arg->value = v_small(0);
+            }
+            f->aggr_reset(&c.qe);
+            for (int row : rows) {
+                if (row == NO)
+                    n->value->set_null();
+                else
+                    ASSERT_EQ(n->value->host_to_data(&row, HOST_INTEGER, sizeof row), ST_OK);
+                int truth = -1;
+                ASSERT_EQ(f->execute(&c.qe, truth), ST_OK);
+            }
+            ASSERT_EQ(f->aggr_final(&c.qe), ST_OK);
+            EXPECT_EQ(text_of(f->value), c0.want)
+                << c0.fn << (c0.distinct ? " distinct" : "") << (converted ? ", converted" : "");
+        }
+}
+
 TEST_F(Aggregates, NullsLeftOutRaiseTheWarning) {
     over(SUM, false, DT_INTEGER, {"1", "2"});
     EXPECT_FALSE(warned());

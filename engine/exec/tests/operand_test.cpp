@@ -379,6 +379,89 @@ TEST_F(Pexpr, ComparisonsOfReferencesJudgeTheValuesBelow) {
         }
 }
 
+// Arithmetic over references to output columns computes with the values below as they stand
+// at each execute, NULL included, also when a reference's copy has another type.
+TEST_F(Pexpr, ArithmeticOverReferencesTakesTheValuesBelow) {
+    constexpr int NO = INT32_MIN;
+    const struct {
+        int a, b;
+        const char *twice_plus_one, *product; // a * 2 + 1, a * (b + 1)
+    } cases[] = {
+        {3, 4, "7", "15"}, {-4, 0, "-7", "-4"}, {NO, 4, "NULL", "NULL"}, {5, NO, "11", "NULL"}, {0, -1, "1", "0"},
+    };
+    for (bool converted : {false, true}) {
+        et_pexpr_t *l = pex(0);
+        et_arithop_t *twice = ar(AR_ADD, ar(AR_MUL, l, k_int(2)), k_int(1));
+        et_arithop_t *product = ar(AR_MUL, pex(0), pex(1));
+        ASSERT_EQ(twice->init(&c->qe, proj), ST_OK);
+        ASSERT_EQ(product->init(&c->qe, proj), ST_OK);
+        if (converted) { // a copy of another type: the referenced value is converted into it
+            xec_release_value(l->value);
+            l->value = v_small(0);
+        }
+        for (const auto &c0 : cases) {
+            if (c0.a == NO)
+                a->value->set_null();
+            else
+                ASSERT_EQ(set_int(a->value, c0.a), ST_OK);
+            if (c0.b == NO)
+                b->value->set_null();
+            else
+                ASSERT_EQ(set_int(b->value, c0.b), ST_OK);
+            int t = 0;
+            ASSERT_EQ(sum->execute(nullptr, t), ST_OK);
+            EXPECT_EQ(truth(twice, &c->qe), c0.a == NO ? TV_UNKNOWN : TV_TRUE);
+            EXPECT_EQ(text_of(twice->value), c0.twice_plus_one) << c0.a << (converted ? ", converted" : "");
+            EXPECT_EQ(truth(product, &c->qe), c0.a == NO || c0.b == NO ? TV_UNKNOWN : TV_TRUE);
+            EXPECT_EQ(text_of(product->value), c0.product) << c0.a << " * (" << c0.b << " + 1)";
+        }
+    }
+}
+
+// LIKE and NOT LIKE of a referenced text column judge the value below at each execute: NULL on
+// either side is unknown, and an outer-join predicate answers its mark for what is not true.
+TEST_F(Pexpr, LikeOfAReferenceJudgesTheValueBelow) {
+    constexpr int LIKE = 8, NOTLIKE = 9;
+    constexpr int F = TV_FALSE, T = TV_TRUE, U = TV_UNKNOWN, O = TV_OJ;
+    et_fldref_t *name = fref({"name", "varchar", 20, 0, 3, 0, false});
+    std::uint8_t bound = 0;
+    ASSERT_EQ(name->set_params(0, &c->qe, nullptr, nullptr, bound), ST_OK);
+    auto *list = new (on_heap) sql_pelist(0);
+    auto *item = static_cast<pe_item_t *>(hm_alloc(sizeof(pe_item_t)));
+    item->penum = c->add_expr(name);
+    list->add(item);
+    qtree_t *scan = new qt_tbl_t(tree_kids_t{}, qt_base_t{}, 0);
+    auto *names = new qt_project_t(tree_kids_t{scan, nullptr, 0}, qt_base_t{nullptr, list, nullptr},
+                                   qt_project_attr_t{});
+    const struct {
+        int op;
+        const char *text, *pattern; // null: NULL
+        bool outer;
+        int want;
+    } cases[] = {
+        {LIKE, "P-777", "%77%", false, T},    {LIKE, "P-707", "%77%", false, F},    {LIKE, "c1x", "c1%", false, T},
+        {LIKE, "xc1", "c1%", false, F},       {LIKE, "L23", "L2_", false, T},       {LIKE, "L234", "L2_", false, F},
+        {NOTLIKE, "P-707", "%77%", false, T}, {NOTLIKE, "P-777", "%77%", false, F}, {LIKE, nullptr, "%", false, U},
+        {NOTLIKE, nullptr, "%", false, U},    {LIKE, "abc", nullptr, false, U},     {LIKE, "abc", "b%", true, O},
+        {LIKE, "abc", "a%", true, T},         {NOTLIKE, nullptr, "a%", true, O},
+    };
+    for (const auto &c0 : cases) {
+        et_relop_t *pred = rel(c0.op, pex(0), c0.pattern ? k_text(c0.pattern) : k_null(DT_VARCHAR), false, c0.outer);
+        ASSERT_EQ(pred->init(&c->qe, names), ST_OK);
+        for (const char *text : {"zzz", c0.text}) { // another text first, so that a stale answer would show
+            if (text) {
+                ASSERT_EQ(name->value->host_to_data(text, HOST_TEXT, static_cast<int>(std::strlen(text))), ST_OK);
+            } else {
+                name->value->set_null();
+            }
+            if (text == c0.text) {
+                EXPECT_EQ(truth(pred, &c->qe), c0.want)
+                    << (c0.text ? c0.text : "NULL") << " against " << (c0.pattern ? c0.pattern : "NULL");
+            }
+        }
+    }
+}
+
 TEST_F(Pexpr, FunctionOverAColumn) {
     et_sfn_todate_t *f = fn("decode", {pex(0), k_int(7), k_text("seven"), k_text("other")});
     ASSERT_EQ(f->init(&c->qe, proj), ST_OK);

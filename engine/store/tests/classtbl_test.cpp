@@ -170,6 +170,31 @@ TEST_F(ClassTables, RowsReadInTwoParts) {
     }
 }
 
+// After the end of a scan the rest of the row read last is still that row's, dynamic members
+// included, on both extent kinds.
+TEST_F(ClassTables, TheRestAfterTheEndIsTheLastRows) {
+    attach_sample();
+    for (const char16_t *table : {u"valve", u"pipe", u"line"}) {
+        row_t whole = table[0] == u'v'   ? row_t{{0, DT_INTEGER}, {11, DT_VARCHAR}, {2, DT_VARCHAR}}
+                      : table[0] == u'p' ? row_t{{0, DT_INTEGER}, {1, DT_VARCHAR}, {13, DT_VARCHAR}}
+                                         : row_t{{0, DT_INTEGER}, {1, DT_VARCHAR}, {7, DT_INTEGER}};
+        const std::vector<std::string> rows = scan_all(id_of(table), whole);
+        ASSERT_FALSE(rows.empty());
+        row_t first{{0, DT_INTEGER}};
+        row_t rest = table[0] == u'v'   ? row_t{{11, DT_VARCHAR}, {2, DT_VARCHAR}}
+                     : table[0] == u'p' ? row_t{{1, DT_VARCHAR}, {13, DT_VARCHAR}}
+                                        : row_t{{1, DT_VARCHAR}, {7, DT_INTEGER}};
+        tpl_scanhdl_t *scan = nullptr;
+        ASSERT_EQ(rss->tpl_scanhdl_ctor(0, rssid_t(id_of(table)), 0, &scan), ST_OK);
+        while (scan->tpl_scan_fetch(first.list(), nullptr) == ST_OK) {
+        }
+        EXPECT_EQ(scan->tpl_scan_fetch(first.list(), nullptr), SM_END_OF_SCAN);
+        ASSERT_EQ(scan->tpl_scan_fetch_rest(rest.list()), ST_OK);
+        EXPECT_EQ(joined(first) + "|" + joined(rest), rows.back());
+        delete scan;
+    }
+}
+
 // The object id is the key of a class table: its row, with the row id a scan gives it; an id of
 // another class's object, or of none, has no row there.
 TEST_F(ClassTables, ObjectIdKeysReadTheirClassOnly) {

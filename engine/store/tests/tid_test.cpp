@@ -42,6 +42,35 @@ TEST(RowId, ReadFromText) {
     EXPECT_TRUE(c.equal(t));
 }
 
+// Each part of a row id is kept, read back and copied as set (the first as a 16-bit value),
+// also when a copy follows its set at once; a row id differing in any one part is not equal.
+TEST(RowIds, PartsSetReadAndCopied) {
+    const struct {
+        int parts[4];
+        int want[4];
+    } cases[] = {
+        {{3, -1, -1, 102}, {3, -1, -1, 102}},
+        {{0, 0, 0, 0}, {0, 0, 0, 0}},
+        {{-5, 2147483647, -2147483647 - 1, 7}, {-5, 2147483647, -2147483647 - 1, 7}},
+        {{70000, 1, 2, 3}, {70000 - 65536, 1, 2, 3}}, // the first part is a 16-bit value
+    };
+    for (const auto &c : cases) {
+        tid_hdl_t t, copied;
+        t.set(c.parts[0], c.parts[1], c.parts[2], c.parts[3]);
+        copied.copy(t);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(t.part(i), c.want[i]) << "part " << i;
+            EXPECT_EQ(copied.part(i), c.want[i]) << "copied part " << i;
+        }
+        EXPECT_TRUE(copied.equal(t));
+        for (int i = 0; i < 4; ++i) {
+            int other[4] = {c.want[0], c.want[1], c.want[2], c.want[3]};
+            other[i] ^= 1;
+            EXPECT_TRUE(t.not_equal(tid_hdl_t(other[0], other[1], other[2], other[3]))) << "part " << i;
+        }
+    }
+}
+
 TEST(RecordStorage, RowIdsAndCapabilities) {
     rss_hdl_t *rss = nullptr;
     ASSERT_EQ(rss_hdl_ctor(nullptr, 0, &rss), ST_OK);
