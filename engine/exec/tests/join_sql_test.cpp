@@ -261,6 +261,53 @@ TEST_F(JoinsOverTheSample, SubqueriesThatLookObjectsUpByTheirIds) {
     });
 }
 
+// EXISTS and NOT EXISTS whose count join looks each distinct correlation value up by object id:
+// a NULL value and a value that names no object meet no row (EXISTS false, NOT EXISTS true);
+// conditions on the object that keep all, some or none of them.
+TEST_F(JoinsOverTheSample, ExistsThroughAnObjectIdLooksEachValueUp) {
+    run_all({
+        {"select count(*) from valve v where exists (select * from pipe p where p.oid = v.pipe "
+         "and p.fromnozzle < 1000000)",
+         false},
+        {"select tag from valve v where exists (select * from pipe p where p.oid = v.pipe "
+         "and p.fromnozzle is not null)",
+         false},
+        {"select tag from valve v where exists (select * from pipe p where p.oid = v.pipe and p.tag like 'CWS%')",
+         false},
+        {"select count(*) from valve v where exists (select * from pipe p where p.oid = v.pipe and p.tag like 'zz%')",
+         false},
+        {"select tag from valve v where not exists (select * from pipe p where p.oid = v.pipe "
+         "and p.tag like 'CWS%')",
+         false},
+        {"select count(*) from valve v where not exists (select * from pipe p where p.oid = v.pipe "
+         "and p.tag like '%')",
+         false},
+        {"select count(*) from valve v where not exists (select * from pipe p where p.oid = v.pipe "
+         "and p.fromnozzle < 1000000)",
+         false},
+        {"select count(*) from valve v where v.pipe is null and not exists (select * from pipe p "
+         "where p.oid = v.pipe and p.length > 5)",
+         false},
+        {"select tag from pipe q where not exists (select * from nozzle n where n.oid = q.fromnozzle "
+         "and n.rating > 150)",
+         false},
+        {"select tag from pipe q where exists (select * from nozzle n where n.oid = q.fromnozzle and n.rating > 150)",
+         false},
+        {"select tag from pipe q where q.fromnozzle is null and not exists (select * from nozzle n "
+         "where n.oid = q.fromnozzle and n.rating > 150)",
+         false},
+        {"select count(*) from valve v where v.pipe is null and exists (select * from pipe p where p.oid = v.pipe "
+         "and p.length > 5)",
+         false},
+        {"select tag from valve v where not exists (select * from pipe p where p.oid = v.position "
+         "and p.fromnozzle < 1000000)",
+         false},
+        {"select count(*) from valve v where exists (select * from pipe p where p.oid = v.pipe "
+         "and p.tag like 'CWS%') and not exists (select * from pipe q where q.oid = v.pipe and q.length > 5)",
+         false},
+    });
+}
+
 // A correlated single-row subquery allows one row for each outer row, not one in all: a second
 // row for the same outer row fails the statement.
 TEST_F(JoinsOverTheSample, ACorrelatedScalarSubqueryHasOneRowPerOuterRow) {

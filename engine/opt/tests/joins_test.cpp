@@ -385,6 +385,23 @@ TEST_F(Plans, AnExistsThroughANullableColumnIsKeyedWhenItsConditionRejectsNull) 
     EXPECT_EQ(count(by_tag, "[NESTED_LOOP-JOIN]"), 0) << by_tag;
 }
 
+// EXISTS and NOT EXISTS through an object id: the count join looks the class table up once per
+// distinct correlation value instead of sorting it for a merge join.
+TEST_F(Plans, TheCountJoinOfAnExistsByObjectIdLooksTheObjectsUp) {
+    for (const char *text :
+         {"select count(*) from valve v where exists (select * from pipe p where p.oid = v.pipe and p.fromnozzle < 9)",
+          "select count(*) from valve v where not exists (select * from pipe p where p.oid = v.pipe "
+          "and p.tag like 'P2%')",
+          "select count(*) from valve v where exists (select * from pipe p where p.oid = v.pipe and p.length > 5)"}) {
+        const std::string p = plan(text);
+        EXPECT_TRUE(in_order(p, {"OUTER OJPRED EXISTS JOIN [][AUG_NESTED_LOOP-JOIN]", "SORT", "davavo.v", "davavo.p",
+                                 "TIDIDX,", "(davavo.p.oid) = ()"}))
+            << p;
+        EXPECT_EQ(count(p, "TABLE SCAN"), 2) << p; // the valves twice, the pipes not at all
+        EXPECT_EQ(count(p, "[NESTED_LOOP-JOIN]"), 0) << p;
+    }
+}
+
 // NOT IN over a subquery column that may be NULL, of a column that is never NULL: the inner
 // rows with a NULL meet every outer value, which a merge join on the plain equality serves.
 TEST_F(Plans, NotInOfANonNullColumnIsAMergeJoin) {
