@@ -366,7 +366,7 @@ TEST_F(IndexFields, TheOtherComparisonsOfTheAndGo) {
 // A correlated EXISTS through a nullable column that its condition compares joins the outer
 // rows to their counts on the plain equality (a key); when the condition lets a NULL through,
 // and for NOT EXISTS, a NULL still meets its own count: the key's equality takes NULL as a
-// value, and a merge join serves it.
+// value, and a merge join serves it (the count join looks the pipes up by object id).
 TEST_F(Plans, AnExistsThroughANullableColumnIsKeyedWhenItsConditionRejectsNull) {
     const std::string keyed = plan(
         "select count(*) from valve v where exists (select * from pipe p where p.oid = v.pipe and p.length > 5)");
@@ -379,7 +379,9 @@ TEST_F(Plans, AnExistsThroughANullableColumnIsKeyedWhenItsConditionRejectsNull) 
         "select count(*) from valve v where not exists (select * from pipe p where p.oid = v.pipe)");
     EXPECT_EQ(count(not_exists, "= (null)"), 0) << not_exists;
     EXPECT_EQ(count(not_exists, "[NESTED_LOOP-JOIN]"), 0) << not_exists;
-    EXPECT_EQ(count(not_exists, "[MERGE-JOIN]"), 2) << not_exists;
+    // The outer rows meet their counts in a merge join; the count join looks each pipe up.
+    EXPECT_EQ(count(not_exists, "[MERGE-JOIN]"), 1) << not_exists;
+    EXPECT_TRUE(in_order(not_exists, {"[MERGE-JOIN]", "[AUG_NESTED_LOOP-JOIN]", "TIDIDX,"})) << not_exists;
     const std::string by_tag = plan("select count(*) from valve v where not exists "
                                     "(select * from pipe p where p.oid = v.pipe and p.tag like 'P2%')");
     EXPECT_EQ(count(by_tag, "[NESTED_LOOP-JOIN]"), 0) << by_tag;
