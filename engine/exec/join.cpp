@@ -508,6 +508,13 @@ status_t inner_row(qt_join_t &j, qexpinfo_t *ctx, merge_t &m, bool &got) {
     return st;
 }
 
+// The next inner row as inner_row gives it, with its key chain rkeys evaluated.
+status_t inner_keyed_row(qt_join_t &j, qexpinfo_t *ctx, merge_t &m, etree_t *rkeys, bool &got) {
+    if (status_t st = inner_row(j, ctx, m, got); st != ST_OK || !got)
+        return st;
+    return xec_execute_chain(ctx, rkeys);
+}
+
 // Order of the outer key against the inner key in the inputs' direction.
 int in_order(const qt_join_t &j, int cmp) { return j.lhs_desc ? -cmp : cmp; }
 
@@ -532,9 +539,7 @@ status_t find_group(qt_join_t &j, qexpinfo_t *ctx, merge_t &m) {
         return ST_OK;
     for (;;) {
         bool got = false;
-        if (status_t st = inner_row(j, ctx, m, got); st != ST_OK || !got)
-            return st;
-        if (status_t st = xec_execute_chain(ctx, rkeys); st != ST_OK)
+        if (status_t st = inner_keyed_row(j, ctx, m, rkeys, got); st != ST_OK || !got)
             return st;
         const keycmp_t k = compare_keys(j, lkeys, rkeys);
         const int order = in_order(j, k.cmp);
@@ -617,9 +622,7 @@ status_t read_nulls(qt_join_t &j, qexpinfo_t *ctx, merge_t &m) {
     etree_t *rkeys = chain(j.rkey);
     for (;;) {
         bool got = false;
-        if (status_t st = inner_row(j, ctx, m, got); st != ST_OK || !got)
-            return st;
-        if (status_t st = xec_execute_chain(ctx, rkeys); st != ST_OK)
+        if (status_t st = inner_keyed_row(j, ctx, m, rkeys, got); st != ST_OK || !got)
             return st;
         if (!has_null(j, rkeys))
             return keep_ahead(j, m);
