@@ -214,6 +214,7 @@ status_t build_slots(qt_tbl_t &n, const key_list_t &keys) {
 // ---- key values
 
 bool integral(dtype_id t) { return t == DT_TINYINT || t == DT_SMALLINT || t == DT_INTEGER || t == DT_BIGINT; }
+bool numeric(dtype_id t) { return integral(t) || t == DT_REAL || t == DT_FLOAT || t == DT_NUMERIC || t == DT_MONEY; }
 
 // The least and greatest value of an integer type, as doubles.
 void integral_limits(dtype_id t, double &lo, double &hi) {
@@ -249,7 +250,7 @@ status_t round_bound(data_t &to, const data_t &from, int op) {
 } // namespace
 
 status_t ix_key_assign(data_t &to, const data_t &from, int op, int position) {
-    if (to.type() == from.type() || from.is_null())
+    if (to.type() == from.type() || from.is_null() || !numeric(to.type()) || !numeric(from.type()))
         return to.data_assign(from);
     if (op == CMP_BETWEEN)
         op = position == 0 ? CMP_GE : CMP_LE;

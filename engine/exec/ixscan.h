@@ -37,8 +37,8 @@ bool ix_oid(const qt_tbl_t &n);
 bool ix_one_row(const qt_tbl_t &n);
 
 // Assigns a key value of the key predicate of comparison op (position counts the values of a
-// BETWEEN) into a key slot of the indexed column's type. A value of another type that does not
-// convert exactly (a fraction into an integer, a value out of range) meets no row as an equality
+// BETWEEN) into a key slot of the indexed column's type. A number of another numeric type that
+// does not convert exactly (a fraction into an integer, a value out of range) meets no row as an equality
 // key: the slot becomes NULL. An integer slot takes a range bound rounded to the integer bound
 // that keeps the same rows, or NULL when no row can qualify.
 status_t ix_key_assign(data_t &to, const data_t &from, int op, int position);
