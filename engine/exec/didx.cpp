@@ -33,6 +33,7 @@
 
 #include "engine/dict/ddm.h"
 #include "engine/exec/expr.h"
+#include "engine/exec/ixscan.h"
 #include "engine/exec/xec_env.h"
 #include "engine/exec/xec_node.h"
 #include "engine/front/model/etree.h"
@@ -192,13 +193,14 @@ status_t bind_key_predicate(qt_didx_t &n, qexpinfo_t *ctx) {
 
 // Writes the probe values into the probe operands of the key predicate, in chain order.
 status_t set_probe(qt_didx_t &n, const fldl_val_t *keys) {
-    etree_t *pred = key_predicate(n);
+    pred_item_t *p = n.iscan && n.idx && n.idx->preds ? n.idx->preds->at(0) : nullptr;
+    etree_t *pred = p ? p->pred : nullptr;
     etree_t *probe = pred ? pred->re() : nullptr;
     for (int i = 0; keys && i < keys->count() && probe; ++i, probe = probe->next) {
         const data_t *v = keys->item(i)->value;
         if (!v || !probe->value)
             continue;
-        if (status_t st = probe->value->data_assign(*v); st != ST_OK)
+        if (status_t st = ix_key_assign(*probe->value, *v, p->op, i); st != ST_OK)
             return Xec_err(st);
     }
     return ST_OK;

@@ -5,6 +5,7 @@
 //
 //   ix_init, ix_registerflds, ix_open, ix_fetch, ix_rowid    see ixscan.h
 //   ix_set_params, ix_clr_params, ix_describe_param, ix_handles
+//   ix_key_assign              a key value into a key slot, exactly or meeting no row
 //   qt_tbl_t::setidxvals       key values of the key predicates into the key slots
 //   qt_tbl_t::xec_sort_inopr   IN lists sorted in index order
 //
@@ -30,10 +31,12 @@
 #include "engine/runtime/elog.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/values/factory.h"
+#include "engine/runtime/values/float.h"
 #include "engine/runtime/values/fldl_val.h"
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -210,12 +213,69 @@ status_t build_slots(qt_tbl_t &n, const key_list_t &keys) {
 
 // ---- key values
 
-status_t assign_slot(const idxinfo_t *x, int i, const etree_t *from) {
+bool integral(dtype_id t) { return t == DT_TINYINT || t == DT_SMALLINT || t == DT_INTEGER || t == DT_BIGINT; }
+bool numeric(dtype_id t) { return integral(t) || t == DT_REAL || t == DT_FLOAT || t == DT_NUMERIC || t == DT_MONEY; }
+
+// The least and greatest value of an integer type, as doubles.
+void integral_limits(dtype_id t, double &lo, double &hi) {
+    switch (t) {
+    case DT_TINYINT: lo = -128.0, hi = 127.0; return;
+    case DT_SMALLINT: lo = -32768.0, hi = 32767.0; return;
+    case DT_INTEGER: lo = -2147483648.0, hi = 2147483647.0; return;
+    default: lo = -9223372036854775808.0, hi = 9223372036854774784.0; return;
+    }
+}
+
+// A range bound x that is no value of integer slot to, as the integer bound that keeps the same
+// rows: c > x is c > floor(x), c >= x is c >= ceil(x), c < x is c < ceil(x), c <= x is
+// c <= floor(x). Beyond the type's range the bound keeps every row (the limit) or none (NULL).
+status_t round_bound(data_t &to, const data_t &from, int op) {
+    double x = 0;
+    if (from.get_double(&x, sizeof x) != ST_OK || std::isnan(x)) {
+        to.set_null();
+        return ST_OK;
+    }
+    const bool lower = op == CMP_GT || op == CMP_GE;
+    double lo = 0, hi = 0;
+    integral_limits(to.type(), lo, hi);
+    x = op == CMP_GT || op == CMP_LE ? std::floor(x) : std::ceil(x);
+    if ((lower && x > hi) || (!lower && x < lo)) {
+        to.set_null();
+        return ST_OK;
+    }
+    dbl_t rounded(std::clamp(x, lo, hi), 0);
+    return to.data_assign(rounded);
+}
+
+} // namespace
+
+status_t ix_key_assign(data_t &to, const data_t &from, int op, int position) {
+    if (to.type() == from.type() || from.is_null() || !numeric(to.type()) || !numeric(from.type()))
+        return to.data_assign(from);
+    if (op == CMP_BETWEEN)
+        op = position == 0 ? CMP_GE : CMP_LE;
+    const bool range = op == CMP_LT || op == CMP_LE || op == CMP_GT || op == CMP_GE;
+    const status_t st = to.data_assign(from);
+    if (st != ST_OK && st != ST_OVERFLOW)
+        return st;
+    // Both ways: a comparison may convert its operand to its own type first.
+    if (st == ST_OK && to.compare(from) == 0 && from.compare(to) == 0)
+        return ST_OK;
+    if (!range) {
+        to.set_null();
+        return ST_OK;
+    }
+    return integral(to.type()) ? round_bound(to, from, op) : st;
+}
+
+namespace {
+
+status_t assign_slot(const idxinfo_t *x, int i, const etree_t *from, int op, int position) {
     data_t *to = slot(x, i);
     const data_t *v = from ? from->get_data() : nullptr;
     if (!to || !v)
         return ST_OK;
-    status_t st = to->data_assign(*v);
+    status_t st = ix_key_assign(*to, *v, op, position);
     return st == ST_OK ? st : Xec_err(st);
 }
 
@@ -224,7 +284,7 @@ combo_t *combos(qt_tbl_t &n) { return static_cast<combo_t *>(n.combo); }
 status_t load_combination(qt_tbl_t &n, int count) {
     combo_t *c = combos(n);
     for (int i = 0; i < count; ++i)
-        if (status_t st = assign_slot(n.idx, i, c[i].cur); st != ST_OK)
+        if (status_t st = assign_slot(n.idx, i, c[i].cur, CMP_EQ, 0); st != ST_OK)
             return st;
     return ST_OK;
 }
@@ -295,8 +355,9 @@ status_t fill_slots(qt_tbl_t &n, qexpinfo_t *ctx, const key_list_t &keys, bool &
         for (pred_item_t *p : keys) {
             if (status_t st = xec_execute_chain(ctx, values_of(p)); st != ST_OK)
                 return st;
+            int position = 0;
             for (etree_t *v = values_of(p); v && k < n.nslots; v = v->next)
-                if (status_t st = assign_slot(x, k++, v); st != ST_OK)
+                if (status_t st = assign_slot(x, k++, v, p->op, position++); st != ST_OK)
                     return st;
         }
         return ST_OK;
@@ -333,7 +394,7 @@ status_t fill_slots(qt_tbl_t &n, qexpinfo_t *ctx, const key_list_t &keys, bool &
             if (status_t st = xec_execute_chain(ctx, values_of(p)); st != ST_OK)
                 return st;
             if (i < n.nslots)
-                if (status_t st = assign_slot(x, i++, values_of(p)); st != ST_OK)
+                if (status_t st = assign_slot(x, i++, values_of(p), p->op, 0); st != ST_OK)
                     return st;
         }
         return ST_OK;
@@ -899,10 +960,12 @@ status_t ix_set_params(qt_tbl_t &n, std::uint8_t mode, qexpinfo_t *ctx, SQLDA *i
             return st;
     }
     int i = 0;
-    for (pred_item_t *p : keys)
+    for (pred_item_t *p : keys) {
+        int position = 0;
         for (etree_t *v = values_of(p); v && i < n.nslots; v = v->next)
-            if (status_t st = assign_slot(n.idx, i++, v); st != ST_OK)
+            if (status_t st = assign_slot(n.idx, i++, v, p->op, position++); st != ST_OK)
                 return st;
+    }
     return ST_OK;
 }
 
@@ -938,15 +1001,17 @@ status_t qt_tbl_t::setidxvals(qexpinfo_t *) {
     if (!iscan || !idx)
         return ST_OK;
     int i = 0;
-    for (pred_item_t *p : key_records(idx))
-        for (etree_t *v = values_of(p); v && i < nslots; v = v->next, ++i) {
+    for (pred_item_t *p : key_records(idx)) {
+        int position = 0;
+        for (etree_t *v = values_of(p); v && i < nslots; v = v->next, ++i, ++position) {
             data_t *to = slot(idx, i);
             if (!to || !v->get_data()) {
                 err_trace(MOD_XEC, "tbl_t::setidxvals", "no slot or value");
                 continue;
             }
-            to->data_assign(*v->get_data()); // an outer value that does not convert stays out
+            ix_key_assign(*to, *v->get_data(), p->op, position); // a value that does not convert stays out
         }
+    }
     return ST_OK;
 }
 

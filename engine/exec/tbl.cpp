@@ -132,7 +132,7 @@ status_t qt_tbl_t::xec_setidxvals(qexpinfo_t *ctx, fldl_val_t *keys) {
     for (int i = 0; probe && i < keys->count(); ++i, probe = probe->next) {
         const data_t *v = keys->item(i)->value;
         if (v && probe->value)
-            if (status_t st = probe->value->data_assign(*v); st != ST_OK)
+            if (status_t st = ix_key_assign(*probe->value, *v, p->op, i); st != ST_OK)
                 return Xec_err(st);
     }
     return setidxvals(ctx);

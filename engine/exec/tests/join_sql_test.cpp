@@ -232,6 +232,49 @@ TEST_F(JoinsOverTheSample, KeyedSubqueriesAndJoinsOnObjectIds) {
     });
 }
 
+// A key of another numeric type meets a key column only where the comparison says so: a
+// fraction or a value beyond the column's range meets no row, an integral NUMERIC meets its
+// integer, a NULL meets nothing; a range key keeps every row that qualifies.
+TEST_F(JoinsOverTheSample, KeysOfAnotherNumericTypeMeetOnlyEqualValues) {
+    run_all({
+        {"select count(*) from pipe where oid in (select position + 0.5 from valve)", false},
+        {"select tag from pipe where oid in (select position + 0.0 from valve)", false},
+        {"select tag from pipe where oid in (select pipe + 0.0 from valve)", false},
+        {"select count(*) from pipe where oid in (select pipe + 0.5 from valve)", false},
+        {"select count(*) from pipe where oid in (select pipe * 1.0 + 5000000000 from valve)", false},
+        {"select count(*) from pipe where oid in (select pipe * 1.0 - 5000000000 from valve)", false},
+        {"select count(*) from pipe where oid in (select cv * 1.0 from valve)", false},
+        {"select count(*) from pipe p, valve v where v.position + 0.5 = p.oid", false},
+        {"select p.tag, v.tag from pipe p, valve v where v.pipe + 0.0 = p.oid", false},
+        {"select count(*) from pipe p, valve v where v.pipe + 0.5 = p.oid", false},
+        {"select count(*) from pipe p, valve v where v.pipe - 0.5 = p.oid", false},
+        {"select count(*) from pipe p, valve v where v.pipe * 1.0 + 5000000000 = p.oid", false},
+        {"select count(*) from pipe p, valve v where v.cv * 1.0 = p.oid", false},
+        {"select count(*) from pipe p, valve v where v.position + 0.5 = p.segmentcount", false},
+        {"select p.tag, v.tag from pipe p, valve v where v.position / 50.0 = p.segmentcount", false},
+        {"select count(*) from pipe p, valve v where v.position + 0.5 = p.segmentcount + 0", false},
+        {"select p.tag, v.tag from pipe p, valve v where v.position / 50.0 = p.segmentcount + 0", false},
+        {"select count(*) from pipe p, valve v where v.position * 1.0 + 5000000000 = p.segmentcount", false},
+        {"select p.tag, v.tag from pipe p, valve v where p.oid > v.pipe + 0.5", false},
+        {"select p.tag, v.tag from pipe p, valve v where p.oid >= v.pipe + 0.5", false},
+        {"select p.tag, v.tag from pipe p, valve v where p.oid < v.pipe - 0.5", false},
+        {"select p.tag, v.tag from pipe p, valve v where p.oid <= v.pipe - 0.5", false},
+        {"select p.tag, v.tag from pipe p, valve v where p.oid >= v.pipe * 1.0 - 0.5", false},
+        {"select p.tag, v.tag from pipe p, valve v where p.oid between v.pipe - 0.5 and v.pipe + 1.5", false},
+        {"select p.tag, v.tag from pipe p, valve v where p.oid < v.pipe * 1.0 + 5000000000", false},
+        {"select count(*) from pipe p, valve v where p.oid > v.pipe * 1.0 + 5000000000", false},
+        {"select p.tag, v.tag from pipe p, valve v where p.oid > v.pipe * 1.0 - 5000000000", false},
+        {"select p.tag, v.tag from pipe p, valve v where p.segmentcount > v.position / 50.0", false},
+        {"select p.tag, v.tag from pipe p, valve v where p.segmentcount <= v.position / 40.0 - 0.1", false},
+        {"select count(*) from pipe where oid = 100.5", false},
+        {"select tag from pipe where oid in (100.0, 100.5, 101, 5000000000)", false},
+        {"select count(*) from pipe where segmentcount = 2.5", false},
+        {"select tag from pipe where oid > 100.5", false},
+        {"select tag from pipe where oid >= -0.5", false},
+        {"select tag from pipe where segmentcount between 1.5 and 3.0", false},
+    });
+}
+
 // IN and EXISTS through an object id, whose distinct values look the class table up one by one:
 // NULLs, repeated values and values that name no object of the class among the inner values, an
 // inner side without rows, and the negations.
@@ -535,6 +578,25 @@ TEST_F(JoinsOverItems, JoinsOnSeveralEqualities) {
          false},
         {"select a.num, b.num from item a, item b where a.val = b.val and a.qty = b.qty and a.num < 1000 "
          "and b.num < 1000",
+         false},
+    });
+}
+
+// Joins on a key of another numeric type through a dynamic index: fractions and values beyond
+// the key column's range meet no row, integral values meet their integers.
+TEST_F(JoinsOverItems, JoinsOnKeysOfAnotherNumericType) {
+    run_all({
+        {"select count(*) from item a, item b where a.grp = b.qty + 0.5 and a.qty = b.grp and a.num < 300 "
+         "and b.num < 3000",
+         false},
+        {"select a.num, b.num from item a, item b where a.grp = b.qty * 1.0 and a.qty = b.grp and a.num < 300 "
+         "and b.num < 3000",
+         false},
+        {"select count(*) from item a, item b where a.grp = b.qty * 1.0 + 5000000000 and a.qty = b.grp "
+         "and a.num < 300 and b.num < 3000",
+         false},
+        {"select count(*) from item a, item b where a.grp = b.grp and a.qty = b.qty - 0.5 and a.num < 300 "
+         "and b.num < 3000",
          false},
     });
 }

@@ -249,6 +249,10 @@ void et_arithop_t::validate(status_t &st, std::uint8_t recurse, int block, std::
             scale = 32 - digits;
         if (scale < 0)
             scale = 0;
+        // A NUMERIC operand without a declared precision (a literal) makes the result one too:
+        // a fixed scale would round its fraction away at every assignment.
+        if ((lv->type() == DT_NUMERIC && lv->precision() == 0) || (rv->type() == DT_NUMERIC && rv->precision() == 0))
+            len = 0, scale = 0;
     }
     delete value;
     value = new_value(rt, len, scale, "arithop::validate");
