@@ -107,6 +107,16 @@ bool inner_nulls_meet(const qt_join_t &j) {
     return j.quant == QUANT_INNER_NULLS_MEET || j.quant == QUANT_INNER_NULLS_ONCE;
 }
 
+// Whether a key with a NULL meets nothing: one of keys is NULL and NULLs do not meet.
+bool has_null(const qt_join_t &j, const etree_t *keys) {
+    if (nulls_meet(j))
+        return false;
+    for (; keys; keys = keys->next)
+        if (!keys->get_data() || keys->get_data()->is_null())
+            return true;
+    return false;
+}
+
 // The key chains compared; a NULL takes part as the lowest value when NULLs meet.
 keycmp_t compare_keys(const qt_join_t &j, const etree_t *l, const etree_t *r) {
     keycmp_t k;
@@ -248,8 +258,6 @@ status_t scan_plain(qt_join_t &j, qexpinfo_t *ctx, scan_end_t &end) {
             end.truth = TV_OJ;
     }
 }
-
-bool has_null(const qt_join_t &j, const etree_t *keys);
 
 // Comparison join: the inner rows up to the first one whose key matches with true predicates,
 // or up to the first one past which a sorted inner side cannot match.
@@ -518,16 +526,6 @@ status_t inner_keyed_row(qt_join_t &j, qexpinfo_t *ctx, merge_t &m, etree_t *rke
 // Order of the outer key against the inner key in the inputs' direction.
 int in_order(const qt_join_t &j, int cmp) { return j.lhs_desc ? -cmp : cmp; }
 
-// Whether a key with a NULL meets nothing: one of keys is NULL and NULLs do not meet.
-bool has_null(const qt_join_t &j, const etree_t *keys) {
-    if (nulls_meet(j))
-        return false;
-    for (; keys; keys = keys->next)
-        if (!keys->get_data() || keys->get_data()->is_null())
-            return true;
-    return false;
-}
-
 // Collects the inner rows whose key equals the current outer row's after the rows every outer
 // row meets, passing over the inner rows before it and those with a NULL key; the first inner
 // row past the group is kept for the next outer row. An outer key with a NULL meets no group and
@@ -627,11 +625,10 @@ status_t read_nulls(qt_join_t &j, qexpinfo_t *ctx, merge_t &m) {
         if (!has_null(j, rkeys))
             return keep_ahead(j, m);
         bool fails = false;
-        if (status_t st = inner_fails(j, ctx, fails); st != ST_OK || fails) {
-            if (st != ST_OK)
-                return st;
+        if (status_t st = inner_fails(j, ctx, fails); st != ST_OK)
+            return st;
+        if (fails)
             continue;
-        }
         if (status_t st = buffer_row(j, m); st != ST_OK)
             return st;
         m.nulls = m.count;

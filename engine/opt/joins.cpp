@@ -781,7 +781,7 @@ status_t set_join(qt_join_t *n, qexpinfo_t *qe, std::vector<opt_jpred_t> recs, j
     if (n->method == NESTED_LOOP && extend && !c->rusable && !c->lsingle && n->jtype != CMP_NE &&
         ssm_internal_depth == 0 && !rcols.empty() && !nulls) {
         keycols = {rcols[0]};
-        if (n->jtype == CMP_EQ && !n->outer_condn && !nulls)
+        if (n->jtype == CMP_EQ && !n->outer_condn)
             extra = further_keys(n, qe, keycols);
         ptr_list_t *cols = opt_numbers(keycols, "join::opt_set_join");
         qt_didx_t *d = cols ? get_didxnode(qe, n->rq(), cols, nr, 0, n->jtype) : nullptr;

@@ -509,7 +509,6 @@ void psr_blk::copy_corr(const psr_corr_t *src, int n) {
         fldinfo_copy(&corr[i].fld, &src[i].fld);
         corr[i].fld.block = nullptr;
         corr[i].pred = copy_of<et_relop_t>(src[i].pred);
-        corr[i].nullpred = copy_of<et_relop_t>(src[i].nullpred);
         corr[i].rejects_null = src[i].rejects_null;
     }
     ncorr = n;

@@ -616,7 +616,7 @@ status_t psr_blk::table_loop() {
                 fldinfo_init(&found[nfound].fld);
                 fldinfo_copy(&found[nfound].fld, x->get_fld());
                 found[nfound].fld.block = nullptr;
-                found[nfound].pred = found[nfound].nullpred = nullptr;
+                found[nfound].pred = nullptr;
                 found[nfound].rejects_null = where_rejects_null(k) ? 1 : 0;
                 ++nfound;
                 x->set_tblnum(copyno);

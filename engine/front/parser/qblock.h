@@ -115,13 +115,12 @@ class psr_joinlist_t : public sql_list_t<psr_jentry_t> {
 
 // A column of an enclosing block that this block reads (its descriptor keeps the enclosing
 // table's number), and the comparisons that will correlate it, null until the unnesting
-// builds them: pred compares the enclosing column with the block's copy of it; nullpred, made
-// only for a nullable column of a block whose COUNT reads an outer join, tests the copy for
-// NULL, so that a NULL correlation value meets its own group.
+// builds them: pred compares the enclosing column with the block's copy of it (for a nullable
+// column of a block whose COUNT reads an outer join, taking NULL as a value, so that a NULL
+// correlation value meets its own group).
 struct psr_corr_t {
     fldinfo_t fld;
     et_relop_t *pred;
-    et_relop_t *nullpred;
     // 1: a comparison of the column ANDed into the block's WHERE clause makes it unknown for
     // a NULL correlation value, so that value meets no row of the block
     std::uint8_t rejects_null;

@@ -539,8 +539,6 @@ void psr_blk::join_inner(psr_jentry_t *e, bool corr_pass) {
         psr_corr_t &rec = in->corr[i];
         if (rec.pred)
             rec.pred->set_rchild(psr_get_pexpr(k + 1 + i));
-        if (rec.nullpred)
-            rec.nullpred->set_lchild(psr_get_pexpr(k + 1 + i));
     }
 }
 
