@@ -348,6 +348,8 @@ class class_scan_t final : public tpl_scanhdl_t {
   private:
     // The enumerator is asked for this many elements at a time.
     static constexpr ULONG BATCH = 64;
+    // Rows between a row whose object is prefetched and the current one.
+    static constexpr ULONG AHEAD = 2;
     status_t refill();
     void drop_batch();
 
@@ -433,6 +435,8 @@ status_t class_scan_t::next_id(ZObjectId *id) {
         return ST_OK;
     }
     current_ = com_ptr<IUnknown>::adopt(batch_objects_[i]); // the enumerator's reference
+    if (i + AHEAD < fetched_)
+        __builtin_prefetch(batch_objects_[i + AHEAD]); // a later row's object, read soon
     MetadataManager *mm = MetadataManager::get();
     if (!mm || !mm->persist)
         return SM_END_OF_SCAN;

@@ -3,6 +3,7 @@
 #include "engine/store/metadata.h"
 
 #include "engine/runtime/datetime.h"
+#include "engine/runtime/values/char.h"
 #include "engine/runtime/values/data.h"
 #include "platform/framework/basekit.h"
 #include "platform/framework/corekit.h"
@@ -538,18 +539,28 @@ status_t mm_set_text(data_t *value, const std::string &text) {
 namespace {
 
 // A short text of ASCII characters (most member texts) as it stands in the process code page,
-// narrowed without the converter and without allocation: false for any other text.
+// narrowed without the converter and without allocation: false for any other text. A text
+// value (every one is a char_t) takes it as it stands, a text without a zero character being
+// what its host form would give; other values convert it.
 bool set_ascii_text(data_t *value, BSTR text, status_t *st) {
     char narrow[256];
     const UINT n = SysStringLen(text);
     if (n > sizeof narrow)
         return false;
+    char16_t seen = 0; // the units or'ed: a zero unit is found as the least of them
+    char16_t least = 0xFFFF;
     for (UINT i = 0; i < n; ++i) {
-        if (text[i] >= 0x80)
-            return false;
+        seen |= text[i];
+        least = std::min(least, text[i]);
         narrow[i] = static_cast<char>(text[i]);
     }
-    *st = value->host_to_data(narrow, HOST_TEXT, static_cast<int>(n));
+    if (seen >= 0x80)
+        return false;
+    const dtype_id type = value->type();
+    if ((type == DT_VARCHAR || type == DT_CHAR) && (n == 0 || least != 0))
+        *st = static_cast<char_t *>(value)->store_text(narrow, n);
+    else
+        *st = value->host_to_data(narrow, HOST_TEXT, static_cast<int>(n));
     return true;
 }
 

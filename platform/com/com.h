@@ -259,6 +259,8 @@ class com_object : public Interfaces... {
             delete this;
         return left;
     }
+    // As n calls of AddRef, in one step: for an object that hands out n of its parts at once.
+    void add_references(ULONG n) { refs_ += n; }
 
   protected:
     virtual ~com_object() = default;

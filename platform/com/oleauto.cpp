@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -33,17 +34,23 @@ constexpr std::size_t bstr_step = 16, bstr_classes = 8, bstr_depth = 16;
 struct bstr_cache {
     void *blocks[bstr_classes][bstr_depth];
     unsigned count[bstr_classes];
-    bool closed; // the thread's cache is gone: blocks go back to the heap
 };
-thread_local bstr_cache cached{}; // trivially destroyed: usable until the thread ends
+// The thread's cache, made by its first freed string; the word is in the static TLS block (a
+// pointer: little of the space a library loaded later may take there), so reaching it costs no
+// call. Closed once the thread's cache is gone: blocks go back to the heap.
+[[gnu::tls_model("initial-exec")]] thread_local bstr_cache *cached = nullptr;
+[[gnu::tls_model("initial-exec")]] thread_local bool cache_closed = false;
 
 // Gives the thread's kept blocks back when it ends.
 struct bstr_cache_closer {
     ~bstr_cache_closer() {
-        cached.closed = true;
-        for (std::size_t c = 0; c < bstr_classes; ++c)
-            while (cached.count[c] > 0)
-                std::free(cached.blocks[c][--cached.count[c]]);
+        cache_closed = true;
+        bstr_cache *c = cached;
+        cached = nullptr;
+        for (std::size_t k = 0; c && k < bstr_classes; ++k)
+            while (c->count[k] > 0)
+                std::free(c->blocks[k][--c->count[k]]);
+        delete c;
     }
 };
 
@@ -53,19 +60,29 @@ std::size_t bstr_size(std::size_t bytes) {
 }
 
 void *bstr_take(std::size_t bytes) {
-    const std::size_t size = bstr_size(bytes), c = size / bstr_step - 1;
-    if (bstr_caching && c < bstr_classes && cached.count[c] > 0)
-        return cached.blocks[c][--cached.count[c]];
+    const std::size_t size = bstr_size(bytes), k = size / bstr_step - 1;
+    bstr_cache *c = cached;
+    if (bstr_caching && c && k < bstr_classes && c->count[k] > 0)
+        return c->blocks[k][--c->count[k]];
     return std::malloc(size);
+}
+
+// The thread's cache, made when it has none and is not closed; null when it cannot be had.
+bstr_cache *thread_cache() {
+    if (cached || cache_closed)
+        return cached;
+    thread_local bstr_cache_closer closer;
+    cached = new (std::nothrow) bstr_cache{};
+    return cached;
 }
 
 void bstr_give(void *block) {
     std::uint32_t bytes;
     std::memcpy(&bytes, block, sizeof bytes);
-    const std::size_t c = bstr_size(bytes) / bstr_step - 1;
-    if (bstr_caching && c < bstr_classes && cached.count[c] < bstr_depth && !cached.closed) {
-        thread_local bstr_cache_closer closer;
-        cached.blocks[c][cached.count[c]++] = block;
+    const std::size_t k = bstr_size(bytes) / bstr_step - 1;
+    bstr_cache *c = bstr_caching && k < bstr_classes ? thread_cache() : nullptr;
+    if (c && c->count[k] < bstr_depth) {
+        c->blocks[k][c->count[k]++] = block;
         return;
     }
     std::free(block);
