@@ -52,8 +52,8 @@ std::size_t prime_from(std::size_t n) {
 
 } // namespace
 
-// Ids modulo a prime: ids that follow each other take slots that do, and ids at any stride but
-// the prime's multiples spread.
+// Hashed ids modulo a prime: ids that follow each other take slots that do, and ids at any
+// stride but the prime's multiples spread.
 // The remainder comes from two multiplications by the table's magic number (exact for 32-bit
 // ids and sizes), not a division, which costs as much as the rest of a lookup.
 std::size_t zfw_id_index::slot(ZObjectId id) const {
@@ -61,9 +61,7 @@ std::size_t zfw_id_index::slot(ZObjectId id) const {
     return static_cast<std::size_t>((static_cast<unsigned __int128>(low) * slots_.size()) >> 64);
 }
 
-zfw_object *zfw_id_index::find(ZObjectId id) const {
-    if (slots_.empty())
-        return nullptr;
+zfw_object *zfw_id_index::find_hashed(ZObjectId id) const {
     for (std::size_t i = slot(id);; i = i + 1 == slots_.size() ? 0 : i + 1) {
         zfw_object *object = slots_[i];
         if (!object || object->id == id)
@@ -71,8 +69,27 @@ zfw_object *zfw_id_index::find(ZObjectId id) const {
     }
 }
 
+// An id below twice the count (and some more) goes into the direct table, which then holds at
+// most about two entries per object; an id that the table has passed since it was hashed stays
+// hashed.
 bool zfw_id_index::add(zfw_object *object) {
-    if (2 * (count_ + 1) > slots_.size()) {
+    const ZObjectId id = object->id;
+    const std::size_t bound = std::max(direct_.size(), 2 * (count_ + 1) + 1024);
+    if (id < 0 || static_cast<std::size_t>(id) >= bound)
+        return add_hashed(object);
+    const auto at = static_cast<std::size_t>(id);
+    if ((at < direct_.size() && direct_[at]) || (!slots_.empty() && find_hashed(id)))
+        return false;
+    if (at >= direct_.size())
+        direct_.resize(at + 1);
+    direct_[at] = object;
+    ++count_;
+    max_id_ = std::max(max_id_, id);
+    return true;
+}
+
+bool zfw_id_index::add_hashed(zfw_object *object) {
+    if (2 * (hashed_ + 1) > slots_.size()) {
         std::vector<zfw_object *> old(prime_from(std::max<std::size_t>(17, 2 * slots_.size())));
         old.swap(slots_);
         magic_ = UINT64_MAX / slots_.size() + 1;
@@ -84,6 +101,7 @@ bool zfw_id_index::add(zfw_object *object) {
     if (slots_[i])
         return false;
     slots_[i] = object;
+    ++hashed_;
     ++count_;
     max_id_ = std::max(max_id_, object->id);
     return true;

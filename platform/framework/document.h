@@ -430,20 +430,31 @@ class zfw_command_manager final : public com_part<IZCommandManager> {
     void *com_interface(REFIID iid) override;
 };
 
-// Objects by id: open addressing with linear probing over a table at most half full.
+// Objects by id. Ids from 0 up to a bound that grows with the count (a document's ids are
+// mostly dense) index a table of their objects directly; others are kept by open addressing
+// with linear probing over a table at most half full.
 class zfw_id_index {
   public:
-    zfw_object *find(ZObjectId id) const;
+    zfw_object *find(ZObjectId id) const {
+        if (id >= 0 && static_cast<std::size_t>(id) < direct_.size())
+            if (zfw_object *object = direct_[static_cast<std::size_t>(id)])
+                return object;
+        return slots_.empty() ? nullptr : find_hashed(id);
+    }
     // Adds object under its id: false when the id is taken.
     bool add(zfw_object *object);
     ZObjectId max_id() const { return max_id_; }
 
   private:
+    zfw_object *find_hashed(ZObjectId id) const;
+    bool add_hashed(zfw_object *object);
     std::size_t slot(ZObjectId id) const;
     std::size_t free_slot(ZObjectId id) const; // id's slot, or the empty one it would take
+    std::vector<zfw_object *> direct_;         // by id; null where no object has the id
     std::vector<zfw_object *> slots_;
     std::uint64_t magic_ = 0; // 2^64 / the number of slots, rounded up
-    std::size_t count_ = 0;
+    std::size_t count_ = 0;   // objects in both tables
+    std::size_t hashed_ = 0;  // in the hashed one
     ZObjectId max_id_ = 0;
 };
 
