@@ -26,6 +26,26 @@ namespace {
 
 enum plan_kind : std::int16_t { PLAN_ATTRIBUTE = 1, PLAN_PROPERTY = 16, PLAN_OBJECT_ID = 256 };
 
+// Whether a property value of the type owns nothing that VariantClear would free.
+bool holds_nothing(VARTYPE type) {
+    switch (type) {
+    case VT_EMPTY:
+    case VT_NULL:
+    case VT_I2:
+    case VT_I4:
+    case VT_R4:
+    case VT_R8:
+    case VT_DATE:
+    case VT_BOOL:
+    case VT_UI1:
+    case VT_UI4:
+    case VT_INT:
+    case VT_VOID:
+    case VT_PTR: return true; // the document's own text
+    default: return false;
+    }
+}
+
 // A column of a plan; set indexes the reader's accessors.
 using plan_node_t = mm_read_t;
 
@@ -103,6 +123,14 @@ IDispatch *class_reader_t::dispatch() {
 }
 
 status_t class_reader_t::read(int pos, ZObjectId id, std::span<const sm_field_t> fields, IUnknown *given) {
+    if (given && planned_ && pos == pos_) { // a scan's next row: its object holds the document
+        id_ = id;
+        given_ = given;
+        ++row_;
+        object_.reset();
+        dispatch_.reset();
+        return row_exists() ? fill(plan_, fields) : status_t(SM_END_OF_SCAN);
+    }
     MetadataManager *mm = MetadataManager::get();
     if (!mm || !mm->persist || pos < 0 || pos >= mm->table_count() || !mm->tables[static_cast<std::size_t>(pos)].cls)
         return SM_END_OF_SCAN;
@@ -319,7 +347,12 @@ status_t class_reader_t::read_property(DISPID dispid, data_t *value) {
     if (FAILED(hr))
         return hr;
     status_t st = mm_set_variant(value, variant_, persist_);
-    VariantClear(&variant_);
+    // What VariantClear does for a text or a number, without the call.
+    if (variant_.vt == VT_BSTR)
+        SysFreeString(variant_.bstrVal);
+    else if (!holds_nothing(variant_.vt))
+        VariantClear(&variant_);
+    variant_.vt = VT_EMPTY;
     return st;
 }
 
@@ -362,7 +395,8 @@ class class_scan_t final : public tpl_scanhdl_t {
     IUnknown *batch_objects_[BATCH] = {};
     ULONG fetched_ = 0, next_ = 0;
     bool ended_ = false;
-    com_ptr<IUnknown> current_; // the object of the current row, from the object enumerator
+    com_ptr<IUnknown> current_;         // the object of the current row, from the object enumerator
+    com_ptr<IZPersistManager> persist_; // the document's, which gives each object's id
     class_reader_t reader_;
     sm_fields_t fields_, rest_;
     const fldl_val_t *listed_ = nullptr; // the field list fields_ holds
@@ -373,6 +407,7 @@ status_t class_scan_t::open(int table_id) {
     pos_ = mm ? mm->position_of(table_id) : -1;
     if (pos_ < 0 || !mm->extents)
         return SM_NO_TABLE;
+    persist_ = mm->persist;
     const mm_table_t &table = mm->tables[static_cast<std::size_t>(pos_)];
     com_ptr<IUnknown> key;
     HRESULT hr = table.cls->GetExtentKey(key.put());
@@ -437,10 +472,7 @@ status_t class_scan_t::next_id(ZObjectId *id) {
     current_ = com_ptr<IUnknown>::adopt(batch_objects_[i]); // the enumerator's reference
     if (i + AHEAD < fetched_)
         __builtin_prefetch(batch_objects_[i + AHEAD]); // a later row's object, read soon
-    MetadataManager *mm = MetadataManager::get();
-    if (!mm || !mm->persist)
-        return SM_END_OF_SCAN;
-    return mm->persist->GetObjectId(current_.get(), id, nullptr);
+    return persist_ ? status_t(persist_->GetObjectId(current_.get(), id, nullptr)) : status_t(SM_END_OF_SCAN);
 }
 
 status_t class_scan_t::tpl_scan_fetch(fldl_val_t *fields, tid_hdl_t *tid) {

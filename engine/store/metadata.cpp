@@ -5,6 +5,8 @@
 #include "engine/runtime/datetime.h"
 #include "engine/runtime/values/char.h"
 #include "engine/runtime/values/data.h"
+#include "engine/runtime/values/float.h"
+#include "engine/runtime/values/integer.h"
 #include "platform/framework/basekit.h"
 #include "platform/framework/corekit.h"
 #include "platform/framework/objcore.h"
@@ -17,6 +19,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <typeinfo>
 
 namespace {
 
@@ -530,7 +533,13 @@ bool mm_id_set_t::next(ZObjectId from, ZObjectId *id) const {
     return false;
 }
 
-status_t mm_set_int(data_t *value, std::int32_t number) { return value->host_to_data(&number, HOST_INTEGER, 4); }
+// A value of the host form's own kind takes the host value by a direct call of its setter: no
+// conversion check, no table call.
+status_t mm_set_int(data_t *value, std::int32_t number) {
+    if (typeid(*value) == typeid(integer_t))
+        return static_cast<integer_t *>(value)->integer_t::set_integer(&number, 4);
+    return value->host_to_data(&number, HOST_INTEGER, 4);
+}
 
 status_t mm_set_text(data_t *value, const std::string &text) {
     return value->host_to_data(text.c_str(), HOST_TEXT, static_cast<int>(text.size()));
@@ -540,8 +549,8 @@ namespace {
 
 // A short text of ASCII characters (most member texts) as it stands in the process code page,
 // narrowed without the converter and without allocation: false for any other text. A text
-// value (every one is a char_t) takes it as it stands, a text without a zero character being
-// what its host form would give; other values convert it.
+// value of the engine's own kinds takes it as it stands (a text without a zero character is
+// what its host form would give); other values convert it.
 bool set_ascii_text(data_t *value, BSTR text, status_t *st) {
     char narrow[256];
     const UINT n = SysStringLen(text);
@@ -556,8 +565,8 @@ bool set_ascii_text(data_t *value, BSTR text, status_t *st) {
     }
     if (seen >= 0x80)
         return false;
-    const dtype_id type = value->type();
-    if ((type == DT_VARCHAR || type == DT_CHAR) && (n == 0 || least != 0))
+    const std::type_info &kind = typeid(*value);
+    if ((kind == typeid(char_t) || kind == typeid(fchar_t)) && (n == 0 || least != 0))
         *st = static_cast<char_t *>(value)->store_text(narrow, n);
     else
         *st = value->host_to_data(narrow, HOST_TEXT, static_cast<int>(n));
@@ -599,6 +608,8 @@ status_t mm_set_value(data_t *value, VARTYPE type, const void *p, IZPersistManag
     }
     case VT_R8: {
         auto v = read_as<double>(p);
+        if (typeid(*value) == typeid(dbl_t))
+            return static_cast<dbl_t *>(value)->dbl_t::set_double(&v, 8);
         return value->host_to_data(&v, HOST_FLOAT, 8);
     }
     case VT_DATE: {

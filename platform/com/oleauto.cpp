@@ -298,7 +298,8 @@ HRESULT VariantClear(VARIANT *v) {
             return DISP_E_BADVARTYPE;
         }
     }
-    VariantInit(v);
+    std::memset(v, 0, sizeof *v); // VariantInit, without a call through the library's table
+    v->vt = VT_EMPTY;
     return S_OK;
 }
 

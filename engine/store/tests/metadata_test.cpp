@@ -1,6 +1,7 @@
 // The metadata back end: attach paths, the table catalog, the index list, the lookup and the
 // member type mapping.
 #include "engine/store/tests/store_test.h"
+#include "engine/runtime/values/char.h"
 
 #include <algorithm>
 
@@ -343,6 +344,39 @@ TEST(MemberTypes, TextsOfEveryLengthArriveAsConverted) {
         EXPECT_EQ(text.host, HOST_TEXT);
         SysFreeString(b);
     }
+}
+
+// The engine's own text values (VARCHAR and blank-padded CHAR, of several capacities) take a
+// member text as their host form would give it: cut at a zero character and to the capacity,
+// with NULL cleared, for ASCII texts and others.
+TEST(MemberTypes, TextValuesTakeTextsAsTheirHostFormGivesThem) {
+    const std::u16string texts[] = {
+        u"",
+        u"P777",
+        std::u16string(u"a\0b", 3),
+        std::u16string(1, u'\0'),
+        u"exactly8",
+        u"longer than eight",
+        u"K\u00fchl",
+        std::u16string(300, u'z'),
+    };
+    for (int capacity : {0, 8, 900})
+        for (bool padded : {false, true})
+            for (const std::u16string &t : texts) {
+                BSTR b = SysAllocStringLen(t.data(), static_cast<UINT>(t.size()));
+                std::string narrow;
+                ASSERT_TRUE(ole_narrow(t.data(), t.size(), &narrow));
+                std::unique_ptr<char_t> got(padded ? new fchar_t(capacity, 1) : new char_t(capacity, 1));
+                std::unique_ptr<char_t> want(padded ? new fchar_t(capacity, 1) : new char_t(capacity, 1));
+                ASSERT_EQ(want->host_to_data(narrow.c_str(), HOST_TEXT, static_cast<int>(narrow.size())), ST_OK);
+                ASSERT_EQ(mm_set_value(got.get(), VT_BSTR, b, nullptr), ST_OK);
+                const std::string where = std::to_string(capacity) + (padded ? " char " : " varchar ") + narrow;
+                EXPECT_FALSE(got->is_null()) << where;
+                ASSERT_EQ(got->text() == nullptr, want->text() == nullptr) << where;
+                if (want->text())
+                    EXPECT_STREQ(got->text(), want->text()) << where;
+                SysFreeString(b);
+            }
 }
 
 // The ids of a class's objects, dense or sparse, in any order and with duplicates: members are

@@ -1,11 +1,14 @@
 // Reading a document through the calls the storage back end makes: metadata, extents, objects,
 // automation properties and attribute sets.
 #include "platform/framework/tests/fw_test.h"
+#include "platform/framework/document.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <climits>
+#include <deque>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -209,6 +212,81 @@ TEST_F(PlantDocument, ExtentsEnumerateObjectsOrIdsInFileOrder) {
     EXPECT_EQ(extent_ids(find_class("Line").get(), &kind), (std::vector<ZObjectId>{10, 11, 12}));
     EXPECT_EQ(kind, ZEXTENT_IDS);
     EXPECT_EQ(extent_ids(find_class("Valve").get()), (std::vector<ZObjectId>{200, 201, 202, 203, 204}));
+}
+
+// An object extent hands out its objects in batches of any size, each with a reference on the
+// document, from where the enumerator (or its clone) stands.
+TEST_F(PlantDocument, ObjectExtentsHandOutBatchesWithTheirReferences) {
+    com_ptr<IUnknown> key, extent, contents;
+    ASSERT_EQ(find_class("Pipe")->GetExtentKey(key.put()), S_OK);
+    ASSERT_EQ(doc_.extents->GetExtent(key.get(), 1, extent.put()), S_OK);
+    com_ptr<IZExtentDescription> description;
+    ASSERT_EQ(extent.query(IID_IZExtentDescription, &description), S_OK);
+    ASSERT_EQ(description->GetContents(contents.put()), S_OK);
+    com_ptr<IEnumUnknown> objects;
+    ASSERT_EQ(contents.query(IID_IEnumUnknown, &objects), S_OK);
+    auto references = [&] {
+        document_->AddRef();
+        return document_->Release();
+    };
+    auto ids_of = [&](IUnknown **items, ULONG n) {
+        std::vector<ZObjectId> ids;
+        for (ULONG i = 0; i < n; ++i) {
+            ZObjectId id = 0;
+            EXPECT_EQ(doc_.persist->GetObjectId(items[i], &id, nullptr), S_OK);
+            ids.push_back(id);
+        }
+        return ids;
+    };
+    IUnknown *items[8] = {};
+    ULONG fetched = 99;
+    const ULONG before = references();
+    ASSERT_EQ(objects->Next(0, items, &fetched), S_OK);
+    EXPECT_EQ(fetched, 0u);
+    EXPECT_EQ(references(), before);
+    ASSERT_EQ(objects->Next(4, items, &fetched), S_OK);
+    ASSERT_EQ(fetched, 4u);
+    EXPECT_EQ(references(), before + 4);
+    EXPECT_EQ(ids_of(items, 4), (std::vector<ZObjectId>{100, 101, 102, 103}));
+    com_ptr<IEnumUnknown> clone;
+    ASSERT_EQ(objects->Clone(clone.put()), S_OK);
+    IUnknown *rest[8] = {}, *cloned[8] = {};
+    ASSERT_EQ(objects->Next(8, rest, &fetched), S_FALSE);
+    ASSERT_EQ(fetched, 2u);
+    EXPECT_EQ(ids_of(rest, 2), (std::vector<ZObjectId>{104, 105}));
+    ASSERT_EQ(clone->Next(8, cloned, &fetched), S_FALSE);
+    ASSERT_EQ(fetched, 2u);
+    EXPECT_EQ(ids_of(cloned, 2), (std::vector<ZObjectId>{104, 105}));
+    EXPECT_EQ(references(), before + 8 + 1); // and the clone's own
+    EXPECT_EQ(objects->Next(1, rest + 2, nullptr), S_FALSE);
+    EXPECT_EQ(objects->Next(2, rest + 2, nullptr), E_INVALIDARG);
+    EXPECT_EQ(objects->Next(1, nullptr, &fetched), E_INVALIDARG);
+    ASSERT_EQ(objects->Reset(), S_OK);
+    ASSERT_EQ(objects->Skip(5), S_OK);
+    ASSERT_EQ(objects->Next(1, rest + 2, nullptr), S_OK);
+    EXPECT_EQ(ids_of(rest + 2, 1), (std::vector<ZObjectId>{105}));
+    EXPECT_EQ(objects->Skip(1), S_FALSE);
+    for (IUnknown *item : {items[0], items[1], items[2], items[3], rest[0], rest[1], rest[2], cloned[0], cloned[1]})
+        item->Release();
+    EXPECT_EQ(references(), before + 1);
+    // A handed-out object alone keeps the document alive.
+    ASSERT_EQ(clone->Reset(), S_OK);
+    IUnknown *last = nullptr;
+    ASSERT_EQ(clone->Next(1, &last, nullptr), S_OK);
+    clone.reset();
+    objects.reset();
+    contents.reset();
+    description.reset();
+    extent.reset();
+    key.reset();
+    doc_ = attached_document{};
+    document_.reset();
+    com_ptr<IDispatch> pipe;
+    ASSERT_EQ(last->QueryInterface(IID_IDispatch, pipe.put_void()), S_OK);
+    last->Release();
+    LPOLESTR names[] = {const_cast<LPOLESTR>(u"Tag")};
+    DISPID id = 0;
+    EXPECT_EQ(pipe->GetIDsOfNames(IID_NULL, names, 1, 0, &id), S_OK);
 }
 
 // Every value of every object, read as the back end reads it (static members by property,
@@ -468,6 +546,50 @@ TEST_F(PlantDocument, PartsKeepTheDocumentAlive) {
     ASSERT_EQ(valve->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, nullptr, &v, nullptr, nullptr), S_OK);
     EXPECT_STREQ(static_cast<char *>(v.byref), "globe");
     // The last reference goes with valve; the leak checker sees the rest freed.
+}
+
+// Objects by id, dense or sparse, negative, repeated, and ids hashed before the direct table
+// grew past them: each id finds the object added first under it, and no other id finds one.
+TEST(IdIndex, FindsEachObjectByItsIdOnly) {
+    std::vector<ZObjectId> dense, late;
+    for (ZObjectId id = 1; id <= 3000; ++id)
+        dense.push_back(id);
+    late.push_back(5000);
+    for (ZObjectId id = 1; id <= 6000; ++id)
+        late.push_back(id);
+    const struct {
+        const char *name;
+        std::vector<ZObjectId> ids;
+    } cases[] = {
+        {"dense", dense},
+        {"sparse", {5, 1000000, 2000000000, 77, INT32_MAX, 1025, 1026, 1027}},
+        {"hashed, then passed", late},
+        {"negative and zero", {-5, -1, 0, 3, INT32_MIN}},
+        {"repeated", {7, 7, 2000000, 2000000, 8, 7}},
+        {"none", {}},
+    };
+    for (const auto &c : cases) {
+        zfw_document *document = zfw_new_document();
+        {
+            zfw_class cls(document->unknown());
+            std::deque<zfw_object> objects;
+            zfw_id_index index;
+            std::map<ZObjectId, const zfw_object *> first;
+            for (ZObjectId id : c.ids) {
+                zfw_object &object = objects.emplace_back(*document, cls, id, 0);
+                const bool fresh = first.emplace(id, &object).second;
+                EXPECT_EQ(index.add(&object), fresh) << c.name << " " << id;
+            }
+            for (const auto &[id, object] : first)
+                EXPECT_EQ(index.find(id), object) << c.name << " " << id;
+            for (ZObjectId absent : {INT32_MIN + 1, -2, 1, 2, 4, 6, 999, 1024, 3001, 4999, 6001, 123456, INT32_MAX - 1})
+                if (!first.count(absent))
+                    EXPECT_EQ(index.find(absent), nullptr) << c.name << " " << absent;
+            const ZObjectId most = first.empty() ? 0 : std::max<ZObjectId>(0, first.rbegin()->first);
+            EXPECT_EQ(index.max_id(), most) << c.name;
+        }
+        document->Release();
+    }
 }
 
 TEST(MetadataManager, ANewOneHasNoClasses) {
