@@ -3,6 +3,10 @@
 #include "platform/framework/helper.h"
 #include "platform/framework/internal.h"
 
+#include <algorithm>
+#include <cstring>
+#include <new>
+
 // Every document starts with its root, a default owner, a view over it and a current 3D style
 // named "Default".
 zfw_document::zfw_document()
@@ -31,8 +35,32 @@ zfw_document::~zfw_document() {
         zfw_style_of(style.get())->manager = nullptr;
     for (const auto &[object, ignored] : stored_ids)
         zfw_note_stored(object, nullptr);
-    for (const auto &[ignored, text] : strings)
-        SysFreeString(text);
+}
+
+// A string's bytes: its byte count, then its characters and a zero one, rounded up to the
+// count's alignment. A block holds 64 KiB; a longer string has a block of its own.
+BSTR zfw_document::keep_text(const OLECHAR *text, UINT length) {
+    constexpr std::size_t block_size = 65536, prefix = sizeof(std::uint32_t);
+    if (length > (UINT32_MAX - 2 * prefix) / sizeof(OLECHAR))
+        return nullptr;
+    const auto bytes = static_cast<std::uint32_t>(length * sizeof(OLECHAR));
+    const std::size_t size = (prefix + bytes + sizeof(OLECHAR) + prefix - 1) / prefix * prefix;
+    if (size > text_size_ - text_used_) {
+        const std::size_t made = std::max(size, block_size);
+        auto *block = new (std::nothrow) std::byte[made];
+        if (!block)
+            return nullptr;
+        text_blocks_.emplace_back(block);
+        text_used_ = 0, text_size_ = made;
+    }
+    std::byte *at = text_blocks_.back().get() + text_used_;
+    text_used_ += size;
+    std::memcpy(at, &bytes, prefix);
+    auto *chars = reinterpret_cast<OLECHAR *>(at + prefix);
+    if (length)
+        std::memcpy(chars, text, bytes);
+    chars[length] = 0;
+    return chars;
 }
 
 zfw_object *zfw_document::find(ZObjectId id) const { return by_id.find(id); }

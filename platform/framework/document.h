@@ -504,8 +504,12 @@ class zfw_document final : public com_object<IZPersistManager, IZDocumentViewOps
     std::deque<zfw_object> objects; // the file's order
     zfw_id_index by_id;
     // The texts of BSTR and PTR values, each once: a PTR value points at the key, a BSTR value
-    // is the mapped string (made when a BSTR value first has the text).
+    // is the mapped string (made by keep_text when a BSTR value first has the text).
     std::unordered_map<std::string, BSTR, zfw_text_hash, std::equal_to<>> strings;
+    // A string of the document's own, laid out as a BSTR in the blocks that the document keeps
+    // until it ends, one after the other (the strings of objects read in order lie together);
+    // it is never freed on its own. Null when memory runs out.
+    BSTR keep_text(const OLECHAR *text, UINT length);
     // Objects of other components stored in the document, by identity (their IUnknown), each
     // with a reference, and their ids, which follow the loaded objects' ids.
     std::unordered_map<IUnknown *, ZObjectId> stored_ids;
@@ -532,6 +536,9 @@ class zfw_document final : public com_object<IZPersistManager, IZDocumentViewOps
   private:
     ~zfw_document() override;
     void *com_interface(REFIID iid) override;
+
+    std::vector<std::unique_ptr<std::byte[]>> text_blocks_; // keep_text's, the last filling
+    std::size_t text_used_ = 0, text_size_ = 0;             // of the last, in bytes
 };
 
 // A new empty document with the creator's reference.

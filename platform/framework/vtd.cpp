@@ -316,7 +316,7 @@ BSTR interned_bstr(zfw_document &doc, std::string_view text) {
     if (!entry.second) {
         std::u16string wide;
         ole_widen(text.data(), text.size(), &wide); // the parser has checked the UTF-8
-        entry.second = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+        entry.second = doc.keep_text(wide.data(), static_cast<UINT>(wide.size()));
         if (!entry.second)
             throw std::bad_alloc();
     }
