@@ -373,8 +373,9 @@ TEST(MemberTypes, TextValuesTakeTextsAsTheirHostFormGivesThem) {
                 const std::string where = std::to_string(capacity) + (padded ? " char " : " varchar ") + narrow;
                 EXPECT_FALSE(got->is_null()) << where;
                 ASSERT_EQ(got->text() == nullptr, want->text() == nullptr) << where;
-                if (want->text())
+                if (want->text()) {
                     EXPECT_STREQ(got->text(), want->text()) << where;
+                }
                 SysFreeString(b);
             }
 }

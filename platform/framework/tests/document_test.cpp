@@ -583,8 +583,9 @@ TEST(IdIndex, FindsEachObjectByItsIdOnly) {
             for (const auto &[id, object] : first)
                 EXPECT_EQ(index.find(id), object) << c.name << " " << id;
             for (ZObjectId absent : {INT32_MIN + 1, -2, 1, 2, 4, 6, 999, 1024, 3001, 4999, 6001, 123456, INT32_MAX - 1})
-                if (!first.count(absent))
+                if (!first.count(absent)) {
                     EXPECT_EQ(index.find(absent), nullptr) << c.name << " " << absent;
+                }
             const ZObjectId most = first.empty() ? 0 : std::max<ZObjectId>(0, first.rbegin()->first);
             EXPECT_EQ(index.max_id(), most) << c.name;
         }

@@ -712,3 +712,36 @@ TEST(GoodDocuments, EveryIdFindsItsObject) {
         EXPECT_EQ(persist->GetObject(missing, IID_IUnknown, object.put_void()), ZFW_E_NOOBJECT) << missing;
     }
 }
+
+// Texts of any length, repeated or not, short ones filling the document's text blocks and long
+// ones past a block's size, read back whole through the property.
+TEST(GoodDocuments, EveryTextReadsBackWhole) {
+    std::vector<std::string> texts = {"", "a", "K\xc3\xbchl", std::string(70000, 'L'), "a", std::string(65530, 'M')};
+    for (int k = 0; k < 3000; ++k)
+        texts.push_back(std::string(static_cast<std::size_t>(k * 37 % 200), static_cast<char>('a' + k % 26)) +
+                        std::to_string(k % 500));
+    std::string objects;
+    for (std::size_t k = 0; k < texts.size(); ++k)
+        objects += (objects.empty() ? "" : ", ") + std::string(R"({"id": )") + std::to_string(k + 1) +
+                   R"(, "class": "Pipe", "values": {"Tag": ")" + texts[k] + "\"}}";
+    com_ptr<IUnknown> document;
+    std::string message;
+    ASSERT_EQ(
+        zfw_parse_document(doc(R"({"name": "Tag", "type": "BSTR"})", objects), "texts.vtd", document.put(), &message),
+        S_OK)
+        << message;
+    com_ptr<IZPersistManager> persist;
+    document.query(IID_IZPersistManager, &persist);
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+        com_ptr<IDispatch> object;
+        ASSERT_EQ(persist->GetObject(static_cast<ZObjectId>(k + 1), IID_IDispatch, object.put_void()), S_OK) << k;
+        VARIANT v;
+        VariantInit(&v);
+        ASSERT_EQ(object->Invoke(1, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &v, nullptr, nullptr), S_OK);
+        ASSERT_EQ(v.vt, VT_BSTR);
+        EXPECT_EQ(narrow(v.bstrVal, SysStringLen(v.bstrVal)), texts[k]) << k;
+        EXPECT_EQ(v.bstrVal[SysStringLen(v.bstrVal)], 0) << k;
+        VariantClear(&v);
+    }
+}
