@@ -399,7 +399,8 @@ class class_scan_t final : public tpl_scanhdl_t {
     com_ptr<IZPersistManager> persist_; // the document's, which gives each object's id
     class_reader_t reader_;
     sm_fields_t fields_, rest_;
-    const fldl_val_t *listed_ = nullptr; // the field list fields_ holds
+    const fldl_val_t *listed_ = nullptr;      // the field list fields_ holds
+    const fldl_val_t *rest_listed_ = nullptr; // and rest_
 };
 
 status_t class_scan_t::open(int table_id) {
@@ -495,7 +496,10 @@ status_t class_scan_t::tpl_scan_fetch(fldl_val_t *fields, tid_hdl_t *tid) {
 }
 
 status_t class_scan_t::tpl_scan_fetch_rest(fldl_val_t *fields) {
-    fv_items(fields, &rest_);
+    if (fields != rest_listed_ || rest_.size() != static_cast<std::size_t>(fields ? fields->count() : 0)) {
+        fv_items(fields, &rest_); // likewise the same list on every call
+        rest_listed_ = fields;
+    }
     return reader_.read_rest(rest_);
 }
 

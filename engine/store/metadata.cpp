@@ -595,6 +595,8 @@ status_t mm_set_value(data_t *value, VARTYPE type, const void *p, IZPersistManag
     case VT_I2:
     case VT_BOOL: {
         auto v = read_as<std::int16_t>(p);
+        if (typeid(*value) == typeid(smallint_t))
+            return static_cast<smallint_t *>(value)->smallint_t::set_smallint(&v, 2);
         return value->host_to_data(&v, HOST_SMALLINT, 2);
     }
     case VT_I4:
@@ -604,6 +606,8 @@ status_t mm_set_value(data_t *value, VARTYPE type, const void *p, IZPersistManag
     case VT_UNKNOWN: return set_object_id(value, read_as<IUnknown *>(p), persist);
     case VT_R4: {
         auto v = read_as<float>(p);
+        if (typeid(*value) == typeid(real_t))
+            return static_cast<real_t *>(value)->real_t::set_real(&v, 4);
         return value->host_to_data(&v, HOST_REAL, 4);
     }
     case VT_R8: {

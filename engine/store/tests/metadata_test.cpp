@@ -2,6 +2,7 @@
 // member type mapping.
 #include "engine/store/tests/store_test.h"
 #include "engine/runtime/values/char.h"
+#include "engine/runtime/values/factory.h"
 
 #include <algorithm>
 
@@ -378,6 +379,36 @@ TEST(MemberTypes, TextValuesTakeTextsAsTheirHostFormGivesThem) {
                 }
                 SysFreeString(b);
             }
+}
+
+// Numbers of every member type arrive in the engine's own values of each numeric and text
+// type as their host form converted by the value gives them: the value of the host form's own
+// type too, which takes the number directly.
+TEST(MemberTypes, NumbersArriveInEveryValueAsTheirHostFormGivesThem) {
+    const std::int16_t i2 = -12345, no = 0;
+    const std::int32_t i4 = 70000, small = 42;
+    const float r4 = 2.5f, big = 1e30f;
+    const double r8 = -0.1683, huge = 1e300;
+    const struct {
+        VARTYPE vt;
+        const void *p;
+        int host, size;
+    } numbers[] = {
+        {VT_I2, &i2, HOST_SMALLINT, 2},    {VT_BOOL, &no, HOST_SMALLINT, 2}, {VT_I4, &i4, HOST_INTEGER, 4},
+        {VT_INT, &small, HOST_INTEGER, 4}, {VT_R4, &r4, HOST_REAL, 4},       {VT_R4, &big, HOST_REAL, 4},
+        {VT_R8, &r8, HOST_FLOAT, 8},       {VT_R8, &huge, HOST_FLOAT, 8},
+    };
+    for (dtype_id type : {DT_SMALLINT, DT_INTEGER, DT_REAL, DT_FLOAT, DT_TINYINT, DT_VARCHAR})
+        for (const auto &n : numbers) {
+            std::unique_ptr<data_t> got(data_get_obj(type, 40 << 8, 1)), want(data_get_obj(type, 40 << 8, 1));
+            ASSERT_TRUE(got && want);
+            const std::string where = std::to_string(type) + " from " + std::to_string(n.vt);
+            EXPECT_EQ(mm_set_value(got.get(), n.vt, n.p, nullptr), want->host_to_data(n.p, n.host, n.size)) << where;
+            ASSERT_EQ(got->is_null(), want->is_null()) << where;
+            char a[64] = {}, b[64] = {};
+            EXPECT_EQ(got->data_to_host(a, HOST_TEXT, sizeof a), want->data_to_host(b, HOST_TEXT, sizeof b)) << where;
+            EXPECT_STREQ(a, b) << where;
+        }
 }
 
 // The ids of a class's objects, dense or sparse, in any order and with duplicates: members are
