@@ -201,6 +201,11 @@ class zfw_object final : public com_part<IDispatch> {
     HRESULT GetIDsOfNames(REFIID reserved, LPOLESTR *names, UINT count, LCID locale, DISPID *ids) override;
     HRESULT Invoke(DISPID member, REFIID reserved, LCID locale, WORD flags, DISPPARAMS *params, VARIANT *result,
                    EXCEPINFO *exception, UINT *bad_argument) override;
+    // As com_part's, counting on the document without a call through its table: an object is
+    // read row by row, and each row asks it for an interface and gives it back.
+    HRESULT QueryInterface(REFIID iid, void **out) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
 
     IUnknown *unknown() { return static_cast<IDispatch *>(this); }
     // Its value of a member of its class, or null when it has none.

@@ -251,6 +251,20 @@ void *zfw_object::com_interface(REFIID iid) {
     return nullptr;
 }
 
+HRESULT zfw_object::QueryInterface(REFIID iid, void **out) {
+    if (!out)
+        return E_POINTER;
+    *out = iid == IID_IDispatch || iid == IID_IUnknown ? static_cast<IDispatch *>(this) : nullptr;
+    if (!*out)
+        return E_NOINTERFACE;
+    document.AddRef();
+    return S_OK;
+}
+
+ULONG zfw_object::AddRef() { return document.AddRef(); }
+
+ULONG zfw_object::Release() { return document.Release(); }
+
 HRESULT ZGetDocumentRoot(IZPersistManager *persist, REFIID iid, void **out) {
     if (!out)
         return E_POINTER;
