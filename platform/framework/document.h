@@ -192,7 +192,10 @@ class zfw_attribute_set final : public com_part<IZAttributeSet> {
     const zfw_object &object_;
 };
 
-class zfw_object final : public com_part<IDispatch> {
+// Its references are its document's, as a part's are; it counts them itself, without a pointer
+// of a part's own, so that an object fills one cache line: rows read objects one after another,
+// and lookups one here and one there.
+class alignas(64) zfw_object final : public IDispatch {
   public:
     // The object of the class's row; its document holds it (objects are never copied).
     zfw_object(zfw_document &document, zfw_class &cls, ZObjectId id, std::uint32_t row);
@@ -201,8 +204,8 @@ class zfw_object final : public com_part<IDispatch> {
     HRESULT GetIDsOfNames(REFIID reserved, LPOLESTR *names, UINT count, LCID locale, DISPID *ids) override;
     HRESULT Invoke(DISPID member, REFIID reserved, LCID locale, WORD flags, DISPPARAMS *params, VARIANT *result,
                    EXCEPINFO *exception, UINT *bad_argument) override;
-    // As com_part's, counting on the document without a call through its table: an object is
-    // read row by row, and each row asks it for an interface and gives it back.
+    // IUnknown and IDispatch, counted on the document without a call through its table: each
+    // row read asks its object for an interface and gives it back.
     HRESULT QueryInterface(REFIID iid, void **out) override;
     ULONG AddRef() override;
     ULONG Release() override;
@@ -219,9 +222,6 @@ class zfw_object final : public com_part<IDispatch> {
     const std::uint32_t row; // its values' position in the class's members
     LONG id_references = 0;  // what IZPersistManager slot 19 counted on its id, less slot 20
     zfw_attribute_set attributes;
-
-  private:
-    void *com_interface(REFIID iid) override;
 };
 
 class zfw_metadata final : public com_part<IZMetadataManager> {

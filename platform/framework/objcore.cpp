@@ -195,7 +195,7 @@ void zfw_forget_field(IUnknown **field) {
 // ---- Objects: automation properties and attribute sets ----
 
 zfw_object::zfw_object(zfw_document &doc, zfw_class &c, ZObjectId object_id, std::uint32_t position)
-    : com_part(doc.unknown()), document(doc), cls(c), id(object_id), row(position), attributes(doc.unknown(), *this) {}
+    : document(doc), cls(c), id(object_id), row(position), attributes(doc.unknown(), *this) {}
 
 HRESULT zfw_object::GetTypeInfoCount(UINT *count) {
     if (!count)
@@ -243,12 +243,6 @@ HRESULT zfw_object::Invoke(DISPID dispid, REFIID reserved, LCID, WORD flags, DIS
         return E_POINTER;
     const zfw_member &member = *cls.members[dispid - 1];
     return value_to_variant(member, value(member), result);
-}
-
-void *zfw_object::com_interface(REFIID iid) {
-    if (iid == IID_IUnknown || iid == IID_IDispatch)
-        return static_cast<IDispatch *>(this);
-    return nullptr;
 }
 
 HRESULT zfw_object::QueryInterface(REFIID iid, void **out) {
