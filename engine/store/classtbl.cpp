@@ -382,7 +382,7 @@ class class_scan_t final : public tpl_scanhdl_t {
     // The enumerator is asked for this many elements at a time.
     static constexpr ULONG BATCH = 64;
     // Rows between a row whose object is prefetched and the current one.
-    static constexpr ULONG AHEAD = 2;
+    static constexpr ULONG AHEAD = 8;
     status_t refill();
     void drop_batch();
 
@@ -458,6 +458,8 @@ status_t class_scan_t::refill() {
         fetched = 0;
     ended_ = hr != S_OK || fetched < BATCH;
     fetched_ = fetched;
+    for (ULONG i = 0; objects_ && i < AHEAD && i < fetched; ++i)
+        __builtin_prefetch(batch_objects_[i]); // the batch's first rows, which no earlier row prefetched
     return fetched ? status_t(ST_OK) : status_t(SM_END_OF_SCAN);
 }
 
