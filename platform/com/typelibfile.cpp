@@ -156,9 +156,12 @@ class record_writer {
         if (!type_text(t, level + 1, w))
             return false;
         if (l.vt == VT_CARRAY) {
-            for (std::size_t i = 0; i < l.bounds.size(); ++i)
-                w->append((i ? "," : ";") + std::to_string(l.bounds[i].lLbound) + ":" +
-                          std::to_string(l.bounds[i].cElements));
+            for (std::size_t i = 0; i < l.bounds.size(); ++i) {
+                w->append(i ? "," : ";");
+                w->append(std::to_string(l.bounds[i].lLbound));
+                w->push_back(':');
+                w->append(std::to_string(l.bounds[i].cElements));
+            }
         }
         w->push_back(')');
         return true;
