@@ -10,7 +10,8 @@
 // orders and their indexes); the best ranked one is costed and realised. What a join's bytes
 // claim is what its inputs deliver: the sorted bytes are checked against the inputs' orders
 // once the index scans and sorts are in, and a merge join without two sorted inputs is a nested
-// loop.
+// loop. An outer join's predicates that read its inner input alone filter that input below the
+// join, unless each inner row is looked up by its object id.
 #include "engine/front/model/cmpop.h"
 #include "engine/front/model/nodekind.h"
 #include "engine/runtime/storage.h"
