@@ -10,7 +10,8 @@
 // orders and their indexes); the best ranked one is costed and realised. What a join's bytes
 // claim is what its inputs deliver: the sorted bytes are checked against the inputs' orders
 // once the index scans and sorts are in, and a merge join without two sorted inputs is a nested
-// loop.
+// loop. An outer join's predicates that read its inner input alone filter that input below the
+// join, unless each inner row is looked up by its object id.
 #include "engine/front/model/cmpop.h"
 #include "engine/front/model/nodekind.h"
 #include "engine/runtime/storage.h"
@@ -715,6 +716,10 @@ status_t set_join(qt_join_t *n, qexpinfo_t *qe, std::vector<opt_jpred_t> recs, j
     n->lkey = n->rkey = nullptr;
     if (n->lkey_penum < 0 || n->rkey_penum < 0)
         return opt_env() ? opt_env()->st : status_t(ST_NOMEM);
+    // A row-id lookup of the inner side per outer row costs less than reading that side whole
+    // and building a dynamic index over the other one: the order by cardinality gives way.
+    if (swap && c->method == AUGMENTED && oid_probe(*c, qe) && !c->lidx)
+        swap = false;
     if (may_swap && !swap && (c->method == MERGE || (c->method == NESTED_LOOP && !c->rusable)) && !c->lsorted &&
         !c->lindexed)
         if (status_t st = lookup_first(qe, n, *c, swap); st != ST_OK)
@@ -1085,11 +1090,99 @@ status_t split_outer_ands(qt_join_t *j, qexpinfo_t *qe) {
     return ST_OK;
 }
 
+// The outer-join marks of the comparisons in x cleared: as a restriction it filters rows.
+void clear_oj_marks(etree_t *x) {
+    for (; x; x = x->next) {
+        if (auto *r = dynamic_cast<et_relop_t *>(x))
+            r->marks[RM_OJPRED] = 0;
+        clear_oj_marks(x->le());
+        clear_oj_marks(x->re());
+    }
+}
+
+// Whether x reads columns of the join's inner input only (numbers from nl on) and neither an
+// aggregate nor a subquery.
+bool reads_inner_only(etree_t *x, qexpinfo_t *qe, qtree_t *inner, int nl) {
+    if (!x || x->has_subq_mark() || x->aggrfn(qe, inner))
+        return false;
+    ptr_list_t *cols = numlist_new();
+    if (!cols)
+        return false;
+    x->penumlist(cols);
+    const std::vector<int> read = items(cols);
+    opt_free_numbers(cols);
+    return !read.empty() && std::all_of(read.begin(), read.end(), [nl](int c) { return c >= nl; });
+}
+
+// Whether an equality predicate of the join pairs an outer column with the inner input's object
+// id: each outer value looks its row up, and the predicates are checked on that row alone.
+bool keyed_by_object_id(qt_join_t *j, qexpinfo_t *qe) {
+    opt_jpred_t got[OPT_JPREDS];
+    const int n = opt_get_jpreds(j, qe, got, 0, 0);
+    for (int i = 0; i < n; ++i) {
+        if (got[i].code != CMP_EQ)
+            continue;
+        probe_t p = probe(j->rq(), qe, {got[i].rcol});
+        const bool lookup = p.ok && p.idx && oid_lookup(*p.idx);
+        free_idx(p.idx);
+        if (lookup)
+            return true;
+    }
+    return false;
+}
+
+// A predicate of an outer join that reads its inner input alone only narrows the inner rows a
+// preserved row may meet: it filters them below the join instead, before they are sorted or
+// indexed. The unnested correlated subqueries put their inner block's own conditions there. A
+// join that NULL-extends only where such a predicate failed keeps them, and so does one whose
+// inner rows are looked up by object id, which checks them on each row it finds.
+status_t push_inner_preds(qt_join_t *j, qexpinfo_t *qe) {
+    if (!j->outer || !j->jpreds || !j->left || !j->right || keyed_by_object_id(j, qe))
+        return ST_OK;
+    const int nl = j->lq()->get_nexprs(qe), nr = j->rq()->get_nexprs(qe);
+    for (int i = 0; i < j->jpreds->count();) {
+        pe_item_t *e = j->jpreds->at(i);
+        etree_t *x = e->entry ? e->entry->expr : qe->expr(e->penum);
+        if (!reads_inner_only(x, qe, j->rq(), nl)) {
+            ++i;
+            continue;
+        }
+        etree_t *copy = opt_copy_expr(x, nullptr);
+        ptr_list_t *map = copy ? numlist_new() : nullptr;
+        for (int c = 0; map && c < nl + nr; ++c)
+            numlist_add(map, static_cast<std::int16_t>(c < nl ? c : c - nl));
+        const int no = map ? (copy->map_penum(map), addexpr(qe, copy)) : -1;
+        opt_free_numbers(map);
+        qt_restrict_t *r = no >= 0 ? opt_get_rnode(j->rq(), no) : nullptr;
+        if (!r)
+            return opt_env() && opt_env()->st != ST_OK ? opt_env()->st : status_t(ST_NOMEM);
+        clear_oj_marks(copy);
+        j->jpreds->remove(e);
+        j->right = nullptr;
+        j->set_rchild(r);
+        qtree_t *moved = r;
+        int del = 0;
+        r->mv_rsts(qe, moved, del);
+        if (moved != r) {
+            j->set_rchild(moved);
+            if (del == 1) {
+                r->left = r->right = nullptr;
+                sql_tree_t::release(r);
+            }
+        }
+    }
+    if (j->jpreds->count() == 0)
+        j->jpreds = nullptr;
+    return ST_OK;
+}
+
 } // namespace
 
 status_t qt_join_t::opt_joins(qexpinfo_t *qe, qtree_t *&node) {
     node = this;
     if (status_t st = split_outer_ands(this, qe); st != ST_OK)
+        return st;
+    if (status_t st = push_inner_preds(this, qe); st != ST_OK)
         return st;
     // The chain: this join and the plain joins down its left inputs, at most ten.
     std::vector<qt_join_t *> chain{this};

@@ -471,6 +471,38 @@ TEST_F(JoinsOverTheSample, NotExistsAndNotInWithNullsOnEitherSide) {
     });
 }
 
+// The conditions of an unnested subquery that read its own block alone filter the inner rows
+// before the outer join meets them: rows they reject (also through a NULL) meet no outer row,
+// an inner side they empty leaves every outer row its count of 0, and the conditions that read
+// the outer row stay with the join.
+TEST_F(JoinsOverTheSample, InnerConditionsOfASubqueryFilterItsRowsFirst) {
+    run_all({
+        {"select mark from nozzle n where not exists (select * from nozzle m where m.equipment = n.equipment "
+         "and m.orientation > 1)",
+         false},
+        {"select mark from nozzle n where exists (select * from nozzle m where m.equipment = n.equipment "
+         "and m.orientation > 1 and m.rating > 150)",
+         false},
+        {"select count(*) from nozzle where rating not in (select rating from nozzle where orientation > 1)", false},
+        {"select count(*) from nozzle where orientation not in (select orientation from nozzle "
+         "where orientation > 1 and rating < 9999)",
+         false},
+        {"select count(*) from pipe where oid not in (select pipe from valve where cv > 99999)", false},
+        {"select tag from pipe where oid not in (select pipe from valve where cv > 50 and pipe is not null)", false},
+        {"select tag from valve v where not exists (select * from pipe p where p.oid = v.pipe and p.length > 5 "
+         "and p.length < 3)",
+         false},
+        {"select tag from valve v where exists (select * from pipe p where p.oid = v.pipe and p.tag like 'CWS%')",
+         false},
+        {"select tag from equipment e where 0 = (select count(*) from nozzle n where n.equipment = e.oid "
+         "and n.orientation is null)",
+         false},
+        {"select mark from nozzle n where not exists (select * from nozzle m where m.equipment = n.equipment "
+         "and (m.rating > 150 or n.rating > 150))",
+         false},
+    });
+}
+
 TEST_F(JoinsOverTheSample, SetOperations) {
     run_all({
         {"select tag from pipe union select tag from valve order by 1", true},

@@ -417,3 +417,46 @@ TEST_F(Plans, NotInOfANonNullColumnIsAMergeJoin) {
         EXPECT_GT(count(p, "[MERGE-JOIN]"), 0) << p;
     }
 }
+
+// The conditions of an unnested subquery that read its own block alone filter its rows below
+// the outer join, before they are sorted or looked up; the correlation comparison keys the join
+// and a condition that reads the outer row stays among its predicates.
+TEST_F(Plans, TheInnerConditionsOfAnUnnestedSubqueryFilterBelowTheOuterJoin) {
+    const struct {
+        const char *text;
+        const char *inner;
+    } cases[] = {
+        {"select count(*) from nozzle where oid not in (select fromnozzle from pipe where tag like 'P1%')",
+         "like (P1%)"},
+        {"select count(*) from pipe where oid not in (select pipe from valve where pipe is not null)", "<> (null)"},
+        {"select count(*) from pipe p where not exists (select * from valve v where v.pipe = p.oid and v.cv > 50)",
+         "> (50)"},
+    };
+    for (const auto &c : cases) {
+        const std::string p = plan(c.text);
+        EXPECT_TRUE(in_order(p, {"OUTER OJPRED EXISTS JOIN", "RESTRICT", c.inner})) << p;
+        EXPECT_EQ(count(p, std::string(c.inner) + " ( OJ PRED )"), 0) << p;
+        const std::string kept = plan(c.text, off(7));
+        EXPECT_GT(count(kept, std::string(c.inner) + " ( OJ PRED )"), 0) << kept;
+    }
+    const std::string both = plan("select count(*) from pipe p where not exists (select * from valve v "
+                                  "where v.pipe = p.oid and (v.cv > 5 or p.length > 5))");
+    EXPECT_GT(count(both, "( OJ PRED )"), 0) << both;
+    // Each pipe looked up by its object id: the condition is checked on the row found.
+    const std::string looked_up = plan("select count(*) from valve v where not exists (select * from pipe p "
+                                       "where p.oid = v.pipe and p.tag like 'P2%')");
+    EXPECT_TRUE(
+        in_order(looked_up, {"OUTER OJPRED EXISTS JOIN [][AUG_NESTED_LOOP-JOIN]", "like (P2%) ( OJ PRED )", "TIDIDX,"}))
+        << looked_up;
+}
+
+// A class table restricted on another column and looked up by its object id stays the inner
+// side, read one row per outer row, rather than the outer one with a dynamic index over the
+// other table.
+TEST_F(Plans, ARestrictedClassTableLookedUpByObjectIdStaysInside) {
+    const std::string p = plan("select count(*) from valve v, pipe p where v.pipe = p.oid and p.length > 5");
+    EXPECT_TRUE(
+        in_order(p, {"[AUG_NESTED_LOOP-JOIN]", "davavo.v", "TABLE SCAN", "davavo.p", "TIDIDX,", "(davavo.p.oid) = ()"}))
+        << p;
+    EXPECT_EQ(count(p, "DYN. INDEX"), 0) << p;
+}
