@@ -104,7 +104,9 @@ xec_env_t *xec_uenv(xec_env_t *previous) {
 xec_env_t *xec_curr_env() { return levels.curr; }
 
 std::uint8_t xec_read_trace_letters() {
-    const char *v = std::getenv("VOZEVEZIZ");
+    const char *v = vz_held();
+    if (!v)
+        v = std::getenv("VOZEVEZIZ");
     std::uint8_t letters = 0;
     for (int i = 0; v && v[i] && i < 4; ++i)
         if (v[i] == 'Y' || v[i] == 'y')

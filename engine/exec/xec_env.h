@@ -66,7 +66,8 @@ status_t xec_senv(xec_env_t **previous, SQLCA *ca);
 // Pops the current level; previous becomes current again. Answers previous.
 xec_env_t *xec_uenv(xec_env_t *previous);
 xec_env_t *xec_curr_env();
-// Between requests, the switch as it is now; xec_read_trace_letters always reads it.
+// Between requests, the switch as it is now; xec_read_trace_letters always reads it (within a
+// request, as the request found it: vz_hold_t).
 std::uint8_t xec_trace_letters();
 std::uint8_t xec_read_trace_letters();
 void xec_reread_trace_letters();
