@@ -115,7 +115,7 @@ bool reruns(const char *text) {
 void remember_text(stmtinfo *rec, const char *user, const char *text, std::uint64_t hash) {
     rec->text = heap_copy(rec->tree_heap, text);
     rec->user = heap_copy(rec->tree_heap, user ? user : "");
-    rec->texthash = hash;
+    ssm_set_texthash(rec, hash);
     if (!rec->text || !rec->user)
         rec->text = rec->user = nullptr;
 }
@@ -293,7 +293,7 @@ status_t ssm_prepare(const char *user, const qre_uid_t *U, std::uint8_t D, const
         if (shared)
             remember_text(rec, user, text, hash);
     }
-    rec->owner = *U;
+    ssm_set_owner(rec, *U);
     rec->ended = 0;
     ssm_busy_t busy(rec);
     rec->transid = ssm_curr_transid();
