@@ -714,3 +714,23 @@ TEST(ColumnDescriptor, ACopyHoldsTheSameNamesEndedWithinTheirArrays) {
         EXPECT_EQ(to.colid.value(), 7);
     }
 }
+
+// A name copy takes at most size - 1 characters and ends them; no name copies as the empty one.
+TEST(NameCopy, AtMostSizeLessOneCharactersAndTheirEnd) {
+    const struct {
+        const char *from;
+        std::size_t size;
+        const char *want;
+    } cases[] = {
+        {"pipe", 33, "pipe"},         {"", 33, ""},   {nullptr, 33, ""}, {"abcdefgh", 9, "abcdefgh"},
+        {"abcdefghi", 9, "abcdefgh"}, {"abc", 1, ""}, {"abc", 2, "a"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.from ? c.from : "(null)");
+        char to[40];
+        std::memset(to, 'z', sizeof to);
+        ddm_name_copy(to, c.from, c.size);
+        EXPECT_STREQ(to, c.want);
+        EXPECT_EQ(to[c.size], 'z'); // nothing written past the area
+    }
+}

@@ -14,11 +14,11 @@ namespace {
 int sz_depth = 0;
 std::int16_t psr_nodecnt = 0;
 
-// The switch as the outermost vz_hold_t read it on the first demand; its memory stays for the
-// next one.
-int hold_depth = 0;
-bool held_read = false;
-std::string held;
+// The switch as the outermost vz_hold_t of the thread read it on the first demand; its memory
+// stays for the next one. A hold is the thread's own: another thread reads the switch itself.
+thread_local int hold_depth = 0;
+thread_local bool held_read = false;
+thread_local std::string held;
 constexpr std::size_t CONF_TEXT = 256; // the area conf_get_item fills for vz_letter
 } // namespace
 

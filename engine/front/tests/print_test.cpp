@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -485,5 +486,24 @@ TEST(TraceSwitch, ATooLongSwitchIsNoSwitch) {
         vz_hold_t hold;
         EXPECT_FALSE(vz_letter(1));
     }
+    unsetenv("VOZEVEZIZ");
+}
+
+// A hold is its thread's own: another thread reads the switch as the environment has it.
+TEST(TraceSwitch, AHoldIsItsThreadsOwn) {
+    setenv("VOZEVEZIZ", "Y", 1);
+    vz_hold_t hold;
+    ASSERT_TRUE(vz_letter(1));
+    setenv("VOZEVEZIZ", "N", 1);
+    bool other = true;
+    const char *other_held = "";
+    std::thread t([&] {
+        other = vz_letter(1);
+        other_held = vz_held();
+    });
+    t.join();
+    EXPECT_FALSE(other);
+    EXPECT_EQ(other_held, nullptr);
+    EXPECT_TRUE(vz_letter(1));
     unsetenv("VOZEVEZIZ");
 }
