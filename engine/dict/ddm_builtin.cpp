@@ -58,7 +58,8 @@ int alloc_budget = -1; // allocations left before they fail; -1 unlimited
 } // namespace
 
 const ddm_builtin_tbl_t *ddm_builtin_tbl(const char *owner, const char *tblname) {
-    if (!owner || !tblname || std::strcmp(owner, sys_schema()) != 0)
+    // Every built-in name starts with "sys": the other names are told apart at once.
+    if (!owner || !tblname || std::strncmp(tblname, "sys", 3) != 0 || std::strcmp(owner, sys_schema()) != 0)
         return nullptr;
     for (const auto &t : builtin)
         if (std::strcmp(t.name, tblname) == 0)

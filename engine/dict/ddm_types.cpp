@@ -8,7 +8,11 @@
 
 namespace {
 
-void name_copy(char *to, const char *from) { ddm_name_copy(to, from, DDM_NAME); }
+// A copied name ends within its array, as a name copy would end it.
+void terminate(char (&name)[DDM_NAME]) {
+    if (!std::memchr(name, 0, DDM_NAME - 1))
+        name[DDM_NAME - 1] = '\0';
+}
 
 template <class T>
 void delete_owned(T *&object) {
@@ -43,10 +47,8 @@ void fldinfo_copy(fldinfo_t *to, const fldinfo_t *from) {
     if (to == from)
         return;
     std::memcpy(static_cast<void *>(to), from, sizeof *to);
-    name_copy(to->owner, from->owner);
-    name_copy(to->tblname, from->tblname);
-    name_copy(to->colname, from->colname);
-    name_copy(to->tyname, from->tyname);
+    for (char(*name)[DDM_NAME] : {&to->owner, &to->tblname, &to->colname, &to->tyname})
+        terminate(*name);
 }
 
 void fldinfo_free(fldinfo_t *f) {

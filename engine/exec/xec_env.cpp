@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+xec_trace_now_t xec_trace_now;
+
 namespace {
 
 // The two static blocks, every index summary marked unused.
@@ -34,6 +36,12 @@ struct level_table_t {
 } levels;
 
 const tm_routine_t xec_routines[] = {xec_inval_trees};
+
+// The copy of the current level's letters that xec_trace_letters reads.
+void sync_trace_now() {
+    const bool level = levels.curr && levels.depth >= 0;
+    xec_trace_now = {level, level ? levels.letters[levels.depth] : std::uint8_t(0)};
+}
 
 void report(const char *tag, const char *text) { err_trace(MOD_XEC, tag, text); }
 
@@ -77,6 +85,7 @@ status_t push_level(xec_env_t **previous, SQLCA *ca, std::int16_t *letters) {
         *letters = xec_read_trace_letters();
     levels.letters[depth] = letters ? static_cast<std::uint8_t>(*letters) : xec_read_trace_letters();
     levels.statement_letters[depth] = letters != nullptr;
+    sync_trace_now();
     if (depth > 1 && exec_trace())
         trace_level(depth);
     env->user[0] = '\0';
@@ -96,6 +105,7 @@ xec_env_t *xec_uenv(xec_env_t *previous) {
         report("xec_uenv", "1");
     levels.curr = previous;
     --levels.depth;
+    sync_trace_now();
     if (levels.depth >= 0 && levels.slot[levels.depth] != previous)
         report("xec_uenv", "2");
     return previous;
@@ -104,7 +114,9 @@ xec_env_t *xec_uenv(xec_env_t *previous) {
 xec_env_t *xec_curr_env() { return levels.curr; }
 
 std::uint8_t xec_read_trace_letters() {
-    const char *v = std::getenv("VOZEVEZIZ");
+    const char *v = vz_held();
+    if (!v)
+        v = std::getenv("VOZEVEZIZ");
     std::uint8_t letters = 0;
     for (int i = 0; v && v[i] && i < 4; ++i)
         if (v[i] == 'Y' || v[i] == 'y')
@@ -112,11 +124,11 @@ std::uint8_t xec_read_trace_letters() {
     return letters;
 }
 
-std::uint8_t xec_trace_letters() { return levels.curr ? levels.letters[levels.depth] : xec_read_trace_letters(); }
 
 void xec_reread_trace_letters() {
     if (levels.curr && !levels.statement_letters[levels.depth])
         levels.letters[levels.depth] = xec_read_trace_letters();
+    sync_trace_now();
 }
 
 xec_level_t::xec_level_t(SQLCA *ca, std::int32_t kind, const char *user, std::int16_t *letters)

@@ -66,9 +66,19 @@ status_t xec_senv(xec_env_t **previous, SQLCA *ca);
 // Pops the current level; previous becomes current again. Answers previous.
 xec_env_t *xec_uenv(xec_env_t *previous);
 xec_env_t *xec_curr_env();
-// Between requests, the switch as it is now; xec_read_trace_letters always reads it.
-std::uint8_t xec_trace_letters();
+// Between requests, the switch as it is now; xec_read_trace_letters always reads it (within a
+// request, as the request found it: vz_hold_t).
 std::uint8_t xec_read_trace_letters();
+// The current level's letters, kept beside the level table so that the test on the per-row paths
+// is a load.
+struct xec_trace_now_t {
+    bool level; // a level is current
+    std::uint8_t letters;
+};
+extern xec_trace_now_t xec_trace_now;
+inline std::uint8_t xec_trace_letters() {
+    return xec_trace_now.level ? xec_trace_now.letters : xec_read_trace_letters();
+}
 void xec_reread_trace_letters();
 // The depth of the current level, -1 when none is current.
 int xec_depth();

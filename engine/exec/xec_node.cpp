@@ -58,11 +58,6 @@ bool xec_lock_rows(const tblinfo_t *t) {
     return false;
 }
 
-bool xec_tracing() {
-    const std::uint8_t letters = xec_trace_letters();
-    return (letters & 8) && (ssm_internal_depth == 0 || (letters & 4));
-}
-
 etree_t *xec_elem_expr(qexpinfo_t *ctx, pe_item_t *e) {
     if (!e)
         return nullptr;

@@ -26,6 +26,7 @@
 
 #include "engine/dict/ddm_types.h"
 #include "engine/dict/sqllist.h"
+#include "engine/exec/xec_env.h"
 #include "engine/front/model/qexp.h"
 
 #include <cstdint>
@@ -48,8 +49,12 @@ status_t xec_tid(rss_hdl_t *rss, tid_hdl_t *&tid);
 // number 0, also through the chain of views it was merged from).
 bool xec_lock_rows(const tblinfo_t *t);
 
-// The executor trace letters of VOZEVEZIZ; read anew at every call.
-bool xec_tracing();
+// The executor trace: letter 4 of VOZEVEZIZ as the current level has it (letter 3 too inside
+// the engine's own statements).
+inline bool xec_tracing() {
+    const std::uint8_t letters = xec_trace_letters();
+    return (letters & 8) && (ssm_internal_depth == 0 || (letters & 4));
+}
 
 etree_t *xec_elem_expr(qexpinfo_t *ctx, pe_item_t *e);
 // The items of list in order, as T; none for a null list.

@@ -80,6 +80,9 @@ struct phm_state_t {
     int double_merges;
 } phm;
 
+void phm_give_back(void *address, std::size_t size);
+void item_free(heap_item_t *it);
+
 void phm_print(const char *block, std::size_t size) {
     phm_stat_t s = phm_stat();
     elog_tracef("\n\n");
@@ -215,9 +218,15 @@ void *phm_alloc(std::size_t size) {
 void phm_free(void *address, std::size_t size) {
     if (!address || !phm.table)
         return;
+    std::memset(address, 0, align_up(size));
+    phm_give_back(address, size);
+}
+
+namespace {
+
+void phm_give_back(void *address, std::size_t size) {
     size = align_up(size);
     char *a = static_cast<char *>(address);
-    std::memset(a, 0, size);
     int lower = 0, upper = 0;
     for (int i = 1; i <= phm.count && !(lower && upper); ++i) {
         phm_entry_t &e = phm.table[i];
@@ -246,6 +255,18 @@ void phm_free(void *address, std::size_t size) {
         err_trace(MOD_NONE, "phm_free", "free table full"); // the extent is not reused
     }
 }
+
+// An item's bytes past its next free byte were never written: only those before it are zeroed
+// for the primitive heap, which keeps its free extents zero-filled.
+void item_free(heap_item_t *it) {
+    if (!phm.table)
+        return;
+    const std::size_t total = it->total;
+    std::memset(static_cast<void *>(it), 0, static_cast<std::size_t>(it->next_free - reinterpret_cast<char *>(it)));
+    phm_give_back(it, total);
+}
+
+} // namespace
 
 phm_stat_t phm_stat() {
     phm_stat_t s{phm.count, phm.single_merges, phm.double_merges, phm.os_blocks, 0, 0};
@@ -292,8 +313,8 @@ hm_hdl_t::~hm_hdl_t() {
     auto *first = static_cast<heap_item_t *>(d->items.next->owner);
     while (auto *it = static_cast<heap_item_t *>(dls_pop_last(&d->items)))
         if (it != first)
-            phm_free(it, it->total);
-    phm_free(first, first->total); // holds the heap record and maybe this handle
+            item_free(it);
+    item_free(first); // holds the heap record and maybe this handle
 }
 
 void *hm_hdl_t::operator new(std::size_t, hm_hdl_t &existing) noexcept {
@@ -312,13 +333,18 @@ void *hmh_alloc(hm_hdl_t *heap, std::size_t size) {
     if (d->split)
         return split_alloc(d, size);
 
-    heap_item_t *it = nullptr;
-    dls_iter_t iter(&d->items);
-    while (auto *cand = static_cast<heap_item_t *>(iter.next2()))
-        if (item_need(cand, size) <= cand->free_bytes) {
-            it = cand;
-            break;
-        }
+    // The newest item first: it is where the room usually is.
+    auto *it = static_cast<heap_item_t *>(d->items.prev->owner);
+    if (item_need(it, size) > it->free_bytes) {
+        it = nullptr;
+        dls_iter_t iter(&d->items);
+        iter.next2();
+        while (auto *cand = static_cast<heap_item_t *>(iter.next2()))
+            if (item_need(cand, size) <= cand->free_bytes) {
+                it = cand;
+                break;
+            }
+    }
     if (!it) {
         std::size_t total = d->chunk * ((size + ITEM_OVERHEAD + d->chunk - 1) / d->chunk);
         it = item_new(total, 0);

@@ -6,6 +6,7 @@
 #include "odbc/api/sesscall.h"
 #include "odbc/api/sqlstate.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -53,8 +54,10 @@ int prepare_core(odbc_stmt_t *s, bool direct) {
     if (int code = sess_prepare(s, direct))
         return code;
     // A name the application set (SQLSetCursorName) is kept; only an unnamed cursor gets one.
-    if (!s->cursor[0])
-        std::snprintf(s->cursor, sizeof s->cursor, "cur%d", c->cursor_counter++);
+    if (!s->cursor[0]) {
+        std::memcpy(s->cursor, "cur", 3);
+        *std::to_chars(s->cursor + 3, s->cursor + sizeof s->cursor - 1, c->cursor_counter++).ptr = '\0';
+    }
     return 0;
 }
 

@@ -1,5 +1,6 @@
 // The driver's ODBC 2 entry points: each forwards to its worker (drv.h) under the driver's
 // lock. These and the login dialog's procedure are the only symbols the driver library exports.
+#include "engine/front/model/ftrace.h"
 #include "odbc/api/drv.h"
 
 #include <mutex>
@@ -25,10 +26,12 @@ bool drv_wait_until(std::condition_variable_any &wake, std::chrono::steady_clock
 
 namespace {
 
-// The worker's answer, given while the driver's lock is held.
+// The worker's answer, given while the driver's lock is held. The engine's trace switch is read
+// at most once for the call, whatever requests it makes.
 template <class Worker, class... Args>
 auto locked(Worker worker, Args... args) {
     std::lock_guard<std::recursive_mutex> lock(driver_mutex());
+    vz_hold_t trace;
     return worker(args...);
 }
 

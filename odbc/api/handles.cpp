@@ -60,6 +60,12 @@ odbc_stmt_t *handle_stmt(SQLHSTMT h) { return is_live(h, KIND_STMT) ? static_cas
 
 odbc_env_t *env_alloc() { return registered(new odbc_env_t, KIND_ENV); }
 odbc_dbc_t *dbc_alloc() { return registered(new odbc_dbc_t, KIND_DBC); }
+
+void *odbc_stmt_t::operator new(std::size_t bytes) noexcept {
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    return h ? GlobalLock(h) : nullptr;
+}
+
 odbc_stmt_t *stmt_alloc() { return registered(new odbc_stmt_t, KIND_STMT); }
 
 void env_free(odbc_env_t *env) {

@@ -135,9 +135,14 @@ struct binding_array_t {
 };
 
 struct odbc_stmt_t : eng_obj_t {
+    // Every member but the text has its initial value: the record's memory is not zero-filled,
+    // and of the text only the terminator is written.
+    static void *operator new(std::size_t bytes) noexcept;
+    odbc_stmt_t() { text[0] = 0; }
+
     odbc_stmt_t *next = nullptr;
     qre_uid_t uid{};
-    char text[STMT_TEXT_MAX + 1] = {};
+    char text[STMT_TEXT_MAX + 1];
     rq_desc_t *desc = nullptr;
     SQLDA *out_da = nullptr; // result columns
     SQLDA *in_da = nullptr;  // parameters

@@ -3,6 +3,7 @@
 
 #include "engine/runtime/storage.h"
 #include "engine/exec/hooks.h"
+#include "engine/front/model/ftrace.h"
 #include "engine/front/parser/grammar/psr_lex.h"
 #include "engine/runtime/elog.h"
 #include "engine/runtime/mem.h"
@@ -41,7 +42,8 @@ void fill_message(SQLCA *ca) {
     ca->sqlerrml = static_cast<std::int16_t>(strnlen(ca->sqlerrmc, sizeof ca->sqlerrmc));
 }
 
-// Makes a handle current for one request and the previous one current again afterwards.
+// Makes a handle current for one request and the previous one current again afterwards. The
+// trace switch is read once for the request.
 class current_scope_t {
   public:
     explicit current_scope_t(cm_srv_t *handle) : saved_(cm_set_current(handle)) {}
@@ -51,6 +53,7 @@ class current_scope_t {
 
   private:
     cm_srv_t *saved_;
+    vz_hold_t trace_;
 };
 
 // The storage administration parameter block of requests 14 and 18.

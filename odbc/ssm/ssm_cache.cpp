@@ -7,6 +7,7 @@
 //   ssm_stmtcache, ssm_cache_lookup, ssm_pool_record, ssm_curtbl   the cache and its records
 //   ssm_free_tree, ssm_check_dict_version, ssm_destroy_heaps      releasing compiled statements
 //   ssm_stmt_end, ssm_reusable_tree, ssm_rekey   compiled statements serving a text again
+//   ssm_set_owner, ssm_set_texthash     a record's owner and text hash, with the pool's tags
 #include "odbc/ssm/ssm_impl.h"
 
 #include "engine/dict/catrun.h"
@@ -15,6 +16,7 @@
 #include "engine/runtime/lists.h"
 #include "engine/runtime/dbg.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -29,8 +31,18 @@ struct pool_entry_t {
     stmtinfo rec;
 };
 
+// Beside each pool entry, what the searches for an owner and for a text look at first: a small
+// record, so that a search passes over the pool without reading every statement record.
+struct pool_tag_t {
+    std::uint64_t texthash;
+    std::uint32_t owner_tick;
+    std::uint16_t owner_pid;
+    std::uint8_t used;
+};
+
 gc_t *stmtcache = nullptr;
 pool_entry_t *pool = nullptr;
+pool_tag_t *tags = nullptr;
 int pool_size = 0;
 ssm_curtbl_t *curtbl = nullptr;
 tm_t *own_tm = nullptr; // the transaction manager this start-up made
@@ -82,6 +94,14 @@ int read_count(int item, int least, const char *unreadable, const char *small, b
     return value > 65535 ? 65535 : value;
 }
 
+// The tag of a pool record; null for a record from elsewhere.
+pool_tag_t *tag_of(const stmtinfo *rec) {
+    const auto *entry = reinterpret_cast<const pool_entry_t *>(reinterpret_cast<const char *>(rec) -
+                                                               offsetof(pool_entry_t, rec));
+    const std::ptrdiff_t i = entry - pool;
+    return pool && i >= 0 && i < pool_size && &pool[i].rec == rec ? &tags[i] : nullptr;
+}
+
 } // namespace
 
 void ssm_destroy_heaps(stmtinfo *rec) {
@@ -104,8 +124,12 @@ stmtinfo *ssm_stmtinfo_alloc() {
     if (!pool) {
         pool_size = (ssm_cached_statements > 0 ? ssm_cached_statements : SSM_MIN_CACHED) + 1;
         pool = static_cast<pool_entry_t *>(eng_new(sizeof(pool_entry_t) * static_cast<std::size_t>(pool_size)));
-        if (!pool) {
+        tags = pool ? static_cast<pool_tag_t *>(eng_new(sizeof(pool_tag_t) * static_cast<std::size_t>(pool_size)))
+                    : nullptr;
+        if (!tags) {
             err_trace(MOD_SSM, "ssm_stmtinfo_alloc", "No mem !");
+            eng_delete(pool);
+            pool = nullptr;
             pool_size = 0;
             return nullptr;
         }
@@ -114,6 +138,8 @@ stmtinfo *ssm_stmtinfo_alloc() {
         if (!pool[i].used) {
             pool[i].used = 1;
             std::memset(static_cast<void *>(&pool[i].rec), 0, sizeof(stmtinfo));
+            tags[i] = pool_tag_t{};
+            tags[i].used = 1;
             return &pool[i].rec;
         }
     err_trace(MOD_SSM, "ssm_stmtinfo_alloc", "No free stmtinfo.");
@@ -124,6 +150,7 @@ void ssm_stmtinfo_free(stmtinfo *rec) {
     for (int i = 0; i < pool_size; ++i)
         if (&pool[i].rec == rec) {
             pool[i].used = 0;
+            tags[i].used = 0;
             return;
         }
     ERR_INVARIANT(MOD_SSM, "ssm_stmtinfo_free", "not a pool record");
@@ -197,7 +224,9 @@ void ssm_shutdown() {
     delete stmtcache;
     stmtcache = nullptr;
     eng_delete(pool);
+    eng_delete(tags);
     pool = nullptr;
+    tags = nullptr;
     pool_size = 0;
     delete curtbl;
     curtbl = nullptr;
@@ -256,14 +285,31 @@ bool ssm_check_dict_version(stmtinfo *rec) {
 // ---------------------------------------------------------------------------------------------
 // Compiled statements serving a text again
 
+void ssm_set_owner(stmtinfo *rec, const qre_uid_t &owner) {
+    rec->owner = owner;
+    if (pool_tag_t *tag = tag_of(rec)) {
+        tag->owner_tick = owner.tick;
+        tag->owner_pid = owner.pid;
+    }
+}
+
+void ssm_set_texthash(stmtinfo *rec, std::uint64_t texthash) {
+    rec->texthash = texthash;
+    if (pool_tag_t *tag = tag_of(rec))
+        tag->texthash = texthash;
+}
+
 void ssm_stmt_end(const qre_uid_t *U) {
     for (int i = 0; i < pool_size; ++i)
-        if (pool[i].used && uid_same(pool[i].rec.owner, *U))
+        if (tags[i].used && tags[i].owner_tick == U->tick && tags[i].owner_pid == U->pid &&
+            uid_same(pool[i].rec.owner, *U))
             pool[i].rec.ended = 1;
 }
 
 stmtinfo *ssm_reusable_tree(const char *user, const char *text, std::uint64_t texthash) {
     for (int i = 0; i < pool_size; ++i) {
+        if (!tags[i].used || tags[i].texthash != texthash)
+            continue;
         stmtinfo &rec = pool[i].rec;
         if (!pool[i].used || !rec.ended || !rec.stmt || !rec.text || rec.texthash != texthash || rec.busy > 0)
             continue;

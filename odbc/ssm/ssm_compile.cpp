@@ -115,7 +115,7 @@ bool reruns(const char *text) {
 void remember_text(stmtinfo *rec, const char *user, const char *text, std::uint64_t hash) {
     rec->text = heap_copy(rec->tree_heap, text);
     rec->user = heap_copy(rec->tree_heap, user ? user : "");
-    rec->texthash = hash;
+    ssm_set_texthash(rec, hash);
     if (!rec->text || !rec->user)
         rec->text = rec->user = nullptr;
 }
@@ -258,15 +258,19 @@ status_t ssm_prepare(const char *user, const qre_uid_t *U, std::uint8_t D, const
     const bool keep = length + 61 < 512 && !secret;
     qre_uid_t key = *U;
     ssm_seg_t curseg(U, SSM_CURSEG);
+    bool fresh_key = false;
     if (!internal) {
         if (curseg.bind() && static_cast<ssm_curseg_t *>(curseg.data())->state == SSM_OPEN)
             return Ssm_err(ca, ST_CURSOR_OPEN);
-        if (D)
+        if (D) {
             gen_uid(&key);
+            fresh_key = true;
+        }
     }
 
-    // A tree compiled before under the key goes: the text is compiled again.
-    stmtinfo *rec = ssm_cache_lookup(&key);
+    // A tree compiled before under the key goes: the text is compiled again. A key made just now
+    // holds none.
+    stmtinfo *rec = fresh_key ? nullptr : ssm_cache_lookup(&key);
     if (rec && rec->stmt) {
         if (internal && rec->cur.state == SSM_OPEN)
             return Ssm_err(ca, ST_CURSOR_OPEN);
@@ -293,7 +297,7 @@ status_t ssm_prepare(const char *user, const qre_uid_t *U, std::uint8_t D, const
         if (shared)
             remember_text(rec, user, text, hash);
     }
-    rec->owner = *U;
+    ssm_set_owner(rec, *U);
     rec->ended = 0;
     ssm_busy_t busy(rec);
     rec->transid = ssm_curr_transid();

@@ -15,6 +15,7 @@
 //   ssm_stmtcache, ssm_destroy_heaps   the statement cache; a record's heaps released
 //   ssm_compile_reset        forgets the compilations in progress (shutdown)
 //   ssm_reusable_tree, ssm_rekey   a compiled statement of an ended request, for the same text
+//   ssm_set_owner, ssm_set_texthash   a record's owner and text hash
 //   ssm_compile_tree         compiles and caches a text whose key holds no tree (no lookup first)
 //   ssm_print_stage, ssm_print_built   trace prints of a compilation
 //   ssm_track_start, ssm_track_stop, ssm_track, ssm_untrack, ssm_print_tracked   the memory
@@ -48,6 +49,10 @@ void ssm_compile_reset();
 stmtinfo *ssm_reusable_tree(const char *user, const char *text, std::uint64_t texthash);
 // Files the record under key, as its statement's Stmtuid too.
 void ssm_rekey(stmtinfo *rec, const qre_uid_t &key);
+// The record's owner and text hash are set only through these: the pool keeps them for its
+// searches too.
+void ssm_set_owner(stmtinfo *rec, const qre_uid_t &owner);
+void ssm_set_texthash(stmtinfo *rec, std::uint64_t texthash);
 // ssm_get_tree's compilation, for a caller that has just looked the key up and found no tree.
 status_t ssm_compile_tree(const char *user, const qre_uid_t *key, std::uint8_t dynamic, const char *text,
                           stmtinfo **out, SQLCA *ca);

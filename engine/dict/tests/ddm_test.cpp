@@ -8,6 +8,7 @@
 #include "engine/runtime/heap.h"
 #include "engine/runtime/values/factory.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -675,4 +676,61 @@ TEST_F(Dictionary, LockingAtLevelTwoLeavesTheAnswerAlone) {
     EXPECT_EQ(st, ST_OK);
     t = lookup("davavo", "systables", st);
     EXPECT_EQ(st, ST_OK);
+}
+
+// A column descriptor's copy is the same record, its names ended within their arrays: a name
+// that fills its array is cut to 32 characters, as a name copy cuts it.
+TEST(ColumnDescriptor, ACopyHoldsTheSameNamesEndedWithinTheirArrays) {
+    const std::string full(DDM_NAME, 'x'), cut(DDM_NAME - 1, 'x');
+    const struct {
+        const char *name;
+        std::string owner, col, want_owner, want_col;
+    } cases[] = {
+        {"short names", "zor", "tag", "zor", "tag"},
+        {"empty names", "", "", "", ""},
+        {"32 characters", cut, cut, cut, cut},
+        {"a name without its end", full, "oid", cut, "oid"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fldinfo_t from;
+        fldinfo_init(&from);
+        std::memcpy(from.owner, c.owner.data(), std::min(c.owner.size(), sizeof from.owner));
+        std::memcpy(from.colname, c.col.data(), std::min(c.col.size(), sizeof from.colname));
+        std::strcpy(from.tblname, "pipe");
+        std::strcpy(from.tyname, "varchar");
+        from.width = 40;
+        from.tblno = 3;
+        from.colid = rssid_t(7);
+        fldinfo_t to;
+        std::memset(static_cast<void *>(&to), 0x5a, sizeof to);
+        fldinfo_copy(&to, &from);
+        EXPECT_EQ(std::string(to.owner), c.want_owner);
+        EXPECT_EQ(std::string(to.colname), c.want_col);
+        EXPECT_STREQ(to.tblname, "pipe");
+        EXPECT_STREQ(to.tyname, "varchar");
+        EXPECT_EQ(to.width, 40);
+        EXPECT_EQ(to.tblno, 3);
+        EXPECT_EQ(to.colid.value(), 7);
+    }
+}
+
+// A name copy takes at most size - 1 characters and ends them; no name copies as the empty one.
+TEST(NameCopy, AtMostSizeLessOneCharactersAndTheirEnd) {
+    const struct {
+        const char *from;
+        std::size_t size;
+        const char *want;
+    } cases[] = {
+        {"pipe", 33, "pipe"},         {"", 33, ""},   {nullptr, 33, ""}, {"abcdefgh", 9, "abcdefgh"},
+        {"abcdefghi", 9, "abcdefgh"}, {"abc", 1, ""}, {"abc", 2, "a"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.from ? c.from : "(null)");
+        char to[40];
+        std::memset(to, 'z', sizeof to);
+        ddm_name_copy(to, c.from, c.size);
+        EXPECT_STREQ(to, c.want);
+        EXPECT_EQ(to[c.size], 'z'); // nothing written past the area
+    }
 }

@@ -2,6 +2,8 @@
 //
 //   vz_letter            whether letter n (1-based) of the trace switch VOZEVEZIZ is "Y" or "y"
 //   vz_tracing           vz_letter and no internal statement running (ssm_internal_depth 0)
+//   vz_hold_t            scope of one request or call: the switch is read once, on first demand
+//   vz_held              the held switch's text, null outside every vz_hold_t
 //   indent               INDENT(n): n times "|" and three blanks
 //   sz_enter, sz_leave   nesting depth of the size accounting and its trace line
 //   psr_take_nodeid      the next node id of the parse environment's node counter
@@ -14,6 +16,17 @@
 
 bool vz_letter(int n);
 bool vz_tracing(int n);
+
+// Within the scope of one, every reading of the switch answers what the first reading within the
+// outermost one found; outside, the switch is read anew at every call.
+class vz_hold_t {
+  public:
+    vz_hold_t();
+    ~vz_hold_t();
+    vz_hold_t(const vz_hold_t &) = delete;
+    vz_hold_t &operator=(const vz_hold_t &) = delete;
+};
+const char *vz_held();
 
 void indent(std::ostream &out, int n);
 

@@ -6,8 +6,11 @@
 #include "engine/opt/cost.h"
 #include "engine/runtime/elog.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <ostream>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -437,3 +440,70 @@ TEST_F(Print, SelectStatementPrint) {
 }
 
 } // namespace
+
+// Outside a hold the trace switch is read at every call; within one, as the first reading within
+// the outermost hold found it, whatever the environment says meanwhile.
+TEST(TraceSwitch, AHoldKeepsTheSwitchAsItsFirstReadingFoundIt) {
+    const struct {
+        const char *at_start, *meanwhile;
+        bool want[5];        // letters 1 to 5 within the hold
+        const char *outside; // letters 1 to 5 after it, "Y" or "N" each
+    } cases[] = {
+        {"NNNNY", "YYYYY", {false, false, false, false, true}, "YYYYY"},
+        {"y", "N", {true, false, false, false, false}, "NNNNN"},
+        {"", "NY", {false, false, false, false, false}, "NYNNN"},
+        {nullptr, "Y", {false, false, false, false, false}, "YNNNN"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.at_start ? c.at_start : "(unset)");
+        if (c.at_start)
+            setenv("VOZEVEZIZ", c.at_start, 1);
+        else
+            unsetenv("VOZEVEZIZ");
+        EXPECT_EQ(vz_held(), nullptr);
+        {
+            vz_hold_t hold;
+            EXPECT_STREQ(vz_held(), c.at_start ? c.at_start : "");
+            setenv("VOZEVEZIZ", c.meanwhile, 1);
+            vz_hold_t inner; // an inner hold reads nothing anew
+            EXPECT_STREQ(vz_held(), c.at_start ? c.at_start : "");
+            for (int n = 1; n <= 5; ++n)
+                EXPECT_EQ(vz_letter(n), c.want[n - 1]) << "letter " << n;
+        }
+        EXPECT_EQ(vz_held(), nullptr);
+        for (int n = 1; n <= 5; ++n)
+            EXPECT_EQ(vz_letter(n), c.outside[n - 1] == 'Y') << "letter " << n;
+    }
+    unsetenv("VOZEVEZIZ");
+}
+
+// A switch longer than the configuration area is no switch, held or not.
+TEST(TraceSwitch, ATooLongSwitchIsNoSwitch) {
+    const std::string text(300, 'Y');
+    setenv("VOZEVEZIZ", text.c_str(), 1);
+    EXPECT_FALSE(vz_letter(1));
+    {
+        vz_hold_t hold;
+        EXPECT_FALSE(vz_letter(1));
+    }
+    unsetenv("VOZEVEZIZ");
+}
+
+// A hold is its thread's own: another thread reads the switch as the environment has it.
+TEST(TraceSwitch, AHoldIsItsThreadsOwn) {
+    setenv("VOZEVEZIZ", "Y", 1);
+    vz_hold_t hold;
+    ASSERT_TRUE(vz_letter(1));
+    setenv("VOZEVEZIZ", "N", 1);
+    bool other = true;
+    const char *other_held = "";
+    std::thread t([&] {
+        other = vz_letter(1);
+        other_held = vz_held();
+    });
+    t.join();
+    EXPECT_FALSE(other);
+    EXPECT_EQ(other_held, nullptr);
+    EXPECT_TRUE(vz_letter(1));
+    unsetenv("VOZEVEZIZ");
+}

@@ -121,6 +121,12 @@ TEST(PsrMask, ThePasswordAfterIdentifiedBy) {
         {"select 'identified by tiger' from t", "select 'identified by tiger' from t"},
         {"select identified, by, x from t", "select identified, by, x from t"},
         {"identified\xa0 by\x80tiger", "identified\xa0 by\x80*****"},
+        {"connect to u IdEnTiFiEd By tiger", "connect to u IdEnTiFiEd By *****"},
+        {"connect to u identifie by tiger", "connect to u identifie by tiger"},
+        {"iidentified by tiger", "iidentified by tiger"},
+        {"select tag from pipe where oid = 7", "select tag from pipe where oid = 7"},
+        {"x identifi", "x identifi"},
+        {"", ""},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(psr_mask_secret(c.text), c.masked) << c.text;

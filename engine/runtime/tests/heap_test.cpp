@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -236,4 +237,41 @@ TEST(PrimitiveHeap, BlocksAndMerges) {
     EXPECT_EQ(after.double_merges, before.double_merges + 1);
     EXPECT_EQ(y[5], 0); // zero-filled on free
     EXPECT_EQ(after.free_total, before.free_total + 3072);
+}
+
+// A heap that ends gives every item back whole, zero-filled as far as it was written, so that
+// the next heaps take the same extents and no new block is asked for.
+TEST_F(CarvedHeap, AnEndedHeapGivesItsItemsBackZeroFilled) {
+    phm_alloc(1); // the first block holds the free table
+    const struct {
+        const char *name;
+        std::vector<std::size_t> sizes;
+    } cases[] = {
+        {"one item", {10, 20, 30}},
+        {"items filled in turn", std::vector<std::size_t>(100, 40)},
+        {"a large request of its own", {10, 5000, 10}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const phm_stat_t before = phm_stat();
+        char *first = nullptr;
+        for (int round = 0; round < 3; ++round) {
+            auto *heap = new hm_hdl_t(hm_hdl_t::HM_TREE);
+            ASSERT_TRUE(heap->valid());
+            for (std::size_t n : c.sizes) {
+                auto *p = static_cast<unsigned char *>(hmh_alloc(heap, n));
+                ASSERT_NE(p, nullptr);
+                for (std::size_t i = 0; i < n; ++i)
+                    ASSERT_EQ(p[i], 0) << "round " << round << ", byte " << i;
+                std::memset(p, 0xa5, n);
+                if (!first)
+                    first = reinterpret_cast<char *>(p);
+            }
+            delete heap;
+        }
+        const phm_stat_t after = phm_stat();
+        EXPECT_EQ(after.os_blocks, before.os_blocks);
+        EXPECT_EQ(after.free_total, before.free_total);
+        EXPECT_EQ(first[0], 0);
+    }
 }

@@ -12,6 +12,7 @@
 #include "engine/runtime/heap.h"
 #include "engine/runtime/values/integer.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -1169,7 +1170,10 @@ bool act_column_reference(const char *o1, const char *o2, const char *o3, const 
 
 bool act_integer(int sign, std::int32_t value, etree_t *&node) {
     char text[16];
-    std::snprintf(text, sizeof text, sign ? "-%ld" : "%ld", static_cast<long>(value));
+    char *digits = text;
+    if (sign)
+        *digits++ = '-';
+    *std::to_chars(digits, text + sizeof text - 1, static_cast<long>(value)).ptr = '\0';
     status_t st;
     psr_get_const(st, text, 6, node);
     return ok(st);

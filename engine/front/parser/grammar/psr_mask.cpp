@@ -77,11 +77,27 @@ void secrets(const char *text, Found found) {
     });
 }
 
+// Whether "identified" stands anywhere in the text, in any case: a text without it holds no
+// password, and most texts are told so by this one pass.
+bool holds_identified(const char *text) {
+    constexpr char word[] = "identified";
+    for (const char *p = text; *p; ++p) {
+        if ((*p | 0x20) != 'i')
+            continue;
+        std::size_t k = 1;
+        while (k < sizeof word - 1 && std::tolower(static_cast<unsigned char>(p[k])) == word[k])
+            ++k;
+        if (k == sizeof word - 1)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool psr_has_secret(const char *text) {
     bool any = false;
-    if (text)
+    if (text && holds_identified(text))
         secrets(text, [&](const char *, std::size_t) { any = true; });
     return any;
 }
