@@ -138,6 +138,7 @@ struct odbc_stmt_t : eng_obj_t {
     // Every member but the text has its initial value: the record's memory is not zero-filled,
     // and of the text only the terminator is written.
     static void *operator new(std::size_t bytes) noexcept;
+    static void operator delete(void *block) noexcept { eng_delete(block); }
     odbc_stmt_t() { text[0] = 0; }
 
     odbc_stmt_t *next = nullptr;
