@@ -2,10 +2,13 @@
 #include "engine/runtime/values/number.h"
 
 #include "engine/runtime/elog.h"
+#include "engine/runtime/numconv.h"
+#include "engine/runtime/values/integer.h"
 #include "engine/runtime/values/numval.h"
 
 #include <cstring>
 #include <ostream>
+#include <typeinfo>
 
 namespace {
 
@@ -90,7 +93,13 @@ namespace {
 
 int cmp_packed(const packdec_t &a, const data_t &other) {
     packdec_t b;
-    if (status_t st = other.get_numeric(&b, NUM_SIZE))
+    // An integer operand is packed straight from its value, as its get_numeric packs it.
+    const std::type_info *t = &typeid(other);
+    const int st = t == &typeid(smallint_t)  ? num_from_int64(static_cast<const smallint_t &>(other).value(), &b)
+                   : t == &typeid(integer_t) ? num_from_int64(static_cast<const integer_t &>(other).value(), &b)
+                   : t == &typeid(tiny_t)    ? num_from_int64(static_cast<const tiny_t &>(other).value(), &b)
+                                             : static_cast<int>(other.get_numeric(&b, NUM_SIZE));
+    if (st)
         return st;
     int r = 0;
     num_compare(&a, &b, &r);
