@@ -341,6 +341,13 @@ void build_steps(qt_project_t &p, qexpinfo_t *ctx) {
         e.rowid_of = f && f->colid.value() == XEC_ROWID_COLUMN ? static_cast<std::int16_t>(f->tblno) : -1;
         e.publishes = x && number ? *number : -1;
     }
+    for (int i = 0; i < s.count; ++i) {
+        qt_project_steps_t::step_t &e = s.step[i];
+        e.own_rowid = e.rowid_of >= 0 && e.rowid_of == e.publishes;
+        for (int j = 0; j < s.count && e.own_rowid; ++j)
+            if (j != i && s.step[j].publishes == e.publishes)
+                e.own_rowid = 0;
+    }
     s.built = true;
 }
 

@@ -136,12 +136,14 @@ status_t publish_rowid(qexpinfo_t *ctx, etree_t *x, int n) {
     return st == ST_OK ? st : Xec_err(st);
 }
 
-status_t publish_rowids(qt_project_t &p, qexpinfo_t *ctx) {
+// computed: the row's compute has just run. A row-id column of the table it alone publishes
+// then holds that table's current row id, which publishing would only copy back: it is skipped.
+status_t publish_rowids(qt_project_t &p, qexpinfo_t *ctx, bool computed) {
     if (!p.attr.nodelist || !ctx || !ctx->tids)
         return ST_OK;
     if (p.steps.built) {
         for (int i = 0; i < p.steps.count; ++i)
-            if (const auto &e = p.steps.step[i]; e.publishes >= 0)
+            if (const auto &e = p.steps.step[i]; e.publishes >= 0 && !(computed && e.own_rowid))
                 if (status_t st = publish_rowid(ctx, e.expr, e.publishes); st != ST_OK)
                     return st;
         return ST_OK;
@@ -242,7 +244,7 @@ status_t read_temp(qt_project_t &p, qexpinfo_t *ctx, std::uint8_t &row) {
         return Xec_err(st);
     if ((st = project_texts_to_longs(p)) != ST_OK)
         return st;
-    if ((st = publish_rowids(p, ctx)) != ST_OK)
+    if ((st = publish_rowids(p, ctx, false)) != ST_OK)
         return st;
     if (ctx && ctx->tids && ctx->tids[p.attr.ttblno])
         ctx->tids[p.attr.ttblno]->copy(*d->cur_tid);
@@ -338,7 +340,7 @@ status_t qt_project_t::execute(qexpinfo_t *ctx, std::uint8_t &row) {
         if (st == ST_OK && row)
             st = xec_compute(ctx);
         if (st == ST_OK && row)
-            st = publish_rowids(*this, ctx);
+            st = publish_rowids(*this, ctx, true);
         if (st == ST_OK && row && ctx && ctx->root == this && xec_tracing())
             print_tuple(ctx);
         return st;
@@ -393,8 +395,8 @@ status_t qt_project_t::xec_p2(qexpinfo_t *ctx, std::uint8_t &row) {
     if (temp_table_used(*this) && project_ttbl_in_use(*this))
         return read_temp(*this, ctx, row);
     status_t st = xec_p3(ctx, row);
-    if (st == ST_OK && row)
-        st = publish_rowids(*this, ctx);
+    if (st == ST_OK && row) // an aggregate's compute may lie a row behind: its row ids go out
+        st = publish_rowids(*this, ctx, !attr.aggr);
     return st;
 }
 
@@ -497,7 +499,7 @@ status_t qt_project_t::xec_p5(qexpinfo_t *ctx, std::uint8_t &row) {
 
 status_t qt_project_t::xec_finish(qexpinfo_t *ctx) {
     status_t st = xec_compute(ctx);
-    return st == ST_OK ? publish_rowids(*this, ctx) : st;
+    return st == ST_OK ? publish_rowids(*this, ctx, true) : st;
 }
 
 status_t qt_project_t::xec_compute(qexpinfo_t *ctx) {

@@ -332,12 +332,15 @@ struct qt_project_attr_t {
 // The per-row work of a projection, resolved once by its init, for up to STEPS entries (held
 // in the node: its heap may release it without destroying it). Per entry in order: its
 // expression, whether each row executes it, the table whose row id it sets as a row-id column
-// and the table whose row id it publishes (-1: none). Until built, the rows resolve it all.
+// and the table whose row id it publishes (-1: none), and whether those are one table that no
+// other entry publishes (right after the compute, publishing it copies that row id back). Until
+// built, the rows resolve it all.
 struct qt_project_steps_t {
     static constexpr int STEPS = 32;
     struct step_t {
         etree_t *expr;
         std::uint8_t run;
+        std::uint8_t own_rowid;
         std::int16_t rowid_of;
         std::int16_t publishes;
     };
