@@ -392,7 +392,7 @@ status_t data_t::host_to_data(const void *buf, int host, int len) {
 
 namespace {
 
-// The sum, difference or product of two non-NULL INTEGER values into an INTEGER result, as the
+// The sum, difference or product of two non-NULL integer values into an INTEGER result, as the
 // integer classes compute it: exact in 64 bits, refused (the result NULL) past +-2147483647.
 status_t int_form(int op, std::int32_t a, std::int32_t b, integer_t &result) {
     constexpr std::int64_t bound = 2147483647;
@@ -427,6 +427,20 @@ status_t double_form(int op, double a, double b, dbl_t &result) {
     }
 }
 
+// The value of an INTEGER, SMALLINT or TINYINT value; false for any other class.
+bool small_integer(const data_t &v, std::int32_t &out) {
+    const std::type_info *c = &typeid(v);
+    if (c == &typeid(integer_t))
+        out = static_cast<const integer_t &>(v).value();
+    else if (c == &typeid(smallint_t))
+        out = static_cast<const smallint_t &>(v).value();
+    else if (c == &typeid(tiny_t))
+        out = static_cast<const tiny_t &>(v).value();
+    else
+        return false;
+    return true;
+}
+
 } // namespace
 
 status_t data_t::data_arith(int op, const data_t &other, data_t *result) const {
@@ -435,15 +449,18 @@ status_t data_t::data_arith(int op, const data_t &other, data_t *result) const {
     if (op >= AR_ADD && op <= AR_MUL && !is_null() && !other.is_null()) {
         // The classes are told by their type information (its address: a class told apart
         // from its own is only sent the general way).
-        const std::type_info *l = &typeid(*this), *r = &typeid(other), *t = &typeid(*result);
-        const std::type_info *integer = &typeid(integer_t), *dbl = &typeid(dbl_t);
-        if (l == integer && r == integer && t == integer)
-            return int_form(op, static_cast<const integer_t *>(this)->value(),
-                            static_cast<const integer_t &>(other).value(), *static_cast<integer_t *>(result));
-        if (l == dbl && (r == dbl || r == integer) && t == dbl) {
-            const double b = r == dbl ? static_cast<const dbl_t &>(other).value()
-                                      : static_cast<const integer_t &>(other).value();
-            return double_form(op, static_cast<const dbl_t *>(this)->value(), b, *static_cast<dbl_t *>(result));
+        const std::type_info *t = &typeid(*result), *integer = &typeid(integer_t), *dbl = &typeid(dbl_t);
+        std::int32_t a = 0, b = 0;
+        if (t == integer && small_integer(*this, a) && small_integer(other, b))
+            return int_form(op, a, b, *static_cast<integer_t *>(result));
+        if (t == dbl && &typeid(*this) == dbl) {
+            const std::type_info *r = &typeid(other);
+            if (r == dbl)
+                return double_form(op, static_cast<const dbl_t *>(this)->value(),
+                                   static_cast<const dbl_t &>(other).value(), *static_cast<dbl_t *>(result));
+            if (r == integer)
+                return double_form(op, static_cast<const dbl_t *>(this)->value(),
+                                   static_cast<const integer_t &>(other).value(), *static_cast<dbl_t *>(result));
         }
     }
     if (op < 0 || op > 3 || data_result_type(op, other.type()) == DT_NONE)

@@ -26,11 +26,32 @@ int num_arith(int op, const packdec_t *a, const packdec_t *b, packdec_t *result)
     }
 }
 
+namespace {
+
+// The operand as its get_numeric gives it: an integer packed straight from its value, a NUMERIC
+// value's record copied, without the host conversion.
+status_t packed_of(const data_t &v, packdec_t *num) {
+    const std::type_info *c = &typeid(v);
+    if (c == &typeid(number_t)) {
+        *num = static_cast<const number_t &>(v).value();
+        return ST_OK;
+    }
+    if (c == &typeid(smallint_t))
+        return num_from_int64(static_cast<const smallint_t &>(v).value(), num);
+    if (c == &typeid(integer_t))
+        return num_from_int64(static_cast<const integer_t &>(v).value(), num);
+    if (c == &typeid(tiny_t))
+        return num_from_int64(static_cast<const tiny_t &>(v).value(), num);
+    return v.get_numeric(num, NUM_SIZE);
+}
+
+} // namespace
+
 status_t num_value_arith(int op, const data_t &left, const data_t &right, data_t *result) {
     packdec_t a, b, r;
-    status_t st = right.get_numeric(&b, NUM_SIZE);
+    status_t st = packed_of(right, &b);
     if (st == ST_OK)
-        st = left.get_numeric(&a, NUM_SIZE);
+        st = packed_of(left, &a);
     if (st == ST_OK)
         st = num_arith(op, &a, &b, &r);
     if (st == ST_OK)
@@ -93,13 +114,7 @@ namespace {
 
 int cmp_packed(const packdec_t &a, const data_t &other) {
     packdec_t b;
-    // An integer operand is packed straight from its value, as its get_numeric packs it.
-    const std::type_info *t = &typeid(other);
-    const int st = t == &typeid(smallint_t)  ? num_from_int64(static_cast<const smallint_t &>(other).value(), &b)
-                   : t == &typeid(integer_t) ? num_from_int64(static_cast<const integer_t &>(other).value(), &b)
-                   : t == &typeid(tiny_t)    ? num_from_int64(static_cast<const tiny_t &>(other).value(), &b)
-                                             : static_cast<int>(other.get_numeric(&b, NUM_SIZE));
-    if (st)
+    if (status_t st = packed_of(other, &b))
         return st;
     int r = 0;
     num_compare(&a, &b, &r);
