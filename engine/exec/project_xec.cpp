@@ -99,15 +99,6 @@ status_t check_one_row(qt_project_t &p, qexpinfo_t *ctx, bool first) {
     return same ? Xec_err(ST_MULTIPLE_ROWS) : copy_into(p.attr.aggr_vals, exprs);
 }
 
-bool same_keys(qt_project_t &p) {
-    for (int i = 0; i < p.attr.nvals; ++i) {
-        const data_t *saved = value_at(p.attr.vals1, i), *cur = value_at(p.attr.vals2, i);
-        if (saved && cur && cur->compare(*saved) != 0)
-            return false;
-    }
-    return true;
-}
-
 status_t save_keys(qt_project_t &p) {
     for (int i = 0; i < p.attr.nvals; ++i) {
         data_t *saved = value_at(p.attr.vals1, i), *cur = value_at(p.attr.vals2, i);
@@ -115,6 +106,61 @@ status_t save_keys(qt_project_t &p) {
             if (status_t st = saved->data_assign(*cur); st != ST_OK)
                 return Xec_err(st);
     }
+    return ST_OK;
+}
+
+status_t copy_key(data_t *cur, const data_t *v) {
+    if (!cur || !v)
+        return ST_OK;
+    status_t st = cur->data_assign(*v);
+    if (st != ST_OK) {
+        err_trace(MOD_XEC, "project::xec_p4", "group-by key");
+        return Xec_err(st);
+    }
+    return ST_OK;
+}
+
+// The next row of the child and, with GROUP BY, whether its keys equal the saved ones (vals1).
+// The keys are read in place where they can be (xec_operand_value) and go into the current keys
+// (vals2) only when they differ or when keep asks for them: a group's start saves them from there.
+status_t next_keyed_row(qt_project_t &p, qexpinfo_t *ctx, std::uint8_t &row, bool keep, bool &same) {
+    same = true;
+    status_t st = p.xec_p5(ctx, row);
+    qt_project_attr_t &a = p.attr;
+    if (!a.grplist || st != ST_OK || !row)
+        return st;
+    if (!a.vals2 || !a.vals1) {
+        const std::vector<etree_t *> keys = project_keys(p, ctx);
+        if (!a.vals2 && (st = copy_into(a.vals2, keys)) != ST_OK)
+            return st;
+        if (!a.vals1 && (st = copy_into(a.vals1, keys)) != ST_OK)
+            return st;
+    }
+    constexpr int HELD = 16; // the keys' values held for their copy, without a vector per row
+    const data_t *held[HELD];
+    pl_iter_t it(*a.grplist);
+    int i = 0;
+    for (; auto *e = static_cast<pe_item_t *>(it.next()); ++i) {
+        etree_t *x = xec_elem_expr(ctx, e);
+        const data_t *v = nullptr;
+        if (x && (st = xec_operand_value(ctx, x, v)) != ST_OK)
+            return st;
+        if (i >= HELD) { // past the held ones: copied at once, compared from the copy
+            if ((st = copy_key(value_at(a.vals2, i), v)) != ST_OK)
+                return st;
+            v = value_at(a.vals2, i);
+        } else {
+            held[i] = v;
+        }
+        const data_t *saved = value_at(a.vals1, i);
+        if (same && saved && v && value_at(a.vals2, i) && v->compare(*saved) != 0)
+            same = false;
+    }
+    if (same && !keep)
+        return ST_OK;
+    for (int k = 0; k < i && k < HELD; ++k)
+        if ((st = copy_key(value_at(a.vals2, k), held[k])) != ST_OK)
+            return st;
     return ST_OK;
 }
 
@@ -422,11 +468,12 @@ status_t qt_project_t::xec_p3(qexpinfo_t *ctx, std::uint8_t &row) {
             if (status_t st = xec_compute(ctx); st != ST_OK)
                 return st;
             std::uint8_t more = 0;
-            if (status_t st = xec_p4(ctx, more); st != ST_OK)
+            bool same = true;
+            if (status_t st = next_keyed_row(*this, ctx, more, false, same); st != ST_OK)
                 return st;
             if (!more)
                 break;
-            if (!same_keys(*this)) {
+            if (!same) {
                 attr.b2 = 1;
                 break;
             }
@@ -457,31 +504,8 @@ status_t qt_project_t::xec_p3(qexpinfo_t *ctx, std::uint8_t &row) {
 }
 
 status_t qt_project_t::xec_p4(qexpinfo_t *ctx, std::uint8_t &row) {
-    status_t st = xec_p5(ctx, row);
-    if (!attr.grplist || st != ST_OK || !row)
-        return st;
-    if (!attr.vals2 || !attr.vals1) {
-        const std::vector<etree_t *> keys = project_keys(*this, ctx);
-        if (!attr.vals2 && (st = copy_into(attr.vals2, keys)) != ST_OK)
-            return st;
-        if (!attr.vals1 && (st = copy_into(attr.vals1, keys)) != ST_OK)
-            return st;
-    }
-    pl_iter_t it(*attr.grplist); // every row: the keys without a vector of them
-    for (int i = 0; auto *e = static_cast<pe_item_t *>(it.next()); ++i) {
-        etree_t *x = xec_elem_expr(ctx, e);
-        if (!x)
-            continue;
-        int truth = TV_TRUE;
-        if ((st = x->execute(ctx, truth)) != ST_OK)
-            return st;
-        data_t *cur = value_at(attr.vals2, i);
-        if (cur && x->get_data() && (st = cur->data_assign(*x->get_data())) != ST_OK) {
-            err_trace(MOD_XEC, "project::xec_p4", "group-by key");
-            return Xec_err(st);
-        }
-    }
-    return ST_OK;
+    bool same = false;
+    return next_keyed_row(*this, ctx, row, true, same);
 }
 
 status_t qt_project_t::xec_p5(qexpinfo_t *ctx, std::uint8_t &row) {
