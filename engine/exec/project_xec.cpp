@@ -188,6 +188,8 @@ status_t publish_rowids(qt_project_t &p, qexpinfo_t *ctx, bool computed) {
     if (!p.attr.nodelist || !ctx || !ctx->tids)
         return ST_OK;
     if (p.steps.built) {
+        if (!(computed ? p.steps.publishes_computed : p.steps.publishes))
+            return ST_OK;
         for (int i = 0; i < p.steps.count; ++i)
             if (const auto &e = p.steps.step[i]; e.publishes >= 0 && !(computed && e.own_rowid))
                 if (status_t st = publish_rowid(ctx, e.expr, e.publishes); st != ST_OK)
@@ -531,13 +533,19 @@ status_t qt_project_t::xec_compute(qexpinfo_t *ctx) {
         ERR_INVARIANT(MOD_XEC, "project::xec_compute", "child node empty !");
         return ST_OK;
     }
+    if (steps.built) {
+        if (steps.records) {
+            status_t st = steps.records == 1 ? copy_repeated(*this) : fetch_records(*this, ctx);
+            if (st != ST_OK)
+                return st;
+        }
+        return compute_steps(ctx);
+    }
     if (attr.grp_flag) {
         status_t st = lq()->nodetype() == NODE_TBL ? copy_repeated(*this) : fetch_records(*this, ctx);
         if (st != ST_OK)
             return st;
     }
-    if (steps.built)
-        return compute_steps(ctx);
     pl_iter_t it(*pelist);
     while (auto *e = static_cast<pe_item_t *>(it.next())) {
         etree_t *x = xec_elem_expr(ctx, e);

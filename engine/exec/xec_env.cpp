@@ -103,12 +103,16 @@ xec_env_t *xec_uenv(xec_env_t *previous) {
 
 xec_env_t *xec_curr_env() { return levels.curr; }
 
+bool xec_trace_letters_seen = false;
+
 std::uint8_t xec_read_trace_letters() {
     const char *v = std::getenv("VOZEVEZIZ");
     std::uint8_t letters = 0;
     for (int i = 0; v && v[i] && i < 4; ++i)
         if (v[i] == 'Y' || v[i] == 'y')
             letters |= std::uint8_t(1u << i);
+    if (letters)
+        xec_trace_letters_seen = true;
     return letters;
 }
 

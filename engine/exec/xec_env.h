@@ -12,6 +12,7 @@
 //                        statement where its operations pass their cache to xec_level_t, else
 //                        at the push and again at each scan's opening (xec_reread_trace_letters);
 //                        never per row
+//   xec_trace_letters_seen  whether any reading of the switch has found a letter yet
 //   Xec_err              stores a code as the current level's sqlcode and answers it
 //   xec_initenv          start-up: registers the executor as manager 17 of the transactions
 //   xec_inval_trees      clean-up routine 0 of manager 17: renews the dictionary version
@@ -69,6 +70,8 @@ xec_env_t *xec_curr_env();
 // Between requests, the switch as it is now; xec_read_trace_letters always reads it.
 std::uint8_t xec_trace_letters();
 std::uint8_t xec_read_trace_letters();
+// Whether any reading of the switch so far found a letter: until then every level has none.
+extern bool xec_trace_letters_seen;
 void xec_reread_trace_letters();
 // The depth of the current level, -1 when none is current.
 int xec_depth();

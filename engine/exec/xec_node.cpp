@@ -58,7 +58,7 @@ bool xec_lock_rows(const tblinfo_t *t) {
     return false;
 }
 
-bool xec_tracing() {
+bool xec_tracing_letters() {
     const std::uint8_t letters = xec_trace_letters();
     return (letters & 8) && (ssm_internal_depth == 0 || (letters & 4));
 }

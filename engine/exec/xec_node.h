@@ -26,6 +26,7 @@
 
 #include "engine/dict/ddm_types.h"
 #include "engine/dict/sqllist.h"
+#include "engine/exec/xec_env.h"
 #include "engine/front/model/qexp.h"
 
 #include <cstdint>
@@ -48,8 +49,10 @@ status_t xec_tid(rss_hdl_t *rss, tid_hdl_t *&tid);
 // number 0, also through the chain of views it was merged from).
 bool xec_lock_rows(const tblinfo_t *t);
 
-// The executor trace letters of VOZEVEZIZ; read anew at every call.
-bool xec_tracing();
+// The executor trace letters of VOZEVEZIZ; read anew at every call. Inline, as every row of
+// most nodes asks: no call at all while no reading of the switch has found a letter.
+bool xec_tracing_letters();
+inline bool xec_tracing() { return xec_trace_letters_seen && xec_tracing_letters(); }
 
 etree_t *xec_elem_expr(qexpinfo_t *ctx, pe_item_t *e);
 // The items of list in order, as T; none for a null list.

@@ -277,8 +277,12 @@ int data_t::compare(const data_t &other) const {
         case DT_SMALLINT: return cmp_smallint(other);
         case DT_FLOAT: return cmp_float(other);
         case DT_VARCHAR: return cmp_varchar(other);
+        case DT_CHAR: return cmp_char(other);
         default: break;
         }
+    // A text against a text of the other character type: both always meet.
+    if (t == DT_CHAR && dtype_ == DT_VARCHAR && !is_null() && !other.is_null())
+        return cmp_char(other);
     if (!valid_type(t)) {
         err_trace(DTM, "compare", "wrong type");
         return 1;
@@ -328,6 +332,26 @@ status_t host_check(const data_t &v, int host, const char *routine, const char *
 } // namespace
 
 status_t data_t::data_to_host(void *buf, int host, int len) const {
+    // A host buffer of the value's own kind, as the result rows ask for most: always convertible.
+    switch (host) {
+    case HOST_TEXT:
+        if (dtype_ == DT_VARCHAR || dtype_ == DT_CHAR)
+            return get_char(buf, len);
+        break;
+    case HOST_SMALLINT:
+        if (dtype_ == DT_SMALLINT)
+            return get_smallint(buf, len);
+        break;
+    case HOST_INTEGER:
+        if (dtype_ == DT_INTEGER)
+            return get_integer(buf, len);
+        break;
+    case HOST_FLOAT:
+        if (dtype_ == DT_FLOAT)
+            return get_double(buf, len);
+        break;
+    default: break;
+    }
     if (status_t st = host_check(*this, host, "to_host", "data_t::data_to_host"))
         return st;
     switch (host) {
@@ -356,6 +380,10 @@ status_t data_t::host_to_data(const void *buf, int host, int len) {
     case HOST_TEXT:
         if (dtype_ == DT_VARCHAR || dtype_ == DT_CHAR)
             return set_char(buf, len);
+        break;
+    case HOST_SMALLINT:
+        if (dtype_ == DT_SMALLINT)
+            return set_smallint(buf, len);
         break;
     case HOST_INTEGER:
         if (dtype_ == DT_INTEGER)

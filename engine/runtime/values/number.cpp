@@ -125,9 +125,9 @@ int cmp_packed(const packdec_t &a, const data_t &other) {
 
 int number_t::cmp_varchar(const data_t &other) const { return cmp_packed(value_, other); }
 int number_t::cmp_char(const data_t &other) const { return cmp_packed(value_, other); }
-int number_t::cmp_integer(const data_t &other) const { return cmp_packed(value_, other); }
-int number_t::cmp_tinyint(const data_t &other) const { return cmp_packed(value_, other); }
-int number_t::cmp_smallint(const data_t &other) const { return cmp_packed(value_, other); }
+int number_t::cmp_integer(const data_t &other) const { return cmp_integral(other); }
+int number_t::cmp_tinyint(const data_t &other) const { return cmp_integral(other); }
+int number_t::cmp_smallint(const data_t &other) const { return cmp_integral(other); }
 int number_t::cmp_real(const data_t &other) const { return cmp_packed(value_, other); }
 int number_t::cmp_float(const data_t &other) const { return cmp_packed(value_, other); }
 int number_t::cmp_numeric(const data_t &other) const { return cmp_packed(value_, other); }
@@ -172,6 +172,32 @@ status_t number_t::get_double(void *buf, int len) const {
     }
     return st;
 }
+// An integer and a decimal differ by more than 1e-9 of the decimal's size, plus 1e-9, can only be
+// ordered as their doubles order them: a double is off from its decimal by far less. Nearer
+// ones (and an operand of another class) are compared exactly. The double is kept with the
+// record (get_double), so a decimal compared with every row converts once.
+int number_t::cmp_integral(const data_t &other) const {
+    const std::type_info *c = &typeid(other);
+    double n;
+    if (c == &typeid(integer_t))
+        n = static_cast<const integer_t &>(other).value();
+    else if (c == &typeid(smallint_t))
+        n = static_cast<const smallint_t &>(other).value();
+    else if (c == &typeid(tiny_t))
+        n = static_cast<const tiny_t &>(other).value();
+    else
+        return cmp_packed(value_, other);
+    double d;
+    if (get_double(&d, sizeof d) == ST_OK) {
+        const double gap = d - n, margin = 1e-9 * (d < 0 ? -d : d) + 1e-9;
+        if (gap > margin)
+            return 1;
+        if (gap < -margin)
+            return -1;
+    }
+    return cmp_packed(value_, other);
+}
+
 status_t number_t::get_bigint(void *buf, int len) const {
     return host_to(HOST_NUMERIC, NUM_SIZE, &value_, HOST_BIGINT, buf, len);
 }
