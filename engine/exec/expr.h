@@ -52,5 +52,6 @@ class qexpinfo_t;
 status_t xec_execute_chain(qexpinfo_t *ctx, etree_t *first);
 // The value of an operand that only its parent node reads: a reference to an output column
 // below gives the referenced value in place, which its copy would only repeat (same value,
-// same type); any other operand is executed for its own value (null when it has none).
+// same type), a constant or a parameter marker its value (their execute does nothing); any
+// other operand is executed for its own value (null when it has none).
 status_t xec_operand_value(qexpinfo_t *ctx, etree_t *e, const data_t *&v);

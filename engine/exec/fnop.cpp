@@ -24,6 +24,7 @@
 #include "engine/runtime/values/number.h"
 
 #include <cstring>
+#include <typeinfo>
 
 namespace {
 
@@ -190,7 +191,7 @@ status_t accumulate(et_fnop_t &f, const data_t &v) {
 // COUNT without DISTINCT of a projection element asks only whether the element is NULL: its
 // value is read where it is, without the copy the reference's execute makes. None otherwise.
 const data_t *counted_element(et_fnop_t &f) {
-    if (f.attr.fn != AG_COUNT || f.attr.distinct || f.le()->psr_nodetype() != ET_PEXPR || !f.le()->value)
+    if (f.attr.fn != AG_COUNT || f.attr.distinct || &typeid(*f.le()) != &typeid(et_pexpr_t) || !f.le()->value)
         return nullptr;
     return static_cast<et_pexpr_t *>(f.le())->refval;
 }

@@ -341,6 +341,25 @@ void build_steps(qt_project_t &p, qexpinfo_t *ctx) {
         e.rowid_of = f && f->colid.value() == XEC_ROWID_COLUMN ? static_cast<std::int16_t>(f->tblno) : -1;
         e.publishes = x && number ? *number : -1;
     }
+    s.records = 0;
+    if (p.attr.grp_flag && p.left && p.lq()->nodetype() != NODE_TBL) {
+        s.records = 2;
+    } else if (qt_grp_t *source = p.attr.grp_flag && p.left ? scanned_record(p) : nullptr) {
+        const int scanned = static_cast<qt_tbl_t *>(p.lq())->tblno;
+        for (qt_grp_t *r = p.attr.grp_array; r->fvl; ++r)
+            if (r->tblno == scanned && r->fvl != source->fvl && r->fvl->count() > 0)
+                s.records = 1;
+    }
+    s.publishes = s.publishes_computed = false;
+    for (int i = 0; i < s.count; ++i) {
+        qt_project_steps_t::step_t &e = s.step[i];
+        e.own_rowid = e.rowid_of >= 0 && e.rowid_of == e.publishes;
+        for (int j = 0; j < s.count && e.own_rowid; ++j)
+            if (j != i && s.step[j].publishes == e.publishes)
+                e.own_rowid = 0;
+        s.publishes = s.publishes || e.publishes >= 0;
+        s.publishes_computed = s.publishes_computed || (e.publishes >= 0 && !e.own_rowid);
+    }
     s.built = true;
 }
 

@@ -99,15 +99,6 @@ status_t check_one_row(qt_project_t &p, qexpinfo_t *ctx, bool first) {
     return same ? Xec_err(ST_MULTIPLE_ROWS) : copy_into(p.attr.aggr_vals, exprs);
 }
 
-bool same_keys(qt_project_t &p) {
-    for (int i = 0; i < p.attr.nvals; ++i) {
-        const data_t *saved = value_at(p.attr.vals1, i), *cur = value_at(p.attr.vals2, i);
-        if (saved && cur && cur->compare(*saved) != 0)
-            return false;
-    }
-    return true;
-}
-
 status_t save_keys(qt_project_t &p) {
     for (int i = 0; i < p.attr.nvals; ++i) {
         data_t *saved = value_at(p.attr.vals1, i), *cur = value_at(p.attr.vals2, i);
@@ -115,6 +106,61 @@ status_t save_keys(qt_project_t &p) {
             if (status_t st = saved->data_assign(*cur); st != ST_OK)
                 return Xec_err(st);
     }
+    return ST_OK;
+}
+
+status_t copy_key(data_t *cur, const data_t *v) {
+    if (!cur || !v)
+        return ST_OK;
+    status_t st = cur->data_assign(*v);
+    if (st != ST_OK) {
+        err_trace(MOD_XEC, "project::xec_p4", "group-by key");
+        return Xec_err(st);
+    }
+    return ST_OK;
+}
+
+// The next row of the child and, with GROUP BY, whether its keys equal the saved ones (vals1).
+// The keys are read in place where they can be (xec_operand_value) and go into the current keys
+// (vals2) only when they differ or when keep asks for them: a group's start saves them from there.
+status_t next_keyed_row(qt_project_t &p, qexpinfo_t *ctx, std::uint8_t &row, bool keep, bool &same) {
+    same = true;
+    status_t st = p.xec_p5(ctx, row);
+    qt_project_attr_t &a = p.attr;
+    if (!a.grplist || st != ST_OK || !row)
+        return st;
+    if (!a.vals2 || !a.vals1) {
+        const std::vector<etree_t *> keys = project_keys(p, ctx);
+        if (!a.vals2 && (st = copy_into(a.vals2, keys)) != ST_OK)
+            return st;
+        if (!a.vals1 && (st = copy_into(a.vals1, keys)) != ST_OK)
+            return st;
+    }
+    constexpr int HELD = 16; // the keys' values held for their copy, without a vector per row
+    const data_t *held[HELD];
+    pl_iter_t it(*a.grplist);
+    int i = 0;
+    for (; auto *e = static_cast<pe_item_t *>(it.next()); ++i) {
+        etree_t *x = xec_elem_expr(ctx, e);
+        const data_t *v = nullptr;
+        if (x && (st = xec_operand_value(ctx, x, v)) != ST_OK)
+            return st;
+        if (i >= HELD) { // past the held ones: copied at once, compared from the copy
+            if ((st = copy_key(value_at(a.vals2, i), v)) != ST_OK)
+                return st;
+            v = value_at(a.vals2, i);
+        } else {
+            held[i] = v;
+        }
+        const data_t *saved = value_at(a.vals1, i);
+        if (same && saved && v && value_at(a.vals2, i) && v->compare(*saved) != 0)
+            same = false;
+    }
+    if (same && !keep)
+        return ST_OK;
+    for (int k = 0; k < i && k < HELD; ++k)
+        if ((st = copy_key(value_at(a.vals2, k), held[k])) != ST_OK)
+            return st;
     return ST_OK;
 }
 
@@ -136,12 +182,16 @@ status_t publish_rowid(qexpinfo_t *ctx, etree_t *x, int n) {
     return st == ST_OK ? st : Xec_err(st);
 }
 
-status_t publish_rowids(qt_project_t &p, qexpinfo_t *ctx) {
+// computed: the row's compute has just run. A row-id column of the table it alone publishes
+// then holds that table's current row id, which publishing would only copy back: it is skipped.
+status_t publish_rowids(qt_project_t &p, qexpinfo_t *ctx, bool computed) {
     if (!p.attr.nodelist || !ctx || !ctx->tids)
         return ST_OK;
     if (p.steps.built) {
+        if (!(computed ? p.steps.publishes_computed : p.steps.publishes))
+            return ST_OK;
         for (int i = 0; i < p.steps.count; ++i)
-            if (const auto &e = p.steps.step[i]; e.publishes >= 0)
+            if (const auto &e = p.steps.step[i]; e.publishes >= 0 && !(computed && e.own_rowid))
                 if (status_t st = publish_rowid(ctx, e.expr, e.publishes); st != ST_OK)
                     return st;
         return ST_OK;
@@ -242,7 +292,7 @@ status_t read_temp(qt_project_t &p, qexpinfo_t *ctx, std::uint8_t &row) {
         return Xec_err(st);
     if ((st = project_texts_to_longs(p)) != ST_OK)
         return st;
-    if ((st = publish_rowids(p, ctx)) != ST_OK)
+    if ((st = publish_rowids(p, ctx, false)) != ST_OK)
         return st;
     if (ctx && ctx->tids && ctx->tids[p.attr.ttblno])
         ctx->tids[p.attr.ttblno]->copy(*d->cur_tid);
@@ -338,7 +388,7 @@ status_t qt_project_t::execute(qexpinfo_t *ctx, std::uint8_t &row) {
         if (st == ST_OK && row)
             st = xec_compute(ctx);
         if (st == ST_OK && row)
-            st = publish_rowids(*this, ctx);
+            st = publish_rowids(*this, ctx, true);
         if (st == ST_OK && row && ctx && ctx->root == this && xec_tracing())
             print_tuple(ctx);
         return st;
@@ -393,8 +443,8 @@ status_t qt_project_t::xec_p2(qexpinfo_t *ctx, std::uint8_t &row) {
     if (temp_table_used(*this) && project_ttbl_in_use(*this))
         return read_temp(*this, ctx, row);
     status_t st = xec_p3(ctx, row);
-    if (st == ST_OK && row)
-        st = publish_rowids(*this, ctx);
+    if (st == ST_OK && row) // an aggregate's compute may lie a row behind: its row ids go out
+        st = publish_rowids(*this, ctx, !attr.aggr);
     return st;
 }
 
@@ -420,11 +470,12 @@ status_t qt_project_t::xec_p3(qexpinfo_t *ctx, std::uint8_t &row) {
             if (status_t st = xec_compute(ctx); st != ST_OK)
                 return st;
             std::uint8_t more = 0;
-            if (status_t st = xec_p4(ctx, more); st != ST_OK)
+            bool same = true;
+            if (status_t st = next_keyed_row(*this, ctx, more, false, same); st != ST_OK)
                 return st;
             if (!more)
                 break;
-            if (!same_keys(*this)) {
+            if (!same) {
                 attr.b2 = 1;
                 break;
             }
@@ -455,31 +506,8 @@ status_t qt_project_t::xec_p3(qexpinfo_t *ctx, std::uint8_t &row) {
 }
 
 status_t qt_project_t::xec_p4(qexpinfo_t *ctx, std::uint8_t &row) {
-    status_t st = xec_p5(ctx, row);
-    if (!attr.grplist || st != ST_OK || !row)
-        return st;
-    if (!attr.vals2 || !attr.vals1) {
-        const std::vector<etree_t *> keys = project_keys(*this, ctx);
-        if (!attr.vals2 && (st = copy_into(attr.vals2, keys)) != ST_OK)
-            return st;
-        if (!attr.vals1 && (st = copy_into(attr.vals1, keys)) != ST_OK)
-            return st;
-    }
-    pl_iter_t it(*attr.grplist); // every row: the keys without a vector of them
-    for (int i = 0; auto *e = static_cast<pe_item_t *>(it.next()); ++i) {
-        etree_t *x = xec_elem_expr(ctx, e);
-        if (!x)
-            continue;
-        int truth = TV_TRUE;
-        if ((st = x->execute(ctx, truth)) != ST_OK)
-            return st;
-        data_t *cur = value_at(attr.vals2, i);
-        if (cur && x->get_data() && (st = cur->data_assign(*x->get_data())) != ST_OK) {
-            err_trace(MOD_XEC, "project::xec_p4", "group-by key");
-            return Xec_err(st);
-        }
-    }
-    return ST_OK;
+    bool same = false;
+    return next_keyed_row(*this, ctx, row, true, same);
 }
 
 status_t qt_project_t::xec_p5(qexpinfo_t *ctx, std::uint8_t &row) {
@@ -497,7 +525,7 @@ status_t qt_project_t::xec_p5(qexpinfo_t *ctx, std::uint8_t &row) {
 
 status_t qt_project_t::xec_finish(qexpinfo_t *ctx) {
     status_t st = xec_compute(ctx);
-    return st == ST_OK ? publish_rowids(*this, ctx) : st;
+    return st == ST_OK ? publish_rowids(*this, ctx, true) : st;
 }
 
 status_t qt_project_t::xec_compute(qexpinfo_t *ctx) {
@@ -505,13 +533,19 @@ status_t qt_project_t::xec_compute(qexpinfo_t *ctx) {
         ERR_INVARIANT(MOD_XEC, "project::xec_compute", "child node empty !");
         return ST_OK;
     }
+    if (steps.built) {
+        if (steps.records) {
+            status_t st = steps.records == 1 ? copy_repeated(*this) : fetch_records(*this, ctx);
+            if (st != ST_OK)
+                return st;
+        }
+        return compute_steps(ctx);
+    }
     if (attr.grp_flag) {
         status_t st = lq()->nodetype() == NODE_TBL ? copy_repeated(*this) : fetch_records(*this, ctx);
         if (st != ST_OK)
             return st;
     }
-    if (steps.built)
-        return compute_steps(ctx);
     pl_iter_t it(*pelist);
     while (auto *e = static_cast<pe_item_t *>(it.next())) {
         etree_t *x = xec_elem_expr(ctx, e);

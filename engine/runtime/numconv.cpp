@@ -6,7 +6,9 @@
 #include "engine/runtime/numtext.h"
 #include "engine/runtime/status.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -233,11 +235,42 @@ namespace {
 // A REAL or FLOAT whose text (real_to_text, float_to_text) is plain decimal, at most
 // precision - 1 digits from the point, packed from the text's digits without writing it; false
 // for any other value, which goes the way of the text.
+// The digits float_digits gives a FLOAT that is the double nearest to a decimal k / 10^s of at
+// most 15 digits (most stored numbers), found without writing text: its 16 digits lie within one
+// unit of the last of them from that decimal, so their rounding to 15 gives it back. False for
+// any other value.
+bool short_decimal(double magnitude, float_digits_t *d) {
+    static constexpr double tens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    constexpr double limit = 1e15; // k below it has at most 15 digits, exact in a double
+    if (!(magnitude < limit))
+        return false;
+    for (int s = 0; s < 16; ++s) {
+        const double x = magnitude * tens[s];
+        if (x >= limit)
+            return false;
+        const double k = std::nearbyint(x);
+        if (k / tens[s] != magnitude)
+            continue;
+        char text[24];
+        const auto end = std::to_chars(text, text + sizeof text, static_cast<std::uint64_t>(k)).ptr;
+        int n = static_cast<int>(end - text);
+        d->exponent = n - s;
+        while (n > 0 && text[n - 1] == '0')
+            --n;
+        std::memcpy(d->digit, text, static_cast<std::size_t>(n));
+        d->count = n;
+        return true;
+    }
+    return false;
+}
+
 bool plain_float_source(double v, int precision, packdec_t *num) {
     if (!std::isfinite(v))
         return false;
     float_digits_t d;
-    float_digits(std::fabs(v), precision, &d);
+    if (precision != 16 || !short_decimal(std::fabs(v), &d))
+        float_digits(std::fabs(v), precision, &d);
     if (d.exponent > precision - 1 || d.exponent < -(precision - 1))
         return false;
     if (d.count == 0) {

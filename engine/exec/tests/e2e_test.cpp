@@ -135,6 +135,27 @@ TEST_F(CompiledLarge, DistinctRowsThroughTheSort) {
         check(*oracle_, q.text, q.ordered);
 }
 
+// GROUP BY keys are compared where they are and saved at each group's start: groups that
+// differ only in a later key, NULL keys, text keys, and more keys than the group reading holds
+// by pointer (seventeen), each against SQLite.
+TEST_F(CompiledLarge, GroupsByTheirKeys) {
+    const std::string many =
+        "grp, cat, label, qty, grp, cat, label, qty, grp, cat, label, qty, grp, cat, label, qty, cat";
+    const struct {
+        std::string text;
+        bool ordered;
+    } queries[] = {
+        {"select cat, grp, count(*) from item where num < 20000 group by cat, grp order by cat, grp", true},
+        {"select grp, cat, sum(qty) from item where grp < 3 group by grp, cat order by grp, cat", true},
+        {"select label, count(*), min(num) from item where num < 5000 group by label order by label", true},
+        {"select qty, count(label) from item where qty < 20 group by qty order by qty", true},
+        {"select " + many + ", count(*) from item where num < 3000 group by " + many, false},
+        {"select cat, label, max(val) from item where num < 8000 and grp = 7 group by cat, label", false},
+    };
+    for (const auto &q : queries)
+        check(*oracle_, q.text, q.ordered);
+}
+
 // The scalar functions that mean the same in SQLite over the generated texts and numbers.
 TEST_F(CompiledLarge, ScalarFunctionsAgainstSqlite) {
     const std::string columns = "num, upper(cat), lower(label), substr(label, 2), substr(label, 2, 2), "

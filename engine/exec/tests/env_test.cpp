@@ -2,6 +2,7 @@
 #include "engine/runtime/storage.h"
 #include "engine/exec/hooks.h"
 #include "engine/exec/xec_env.h"
+#include "engine/exec/xec_node.h"
 #include "engine/runtime/uid.h"
 #include "engine/txn/tm.h"
 
@@ -143,6 +144,29 @@ TEST(XecEnv, ExecutorTraceShowsDeepLevels) {
     std::snprintf(want, sizeof want, "xec rlevel 2, rstat { %d,%d,%d,%d }\n", xec_entries(1), xec_entries(2),
                   xec_entries(3), xec_entries(4));
     EXPECT_EQ(trace_lines[0], want);
+}
+
+// The row trace follows the switch as each level reads it: off without the letter, on with it,
+// off again at the next level once the letter is gone (the inline test asks no level until a
+// reading has found a letter).
+TEST(XecEnv, RowTraceFollowsTheSwitchOfEachLevel) {
+    const struct {
+        const char *letters; // nullptr: the switch unset
+        bool tracing;
+    } steps[] = {{nullptr, false}, {"NNNN", false}, {"NNNY", true}, {"nnny", true}, {nullptr, false}, {"YYYN", false}};
+    SQLCA ca = fresh_ca();
+    for (const auto &s : steps) {
+        if (s.letters)
+            setenv("VOZEVEZIZ", s.letters, 1);
+        else
+            unsetenv("VOZEVEZIZ");
+        xec_env_t *prev = nullptr;
+        ASSERT_EQ(xec_senv(&prev, &ca), ST_OK);
+        const bool tracing = xec_tracing();
+        xec_uenv(prev);
+        EXPECT_EQ(tracing, s.tracing) << (s.letters ? s.letters : "unset");
+    }
+    unsetenv("VOZEVEZIZ");
 }
 
 // A storage transaction that only reports its isolation level.

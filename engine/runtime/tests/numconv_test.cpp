@@ -300,6 +300,18 @@ TEST(PackedConversion, FloatSourcesMatchTheirText) {
         const int exponent = static_cast<int>((seed >> 3) % 41) - 20;
         values.push_back((seed & 1 ? -1 : 1) * mantissa * std::pow(10.0, exponent));
     }
+    for (int i = 0; i < 4000; ++i) { // short decimals k / 10^s, up to 17 digits, both signs
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        const int digits = static_cast<int>((seed >> 5) % 17) + 1, places = static_cast<int>((seed >> 13) % 18);
+        std::int64_t k = static_cast<std::int64_t>((seed >> 20) % 1000000000000000000ULL);
+        for (int cut = 18; cut > digits; --cut)
+            k /= 10;
+        if (seed & 2)
+            k = k / 1000 * 1000 + 999; // runs of nines near the end
+        values.push_back((seed & 1 ? -1.0 : 1.0) * static_cast<double>(k) / std::pow(10.0, places));
+    }
+    for (double v : {999999999999999.0, 99999999999999.9, 0.999999999999999, 9.99999999999999, 1e-15, 123456789.012345})
+        values.push_back(v);
     for (double v : values) {
         char text[64];
         packdec_t want{}, got{};

@@ -20,10 +20,10 @@ constexpr int BIN_RECORD = 908;         // a host binary record: 32-bit count, t
 constexpr int HOST_TEXT_MAX = 901;      // texts above this length are reported by the size queries
 
 // An absent text sorts after any other.
-int compare_text(const char *a, const char *b) {
+int compare_text(const char *a, std::size_t la, const char *b, std::size_t lb) {
     if (!a || !b)
         return !a && !b ? 0 : !a ? 1 : -1;
-    return text_order(a, std::strlen(a), b, std::strlen(b));
+    return text_order(a, la, b, lb);
 }
 
 // A small array on the stack, on the free store when large.
@@ -210,6 +210,7 @@ void char_t::make_buffer(int capacity) {
     capacity = std::clamp(capacity, 0, 65535);
     text_ = static_cast<char *>(data_buf_alloc(*this, static_cast<std::size_t>(capacity) + 1));
     capacity_ = text_ ? static_cast<std::uint16_t>(capacity) : 0;
+    length_ = 0;
 }
 
 status_t char_t::store_text(const char *text, std::size_t n) {
@@ -219,6 +220,7 @@ status_t char_t::store_text(const char *text, std::size_t n) {
         if (type() == DT_CHAR)
             std::memset(text_ + n, ' ', capacity_ - n), n = capacity_;
         text_[n] = 0;
+        length_ = static_cast<std::uint16_t>(n);
     }
     clear_null();
     return ST_OK;
@@ -227,17 +229,18 @@ status_t char_t::store_text(const char *text, std::size_t n) {
 // ----- comparisons
 
 int char_t::cmp_varchar(const data_t &other) const {
-    return compare_text(text_, static_cast<const char_t &>(other).text_);
+    const auto &o = static_cast<const char_t &>(other);
+    return compare_text(text_, length_, o.text_, o.length_);
 }
 
 // Every CHAR value is a char_t: its text is read in place, as its get_char would give it (no
 // buffer reads as empty, at most 901 characters).
 int char_t::cmp_char(const data_t &other) const {
     const auto &o = static_cast<const char_t &>(other);
-    const char *theirs = o.is_null() || !o.text_ ? "" : o.text_;
+    const bool none = o.is_null() || !o.text_;
     if (!text_)
         return 1;
-    return text_order(text_, std::strlen(text_), theirs, strnlen(theirs, TEXT_WORK - 1));
+    return text_order(text_, length_, none ? "" : o.text_, none ? 0 : std::min<std::size_t>(o.length_, TEXT_WORK - 1));
 }
 
 int char_t::cmp_binary(const data_t &other) const {
@@ -284,7 +287,7 @@ int char_t::match(const data_t &pattern, const data_t *escape) const {
 // ----- host buffers
 
 std::int16_t char_t::data_hostsize() const {
-    std::size_t n = text_ ? std::strlen(text_) : 0;
+    std::size_t n = text_ ? length_ : 0;
     if (n > HOST_TEXT_MAX)
         err_trace(DTM, "char_t::host_size", "text too long");
     return static_cast<std::int16_t>(n + 1);
@@ -302,7 +305,7 @@ status_t char_t::get_char(void *buf, int len) const {
     if (len <= 0)
         return ST_OK;
     auto *out = static_cast<char *>(buf);
-    std::size_t n = is_null() || !text_ ? 0 : std::strlen(text_);
+    std::size_t n = is_null() || !text_ ? 0 : length_;
     n = std::min(n, static_cast<std::size_t>(len - 1));
     std::memmove(out, text_ ? text_ : "", n);
     out[n] = 0;
@@ -393,8 +396,10 @@ data_t *char_t::data_dup(bool use_new) const {
         return nullptr;
     }
     if (!is_null()) {
-        if (text_)
+        if (text_) {
             std::memcpy(copy->text_, text_, capacity_ + 1u);
+            copy->length_ = length_;
+        }
         copy->clear_null();
     }
     return copy;
@@ -405,8 +410,8 @@ void char_t::print() const { elog_trace() << (is_null() ? "NULL" : text_ ? text_
 // ----- assignments
 
 status_t char_t::assign_varchar(const data_t &src) {
-    const char *t = static_cast<const char_t &>(src).text_;
-    return t ? assign_text(t, std::strlen(t)) : assign_text("", 0);
+    const auto &o = static_cast<const char_t &>(src);
+    return o.text_ ? assign_text(o.text_, o.length_) : assign_text("", 0);
 }
 
 status_t char_t::assign_text(const char *text, std::size_t n) { return store_text(text, std::min(n, ASSIGN_CUT)); }
@@ -414,8 +419,9 @@ status_t char_t::assign_text(const char *text, std::size_t n) { return store_tex
 // Every CHAR source is a char_t: its text is taken in place, as its get_char would give it.
 status_t char_t::assign_char(const data_t &src) {
     const auto &o = static_cast<const char_t &>(src);
-    const char *t = o.is_null() || !o.text_ ? "" : o.text_;
-    return store_text(t, strnlen(t, ASSIGN_CUT));
+    if (o.is_null() || !o.text_)
+        return store_text("", 0);
+    return store_text(o.text_, std::min<std::size_t>(o.length_, ASSIGN_CUT));
 }
 
 status_t char_t::assign_text_of(const data_t &src, int work_size) {

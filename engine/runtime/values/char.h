@@ -9,7 +9,8 @@
 //   host_fixed_size   bytes a host buffer of a fixed-size host type holds
 //
 // Texts of other values come and go through host_convert (hostconv.h); a text longer than the
-// capacity is cut without a report.
+// capacity is cut without a report. A value keeps the length of its text: comparisons, copies
+// and host sizes never measure it again.
 #pragma once
 
 #include "engine/runtime/values/data.h"
@@ -124,8 +125,9 @@ class char_t : public data_t {
     std::int16_t precision() const override;
     std::int16_t scale() const override { return 0; }
 
-    // The text, or null when the value has no buffer.
+    // The text, or null when the value has no buffer; its length without the terminator.
     const char *text() const { return text_; }
+    std::size_t length() const { return length_; }
     int capacity() const { return capacity_; }
 
     // Stores n characters of text (cut to the capacity; a CHAR pads with blanks) and clears NULL.
@@ -151,6 +153,7 @@ class char_t : public data_t {
     int reversed(int answer) const { return answer > 0 ? -1 : answer < 0 ? 1 : 0; }
 
     std::uint16_t capacity_ = 0;
+    std::uint16_t length_ = 0; // of the stored text, kept by every store
     char *text_ = nullptr;
 };
 

@@ -2,8 +2,12 @@
 #include "engine/runtime/values/data.h"
 
 #include "engine/runtime/heap.h"
+#include "engine/runtime/values/float.h"
+#include "engine/runtime/values/integer.h"
+#include "engine/runtime/values/numval.h"
 
 #include <array>
+#include <typeinfo>
 
 namespace {
 
@@ -266,6 +270,19 @@ dtype_id data_t::data_result_type(int op, dtype_id other) const { return dtype_r
 
 int data_t::compare(const data_t &other) const {
     dtype_id t = other.type();
+    // Two non-NULL values of one everyday type always meet: their comparison without the tests.
+    if (t == dtype_ && !is_null() && !other.is_null())
+        switch (t) {
+        case DT_INTEGER: return cmp_integer(other);
+        case DT_SMALLINT: return cmp_smallint(other);
+        case DT_FLOAT: return cmp_float(other);
+        case DT_VARCHAR: return cmp_varchar(other);
+        case DT_CHAR: return cmp_char(other);
+        default: break;
+        }
+    // A text against a text of the other character type: both always meet.
+    if (t == DT_CHAR && dtype_ == DT_VARCHAR && !is_null() && !other.is_null())
+        return cmp_char(other);
     if (!valid_type(t)) {
         err_trace(DTM, "compare", "wrong type");
         return 1;
@@ -315,6 +332,26 @@ status_t host_check(const data_t &v, int host, const char *routine, const char *
 } // namespace
 
 status_t data_t::data_to_host(void *buf, int host, int len) const {
+    // A host buffer of the value's own kind, as the result rows ask for most: always convertible.
+    switch (host) {
+    case HOST_TEXT:
+        if (dtype_ == DT_VARCHAR || dtype_ == DT_CHAR)
+            return get_char(buf, len);
+        break;
+    case HOST_SMALLINT:
+        if (dtype_ == DT_SMALLINT)
+            return get_smallint(buf, len);
+        break;
+    case HOST_INTEGER:
+        if (dtype_ == DT_INTEGER)
+            return get_integer(buf, len);
+        break;
+    case HOST_FLOAT:
+        if (dtype_ == DT_FLOAT)
+            return get_double(buf, len);
+        break;
+    default: break;
+    }
     if (status_t st = host_check(*this, host, "to_host", "data_t::data_to_host"))
         return st;
     switch (host) {
@@ -338,6 +375,26 @@ status_t data_t::data_to_host(void *buf, int host, int len) const {
 }
 
 status_t data_t::host_to_data(const void *buf, int host, int len) {
+    // A host buffer of the value's own kind, as the store delivers most: always convertible.
+    switch (host) {
+    case HOST_TEXT:
+        if (dtype_ == DT_VARCHAR || dtype_ == DT_CHAR)
+            return set_char(buf, len);
+        break;
+    case HOST_SMALLINT:
+        if (dtype_ == DT_SMALLINT)
+            return set_smallint(buf, len);
+        break;
+    case HOST_INTEGER:
+        if (dtype_ == DT_INTEGER)
+            return set_integer(buf, len);
+        break;
+    case HOST_FLOAT:
+        if (dtype_ == DT_FLOAT)
+            return set_double(buf, len);
+        break;
+    default: break;
+    }
     if (status_t st = host_check(*this, host, "data_t::host_to_data", "data_t::host_to_data"))
         return st;
     // The set operation itself clears NULL (or, for an empty row-id text, sets it).
@@ -361,7 +418,79 @@ status_t data_t::host_to_data(const void *buf, int host, int len) {
     }
 }
 
+namespace {
+
+// The sum, difference or product of two non-NULL integer values into an INTEGER result, as the
+// integer classes compute it: exact in 64 bits, refused (the result NULL) past +-2147483647.
+status_t int_form(int op, std::int32_t a, std::int32_t b, integer_t &result) {
+    constexpr std::int64_t bound = 2147483647;
+    const std::int64_t r = op == AR_ADD   ? std::int64_t{a} + b
+                           : op == AR_SUB ? std::int64_t{a} - b
+                                          : std::int64_t{a} * b;
+    if (r > bound || r < -bound)
+        return null_result(&result, ST_OVERFLOW);
+    return result.store(static_cast<std::int32_t>(r));
+}
+
+// The same of a non-NULL FLOAT value and a FLOAT or INTEGER one into a FLOAT result, as the
+// floating classes compute it: binary, refused past the magnitude 1e37; a zero factor gives 0.
+status_t double_form(int op, double a, double b, dbl_t &result) {
+    const double ma = a < 0 ? -a : a, mb = b < 0 ? -b : b;
+    const bool same_sign = (a > 0 && b > 0) || (a < 0 && b < 0);
+    switch (op) {
+    case AR_ADD:
+        if (same_sign && FP_LIMIT - ma < mb)
+            return null_result(&result, ST_OVERFLOW);
+        return result.store(a + b);
+    case AR_SUB:
+        if (!same_sign && ma + mb > FP_LIMIT)
+            return null_result(&result, ST_OVERFLOW);
+        return result.store(a - b);
+    default: // AR_MUL
+        if (a == 0 || b == 0)
+            return result.store(0.0);
+        if (mb > FP_LIMIT / ma)
+            return null_result(&result, ST_OVERFLOW);
+        return result.store(a * b);
+    }
+}
+
+// The value of an INTEGER, SMALLINT or TINYINT value; false for any other class.
+bool small_integer(const data_t &v, std::int32_t &out) {
+    const std::type_info *c = &typeid(v);
+    if (c == &typeid(integer_t))
+        out = static_cast<const integer_t &>(v).value();
+    else if (c == &typeid(smallint_t))
+        out = static_cast<const smallint_t &>(v).value();
+    else if (c == &typeid(tiny_t))
+        out = static_cast<const tiny_t &>(v).value();
+    else
+        return false;
+    return true;
+}
+
+} // namespace
+
 status_t data_t::data_arith(int op, const data_t &other, data_t *result) const {
+    // The pairs of the everyday expressions go straight to their arithmetic; division and
+    // every other pair take the dispatch below.
+    if (op >= AR_ADD && op <= AR_MUL && !is_null() && !other.is_null()) {
+        // The classes are told by their type information (its address: a class told apart
+        // from its own is only sent the general way).
+        const std::type_info *t = &typeid(*result), *integer = &typeid(integer_t), *dbl = &typeid(dbl_t);
+        std::int32_t a = 0, b = 0;
+        if (t == integer && small_integer(*this, a) && small_integer(other, b))
+            return int_form(op, a, b, *static_cast<integer_t *>(result));
+        if (t == dbl && &typeid(*this) == dbl) {
+            const std::type_info *r = &typeid(other);
+            if (r == dbl)
+                return double_form(op, static_cast<const dbl_t *>(this)->value(),
+                                   static_cast<const dbl_t &>(other).value(), *static_cast<dbl_t *>(result));
+            if (r == integer)
+                return double_form(op, static_cast<const dbl_t *>(this)->value(),
+                                   static_cast<const integer_t &>(other).value(), *static_cast<dbl_t *>(result));
+        }
+    }
     if (op < 0 || op > 3 || data_result_type(op, other.type()) == DT_NONE)
         return ST_INCONSISTENT;
     if (is_null() || other.is_null()) {
@@ -378,6 +507,16 @@ status_t data_t::data_arith(int op, const data_t &other, data_t *result) const {
 
 status_t data_t::data_assign(const data_t &src) {
     dtype_id t = src.type();
+    // A non-NULL value of the receiver's own everyday type always converts: assigned without
+    // the tests.
+    if (t == dtype_ && !src.is_null())
+        switch (t) {
+        case DT_INTEGER: return assign_integer(src);
+        case DT_SMALLINT: return assign_smallint(src);
+        case DT_FLOAT: return assign_float(src);
+        case DT_VARCHAR: return assign_varchar(src);
+        default: break;
+        }
     if (!valid_type(t)) {
         err_trace(DTM, "assign", "wrong type");
         return 1;

@@ -2,10 +2,13 @@
 #include "engine/runtime/values/number.h"
 
 #include "engine/runtime/elog.h"
+#include "engine/runtime/numconv.h"
+#include "engine/runtime/values/integer.h"
 #include "engine/runtime/values/numval.h"
 
 #include <cstring>
 #include <ostream>
+#include <typeinfo>
 
 namespace {
 
@@ -23,11 +26,32 @@ int num_arith(int op, const packdec_t *a, const packdec_t *b, packdec_t *result)
     }
 }
 
+namespace {
+
+// The operand as its get_numeric gives it: an integer packed straight from its value, a NUMERIC
+// value's record copied, without the host conversion.
+status_t packed_of(const data_t &v, packdec_t *num) {
+    const std::type_info *c = &typeid(v);
+    if (c == &typeid(number_t)) {
+        *num = static_cast<const number_t &>(v).value();
+        return ST_OK;
+    }
+    if (c == &typeid(smallint_t))
+        return num_from_int64(static_cast<const smallint_t &>(v).value(), num);
+    if (c == &typeid(integer_t))
+        return num_from_int64(static_cast<const integer_t &>(v).value(), num);
+    if (c == &typeid(tiny_t))
+        return num_from_int64(static_cast<const tiny_t &>(v).value(), num);
+    return v.get_numeric(num, NUM_SIZE);
+}
+
+} // namespace
+
 status_t num_value_arith(int op, const data_t &left, const data_t &right, data_t *result) {
     packdec_t a, b, r;
-    status_t st = right.get_numeric(&b, NUM_SIZE);
+    status_t st = packed_of(right, &b);
     if (st == ST_OK)
-        st = left.get_numeric(&a, NUM_SIZE);
+        st = packed_of(left, &a);
     if (st == ST_OK)
         st = num_arith(op, &a, &b, &r);
     if (st == ST_OK)
@@ -90,7 +114,7 @@ namespace {
 
 int cmp_packed(const packdec_t &a, const data_t &other) {
     packdec_t b;
-    if (status_t st = other.get_numeric(&b, NUM_SIZE))
+    if (status_t st = packed_of(other, &b))
         return st;
     int r = 0;
     num_compare(&a, &b, &r);
@@ -101,9 +125,9 @@ int cmp_packed(const packdec_t &a, const data_t &other) {
 
 int number_t::cmp_varchar(const data_t &other) const { return cmp_packed(value_, other); }
 int number_t::cmp_char(const data_t &other) const { return cmp_packed(value_, other); }
-int number_t::cmp_integer(const data_t &other) const { return cmp_packed(value_, other); }
-int number_t::cmp_tinyint(const data_t &other) const { return cmp_packed(value_, other); }
-int number_t::cmp_smallint(const data_t &other) const { return cmp_packed(value_, other); }
+int number_t::cmp_integer(const data_t &other) const { return cmp_integral(other); }
+int number_t::cmp_tinyint(const data_t &other) const { return cmp_integral(other); }
+int number_t::cmp_smallint(const data_t &other) const { return cmp_integral(other); }
 int number_t::cmp_real(const data_t &other) const { return cmp_packed(value_, other); }
 int number_t::cmp_float(const data_t &other) const { return cmp_packed(value_, other); }
 int number_t::cmp_numeric(const data_t &other) const { return cmp_packed(value_, other); }
@@ -148,6 +172,32 @@ status_t number_t::get_double(void *buf, int len) const {
     }
     return st;
 }
+// An integer and a decimal differ by more than 1e-9 of the decimal's size, plus 1e-9, can only be
+// ordered as their doubles order them: a double is off from its decimal by far less. Nearer
+// ones (and an operand of another class) are compared exactly. The double is kept with the
+// record (get_double), so a decimal compared with every row converts once.
+int number_t::cmp_integral(const data_t &other) const {
+    const std::type_info *c = &typeid(other);
+    double n;
+    if (c == &typeid(integer_t))
+        n = static_cast<const integer_t &>(other).value();
+    else if (c == &typeid(smallint_t))
+        n = static_cast<const smallint_t &>(other).value();
+    else if (c == &typeid(tiny_t))
+        n = static_cast<const tiny_t &>(other).value();
+    else
+        return cmp_packed(value_, other);
+    double d;
+    if (get_double(&d, sizeof d) == ST_OK) {
+        const double gap = d - n, margin = 1e-9 * (d < 0 ? -d : d) + 1e-9;
+        if (gap > margin)
+            return 1;
+        if (gap < -margin)
+            return -1;
+    }
+    return cmp_packed(value_, other);
+}
+
 status_t number_t::get_bigint(void *buf, int len) const {
     return host_to(HOST_NUMERIC, NUM_SIZE, &value_, HOST_BIGINT, buf, len);
 }

@@ -105,6 +105,10 @@ class number_t : public data_t {
     std::int16_t scale_ = 0;
 
   private:
+    // The order against an operand of an integer class: by this value's double where the
+    // integer lies clear of it, else in decimal.
+    int cmp_integral(const data_t &other) const;
+
     // The double of the packed value dbl_of_, kept for the next get_double of the same value
     // (a constant compared with every row of a FLOAT column); keyed by the bytes, so no
     // assignment path can leave it stale.

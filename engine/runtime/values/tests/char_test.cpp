@@ -18,6 +18,7 @@
 
 #include <cstdio>
 
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -685,4 +686,52 @@ TEST(CharValue, SizesAndAttributes) {
     char_t none(static_cast<const char *>(nullptr), 0);
     EXPECT_TRUE(none.is_null());
     EXPECT_EQ(none.text(), nullptr);
+}
+
+// Every store keeps the length of the text it leaves: comparisons, copies and host sizes read
+// it instead of measuring the text, so it must follow each store, longer or shorter.
+TEST(CharValue, KeepsTheLengthOfEveryStore) {
+    for (dtype_id type : {DT_VARCHAR, DT_CHAR}) {
+        auto v = text_value(type, nullptr, 6);
+        const std::int32_t number = -42;
+        const std::uint8_t bit = 1;
+        auto longer = text_value(DT_VARCHAR, "abcdefgh"), shorter = text_value(DT_CHAR, "xy", 2);
+        struct {
+            const char *what;
+            std::function<status_t()> store;
+            const char *want; // the VARCHAR text; a CHAR pads it to the capacity
+        } steps[] = {
+            {"text", [&] { return v->set_char("abcd", 5); }, "abcd"},
+            {"shorter text", [&] { return v->set_char("ab", 3); }, "ab"},
+            {"text cut by its buffer", [&] { return v->set_char("wxyz", 2); }, "wx"},
+            {"text cut by the capacity", [&] { return v->set_char("abcdefgh", 9); }, "abcdef"},
+            {"empty text", [&] { return v->set_char("", 1); }, ""},
+            {"number", [&] { return v->set_integer(&number, sizeof number); }, "-42"},
+            {"bit", [&] { return v->set_bit(&bit, 1); }, "1"},
+            {"longer VARCHAR", [&] { return v->data_assign(*longer); }, "abcdef"},
+            {"shorter CHAR", [&] { return v->data_assign(*shorter); }, "xy"},
+        };
+        for (auto &s : steps) {
+            ASSERT_EQ(s.store(), 0) << s.what;
+            std::string want = s.want;
+            if (type == DT_CHAR)
+                want.resize(6, ' ');
+            EXPECT_EQ(v->length(), std::strlen(v->text())) << s.what;
+            EXPECT_EQ(text_of(*v), want) << s.what;
+            EXPECT_EQ(v->data_hostsize(), static_cast<std::int16_t>(want.size() + 1)) << s.what;
+            auto same = text_value(DT_VARCHAR, want.c_str(), 6);
+            EXPECT_EQ(v->compare(*same), 0) << s.what;
+            EXPECT_EQ(same->compare(*v), 0) << s.what;
+            auto more = text_value(DT_VARCHAR, (want + "z").c_str(), 7);
+            EXPECT_LT(v->compare(*more), 0) << s.what;
+            std::unique_ptr<data_t> copy(v->data_dup(true));
+            ASSERT_TRUE(copy);
+            EXPECT_EQ(static_cast<char_t &>(*copy).length(), v->length()) << s.what;
+            EXPECT_EQ(copy->compare(*v), 0) << s.what;
+            auto into = text_value(DT_VARCHAR, "0123456789", 10);
+            ASSERT_EQ(into->data_assign(*v), 0) << s.what;
+            EXPECT_EQ(text_of(*into), want) << s.what;
+            EXPECT_EQ(into->length(), want.size()) << s.what;
+        }
+    }
 }

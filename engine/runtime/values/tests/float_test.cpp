@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -292,4 +293,35 @@ TEST(FloatValue, DupAndPrint) {
     elog_trace() << "|";
     null_of(DT_FLOAT)->print();
     EXPECT_EQ(log.trace(), "2.5|-0.125|NULL");
+}
+
+// The dispatcher's arithmetic of FLOAT with FLOAT or INTEGER agrees with the class's own
+// operation: status, NULL and the value to the bit (a zero factor gives +0).
+TEST(FloatArith, DispatcherAgreesWithTheClassOperation) {
+    const double doubles[] = {0, -0.0, 1, -1, 0.1, -2.5, 3e36, -4e36, 5e36, 1e37, -1e37, 1e-300, 123456.789};
+    const std::int32_t ints[] = {0, 1, -1, 7, 2147483647, -2147483647, INT32_MIN};
+    std::vector<value_ptr> others;
+    for (double b : doubles)
+        others.push_back(F(b));
+    for (std::int32_t b : ints)
+        others.push_back(I(b));
+    others.push_back(null_of(DT_FLOAT));
+    others.push_back(null_of(DT_INTEGER));
+    for (double a : doubles)
+        for (const value_ptr &b : others)
+            for (int op : {AR_ADD, AR_SUB, AR_MUL}) {
+                value_ptr x = F(a);
+                dbl_t fast(42.0, 0), own(42.0, 0);
+                const status_t st = x->data_arith(op, *b, &fast);
+                const status_t want = op == AR_ADD   ? x->add(*b, &own)
+                                      : op == AR_SUB ? x->subtract(*b, &own)
+                                                     : x->multiply(*b, &own);
+                const std::string what = std::to_string(a) + " op" + std::to_string(op) + " " + text_of(*b);
+                ASSERT_EQ(st, want) << what;
+                ASSERT_EQ(fast.is_null(), own.is_null()) << what;
+                if (!own.is_null()) {
+                    ASSERT_EQ(fast.value(), own.value()) << what;
+                    ASSERT_EQ(std::signbit(fast.value()), std::signbit(own.value())) << what;
+                }
+            }
 }

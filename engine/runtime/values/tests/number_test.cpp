@@ -135,6 +135,56 @@ TEST(NumberValue, CompareTable) {
 }
 
 // Comparing a MONEY value with a NUMERIC one leaves the NUMERIC operand as it was.
+// A decimal against integers of the three integer classes, from far off to one unit in the
+// 32nd digit: the order the decimal digits give, whatever the integer's class; and the same after
+// the decimal changes (its kept double follows it).
+TEST(NumberValue, CompareWithIntegersNearAndFar) {
+    const struct {
+        const char *decimal;
+        std::int32_t n;
+        int want;
+    } cases[] = {
+        {"499.5", 499, 1},
+        {"499.5", 500, -1},
+        {"5", 5, 0},
+        {"5.00000000000000000000000000001", 5, 1},
+        {"4.99999999999999999999999999999", 5, -1},
+        {"-4.99999999999999999999999999999", -5, 1},
+        {"-5.0000000001", -5, -1},
+        {"0.000000000000000000000000000001", 0, 1},
+        {"-0.000000000000000000000000000001", 0, -1},
+        {"0", 0, 0},
+        {"2147483647.5", 2147483647, 1},
+        {"-2147483647.00000000000000000001", -2147483647, -1},
+        {"100", 99, 1},
+        {"1e30", 2147483647, 1},
+        {"-1e30", -2147483647, -1},
+        {"126.9999999999999", 127, -1},
+        {"-128", -128, 0},
+    };
+    for (const auto &c : cases) {
+        value_ptr d = N(c.decimal);
+        std::vector<value_ptr> ints;
+        ints.push_back(I(c.n));
+        if (c.n >= -32768 && c.n <= 32767)
+            ints.push_back(S(static_cast<std::int16_t>(c.n)));
+        if (c.n >= -128 && c.n <= 127)
+            ints.push_back(TI(static_cast<std::int8_t>(c.n)));
+        for (const value_ptr &i : ints) {
+            EXPECT_EQ(sign(d->compare(*i)), c.want) << c.decimal << " against " << c.n << " (" << i->type() << ")";
+            EXPECT_EQ(sign(d->compare(*i)), c.want) << "again: " << c.decimal;
+        }
+    }
+    value_ptr d = N("7.5");
+    value_ptr seven = I(7), eight = I(8);
+    EXPECT_EQ(sign(d->compare(*seven)), 1);
+    ASSERT_EQ(d->data_assign(*N("7.00000000000000000000000001")), 0);
+    EXPECT_EQ(sign(d->compare(*seven)), 1);
+    EXPECT_EQ(sign(d->compare(*eight)), -1);
+    ASSERT_EQ(d->data_assign(*N("8")), 0);
+    EXPECT_EQ(sign(d->compare(*eight)), 0);
+}
+
 TEST(NumberValue, MoneyComparisonKeepsTheNumericOperand) {
     value_ptr money = M("1.00"), numeric = N("1.009");
     EXPECT_EQ(money->compare(*numeric), 0);
