@@ -1,6 +1,7 @@
 // The COM core: GUIDs and their text form, the stock enumerator, the task allocator.
 #include "platform/com/com.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -85,17 +86,21 @@ bool guid_read(LPCOLESTR text, GUID *out) {
 
 class enum_unknown final : public com_object<IEnumUnknown> {
   public:
-    enum_unknown(com_unknown_list items, IUnknown *keeper, std::size_t at)
-        : items_(std::move(items)), keeper_(keeper), at_(at) {}
+    enum_unknown(com_unknown_list items, IUnknown *keeper, std::size_t at, com_add_references_t add, void *context)
+        : items_(std::move(items)), keeper_(keeper), at_(at), add_(add), context_(context) {}
 
     HRESULT Next(ULONG count, IUnknown **items, ULONG *fetched) override {
         if (!items || (!fetched && count != 1))
             return E_INVALIDARG;
-        ULONG n = 0;
-        for (; n < count && at_ < items_->size(); ++n, ++at_) {
-            items[n] = (*items_)[at_];
-            items[n]->AddRef();
-        }
+        const std::size_t left = items_->size() - at_;
+        const ULONG n = count < left ? count : static_cast<ULONG>(left);
+        std::copy_n(items_->data() + at_, n, items);
+        at_ += n;
+        if (add_ && n > 0)
+            add_(context_, n);
+        else
+            for (ULONG i = 0; i < n; ++i)
+                items[i]->AddRef();
         if (fetched)
             *fetched = n;
         return n == count ? S_OK : S_FALSE;
@@ -112,7 +117,7 @@ class enum_unknown final : public com_object<IEnumUnknown> {
     HRESULT Clone(IEnumUnknown **out) override {
         if (!out)
             return E_POINTER;
-        *out = new (std::nothrow) enum_unknown(items_, keeper_.get(), at_);
+        *out = new (std::nothrow) enum_unknown(items_, keeper_.get(), at_, add_, context_);
         return *out ? S_OK : E_OUTOFMEMORY;
     }
 
@@ -126,6 +131,8 @@ class enum_unknown final : public com_object<IEnumUnknown> {
     com_unknown_list items_;
     com_ptr<IUnknown> keeper_;
     std::size_t at_;
+    com_add_references_t add_;
+    void *context_;
 };
 
 } // namespace
@@ -168,13 +175,14 @@ HRESULT CoCreateGuid(GUID *out) {
     return S_OK;
 }
 
-HRESULT com_enum_unknown_create(com_unknown_list items, IUnknown *keeper, IEnumUnknown **out) {
+HRESULT com_enum_unknown_create(com_unknown_list items, IUnknown *keeper, IEnumUnknown **out, com_add_references_t add,
+                                void *context) {
     if (!out)
         return E_POINTER;
     *out = nullptr;
     if (!items)
         return E_INVALIDARG;
-    *out = new (std::nothrow) enum_unknown(std::move(items), keeper, 0);
+    *out = new (std::nothrow) enum_unknown(std::move(items), keeper, 0, add, context);
     return *out ? S_OK : E_OUTOFMEMORY;
 }
 

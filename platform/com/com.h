@@ -305,9 +305,13 @@ class com_part : public Interfaces... {
 
 // Creates an enumerator over items, which stay valid as long as keeper lives: the enumerator
 // and its clones hold a reference on keeper and share the list; each object handed out gets a
-// reference. E_POINTER for a missing out, E_OUTOFMEMORY when the enumerator cannot be made.
+// reference, an AddRef each or, for items that count their references on one object, one
+// add(context, n) for the n items of a call. E_POINTER for a missing out, E_OUTOFMEMORY when
+// the enumerator cannot be made.
 using com_unknown_list = std::shared_ptr<const std::vector<IUnknown *>>;
-HRESULT com_enum_unknown_create(com_unknown_list items, IUnknown *keeper, IEnumUnknown **out);
+using com_add_references_t = void (*)(void *context, ULONG n);
+HRESULT com_enum_unknown_create(com_unknown_list items, IUnknown *keeper, IEnumUnknown **out,
+                                com_add_references_t add = nullptr, void *context = nullptr);
 
 // ---- Class objects and creation by class identifier ----
 

@@ -52,56 +52,6 @@ class id_enumerator final : public com_object<IZEnumObjectIds> {
     std::size_t at_;
 };
 
-// An enumerator over the objects of a class's extent. They are parts of one document, so the
-// references of a batch handed out are taken on the document in one step, without touching the
-// objects.
-class object_enumerator final : public com_object<IEnumUnknown> {
-  public:
-    object_enumerator(zfw_document &document, com_unknown_list objects, std::size_t at)
-        : document_(document), keeper_(document.unknown()), objects_(std::move(objects)), at_(at) {}
-
-    HRESULT Next(ULONG count, IUnknown **items, ULONG *fetched) override {
-        if (!items || (!fetched && count != 1))
-            return E_INVALIDARG;
-        const std::size_t left = objects_->size() - at_;
-        const ULONG n = count < left ? count : static_cast<ULONG>(left);
-        std::copy_n(objects_->data() + at_, n, items);
-        at_ += n;
-        if (n > 0)
-            document_.add_references(n);
-        if (fetched)
-            *fetched = n;
-        return n == count ? S_OK : S_FALSE;
-    }
-    HRESULT Skip(ULONG count) override {
-        std::size_t left = objects_->size() - at_;
-        at_ += count < left ? count : left;
-        return count <= left ? S_OK : S_FALSE;
-    }
-    HRESULT Reset() override {
-        at_ = 0;
-        return S_OK;
-    }
-    HRESULT Clone(IEnumUnknown **out) override {
-        if (!out)
-            return E_POINTER;
-        *out = new (std::nothrow) object_enumerator(document_, objects_, at_);
-        return *out ? S_OK : E_OUTOFMEMORY;
-    }
-
-  private:
-    void *com_interface(REFIID iid) override {
-        if (iid == IID_IUnknown || iid == IID_IEnumUnknown)
-            return static_cast<IEnumUnknown *>(this);
-        return nullptr;
-    }
-
-    zfw_document &document_;
-    com_ptr<IUnknown> keeper_; // the document's reference
-    com_unknown_list objects_;
-    std::size_t at_;
-};
-
 } // namespace
 
 // ---- Collections ----
@@ -189,11 +139,13 @@ HRESULT zfw_extent::GetContents(IUnknown **out) {
         zfw_document *document = zfw_document_of(owner());
         if (!document)
             return E_UNEXPECTED;
-        auto *objects = new (std::nothrow) object_enumerator(*document, cls_.objects, 0);
-        if (!objects)
-            return E_OUTOFMEMORY;
+        // The objects are parts of the document: a batch's references are taken on the document
+        // in one step, without touching the objects.
+        auto add = [](void *d, ULONG n) { static_cast<zfw_document *>(d)->add_references(n); };
+        IEnumUnknown *objects = nullptr;
+        HRESULT hr = com_enum_unknown_create(cls_.objects, document->unknown(), &objects, add, document);
         *out = objects;
-        return S_OK;
+        return hr;
     }
     auto *ids = new (std::nothrow) id_enumerator(owner(), cls_.object_ids, 0);
     if (!ids)
