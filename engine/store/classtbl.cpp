@@ -26,26 +26,6 @@ namespace {
 
 enum plan_kind : std::int16_t { PLAN_ATTRIBUTE = 1, PLAN_PROPERTY = 16, PLAN_OBJECT_ID = 256 };
 
-// Whether a property value of the type owns nothing that VariantClear would free.
-bool holds_nothing(VARTYPE type) {
-    switch (type) {
-    case VT_EMPTY:
-    case VT_NULL:
-    case VT_I2:
-    case VT_I4:
-    case VT_R4:
-    case VT_R8:
-    case VT_DATE:
-    case VT_BOOL:
-    case VT_UI1:
-    case VT_UI4:
-    case VT_INT:
-    case VT_VOID:
-    case VT_PTR: return true; // the document's own text
-    default: return false;
-    }
-}
-
 // A column of a plan; set indexes the reader's accessors.
 using plan_node_t = mm_read_t;
 
@@ -347,10 +327,10 @@ status_t class_reader_t::read_property(DISPID dispid, data_t *value) {
     if (FAILED(hr))
         return hr;
     status_t st = mm_set_variant(value, variant_, persist_);
-    // What VariantClear does for a text or a number, without the call.
+    // A text is freed as VariantClear would, without the call; whatever else is VariantClear's.
     if (variant_.vt == VT_BSTR)
         SysFreeString(variant_.bstrVal);
-    else if (!holds_nothing(variant_.vt))
+    else
         VariantClear(&variant_);
     variant_.vt = VT_EMPTY;
     return st;

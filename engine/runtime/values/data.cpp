@@ -329,31 +329,24 @@ status_t host_check(const data_t &v, int host, const char *routine, const char *
     return v.data_can_convert(t) ? ST_OK : ST_INCONSISTENT;
 }
 
+// Whether a host buffer of the kind is the value's own kind, as the store delivers and the
+// result rows ask for most: always convertible, so not checked.
+bool own_host_kind(int host, int dtype) {
+    switch (host) {
+    case HOST_TEXT: return dtype == DT_VARCHAR || dtype == DT_CHAR;
+    case HOST_SMALLINT: return dtype == DT_SMALLINT;
+    case HOST_INTEGER: return dtype == DT_INTEGER;
+    case HOST_FLOAT: return dtype == DT_FLOAT;
+    default: return false;
+    }
+}
+
 } // namespace
 
 status_t data_t::data_to_host(void *buf, int host, int len) const {
-    // A host buffer of the value's own kind, as the result rows ask for most: always convertible.
-    switch (host) {
-    case HOST_TEXT:
-        if (dtype_ == DT_VARCHAR || dtype_ == DT_CHAR)
-            return get_char(buf, len);
-        break;
-    case HOST_SMALLINT:
-        if (dtype_ == DT_SMALLINT)
-            return get_smallint(buf, len);
-        break;
-    case HOST_INTEGER:
-        if (dtype_ == DT_INTEGER)
-            return get_integer(buf, len);
-        break;
-    case HOST_FLOAT:
-        if (dtype_ == DT_FLOAT)
-            return get_double(buf, len);
-        break;
-    default: break;
-    }
-    if (status_t st = host_check(*this, host, "to_host", "data_t::data_to_host"))
-        return st;
+    if (!own_host_kind(host, dtype_))
+        if (status_t st = host_check(*this, host, "to_host", "data_t::data_to_host"))
+            return st;
     switch (host) {
     case HOST_TEXT: return get_char(buf, len);
     case HOST_NUMERIC:
@@ -375,28 +368,9 @@ status_t data_t::data_to_host(void *buf, int host, int len) const {
 }
 
 status_t data_t::host_to_data(const void *buf, int host, int len) {
-    // A host buffer of the value's own kind, as the store delivers most: always convertible.
-    switch (host) {
-    case HOST_TEXT:
-        if (dtype_ == DT_VARCHAR || dtype_ == DT_CHAR)
-            return set_char(buf, len);
-        break;
-    case HOST_SMALLINT:
-        if (dtype_ == DT_SMALLINT)
-            return set_smallint(buf, len);
-        break;
-    case HOST_INTEGER:
-        if (dtype_ == DT_INTEGER)
-            return set_integer(buf, len);
-        break;
-    case HOST_FLOAT:
-        if (dtype_ == DT_FLOAT)
-            return set_double(buf, len);
-        break;
-    default: break;
-    }
-    if (status_t st = host_check(*this, host, "data_t::host_to_data", "data_t::host_to_data"))
-        return st;
+    if (!own_host_kind(host, dtype_))
+        if (status_t st = host_check(*this, host, "data_t::host_to_data", "data_t::host_to_data"))
+            return st;
     // The set operation itself clears NULL (or, for an empty row-id text, sets it).
     switch (host) {
     case HOST_TEXT: return set_char(buf, len);
@@ -455,20 +429,6 @@ status_t double_form(int op, double a, double b, dbl_t &result) {
     }
 }
 
-// The value of an INTEGER, SMALLINT or TINYINT value; false for any other class.
-bool small_integer(const data_t &v, std::int32_t &out) {
-    const std::type_info *c = &typeid(v);
-    if (c == &typeid(integer_t))
-        out = static_cast<const integer_t &>(v).value();
-    else if (c == &typeid(smallint_t))
-        out = static_cast<const smallint_t &>(v).value();
-    else if (c == &typeid(tiny_t))
-        out = static_cast<const tiny_t &>(v).value();
-    else
-        return false;
-    return true;
-}
-
 } // namespace
 
 status_t data_t::data_arith(int op, const data_t &other, data_t *result) const {
@@ -479,7 +439,7 @@ status_t data_t::data_arith(int op, const data_t &other, data_t *result) const {
         // from its own is only sent the general way).
         const std::type_info *t = &typeid(*result), *integer = &typeid(integer_t), *dbl = &typeid(dbl_t);
         std::int32_t a = 0, b = 0;
-        if (t == integer && small_integer(*this, a) && small_integer(other, b))
+        if (t == integer && int_class_value(*this, a) && int_class_value(other, b))
             return int_form(op, a, b, *static_cast<integer_t *>(result));
         if (t == dbl && &typeid(*this) == dbl) {
             const std::type_info *r = &typeid(other);

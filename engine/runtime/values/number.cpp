@@ -177,15 +177,8 @@ status_t number_t::get_double(void *buf, int len) const {
 // ones (and an operand of another class) are compared exactly. The double is kept with the
 // record (get_double), so a decimal compared with every row converts once.
 int number_t::cmp_integral(const data_t &other) const {
-    const std::type_info *c = &typeid(other);
-    double n;
-    if (c == &typeid(integer_t))
-        n = static_cast<const integer_t &>(other).value();
-    else if (c == &typeid(smallint_t))
-        n = static_cast<const smallint_t &>(other).value();
-    else if (c == &typeid(tiny_t))
-        n = static_cast<const tiny_t &>(other).value();
-    else
+    std::int32_t n;
+    if (!int_class_value(other, n))
         return cmp_packed(value_, other);
     double d;
     if (get_double(&d, sizeof d) == ST_OK) {
