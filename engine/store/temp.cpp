@@ -488,7 +488,7 @@ status_t tmp_table_t::keep(tmp_cell_t &c, const data_t *v) {
     case tmp_cell_t::TEXT: {
         const auto *text = static_cast<const char_t *>(v);
         const char *p = text->text() ? text->text() : "";
-        const std::size_t n = std::strlen(p);
+        const std::size_t n = text->text() ? text->length() : 0;
         c.aux = text->capacity();
         c.text = {texts_.size(), static_cast<std::uint32_t>(n)};
         texts_.insert(texts_.end(), p, p + n);
@@ -688,8 +688,9 @@ bool tmp_table_t::distinct_hash(std::span<const data_t *const> keys, std::uint64
         case tmp_cell_t::F64: number = static_cast<const dbl_t *>(v)->value(); break;
         default: { // TEXT
             kind = tmp_distinct_t::TEXT;
-            const char *t = static_cast<const char_t *>(v)->text();
-            std::size_t n = t ? std::strlen(t) : 0;
+            const auto *text = static_cast<const char_t *>(v);
+            const char *t = text->text();
+            std::size_t n = t ? text->length() : 0;
             while (n > 0 && t[n - 1] == ' ')
                 --n;
             word = 0xcbf29ce484222325ull;
@@ -799,8 +800,9 @@ int tmp_table_t::cell_order(const tmp_cell_t &a, const data_t *b) const {
             return sign_of(a.i, v);
         }
         if (a.kind == tmp_cell_t::TEXT && is_exactly<char_t>(*b)) {
-            const char *t = static_cast<const char_t *>(b)->text();
-            return t ? sign_of(text_order(text_of(a), a.text.size, t, std::strlen(t)), 0) : -1; // no text sorts last
+            const auto *text = static_cast<const char_t *>(b);
+            const char *t = text->text();
+            return t ? sign_of(text_order(text_of(a), a.text.size, t, text->length()), 0) : -1; // no text sorts last
         }
     }
     const tmp_view_t va = view_of(a);
