@@ -5,8 +5,6 @@
 #include "engine/runtime/datetime.h"
 #include "engine/runtime/values/char.h"
 #include "engine/runtime/values/data.h"
-#include "engine/runtime/values/float.h"
-#include "engine/runtime/values/integer.h"
 #include "platform/framework/basekit.h"
 #include "platform/framework/corekit.h"
 #include "platform/framework/objcore.h"
@@ -533,13 +531,7 @@ bool mm_id_set_t::next(ZObjectId from, ZObjectId *id) const {
     return false;
 }
 
-// A value of the host form's own kind takes the host value by a direct call of its setter: no
-// conversion check, no table call.
-status_t mm_set_int(data_t *value, std::int32_t number) {
-    if (typeid(*value) == typeid(integer_t))
-        return static_cast<integer_t *>(value)->integer_t::set_integer(&number, 4);
-    return value->host_to_data(&number, HOST_INTEGER, 4);
-}
+status_t mm_set_int(data_t *value, std::int32_t number) { return value->host_to_data(&number, HOST_INTEGER, 4); }
 
 status_t mm_set_text(data_t *value, const std::string &text) {
     return value->host_to_data(text.c_str(), HOST_TEXT, static_cast<int>(text.size()));
@@ -595,8 +587,6 @@ status_t mm_set_value(data_t *value, VARTYPE type, const void *p, IZPersistManag
     case VT_I2:
     case VT_BOOL: {
         auto v = read_as<std::int16_t>(p);
-        if (typeid(*value) == typeid(smallint_t))
-            return static_cast<smallint_t *>(value)->smallint_t::set_smallint(&v, 2);
         return value->host_to_data(&v, HOST_SMALLINT, 2);
     }
     case VT_I4:
@@ -606,14 +596,10 @@ status_t mm_set_value(data_t *value, VARTYPE type, const void *p, IZPersistManag
     case VT_UNKNOWN: return set_object_id(value, read_as<IUnknown *>(p), persist);
     case VT_R4: {
         auto v = read_as<float>(p);
-        if (typeid(*value) == typeid(real_t))
-            return static_cast<real_t *>(value)->real_t::set_real(&v, 4);
         return value->host_to_data(&v, HOST_REAL, 4);
     }
     case VT_R8: {
         auto v = read_as<double>(p);
-        if (typeid(*value) == typeid(dbl_t))
-            return static_cast<dbl_t *>(value)->dbl_t::set_double(&v, 8);
         return value->host_to_data(&v, HOST_FLOAT, 8);
     }
     case VT_DATE: {

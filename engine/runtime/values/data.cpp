@@ -336,6 +336,7 @@ bool own_host_kind(int host, int dtype) {
     case HOST_TEXT: return dtype == DT_VARCHAR || dtype == DT_CHAR;
     case HOST_SMALLINT: return dtype == DT_SMALLINT;
     case HOST_INTEGER: return dtype == DT_INTEGER;
+    case HOST_REAL: return dtype == DT_REAL;
     case HOST_FLOAT: return dtype == DT_FLOAT;
     default: return false;
     }
