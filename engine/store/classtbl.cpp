@@ -65,6 +65,7 @@ class class_reader_t {
     status_t bind(accessor_t &a);
     status_t fill(const std::vector<plan_node_t> &plan, std::span<const sm_field_t> fields);
     status_t read_property(DISPID dispid, data_t *value);
+    void clear_variant();
     IUnknown *object();
     IDispatch *dispatch();
     bool row_exists();
@@ -82,6 +83,7 @@ class class_reader_t {
     com_ptr<IUnknown> object_;    // of the current row, asked once
     com_ptr<IDispatch> dispatch_; // likewise
     VARIANT variant_{};           // a property's value: VT_EMPTY between reads
+    EXCEPINFO exception_{};       // what a failing Invoke told: empty between reads
 };
 
 IUnknown *class_reader_t::object() {
@@ -320,20 +322,41 @@ status_t class_reader_t::read_property(DISPID dispid, data_t *value) {
     if (!object)
         return E_FAIL;
     DISPPARAMS none{nullptr, nullptr, 0, 0};
-    EXCEPINFO exception{};
     UINT bad_argument = 0;
     HRESULT hr = object->Invoke(dispid, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYGET, &none, &variant_,
-                                &exception, &bad_argument);
-    if (FAILED(hr))
+                                &exception_, &bad_argument);
+    if (FAILED(hr)) {
+        SysFreeString(exception_.bstrSource);
+        SysFreeString(exception_.bstrDescription);
+        SysFreeString(exception_.bstrHelpFile);
+        exception_ = EXCEPINFO{};
         return hr;
+    }
     status_t st = mm_set_variant(value, variant_, persist_);
-    // A text is freed as VariantClear would, without the call; whatever else is VariantClear's.
-    if (variant_.vt == VT_BSTR)
-        SysFreeString(variant_.bstrVal);
-    else
-        VariantClear(&variant_);
-    variant_.vt = VT_EMPTY;
+    clear_variant();
     return st;
+}
+
+// Clears the property value as VariantClear would: a number owns nothing and a text is freed
+// without the call; whatever else is VariantClear's.
+void class_reader_t::clear_variant() {
+    switch (variant_.vt) {
+    case VT_EMPTY:
+    case VT_NULL:
+    case VT_I2:
+    case VT_I4:
+    case VT_R4:
+    case VT_R8:
+    case VT_DATE:
+    case VT_BOOL:
+    case VT_UI1:
+    case VT_UI4:
+    case VT_INT:
+    case VT_PTR: break;
+    case VT_BSTR: SysFreeString(variant_.bstrVal); break;
+    default: VariantClear(&variant_);
+    }
+    variant_.vt = VT_EMPTY;
 }
 
 // ---- The scan ----
@@ -455,7 +478,13 @@ status_t class_scan_t::next_id(ZObjectId *id) {
     current_ = com_ptr<IUnknown>::adopt(batch_objects_[i]); // the enumerator's reference
     if (i + AHEAD < fetched_)
         __builtin_prefetch(batch_objects_[i + AHEAD]); // a later row's object, read soon
-    return persist_ ? status_t(persist_->GetObjectId(current_.get(), id, nullptr)) : status_t(SM_END_OF_SCAN);
+    if (!persist_)
+        return SM_END_OF_SCAN;
+    if (HRESULT hr = persist_->GetObjectId(current_.get(), id, nullptr); FAILED(hr))
+        return hr;
+    // The id is read, not kept: the scan holds the object itself while its row is read.
+    persist_->ReleaseObjectId(*id, nullptr);
+    return ST_OK;
 }
 
 status_t class_scan_t::tpl_scan_fetch(fldl_val_t *fields, tid_hdl_t *tid) {

@@ -223,7 +223,9 @@ zfw_owner *zfw_document::owner_of(IUnknown *object) const {
 HRESULT zfw_document::GetObjectId(IUnknown *object, ZObjectId *id, void *) {
     if (!object || !id)
         return E_POINTER;
-    zfw_object *ours = zfw_object_of(object);
+    zfw_object *ours = zfw_as_object(object);
+    if (!ours)
+        ours = zfw_object_of(object);
     if (ours) {
         if (&ours->document != this)
             return E_INVALIDARG;
@@ -242,12 +244,17 @@ HRESULT zfw_document::GetObjectId(IUnknown *object, ZObjectId *id, void *) {
     return S_OK;
 }
 
+// A loaded object counts its own references; only a stored one's are looked up.
 HRESULT zfw_document::ReleaseObjectId(ZObjectId id, void *) {
-    zfw_object *ours = find(id);
-    if (!ours && !stored.count(id))
+    LONG *count = nullptr;
+    if (zfw_object *ours = find(id)) {
+        count = &ours->id_references;
+    } else if (stored.count(id)) {
+        auto held = id_references.find(id);
+        count = held != id_references.end() ? &held->second : nullptr;
+    } else {
         return ZFW_E_NOOBJECT;
-    auto held = id_references.find(id);
-    LONG *count = ours ? &ours->id_references : held != id_references.end() ? &held->second : nullptr;
+    }
     if (!count || *count == 0)
         return E_UNEXPECTED;
     --*count;
