@@ -111,7 +111,9 @@ status_t class_reader_t::read(int pos, ZObjectId id, std::span<const sm_field_t>
         ++row_;
         object_.reset();
         dispatch_.reset();
-        return row_exists() ? fill(plan_, fields) : status_t(SM_END_OF_SCAN);
+        if (by_dispatch_) // row_exists, in line
+            given->QueryInterface(IID_IDispatch, dispatch_.put_void());
+        return !by_dispatch_ || dispatch_ ? fill(plan_, fields) : status_t(SM_END_OF_SCAN);
     }
     MetadataManager *mm = MetadataManager::get();
     if (!mm || !mm->persist || pos < 0 || pos >= mm->table_count() || !mm->tables[static_cast<std::size_t>(pos)].cls)
@@ -565,7 +567,9 @@ bool read_ids(int pos, int table_id, bool fresh) {
 bool class_holds(int pos, int table_id, ZObjectId id) {
     const mm_table_t &table = MetadataManager::get()->tables[static_cast<std::size_t>(pos)];
     const bool had = table.object_ids_read;
-    if (read_ids(pos, table_id, false) && table.object_ids.contains(id))
+    if (had && table.object_ids.contains(id)) // most lookups: the ids are read and hold it
+        return true;
+    if (!had && read_ids(pos, table_id, false) && table.object_ids.contains(id))
         return true;
     return had && read_ids(pos, table_id, true) && table.object_ids.contains(id);
 }

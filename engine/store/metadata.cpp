@@ -570,9 +570,10 @@ bool set_ascii_text(data_t *value, BSTR text, status_t *st) {
 
 namespace {
 
-// A value of a type other than a text or VT_VOID, at p (not null). In the file, not through
+// A value of a type other than a text or VT_VOID, at p (not null). Inlined, and not through
 // mm_set_int, so that a property read converts without a call of its own.
-status_t set_typed(data_t *value, VARTYPE type, const void *p, IZPersistManager *persist) {
+[[gnu::always_inline]] inline status_t set_typed(data_t *value, VARTYPE type, const void *p,
+                                                 IZPersistManager *persist) {
     switch (type) {
     case VT_I2:
     case VT_BOOL: {
