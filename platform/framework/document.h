@@ -549,6 +549,8 @@ class zfw_document final : public com_object<IZPersistManager, IZDocumentViewOps
   private:
     ~zfw_document() override;
     void *com_interface(REFIID iid) override;
+    HRESULT object_id(IUnknown *object, ZObjectId *id); // GetObjectId's other cases
+    HRESULT release_id(ZObjectId id);                   // ReleaseObjectId's
 
     std::vector<std::unique_ptr<std::byte[]>> text_blocks_; // keep_text's, the last filling
     std::size_t text_used_ = 0, text_size_ = 0;             // of the last, in bytes

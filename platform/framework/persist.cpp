@@ -220,13 +220,21 @@ zfw_owner *zfw_document::owner_of(IUnknown *object) const {
     return found == our_owners.end() ? nullptr : found->second;
 }
 
+// A loaded object of this document counts its id's references itself: that case answers
+// without a frame of its own; object_id and release_id take every other.
 HRESULT zfw_document::GetObjectId(IUnknown *object, ZObjectId *id, void *) {
+    if (zfw_object *ours = object && id ? zfw_as_object(object) : nullptr; ours && &ours->document == this) {
+        *id = ours->id;
+        ++ours->id_references;
+        return S_OK;
+    }
+    return object_id(object, id);
+}
+
+HRESULT zfw_document::object_id(IUnknown *object, ZObjectId *id) {
     if (!object || !id)
         return E_POINTER;
-    zfw_object *ours = zfw_as_object(object);
-    if (!ours)
-        ours = zfw_object_of(object);
-    if (ours) {
+    if (zfw_object *ours = zfw_object_of(object)) {
         if (&ours->document != this)
             return E_INVALIDARG;
         *id = ours->id;
@@ -244,8 +252,15 @@ HRESULT zfw_document::GetObjectId(IUnknown *object, ZObjectId *id, void *) {
     return S_OK;
 }
 
-// A loaded object counts its own references; only a stored one's are looked up.
 HRESULT zfw_document::ReleaseObjectId(ZObjectId id, void *) {
+    if (zfw_object *ours = find(id); ours && ours->id_references > 0) {
+        --ours->id_references;
+        return S_OK;
+    }
+    return release_id(id);
+}
+
+HRESULT zfw_document::release_id(ZObjectId id) {
     LONG *count = nullptr;
     if (zfw_object *ours = find(id)) {
         count = &ours->id_references;
