@@ -46,6 +46,21 @@ class class_reader_t {
     // passes the object its enumerator gave (it holds a reference until the next row), else the
     // object is asked of the persist manager by its id.
     status_t read(int pos, ZObjectId id, std::span<const sm_field_t> fields, IUnknown *given = nullptr);
+    // The same for a scan's next row, in line once the plan is made: the object it gives holds
+    // the document.
+    [[gnu::always_inline]] status_t read_given(int pos, ZObjectId id, std::span<const sm_field_t> fields,
+                                               IUnknown *given) {
+        if (!planned_ || pos != pos_)
+            return read(pos, id, fields, given);
+        id_ = id;
+        given_ = given;
+        ++row_;
+        object_.reset();
+        dispatch_.reset();
+        if (by_dispatch_) // row_exists, in line
+            given->QueryInterface(IID_IDispatch, dispatch_.put_void());
+        return !by_dispatch_ || dispatch_ ? fill(plan_, fields) : status_t(SM_END_OF_SCAN);
+    }
     // Fills further fields of the row read last.
     status_t read_rest(std::span<const sm_field_t> fields);
     // The scan no longer holds the object it gave: a later read of the row asks for it by id.
@@ -63,8 +78,8 @@ class class_reader_t {
     status_t plan_property(BSTR name, plan_node_t *node);
     status_t find_sets();
     status_t bind(accessor_t &a);
-    status_t fill(const std::vector<plan_node_t> &plan, std::span<const sm_field_t> fields);
-    status_t read_property(DISPID dispid, data_t *value);
+    [[gnu::always_inline]] status_t fill(const std::vector<plan_node_t> &plan, std::span<const sm_field_t> fields);
+    [[gnu::always_inline]] status_t read_property(DISPID dispid, data_t *value);
     void clear_variant();
     IUnknown *object();
     IDispatch *dispatch();
@@ -105,16 +120,6 @@ IDispatch *class_reader_t::dispatch() {
 }
 
 status_t class_reader_t::read(int pos, ZObjectId id, std::span<const sm_field_t> fields, IUnknown *given) {
-    if (given && planned_ && pos == pos_) { // a scan's next row: its object holds the document
-        id_ = id;
-        given_ = given;
-        ++row_;
-        object_.reset();
-        dispatch_.reset();
-        if (by_dispatch_) // row_exists, in line
-            given->QueryInterface(IID_IDispatch, dispatch_.put_void());
-        return !by_dispatch_ || dispatch_ ? fill(plan_, fields) : status_t(SM_END_OF_SCAN);
-    }
     MetadataManager *mm = MetadataManager::get();
     if (!mm || !mm->persist || pos < 0 || pos >= mm->table_count() || !mm->tables[static_cast<std::size_t>(pos)].cls)
         return SM_END_OF_SCAN;
@@ -286,7 +291,7 @@ status_t class_reader_t::bind(accessor_t &a) {
     return ST_OK;
 }
 
-status_t class_reader_t::fill(const std::vector<plan_node_t> &plan, std::span<const sm_field_t> fields) {
+inline status_t class_reader_t::fill(const std::vector<plan_node_t> &plan, std::span<const sm_field_t> fields) {
     std::size_t n = std::min(fields.size(), plan.size());
     for (std::size_t i = 0; i < n; ++i) {
         const plan_node_t &node = plan[i];
@@ -319,7 +324,7 @@ status_t class_reader_t::fill(const std::vector<plan_node_t> &plan, std::span<co
     return ST_OK;
 }
 
-status_t class_reader_t::read_property(DISPID dispid, data_t *value) {
+inline status_t class_reader_t::read_property(DISPID dispid, data_t *value) {
     IDispatch *object = dispatch();
     if (!object)
         return E_FAIL;
@@ -500,7 +505,7 @@ status_t class_scan_t::tpl_scan_fetch(fldl_val_t *fields, tid_hdl_t *tid) {
         fv_items(fields, &fields_); // a caller passes the same list on every fetch
         listed_ = fields;
     }
-    st = reader_.read(pos_, id, fields_, current_.get());
+    st = current_ ? reader_.read_given(pos_, id, fields_, current_.get()) : reader_.read(pos_, id, fields_);
     if (st != ST_OK)
         return st;
     if (tid)
