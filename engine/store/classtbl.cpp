@@ -535,8 +535,19 @@ class class_table_t final : public ro_table_t {
     }
 
   private:
+    int position(const MetadataManager &mm, int table_id);
+
     class_reader_t reader_;
+    int position_ = -1; // of the table the last lookup named
 };
+
+// The catalog position of the table, that of the last lookup when it still bears the id: a
+// handle's lookups name one table.
+int class_table_t::position(const MetadataManager &mm, int table_id) {
+    if (position_ < 0 || position_ >= mm.table_count() || mm.tables[static_cast<std::size_t>(position_)].id != table_id)
+        position_ = mm.position_of(table_id);
+    return position_;
+}
 
 status_t class_table_t::tpl_fetch(const tid_hdl_t *tid, int, fldl_val_t *fields) {
     char text[100];
@@ -581,7 +592,7 @@ bool class_holds(int pos, int table_id, ZObjectId id) {
 
 status_t class_table_t::tpl_fetch_key(rssid_t table, std::int32_t key, fldl_val_t *fields, tid_hdl_t *tid) {
     MetadataManager *mm = MetadataManager::get();
-    const int pos = mm ? mm->position_of(table.value()) : -1;
+    const int pos = mm ? position(*mm, table.value()) : -1;
     if (pos < 0 || !mm->tables[static_cast<std::size_t>(pos)].cls || !class_holds(pos, table.value(), key))
         return SM_END_OF_SCAN;
     fv_items(fields, &fields_);
