@@ -41,7 +41,7 @@ status_t open_full_scan(qt_tbl_t &n) {
     return ST_OK;
 }
 
-status_t fetch_full(qt_tbl_t &n, qexpinfo_t *ctx, std::uint8_t &row) {
+[[gnu::always_inline]] inline status_t fetch_full(qt_tbl_t &n, qexpinfo_t *ctx, std::uint8_t &row) {
     tblinfo_t *t = n.tbl;
     status_t st = t->scanhdl->tpl_scan_fetch(n.regflds, t->cur_tid);
     if (st == SM_END_OF_SCAN)
@@ -52,6 +52,35 @@ status_t fetch_full(qt_tbl_t &n, qexpinfo_t *ctx, std::uint8_t &row) {
         ctx->tids[n.tblno]->copy(*t->cur_tid);
     row = 1;
     return ST_OK;
+}
+
+// The first row of a scan, or the next through an index (or of a scan without its start flag).
+[[gnu::noinline]] status_t start_or_fetch(qt_tbl_t &n, qexpinfo_t *ctx, std::uint8_t &row) {
+    if (!n.tbl) {
+        ERR_INVARIANT(MOD_XEC, "tbl::execute", "no table entry");
+        return ST_OK;
+    }
+    if (!n.flag) { // without its start flag the scan could never end
+        if (!(n.flag = static_cast<std::uint8_t *>(hm_alloc(1))))
+            return Xec_err(ST_NOMEM);
+        *n.flag = 1;
+    }
+    const bool index = n.iscan && n.idx;
+    if (*n.flag == 1) {
+        xec_reread_trace_letters();
+        status_t st = xec_tpl(n.tbl);
+        if (st == ST_OK)
+            st = xec_tid(n.tbl->rsshdl, n.tbl->cur_tid);
+        if (st != ST_OK)
+            return Xec_err(st);
+        if (index)
+            return ix_open(n, ctx, row);
+        if ((st = open_full_scan(n)) != ST_OK)
+            return st;
+    } else if (index) {
+        return ix_fetch(n, ctx, row);
+    }
+    return fetch_full(n, ctx, row);
 }
 
 } // namespace
@@ -72,31 +101,9 @@ status_t qt_tbl_t::init(qexpinfo_t *ctx) {
 
 status_t qt_tbl_t::execute(qexpinfo_t *ctx, std::uint8_t &row) {
     row = 0;
-    if (!tbl) {
-        ERR_INVARIANT(MOD_XEC, "tbl::execute", "no table entry");
-        return ST_OK;
-    }
-    if (!flag) { // without its start flag the scan could never end
-        if (!(flag = static_cast<std::uint8_t *>(hm_alloc(1))))
-            return Xec_err(ST_NOMEM);
-        *flag = 1;
-    }
-    const bool index = iscan && idx;
-    if (*flag == 1) {
-        xec_reread_trace_letters();
-        status_t st = xec_tpl(tbl);
-        if (st == ST_OK)
-            st = xec_tid(tbl->rsshdl, tbl->cur_tid);
-        if (st != ST_OK)
-            return Xec_err(st);
-        if (index)
-            return ix_open(*this, ctx, row);
-        if ((st = open_full_scan(*this)) != ST_OK)
-            return st;
-    } else if (index) {
-        return ix_fetch(*this, ctx, row);
-    }
-    return fetch_full(*this, ctx, row);
+    if (tbl && flag && *flag == 0 && !(iscan && idx)) // the next row of an open full scan: most calls
+        return fetch_full(*this, ctx, row);
+    return start_or_fetch(*this, ctx, row);
 }
 
 void qt_tbl_t::xec_resetscans(qexpinfo_t *) {

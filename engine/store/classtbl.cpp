@@ -46,6 +46,21 @@ class class_reader_t {
     // passes the object its enumerator gave (it holds a reference until the next row), else the
     // object is asked of the persist manager by its id.
     status_t read(int pos, ZObjectId id, std::span<const sm_field_t> fields, IUnknown *given = nullptr);
+    // The same for a scan's next row, in line once the plan is made: the object it gives holds
+    // the document.
+    [[gnu::always_inline]] status_t read_given(int pos, ZObjectId id, std::span<const sm_field_t> fields,
+                                               IUnknown *given) {
+        if (!planned_ || pos != pos_)
+            return read(pos, id, fields, given);
+        id_ = id;
+        given_ = given;
+        ++row_;
+        object_.reset();
+        dispatch_.reset();
+        if (by_dispatch_) // row_exists, in line
+            given->QueryInterface(IID_IDispatch, dispatch_.put_void());
+        return !by_dispatch_ || dispatch_ ? fill(plan_, fields) : status_t(SM_END_OF_SCAN);
+    }
     // Fills further fields of the row read last.
     status_t read_rest(std::span<const sm_field_t> fields);
     // The scan no longer holds the object it gave: a later read of the row asks for it by id.
@@ -63,8 +78,9 @@ class class_reader_t {
     status_t plan_property(BSTR name, plan_node_t *node);
     status_t find_sets();
     status_t bind(accessor_t &a);
-    status_t fill(const std::vector<plan_node_t> &plan, std::span<const sm_field_t> fields);
-    status_t read_property(DISPID dispid, data_t *value);
+    [[gnu::always_inline]] status_t fill(const std::vector<plan_node_t> &plan, std::span<const sm_field_t> fields);
+    [[gnu::always_inline]] status_t read_property(DISPID dispid, data_t *value);
+    void clear_variant();
     IUnknown *object();
     IDispatch *dispatch();
     bool row_exists();
@@ -82,6 +98,7 @@ class class_reader_t {
     com_ptr<IUnknown> object_;    // of the current row, asked once
     com_ptr<IDispatch> dispatch_; // likewise
     VARIANT variant_{};           // a property's value: VT_EMPTY between reads
+    EXCEPINFO exception_{};       // what a failing Invoke told: empty between reads
 };
 
 IUnknown *class_reader_t::object() {
@@ -103,14 +120,6 @@ IDispatch *class_reader_t::dispatch() {
 }
 
 status_t class_reader_t::read(int pos, ZObjectId id, std::span<const sm_field_t> fields, IUnknown *given) {
-    if (given && planned_ && pos == pos_) { // a scan's next row: its object holds the document
-        id_ = id;
-        given_ = given;
-        ++row_;
-        object_.reset();
-        dispatch_.reset();
-        return row_exists() ? fill(plan_, fields) : status_t(SM_END_OF_SCAN);
-    }
     MetadataManager *mm = MetadataManager::get();
     if (!mm || !mm->persist || pos < 0 || pos >= mm->table_count() || !mm->tables[static_cast<std::size_t>(pos)].cls)
         return SM_END_OF_SCAN;
@@ -282,7 +291,7 @@ status_t class_reader_t::bind(accessor_t &a) {
     return ST_OK;
 }
 
-status_t class_reader_t::fill(const std::vector<plan_node_t> &plan, std::span<const sm_field_t> fields) {
+inline status_t class_reader_t::fill(const std::vector<plan_node_t> &plan, std::span<const sm_field_t> fields) {
     std::size_t n = std::min(fields.size(), plan.size());
     for (std::size_t i = 0; i < n; ++i) {
         const plan_node_t &node = plan[i];
@@ -315,25 +324,46 @@ status_t class_reader_t::fill(const std::vector<plan_node_t> &plan, std::span<co
     return ST_OK;
 }
 
-status_t class_reader_t::read_property(DISPID dispid, data_t *value) {
+inline status_t class_reader_t::read_property(DISPID dispid, data_t *value) {
     IDispatch *object = dispatch();
     if (!object)
         return E_FAIL;
     DISPPARAMS none{nullptr, nullptr, 0, 0};
-    EXCEPINFO exception{};
     UINT bad_argument = 0;
     HRESULT hr = object->Invoke(dispid, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYGET, &none, &variant_,
-                                &exception, &bad_argument);
-    if (FAILED(hr))
+                                &exception_, &bad_argument);
+    if (FAILED(hr)) {
+        SysFreeString(exception_.bstrSource);
+        SysFreeString(exception_.bstrDescription);
+        SysFreeString(exception_.bstrHelpFile);
+        exception_ = EXCEPINFO{};
         return hr;
+    }
     status_t st = mm_set_variant(value, variant_, persist_);
-    // A text is freed as VariantClear would, without the call; whatever else is VariantClear's.
-    if (variant_.vt == VT_BSTR)
-        SysFreeString(variant_.bstrVal);
-    else
-        VariantClear(&variant_);
-    variant_.vt = VT_EMPTY;
+    clear_variant();
     return st;
+}
+
+// Clears the property value as VariantClear would: a number owns nothing and a text is freed
+// without the call; whatever else is VariantClear's.
+void class_reader_t::clear_variant() {
+    switch (variant_.vt) {
+    case VT_EMPTY:
+    case VT_NULL:
+    case VT_I2:
+    case VT_I4:
+    case VT_R4:
+    case VT_R8:
+    case VT_DATE:
+    case VT_BOOL:
+    case VT_UI1:
+    case VT_UI4:
+    case VT_INT:
+    case VT_PTR: break;
+    case VT_BSTR: SysFreeString(variant_.bstrVal); break;
+    default: VariantClear(&variant_);
+    }
+    variant_.vt = VT_EMPTY;
 }
 
 // ---- The scan ----
@@ -455,7 +485,13 @@ status_t class_scan_t::next_id(ZObjectId *id) {
     current_ = com_ptr<IUnknown>::adopt(batch_objects_[i]); // the enumerator's reference
     if (i + AHEAD < fetched_)
         __builtin_prefetch(batch_objects_[i + AHEAD]); // a later row's object, read soon
-    return persist_ ? status_t(persist_->GetObjectId(current_.get(), id, nullptr)) : status_t(SM_END_OF_SCAN);
+    if (!persist_)
+        return SM_END_OF_SCAN;
+    if (HRESULT hr = persist_->GetObjectId(current_.get(), id, nullptr); FAILED(hr))
+        return hr;
+    // The id is read, not kept: the scan holds the object itself while its row is read.
+    persist_->ReleaseObjectId(*id, nullptr);
+    return ST_OK;
 }
 
 status_t class_scan_t::tpl_scan_fetch(fldl_val_t *fields, tid_hdl_t *tid) {
@@ -469,7 +505,7 @@ status_t class_scan_t::tpl_scan_fetch(fldl_val_t *fields, tid_hdl_t *tid) {
         fv_items(fields, &fields_); // a caller passes the same list on every fetch
         listed_ = fields;
     }
-    st = reader_.read(pos_, id, fields_, current_.get());
+    st = current_ ? reader_.read_given(pos_, id, fields_, current_.get()) : reader_.read(pos_, id, fields_);
     if (st != ST_OK)
         return st;
     if (tid)
@@ -499,8 +535,19 @@ class class_table_t final : public ro_table_t {
     }
 
   private:
+    int position(const MetadataManager &mm, int table_id);
+
     class_reader_t reader_;
+    int position_ = -1; // of the table the last lookup named
 };
+
+// The catalog position of the table, that of the last lookup when it still bears the id: a
+// handle's lookups name one table.
+int class_table_t::position(const MetadataManager &mm, int table_id) {
+    if (position_ < 0 || position_ >= mm.table_count() || mm.tables[static_cast<std::size_t>(position_)].id != table_id)
+        position_ = mm.position_of(table_id);
+    return position_;
+}
 
 status_t class_table_t::tpl_fetch(const tid_hdl_t *tid, int, fldl_val_t *fields) {
     char text[100];
@@ -536,14 +583,16 @@ bool read_ids(int pos, int table_id, bool fresh) {
 bool class_holds(int pos, int table_id, ZObjectId id) {
     const mm_table_t &table = MetadataManager::get()->tables[static_cast<std::size_t>(pos)];
     const bool had = table.object_ids_read;
-    if (read_ids(pos, table_id, false) && table.object_ids.contains(id))
+    if (had && table.object_ids.contains(id)) // most lookups: the ids are read and hold it
+        return true;
+    if (!had && read_ids(pos, table_id, false) && table.object_ids.contains(id))
         return true;
     return had && read_ids(pos, table_id, true) && table.object_ids.contains(id);
 }
 
 status_t class_table_t::tpl_fetch_key(rssid_t table, std::int32_t key, fldl_val_t *fields, tid_hdl_t *tid) {
     MetadataManager *mm = MetadataManager::get();
-    const int pos = mm ? mm->position_of(table.value()) : -1;
+    const int pos = mm ? position(*mm, table.value()) : -1;
     if (pos < 0 || !mm->tables[static_cast<std::size_t>(pos)].cls || !class_holds(pos, table.value(), key))
         return SM_END_OF_SCAN;
     fv_items(fields, &fields_);

@@ -3,10 +3,12 @@
 
 #include "engine/runtime/values/fldl_val.h"
 
+// In place: a handle reads the items of its caller's list on every fetch.
 void fv_items(const fldl_val_t *list, sm_fields_t *out) {
-    out->clear();
-    for (int i = 0; list && i < list->count(); ++i) {
+    const int n = list ? list->count() : 0;
+    out->resize(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
         const fv_item_t *item = list->item(i);
-        out->push_back({item->fv_field, item->value});
+        (*out)[static_cast<std::size_t>(i)] = {item->fv_field, item->value};
     }
 }

@@ -122,13 +122,14 @@ tstamp_rec_t date_to_timestamp(DATE date) {
     return out;
 }
 
-// An interface value is shown as the id of its object.
+// An interface value is shown as the id of its object; the id's reference is given back at once.
 status_t set_object_id(data_t *value, IUnknown *object, IZPersistManager *persist) {
     ZObjectId id = 0;
     if (!object || !persist || FAILED(persist->GetObjectId(object, &id, nullptr))) {
         value->set_null();
         return ST_OK;
     }
+    persist->ReleaseObjectId(id, nullptr);
     return mm_set_int(value, id);
 }
 
@@ -567,22 +568,12 @@ bool set_ascii_text(data_t *value, BSTR text, status_t *st) {
 
 } // namespace
 
-status_t mm_set_value(data_t *value, VARTYPE type, const void *p, IZPersistManager *persist) {
-    if (type == VT_BSTR) {
-        BSTR text = static_cast<BSTR>(const_cast<void *>(p));
-        if (status_t st = ST_OK; set_ascii_text(value, text, &st))
-            return st;
-        std::string narrow;
-        if (!ole_narrow(text, SysStringLen(text), &narrow))
-            return SM_NO_TEXT;
-        return mm_set_text(value, narrow);
-    }
-    if (type == VT_PTR)
-        return mm_set_text(value, p ? static_cast<const char *>(p) : "");
-    if (type == VT_VOID || !p) {
-        value->set_null();
-        return ST_OK;
-    }
+namespace {
+
+// A value of a type other than a text or VT_VOID, at p (not null). Inlined, and not through
+// mm_set_int, so that a property read converts without a call of its own.
+[[gnu::always_inline]] inline status_t set_typed(data_t *value, VARTYPE type, const void *p,
+                                                 IZPersistManager *persist) {
     switch (type) {
     case VT_I2:
     case VT_BOOL: {
@@ -591,7 +582,10 @@ status_t mm_set_value(data_t *value, VARTYPE type, const void *p, IZPersistManag
     }
     case VT_I4:
     case VT_UI4:
-    case VT_INT: return mm_set_int(value, read_as<std::int32_t>(p));
+    case VT_INT: {
+        auto v = read_as<std::int32_t>(p);
+        return value->host_to_data(&v, HOST_INTEGER, 4);
+    }
     case VT_DISPATCH:
     case VT_UNKNOWN: return set_object_id(value, read_as<IUnknown *>(p), persist);
     case VT_R4: {
@@ -614,13 +608,35 @@ status_t mm_set_value(data_t *value, VARTYPE type, const void *p, IZPersistManag
     }
 }
 
+} // namespace
+
+status_t mm_set_value(data_t *value, VARTYPE type, const void *p, IZPersistManager *persist) {
+    if (type == VT_BSTR) {
+        BSTR text = static_cast<BSTR>(const_cast<void *>(p));
+        if (status_t st = ST_OK; set_ascii_text(value, text, &st))
+            return st;
+        std::string narrow;
+        if (!ole_narrow(text, SysStringLen(text), &narrow))
+            return SM_NO_TEXT;
+        return mm_set_text(value, narrow);
+    }
+    if (type == VT_PTR)
+        return mm_set_text(value, p ? static_cast<const char *>(p) : "");
+    if (type == VT_VOID || !p) {
+        value->set_null();
+        return ST_OK;
+    }
+    return set_typed(value, type, p, persist);
+}
+
 status_t mm_set_variant(data_t *value, const VARIANT &v, IZPersistManager *persist) {
     switch (v.vt) {
     case VT_EMPTY:
-    case VT_NULL: value->set_null(); return ST_OK;
+    case VT_NULL:
+    case VT_VOID: value->set_null(); return ST_OK;
     case VT_BSTR: return mm_set_value(value, VT_BSTR, v.bstrVal, persist);
     case VT_PTR: return mm_set_value(value, VT_PTR, v.byref, persist);
-    default: return mm_set_value(value, v.vt, &v.iVal, persist);
+    default: return set_typed(value, v.vt, &v.iVal, persist);
     }
 }
 

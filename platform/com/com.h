@@ -42,8 +42,10 @@
 #include <atomic>
 #include <compare>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -69,7 +71,15 @@ struct GUID {
     std::uint16_t Data3;
     std::uint8_t Data4[8];
 
-    friend constexpr bool operator==(const GUID &, const GUID &) = default;
+    // Two words at once at run time: interfaces are asked for by identifier on every call.
+    friend constexpr bool operator==(const GUID &a, const GUID &b) {
+        if (std::is_constant_evaluated())
+            return a.Data1 == b.Data1 && a.Data2 == b.Data2 && a.Data3 == b.Data3 && a.Data4[0] == b.Data4[0] &&
+                   a.Data4[1] == b.Data4[1] && a.Data4[2] == b.Data4[2] && a.Data4[3] == b.Data4[3] &&
+                   a.Data4[4] == b.Data4[4] && a.Data4[5] == b.Data4[5] && a.Data4[6] == b.Data4[6] &&
+                   a.Data4[7] == b.Data4[7];
+        return std::memcmp(&a, &b, sizeof a) == 0;
+    }
     friend constexpr auto operator<=>(const GUID &, const GUID &) = default;
 };
 using IID = GUID;

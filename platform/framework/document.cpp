@@ -63,8 +63,6 @@ BSTR zfw_document::keep_text(const OLECHAR *text, UINT length) {
     return chars;
 }
 
-zfw_object *zfw_document::find(ZObjectId id) const { return by_id.find(id); }
-
 namespace {
 
 // The least prime from n on.

@@ -29,6 +29,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -223,6 +224,13 @@ class alignas(64) zfw_object final : public IDispatch {
     LONG id_references = 0;  // what IZPersistManager slot 19 counted on its id, less slot 20
     zfw_attribute_set attributes;
 };
+
+// The object itself when the pointer is one of ours, else null, without a call: the class is
+// final and has one IUnknown, so a pointer whose dynamic type it is points at that IUnknown (a
+// type comparison, cheaper than a cast search). Other pointers to ours: zfw_object_of.
+inline zfw_object *zfw_as_object(IUnknown *unknown) {
+    return typeid(*unknown) == typeid(zfw_object) ? static_cast<zfw_object *>(unknown) : nullptr;
+}
 
 class zfw_metadata final : public com_part<IZMetadataManager> {
   public:
@@ -494,7 +502,7 @@ class zfw_document final : public com_object<IZPersistManager, IZDocumentViewOps
     HRESULT TransferFromView(IEnumUnknown *objects, IUnknown *view) override;
 
     IUnknown *unknown() { return static_cast<IZPersistManager *>(this); }
-    zfw_object *find(ZObjectId id) const;
+    zfw_object *find(ZObjectId id) const { return by_id.find(id); }
     // Stores object (an identity) as the last member of owner (one of this document's owners),
     // moving it from the owner it had here. E_INVALIDARG for an object of another document.
     HRESULT place(IUnknown *object, zfw_owner &owner);
@@ -541,6 +549,8 @@ class zfw_document final : public com_object<IZPersistManager, IZDocumentViewOps
   private:
     ~zfw_document() override;
     void *com_interface(REFIID iid) override;
+    HRESULT object_id(IUnknown *object, ZObjectId *id); // GetObjectId's other cases
+    HRESULT release_id(ZObjectId id);                   // ReleaseObjectId's
 
     std::vector<std::unique_ptr<std::byte[]>> text_blocks_; // keep_text's, the last filling
     std::size_t text_used_ = 0, text_size_ = 0;             // of the last, in bytes

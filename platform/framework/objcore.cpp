@@ -106,25 +106,15 @@ void zfw_forget_live(IUnknown *identity) {
     r.styles.erase(identity);
 }
 
-namespace {
-
-// The class is final and has one IUnknown, so a pointer whose dynamic type it is points at that
-// IUnknown: a type comparison, cheaper than a cast search.
-zfw_object *as_object(IUnknown *unknown) {
-    return typeid(*unknown) == typeid(zfw_object) ? static_cast<zfw_object *>(unknown) : nullptr;
-}
-
-} // namespace
-
 // An object's only interface is its identity, so a pointer to one of ours is one; any other
 // pointer is asked for its identity. No lock: objects are known by their type.
 zfw_object *zfw_object_of(IUnknown *unknown) {
     if (!unknown)
         return nullptr;
-    if (zfw_object *ours = as_object(unknown))
+    if (zfw_object *ours = zfw_as_object(unknown))
         return ours;
     IUnknown *identity = identity_of(unknown);
-    return identity ? as_object(identity) : nullptr;
+    return identity ? zfw_as_object(identity) : nullptr;
 }
 zfw_document *zfw_document_of(IUnknown *unknown) { return ours(live_documents(), unknown); }
 zfw_owner *zfw_owner_of(IUnknown *unknown) { return ours(live_owners(), unknown); }

@@ -220,11 +220,21 @@ zfw_owner *zfw_document::owner_of(IUnknown *object) const {
     return found == our_owners.end() ? nullptr : found->second;
 }
 
+// A loaded object of this document counts its id's references itself: that case answers
+// without a frame of its own; object_id and release_id take every other.
 HRESULT zfw_document::GetObjectId(IUnknown *object, ZObjectId *id, void *) {
+    if (zfw_object *ours = object && id ? zfw_as_object(object) : nullptr; ours && &ours->document == this) {
+        *id = ours->id;
+        ++ours->id_references;
+        return S_OK;
+    }
+    return object_id(object, id);
+}
+
+HRESULT zfw_document::object_id(IUnknown *object, ZObjectId *id) {
     if (!object || !id)
         return E_POINTER;
-    zfw_object *ours = zfw_object_of(object);
-    if (ours) {
+    if (zfw_object *ours = zfw_object_of(object)) {
         if (&ours->document != this)
             return E_INVALIDARG;
         *id = ours->id;
@@ -243,11 +253,23 @@ HRESULT zfw_document::GetObjectId(IUnknown *object, ZObjectId *id, void *) {
 }
 
 HRESULT zfw_document::ReleaseObjectId(ZObjectId id, void *) {
-    zfw_object *ours = find(id);
-    if (!ours && !stored.count(id))
+    if (zfw_object *ours = find(id); ours && ours->id_references > 0) {
+        --ours->id_references;
+        return S_OK;
+    }
+    return release_id(id);
+}
+
+HRESULT zfw_document::release_id(ZObjectId id) {
+    LONG *count = nullptr;
+    if (zfw_object *ours = find(id)) {
+        count = &ours->id_references;
+    } else if (stored.count(id)) {
+        auto held = id_references.find(id);
+        count = held != id_references.end() ? &held->second : nullptr;
+    } else {
         return ZFW_E_NOOBJECT;
-    auto held = id_references.find(id);
-    LONG *count = ours ? &ours->id_references : held != id_references.end() ? &held->second : nullptr;
+    }
     if (!count || *count == 0)
         return E_UNEXPECTED;
     --*count;

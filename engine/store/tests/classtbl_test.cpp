@@ -1,6 +1,7 @@
 // Document class tables: scans with typed values of every member type, static members through
 // properties and dynamic ones through attribute sets, both extent kinds, fetch by row id.
 #include "engine/store/tests/store_test.h"
+#include "platform/framework/persist.h"
 
 #include <algorithm>
 
@@ -332,6 +333,24 @@ TEST_F(ClassTables, AnotherAttachReadsItsOwnMembers) {
     EXPECT_EQ(joined(key), "B-9|2.25");
     EXPECT_EQ(handle->tpl_fetch_key(rssid_t(id_of(u"part")), 7, key.list(), nullptr), SM_END_OF_SCAN);
     delete handle;
+}
+
+// Reading rows keeps no reference on any object's id: after scans of both extent kinds and a
+// lookup by key, the rows' ids and those of the objects their interface values name hold none.
+TEST_F(ClassTables, ReadingRowsKeepsNoIdReferences) {
+    attach_sample();
+    row_t pipes = pipe_row(), nozzles{{0, DT_INTEGER}, {2, DT_INTEGER}}, lines{{0, DT_INTEGER}, {1, DT_VARCHAR}};
+    ASSERT_EQ(scan_all(id_of(u"pipe"), pipes).size(), 6u);
+    ASSERT_EQ(scan_all(id_of(u"nozzle"), nozzles).size(), 8u);
+    ASSERT_EQ(scan_all(id_of(u"line"), lines).size(), 3u);
+    tpl_hdl_t *handle = nullptr;
+    ASSERT_EQ(rss->tpl_hdl_ctor(0, rssid_t(id_of(u"valve")), &handle), ST_OK);
+    row_t valve{{0, DT_INTEGER}, {3, DT_INTEGER}};
+    ASSERT_EQ(handle->tpl_fetch_key(rssid_t(id_of(u"valve")), 203, valve.list(), nullptr), ST_OK);
+    EXPECT_FALSE(valve[1].is_null()); // the valve's pipe, by its id
+    delete handle;
+    for (ZObjectId id = 0; id < 300; ++id)
+        EXPECT_EQ(zpersist_id_references(mm().persist.get(), id), 0) << "object " << id;
 }
 
 TEST_F(ClassTables, WritesAreRefusedAndLocksSucceed) {

@@ -104,6 +104,21 @@ TEST(Guid, TextFormRoundTrips) {
     EXPECT_EQ(StringFromGUID2(sample, text, 38), 0); // no room for the terminator
 }
 
+// Identifiers that differ in any one byte are different, compared at compile time or at run time.
+TEST(Guid, EveryByteTellsIdentifiersApart) {
+    static_assert(sample == GUID{0x6B29FC40, 0xCA47, 0x1067, {0xB3, 0x1D, 0x00, 0xDD, 0x01, 0x06, 0x62, 0xDA}});
+    static_assert(!(IID_ICounter == IID_INamed));
+    for (std::size_t i = 0; i < sizeof(GUID); ++i) {
+        GUID other = sample;
+        reinterpret_cast<unsigned char *>(&other)[i] ^= 0x01;
+        const GUID &same = sample;
+        EXPECT_FALSE(other == same) << "byte " << i;
+        EXPECT_TRUE(other != same) << "byte " << i;
+    }
+    GUID copy = sample;
+    EXPECT_TRUE(copy == sample);
+}
+
 TEST(Guid, MalformedTextIsRefused) {
     const char16_t *bad[] = {
         u"",

@@ -488,6 +488,32 @@ TEST_F(PlantDocument, ObjectsStayTheSameObjects) {
     VariantClear(&v);
 }
 
+// A loaded object counts the references on its id itself, through either of its interfaces:
+// each given back once, none more; the calls' arguments are checked first.
+TEST_F(PlantDocument, LoadedObjectsCountTheirIdReferences) {
+    com_ptr<IUnknown> unknown;
+    com_ptr<IDispatch> dispatch;
+    ASSERT_EQ(doc_.persist->GetObject(101, IID_IUnknown, unknown.put_void()), S_OK);
+    ASSERT_EQ(doc_.persist->GetObject(101, IID_IDispatch, dispatch.put_void()), S_OK);
+    ZObjectId id = 0;
+    ASSERT_EQ(doc_.persist->GetObjectId(unknown.get(), &id, nullptr), S_OK);
+    EXPECT_EQ(id, 101);
+    id = 0;
+    ASSERT_EQ(doc_.persist->GetObjectId(dispatch.get(), &id, nullptr), S_OK);
+    EXPECT_EQ(id, 101);
+    EXPECT_EQ(zpersist_id_references(doc_.persist.get(), 101), 2);
+    EXPECT_EQ(zpersist_id_references(doc_.persist.get(), 100), 0); // its neighbour holds none
+    EXPECT_EQ(doc_.persist->ReleaseObjectId(101, nullptr), S_OK);
+    EXPECT_EQ(doc_.persist->ReleaseObjectId(101, nullptr), S_OK);
+    EXPECT_EQ(doc_.persist->ReleaseObjectId(101, nullptr), E_UNEXPECTED); // none left: nothing changes
+    EXPECT_EQ(zpersist_id_references(doc_.persist.get(), 101), 0);
+    EXPECT_EQ(doc_.persist->ReleaseObjectId(100, nullptr), E_UNEXPECTED);
+    EXPECT_EQ(doc_.persist->ReleaseObjectId(99999, nullptr), ZFW_E_NOOBJECT);
+    EXPECT_EQ(doc_.persist->GetObjectId(nullptr, &id, nullptr), E_POINTER);
+    EXPECT_EQ(doc_.persist->GetObjectId(unknown.get(), nullptr, nullptr), E_POINTER);
+    EXPECT_EQ(zpersist_id_references(doc_.persist.get(), 101), 0);
+}
+
 TEST_F(PlantDocument, ForeignObjectsAndKeysAreRefused) {
     com_ptr<IUnknown> other;
     ASSERT_EQ(zfw_load_document(sample_path().c_str(), other.put(), nullptr), S_OK);
