@@ -259,6 +259,9 @@ void opt_free_jcand(opt_jcand_t *cand);
 etree_t *opt_copy_expr(etree_t *x, etree_t *parent);
 void opt_free_expr(etree_t *x);
 bool is_fldref(etree_t *expr, qexpinfo_t *qe, qtree_t *node, fldinfo_t *&fld);
+// Whether the rows of in are distinct on its output columns cols (on all of them together when
+// several), asked through the output lists of the sorts and restrictions on the way down.
+bool opt_distinct(qtree_t *in, qexpinfo_t *qe, ptr_list_t *cols, bool several);
 // The column x stands for as an output column of node at (a column reference itself, or a
 // reference to an output column that leads to one), or null.
 fldinfo_t *opt_column_at(etree_t *x, qexpinfo_t *qe, qtree_t *at);

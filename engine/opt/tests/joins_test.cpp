@@ -4,6 +4,8 @@
 // there without the phase.
 #include "opt_build.h"
 
+#include "engine/front/model/nodekind.h"
+
 #include <functional>
 #include <vector>
 
@@ -459,4 +461,38 @@ TEST_F(Plans, ARestrictedClassTableLookedUpByObjectIdStaysInside) {
         in_order(p, {"[AUG_NESTED_LOOP-JOIN]", "davavo.v", "TABLE SCAN", "davavo.p", "TIDIDX,", "(davavo.p.oid) = ()"}))
         << p;
     EXPECT_EQ(count(p, "DYN. INDEX"), 0) << p;
+}
+
+
+// An input with one row per key value (the groups of an EXISTS count) meets each row of the
+// other input of an equality join at most once, so the DISTINCT projection over their join goes;
+// over a join whose key side repeats its values, and over a sort of a join's columns, it stays.
+TEST_F(Plans, ADistinctProjectionOverAJoinOfOneRowPerKeyGoes) {
+    const struct {
+        const char *text;
+        int distinct; // DISTINCT projections left
+    } cases[] = {
+        {"select count(*) from valve v where exists (select * from pipe p where p.oid = v.pipe "
+         "and p.fromnozzle < 1000000)",
+         1},
+        {"select count(*) from valve v where not exists (select * from pipe p where p.oid = v.pipe "
+         "and p.tag like 'CWS%')",
+         1},
+        {"select tag from pipe q where exists (select * from nozzle n where n.oid = q.fromnozzle and n.rating > 150)",
+         1},
+        {"select distinct p.oid, p.tag from valve v, pipe p where v.pipe = p.oid", 1},
+        {"select distinct e.oid, e.tag from nozzle n, equipment e where n.equipment = e.oid", 1},
+        {"select distinct n.equipment, e.tag from nozzle n, equipment e where n.equipment = e.oid", 1},
+    };
+    auto distinct = [&](const char *text, unsigned mask) {
+        int n = 0;
+        for (qtree_t *p : nodes(text, NODE_PROJECT, mask))
+            n += static_cast<qt_project_t *>(p)->attr.distinct ? 1 : 0;
+        return n;
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(distinct(c.text, 0), c.distinct) << c.text;
+        EXPECT_GE(distinct(c.text, off(11)), c.distinct) << c.text;
+    }
+    EXPECT_EQ(distinct(cases[0].text, off(11)), 2);
 }
