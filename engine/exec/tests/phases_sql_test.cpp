@@ -304,6 +304,39 @@ TEST_F(PhasesKeepTheRows, PredicateColumnsFirst) {
     EXPECT_GT(metamorphic(nullptr, "select tag, rowid from pipe where segmentcount > 1", ""), 0u);
 }
 
+// EXISTS and NOT EXISTS through an object id, and DISTINCT over joins whose one side has a row
+// per key value: outer values that repeat (a nozzle's equipment) or are NULL (a pipe's nozzle),
+// inner conditions that keep all, some or none of the rows.
+TEST_F(PhasesKeepTheRows, SemiJoinsAndDistinctOverJoins) {
+    for (
+        const char *text : {
+            "select count(*) from valve v where exists (select * from pipe p where p.oid = v.pipe "
+            "and p.fromnozzle < 1000000)",
+            "select tag from valve v where not exists (select * from pipe p where p.oid = v.pipe "
+            "and p.tag like 'CWS%')",
+            "select mark from nozzle n where exists (select * from equipment e where e.oid = n.equipment "
+            "and e.nozzlecount > 1)",
+            "select mark from nozzle n where not exists (select * from equipment e where e.oid = n.equipment "
+            "and e.nozzlecount > 1)",
+            "select mark from nozzle n where exists (select * from equipment e where e.oid = n.equipment "
+            "and e.nozzlecount > 100)",
+            "select mark from nozzle n where not exists (select * from equipment e where e.oid = n.equipment "
+            "and e.nozzlecount > 100)",
+            "select tag from pipe q where exists (select * from nozzle n where n.oid = q.fromnozzle and n.rating > 150)",
+            "select tag from pipe q where not exists (select * from nozzle n where n.oid = q.fromnozzle "
+            "and n.rating > 150)",
+            "select distinct p.oid, p.tag from valve v, pipe p where v.pipe = p.oid",
+            "select distinct e.oid, e.tag from nozzle n, equipment e where n.equipment = e.oid",
+            "select distinct n.equipment, e.tag from nozzle n, equipment e where n.equipment = e.oid",
+            "select distinct n.oid, e.tag from nozzle n, equipment e where n.equipment = e.oid",
+            "select count(*) from nozzle where oid in (select p.fromnozzle from pipe p, valve v where v.pipe = p.oid)",
+        }) {
+        metamorphic(oracle_, text, text);
+        if (HasFatalFailure())
+            break;
+    }
+}
+
 // (No join: without moving its restrictions down a join of the whole document is quadratic.)
 TEST_F(PhasesKeepTheRowsOverItems, Restrictions) {
     const char *const texts[] = {
