@@ -168,12 +168,18 @@ bool groups_named(qt_project_t &p, qexpinfo_t *qe, const std::vector<int> &asked
     return true;
 }
 
-// Whether output column c of a projection over tbl is the table's row id: each scan delivers a
-// row once, whatever its access path.
-bool is_rowid(qexpinfo_t *qe, sql_pelist *out, int c) {
+// Whether output column c of a projection over tbl names each row once: the table's row id, or
+// the object id of a class table (a document's object ids are unique). A scan delivers a row
+// once, whatever its access path.
+bool names_one_row(qexpinfo_t *qe, qt_tbl_t *tbl, sql_pelist *out, int c) {
     etree_t *x = output(qe, out, c);
     fldinfo_t *f = x && x->is_col_ref() ? x->get_fld() : nullptr;
-    return f && f->colid.value() == ROWID_COLUMN;
+    if (!f)
+        return false;
+    if (f->colid.value() == ROWID_COLUMN)
+        return true;
+    tblinfo_t *t = qe ? qe->table(tbl->tblno) : nullptr;
+    return f->colid.value() == OID_COLUMN && t && !t->temp && sm_keyed_by_oid(t->tblid);
 }
 
 bool project_distinct(qt_project_t &p, qexpinfo_t *qe, ptr_list_t *cols, bool several) {
@@ -202,7 +208,7 @@ bool project_distinct(qt_project_t &p, qexpinfo_t *qe, ptr_list_t *cols, bool se
         opt_free_numbers(below);
         return ok;
     }
-    if (std::any_of(asked.begin(), asked.end(), [&](int c) { return is_rowid(qe, p.pelist, c); }))
+    if (std::any_of(asked.begin(), asked.end(), [&](int c) { return names_one_row(qe, tbl, p.pelist, c); }))
         return true;
     etree_t *first = output(qe, p.pelist, asked[0]);
     idxinfo_t x(on_heap);
@@ -248,16 +254,22 @@ bool keyed_once(qt_join_t &j, qexpinfo_t *qe, const std::vector<int> &lc, const 
 }
 
 bool join_distinct(qt_join_t &j, qexpinfo_t *qe, ptr_list_t *cols, bool several) {
-    if (j.outer || j.outer_condn || j.ojpred_exists || j.lkey_penum < 0 || j.rkey_penum < 0)
+    if (j.outer || j.outer_condn || j.ojpred_exists || !j.left || !j.right)
         return false;
-    if (!j.left || !j.right)
-        return false;
-    if (j.lq()->is_singletpl() && j.rq()->is_singletpl())
-        return true;
     const int l = j.lq()->get_nexprs(qe);
     std::vector<int> lc, rc;
     for (int c : items(cols))
         (c < l ? lc : rc).push_back(c < l ? c : c - l);
+    // An input of one row at most (an uncorrelated scalar subquery, a lookup of one key) lets each
+    // row of the other one through once at most.
+    if (!rc.empty() && j.lq()->is_singletpl() && distinct_cols(j.rq(), qe, rc, several))
+        return true;
+    if (!lc.empty() && j.rq()->is_singletpl() && distinct_cols(j.lq(), qe, lc, several))
+        return true;
+    if (j.lkey_penum < 0 || j.rkey_penum < 0)
+        return false;
+    if (j.lq()->is_singletpl() && j.rq()->is_singletpl())
+        return true;
     if (keyed_once(j, qe, lc, rc, several))
         return true;
     if (lc.empty() || rc.empty())
@@ -826,21 +838,32 @@ bool index_wins(qt_sort_t &s, qexpinfo_t *qe, idxinfo_t *x, status_t &st) {
 }
 
 // Whether the child's reported order satisfies the sort's keys; map gives the child column of
-// each output position (the keys are output positions).
-bool order_satisfies(qt_sort_t &s, const std::vector<int> &map, const ptr_list_t *cols, const ptr_list_t *dirs) {
+// each output position (the keys are output positions). The order may satisfy only leading keys
+// when the child's rows are distinct on their columns: no two rows then meet on the later keys.
+bool order_satisfies(qt_sort_t &s, qexpinfo_t *qe, const std::vector<int> &map, const ptr_list_t *cols,
+                     const ptr_list_t *dirs) {
     sql_selist *keys = s.attr.sortlist;
     if (!keys || keys->count() == 0 || !cols || cols->count() == 0)
         return false;
+    std::vector<int> leading;
     for (int i = 0; i < keys->count(); ++i) {
         se_item_t *k = keys->at(i);
         if (i >= cols->count() || !k->bynum || k->num < 0 || k->num >= static_cast<int>(map.size()) ||
             numlist_at(cols, i) != map[static_cast<std::size_t>(k->num)])
-            return false;
+            break;
         const int d = numlist_at(dirs, i);
         if ((d == 1 && !k->desc) || (d == 0 && k->desc))
-            return false;
+            break;
+        leading.push_back(numlist_at(cols, i));
     }
-    return true;
+    if (static_cast<int>(leading.size()) == keys->count())
+        return true;
+    if (leading.empty())
+        return false;
+    ptr_list_t *list = opt_numbers(leading, "sort::opt_sorts");
+    const bool distinct = list && opt_distinct(s.lq(), qe, list, true);
+    opt_free_numbers(list);
+    return distinct;
 }
 
 } // namespace
@@ -864,7 +887,7 @@ status_t qt_sort_t::opt_sorts(qexpinfo_t *qe, qtree_t *&node) {
     }
     ptr_list_t *cols = numlist_new(), *dirs = numlist_new(), *tblnos = numlist_new(), *colids = numlist_new();
     lq()->get_sortlist(qe, cols, dirs, tblnos, colids);
-    bool satisfied = order_satisfies(*this, map, cols, dirs);
+    bool satisfied = order_satisfies(*this, qe, map, cols, dirs);
     for (ptr_list_t *l : {cols, dirs, tblnos, colids})
         opt_free_numbers(l);
     status_t st = ST_OK;

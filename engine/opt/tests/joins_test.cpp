@@ -483,6 +483,12 @@ TEST_F(Plans, ADistinctProjectionOverAJoinOfOneRowPerKeyGoes) {
         {"select distinct p.oid, p.tag from valve v, pipe p where v.pipe = p.oid", 1},
         {"select distinct e.oid, e.tag from nozzle n, equipment e where n.equipment = e.oid", 1},
         {"select distinct n.equipment, e.tag from nozzle n, equipment e where n.equipment = e.oid", 1},
+        // The object ids of NOT IN's outer rows are distinct, and so are the nozzles that each look
+        // their one equipment up.
+        {"select count(*) from pipe where oid not in (select pipe from valve where pipe is not null)", 0},
+        {"select distinct n.oid, n.mark from nozzle n, equipment e where n.equipment = e.oid", 0},
+        // One row of an uncorrelated scalar subquery meets each pipe once.
+        {"select count(*) from pipe where length > (select avg(length) from pipe)", 0},
     };
     auto distinct = [&](const char *text, unsigned mask) {
         int n = 0;
@@ -495,4 +501,22 @@ TEST_F(Plans, ADistinctProjectionOverAJoinOfOneRowPerKeyGoes) {
         EXPECT_GE(distinct(c.text, off(11)), c.distinct) << c.text;
     }
     EXPECT_EQ(distinct(cases[0].text, off(11)), 2);
+}
+
+
+// Rows ordered on a sort's leading keys and distinct on them are in the order of all its keys:
+// the sort goes. Rows that repeat the leading keys keep it.
+TEST_F(Plans, ASortOverRowsDistinctOnItsLeadingKeysGoes) {
+    const struct {
+        const char *text;
+        std::size_t sorts; // sorts left
+    } cases[] = {
+        {"select v.pipe, count(*) from valve v group by v.pipe order by 1, 2", 1},
+        {"select n.equipment, count(*) from nozzle n group by n.equipment order by 1, 2 desc", 1},
+        {"select n.equipment, n.rating, count(*) from nozzle n group by n.equipment, n.rating order by 1, 3", 2},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(nodes(c.text, NODE_SORT).size(), c.sorts) << c.text;
+        EXPECT_EQ(nodes(c.text, NODE_SORT, off(8)).size(), 2u) << c.text;
+    }
 }
