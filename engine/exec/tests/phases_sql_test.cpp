@@ -330,11 +330,23 @@ TEST_F(PhasesKeepTheRows, SemiJoinsAndDistinctOverJoins) {
             "select distinct n.equipment, e.tag from nozzle n, equipment e where n.equipment = e.oid",
             "select distinct n.oid, e.tag from nozzle n, equipment e where n.equipment = e.oid",
             "select count(*) from nozzle where oid in (select p.fromnozzle from pipe p, valve v where v.pipe = p.oid)",
+            "select count(*) from pipe where oid not in (select pipe from valve where pipe is not null)",
+            "select mark from nozzle where oid not in (select fromnozzle from pipe)",
+            "select mark from nozzle where oid not in (select fromnozzle from pipe where fromnozzle is not null)",
+            "select count(*) from pipe where length > (select avg(length) from pipe)",
+            "select count(*) from pipe p where p.fromnozzle = (select n.oid from nozzle n where n.oid = p.fromnozzle "
+            "and n.rating > 150)",
         }) {
         metamorphic(oracle_, text, text);
         if (HasFatalFailure())
             break;
     }
+    // Groups come ordered on their keys: an ORDER BY that leads with them needs no sort.
+    for (const char *text : {"select v.pipe, count(*) from valve v group by v.pipe order by 1, 2",
+                             "select n.equipment, count(*) from nozzle n group by n.equipment order by 1, 2 desc",
+                             "select n.equipment, n.rating, count(*) from nozzle n group by n.equipment, n.rating "
+                             "order by 1, 3"})
+        check(*oracle_, text, true);
 }
 
 // (No join: without moving its restrictions down a join of the whole document is quadratic.)
