@@ -79,6 +79,10 @@ void opt_nomem(const char *tag);
 
 // Runs the phases on qe for statement kind; st is 0 or the first failing phase's status.
 void opt_driver(qexpinfo_t *qe, status_t &st, SQLCA *ca, int kind);
+// Phase 10 below the root: the projections over sorts that each open of a select reads once
+// (down the left inputs from the root, no scan of their table elsewhere, no single-row check)
+// write no temporary table.
+void opt_rm_spine_ttbls(qexpinfo_t *qe, int kind);
 // "[caption]", the tree and a line end on the standard output, when the fifth letter of
 // VOZEVEZIZ asks for it and no internal statement runs.
 void opt_print_tree(qexpinfo_t *qe, const char *caption);
