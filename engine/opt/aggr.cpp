@@ -408,7 +408,7 @@ void qt_project_t::rm_proj(qexpinfo_t *qe, qtree_t *&node, ptr_list_t *&map, int
     }
     if (attr.distinct) {
         ptr_list_t *list = opt_numbers(cols, "project::rm_proj");
-        if (list && lq()->isdistinct(qe, list))
+        if (list && opt_distinct(lq(), qe, list, false))
             set_distinct(0);
         opt_free_numbers(list);
     }

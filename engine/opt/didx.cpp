@@ -20,6 +20,7 @@
 #include "engine/runtime/heap.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -291,8 +292,29 @@ status_t qt_didx_t::set_idxscan(qexpinfo_t *qe, ptr_list_t *cols, idxinfo_t *x, 
 }
 
 void qt_didx_t::get_sortlist(qexpinfo_t *, ptr_list_t *, ptr_list_t *, ptr_list_t *, ptr_list_t *) {}
-bool qt_didx_t::isdistinct(qexpinfo_t *, ptr_list_t *) { return false; }
-bool qt_didx_t::ismcdistinct(qexpinfo_t *, ptr_list_t *) { return false; }
+namespace {
+
+// A probe finds rows of the child: distinct on what the child's rows are distinct on.
+bool didx_distinct(qt_didx_t &n, qexpinfo_t *qe, ptr_list_t *cols, bool several) {
+    std::vector<int> below;
+    for (int i = 0; cols && i < cols->count(); ++i) {
+        const int c = numlist_at(cols, i);
+        pe_item_t *e = n.pelist && c >= 0 && c < n.pelist->count() ? n.pelist->at(c) : nullptr;
+        etree_t *x = e ? (e->entry ? e->entry->expr : qe ? qe->expr(e->penum) : nullptr) : nullptr;
+        if (!x || x->psr_nodetype() != ET_PEXPR)
+            return false;
+        below.push_back(x->get_penum());
+    }
+    ptr_list_t *list = n.left && !below.empty() ? opt_numbers(below, "didx::isdistinct") : nullptr;
+    const bool ok = list && opt_distinct(n.lq(), qe, list, several);
+    opt_free_numbers(list);
+    return ok;
+}
+
+} // namespace
+
+bool qt_didx_t::isdistinct(qexpinfo_t *qe, ptr_list_t *cols) { return didx_distinct(*this, qe, cols, false); }
+bool qt_didx_t::ismcdistinct(qexpinfo_t *qe, ptr_list_t *cols) { return didx_distinct(*this, qe, cols, true); }
 void qt_didx_t::get_rsts(qexpinfo_t *, ptr_list_t *, ptr_list_t *, ptr_list_t *&) {}
 bool qt_didx_t::is_singletpl() { return left && lq()->is_singletpl(); }
 int qt_didx_t::get_ttblno() { return -1; }

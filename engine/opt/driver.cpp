@@ -127,6 +127,7 @@ void phases(run_t &r, int kind) {
     }
     if (phase_on(10)) {
         qe->onerow = qe->root->rm_ttbl(qe, kind);
+        opt_rm_spine_ttbls(qe, kind);
         if (r.failed())
             return;
         opt_print_tree(qe, "After removing the temp tables");

@@ -102,7 +102,7 @@ probe_t probe(qtree_t *in, qexpinfo_t *qe, const std::vector<int> &cols) {
 
 bool distinct_on(qtree_t *in, qexpinfo_t *qe, const std::vector<int> &cols) {
     ptr_list_t *list = opt_numbers(cols, "join::opt_compute_joincost");
-    const bool d = list && in->ismcdistinct(qe, list);
+    const bool d = list && opt_distinct(in, qe, list, true);
     opt_free_numbers(list);
     return d;
 }

@@ -79,6 +79,10 @@ void opt_nomem(const char *tag);
 
 // Runs the phases on qe for statement kind; st is 0 or the first failing phase's status.
 void opt_driver(qexpinfo_t *qe, status_t &st, SQLCA *ca, int kind);
+// Phase 10 below the root: the projections over sorts that each open of a select reads once
+// (down the left inputs from the root, no scan of their table elsewhere, no single-row check)
+// write no temporary table.
+void opt_rm_spine_ttbls(qexpinfo_t *qe, int kind);
 // "[caption]", the tree and a line end on the standard output, when the fifth letter of
 // VOZEVEZIZ asks for it and no internal statement runs.
 void opt_print_tree(qexpinfo_t *qe, const char *caption);
@@ -259,6 +263,9 @@ void opt_free_jcand(opt_jcand_t *cand);
 etree_t *opt_copy_expr(etree_t *x, etree_t *parent);
 void opt_free_expr(etree_t *x);
 bool is_fldref(etree_t *expr, qexpinfo_t *qe, qtree_t *node, fldinfo_t *&fld);
+// Whether the rows of in are distinct on its output columns cols (on all of them together when
+// several), asked through the output lists of the sorts and restrictions on the way down.
+bool opt_distinct(qtree_t *in, qexpinfo_t *qe, ptr_list_t *cols, bool several);
 // The column x stands for as an output column of node at (a column reference itself, or a
 // reference to an output column that leads to one), or null.
 fldinfo_t *opt_column_at(etree_t *x, qexpinfo_t *qe, qtree_t *at);

@@ -3,6 +3,8 @@
 //
 //   qt_project_t::rm_ttbl      clears INTO TEMP where the statement kind allows; answers
 //                              whether the input yields at most one row
+//   opt_rm_spine_ttbls         clears the INTO TEMP of the projections over sorts that a select
+//                              reads once
 //   qt_project_t::chg_tblscan  a table scan whose projected columns one index holds reads the
 //                              whole index instead
 //   qt_tbl_t::get_cursor_stab  whether the storage keeps a cursor's row stable
@@ -79,7 +81,35 @@ int covering_index(const ddm_idxsum_t *sums, int count, const std::vector<int> &
     return -1;
 }
 
+// Whether a node of the tree below n scans temporary table tblno.
+bool scans_table(qtree_t *n, int tblno) {
+    if (!n)
+        return false;
+    if (n->nodetype() == NODE_TBL && static_cast<qt_tbl_t *>(n)->tblno == tblno)
+        return true;
+    return scans_table(n->left ? n->lq() : nullptr, tblno) || scans_table(n->right ? n->rq() : nullptr, tblno);
+}
+
 } // namespace
+
+void opt_rm_spine_ttbls(qexpinfo_t *qe, int kind) {
+    if (!qe || !qe->root || kind != 1 || qe->forupdt)
+        return;
+    // Down the left inputs from the root each node runs once per open: the outer input of a
+    // join is read once, and a sort or a projection reads its input once. The table of a
+    // projection over a sort there (the distinct values of an IN subquery) would only copy the
+    // sort's: the sort has read its input whole before the first row comes out either way. A
+    // single-row check keeps its table: the statement fails before it delivers a row.
+    for (qtree_t *n = qe->root; n && n->left; n = n->lq()) {
+        const int kindof = n->nodetype();
+        if (kindof != NODE_PROJECT && kindof != NODE_RESTRICT && kindof != NODE_SORT && kindof != NODE_JOIN)
+            return;
+        auto *p = kindof == NODE_PROJECT && n != qe->root ? static_cast<qt_project_t *>(n) : nullptr;
+        if (p && p->attr.intotemp && !p->attr.errmulti && !p->attr.errdups && p->lq()->nodetype() == NODE_SORT &&
+            !scans_table(qe->root, p->attr.ttblno))
+            p->clr_ttbl();
+    }
+}
 
 bool qt_tbl_t::get_cursor_stab(qexpinfo_t *qe) {
     tblinfo_t *t = qe ? qe->table(tblno) : nullptr;

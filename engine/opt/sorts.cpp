@@ -5,6 +5,7 @@
 //   get_sortlist            the order a subtree delivers (a sort's keys, an ordered index scan)
 //   chkidx, chkmcidx        an index can deliver the order of one column (of several)
 //   isdistinct, ismcdistinct   the rows are distinct on the columns
+//   opt_distinct            the same asked of any node, through the output lists of sorts
 //   setidx, setmcidx        the table below becomes an index scan delivering the order
 //   isidxfld, ismcidxfld    the expression is a table column that leads an index (or the row id)
 //   qt_sort_t::opt_sorts    phase 8: a sort whose order the input delivers, or an index can
@@ -150,6 +151,37 @@ bool project_check(qt_project_t &p, qexpinfo_t *qe, ptr_list_t *cols, bool sever
     return ok;
 }
 
+// Whether a grouping projection's output columns cols hold every one of its grouping keys:
+// one row per group, so its rows are distinct on them.
+bool groups_named(qt_project_t &p, qexpinfo_t *qe, const std::vector<int> &asked) {
+    if (!p.attr.aggr || !p.attr.grplist || p.attr.grplist->count() == 0)
+        return false;
+    for (int g = 0; g < p.attr.grplist->count(); ++g) {
+        etree_t *key = output(qe, p.attr.grplist, g);
+        if (!key || key->psr_nodetype() != ET_PEXPR)
+            return false;
+        const bool named = std::any_of(asked.begin(), asked.end(),
+                                       [&](int c) { return plain(qe, p.pelist, c) == key->get_penum(); });
+        if (!named)
+            return false;
+    }
+    return true;
+}
+
+// Whether output column c of a projection over tbl names each row once: the table's row id, or
+// the object id of a class table (a document's object ids are unique). A scan delivers a row
+// once, whatever its access path.
+bool names_one_row(qexpinfo_t *qe, qt_tbl_t *tbl, sql_pelist *out, int c) {
+    etree_t *x = output(qe, out, c);
+    fldinfo_t *f = x && x->is_col_ref() ? x->get_fld() : nullptr;
+    if (!f)
+        return false;
+    if (f->colid.value() == ROWID_COLUMN)
+        return true;
+    tblinfo_t *t = qe ? qe->table(tbl->tblno) : nullptr;
+    return f->colid.value() == OID_COLUMN && t && !t->temp && sm_keyed_by_oid(t->tblid);
+}
+
 bool project_distinct(qt_project_t &p, qexpinfo_t *qe, ptr_list_t *cols, bool several) {
     if (p.attr.errmulti == 1)
         return true;
@@ -165,15 +197,19 @@ bool project_distinct(qt_project_t &p, qexpinfo_t *qe, ptr_list_t *cols, bool se
     }
     if (asked.empty() || !p.left)
         return false;
+    if (groups_named(p, qe, asked))
+        return true;
     qt_tbl_t *tbl = table_child(&p);
     if (!tbl) {
         ptr_list_t *below = nullptr;
         if (!translate(qe, p.pelist, cols, below, "project::isdistinct"))
             return false;
-        const bool ok = several ? p.lq()->ismcdistinct(qe, below) : p.lq()->isdistinct(qe, below);
+        const bool ok = opt_distinct(p.lq(), qe, below, several);
         opt_free_numbers(below);
         return ok;
     }
+    if (std::any_of(asked.begin(), asked.end(), [&](int c) { return names_one_row(qe, tbl, p.pelist, c); }))
+        return true;
     etree_t *first = output(qe, p.pelist, asked[0]);
     idxinfo_t x(on_heap);
     bool ok = first && (several ? first->ismcidxfld(qe, tbl, &x) : first->isidxfld(qe, tbl, &x)) &&
@@ -185,31 +221,65 @@ bool project_distinct(qt_project_t &p, qexpinfo_t *qe, ptr_list_t *cols, bool se
     return ok;
 }
 
-bool join_distinct(qt_join_t &j, qexpinfo_t *qe, ptr_list_t *cols, bool several) {
-    if (j.outer || j.outer_condn || j.ojpred_exists || j.lkey_penum < 0 || j.rkey_penum < 0)
+// The input columns of a join key's chain, each a plain reference to a column from first up to
+// (not including) end of the join's numbering, relative to first; false for any other chain.
+bool key_columns(qexpinfo_t *qe, int key, int first, int end, std::vector<int> &out) {
+    for (etree_t *x = key >= 0 && qe ? qe->expr(key) : nullptr; x; x = x->next) {
+        if (x->psr_nodetype() != ET_PEXPR || x->get_penum() < first || x->get_penum() >= end)
+            return false;
+        out.push_back(x->get_penum() - first);
+    }
+    return !out.empty();
+}
+
+bool distinct_cols(qtree_t *in, qexpinfo_t *qe, const std::vector<int> &cols, bool several) {
+    ptr_list_t *list = opt_numbers(cols, "join::isdistinct");
+    const bool ok = list && opt_distinct(in, qe, list, several);
+    opt_free_numbers(list);
+    return ok;
+}
+
+// An equality join of an input distinct on its key columns meets each row of the other input
+// at most once: its rows are distinct on columns of that other input that are distinct there.
+bool keyed_once(qt_join_t &j, qexpinfo_t *qe, const std::vector<int> &lc, const std::vector<int> &rc, bool several) {
+    if (j.jtype != CMP_EQ)
         return false;
-    if (!j.left || !j.right)
-        return false;
-    if (j.lq()->is_singletpl() && j.rq()->is_singletpl())
-        return true;
     const int l = j.lq()->get_nexprs(qe), r = j.rq()->get_nexprs(qe);
+    std::vector<int> lk, rk;
+    if (!key_columns(qe, j.lkey_penum, 0, l, lk) || !key_columns(qe, j.rkey_penum, l, l + r, rk))
+        return false;
+    if (!rc.empty() && distinct_cols(j.lq(), qe, lk, true) && distinct_cols(j.rq(), qe, rc, several))
+        return true;
+    return !lc.empty() && distinct_cols(j.rq(), qe, rk, true) && distinct_cols(j.lq(), qe, lc, several);
+}
+
+bool join_distinct(qt_join_t &j, qexpinfo_t *qe, ptr_list_t *cols, bool several) {
+    if (j.outer || j.outer_condn || j.ojpred_exists || !j.left || !j.right)
+        return false;
+    const int l = j.lq()->get_nexprs(qe);
     std::vector<int> lc, rc;
     for (int c : items(cols))
         (c < l ? lc : rc).push_back(c < l ? c : c - l);
+    // An input of one row at most (an uncorrelated scalar subquery, a lookup of one key) lets each
+    // row of the other one through once at most.
+    if (!rc.empty() && j.lq()->is_singletpl() && distinct_cols(j.rq(), qe, rc, several))
+        return true;
+    if (!lc.empty() && j.rq()->is_singletpl() && distinct_cols(j.lq(), qe, lc, several))
+        return true;
+    if (j.lkey_penum < 0 || j.rkey_penum < 0)
+        return false;
+    if (j.lq()->is_singletpl() && j.rq()->is_singletpl())
+        return true;
+    if (keyed_once(j, qe, lc, rc, several))
+        return true;
     if (lc.empty() || rc.empty())
         return false;
-    ptr_list_t *ll = opt_numbers(lc, "join::isdistinct"), *rl = opt_numbers(rc, "join::isdistinct");
-    const bool parts = ll && rl &&
-                       (several ? j.lq()->ismcdistinct(qe, ll) && j.rq()->ismcdistinct(qe, rl)
-                                : j.lq()->isdistinct(qe, ll) && j.rq()->isdistinct(qe, rl));
-    opt_free_numbers(ll);
-    opt_free_numbers(rl);
-    if (!parts)
+    if (!distinct_cols(j.lq(), qe, lc, several) || !distinct_cols(j.rq(), qe, rc, several))
         return false;
     const std::vector<int> asked = items(cols);
     auto has = [&](int c) { return std::find(asked.begin(), asked.end(), c) != asked.end(); };
     if (j.jtype == 8) {
-        for (int c = 0; c < l + r; ++c)
+        for (int c = 0; c < l + j.rq()->get_nexprs(qe); ++c)
             if (!has(c))
                 return false;
         return true;
@@ -635,6 +705,26 @@ bool qt_join_t::ismcdistinct(qexpinfo_t *qe, ptr_list_t *cols) { return join_dis
 bool qt_union_t::isdistinct(qexpinfo_t *, ptr_list_t *) { return false; }
 bool qt_union_t::ismcdistinct(qexpinfo_t *, ptr_list_t *) { return false; }
 
+bool opt_distinct(qtree_t *in, qexpinfo_t *qe, ptr_list_t *cols, bool several) {
+    if (!in)
+        return false;
+    const int kind = in->nodetype();
+    if (kind == NODE_SORT || kind == NODE_RESTRICT) {
+        // A sort names its child's columns through its output list; a restriction passes them on.
+        if (!in->left)
+            return false;
+        if (kind == NODE_RESTRICT)
+            return opt_distinct(in->lq(), qe, cols, several);
+        ptr_list_t *below = nullptr;
+        if (!translate(qe, in->pelist, cols, below, "sort::isdistinct"))
+            return false;
+        const bool ok = opt_distinct(in->lq(), qe, below, several);
+        opt_free_numbers(below);
+        return ok;
+    }
+    return several ? in->ismcdistinct(qe, cols) : in->isdistinct(qe, cols);
+}
+
 // ---------------------------------------------------------------------------------------------
 // setidx, setmcidx
 
@@ -748,21 +838,32 @@ bool index_wins(qt_sort_t &s, qexpinfo_t *qe, idxinfo_t *x, status_t &st) {
 }
 
 // Whether the child's reported order satisfies the sort's keys; map gives the child column of
-// each output position (the keys are output positions).
-bool order_satisfies(qt_sort_t &s, const std::vector<int> &map, const ptr_list_t *cols, const ptr_list_t *dirs) {
+// each output position (the keys are output positions). The order may satisfy only leading keys
+// when the child's rows are distinct on their columns: no two rows then meet on the later keys.
+bool order_satisfies(qt_sort_t &s, qexpinfo_t *qe, const std::vector<int> &map, const ptr_list_t *cols,
+                     const ptr_list_t *dirs) {
     sql_selist *keys = s.attr.sortlist;
     if (!keys || keys->count() == 0 || !cols || cols->count() == 0)
         return false;
+    std::vector<int> leading;
     for (int i = 0; i < keys->count(); ++i) {
         se_item_t *k = keys->at(i);
         if (i >= cols->count() || !k->bynum || k->num < 0 || k->num >= static_cast<int>(map.size()) ||
             numlist_at(cols, i) != map[static_cast<std::size_t>(k->num)])
-            return false;
+            break;
         const int d = numlist_at(dirs, i);
         if ((d == 1 && !k->desc) || (d == 0 && k->desc))
-            return false;
+            break;
+        leading.push_back(numlist_at(cols, i));
     }
-    return true;
+    if (static_cast<int>(leading.size()) == keys->count())
+        return true;
+    if (leading.empty())
+        return false;
+    ptr_list_t *list = opt_numbers(leading, "sort::opt_sorts");
+    const bool distinct = list && opt_distinct(s.lq(), qe, list, true);
+    opt_free_numbers(list);
+    return distinct;
 }
 
 } // namespace
@@ -786,7 +887,7 @@ status_t qt_sort_t::opt_sorts(qexpinfo_t *qe, qtree_t *&node) {
     }
     ptr_list_t *cols = numlist_new(), *dirs = numlist_new(), *tblnos = numlist_new(), *colids = numlist_new();
     lq()->get_sortlist(qe, cols, dirs, tblnos, colids);
-    bool satisfied = order_satisfies(*this, map, cols, dirs);
+    bool satisfied = order_satisfies(*this, qe, map, cols, dirs);
     for (ptr_list_t *l : {cols, dirs, tblnos, colids})
         opt_free_numbers(l);
     status_t st = ST_OK;

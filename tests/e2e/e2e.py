@@ -129,6 +129,18 @@ JOIN_QUERIES = [
      "and n.rating > 150)", None),
     ("select tag from equipment e where not exists (select * from nozzle n where n.equipment = e.oid "
      "and n.facing = 'RF')", None),
+    # each value looked up by object id: repeated outer values, NULL ones, no inner row kept
+    ("select mark from nozzle n where exists (select * from equipment e where e.oid = n.equipment "
+     "and e.nozzlecount > 1)", None),
+    ("select mark from nozzle n where not exists (select * from equipment e where e.oid = n.equipment "
+     "and e.nozzlecount > 100)", None),
+    ("select tag from pipe q where not exists (select * from nozzle n where n.oid = q.fromnozzle "
+     "and n.rating > 150)", None),
+    ("select distinct e.oid, e.tag from nozzle n, equipment e where n.equipment = e.oid", None),
+    ("select distinct p.oid, p.tag from valve v, pipe p where v.pipe = p.oid", None),
+    ("select mark from nozzle where oid not in (select fromnozzle from pipe where fromnozzle is not null)", None),
+    ("select count(*) from pipe p where p.fromnozzle = (select n.oid from nozzle n where n.oid = p.fromnozzle "
+     "and n.rating > 150)", None),
     ("select tag from pipe where length > all (select length from pipe where diameter < 0.15)",
      "select tag from pipe where length > (select max(length) from pipe where diameter < 0.15)"),
     ("select tag from pipe where length = (select max(length) from pipe)", None),

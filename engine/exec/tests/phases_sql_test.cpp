@@ -304,6 +304,51 @@ TEST_F(PhasesKeepTheRows, PredicateColumnsFirst) {
     EXPECT_GT(metamorphic(nullptr, "select tag, rowid from pipe where segmentcount > 1", ""), 0u);
 }
 
+// EXISTS and NOT EXISTS through an object id, and DISTINCT over joins whose one side has a row
+// per key value: outer values that repeat (a nozzle's equipment) or are NULL (a pipe's nozzle),
+// inner conditions that keep all, some or none of the rows.
+TEST_F(PhasesKeepTheRows, SemiJoinsAndDistinctOverJoins) {
+    for (
+        const char *text : {
+            "select count(*) from valve v where exists (select * from pipe p where p.oid = v.pipe "
+            "and p.fromnozzle < 1000000)",
+            "select tag from valve v where not exists (select * from pipe p where p.oid = v.pipe "
+            "and p.tag like 'CWS%')",
+            "select mark from nozzle n where exists (select * from equipment e where e.oid = n.equipment "
+            "and e.nozzlecount > 1)",
+            "select mark from nozzle n where not exists (select * from equipment e where e.oid = n.equipment "
+            "and e.nozzlecount > 1)",
+            "select mark from nozzle n where exists (select * from equipment e where e.oid = n.equipment "
+            "and e.nozzlecount > 100)",
+            "select mark from nozzle n where not exists (select * from equipment e where e.oid = n.equipment "
+            "and e.nozzlecount > 100)",
+            "select tag from pipe q where exists (select * from nozzle n where n.oid = q.fromnozzle and n.rating > 150)",
+            "select tag from pipe q where not exists (select * from nozzle n where n.oid = q.fromnozzle "
+            "and n.rating > 150)",
+            "select distinct p.oid, p.tag from valve v, pipe p where v.pipe = p.oid",
+            "select distinct e.oid, e.tag from nozzle n, equipment e where n.equipment = e.oid",
+            "select distinct n.equipment, e.tag from nozzle n, equipment e where n.equipment = e.oid",
+            "select distinct n.oid, e.tag from nozzle n, equipment e where n.equipment = e.oid",
+            "select count(*) from nozzle where oid in (select p.fromnozzle from pipe p, valve v where v.pipe = p.oid)",
+            "select count(*) from pipe where oid not in (select pipe from valve where pipe is not null)",
+            "select mark from nozzle where oid not in (select fromnozzle from pipe)",
+            "select mark from nozzle where oid not in (select fromnozzle from pipe where fromnozzle is not null)",
+            "select count(*) from pipe where length > (select avg(length) from pipe)",
+            "select count(*) from pipe p where p.fromnozzle = (select n.oid from nozzle n where n.oid = p.fromnozzle "
+            "and n.rating > 150)",
+        }) {
+        metamorphic(oracle_, text, text);
+        if (HasFatalFailure())
+            break;
+    }
+    // Groups come ordered on their keys: an ORDER BY that leads with them needs no sort.
+    for (const char *text : {"select v.pipe, count(*) from valve v group by v.pipe order by 1, 2",
+                             "select n.equipment, count(*) from nozzle n group by n.equipment order by 1, 2 desc",
+                             "select n.equipment, n.rating, count(*) from nozzle n group by n.equipment, n.rating "
+                             "order by 1, 3"})
+        check(*oracle_, text, true);
+}
+
 // (No join: without moving its restrictions down a join of the whole document is quadratic.)
 TEST_F(PhasesKeepTheRowsOverItems, Restrictions) {
     const char *const texts[] = {

@@ -4,6 +4,8 @@
 // there without the phase.
 #include "opt_build.h"
 
+#include "engine/front/model/nodekind.h"
+
 #include <functional>
 #include <vector>
 
@@ -52,7 +54,7 @@ TEST_F(Plans, EachRewriteShowsInThePlan) {
          7},
         {"the sorted, distinct values of an IN list look the pipes up by object id",
          "select tag from pipe where oid in (select pipe from valve)",
-         {"AUG_NESTED_LOOP-JOIN", "LHS-SORTED-ASC-DISTINCT", "PROJECT [] [ INTO TEMP3 ] distinct", "davavo.valve",
+         {"AUG_NESTED_LOOP-JOIN", "LHS-SORTED-ASC-DISTINCT", "PROJECT [] distinct", "davavo.valve",
           "(PEXPR1) = (PEXPR3)", "davavo.pipe", "TIDIDX,", "(davavo.pipe.oid) = ()"},
          7},
         {"an augmented nested loop over a dynamic index on the inner input's key",
@@ -73,6 +75,10 @@ TEST_F(Plans, EachRewriteShowsInThePlan) {
          "select a.tbl, b.col from davavo.systables a, davavo.syscolumns b where a.tbl = b.tbl",
          {"AUG_NESTED_LOOP-JOIN", "LHS-SORTED-ASC", "systblidx,FIRST", "syscolidx,\n", "(davavo.b.tbl) = ()"},
          7},
+        {"the distinct values of an IN subquery, the outer input of its join, are read once: they keep no table",
+         "select tag from pipe where oid in (select pipe from valve)",
+         {"AUG_NESTED_LOOP-JOIN", "[LHS-SORTED-ASC-DISTINCT  ](\n|   |   |   PROJECT [] distinct (", "davavo.pipe"},
+         10},
         {"a projection that only passes its columns on goes",
          "select p.tag, v.tag from pipe p, valve v where p.tag = v.tag",
          {"PROJECT [] (\n|   JOIN"},
@@ -459,4 +465,62 @@ TEST_F(Plans, ARestrictedClassTableLookedUpByObjectIdStaysInside) {
         in_order(p, {"[AUG_NESTED_LOOP-JOIN]", "davavo.v", "TABLE SCAN", "davavo.p", "TIDIDX,", "(davavo.p.oid) = ()"}))
         << p;
     EXPECT_EQ(count(p, "DYN. INDEX"), 0) << p;
+}
+
+
+// An input with one row per key value (the groups of an EXISTS count) meets each row of the
+// other input of an equality join at most once, so the DISTINCT projection over their join goes;
+// over a join whose key side repeats its values, and over a sort of a join's columns, it stays.
+TEST_F(Plans, ADistinctProjectionOverAJoinOfOneRowPerKeyGoes) {
+    const struct {
+        const char *text;
+        int distinct; // DISTINCT projections left
+    } cases[] = {
+        {"select count(*) from valve v where exists (select * from pipe p where p.oid = v.pipe "
+         "and p.fromnozzle < 1000000)",
+         1},
+        {"select count(*) from valve v where not exists (select * from pipe p where p.oid = v.pipe "
+         "and p.tag like 'CWS%')",
+         1},
+        {"select tag from pipe q where exists (select * from nozzle n where n.oid = q.fromnozzle and n.rating > 150)",
+         1},
+        {"select distinct p.oid, p.tag from valve v, pipe p where v.pipe = p.oid", 1},
+        {"select distinct e.oid, e.tag from nozzle n, equipment e where n.equipment = e.oid", 1},
+        {"select distinct n.equipment, e.tag from nozzle n, equipment e where n.equipment = e.oid", 1},
+        // The object ids of NOT IN's outer rows are distinct, and so are the nozzles that each look
+        // their one equipment up.
+        {"select count(*) from pipe where oid not in (select pipe from valve where pipe is not null)", 0},
+        {"select distinct n.oid, n.mark from nozzle n, equipment e where n.equipment = e.oid", 0},
+        // One row of an uncorrelated scalar subquery meets each pipe once.
+        {"select count(*) from pipe where length > (select avg(length) from pipe)", 0},
+    };
+    auto distinct = [&](const char *text, unsigned mask) {
+        int n = 0;
+        for (qtree_t *p : nodes(text, NODE_PROJECT, mask))
+            n += static_cast<qt_project_t *>(p)->attr.distinct ? 1 : 0;
+        return n;
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(distinct(c.text, 0), c.distinct) << c.text;
+        EXPECT_GE(distinct(c.text, off(11)), c.distinct) << c.text;
+    }
+    EXPECT_EQ(distinct(cases[0].text, off(11)), 2);
+}
+
+
+// Rows ordered on a sort's leading keys and distinct on them are in the order of all its keys:
+// the sort goes. Rows that repeat the leading keys keep it.
+TEST_F(Plans, ASortOverRowsDistinctOnItsLeadingKeysGoes) {
+    const struct {
+        const char *text;
+        std::size_t sorts; // sorts left
+    } cases[] = {
+        {"select v.pipe, count(*) from valve v group by v.pipe order by 1, 2", 1},
+        {"select n.equipment, count(*) from nozzle n group by n.equipment order by 1, 2 desc", 1},
+        {"select n.equipment, n.rating, count(*) from nozzle n group by n.equipment, n.rating order by 1, 3", 2},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(nodes(c.text, NODE_SORT).size(), c.sorts) << c.text;
+        EXPECT_EQ(nodes(c.text, NODE_SORT, off(8)).size(), 2u) << c.text;
+    }
 }
