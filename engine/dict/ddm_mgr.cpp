@@ -74,6 +74,27 @@ gc_t *tbl_cache = nullptr;
 gc_t *fld_cache = nullptr;
 gc_t *idx_cache = nullptr;
 
+// The column list the last lookup found, kept for the next ones: the lookups of a statement's
+// columns ask for the same table again and again. It serves while the caches keep it (nothing
+// entered or left them since) and the transaction that locked its table goes on, as the table
+// cache would then answer without locking; a lookup that traces asks the caches.
+struct last_flds_t {
+    const ddm_fld_entry_t *entry = nullptr;
+    qre_uid_t trans{};
+} last_flds;
+
+void forget_last_flds() { last_flds.entry = nullptr; }
+
+bool same_name(const char *kept, const char *name) { return std::strncmp(kept, name, DDM_NAME - 1) == 0; }
+
+const ddm_fld_entry_t *last_flds_of(const char *owner, const char *tblname, const char *linkname) {
+    const ddm_fld_entry_t *e = last_flds.entry;
+    if (!e || trace_out_wanted() || !same_name(e->tblname, tblname) || !same_name(e->owner, owner) ||
+        !same_name(e->linkname, linkname))
+        return nullptr;
+    return !ddm_cache_stale() && uid_same(last_flds.trans, cat_transid()) ? e : nullptr;
+}
+
 gc_t *cache_new(int entries, int buckets, gc_free_fn f, gc_hash_fn h, gc_compare_fn c) {
     void *mem = ddm_alloc(sizeof(gc_t));
     if (!mem)
@@ -383,6 +404,7 @@ void ddm_mgrinit(status_t &st) {
 }
 
 void ddm_shutdown() {
+    forget_last_flds();
     cache_delete(tbl_cache);
     cache_delete(fld_cache);
     cache_delete(idx_cache);
@@ -402,6 +424,7 @@ void ddm_set_stmtuid(qre_uid_t version) { req_version = version; }
 bool ddm_cache_stale() { return !uid_same(stamp, current_version()); }
 
 void ddm_reset_caches() {
+    forget_last_flds();
     stamp = current_version();
     for (gc_t *c : {tbl_cache, fld_cache, idx_cache})
         if (c)
@@ -475,6 +498,7 @@ void ddm_get_tblid(status_t &st, const char *owner, tblinfo_t *tbl, int lock) {
     e->tbl = row;
     copy_catalog_part(tbl, row);
     ddm_trace("DDM: TBL_CACHE user: %s, table: %s, size %d", owner, tbl->tblname, static_cast<int>(sizeof *e));
+    forget_last_flds();
     tbl_cache->gc_insert(e);
     st = lock_table(*tbl, lock);
 }
@@ -488,6 +512,12 @@ void ddm_get_flds(status_t &st, const char *owner, const char *tblname, const db
     cols = nullptr;
     count = 0;
     const char *linkname = link ? link->linkname : "";
+    if (const ddm_fld_entry_t *e = last_flds_of(owner, tblname, linkname)) {
+        cols = e->cols;
+        count = e->count;
+        st = ST_OK;
+        return;
+    }
     tblinfo_t scratch;
     tblinfo_init(&scratch);
     ddm_name_copy(scratch.tblname, tblname, DDM_NAME);
@@ -515,6 +545,7 @@ void ddm_get_flds(status_t &st, const char *owner, const char *tblname, const db
         ddm_trace("DDM: Flds cache hit");
         cols = e->cols;
         count = e->count;
+        last_flds = {e, cat_transid()};
         return;
     }
     int n = 0;
@@ -544,6 +575,7 @@ void ddm_get_flds(status_t &st, const char *owner, const char *tblname, const db
         return;
     }
     ddm_trace("DDM: FLD_CACHE user: %s, table: %s, size %d", owner, tblname, n);
+    forget_last_flds();
     fld_cache->gc_insert(e);
     cols = e->cols;
     count = e->count;
