@@ -74,25 +74,33 @@ gc_t *tbl_cache = nullptr;
 gc_t *fld_cache = nullptr;
 gc_t *idx_cache = nullptr;
 
-// The column list the last lookup found, kept for the next ones: the lookups of a statement's
-// columns ask for the same table again and again. It serves while the caches keep it (nothing
-// entered or left them since) and the transaction that locked its table goes on, as the table
-// cache would then answer without locking; a lookup that traces asks the caches.
-struct last_flds_t {
-    const ddm_fld_entry_t *entry = nullptr;
-    qre_uid_t trans{};
-} last_flds;
+// The table entry and the column list the last lookups found, kept for the next ones: the
+// lookups of a statement ask for the same table again and again. Each serves while the caches
+// keep it (nothing entered or left them since) and the transaction that locked its table goes
+// on, as the caches would then answer without locking; a lookup that traces asks the caches.
+struct last_found_t {
+    const tbl_entry_t *tbl = nullptr;
+    const ddm_fld_entry_t *flds = nullptr;
+    qre_uid_t flds_trans{};
+} last_found;
 
-void forget_last_flds() { last_flds.entry = nullptr; }
+void forget_last_found() { last_found = {}; }
 
 bool same_name(const char *kept, const char *name) { return std::strncmp(kept, name, DDM_NAME - 1) == 0; }
 
+const tbl_entry_t *last_tbl_of(const char *owner, const char *tblname) {
+    const tbl_entry_t *e = last_found.tbl;
+    if (!e || trace_out_wanted() || !same_name(e->tbl.tblname, tblname) || !same_name(e->tbl.owner, owner))
+        return nullptr;
+    return !ddm_cache_stale() && uid_same(e->stamp, cat_transid()) ? e : nullptr;
+}
+
 const ddm_fld_entry_t *last_flds_of(const char *owner, const char *tblname, const char *linkname) {
-    const ddm_fld_entry_t *e = last_flds.entry;
+    const ddm_fld_entry_t *e = last_found.flds;
     if (!e || trace_out_wanted() || !same_name(e->tblname, tblname) || !same_name(e->owner, owner) ||
         !same_name(e->linkname, linkname))
         return nullptr;
-    return !ddm_cache_stale() && uid_same(last_flds.trans, cat_transid()) ? e : nullptr;
+    return !ddm_cache_stale() && uid_same(last_found.flds_trans, cat_transid()) ? e : nullptr;
 }
 
 gc_t *cache_new(int entries, int buckets, gc_free_fn f, gc_hash_fn h, gc_compare_fn c) {
@@ -404,7 +412,7 @@ void ddm_mgrinit(status_t &st) {
 }
 
 void ddm_shutdown() {
-    forget_last_flds();
+    forget_last_found();
     cache_delete(tbl_cache);
     cache_delete(fld_cache);
     cache_delete(idx_cache);
@@ -424,7 +432,7 @@ void ddm_set_stmtuid(qre_uid_t version) { req_version = version; }
 bool ddm_cache_stale() { return !uid_same(stamp, current_version()); }
 
 void ddm_reset_caches() {
-    forget_last_flds();
+    forget_last_found();
     stamp = current_version();
     for (gc_t *c : {tbl_cache, fld_cache, idx_cache})
         if (c)
@@ -463,6 +471,11 @@ void ddm_get_tblid(status_t &st, const char *owner, tblinfo_t *tbl, int lock) {
         st = ST_NOMEM;
         return;
     }
+    if (const tbl_entry_t *e = last_tbl_of(owner, tbl->tblname)) {
+        copy_catalog_part(tbl, e->tbl);
+        st = ST_OK;
+        return;
+    }
     tbl_entry_t probe;
     ddm_name_copy(probe.tbl.owner, owner, DDM_NAME);
     ddm_name_copy(probe.tbl.tblname, tbl->tblname, DDM_NAME);
@@ -478,6 +491,8 @@ void ddm_get_tblid(status_t &st, const char *owner, tblinfo_t *tbl, int lock) {
                 if (st == ST_OK)
                     e->stamp = trans;
             }
+            if (st == ST_OK)
+                last_found.tbl = e;
             return;
         }
     } else {
@@ -498,7 +513,7 @@ void ddm_get_tblid(status_t &st, const char *owner, tblinfo_t *tbl, int lock) {
     e->tbl = row;
     copy_catalog_part(tbl, row);
     ddm_trace("DDM: TBL_CACHE user: %s, table: %s, size %d", owner, tbl->tblname, static_cast<int>(sizeof *e));
-    forget_last_flds();
+    forget_last_found();
     tbl_cache->gc_insert(e);
     st = lock_table(*tbl, lock);
 }
@@ -545,7 +560,8 @@ void ddm_get_flds(status_t &st, const char *owner, const char *tblname, const db
         ddm_trace("DDM: Flds cache hit");
         cols = e->cols;
         count = e->count;
-        last_flds = {e, cat_transid()};
+        last_found.flds = e;
+        last_found.flds_trans = cat_transid();
         return;
     }
     int n = 0;
@@ -575,7 +591,7 @@ void ddm_get_flds(status_t &st, const char *owner, const char *tblname, const db
         return;
     }
     ddm_trace("DDM: FLD_CACHE user: %s, table: %s, size %d", owner, tblname, n);
-    forget_last_flds();
+    forget_last_found();
     fld_cache->gc_insert(e);
     cols = e->cols;
     count = e->count;

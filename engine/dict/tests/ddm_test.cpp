@@ -217,9 +217,9 @@ TEST_F(Dictionary, ARenewedCatalogVersionMakesTheCachesStale) {
     EXPECT_EQ(runner->runs(1034), 2);
 }
 
-// The column list found last answers the next lookup of its table only while the caches hold
-// it and their version stands.
-TEST_F(Dictionary, TheLastColumnListServesOnlyWhileCached) {
+// The table entry and the column list found last answer the next lookups of their table only
+// while the caches hold them and their version stands.
+TEST_F(Dictionary, TheLastEntriesFoundServeOnlyWhileCached) {
     status_t st;
     const std::vector<std::string> pipe = columns("davavo", "pipe", st);
     ASSERT_EQ(pipe.size(), 17u);
@@ -231,6 +231,8 @@ TEST_F(Dictionary, TheLastColumnListServesOnlyWhileCached) {
     EXPECT_EQ(columns("davavo", "pipe", st), pipe);
     EXPECT_EQ(runner->runs(1006), 2) << "a new catalog version reads the columns again";
     EXPECT_EQ(columns("davavo", "pipe", st), pipe);
+    EXPECT_EQ(lookup("davavo", "pipe", st).tblid.value(), 100);
+    EXPECT_EQ(runner->runs(1001), 2);
 
     // As many other tables as the column cache holds push the pipe's list out of it.
     for (int i = 0; i < 300; ++i) {
@@ -239,7 +241,9 @@ TEST_F(Dictionary, TheLastColumnListServesOnlyWhileCached) {
         bob_column(name.c_str(), 0, "only", "integer", 4, "N");
         ASSERT_EQ(columns("bob", name.c_str(), st).size(), 1u) << name;
     }
+    EXPECT_EQ(lookup("davavo", "pipe", st).tblid.value(), 100);
     EXPECT_EQ(columns("davavo", "pipe", st), pipe);
+    EXPECT_EQ(runner->runs(1001), 303);
     EXPECT_EQ(runner->runs(1006), 303);
 }
 
