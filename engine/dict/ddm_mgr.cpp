@@ -75,24 +75,30 @@ gc_t *fld_cache = nullptr;
 gc_t *idx_cache = nullptr;
 
 // The table entry and the column list the last lookups found, kept for the next ones: the
-// lookups of a statement ask for the same table again and again. Each serves while the caches
-// keep it (nothing entered or left them since) and the transaction that locked its table goes
-// on, as the caches would then answer without locking; a lookup that traces asks the caches.
+// lookups of a statement ask for the same table again and again, and so do the statements that
+// follow. Each serves as the caches would have answered while they keep it (nothing entered or
+// left them since); a lookup that traces asks the caches.
 struct last_found_t {
-    const tbl_entry_t *tbl = nullptr;
+    tbl_entry_t *tbl = nullptr;
     const ddm_fld_entry_t *flds = nullptr;
-    qre_uid_t flds_trans{};
 } last_found;
 
 void forget_last_found() { last_found = {}; }
 
 bool same_name(const char *kept, const char *name) { return std::strncmp(kept, name, DDM_NAME - 1) == 0; }
 
-const tbl_entry_t *last_tbl_of(const char *owner, const char *tblname) {
-    const tbl_entry_t *e = last_found.tbl;
+tbl_entry_t *last_tbl_of(const char *owner, const char *tblname) {
+    tbl_entry_t *e = last_found.tbl;
     if (!e || trace_out_wanted() || !same_name(e->tbl.tblname, tblname) || !same_name(e->tbl.owner, owner))
         return nullptr;
-    return !ddm_cache_stale() && uid_same(e->stamp, cat_transid()) ? e : nullptr;
+    return ddm_cache_stale() ? nullptr : e;
+}
+
+// Whether the table entry found last is the table's and locked in this transaction: a lookup
+// of it would answer the entry and do nothing else.
+bool last_tbl_locked(const char *owner, const char *tblname) {
+    const tbl_entry_t *e = last_tbl_of(owner, tblname);
+    return e && uid_same(e->stamp, cat_transid());
 }
 
 const ddm_fld_entry_t *last_flds_of(const char *owner, const char *tblname, const char *linkname) {
@@ -100,7 +106,7 @@ const ddm_fld_entry_t *last_flds_of(const char *owner, const char *tblname, cons
     if (!e || trace_out_wanted() || !same_name(e->tblname, tblname) || !same_name(e->owner, owner) ||
         !same_name(e->linkname, linkname))
         return nullptr;
-    return !ddm_cache_stale() && uid_same(last_found.flds_trans, cat_transid()) ? e : nullptr;
+    return ddm_cache_stale() ? nullptr : e;
 }
 
 gc_t *cache_new(int entries, int buckets, gc_free_fn f, gc_hash_fn h, gc_compare_fn c) {
@@ -447,6 +453,22 @@ void ddm_is_systbl(status_t &st, const char *owner, const char *tblname, std::ui
 // ---------------------------------------------------------------------------------------------
 // Table descriptors
 
+namespace {
+
+// A descriptor from its cache entry; the table is locked once in each transaction.
+status_t table_hit(tbl_entry_t *e, tblinfo_t *tbl, int lock) {
+    copy_catalog_part(tbl, e->tbl);
+    const qre_uid_t trans = cat_transid();
+    if (uid_same(e->stamp, trans))
+        return ST_OK;
+    status_t st = lock_table(*tbl, lock);
+    if (st == ST_OK)
+        e->stamp = trans;
+    return st;
+}
+
+} // namespace
+
 void ddm_get_tblid(status_t &st, const char *owner, tblinfo_t *tbl, int lock) {
     ddm_trace("DDM: ddm_get_tblid (%s,%s)", owner, tbl->tblname);
     if (tbl->remote) {
@@ -471,9 +493,8 @@ void ddm_get_tblid(status_t &st, const char *owner, tblinfo_t *tbl, int lock) {
         st = ST_NOMEM;
         return;
     }
-    if (const tbl_entry_t *e = last_tbl_of(owner, tbl->tblname)) {
-        copy_catalog_part(tbl, e->tbl);
-        st = ST_OK;
+    if (tbl_entry_t *e = last_tbl_of(owner, tbl->tblname)) {
+        st = table_hit(e, tbl, lock);
         return;
     }
     tbl_entry_t probe;
@@ -483,16 +504,8 @@ void ddm_get_tblid(status_t &st, const char *owner, tblinfo_t *tbl, int lock) {
     if (!stale) {
         if (auto *e = static_cast<tbl_entry_t *>(tbl_cache->gc_search(&probe))) {
             ddm_trace("DDM: Table cache hit");
-            copy_catalog_part(tbl, e->tbl);
-            qre_uid_t trans = cat_transid();
-            st = ST_OK;
-            if (!uid_same(e->stamp, trans)) {
-                st = lock_table(*tbl, lock);
-                if (st == ST_OK)
-                    e->stamp = trans;
-            }
-            if (st == ST_OK)
-                last_found.tbl = e;
+            st = table_hit(e, tbl, lock);
+            last_found.tbl = e;
             return;
         }
     } else {
@@ -527,7 +540,9 @@ void ddm_get_flds(status_t &st, const char *owner, const char *tblname, const db
     cols = nullptr;
     count = 0;
     const char *linkname = link ? link->linkname : "";
-    if (const ddm_fld_entry_t *e = last_flds_of(owner, tblname, linkname)) {
+    // A remote table has no descriptor to look up: its column list needs no lock.
+    if (const ddm_fld_entry_t *e = last_flds_of(owner, tblname, linkname);
+        e && (linkname[0] || last_tbl_locked(owner, tblname))) {
         cols = e->cols;
         count = e->count;
         st = ST_OK;
@@ -552,6 +567,11 @@ void ddm_get_flds(status_t &st, const char *owner, const char *tblname, const db
         st = ST_NOMEM;
         return;
     }
+    if (const ddm_fld_entry_t *e = last_flds_of(owner, tblname, linkname)) {
+        cols = e->cols;
+        count = e->count;
+        return;
+    }
     ddm_fld_entry_t probe;
     ddm_name_copy(probe.owner, owner, DDM_NAME);
     ddm_name_copy(probe.tblname, tblname, DDM_NAME);
@@ -561,7 +581,6 @@ void ddm_get_flds(status_t &st, const char *owner, const char *tblname, const db
         cols = e->cols;
         count = e->count;
         last_found.flds = e;
-        last_found.flds_trans = cat_transid();
         return;
     }
     int n = 0;
