@@ -74,6 +74,41 @@ gc_t *tbl_cache = nullptr;
 gc_t *fld_cache = nullptr;
 gc_t *idx_cache = nullptr;
 
+// The table entry and the column list the last lookups found, kept for the next ones: the
+// lookups of a statement ask for the same table again and again, and so do the statements that
+// follow. Each serves as the caches would have answered while they keep it (nothing entered or
+// left them since); a lookup that traces asks the caches.
+struct last_found_t {
+    tbl_entry_t *tbl = nullptr;
+    const ddm_fld_entry_t *flds = nullptr;
+} last_found;
+
+void forget_last_found() { last_found = {}; }
+
+bool same_name(const char *kept, const char *name) { return std::strncmp(kept, name, DDM_NAME - 1) == 0; }
+
+tbl_entry_t *last_tbl_of(const char *owner, const char *tblname) {
+    tbl_entry_t *e = last_found.tbl;
+    if (!e || trace_out_wanted() || !same_name(e->tbl.tblname, tblname) || !same_name(e->tbl.owner, owner))
+        return nullptr;
+    return ddm_cache_stale() ? nullptr : e;
+}
+
+// Whether the table entry found last is the table's and locked in this transaction: a lookup
+// of it would answer the entry and do nothing else.
+bool last_tbl_locked(const char *owner, const char *tblname) {
+    const tbl_entry_t *e = last_tbl_of(owner, tblname);
+    return e && uid_same(e->stamp, cat_transid());
+}
+
+const ddm_fld_entry_t *last_flds_of(const char *owner, const char *tblname, const char *linkname) {
+    const ddm_fld_entry_t *e = last_found.flds;
+    if (!e || trace_out_wanted() || !same_name(e->tblname, tblname) || !same_name(e->owner, owner) ||
+        !same_name(e->linkname, linkname))
+        return nullptr;
+    return ddm_cache_stale() ? nullptr : e;
+}
+
 gc_t *cache_new(int entries, int buckets, gc_free_fn f, gc_hash_fn h, gc_compare_fn c) {
     void *mem = ddm_alloc(sizeof(gc_t));
     if (!mem)
@@ -383,6 +418,7 @@ void ddm_mgrinit(status_t &st) {
 }
 
 void ddm_shutdown() {
+    forget_last_found();
     cache_delete(tbl_cache);
     cache_delete(fld_cache);
     cache_delete(idx_cache);
@@ -402,6 +438,7 @@ void ddm_set_stmtuid(qre_uid_t version) { req_version = version; }
 bool ddm_cache_stale() { return !uid_same(stamp, current_version()); }
 
 void ddm_reset_caches() {
+    forget_last_found();
     stamp = current_version();
     for (gc_t *c : {tbl_cache, fld_cache, idx_cache})
         if (c)
@@ -415,6 +452,22 @@ void ddm_is_systbl(status_t &st, const char *owner, const char *tblname, std::ui
 
 // ---------------------------------------------------------------------------------------------
 // Table descriptors
+
+namespace {
+
+// A descriptor from its cache entry; the table is locked once in each transaction.
+status_t table_hit(tbl_entry_t *e, tblinfo_t *tbl, int lock) {
+    copy_catalog_part(tbl, e->tbl);
+    const qre_uid_t trans = cat_transid();
+    if (uid_same(e->stamp, trans))
+        return ST_OK;
+    status_t st = lock_table(*tbl, lock);
+    if (st == ST_OK)
+        e->stamp = trans;
+    return st;
+}
+
+} // namespace
 
 void ddm_get_tblid(status_t &st, const char *owner, tblinfo_t *tbl, int lock) {
     ddm_trace("DDM: ddm_get_tblid (%s,%s)", owner, tbl->tblname);
@@ -440,6 +493,10 @@ void ddm_get_tblid(status_t &st, const char *owner, tblinfo_t *tbl, int lock) {
         st = ST_NOMEM;
         return;
     }
+    if (tbl_entry_t *e = last_tbl_of(owner, tbl->tblname)) {
+        st = table_hit(e, tbl, lock);
+        return;
+    }
     tbl_entry_t probe;
     ddm_name_copy(probe.tbl.owner, owner, DDM_NAME);
     ddm_name_copy(probe.tbl.tblname, tbl->tblname, DDM_NAME);
@@ -447,14 +504,8 @@ void ddm_get_tblid(status_t &st, const char *owner, tblinfo_t *tbl, int lock) {
     if (!stale) {
         if (auto *e = static_cast<tbl_entry_t *>(tbl_cache->gc_search(&probe))) {
             ddm_trace("DDM: Table cache hit");
-            copy_catalog_part(tbl, e->tbl);
-            qre_uid_t trans = cat_transid();
-            st = ST_OK;
-            if (!uid_same(e->stamp, trans)) {
-                st = lock_table(*tbl, lock);
-                if (st == ST_OK)
-                    e->stamp = trans;
-            }
+            st = table_hit(e, tbl, lock);
+            last_found.tbl = e;
             return;
         }
     } else {
@@ -475,6 +526,7 @@ void ddm_get_tblid(status_t &st, const char *owner, tblinfo_t *tbl, int lock) {
     e->tbl = row;
     copy_catalog_part(tbl, row);
     ddm_trace("DDM: TBL_CACHE user: %s, table: %s, size %d", owner, tbl->tblname, static_cast<int>(sizeof *e));
+    forget_last_found();
     tbl_cache->gc_insert(e);
     st = lock_table(*tbl, lock);
 }
@@ -488,6 +540,14 @@ void ddm_get_flds(status_t &st, const char *owner, const char *tblname, const db
     cols = nullptr;
     count = 0;
     const char *linkname = link ? link->linkname : "";
+    // A remote table has no descriptor to look up: its column list needs no lock.
+    if (const ddm_fld_entry_t *e = last_flds_of(owner, tblname, linkname);
+        e && (linkname[0] || last_tbl_locked(owner, tblname))) {
+        cols = e->cols;
+        count = e->count;
+        st = ST_OK;
+        return;
+    }
     tblinfo_t scratch;
     tblinfo_init(&scratch);
     ddm_name_copy(scratch.tblname, tblname, DDM_NAME);
@@ -507,6 +567,11 @@ void ddm_get_flds(status_t &st, const char *owner, const char *tblname, const db
         st = ST_NOMEM;
         return;
     }
+    if (const ddm_fld_entry_t *e = last_flds_of(owner, tblname, linkname)) {
+        cols = e->cols;
+        count = e->count;
+        return;
+    }
     ddm_fld_entry_t probe;
     ddm_name_copy(probe.owner, owner, DDM_NAME);
     ddm_name_copy(probe.tblname, tblname, DDM_NAME);
@@ -515,6 +580,7 @@ void ddm_get_flds(status_t &st, const char *owner, const char *tblname, const db
         ddm_trace("DDM: Flds cache hit");
         cols = e->cols;
         count = e->count;
+        last_found.flds = e;
         return;
     }
     int n = 0;
@@ -544,6 +610,7 @@ void ddm_get_flds(status_t &st, const char *owner, const char *tblname, const db
         return;
     }
     ddm_trace("DDM: FLD_CACHE user: %s, table: %s, size %d", owner, tblname, n);
+    forget_last_found();
     fld_cache->gc_insert(e);
     cols = e->cols;
     count = e->count;

@@ -80,47 +80,58 @@ void finish(status_t &st, const char *tag, cost_qt_t *in, cost_qt_t *in2, cost_q
     cost = own;
 }
 
-// The key value list of key predicates: the constants among each predicate's right operand
-// and its siblings, under the column of the left operand. In mode 0 a row of left operands
-// advances with the values, each value going in with its largest host size (one less for text)
-// and a running sequence number; in mode 2 every value goes in under the first left column.
-// Null when no value was collected.
+// Visits the constants among each key predicate's right operand and its siblings, at most
+// KEYVALS of them: fn(column, value) with the column of the left operand. Outside mode 2 a row
+// of left operands advances with the values; in mode 2 every value goes under the first left
+// column.
+template <class Fn>
+void each_key_value(sql_predlist *keypreds, int mode, Fn fn) {
+    int n = 0;
+    pl_iter_t it(*keypreds);
+    while (auto *p = static_cast<pred_item_t *>(it.next())) {
+        etree_t *cmp = p->pred;
+        etree_t *lop = cmp ? cmp->le() : nullptr;
+        for (etree_t *v = cmp ? cmp->re() : nullptr; v && lop && n < KEYVALS; v = v->next) {
+            fldinfo_t *f = lop->get_fld();
+            data_t *value = v->get_data();
+            if (f && value && dynamic_cast<et_const_t *>(v)) {
+                fn(f->colid.value(), value);
+                ++n;
+            }
+            if (mode != 2 && lop->next)
+                lop = lop->next;
+        }
+    }
+}
+
+// The key value list of key predicates (each_key_value); in mode 0 each value goes in with its
+// largest host size (one less for text) and a running sequence number. Null when no value was
+// collected. The list is made as long as the values it takes: a list of the most values is
+// zero-filled at every plan cost.
 fldl_val_t *key_values(status_t &st, sql_predlist *keypreds, int mode) {
     if (!keypreds || keypreds->count() == 0)
         return nullptr;
-    auto *list = new fldl_val_t(KEYVALS, 1);
+    int count = 0;
+    each_key_value(keypreds, mode, [&](int, data_t *) { ++count; });
+    if (count == 0)
+        return nullptr;
+    auto *list = new fldl_val_t(count, 1);
     if (!list) {
         opt_nomem("key_values");
         st = ST_NOMEM;
         return nullptr;
     }
     int seq = 0;
-    pl_iter_t it(*keypreds);
-    while (auto *p = static_cast<pred_item_t *>(it.next())) {
-        etree_t *cmp = p->pred;
-        etree_t *lop = cmp ? cmp->le() : nullptr;
-        for (etree_t *v = cmp ? cmp->re() : nullptr; v && lop && list->count() < KEYVALS; v = v->next) {
-            fldinfo_t *f = lop->get_fld();
-            data_t *value = v->get_data();
-            if (f && value && dynamic_cast<et_const_t *>(v)) {
-                const int column = f->colid.value();
-                if (mode == 2) {
-                    list->fv_add_val(column, value, 0);
-                } else {
-                    int maxlen = value->data_max_hostsize();
-                    if (value->type() == DT_CHAR || value->type() == DT_VARCHAR)
-                        --maxlen;
-                    list->fv_add_val(column, value, 0, seq++, maxlen, 0);
-                }
-            }
-            if (mode != 2 && lop->next)
-                lop = lop->next;
+    each_key_value(keypreds, mode, [&](int column, data_t *value) {
+        if (mode == 2) {
+            list->fv_add_val(column, value, 0);
+            return;
         }
-    }
-    if (list->count() == 0) {
-        delete list;
-        return nullptr;
-    }
+        int maxlen = value->data_max_hostsize();
+        if (value->type() == DT_CHAR || value->type() == DT_VARCHAR)
+            --maxlen;
+        list->fv_add_val(column, value, 0, seq++, maxlen, 0);
+    });
     return list;
 }
 

@@ -40,7 +40,8 @@ struct hm_data_t {
     std::uint32_t print_size;
     char *print_end;
     bool split;
-    dls_head_t blocks; // split mode: every live block
+    dls_head_t blocks;        // split mode: every live block
+    std::uint32_t older_room; // at least the free bytes of every item but the newest
 };
 
 namespace {
@@ -333,19 +334,30 @@ void *hmh_alloc(hm_hdl_t *heap, std::size_t size) {
     if (d->split)
         return split_alloc(d, size);
 
-    // The newest item first: it is where the room usually is.
-    auto *it = static_cast<heap_item_t *>(d->items.prev->owner);
+    // The newest item first: it is where the room usually is. The older ones are walked only
+    // when their room may hold the block (a block takes its length word besides its bytes); a
+    // walk that finds none learns their room exactly.
+    auto *newest = static_cast<heap_item_t *>(d->items.prev->owner);
+    heap_item_t *it = newest;
     if (item_need(it, size) > it->free_bytes) {
         it = nullptr;
-        dls_iter_t iter(&d->items);
-        iter.next2();
-        while (auto *cand = static_cast<heap_item_t *>(iter.next2()))
-            if (item_need(cand, size) <= cand->free_bytes) {
-                it = cand;
-                break;
+        if (size + sizeof(std::uint32_t) <= d->older_room) {
+            std::uint32_t room = 0;
+            dls_iter_t iter(&d->items);
+            iter.next2();
+            while (auto *cand = static_cast<heap_item_t *>(iter.next2())) {
+                if (item_need(cand, size) <= cand->free_bytes) {
+                    it = cand;
+                    break;
+                }
+                room = std::max(room, cand->free_bytes);
             }
+            if (!it)
+                d->older_room = room;
+        }
     }
     if (!it) {
+        d->older_room = std::max(d->older_room, newest->free_bytes);
         std::size_t total = d->chunk * ((size + ITEM_OVERHEAD + d->chunk - 1) / d->chunk);
         it = item_new(total, 0);
         if (!it)
@@ -397,6 +409,7 @@ void hmh_hdl_free(hm_hdl_t *heap) {
     }
     hm_data_t *d = heap->data();
     split_free_all(d);
+    d->older_room = UINT32_MAX; // every item is empty again: the next walk measures them
     dls_iter_t iter(&d->items);
     while (auto *it = static_cast<heap_item_t *>(iter.next())) {
         std::size_t usable = static_cast<std::size_t>(reinterpret_cast<char *>(it) + it->total - it->start);

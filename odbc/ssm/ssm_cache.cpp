@@ -40,6 +40,15 @@ struct pool_tag_t {
     std::uint8_t used;
 };
 
+// How many used tags fall on each slot by owner tick and by text hash: a search for an owner
+// or a text whose slot holds none passes the pool by (a fresh text, an owner without records).
+constexpr std::size_t TAG_SLOTS = 4096;
+std::uint32_t owner_slots[TAG_SLOTS];
+std::uint32_t text_slots[TAG_SLOTS];
+
+std::uint32_t &owner_slot(std::uint32_t tick) { return owner_slots[tick % TAG_SLOTS]; }
+std::uint32_t &text_slot(std::uint64_t hash) { return text_slots[hash % TAG_SLOTS]; }
+
 gc_t *stmtcache = nullptr;
 pool_entry_t *pool = nullptr;
 pool_tag_t *tags = nullptr;
@@ -140,6 +149,8 @@ stmtinfo *ssm_stmtinfo_alloc() {
             std::memset(static_cast<void *>(&pool[i].rec), 0, sizeof(stmtinfo));
             tags[i] = pool_tag_t{};
             tags[i].used = 1;
+            ++owner_slot(0);
+            ++text_slot(0);
             return &pool[i].rec;
         }
     err_trace(MOD_SSM, "ssm_stmtinfo_alloc", "No free stmtinfo.");
@@ -151,6 +162,8 @@ void ssm_stmtinfo_free(stmtinfo *rec) {
         if (&pool[i].rec == rec) {
             pool[i].used = 0;
             tags[i].used = 0;
+            --owner_slot(tags[i].owner_tick);
+            --text_slot(tags[i].texthash);
             return;
         }
     ERR_INVARIANT(MOD_SSM, "ssm_stmtinfo_free", "not a pool record");
@@ -228,6 +241,8 @@ void ssm_shutdown() {
     pool = nullptr;
     tags = nullptr;
     pool_size = 0;
+    std::memset(owner_slots, 0, sizeof owner_slots);
+    std::memset(text_slots, 0, sizeof text_slots);
     delete curtbl;
     curtbl = nullptr;
     ssm_track_stop();
@@ -288,6 +303,10 @@ bool ssm_check_dict_version(stmtinfo *rec) {
 void ssm_set_owner(stmtinfo *rec, const qre_uid_t &owner) {
     rec->owner = owner;
     if (pool_tag_t *tag = tag_of(rec)) {
+        if (tag->used) {
+            --owner_slot(tag->owner_tick);
+            ++owner_slot(owner.tick);
+        }
         tag->owner_tick = owner.tick;
         tag->owner_pid = owner.pid;
     }
@@ -295,11 +314,18 @@ void ssm_set_owner(stmtinfo *rec, const qre_uid_t &owner) {
 
 void ssm_set_texthash(stmtinfo *rec, std::uint64_t texthash) {
     rec->texthash = texthash;
-    if (pool_tag_t *tag = tag_of(rec))
+    if (pool_tag_t *tag = tag_of(rec)) {
+        if (tag->used) {
+            --text_slot(tag->texthash);
+            ++text_slot(texthash);
+        }
         tag->texthash = texthash;
+    }
 }
 
 void ssm_stmt_end(const qre_uid_t *U) {
+    if (owner_slot(U->tick) == 0)
+        return;
     for (int i = 0; i < pool_size; ++i)
         if (tags[i].used && tags[i].owner_tick == U->tick && tags[i].owner_pid == U->pid &&
             uid_same(pool[i].rec.owner, *U))
@@ -307,6 +333,8 @@ void ssm_stmt_end(const qre_uid_t *U) {
 }
 
 stmtinfo *ssm_reusable_tree(const char *user, const char *text, std::uint64_t texthash) {
+    if (text_slot(texthash) == 0)
+        return nullptr;
     for (int i = 0; i < pool_size; ++i) {
         if (!tags[i].used || tags[i].texthash != texthash)
             continue;

@@ -217,6 +217,36 @@ TEST_F(Dictionary, ARenewedCatalogVersionMakesTheCachesStale) {
     EXPECT_EQ(runner->runs(1034), 2);
 }
 
+// The table entry and the column list found last answer the next lookups of their table only
+// while the caches hold them and their version stands.
+TEST_F(Dictionary, TheLastEntriesFoundServeOnlyWhileCached) {
+    status_t st;
+    const std::vector<std::string> pipe = columns("davavo", "pipe", st);
+    ASSERT_EQ(pipe.size(), 17u);
+    EXPECT_EQ(columns("davavo", "pipe", st), pipe);
+    EXPECT_EQ(runner->runs(1006), 1);
+
+    proc_uid2_renew();
+    ddm_set_stmtuid(*proc_uid2());
+    EXPECT_EQ(columns("davavo", "pipe", st), pipe);
+    EXPECT_EQ(runner->runs(1006), 2) << "a new catalog version reads the columns again";
+    EXPECT_EQ(columns("davavo", "pipe", st), pipe);
+    EXPECT_EQ(lookup("davavo", "pipe", st).tblid.value(), 100);
+    EXPECT_EQ(runner->runs(1001), 2);
+
+    // As many other tables as the column cache holds push the pipe's list out of it.
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "t" + std::to_string(i);
+        bob_table(name.c_str(), 1000 + i);
+        bob_column(name.c_str(), 0, "only", "integer", 4, "N");
+        ASSERT_EQ(columns("bob", name.c_str(), st).size(), 1u) << name;
+    }
+    EXPECT_EQ(lookup("davavo", "pipe", st).tblid.value(), 100);
+    EXPECT_EQ(columns("davavo", "pipe", st), pipe);
+    EXPECT_EQ(runner->runs(1001), 303);
+    EXPECT_EQ(runner->runs(1006), 303);
+}
+
 TEST_F(Dictionary, AboveLevelOneTheProcessVersionItselfCounts) {
     runner->isolation_level = 2;
     status_t st;

@@ -8,18 +8,41 @@
 #include <cstdlib>
 #include <cstring>
 #include <ostream>
-#include <string>
 
 namespace {
 int sz_depth = 0;
 std::int16_t psr_nodecnt = 0;
 
-// The switch as the outermost vz_hold_t of the thread read it on the first demand; its memory
-// stays for the next one. A hold is the thread's own: another thread reads the switch itself.
-thread_local int hold_depth = 0;
-thread_local bool held_read = false;
-thread_local std::string held;
 constexpr std::size_t CONF_TEXT = 256; // the area conf_get_item fills for vz_letter
+
+// The switch as the outermost vz_hold_t of the thread read it on the first demand. A hold is
+// the thread's own: another thread reads the switch itself. One record of plain data, so that
+// a demand finds the thread's copy in one step: the text is kept up to the area's size, which
+// is all that a switch can be read by (a longer one is no switch).
+struct held_switch_t {
+    int depth = 0;
+    bool read = false;
+    std::size_t size = 0;      // the switch's whole length
+    char text[CONF_TEXT] = {}; // its first CONF_TEXT - 1 characters
+};
+thread_local held_switch_t held;
+
+// The thread's held switch, read on the first demand; null outside every hold.
+const held_switch_t *held_switch() {
+    held_switch_t &h = held;
+    if (h.depth == 0)
+        return nullptr;
+    if (!h.read) {
+        const char *v = std::getenv("VOZEVEZIZ");
+        h.size = v ? std::strlen(v) : 0;
+        const std::size_t kept = h.size < CONF_TEXT ? h.size : CONF_TEXT - 1;
+        if (kept)
+            std::memcpy(h.text, v, kept);
+        h.text[kept] = 0;
+        h.read = true;
+    }
+    return &h;
+}
 } // namespace
 
 std::int16_t *psr_nodecnt_cur = nullptr;
@@ -31,27 +54,22 @@ std::int16_t psr_take_nodeid() {
 }
 
 vz_hold_t::vz_hold_t() {
-    if (hold_depth++ == 0)
-        held_read = false;
+    held_switch_t &h = held;
+    if (h.depth++ == 0)
+        h.read = false;
 }
 
-vz_hold_t::~vz_hold_t() { --hold_depth; }
+vz_hold_t::~vz_hold_t() { --held.depth; }
 
 const char *vz_held() {
-    if (hold_depth == 0)
-        return nullptr;
-    if (!held_read) {
-        const char *v = std::getenv("VOZEVEZIZ");
-        held.assign(v ? v : "");
-        held_read = true;
-    }
-    return held.c_str();
+    const held_switch_t *h = held_switch();
+    return h ? h->text : nullptr;
 }
 
 bool vz_letter(int n) {
-    if (vz_held()) // a text too long for the area is no switch, as conf_get_item answers
-        return n >= 1 && held.size() < CONF_TEXT && static_cast<int>(held.size()) >= n &&
-               (held[n - 1] == 'Y' || held[n - 1] == 'y');
+    if (const held_switch_t *h = held_switch()) // a text too long for the area is no switch, as conf_get_item answers
+        return n >= 1 && h->size < CONF_TEXT && static_cast<int>(h->size) >= n &&
+               (h->text[n - 1] == 'Y' || h->text[n - 1] == 'y');
     char text[CONF_TEXT];
     if (n < 1 || conf_get_item("", 3, sizeof text, text) != 0)
         return false;

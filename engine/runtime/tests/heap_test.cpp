@@ -128,6 +128,31 @@ TEST_F(CarvedHeap, ResetEmptiesAndZeroFillsEveryItem) {
     EXPECT_EQ(p[0], 0);
 }
 
+// The first item that fits, newest to oldest, takes a block, however many items were walked in
+// vain before and after a reset. 960 and 1984 bytes fill a new item of one and two chunks exactly.
+TEST_F(CarvedHeap, AnOlderItemsRoomIsTakenBeforeANewItem) {
+    hm_hdl_t heap(hm_hdl_t::HM_TREE);
+    auto in = [](const void *p, const void *block, std::size_t bytes) {
+        return addr(p) >= addr(block) && addr(p) < addr(block) + bytes;
+    };
+    hm_stat_t s{};
+    void *first = hmh_alloc(&heap, 100);
+    void *second = hmh_alloc(&heap, 1984);
+    EXPECT_TRUE(in(hmh_alloc(&heap, 200), first, 1024)) << "the first item after a full newest one";
+    hmh_alloc(&heap, 960); // fits no older item: a third
+    EXPECT_TRUE(in(hmh_alloc(&heap, 300), first, 1024)) << "the first item after a vain walk";
+    hmh_alloc(&heap, 960);
+    EXPECT_TRUE(in(hmh_alloc(&heap, 100), first, 1024));
+    hm_hdl_t_stat(&heap, &s);
+    EXPECT_EQ(s.items, 4u);
+
+    hmh_hdl_free(&heap);
+    hmh_alloc(&heap, 960); // fills the newest item
+    EXPECT_TRUE(in(hmh_alloc(&heap, 1500), second, 2048)) << "the second item after a reset";
+    hm_hdl_t_stat(&heap, &s);
+    EXPECT_EQ(s.items, 4u);
+}
+
 TEST_F(CarvedHeap, CopiesShareTheHeap) {
     auto *heap = new hm_hdl_t(hm_hdl_t::HM_TREE);
     auto *copy = new hm_hdl_t(*heap);
