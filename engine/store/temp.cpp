@@ -308,6 +308,16 @@ std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
     return h * 0xff51afd7ed558ccdull;
 }
 
+// The slot a hash starts its probe at. The product mix makes has its low bits from the low bits
+// of the words only, and a whole number's word has them all zero: its high bits are folded down
+// first, or the keys of one range would pile up in a few slots.
+std::size_t distinct_slot(std::uint64_t hash, std::size_t mask) {
+    hash ^= hash >> 33;
+    hash *= 0xc4ceb9fe1a85ec53ull;
+    hash ^= hash >> 33;
+    return static_cast<std::size_t>(hash) & mask;
+}
+
 } // namespace
 
 // The row storage of the last table that went, kept empty for the next table: a sort fills a
@@ -719,7 +729,7 @@ void tmp_table_t::grow_distinct() {
     for (std::size_t i = 0; i < d.slots.size(); ++i) {
         if (d.slots[i] < 0)
             continue;
-        std::size_t at = (d.hashes[i] ^ d.hashes[i] >> 29) & mask;
+        std::size_t at = distinct_slot(d.hashes[i], mask);
         while (slots[at] >= 0)
             at = (at + 1) & mask;
         slots[at] = d.slots[i];
@@ -748,7 +758,7 @@ int tmp_table_t::repeated(std::span<const sm_field_t> values, std::uint64_t *has
     if (d.slots.empty())
         return -1;
     const std::size_t mask = d.slots.size() - 1;
-    for (std::size_t at = (*hash ^ *hash >> 29) & mask;; at = (at + 1) & mask) {
+    for (std::size_t at = distinct_slot(*hash, mask);; at = (at + 1) & mask) {
         const int r = d.slots[at];
         if (r < 0)
             return -1;
@@ -768,7 +778,7 @@ void tmp_table_t::add_distinct(int row, std::uint64_t hash) {
     if ((d.rows + 1) * 2 > d.slots.size())
         grow_distinct();
     const std::size_t mask = d.slots.size() - 1;
-    std::size_t at = (hash ^ hash >> 29) & mask;
+    std::size_t at = distinct_slot(hash, mask);
     while (d.slots[at] >= 0)
         at = (at + 1) & mask;
     d.slots[at] = row;
