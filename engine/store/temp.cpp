@@ -37,9 +37,11 @@ struct key_part_t {
     bool descending;
 };
 
+// Told by the address of the type information, as the value classes tell theirs (a class told
+// apart from its own only takes the general way): asked for every value stored or compared.
 template <class T>
 bool is_exactly(const data_t &v) {
-    return typeid(v) == typeid(T);
+    return &typeid(v) == &typeid(T);
 }
 
 // A value of a number type as the double it compares as; false for other types, NaN and the
