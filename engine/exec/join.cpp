@@ -369,6 +369,7 @@ struct merge_t {
     int next;            // the group row the current outer row meets next
     sql_vallist *ahead;  // the inner row read past the group
     bool have_ahead;
+    bool taken_ahead; // the inner row looked at last is the kept one, its values still as kept
     bool inner_end;
     bool emitting;  // the current outer row is meeting the group
     bool handed;    // a combined row went out for the current outer row
@@ -491,7 +492,13 @@ status_t buffer_row(qt_join_t &j, merge_t &m) {
     return ST_OK;
 }
 
+// Keeps the inner row looked at last for the next outer row; one just taken from the kept copy
+// is there already.
 status_t keep_ahead(qt_join_t &j, merge_t &m) {
+    if (m.taken_ahead) {
+        m.have_ahead = true;
+        return ST_OK;
+    }
     if (!m.ahead && !(m.ahead = copy_inner_row(j)))
         return ST_NOMEM;
     status_t st = transfer(j, m.ahead, true);
@@ -502,10 +509,13 @@ status_t keep_ahead(qt_join_t &j, merge_t &m) {
 // The inner row to look at next in the inner child's values: the kept one, else a new one.
 status_t inner_row(qt_join_t &j, qexpinfo_t *ctx, merge_t &m, bool &got) {
     got = false;
+    m.taken_ahead = false;
     if (m.have_ahead) {
         m.have_ahead = false;
         got = true;
-        return transfer(j, m.ahead, false);
+        status_t st = transfer(j, m.ahead, false);
+        m.taken_ahead = st == ST_OK;
+        return st;
     }
     if (m.inner_end)
         return ST_OK;
@@ -645,7 +655,7 @@ status_t mjoin(qt_join_t &j, qexpinfo_t *ctx, std::uint8_t &row) {
     bool got = false;
     if (state == J_START) {
         m->count = 0;
-        m->have_ahead = m->inner_end = false;
+        m->have_ahead = m->inner_end = m->taken_ahead = false;
         if (status_t st = read_nulls(j, ctx, *m); st != ST_OK)
             return st;
         if (status_t st = next_outer(j, ctx, got); st != ST_OK || !got)

@@ -21,6 +21,9 @@
 // the first row of each key as the rows arrive: the sort then orders the distinct keys, and
 // the projection, which still drops duplicates, sees the rows it would have kept.
 //
+// An output column that refers to a child value of its own type is inserted from that value in
+// place: its copy is made only by the reads of the table.
+//
 // A record kept by the executor environment (the select's segment copy) is worked on in place
 // of the node's own; the node still opens its scan once per start.
 #include "engine/exec/expr.h"
@@ -152,6 +155,10 @@ status_t fill(qt_sort_t &s, qexpinfo_t *ctx, tblinfo_t *rec) {
     if ((st = xec_tpl(rec)) != ST_OK)
         return st;
     const std::vector<etree_t *> cols = outputs(s, ctx);
+    fldl_val_t from(s.attr.fvlist->count() > 0 ? s.attr.fvlist->count() : 1, 3);
+    std::vector<etree_t *> computed;
+    if ((st = xec_ttbl_sources(s.attr.fvlist, cols, from, computed)) != ST_OK)
+        return st;
     const bool trace = xec_tracing();
     int rows = 0;
     for (;;) {
@@ -162,12 +169,12 @@ status_t fill(qt_sort_t &s, qexpinfo_t *ctx, tblinfo_t *rec) {
             break;
         if (trace)
             s.lq()->print_tuple(ctx);
-        for (etree_t *x : cols) {
+        for (etree_t *x : computed) {
             int truth = TV_TRUE;
-            if (x && (st = x->execute(ctx, truth)) != ST_OK)
+            if ((st = x->execute(ctx, truth)) != ST_OK)
                 return st;
         }
-        if ((st = rec->tplhdl->tpl_insert(s.attr.fvlist, rec->null_tid, rec->cur_tid)) != ST_OK)
+        if ((st = rec->tplhdl->tpl_insert(&from, rec->null_tid, rec->cur_tid)) != ST_OK)
             return Xec_err(st);
         ++rows;
     }

@@ -16,6 +16,7 @@
 //   xec_ttbl_drop     drops the temporary table a record made
 //   xec_ttbl_fields   the field numbers of a keyed temporary table's columns
 //   xec_ttbl_columns  a temporary table's column descriptions from its field-value list
+//   xec_ttbl_sources  the values a temporary table's rows are inserted from
 //   xec_rowid_tables  per output column the table whose row id it carries
 //   xec_restore_rowids  puts those row ids back into the context after a fetch
 //
@@ -115,6 +116,12 @@ fld_list_t *xec_ttbl_columns(const fldl_val_t *fvlist, const char *tag);
 // value per column with a value object) and its column list (fldlist).
 status_t xec_ttbl_bind(qtree_t *node, qexpinfo_t *ctx, std::uint8_t mode, SQLDA *in, const std::vector<etree_t *> &cols,
                        const std::vector<int> &fields, fldl_val_t *&fvlist, fld_list_t *&fldlist, const char *tag);
+// Fills from with the fields of fvlist, each with the value its row is inserted from: the child
+// value that an output column referring to one of its own type reads in place (its execute would
+// only copy it over), else the output column's own; computed gets the columns left to execute
+// per row. from has room for fvlist's items.
+status_t xec_ttbl_sources(const fldl_val_t *fvlist, const std::vector<etree_t *> &cols, fldl_val_t &from,
+                          std::vector<etree_t *> &computed);
 // An engine-heap block: a count, then per output column the number of the table whose row id
 // the column carries (tid_tblnum over child), or -1; null when no column carries one.
 std::int16_t *xec_rowid_tables(qexpinfo_t *ctx, const std::vector<etree_t *> &outputs, qtree_t *child, const char *tag);

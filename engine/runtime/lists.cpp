@@ -142,15 +142,6 @@ void ptr_list_t::free_items_hm() {
         hm_free(item);
 }
 
-void *pl_iter_t::next() {
-    if (done_)
-        return nullptr;
-    cur_ = cur_ ? cur_->next : list_.head();
-    if (cur_ == list_.tail())
-        done_ = true;
-    return cur_->item;
-}
-
 void ptr_list_delete(ptr_list_t *list) {
     if (!list)
         return;
@@ -317,12 +308,9 @@ status_t vec_list::vl_add_item(const void *item) {
     return ST_OK;
 }
 
-void *vec_list::operator[](int index) const {
-    if (index < 0 || index >= count_) {
-        err_trace(MOD_DSL, "vl:operator[]", "invalid index");
-        return nullptr;
-    }
-    return items_ + index * item_size_;
+void *vec_list::bad_index() {
+    err_trace(MOD_DSL, "vl:operator[]", "invalid index");
+    return nullptr;
 }
 
 void vec_list::vl_first_pair(std::int16_t *a, std::int16_t *b) const {

@@ -64,7 +64,15 @@ class ptr_list_t : public eng_obj_t {
 class pl_iter_t {
   public:
     explicit pl_iter_t(const ptr_list_t &list) : list_(list), cur_(nullptr), done_(!list.tail()) {}
-    void *next();
+    // Walked on every row by the executor's node lists: inline.
+    void *next() {
+        if (done_)
+            return nullptr;
+        cur_ = cur_ ? cur_->next : list_.head();
+        if (cur_ == list_.tail())
+            done_ = true;
+        return cur_->item;
+    }
 
   private:
     const ptr_list_t &list_;
@@ -137,7 +145,12 @@ class vec_list : public eng_obj_t {
     virtual int vl_compare(const void *a, const void *b) const;
 
     status_t vl_add_item(const void *item);
-    void *operator[](int index) const;
+    // Asked on every row by the executor's value lists: inline, the fault report out of line.
+    void *operator[](int index) const {
+        if (index < 0 || index >= count_) [[unlikely]]
+            return bad_index();
+        return items_ + index * item_size_;
+    }
     int count() const { return count_; }
     int capacity() const { return capacity_; }
     int item_size() const { return item_size_; }
@@ -158,6 +171,7 @@ class vec_list : public eng_obj_t {
   private:
     char *alloc_items(int bytes) const;
     void release_items();
+    static void *bad_index(); // reports the index, answers null
 
     std::uint16_t flags_;
     std::uint16_t capacity_;

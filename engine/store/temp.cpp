@@ -4,6 +4,7 @@
 #include "engine/runtime/lists.h"
 #include "engine/runtime/values/char.h"
 #include "engine/runtime/values/data.h"
+#include "engine/runtime/values/fldl_val.h"
 #include "engine/runtime/values/float.h"
 #include "engine/runtime/values/integer.h"
 #include "engine/runtime/values/numval.h"
@@ -36,9 +37,11 @@ struct key_part_t {
     bool descending;
 };
 
+// Told by the address of the type information, as the value classes tell theirs (a class told
+// apart from its own only takes the general way): asked for every value stored or compared.
 template <class T>
 bool is_exactly(const data_t &v) {
-    return typeid(v) == typeid(T);
+    return &typeid(v) == &typeid(T);
 }
 
 // A value of a number type as the double it compares as; false for other types, NaN and the
@@ -308,26 +311,99 @@ std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
     return h * 0xff51afd7ed558ccdull;
 }
 
+// The slot a hash starts its probe at. The product mix makes has its low bits from the low bits
+// of the words only, and a whole number's word has them all zero: its high bits are folded down
+// first, or the keys of one range would pile up in a few slots.
+std::size_t distinct_slot(std::uint64_t hash, std::size_t mask) {
+    hash ^= hash >> 33;
+    hash *= 0xc4ceb9fe1a85ec53ull;
+    hash ^= hash >> 33;
+    return static_cast<std::size_t>(hash) & mask;
+}
+
+// A column-value list read in place as (column, value) pairs: the handles pass one on every row,
+// which a copy into a vector of pairs would cost each time.
+class fv_view_t {
+  public:
+    explicit fv_view_t(const fldl_val_t *list) : list_(list), size_(list ? list->count() : 0) {}
+
+    class iterator {
+      public:
+        iterator(const fldl_val_t *list, int at) : list_(list), at_(at) {}
+        sm_field_t operator*() const {
+            const fv_item_t *it = list_->item(at_);
+            return {it->fv_field, it->value};
+        }
+        iterator &operator++() {
+            ++at_;
+            return *this;
+        }
+        bool operator!=(const iterator &other) const { return at_ != other.at_; }
+
+      private:
+        const fldl_val_t *list_;
+        int at_;
+    };
+    iterator begin() const { return {list_, 0}; }
+    iterator end() const { return {list_, size_}; }
+
+  private:
+    const fldl_val_t *list_;
+    int size_;
+};
+
 } // namespace
 
-// The row storage of the last table that went, kept empty for the next table: a sort fills a
-// new table on each run, and would otherwise grow its vectors (and copy them) from nothing.
-struct tmp_spare_t {
+// The row storage of the last tables that went, kept empty for the next tables: a sort or a
+// dynamic index fills a new table on each run, and a plan may hold a few of them, each of which
+// would otherwise grow its vectors (and copy them) from nothing.
+template <class T>
+struct tmp_kept_t {
     static constexpr std::size_t MOST_BYTES = std::size_t{16} << 20; // per vector
-    std::vector<tmp_cell_t> cells;
-    std::vector<char> texts;
-    std::vector<char> live;
-    std::vector<int> order;
+    static constexpr std::size_t MOST = 4;                           // vectors kept
+    static constexpr std::size_t MOST_KEPT = std::size_t{32} << 20;  // their bytes together
+    std::vector<std::vector<T>> kept;                                // by capacity, smallest first
+
+    // The largest kept vector becomes mine.
+    void take(std::vector<T> &mine) {
+        if (kept.empty())
+            return;
+        mine.swap(kept.back());
+        kept.pop_back();
+    }
+    // Mine, emptied, is kept when it is not too large; the smallest kept ones go while too many
+    // are kept (mine too when it is the smallest).
+    void give(std::vector<T> &mine) {
+        const std::size_t capacity = mine.capacity();
+        if (capacity == 0 || capacity * sizeof(T) > MOST_BYTES)
+            return;
+        mine.clear();
+        auto at = std::find_if(kept.begin(), kept.end(),
+                               [&](const std::vector<T> &v) { return v.capacity() > capacity; });
+        kept.emplace(at)->swap(mine);
+        std::size_t bytes = 0;
+        for (const std::vector<T> &v : kept)
+            bytes += v.capacity() * sizeof(T);
+        for (; kept.size() > MOST || bytes > MOST_KEPT; kept.erase(kept.begin()))
+            bytes -= kept.front().capacity() * sizeof(T);
+    }
+};
+
+struct tmp_spare_t {
+    tmp_kept_t<tmp_cell_t> cells;
+    tmp_kept_t<char> texts;
+    tmp_kept_t<char> live;
+    tmp_kept_t<int> order;
 };
 
 class tmp_table_t {
   public:
     explicit tmp_table_t(std::shared_ptr<tmp_spare_t> spare) : spare_(std::move(spare)) {
         if (spare_) {
-            cells_.swap(spare_->cells);
-            texts_.swap(spare_->texts);
-            live_.swap(spare_->live);
-            order_.swap(spare_->order);
+            spare_->cells.take(cells_);
+            spare_->texts.take(texts_);
+            spare_->live.take(live_);
+            spare_->order.take(order_);
         }
     }
     ~tmp_table_t() {
@@ -335,10 +411,10 @@ class tmp_table_t {
             if (c.kind == tmp_cell_t::COPY)
                 delete c.copy;
         if (spare_) {
-            keep_spare(cells_, spare_->cells);
-            keep_spare(texts_, spare_->texts);
-            keep_spare(live_, spare_->live);
-            keep_spare(order_, spare_->order);
+            spare_->cells.give(cells_);
+            spare_->texts.give(texts_);
+            spare_->live.give(live_);
+            spare_->order.give(order_);
         }
     }
     tmp_table_t(const tmp_table_t &) = delete;
@@ -351,10 +427,10 @@ class tmp_table_t {
     // From now on an insert whose values of the key columns equal those of a row inserted before
     // adds no row; *row names that row instead. A table without key columns takes every row.
     status_t set_distinct(const keydesc_t *keys);
-    status_t insert(std::span<const sm_field_t> values, int *row);
+    status_t insert(fv_view_t values, int *row);
     status_t remove(int row);
-    status_t update(int row, std::span<const sm_field_t> values);
-    status_t fill(int row, std::span<const sm_field_t> fields) const;
+    status_t update(int row, fv_view_t values);
+    status_t fill(int row, fv_view_t fields) const;
     status_t sort(const keydesc_t *keys);
     bool sort_by_number(const key_part_t &key);
     bool sort_by_text(const std::vector<key_part_t> &parts);
@@ -384,14 +460,6 @@ class tmp_table_t {
     }
 
   private:
-    // Leaves the storage of mine, emptied, to the spare when it is the larger and not too large.
-    template <class T>
-    static void keep_spare(std::vector<T> &mine, std::vector<T> &spare) {
-        if (mine.capacity() > spare.capacity() && mine.capacity() * sizeof(T) <= tmp_spare_t::MOST_BYTES) {
-            mine.clear();
-            spare.swap(mine);
-        }
-    }
     int column_of(int fldno) const {
         if (fldno >= 0 && static_cast<std::size_t>(fldno) < fldnos.size() &&
             fldnos[static_cast<std::size_t>(fldno)] == fldno)
@@ -437,10 +505,10 @@ class tmp_table_t {
         }
     }
 
-    status_t set_values(tmp_cell_t *row, std::span<const sm_field_t> values);
+    status_t set_values(tmp_cell_t *row, fv_view_t values);
     // The row of the distinct set whose keys equal those of the values, or -1 with *hash the
     // values' hash for taking their row into the set (or the set given up).
-    int repeated(std::span<const sm_field_t> values, std::uint64_t *hash);
+    int repeated(fv_view_t values, std::uint64_t *hash);
     // A hash of key values that equal keys share; false for a value the set cannot hash.
     bool distinct_hash(std::span<const data_t *const> keys, std::uint64_t *out);
     void add_distinct(int row, std::uint64_t hash);
@@ -540,7 +608,7 @@ void tmp_table_t::tidy_texts() {
     dead_texts_ = 0;
 }
 
-status_t tmp_table_t::set_values(tmp_cell_t *row, std::span<const sm_field_t> values) {
+status_t tmp_table_t::set_values(tmp_cell_t *row, fv_view_t values) {
     for (const sm_field_t &f : values) {
         int column = column_of(f.column);
         if (column < 0)
@@ -551,7 +619,7 @@ status_t tmp_table_t::set_values(tmp_cell_t *row, std::span<const sm_field_t> va
     return ST_OK;
 }
 
-status_t tmp_table_t::insert(std::span<const sm_field_t> values, int *row) {
+status_t tmp_table_t::insert(fv_view_t values, int *row) {
     std::uint64_t hash = 0;
     if (distinct_.on)
         if (const int same = repeated(values, &hash); same >= 0) {
@@ -587,7 +655,7 @@ status_t tmp_table_t::remove(int row) {
     return ST_OK;
 }
 
-status_t tmp_table_t::update(int row, std::span<const sm_field_t> values) {
+status_t tmp_table_t::update(int row, fv_view_t values) {
     distinct_.stale = distinct_.on;
     for (auto &index : indexes_)
         index_remove(index, row);
@@ -637,7 +705,7 @@ status_t tmp_table_t::fill_value(const tmp_cell_t &c, data_t &to) const {
     return to.data_assign(*view.value());
 }
 
-status_t tmp_table_t::fill(int row, std::span<const sm_field_t> fields) const {
+status_t tmp_table_t::fill(int row, fv_view_t fields) const {
     const tmp_cell_t *cells = cells_of(row);
     for (const sm_field_t &f : fields) {
         int column = column_of(f.column);
@@ -719,7 +787,7 @@ void tmp_table_t::grow_distinct() {
     for (std::size_t i = 0; i < d.slots.size(); ++i) {
         if (d.slots[i] < 0)
             continue;
-        std::size_t at = (d.hashes[i] ^ d.hashes[i] >> 29) & mask;
+        std::size_t at = distinct_slot(d.hashes[i], mask);
         while (slots[at] >= 0)
             at = (at + 1) & mask;
         slots[at] = d.slots[i];
@@ -729,7 +797,7 @@ void tmp_table_t::grow_distinct() {
     d.hashes.swap(hashes);
 }
 
-int tmp_table_t::repeated(std::span<const sm_field_t> values, std::uint64_t *hash) {
+int tmp_table_t::repeated(fv_view_t values, std::uint64_t *hash) {
     tmp_distinct_t &d = distinct_;
     if (d.stale)
         d.restart();
@@ -748,7 +816,7 @@ int tmp_table_t::repeated(std::span<const sm_field_t> values, std::uint64_t *has
     if (d.slots.empty())
         return -1;
     const std::size_t mask = d.slots.size() - 1;
-    for (std::size_t at = (*hash ^ *hash >> 29) & mask;; at = (at + 1) & mask) {
+    for (std::size_t at = distinct_slot(*hash, mask);; at = (at + 1) & mask) {
         const int r = d.slots[at];
         if (r < 0)
             return -1;
@@ -768,7 +836,7 @@ void tmp_table_t::add_distinct(int row, std::uint64_t hash) {
     if ((d.rows + 1) * 2 > d.slots.size())
         grow_distinct();
     const std::size_t mask = d.slots.size() - 1;
-    std::size_t at = (hash ^ hash >> 29) & mask;
+    std::size_t at = distinct_slot(hash, mask);
     while (d.slots[at] >= 0)
         at = (at + 1) & mask;
     d.slots[at] = row;
@@ -1181,9 +1249,8 @@ class tmp_table_hdl_t final : public tpl_hdl_t {
     status_t tpl_insert(const fldl_val_t *values, const tid_hdl_t *, tid_hdl_t *tid) override {
         if (table_->dropped)
             return SM_NO_TABLE;
-        fv_items(values, &fields_);
         int row = -1;
-        status_t st = table_->insert(fields_, &row);
+        status_t st = table_->insert(fv_view_t(values), &row);
         if (st == ST_OK && tid)
             tid->set(table_->id, row, 0, 0);
         return st;
@@ -1196,15 +1263,13 @@ class tmp_table_hdl_t final : public tpl_hdl_t {
         int row = table_->dropped ? -1 : table_->row_of(tid);
         if (row < 0)
             return SM_END_OF_SCAN;
-        fv_items(values, &fields_);
-        return table_->update(row, fields_);
+        return table_->update(row, fv_view_t(values));
     }
     status_t tpl_fetch(const tid_hdl_t *tid, int, fldl_val_t *fields) override {
         int row = table_->dropped ? -1 : table_->row_of(tid);
         if (row < 0)
             return SM_END_OF_SCAN;
-        fv_items(fields, &fields_);
-        return table_->fill(row, fields_);
+        return table_->fill(row, fv_view_t(fields));
     }
     status_t tpl_sort(const keydesc_t *keys, const fldl_val_t *) override {
         return table_->dropped ? status_t(SM_NO_TABLE) : table_->sort(keys);
@@ -1217,7 +1282,6 @@ class tmp_table_hdl_t final : public tpl_hdl_t {
 
   private:
     table_ptr table_;
-    sm_fields_t fields_;
 };
 
 class tmp_scan_t final : public tpl_scanhdl_t {
@@ -1228,8 +1292,7 @@ class tmp_scan_t final : public tpl_scanhdl_t {
         int row = table_->dropped ? -1 : table_->next_in_order(&at_);
         if (row < 0)
             return SM_END_OF_SCAN;
-        fv_items(fields, &fields_);
-        status_t st = table_->fill(row, fields_);
+        status_t st = table_->fill(row, fv_view_t(fields));
         if (st == ST_OK && tid)
             tid->set(table_->id, row, 0, 0);
         return st;
@@ -1240,7 +1303,6 @@ class tmp_scan_t final : public tpl_scanhdl_t {
   private:
     table_ptr table_;
     std::size_t at_ = 0;
-    sm_fields_t fields_;
 };
 
 class tmp_index_hdl_t final : public idx_hdl_t {
@@ -1305,8 +1367,7 @@ class tmp_index_scan_t final : public ix_scanhdl_t {
             int row = rows_[at_++];
             if (!table_->live(row))
                 continue;
-            fv_items(fields, &fields_);
-            status_t st = table_->fill(row, fields_);
+            status_t st = table_->fill(row, fv_view_t(fields));
             if (st == ST_OK && tid)
                 tid->set(table_->id, row, 0, 0);
             return st;
@@ -1321,7 +1382,6 @@ class tmp_index_scan_t final : public ix_scanhdl_t {
     int index_id_;
     std::vector<int> rows_;
     std::size_t at_ = 0;
-    sm_fields_t fields_;
     sm_fields_t keys_;
 };
 

@@ -17,7 +17,7 @@
 // scans (0 =, 1 >, 2 >=, 3 <=, 4 <, 6 every entry, 7 the last entry) over the leading key
 // columns that the key values give. A table distinct on key columns keeps the first row of the
 // rows equal on them (while it finds repeats often enough to be worth the look); a new table
-// takes over the emptied storage of the last one that went.
+// takes over the emptied storage of one of the last ones that went.
 #pragma once
 
 #include "engine/store/store_impl.h"
@@ -65,5 +65,5 @@ class tmp_store_t {
 
     std::map<int, std::shared_ptr<tmp_table_t>> tables_;
     int next_id_ = SM_FIRST_TEMP_ID;
-    std::shared_ptr<tmp_spare_t> spare_; // the storage a table that went leaves to the next one
+    std::shared_ptr<tmp_spare_t> spare_; // the storage the tables that went leave to the next ones
 };

@@ -204,6 +204,23 @@ TEST_F(Join, AMergeJoinPairsRepeatedKeysOnBothSides) {
               sorted({"1|a|1|x", "1|a|1|y", "1|b|1|x", "1|b|1|y", "1|c|1|x", "1|c|1|y", "2|d|2|z", "2|d|2|w"}));
 }
 
+// The inner row read past the outer key is kept for the outer rows after it: several outer rows
+// that meet nothing pass it by, and the one that meets it still finds its values.
+TEST_F(Join, AMergeJoinKeepsTheInnerRowAheadAcrossUnmetOuterRows) {
+    for (bool outer : {false, true}) {
+        p_.emplace();
+        SCOPED_TRACE(outer ? "outer" : "inner");
+        join_spec_t s;
+        s.jtype = 0, s.lkeys = {0}, s.rkeys = {2}, s.method = 1, s.lsorted = s.rsorted = true, s.outer = outer;
+        const texts met = {"5|d|5|x", "7|e|7|y"};
+        texts want = outer ? texts{"1|a|NULL|NULL", "2|b|NULL|NULL", "3|c|NULL|NULL"} : texts{};
+        want.insert(want.end(), met.begin(), met.end());
+        EXPECT_EQ(run(p_->join(source({{"1", "a"}, {"2", "b"}, {"3", "c"}, {"5", "d"}, {"7", "e"}}),
+                               source({{"5", "x"}, {"7", "y"}}), s)),
+                  want);
+    }
+}
+
 // An outer-join predicate that fails for inner rows NULL-extends its outer row once, and not at
 // all when another inner row meets it.
 TEST_F(Join, AFailingOuterJoinPredicateNullExtendsOnce) {

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -170,6 +170,21 @@ int host_fixed_size(int host) {
 // that the first i tokens matched a prefix of the text read so far; state n (all tokens used)
 // stays alive on blanks.
 bool like_match(const char *text, const char *pattern, int escape) {
+    // The common patterns, asked once per row of a scan, go without the compilation: literal
+    // bytes followed by runs only (a prefix), or runs around literal bytes (an infix).
+    const char *first = std::strpbrk(pattern, "%_");
+    const bool plain_escape = escape < 0 || !std::strchr(pattern, escape);
+    if (first && *first == '%' && plain_escape) {
+        const std::size_t lead = static_cast<std::size_t>(first - pattern);
+        const char *after = first + std::strspn(first, "%");
+        if (!*after)
+            return std::strncmp(text, pattern, lead) == 0;
+        const char *last = std::strpbrk(after, "%_");
+        if (lead == 0 && last && *last == '%' && !last[std::strspn(last, "%")]) {
+            const std::string_view middle(after, static_cast<std::size_t>(last - after));
+            return std::string_view(text).find(middle) != std::string_view::npos;
+        }
+    }
     std::size_t plen = std::strlen(pattern);
     work_array<std::uint16_t> tok(plen + 1);
     std::size_t n = 0;

@@ -238,7 +238,8 @@ TEST(CharLike, PatternRules) {
         {"ab", "a%%", '%', false},      {"xyz", "", -1, false},          {"   ", "", -1, true},
         {"ab ", "%", -1, true},         {"a  b", "a%b", -1, true},       {"aXb", "a%b%", -1, true},
         {"", "%_", -1, false},          {"", "% ", -1, false},           {"ab", "% ", -1, false},
-        {"ab ", "% ", -1, true},
+        {"ab ", "% ", -1, true},        {"P2xy", "P2%", -1, true},       {"P", "P2%", -1, false},
+        {"a77b", "%77%", -1, true},     {"7a7", "%77%", -1, false},      {"ab", "%%ab%%", -1, true},
     };
     for (auto &c : cases)
         EXPECT_EQ(like_match(c.text, c.pattern, c.escape), c.want) << "'" << c.text << "' LIKE '" << c.pattern << "'";
