@@ -347,22 +347,10 @@ inline status_t class_reader_t::read_property(DISPID dispid, data_t *value) {
 // Clears the property value as VariantClear would: a number owns nothing and a text is freed
 // without the call; whatever else is VariantClear's.
 void class_reader_t::clear_variant() {
-    switch (variant_.vt) {
-    case VT_EMPTY:
-    case VT_NULL:
-    case VT_I2:
-    case VT_I4:
-    case VT_R4:
-    case VT_R8:
-    case VT_DATE:
-    case VT_BOOL:
-    case VT_UI1:
-    case VT_UI4:
-    case VT_INT:
-    case VT_PTR: break;
-    case VT_BSTR: SysFreeString(variant_.bstrVal); break;
-    default: VariantClear(&variant_);
-    }
+    if (variant_.vt == VT_BSTR)
+        SysFreeString(variant_.bstrVal);
+    else if (!variant_owns_nothing(variant_.vt))
+        VariantClear(&variant_);
     variant_.vt = VT_EMPTY;
 }
 

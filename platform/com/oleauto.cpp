@@ -90,28 +90,6 @@ void bstr_give(void *block) {
 
 OLECHAR fold(OLECHAR c) { return c >= u'A' && c <= u'Z' ? static_cast<OLECHAR>(c + 32) : c; }
 
-bool owns_nothing(VARTYPE vt) {
-    if (vt & VT_BYREF)
-        return true; // the variable belongs to whoever passed its address
-    switch (vt) {
-    case VT_EMPTY:
-    case VT_NULL:
-    case VT_I2:
-    case VT_I4:
-    case VT_R4:
-    case VT_R8:
-    case VT_DATE:
-    case VT_ERROR:
-    case VT_BOOL:
-    case VT_UI1:
-    case VT_UI4:
-    case VT_INT:
-    case VT_VOID:
-    case VT_PTR: return true;
-    default: return false;
-    }
-}
-
 // A SAFEARRAY held by value (not the address of a script's array variable).
 bool owns_array(VARTYPE vt) { return (vt & VT_ARRAY) && !(vt & VT_BYREF); }
 
@@ -294,7 +272,7 @@ HRESULT VariantClear(VARIANT *v) {
         if (owns_array(v->vt)) {
             if (v->parray)
                 SafeArrayDestroy(v->parray);
-        } else if (!owns_nothing(v->vt)) {
+        } else if (!variant_owns_nothing(v->vt)) {
             return DISP_E_BADVARTYPE;
         }
     }
@@ -309,7 +287,7 @@ HRESULT VariantCopy(VARIANT *to, const VARIANT *from) {
     if (to == from)
         return S_OK;
     if (from->vt != VT_BSTR && from->vt != VT_DISPATCH && from->vt != VT_UNKNOWN && !(from->vt & VT_ARRAY) &&
-        !owns_nothing(from->vt))
+        !variant_owns_nothing(from->vt))
         return DISP_E_BADVARTYPE;
     HRESULT hr = VariantClear(to);
     if (FAILED(hr))

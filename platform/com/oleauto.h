@@ -146,6 +146,29 @@ struct VARIANT {
 using VARIANTARG = VARIANT;
 
 void VariantInit(VARIANT *v); // VT_EMPTY
+// Whether a VARIANT of type vt owns nothing that VariantClear would free: empty, NULL, the
+// numbers, and any VT_BYREF (the variable belongs to whoever passed its address).
+inline bool variant_owns_nothing(VARTYPE vt) {
+    if (vt & VT_BYREF)
+        return true;
+    switch (vt) {
+    case VT_EMPTY:
+    case VT_NULL:
+    case VT_I2:
+    case VT_I4:
+    case VT_R4:
+    case VT_R8:
+    case VT_DATE:
+    case VT_ERROR:
+    case VT_BOOL:
+    case VT_UI1:
+    case VT_UI4:
+    case VT_INT:
+    case VT_VOID:
+    case VT_PTR: return true;
+    default: return false;
+    }
+}
 // Frees what the VARIANT owns and leaves it VT_EMPTY; DISP_E_BADVARTYPE (and nothing done)
 // for a type this layer does not know, E_INVALIDARG for null.
 HRESULT VariantClear(VARIANT *v);
