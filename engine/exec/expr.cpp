@@ -6,7 +6,6 @@
 #include "engine/runtime/values/factory.h"
 
 #include <cstring>
-#include <typeinfo>
 
 void xec_append(char *buf, int size, const char *piece) {
     if (!buf || !piece || size <= 0)
@@ -39,24 +38,4 @@ data_t *xec_new_value(dtype_id type, int length, int scale, const char *tag) {
 void xec_release_value(data_t *&value) {
     delete value;
     value = nullptr;
-}
-
-status_t xec_operand_value(qexpinfo_t *ctx, etree_t *e, const data_t *&v) {
-    // The node's type is told by its type information, without a call per operand and row; a
-    // reference whose type information is another copy of it is only executed.
-    const std::type_info *kind = &typeid(*e);
-    if (kind == &typeid(et_pexpr_t)) {
-        auto *p = static_cast<et_pexpr_t *>(e);
-        if (p->value && p->refval && p->refval->type() == p->value->type()) {
-            v = p->refval;
-            return ST_OK;
-        }
-    } else if (kind == &typeid(et_const_t) || kind == &typeid(et_param_t)) { // execute does nothing
-        v = e->value;
-        return ST_OK;
-    }
-    int truth = TV_UNKNOWN;
-    status_t st = e->execute(ctx, truth);
-    v = e->value;
-    return st;
 }

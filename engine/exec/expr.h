@@ -12,7 +12,10 @@
 #pragma once
 
 #include "engine/dict/ddm_types.h"
+#include "engine/front/model/etree.h"
 #include "engine/runtime/values/data.h"
+
+#include <typeinfo>
 
 constexpr int ST_ARRAY_SIZE = -20044;   // "Array size too high"
 constexpr int ST_BAD_PARAM = -20127;    // "Bad parameter specification for the statement"
@@ -45,13 +48,30 @@ status_t xec_describe_value(const data_t *value, fldinfo_t *rec);
 data_t *xec_new_value(dtype_id type, int length, int scale, const char *tag);
 void xec_release_value(data_t *&value);
 
-class etree_t;
-class qexpinfo_t;
 // Executes every expression of the list that starts at first (its list links); the first
 // failure is answered.
 status_t xec_execute_chain(qexpinfo_t *ctx, etree_t *first);
 // The value of an operand that only its parent node reads: a reference to an output column
 // below gives the referenced value in place, which its copy would only repeat (same value,
 // same type), a constant or a parameter marker its value (their execute does nothing); any
-// other operand is executed for its own value (null when it has none).
-status_t xec_operand_value(qexpinfo_t *ctx, etree_t *e, const data_t *&v);
+// other operand is executed for its own value (null when it has none). Inline: every operand of
+// a predicate or an aggregate comes through it per row.
+inline status_t xec_operand_value(qexpinfo_t *ctx, etree_t *e, const data_t *&v) {
+    // The node's type is told by its type information, without a call per operand and row; a
+    // reference whose type information is another copy of it is only executed.
+    const std::type_info *kind = &typeid(*e);
+    if (kind == &typeid(et_pexpr_t)) {
+        auto *p = static_cast<et_pexpr_t *>(e);
+        if (p->value && p->refval && p->refval->type() == p->value->type()) {
+            v = p->refval;
+            return ST_OK;
+        }
+    } else if (kind == &typeid(et_const_t) || kind == &typeid(et_param_t)) { // execute does nothing
+        v = e->value;
+        return ST_OK;
+    }
+    int truth = TV_UNKNOWN;
+    status_t st = e->execute(ctx, truth);
+    v = e->value;
+    return st;
+}

@@ -22,6 +22,7 @@
 #include "engine/runtime/numconv.h"
 #include "engine/runtime/values/integer.h"
 #include "engine/runtime/values/number.h"
+#include "engine/runtime/values/order.h"
 
 #include <cstring>
 #include <typeinfo>
@@ -135,14 +136,10 @@ status_t assign(data_t *to, const data_t &from) { return to ? checked(to->data_a
 // type (the result is a copy of the argument) goes straight to the comparison that compare
 // would choose.
 int extreme_order(const data_t &r, const data_t &v) {
-    if (r.type() == v.type())
-        switch (v.type()) {
-        case DT_INTEGER: return r.cmp_integer(v);
-        case DT_SMALLINT: return r.cmp_smallint(v);
-        case DT_FLOAT: return r.cmp_float(v);
-        case DT_VARCHAR: return r.cmp_varchar(v);
-        default: break;
-        }
+    if (int c = 0; data_same_order(r, v, c))
+        return c;
+    if (r.type() == DT_VARCHAR && v.type() == DT_VARCHAR)
+        return r.cmp_varchar(v);
     return r.compare(v);
 }
 

@@ -19,6 +19,7 @@
 #include "engine/exec/xec_env.h"
 #include "engine/front/model/etree.h"
 #include "engine/front/model/nodekind.h"
+#include "engine/runtime/values/order.h"
 
 namespace {
 
@@ -56,8 +57,14 @@ int order_truth(int op, int c) {
     }
 }
 
+// compare's answer; two values of one everyday numeric type are ordered in place.
+int order_of(const data_t &l, const data_t &r) {
+    int c = 0;
+    return data_same_order(l, r, c) ? c : l.compare(r);
+}
+
 // compare's -20008 for types that do not meet reads as "less".
-int compare_truth(int op, const data_t &l, const data_t &r) { return order_truth(op, l.compare(r)); }
+int compare_truth(int op, const data_t &l, const data_t &r) { return order_truth(op, order_of(l, r)); }
 
 // One operand is a NULL constant made without a value object, the other has a value or is
 // one too: under the NULL-comparison flag it stands for NULL.
@@ -91,7 +98,7 @@ status_t in_list(qexpinfo_t *ctx, int op, bool nullcmp, const data_t &l, etree_t
             current = TV_UNKNOWN;
             continue;
         }
-        if (l.compare(*e->value) == 0) {
+        if (order_of(l, *e->value) == 0) {
             current = TV_TRUE;
             break;
         }
@@ -135,19 +142,20 @@ status_t like(qexpinfo_t *ctx, int op, const data_t &l, etree_t *pattern, int &c
     return ST_OK;
 }
 
-// lower <= l AND l <= upper; the upper bound is evaluated only when the lower test is not
-// false.
-status_t between(qexpinfo_t *ctx, int op, bool nullcmp, const data_t &l, etree_t *lower, int &current) {
-    current = is_unknown(nullcmp, lower->value) ? TV_UNKNOWN : truth_of(l.compare(*lower->value) >= 0);
+// lower <= l AND l <= upper; the upper bound (the lower one's list successor) is evaluated only
+// when the lower test is not false.
+status_t between(qexpinfo_t *ctx, int op, bool nullcmp, const data_t &l, const data_t *lower, etree_t *upper,
+                 int &current) {
+    current = is_unknown(nullcmp, lower) ? TV_UNKNOWN : truth_of(order_of(l, *lower) >= 0);
     if (current != TV_FALSE) {
-        etree_t *upper = lower->next;
         int high = TV_UNKNOWN;
+        const data_t *u = nullptr;
         if (!upper)
             err_trace(MOD_XEC, "relop::execute", "no upper bound");
-        else if (status_t st = eval(ctx, upper); st != ST_OK)
+        else if (status_t st = xec_operand_value(ctx, upper, u); st != ST_OK)
             return st;
-        else if (!is_unknown(nullcmp, upper->value))
-            high = truth_of(l.compare(*upper->value) <= 0);
+        else if (!is_unknown(nullcmp, u))
+            high = truth_of(order_of(l, *u) <= 0);
         current = tv_and(current, high);
     }
     if (op == OP_NOTBETWEEN)
@@ -182,6 +190,22 @@ status_t et_relop_t::execute(qexpinfo_t *ctx, int &truth) {
             if (op == OP_NOTLIKE)
                 current = negate(current);
             truth = current == TV_TRUE || !marks[RM_OJPRED] ? current : TV_OJ;
+            return ST_OK;
+        }
+    }
+    if ((op == OP_BETWEEN || op == OP_NOTBETWEEN) && !le()->next) {
+        // One tested value, as BETWEEN mostly has: what the walk below gives for it.
+        const data_t *lv = nullptr, *lower = nullptr;
+        if (status_t st = xec_operand_value(ctx, le(), lv); st != ST_OK)
+            return st;
+        if (status_t st = xec_operand_value(ctx, re(), lower); st != ST_OK)
+            return st;
+        if (lv && lower) {
+            int current = TV_UNKNOWN;
+            if (nullcmp || !lv->is_null())
+                if (status_t st = between(ctx, op, nullcmp, *lv, lower, re()->next, current); st != ST_OK)
+                    return st;
+            truth = (current == TV_FALSE || current == TV_UNKNOWN) && marks[RM_OJPRED] ? TV_OJ : current;
             return ST_OK;
         }
     }
@@ -224,7 +248,7 @@ status_t et_relop_t::execute(qexpinfo_t *ctx, int &truth) {
         else if (op == OP_LIKE || op == OP_NOTLIKE)
             st = like(ctx, op, *l->value, r, current);
         else if (op == OP_BETWEEN || op == OP_NOTBETWEEN)
-            st = between(ctx, op, nullcmp, *l->value, r, current);
+            st = between(ctx, op, nullcmp, *l->value, r->value, r->next, current);
         else
             current = TV_UNKNOWN;
         if (st != ST_OK)

@@ -9,13 +9,6 @@
 #include <cmath>
 #include <cstring>
 
-int float_order(double a, double b) {
-    double d = a - b;
-    if (d != d)
-        return 1;
-    return d > 0 ? 1 : d == 0 ? 0 : -1;
-}
-
 namespace {
 
 constexpr int DTM = MOD_DTM;

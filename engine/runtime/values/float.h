@@ -167,5 +167,11 @@ class dbl_t : public data_t {
 
 // The arithmetic of both classes: a (this value) op other into result. See float.cpp.
 status_t fp_arith(int op, double a, const data_t &self, const data_t &other, data_t *result);
-// The sign of a minus b: a difference that is no number answers 1.
-int float_order(double a, double b);
+// The sign of a minus b: a difference that is no number answers 1. Inline: comparisons of two
+// FLOAT values meet it per row.
+inline int float_order(double a, double b) {
+    const double d = a - b;
+    if (d != d)
+        return 1;
+    return d > 0 ? 1 : d == 0 ? 0 : -1;
+}
