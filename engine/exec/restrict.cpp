@@ -35,11 +35,15 @@ bool over_table_scan(qt_restrict_t &r) {
     return child && child->nodetype() == NODE_PROJECT && child->lq() && child->lq()->nodetype() == NODE_TBL;
 }
 
-// A rejected row of a projection over a table scan keeps no lock at level 2 and a weaker one at
-// level 3.
-status_t release_row(qt_restrict_t &r) {
-    const xec_env_t *env = xec_curr_env();
+// The isolation level under which a rejected row of a projection over a table scan gives up
+// its lock (2) or keeps a weaker one (3); 0 when it keeps what it has.
+int release_level(qt_restrict_t &r) {
+    const xec_env_t *env = over_table_scan(r) ? xec_curr_env() : nullptr;
     const int level = env ? env->isolation : 0;
+    return level == 2 || level == 3 ? level : 0;
+}
+
+status_t release_row(qt_restrict_t &r, int level) {
     if (level == 2)
         return r.scan_unlock_row();
     if (level == 3)
@@ -206,18 +210,20 @@ status_t qt_restrict_t::execute(qexpinfo_t *ctx, std::uint8_t &row) {
         return ST_OK;
     }
     etree_t *pred = predicate(*this);
-    const bool releases = over_table_scan(*this); // the tree does not change during a fetch
+    // Neither the tree, the isolation level nor the trace switch changes during a fetch.
+    const int releases = release_level(*this);
+    const bool tracing = xec_tracing();
     for (;;) {
         if (status_t st = next_row(*this, ctx, row); st != ST_OK || !row)
             return st;
-        if (xec_tracing())
+        if (tracing)
             lq()->print(0, ctx);
         int truth = TV_UNKNOWN;
         status_t st = pred ? pred->execute(ctx, truth) : status_t(ST_OK);
         if (st == ST_OK && truth == TV_TRUE)
             return later ? read_later(*this, ctx) : status_t(ST_OK);
         row = 0;
-        status_t released = releases ? release_row(*this) : status_t(ST_OK);
+        status_t released = releases ? release_row(*this, releases) : status_t(ST_OK);
         if (st != ST_OK)
             return st;
         if (released != ST_OK)
