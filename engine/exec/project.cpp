@@ -325,7 +325,7 @@ status_t build_temp_row(qt_project_t &p, qexpinfo_t *ctx, const std::vector<etre
 // publish_rowids and xec_getvals, which follow it once it is built).
 void build_steps(qt_project_t &p, qexpinfo_t *ctx) {
     qt_project_steps_t &s = p.steps;
-    s.count = 0;
+    s.count = s.nruns = s.nrowids = 0;
     s.built = false;
     const std::vector<etree_t *> exprs = project_exprs(p, ctx);
     if (exprs.size() > static_cast<std::size_t>(qt_project_steps_t::STEPS))
@@ -337,9 +337,12 @@ void build_steps(qt_project_t &p, qexpinfo_t *ctx) {
         fldinfo_t *f = p.attr.b3 && x && x->is_col_ref() ? x->get_fld() : nullptr;
         qt_project_steps_t::step_t &e = s.step[s.count++];
         e.expr = x;
-        e.run = x && !(p.attr.grp_flag && x->is_col_ref());
         e.rowid_of = f && f->colid.value() == XEC_ROWID_COLUMN ? static_cast<std::int16_t>(f->tblno) : -1;
         e.publishes = x && number ? *number : -1;
+        if (x && !(p.attr.grp_flag && x->is_col_ref()))
+            s.runs[s.nruns++] = static_cast<std::int8_t>(s.count - 1);
+        if (e.rowid_of >= 0)
+            s.rowids[s.nrowids++] = static_cast<std::int8_t>(s.count - 1);
     }
     s.records = 0;
     if (p.attr.grp_flag && p.left && p.lq()->nodetype() != NODE_TBL) {

@@ -570,17 +570,17 @@ status_t qt_project_t::xec_compute(qexpinfo_t *ctx) {
 
 // xec_compute's entries and row-id columns as init resolved them.
 status_t qt_project_t::compute_steps(qexpinfo_t *ctx) {
-    for (int i = 0; i < steps.count; ++i) {
+    for (int k = 0; k < steps.nruns; ++k) {
         int truth = TV_TRUE;
-        if (steps.step[i].run)
-            if (status_t st = steps.step[i].expr->execute(ctx, truth); st != ST_OK)
-                return st;
+        if (status_t st = steps.step[steps.runs[k]].expr->execute(ctx, truth); st != ST_OK)
+            return st;
     }
     if (!attr.b3 || !ctx || !ctx->tids)
         return ST_OK;
-    for (int i = 0; i < steps.count; ++i)
-        if (const auto &e = steps.step[i]; e.rowid_of >= 0)
-            if (status_t st = set_rowid_column(ctx, e.expr, e.rowid_of); st != ST_OK)
-                return st;
+    for (int k = 0; k < steps.nrowids; ++k) {
+        const auto &e = steps.step[steps.rowids[k]];
+        if (status_t st = set_rowid_column(ctx, e.expr, e.rowid_of); st != ST_OK)
+            return st;
+    }
     return ST_OK;
 }

@@ -331,23 +331,27 @@ struct qt_project_attr_t {
 
 // The per-row work of a projection, resolved once by its init, for up to STEPS entries (held
 // in the node: its heap may release it without destroying it). Per entry in order: its
-// expression, whether each row executes it, the table whose row id it sets as a row-id column
-// and the table whose row id it publishes (-1: none), and whether those are one table that no
-// other entry publishes (right after the compute, publishing it copies that row id back); and
-// what the compute first does for the grouping records: nothing (0), copies between the records
-// of the scanned table (1) or their fetch by row id (2); whether any entry publishes a row id,
-// and whether one does right after the compute. Until built, the rows resolve it all.
+// expression, the table whose row id it sets as a row-id column and the table whose row id it
+// publishes (-1: none), and whether those are one table that no other entry publishes (right
+// after the compute, publishing it copies that row id back); and what the compute first does
+// for the grouping records: nothing (0), copies between the records of the scanned table (1) or
+// their fetch by row id (2); whether any entry publishes a row id, and whether one does right
+// after the compute; the entries each row executes and those that set a row-id column. Until
+// built, the rows resolve it all.
 struct qt_project_steps_t {
     static constexpr int STEPS = 32;
     struct step_t {
         etree_t *expr;
-        std::uint8_t run;
         std::uint8_t own_rowid;
         std::int16_t rowid_of;
         std::int16_t publishes;
     };
     step_t step[STEPS];
     std::int16_t count = 0;
+    std::int8_t runs[STEPS]; // entry numbers, in entry order
+    std::int8_t rowids[STEPS];
+    std::int16_t nruns = 0;
+    std::int16_t nrowids = 0;
     std::uint8_t records = 0;
     bool publishes = false;
     bool publishes_computed = false;
