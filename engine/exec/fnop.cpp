@@ -53,16 +53,6 @@ status_t set_int(data_t *v, std::int32_t n) {
     return v->host_to_data(&n, HOST_INTEGER, sizeof n);
 }
 
-// An argument value of the 32-bit integer types; false for every other type.
-bool small_int(const data_t &v, std::int64_t &out) {
-    switch (v.type()) {
-    case DT_TINYINT: out = static_cast<const tiny_t &>(v).value(); return true;
-    case DT_SMALLINT: out = static_cast<const smallint_t &>(v).value(); return true;
-    case DT_INTEGER: out = static_cast<const integer_t &>(v).value(); return true;
-    default: return false;
-    }
-}
-
 // Adds the integers held back in isum to the NUMERIC running sum. Integer sums are exact in
 // decimal, so one addition of their total gives the record that one addition per value gives.
 status_t fold_isum(et_fnop_attr_t &a) {
@@ -136,7 +126,7 @@ status_t assign(data_t *to, const data_t &from) { return to ? checked(to->data_a
 // type (the result is a copy of the argument) goes straight to the comparison that compare
 // would choose.
 int extreme_order(const data_t &r, const data_t &v) {
-    if (int c = 0; data_same_order(r, v, c))
+    if (int c = 0; data_quick_order(r, v, c))
         return c;
     if (r.type() == DT_VARCHAR && v.type() == DT_VARCHAR)
         return r.cmp_varchar(v);
@@ -168,8 +158,8 @@ status_t accumulate(et_fnop_t &f, const data_t &v) {
     }
     // A NUMERIC running sum of integers: the values are added in 64 bits and folded in at the
     // end of the group (or when 64 bits no longer hold them); the count of AVG is set there too.
-    std::int64_t n;
-    if (a.sum->type() == DT_NUMERIC && !a.sum->is_null() && small_int(v, n)) {
+    std::int32_t n;
+    if (a.sum->type() == DT_NUMERIC && !a.sum->is_null() && data_exact_int(v, n)) {
         if (!__builtin_add_overflow(a.isum, n, &a.isum))
             return ST_OK;
         if (status_t st = fold_isum(a); st != ST_OK)

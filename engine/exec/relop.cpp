@@ -57,10 +57,10 @@ int order_truth(int op, int c) {
     }
 }
 
-// compare's answer; two values of one everyday numeric type are ordered in place.
+// compare's answer; two everyday numeric values are ordered in place.
 int order_of(const data_t &l, const data_t &r) {
     int c = 0;
-    return data_same_order(l, r, c) ? c : l.compare(r);
+    return data_quick_order(l, r, c) ? c : l.compare(r);
 }
 
 // compare's -20008 for types that do not meet reads as "less".

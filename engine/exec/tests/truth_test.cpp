@@ -76,6 +76,12 @@ TEST_F(Relop, BetweenAndLike) {
         {rel(BETWEEN, k_int(5), chain({k_null(), k_int(4)})), F}, // NULL lower, 5 > 4
         {rel(BETWEEN, k_int(3), chain({k_null(), k_int(4)})), U},
         {rel(NOTBETWEEN, k_int(5), chain({k_null(), k_int(4)})), T},
+        {rel(BETWEEN, k_null(), chain({k_int(1), k_int(9)})), U}, // a NULL tested value
+        {rel(NOTBETWEEN, k_null(), chain({k_int(1), k_int(9)})), U},
+        {rel(BETWEEN, k_int(5), chain({k_int(4), k_null()}), true), F}, // NULLs as values: 5 > NULL
+        {rel(BETWEEN, k_null(), chain({k_null(), k_int(4)}), true), T},
+        {rel(BETWEEN, k(v_small(5)), chain({k_int(4), k(v_num("5.5", 2, 1))})), T}, // mixed types
+        {rel(BETWEEN, k(v_small(5)), chain({k(v_num("5.01", 3, 2)), k_int(9)})), F},
         {rel(LIKE, k_text("abc"), k_text("a%")), T},
         {rel(LIKE, k_text("abc"), k_text("A%")), F}, // case-sensitive
         {rel(NOTLIKE, k_text("abc"), k_text("_b_")), F},
@@ -109,6 +115,10 @@ TEST_F(Relop, OuterJoinPredicateAndRowValues) {
     EXPECT_EQ(truth(rel(EQ, k_int(1), k_int(2), false, true)), O);
     EXPECT_EQ(truth(rel(EQ, k_int(1), k_null(), false, true)), O);
     EXPECT_EQ(truth(rel(EQ, k_int(1), k_int(1), false, true)), T);
+    EXPECT_EQ(truth(rel(BETWEEN, k_int(5), chain({k_int(6), k_int(9)}), false, true)), O);
+    EXPECT_EQ(truth(rel(BETWEEN, k_int(5), chain({k_int(1), k_null()}), false, true)), O);
+    EXPECT_EQ(truth(rel(BETWEEN, k_int(5), chain({k_int(1), k_int(9)}), false, true)), T);
+    EXPECT_EQ(truth(rel(NOTBETWEEN, k_int(5), chain({k_int(1), k_int(9)}), false, true)), O);
     // (1, 2) = (1, 2), (1, 2) = (1, 3), (1, NULL) = (1, 2)
     EXPECT_EQ(truth(rel(EQ, chain({k_int(1), k_int(2)}), chain({k_int(1), k_int(2)}))), T);
     EXPECT_EQ(truth(rel(EQ, chain({k_int(1), k_int(2)}), chain({k_int(1), k_int(3)}))), F);
