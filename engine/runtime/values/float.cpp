@@ -244,12 +244,6 @@ dbl_t::dbl_t(const char *text, int mode) : data_t(DT_FLOAT, mode) {
     store(x);
 }
 
-status_t dbl_t::store(double x) {
-    value_ = x;
-    clear_null();
-    return ST_OK;
-}
-
 int dbl_t::cmp_varchar(const data_t &other) const { return cmp_other(value_, other); }
 int dbl_t::cmp_char(const data_t &other) const { return cmp_other(value_, other); }
 int dbl_t::cmp_integer(const data_t &other) const { return cmp_other(value_, other); }

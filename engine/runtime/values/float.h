@@ -99,8 +99,12 @@ class dbl_t : public data_t {
     dbl_t(const char *text, int mode);
 
     double value() const { return value_; }
-    // The value x, not NULL.
-    status_t store(double x);
+    // The value x, not NULL. Inline: the arithmetic of two FLOAT values stores per row.
+    status_t store(double x) {
+        value_ = x;
+        clear_null();
+        return ST_OK;
+    }
 
     int cmp_varchar(const data_t &other) const override;
     int cmp_char(const data_t &other) const override;

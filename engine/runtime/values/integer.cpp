@@ -124,12 +124,6 @@ integer_t::integer_t(const char *text, status_t *status, int mode) : data_t(DT_I
     store(v);
 }
 
-status_t integer_t::store(std::int32_t v) {
-    value_ = v;
-    clear_null();
-    return ST_OK;
-}
-
 // INTEGER against VARCHAR, CHAR, TINYINT, SMALLINT and INTEGER compares exactly.
 int integer_t::cmp_varchar(const data_t &other) const { return cmp_as_integer(value_, other); }
 int integer_t::cmp_char(const data_t &other) const { return cmp_as_integer(value_, other); }

@@ -27,8 +27,12 @@ class integer_t : public data_t {
     integer_t(const char *text, status_t *status, int mode);
 
     std::int32_t value() const { return value_; }
-    // The value v, not NULL.
-    status_t store(std::int32_t v);
+    // The value v, not NULL. Inline: COUNT stores its count per row.
+    status_t store(std::int32_t v) {
+        value_ = v;
+        clear_null();
+        return ST_OK;
+    }
 
     int cmp_varchar(const data_t &other) const override;
     int cmp_char(const data_t &other) const override;
