@@ -159,7 +159,7 @@ status_t accumulate(et_fnop_t &f, const data_t &v) {
     // A NUMERIC running sum of integers: the values are added in 64 bits and folded in at the
     // end of the group (or when 64 bits no longer hold them); the count of AVG is set there too.
     std::int32_t n;
-    if (a.sum->type() == DT_NUMERIC && !a.sum->is_null() && data_exact_int(v, n)) {
+    if (a.sum->type() == DT_NUMERIC && !a.sum->is_null() && int_class_value(v, n)) {
         if (!__builtin_add_overflow(a.isum, n, &a.isum))
             return ST_OK;
         if (status_t st = fold_isum(a); st != ST_OK)

@@ -502,16 +502,3 @@ status_t tiny_t::assign_numeric(const data_t &src) { return assign_double(src); 
 status_t tiny_t::assign_money(const data_t &src) { return assign_double(src); }
 status_t tiny_t::assign_bigint(const data_t &src) { return assign_from(src, HOST_TINYINT); }
 status_t tiny_t::assign_bit(const data_t &src) { return assign_from(src, HOST_TINYINT); }
-
-bool int_class_value(const data_t &v, std::int32_t &out) {
-    const std::type_info *c = &typeid(v);
-    if (c == &typeid(integer_t))
-        out = static_cast<const integer_t &>(v).value();
-    else if (c == &typeid(smallint_t))
-        out = static_cast<const smallint_t &>(v).value();
-    else if (c == &typeid(tiny_t))
-        out = static_cast<const tiny_t &>(v).value();
-    else
-        return false;
-    return true;
-}

@@ -4,7 +4,7 @@
 //   smallint_t   SMALLINT, 16 bits
 //   integer_t    INTEGER, 32 bits; text, decimal and arithmetic keep it within +-2147483647
 //   int_arith    the four operations of the three classes (intarith.cpp)
-//   int_class_value  the value of a value of exactly one of the three classes
+//   int_class_value  the value of a value of one of the three types
 //
 // Each class compares with the numeric and character types (the other operand converted by
 // its own get operation; a failed conversion compares as -1), converts to and from every
@@ -264,6 +264,13 @@ class tiny_t : public data_t {
 // other into result. See intarith.cpp.
 status_t int_arith(dtype_id kind, int op, std::int32_t a, const data_t &self, const data_t &other, data_t *result);
 
-// The value of an INTEGER, SMALLINT or TINYINT value, told by its exact class (its type
-// information); false for any other class, a subclass too.
-bool int_class_value(const data_t &v, std::int32_t &out);
+// The value of an INTEGER, SMALLINT or TINYINT value; false for the other types. A value of
+// these types is always of its own class (none has a subclass), so the type tells the cast.
+inline bool int_class_value(const data_t &v, std::int32_t &out) {
+    switch (v.type()) {
+    case DT_INTEGER: out = static_cast<const integer_t &>(v).value(); return true;
+    case DT_SMALLINT: out = static_cast<const smallint_t &>(v).value(); return true;
+    case DT_TINYINT: out = static_cast<const tiny_t &>(v).value(); return true;
+    default: return false;
+    }
+}

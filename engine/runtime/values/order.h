@@ -12,16 +12,6 @@
 #include "engine/runtime/values/float.h"
 #include "engine/runtime/values/integer.h"
 
-// The value of a TINYINT, SMALLINT or INTEGER value; false for the other types.
-inline bool data_exact_int(const data_t &v, std::int32_t &out) {
-    switch (v.type()) {
-    case DT_INTEGER: out = static_cast<const integer_t &>(v).value(); return true;
-    case DT_SMALLINT: out = static_cast<const smallint_t &>(v).value(); return true;
-    case DT_TINYINT: out = static_cast<const tiny_t &>(v).value(); return true;
-    default: return false;
-    }
-}
-
 inline bool data_quick_order(const data_t &l, const data_t &r, int &c) {
     if (l.is_null() || r.is_null())
         return false;
@@ -30,7 +20,7 @@ inline bool data_quick_order(const data_t &l, const data_t &r, int &c) {
         return true;
     }
     std::int32_t a = 0, b = 0;
-    if (!data_exact_int(l, a) || !data_exact_int(r, b))
+    if (!int_class_value(l, a) || !int_class_value(r, b))
         return false;
     c = (a > b) - (a < b);
     return true;
