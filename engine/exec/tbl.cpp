@@ -142,6 +142,10 @@ status_t qt_tbl_t::xec_setidxvals(qexpinfo_t *ctx, fldl_val_t *keys) {
             if (status_t st = ix_key_assign(*probe->value, *v, p->op, i); st != ST_OK)
                 return Xec_err(st);
     }
+    // An opening comes next when the scan was restarted: a scan by plain key values (either
+    // mode) fills its key slots there from these values.
+    if (flag && *flag == 1 && (scanmode & ~1) == IX_VALUES)
+        return ST_OK;
     return setidxvals(ctx);
 }
 

@@ -351,6 +351,22 @@ TEST_F(JoinsOverTheSample, ExistsThroughAnObjectIdLooksEachValueUp) {
     });
 }
 
+// An outer join that looks each row's object up by id: a row that met nothing has NULL inner
+// columns, and the next row that meets an object has that object's, whether the row before found
+// no object (a NULL id, the id of another class's object) or found one that failed the condition.
+TEST_F(JoinsOverTheSample, OuterJoinsByObjectIdRefillTheInnerColumns) {
+    run_all({
+        {"select v.tag, p.tag, p.length, p.oid from valve v left outer join pipe p on v.pipe = p.oid "
+         "and p.length > 5 order by v.tag",
+         true},
+        {"select v.tag, p.tag, p.length * 2 from valve v left outer join pipe p on v.position = p.oid order by v.tag",
+         true},
+        {"select v.tag, p.tag, n.mark from valve v left outer join pipe p on v.pipe = p.oid and p.tag like 'CWS%' "
+         "left outer join nozzle n on p.fromnozzle = n.oid order by v.tag",
+         true},
+    });
+}
+
 // A correlated single-row subquery allows one row for each outer row, not one in all: a second
 // row for the same outer row fails the statement.
 TEST_F(JoinsOverTheSample, ACorrelatedScalarSubqueryHasOneRowPerOuterRow) {
