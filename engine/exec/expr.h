@@ -51,22 +51,29 @@ void xec_release_value(data_t *&value);
 // Executes every expression of the list that starts at first (its list links); the first
 // failure is answered.
 status_t xec_execute_chain(qexpinfo_t *ctx, etree_t *first);
+// The child value that a reference to an output column below reads in place (the value its
+// execute would copy over, of its own type); null for any other node. The node's type is told
+// by its type information, without a call per row; a reference whose type information is another
+// copy of it is not read in place.
+inline const data_t *xec_value_in_place(etree_t *e) {
+    if (!e || &typeid(*e) != &typeid(et_pexpr_t))
+        return nullptr;
+    const auto *p = static_cast<const et_pexpr_t *>(e);
+    return p->value && p->refval && p->refval->type() == p->value->type() ? p->refval : nullptr;
+}
+
 // The value of an operand that only its parent node reads: a reference to an output column
 // below gives the referenced value in place, which its copy would only repeat (same value,
 // same type), a constant or a parameter marker its value (their execute does nothing); any
 // other operand is executed for its own value (null when it has none). Inline: every operand of
 // a predicate or an aggregate comes through it per row.
 inline status_t xec_operand_value(qexpinfo_t *ctx, etree_t *e, const data_t *&v) {
-    // The node's type is told by its type information, without a call per operand and row; a
-    // reference whose type information is another copy of it is only executed.
+    if (const data_t *in_place = xec_value_in_place(e)) {
+        v = in_place;
+        return ST_OK;
+    }
     const std::type_info *kind = &typeid(*e);
-    if (kind == &typeid(et_pexpr_t)) {
-        auto *p = static_cast<et_pexpr_t *>(e);
-        if (p->value && p->refval && p->refval->type() == p->value->type()) {
-            v = p->refval;
-            return ST_OK;
-        }
-    } else if (kind == &typeid(et_const_t) || kind == &typeid(et_param_t)) { // execute does nothing
+    if (kind == &typeid(et_const_t) || kind == &typeid(et_param_t)) { // execute does nothing
         v = e->value;
         return ST_OK;
     }

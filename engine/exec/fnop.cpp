@@ -122,23 +122,12 @@ status_t checked(status_t st) { return st == ST_OK ? st : Xec_err(st); }
 
 status_t assign(data_t *to, const data_t &from) { return to ? checked(to->data_assign(from)) : status_t(ST_OK); }
 
-// The order of a non-NULL MAX or MIN result and a non-NULL value. A value of the result's own
-// type (the result is a copy of the argument) goes straight to the comparison that compare
-// would choose.
-int extreme_order(const data_t &r, const data_t &v) {
-    if (int c = 0; data_quick_order(r, v, c))
-        return c;
-    if (r.type() == DT_VARCHAR && v.type() == DT_VARCHAR)
-        return r.cmp_varchar(v);
-    return r.compare(v);
-}
-
 status_t accumulate(et_fnop_t &f, const data_t &v) {
     et_fnop_attr_t &a = f.attr;
     data_t *r = f.value;
     switch (a.fn) {
-    case AG_MAX: return r->is_null() || extreme_order(*r, v) < 0 ? assign(r, v) : status_t(ST_OK);
-    case AG_MIN: return r->is_null() || extreme_order(*r, v) > 0 ? assign(r, v) : status_t(ST_OK);
+    case AG_MAX: return r->is_null() || data_order(*r, v) < 0 ? assign(r, v) : status_t(ST_OK);
+    case AG_MIN: return r->is_null() || data_order(*r, v) > 0 ? assign(r, v) : status_t(ST_OK);
     case AG_COUNT: return checked(set_int(r, a.count));
     default: break;
     }

@@ -57,14 +57,8 @@ int order_truth(int op, int c) {
     }
 }
 
-// compare's answer; two everyday numeric values are ordered in place.
-int order_of(const data_t &l, const data_t &r) {
-    int c = 0;
-    return data_quick_order(l, r, c) ? c : l.compare(r);
-}
-
 // compare's -20008 for types that do not meet reads as "less".
-int compare_truth(int op, const data_t &l, const data_t &r) { return order_truth(op, order_of(l, r)); }
+int compare_truth(int op, const data_t &l, const data_t &r) { return order_truth(op, data_order(l, r)); }
 
 // One operand is a NULL constant made without a value object, the other has a value or is
 // one too: under the NULL-comparison flag it stands for NULL.
@@ -98,7 +92,7 @@ status_t in_list(qexpinfo_t *ctx, int op, bool nullcmp, const data_t &l, etree_t
             current = TV_UNKNOWN;
             continue;
         }
-        if (order_of(l, *e->value) == 0) {
+        if (data_order(l, *e->value) == 0) {
             current = TV_TRUE;
             break;
         }
@@ -146,7 +140,7 @@ status_t like(qexpinfo_t *ctx, int op, const data_t &l, etree_t *pattern, int &c
 // when the lower test is not false.
 status_t between(qexpinfo_t *ctx, int op, bool nullcmp, const data_t &l, const data_t *lower, etree_t *upper,
                  int &current) {
-    current = is_unknown(nullcmp, lower) ? TV_UNKNOWN : truth_of(order_of(l, *lower) >= 0);
+    current = is_unknown(nullcmp, lower) ? TV_UNKNOWN : truth_of(data_order(l, *lower) >= 0);
     if (current != TV_FALSE) {
         int high = TV_UNKNOWN;
         const data_t *u = nullptr;
@@ -155,7 +149,7 @@ status_t between(qexpinfo_t *ctx, int op, bool nullcmp, const data_t &l, const d
         else if (status_t st = xec_operand_value(ctx, upper, u); st != ST_OK)
             return st;
         else if (!is_unknown(nullcmp, u))
-            high = truth_of(order_of(l, *u) <= 0);
+            high = truth_of(data_order(l, *u) <= 0);
         current = tv_and(current, high);
     }
     if (op == OP_NOTBETWEEN)

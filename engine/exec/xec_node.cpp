@@ -13,7 +13,6 @@
 #include "engine/runtime/values/fldl_val.h"
 
 #include <cstdio>
-#include <typeinfo>
 
 status_t xec_rss(tblinfo_t *t) {
     if (t->rsshdl)
@@ -197,23 +196,11 @@ status_t xec_ttbl_bind(qtree_t *node, qexpinfo_t *ctx, std::uint8_t mode, SQLDA 
     return ST_OK;
 }
 
-namespace {
-
-// A reference to a child value of its own type: what its execute copies, read in place.
-const data_t *read_in_place(etree_t *x) {
-    if (!x || &typeid(*x) != &typeid(et_pexpr_t))
-        return nullptr;
-    const auto *p = static_cast<const et_pexpr_t *>(x);
-    return p->value && p->refval && p->refval->type() == p->value->type() ? p->refval : nullptr;
-}
-
-} // namespace
-
 status_t xec_ttbl_sources(const fldl_val_t *fvlist, const std::vector<etree_t *> &cols, fldl_val_t &from,
                           std::vector<etree_t *> &computed) {
     std::vector<data_t *> read(cols.size(), nullptr);
     for (std::size_t i = 0; i < cols.size(); ++i)
-        if (const data_t *v = read_in_place(cols[i]))
+        if (const data_t *v = xec_value_in_place(cols[i]))
             read[i] = const_cast<data_t *>(v);
         else if (cols[i])
             computed.push_back(cols[i]);

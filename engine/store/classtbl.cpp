@@ -57,9 +57,7 @@ class class_reader_t {
         ++row_;
         object_.reset();
         dispatch_.reset();
-        if (by_dispatch_) // row_exists, in line
-            given->QueryInterface(IID_IDispatch, dispatch_.put_void());
-        return !by_dispatch_ || dispatch_ ? fill(plan_, fields) : status_t(SM_END_OF_SCAN);
+        return row_exists() ? fill(plan_, fields) : status_t(SM_END_OF_SCAN);
     }
     // Fills further fields of the row read last.
     status_t read_rest(std::span<const sm_field_t> fields);
@@ -81,9 +79,9 @@ class class_reader_t {
     [[gnu::always_inline]] status_t fill(const std::vector<plan_node_t> &plan, std::span<const sm_field_t> fields);
     [[gnu::always_inline]] status_t read_property(DISPID dispid, data_t *value);
     void clear_variant();
-    IUnknown *object();
-    IDispatch *dispatch();
-    bool row_exists();
+    [[gnu::always_inline]] IUnknown *object();
+    [[gnu::always_inline]] IDispatch *dispatch();
+    [[gnu::always_inline]] bool row_exists();
 
     int pos_ = -1; // the table the plans belong to
     bool planned_ = false, rest_planned_ = false;
@@ -101,7 +99,7 @@ class class_reader_t {
     EXCEPINFO exception_{};       // what a failing Invoke told: empty between reads
 };
 
-IUnknown *class_reader_t::object() {
+inline IUnknown *class_reader_t::object() {
     if (given_)
         return given_;
     if (!object_)
@@ -109,7 +107,7 @@ IUnknown *class_reader_t::object() {
     return object_.get();
 }
 
-IDispatch *class_reader_t::dispatch() {
+inline IDispatch *class_reader_t::dispatch() {
     if (!dispatch_) {
         if (given_)
             given_->QueryInterface(IID_IDispatch, dispatch_.put_void());
@@ -148,7 +146,7 @@ status_t class_reader_t::read(int pos, ZObjectId id, std::span<const sm_field_t>
 // The row's object is asked for in the form its first part reads first: as IDispatch when
 // that part reads properties, else as IUnknown; a row asks for IUnknown only when it binds an
 // attribute set.
-bool class_reader_t::row_exists() { return by_dispatch_ ? dispatch() != nullptr : object() != nullptr; }
+inline bool class_reader_t::row_exists() { return by_dispatch_ ? dispatch() != nullptr : object() != nullptr; }
 
 status_t class_reader_t::read_rest(std::span<const sm_field_t> fields) {
     MetadataManager *mm = MetadataManager::get();

@@ -3,6 +3,7 @@
 //   data_quick_order   what compare answers for two non-NULL values of the exact integer types
 //                      (TINYINT, SMALLINT, INTEGER, in any pairing) or of FLOAT, without its
 //                      dispatch; false (c untouched) for any other pair
+//   data_order         compare's answer, those pairs ordered in place
 //
 // Every value of these types is of its class, so the type alone tells the cast; the integer
 // classes compare each other's values exactly. Inline: the predicates and MAX and MIN meet it
@@ -24,4 +25,9 @@ inline bool data_quick_order(const data_t &l, const data_t &r, int &c) {
         return false;
     c = (a > b) - (a < b);
     return true;
+}
+
+inline int data_order(const data_t &l, const data_t &r) {
+    int c = 0;
+    return data_quick_order(l, r, c) ? c : l.compare(r);
 }
