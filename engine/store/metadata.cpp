@@ -5,6 +5,8 @@
 #include "engine/runtime/datetime.h"
 #include "engine/runtime/values/char.h"
 #include "engine/runtime/values/data.h"
+#include "engine/runtime/values/float.h"
+#include "engine/runtime/values/integer.h"
 #include "platform/framework/basekit.h"
 #include "platform/framework/corekit.h"
 #include "platform/framework/objcore.h"
@@ -571,7 +573,9 @@ bool set_ascii_text(data_t *value, BSTR text, status_t *st) {
 namespace {
 
 // A value of a type other than a text or VT_VOID, at p (not null). Inlined, and not through
-// mm_set_int, so that a property read converts without a call of its own.
+// mm_set_int, so that a property read converts without a call of its own; a number into a
+// value of the engine's own class for its type (most columns) is stored as that class's set
+// operation would store it, without the conversion's dispatch.
 [[gnu::always_inline]] inline status_t set_typed(data_t *value, VARTYPE type, const void *p,
                                                  IZPersistManager *persist) {
     switch (type) {
@@ -584,6 +588,8 @@ namespace {
     case VT_UI4:
     case VT_INT: {
         auto v = read_as<std::int32_t>(p);
+        if (typeid(*value) == typeid(integer_t))
+            return static_cast<integer_t *>(value)->store(v);
         return value->host_to_data(&v, HOST_INTEGER, 4);
     }
     case VT_DISPATCH:
@@ -594,6 +600,8 @@ namespace {
     }
     case VT_R8: {
         auto v = read_as<double>(p);
+        if (typeid(*value) == typeid(dbl_t))
+            return static_cast<dbl_t *>(value)->store(v);
         return value->host_to_data(&v, HOST_FLOAT, 8);
     }
     case VT_DATE: {

@@ -383,7 +383,7 @@ TEST(MemberTypes, TextValuesTakeTextsAsTheirHostFormGivesThem) {
 
 // Numbers of every member type arrive in the engine's own values of each numeric and text
 // type as their host form converted by the value gives them: the value of the host form's own
-// type too, which takes the number directly.
+// type too, which takes the number directly; a NULL value is one no longer.
 TEST(MemberTypes, NumbersArriveInEveryValueAsTheirHostFormGivesThem) {
     const std::int16_t i2 = -12345, no = 0;
     const std::int32_t i4 = 70000, small = 42;
@@ -399,16 +399,22 @@ TEST(MemberTypes, NumbersArriveInEveryValueAsTheirHostFormGivesThem) {
         {VT_R8, &r8, HOST_FLOAT, 8},       {VT_R8, &huge, HOST_FLOAT, 8},
     };
     for (dtype_id type : {DT_SMALLINT, DT_INTEGER, DT_REAL, DT_FLOAT, DT_TINYINT, DT_VARCHAR})
-        for (const auto &n : numbers) {
-            std::unique_ptr<data_t> got(data_get_obj(type, 40 << 8, 1)), want(data_get_obj(type, 40 << 8, 1));
-            ASSERT_TRUE(got && want);
-            const std::string where = std::to_string(type) + " from " + std::to_string(n.vt);
-            EXPECT_EQ(mm_set_value(got.get(), n.vt, n.p, nullptr), want->host_to_data(n.p, n.host, n.size)) << where;
-            ASSERT_EQ(got->is_null(), want->is_null()) << where;
-            char a[64] = {}, b[64] = {};
-            EXPECT_EQ(got->data_to_host(a, HOST_TEXT, sizeof a), want->data_to_host(b, HOST_TEXT, sizeof b)) << where;
-            EXPECT_STREQ(a, b) << where;
-        }
+        for (const auto &n : numbers)
+            for (bool null_first : {false, true}) {
+                std::unique_ptr<data_t> got(data_get_obj(type, 40 << 8, 1)), want(data_get_obj(type, 40 << 8, 1));
+                ASSERT_TRUE(got && want);
+                if (null_first)
+                    got->set_null(), want->set_null();
+                const std::string where = std::to_string(type) + " from " + std::to_string(n.vt) +
+                                          (null_first ? " into NULL" : "");
+                EXPECT_EQ(mm_set_value(got.get(), n.vt, n.p, nullptr), want->host_to_data(n.p, n.host, n.size))
+                    << where;
+                ASSERT_EQ(got->is_null(), want->is_null()) << where;
+                char a[64] = {}, b[64] = {};
+                EXPECT_EQ(got->data_to_host(a, HOST_TEXT, sizeof a), want->data_to_host(b, HOST_TEXT, sizeof b))
+                    << where;
+                EXPECT_STREQ(a, b) << where;
+            }
 }
 
 // The ids of a class's objects, dense or sparse, in any order and with duplicates: members are
