@@ -534,7 +534,12 @@ bool mm_id_set_t::next(ZObjectId from, ZObjectId *id) const {
     return false;
 }
 
-status_t mm_set_int(data_t *value, std::int32_t number) { return value->host_to_data(&number, HOST_INTEGER, 4); }
+// The object id of every row: into a value of the engine's INTEGER class directly.
+status_t mm_set_int(data_t *value, std::int32_t number) {
+    if (typeid(*value) == typeid(integer_t))
+        return static_cast<integer_t *>(value)->store(number);
+    return value->host_to_data(&number, HOST_INTEGER, 4);
+}
 
 status_t mm_set_text(data_t *value, const std::string &text) {
     return value->host_to_data(text.c_str(), HOST_TEXT, static_cast<int>(text.size()));
