@@ -6,9 +6,11 @@
 // In place: a handle reads the items of its caller's list on every fetch.
 void fv_items(const fldl_val_t *list, sm_fields_t *out) {
     const int n = list ? list->count() : 0;
-    out->resize(static_cast<std::size_t>(n));
+    if (out->size() != static_cast<std::size_t>(n)) // most calls: the list read last, of its size
+        out->resize(static_cast<std::size_t>(n));
+    sm_field_t *to = out->data();
     for (int i = 0; i < n; ++i) {
         const fv_item_t *item = list->item(i);
-        (*out)[static_cast<std::size_t>(i)] = {item->fv_field, item->value};
+        to[i] = {item->fv_field, item->value};
     }
 }

@@ -23,8 +23,6 @@
 
 namespace {
 
-MetadataManager *singleton = nullptr;
-
 // The system tables in the order they are entered: {string resource number, column count}.
 constexpr struct {
     int id;
@@ -151,16 +149,14 @@ MetadataManager::MetadataManager() { HRSetLogErrFlags(4); }
 MetadataManager::~MetadataManager() { shutdown(); }
 
 MetadataManager *MetadataManager::make() {
-    if (!singleton)
-        singleton = new (std::nothrow) MetadataManager;
-    return singleton;
+    if (!instance_)
+        instance_ = new (std::nothrow) MetadataManager;
+    return instance_;
 }
 
-MetadataManager *MetadataManager::get() { return singleton; }
-
 void MetadataManager::release() {
-    delete singleton;
-    singleton = nullptr;
+    delete instance_;
+    instance_ = nullptr;
 }
 
 void MetadataManager::shutdown() {
@@ -508,12 +504,7 @@ void mm_id_set_t::assign(std::vector<ZObjectId> ids) {
     sorted_ = std::move(ids);
 }
 
-bool mm_id_set_t::contains(ZObjectId id) const {
-    if (bits_.empty())
-        return std::binary_search(sorted_.begin(), sorted_.end(), id);
-    const auto at = static_cast<std::size_t>(id) / 64;
-    return id >= 0 && at < bits_.size() && (bits_[at] >> (id % 64) & 1) != 0;
-}
+bool mm_id_set_t::sorted_contains(ZObjectId id) const { return std::binary_search(sorted_.begin(), sorted_.end(), id); }
 
 bool mm_id_set_t::next(ZObjectId from, ZObjectId *id) const {
     if (bits_.empty()) {

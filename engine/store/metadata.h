@@ -73,11 +73,19 @@ class mm_id_set_t {
   public:
     // The set of these ids (any order, duplicates allowed).
     void assign(std::vector<ZObjectId> ids);
-    bool contains(ZObjectId id) const;
+    // In line for a bitmap: every lookup by object id asks.
+    bool contains(ZObjectId id) const {
+        if (bits_.empty())
+            return sorted_contains(id);
+        const auto at = static_cast<std::size_t>(id) / 64;
+        return id >= 0 && at < bits_.size() && (bits_[at] >> (id % 64) & 1) != 0;
+    }
     // The smallest id of the set at or above from, in *id; false when there is none.
     bool next(ZObjectId from, ZObjectId *id) const;
 
   private:
+    bool sorted_contains(ZObjectId id) const;
+
     std::vector<std::uint64_t> bits_;
     std::vector<ZObjectId> sorted_; // when not a bitmap
 };
@@ -106,7 +114,8 @@ enum mm_list { MM_TABLES = 0, MM_INDEXES = 1 };
 class MetadataManager {
   public:
     static MetadataManager *make();
-    static MetadataManager *get();
+    // In line: every row a table handle reads asks for it.
+    static MetadataManager *get() { return instance_; }
     static void release();
 
     HRESULT attach();
@@ -131,6 +140,7 @@ class MetadataManager {
   private:
     MetadataManager();
     ~MetadataManager();
+    static inline MetadataManager *instance_ = nullptr;
     HRESULT find_document(com_ptr<IUnknown> *document);
     HRESULT open_chosen_document(com_ptr<IUnknown> *document);
     HRESULT bind_members(IUnknown *document);

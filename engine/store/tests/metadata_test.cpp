@@ -376,6 +376,7 @@ TEST(MemberTypes, TextValuesTakeTextsAsTheirHostFormGivesThem) {
                 ASSERT_EQ(got->text() == nullptr, want->text() == nullptr) << where;
                 if (want->text()) {
                     EXPECT_STREQ(got->text(), want->text()) << where;
+                    EXPECT_EQ(got->length(), want->length()) << where;
                 }
                 SysFreeString(b);
             }
