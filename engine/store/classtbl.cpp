@@ -337,7 +337,9 @@ inline status_t class_reader_t::read_property(DISPID dispid, data_t *value) {
         exception_ = EXCEPINFO{};
         return hr;
     }
-    status_t st = mm_set_variant(value, variant_, persist_);
+    status_t st = ST_OK;
+    if (!mm_store_number(value, variant_.vt, &variant_.iVal, &st)) // most numbers, without a call
+        st = mm_set_variant(value, variant_, persist_);
     clear_variant();
     return st;
 }

@@ -5,8 +5,6 @@
 #include "engine/runtime/datetime.h"
 #include "engine/runtime/values/char.h"
 #include "engine/runtime/values/data.h"
-#include "engine/runtime/values/float.h"
-#include "engine/runtime/values/integer.h"
 #include "platform/framework/basekit.h"
 #include "platform/framework/corekit.h"
 #include "platform/framework/objcore.h"
@@ -525,13 +523,6 @@ bool mm_id_set_t::next(ZObjectId from, ZObjectId *id) const {
     return false;
 }
 
-// The object id of every row: into a value of the engine's INTEGER class directly.
-status_t mm_set_int(data_t *value, std::int32_t number) {
-    if (typeid(*value) == typeid(integer_t))
-        return static_cast<integer_t *>(value)->store(number);
-    return value->host_to_data(&number, HOST_INTEGER, 4);
-}
-
 status_t mm_set_text(data_t *value, const std::string &text) {
     return value->host_to_data(text.c_str(), HOST_TEXT, static_cast<int>(text.size()));
 }
@@ -569,11 +560,11 @@ bool set_ascii_text(data_t *value, BSTR text, status_t *st) {
 namespace {
 
 // A value of a type other than a text or VT_VOID, at p (not null). Inlined, and not through
-// mm_set_int, so that a property read converts without a call of its own; a number into a
-// value of the engine's own class for its type (most columns) is stored as that class's set
-// operation would store it, without the conversion's dispatch.
+// mm_set_int, so that a property read converts without a call of its own.
 [[gnu::always_inline]] inline status_t set_typed(data_t *value, VARTYPE type, const void *p,
                                                  IZPersistManager *persist) {
+    if (status_t st = ST_OK; mm_store_number(value, type, p, &st))
+        return st;
     switch (type) {
     case VT_I2:
     case VT_BOOL: {
@@ -584,8 +575,6 @@ namespace {
     case VT_UI4:
     case VT_INT: {
         auto v = read_as<std::int32_t>(p);
-        if (typeid(*value) == typeid(integer_t))
-            return static_cast<integer_t *>(value)->store(v);
         return value->host_to_data(&v, HOST_INTEGER, 4);
     }
     case VT_DISPATCH:
@@ -596,8 +585,6 @@ namespace {
     }
     case VT_R8: {
         auto v = read_as<double>(p);
-        if (typeid(*value) == typeid(dbl_t))
-            return static_cast<dbl_t *>(value)->store(v);
         return value->host_to_data(&v, HOST_FLOAT, 8);
     }
     case VT_DATE: {

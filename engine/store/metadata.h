@@ -8,6 +8,7 @@
 //   MetadataManager::lookup    an entry of the table catalog or index list by name, ignoring case
 //   mm_sql_type, mm_type_width  the SQL type name and width of a member's VARTYPE
 //   mm_set_value               a member value (by its VARTYPE) into an engine value
+//   mm_store_number            its most common case in line: a number into its own value class
 //   mm_set_int, mm_set_text    an integer or process code page text into an engine value
 //   mm_key_text                an engine value as the wide text of an index key
 //   mm_register_strings        the driver's string table (the catalog table names)
@@ -24,9 +25,13 @@
 #pragma once
 
 #include "engine/runtime/storage.h"
+#include "engine/runtime/values/float.h"
+#include "engine/runtime/values/integer.h"
 #include "platform/framework/interfaces.h"
 
+#include <cstring>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 class data_t;
@@ -166,7 +171,31 @@ int mm_type_width(VARTYPE type);
 status_t mm_set_value(data_t *value, VARTYPE type, const void *p, IZPersistManager *persist);
 // The same for a VARIANT (VT_EMPTY and VT_NULL: NULL).
 status_t mm_set_variant(data_t *value, const VARIANT &v, IZPersistManager *persist);
-status_t mm_set_int(data_t *value, std::int32_t number);
+// What mm_set_value does for a number at p (not null) of a 32-bit integer type into a value of
+// the engine's INTEGER class, or of VT_R8 into one of its FLOAT class (most columns): stored as
+// that class's set operation would store it, without the conversion's dispatch. False, and
+// nothing done, for any other pairing. In line: a property read asks for every number.
+[[gnu::always_inline]] inline bool mm_store_number(data_t *value, VARTYPE type, const void *p, status_t *st) {
+    if ((type == VT_I4 || type == VT_UI4 || type == VT_INT) && typeid(*value) == typeid(integer_t)) {
+        std::int32_t v;
+        std::memcpy(&v, p, sizeof v);
+        *st = static_cast<integer_t *>(value)->store(v);
+        return true;
+    }
+    if (type == VT_R8 && typeid(*value) == typeid(dbl_t)) {
+        double v;
+        std::memcpy(&v, p, sizeof v);
+        *st = static_cast<dbl_t *>(value)->store(v);
+        return true;
+    }
+    return false;
+}
+// In line as well: every row's object id.
+inline status_t mm_set_int(data_t *value, std::int32_t number) {
+    if (status_t st = ST_OK; mm_store_number(value, VT_I4, &number, &st))
+        return st;
+    return value->host_to_data(&number, HOST_INTEGER, 4);
+}
 status_t mm_set_text(data_t *value, const std::string &text);
 
 // The key text of an index lookup: the value's host text, widened; empty for NULL or a host

@@ -388,6 +388,7 @@ TEST(MemberTypes, TextValuesTakeTextsAsTheirHostFormGivesThem) {
 TEST(MemberTypes, NumbersArriveInEveryValueAsTheirHostFormGivesThem) {
     const std::int16_t i2 = -12345, no = 0;
     const std::int32_t i4 = 70000, small = 42;
+    const std::uint32_t ui4 = 3000000001u;
     const float r4 = 2.5f, big = 1e30f;
     const double r8 = -0.1683, huge = 1e300;
     const struct {
@@ -396,8 +397,8 @@ TEST(MemberTypes, NumbersArriveInEveryValueAsTheirHostFormGivesThem) {
         int host, size;
     } numbers[] = {
         {VT_I2, &i2, HOST_SMALLINT, 2},    {VT_BOOL, &no, HOST_SMALLINT, 2}, {VT_I4, &i4, HOST_INTEGER, 4},
-        {VT_INT, &small, HOST_INTEGER, 4}, {VT_R4, &r4, HOST_REAL, 4},       {VT_R4, &big, HOST_REAL, 4},
-        {VT_R8, &r8, HOST_FLOAT, 8},       {VT_R8, &huge, HOST_FLOAT, 8},
+        {VT_INT, &small, HOST_INTEGER, 4}, {VT_UI4, &ui4, HOST_INTEGER, 4},  {VT_R4, &r4, HOST_REAL, 4},
+        {VT_R4, &big, HOST_REAL, 4},       {VT_R8, &r8, HOST_FLOAT, 8},      {VT_R8, &huge, HOST_FLOAT, 8},
     };
     for (dtype_id type : {DT_SMALLINT, DT_INTEGER, DT_REAL, DT_FLOAT, DT_TINYINT, DT_VARCHAR})
         for (const auto &n : numbers)
