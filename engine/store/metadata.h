@@ -174,15 +174,18 @@ status_t mm_set_variant(data_t *value, const VARIANT &v, IZPersistManager *persi
 // What mm_set_value does for a number at p (not null) of a 32-bit integer type into a value of
 // the engine's INTEGER class, or of VT_R8 into one of its FLOAT class (most columns): stored as
 // that class's set operation would store it, without the conversion's dispatch. False, and
-// nothing done, for any other pairing. In line: a property read asks for every number.
+// nothing done, for any other pairing. In line: a property read asks for every number. The
+// class is told by its type information's address (no name comparison): a value made in
+// another module takes the conversion.
 [[gnu::always_inline]] inline bool mm_store_number(data_t *value, VARTYPE type, const void *p, status_t *st) {
-    if ((type == VT_I4 || type == VT_UI4 || type == VT_INT) && typeid(*value) == typeid(integer_t)) {
+    const std::type_info *kind = &typeid(*value);
+    if ((type == VT_I4 || type == VT_UI4 || type == VT_INT) && kind == &typeid(integer_t)) {
         std::int32_t v;
         std::memcpy(&v, p, sizeof v);
         *st = static_cast<integer_t *>(value)->store(v);
         return true;
     }
-    if (type == VT_R8 && typeid(*value) == typeid(dbl_t)) {
+    if (type == VT_R8 && kind == &typeid(dbl_t)) {
         double v;
         std::memcpy(&v, p, sizeof v);
         *st = static_cast<dbl_t *>(value)->store(v);
