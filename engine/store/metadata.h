@@ -178,20 +178,27 @@ status_t mm_set_variant(data_t *value, const VARIANT &v, IZPersistManager *persi
 // class is told by its type information's address (no name comparison): a value made in
 // another module takes the conversion.
 [[gnu::always_inline]] inline bool mm_store_number(data_t *value, VARTYPE type, const void *p, status_t *st) {
-    const std::type_info *kind = &typeid(*value);
-    if ((type == VT_I4 || type == VT_UI4 || type == VT_INT) && kind == &typeid(integer_t)) {
+    switch (type) {
+    case VT_I4:
+    case VT_UI4:
+    case VT_INT: {
+        if (&typeid(*value) != &typeid(integer_t))
+            return false;
         std::int32_t v;
         std::memcpy(&v, p, sizeof v);
         *st = static_cast<integer_t *>(value)->store(v);
         return true;
     }
-    if (type == VT_R8 && kind == &typeid(dbl_t)) {
+    case VT_R8: {
+        if (&typeid(*value) != &typeid(dbl_t))
+            return false;
         double v;
         std::memcpy(&v, p, sizeof v);
         *st = static_cast<dbl_t *>(value)->store(v);
         return true;
     }
-    return false;
+    default: return false;
+    }
 }
 // In line as well: every row's object id.
 inline status_t mm_set_int(data_t *value, std::int32_t number) {
