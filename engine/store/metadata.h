@@ -172,11 +172,11 @@ status_t mm_set_value(data_t *value, VARTYPE type, const void *p, IZPersistManag
 // The same for a VARIANT (VT_EMPTY and VT_NULL: NULL).
 status_t mm_set_variant(data_t *value, const VARIANT &v, IZPersistManager *persist);
 // What mm_set_value does for a number at p (not null) of a 32-bit integer type into a value of
-// the engine's INTEGER class, or of VT_R8 into one of its FLOAT class (most columns): stored as
-// that class's set operation would store it, without the conversion's dispatch. False, and
-// nothing done, for any other pairing. In line: a property read asks for every number. The
-// class is told by its type information's address (no name comparison): a value made in
-// another module takes the conversion.
+// the engine's INTEGER class, of a 16-bit one into its SMALLINT class, or of VT_R8 into its
+// FLOAT class (most columns): stored as that class's set operation would store it, without the
+// conversion's dispatch. False, and nothing done, for any other pairing. In line: a property
+// read asks for every number. The class is told by its type information's address (no name
+// comparison): a value made in another module takes the conversion.
 [[gnu::always_inline]] inline bool mm_store_number(data_t *value, VARTYPE type, const void *p, status_t *st) {
     switch (type) {
     case VT_I4:
@@ -187,6 +187,15 @@ status_t mm_set_variant(data_t *value, const VARIANT &v, IZPersistManager *persi
         std::int32_t v;
         std::memcpy(&v, p, sizeof v);
         *st = static_cast<integer_t *>(value)->store(v);
+        return true;
+    }
+    case VT_I2:
+    case VT_BOOL: {
+        if (&typeid(*value) != &typeid(smallint_t))
+            return false;
+        std::int16_t v;
+        std::memcpy(&v, p, sizeof v);
+        *st = static_cast<smallint_t *>(value)->store(v);
         return true;
     }
     case VT_R8: {
