@@ -337,8 +337,8 @@ inline status_t class_reader_t::read_property(DISPID dispid, data_t *value) {
         exception_ = EXCEPINFO{};
         return hr;
     }
-    status_t st = ST_OK;
-    if (!mm_store_number(value, variant_.vt, &variant_.iVal, &st)) // most numbers, without a call
+    status_t st = ST_OK; // a text takes the call; most numbers are stored without one
+    if (variant_.vt == VT_BSTR || !mm_store_number(value, variant_.vt, &variant_.iVal, &st))
         st = mm_set_variant(value, variant_, persist_);
     clear_variant();
     return st;
