@@ -7,6 +7,11 @@
 //   et_relop_t::xec_describe_param  describes markers from the other operand's type
 //   et_relop_t::chk_terminate       whether an ordered scan may stop at the first failing row
 //
+// The six comparisons and BETWEEN over values read as they are (constants, parameter markers,
+// references read in place) take a short path; a numeric constant that a FLOAT value meets is
+// read as a double once and kept in the node (float_of, float_value) until the next
+// set_params or clr_params.
+//
 // A NULL constant that the front end made without a value object (the null tests of its
 // subquery rewrites) stands for NULL under the NULL-comparison flag.
 //
@@ -20,6 +25,8 @@
 #include "engine/front/model/etree.h"
 #include "engine/front/model/nodekind.h"
 #include "engine/runtime/values/order.h"
+
+#include <typeinfo>
 
 namespace {
 
@@ -45,20 +52,49 @@ int negate(int truth) { return truth == TV_TRUE ? TV_FALSE : truth == TV_FALSE ?
 
 bool null_or_none(const data_t *v) { return !v || v->is_null(); }
 
-// One of the six comparisons over an order (negative, zero or positive).
+// One of the six comparisons over an order (negative, zero or positive): bit 0, 1 or 2 of the
+// operator's mask answers for less, equal or greater.
 int order_truth(int op, int c) {
-    switch (op) {
-    case OP_EQ: return truth_of(c == 0);
-    case OP_NE: return truth_of(c != 0);
-    case OP_LT: return truth_of(c < 0);
-    case OP_GT: return truth_of(c > 0);
-    case OP_LE: return truth_of(c <= 0);
-    default: return truth_of(c >= 0);
-    }
+    constexpr unsigned masks[6] = {0b010, 0b101, 0b001, 0b100, 0b011, 0b110}; // = <> < > <= >=
+    const int at = c < 0 ? 0 : c == 0 ? 1 : 2;
+    return static_cast<int>(masks[op >= OP_EQ && op <= OP_GE ? op : OP_GE] >> at & 1u);
 }
 
 // compare's -20008 for types that do not meet reads as "less".
 int compare_truth(int op, const data_t &l, const data_t &r) { return order_truth(op, data_order(l, r)); }
+
+// A FLOAT value compares with a number of these types through the number's get_double (a
+// failed read compares as less), which gives the same double for a constant on every row.
+bool read_as_double(dtype_id t) {
+    switch (t) {
+    case DT_TINYINT:
+    case DT_SMALLINT:
+    case DT_INTEGER:
+    case DT_REAL:
+    case DT_NUMERIC:
+    case DT_MONEY:
+    case DT_BIGINT: return true;
+    default: return false;
+    }
+}
+
+// The order of a pair of values whose comparand r is a constant: a FLOAT value against a
+// number is ordered with the number's double, read at the first row and kept in the node.
+int constant_order(et_relop_t &node, const data_t &l, const data_t &r) {
+    if (l.type() == DT_FLOAT && !l.is_null()) {
+        const double x = static_cast<const dbl_t &>(l).value();
+        if (&r == node.float_of)
+            return float_order(x, node.float_value);
+        double d = 0;
+        if (!r.is_null() && read_as_double(r.type()) && l.data_can_convert(r.type()) &&
+            r.get_double(&d, sizeof d) == ST_OK) {
+            node.float_of = &r;
+            node.float_value = d;
+            return float_order(x, d);
+        }
+    }
+    return data_order(l, r);
+}
 
 // One operand is a NULL constant made without a value object, the other has a value or is
 // one too: under the NULL-comparison flag it stands for NULL.
@@ -159,9 +195,49 @@ status_t between(qexpinfo_t *ctx, int op, bool nullcmp, const data_t &l, const d
 
 bool is_ref_to(etree_t *e, int penum) { return e->psr_nodetype() == ET_PEXPR && e->get_penum() == penum; }
 
+// execute's walk over every form the node takes.
+[[gnu::noinline]] status_t evaluate(et_relop_t &node, qexpinfo_t *ctx, int &truth);
+
 } // namespace
 
 status_t et_relop_t::execute(qexpinfo_t *ctx, int &truth) {
+    // The everyday forms over values read as they are: what evaluate gives for them, without
+    // its register saves.
+    if (left && right && !marks[RM_NULLCMP] && !le()->next) {
+        const data_t *lv = xec_value_as_is(le()), *rv = xec_value_as_is(re());
+        if (lv && rv && op >= OP_EQ && op <= OP_GE && !re()->next) {
+            int current = TV_UNKNOWN;
+            if (!lv->is_null() && !rv->is_null())
+                current = order_truth(op, &typeid(*re()) == &typeid(et_const_t) ? constant_order(*this, *lv, *rv)
+                                                                                : data_order(*lv, *rv));
+            truth = current == TV_TRUE || !marks[RM_OJPRED] ? current : TV_OJ;
+            return ST_OK;
+        }
+        const data_t *upper = lv && rv && (op == OP_BETWEEN || op == OP_NOTBETWEEN) && re()->next
+                                  ? xec_value_as_is(re()->next)
+                                  : nullptr;
+        if (upper) {
+            int current = TV_UNKNOWN;
+            if (!lv->is_null()) {
+                current = rv->is_null() ? TV_UNKNOWN : truth_of(data_order(*lv, *rv) >= 0);
+                if (current != TV_FALSE)
+                    current = tv_and(current, upper->is_null() ? TV_UNKNOWN : truth_of(data_order(*lv, *upper) <= 0));
+                if (op == OP_NOTBETWEEN)
+                    current = negate(current);
+            }
+            truth = (current == TV_FALSE || current == TV_UNKNOWN) && marks[RM_OJPRED] ? TV_OJ : current;
+            return ST_OK;
+        }
+    }
+    return evaluate(*this, ctx, truth);
+}
+
+namespace {
+
+status_t evaluate(et_relop_t &node, qexpinfo_t *ctx, int &truth) {
+    const int op = node.op;
+    const std::uint8_t *marks = node.marks;
+    etree_t *left = node.le(), *right = node.re();
     if (!left || !right) {
         err_trace(MOD_XEC, "relop::execute", "missing operand");
         truth = TV_UNKNOWN;
@@ -169,46 +245,52 @@ status_t et_relop_t::execute(qexpinfo_t *ctx, int &truth) {
     }
     bool nullcmp = marks[RM_NULLCMP] != 0;
     const bool comparison = op >= OP_EQ && op <= OP_GE, like_only = (op == OP_LIKE || op == OP_NOTLIKE) && !nullcmp;
-    if ((comparison || like_only) && !le()->next && !re()->next) {
+    if ((comparison || like_only) && !left->next && !right->next) {
         // One pair of values (a LIKE without ESCAPE), as most predicates are: what the walk
         // below gives for it.
         const data_t *lv = nullptr, *rv = nullptr;
-        if (status_t st = xec_operand_value(ctx, le(), lv); st != ST_OK)
+        if (status_t st = xec_operand_value(ctx, left, lv); st != ST_OK)
             return st;
-        if (status_t st = xec_operand_value(ctx, re(), rv); st != ST_OK)
+        if (status_t st = xec_operand_value(ctx, right, rv); st != ST_OK)
             return st;
         if (lv && rv) {
             int current = TV_UNKNOWN;
-            if (nullcmp || (!lv->is_null() && !rv->is_null()))
-                current = comparison ? compare_truth(op, *lv, *rv) : truth_of(lv->match(*rv, nullptr) == 0);
+            if (nullcmp || (!lv->is_null() && !rv->is_null())) {
+                if (!comparison)
+                    current = truth_of(lv->match(*rv, nullptr) == 0);
+                else if (&typeid(*right) == &typeid(et_const_t))
+                    current = order_truth(op, constant_order(node, *lv, *rv));
+                else
+                    current = compare_truth(op, *lv, *rv);
+            }
             if (op == OP_NOTLIKE)
                 current = negate(current);
             truth = current == TV_TRUE || !marks[RM_OJPRED] ? current : TV_OJ;
             return ST_OK;
         }
     }
-    if ((op == OP_BETWEEN || op == OP_NOTBETWEEN) && !le()->next) {
+    if ((op == OP_BETWEEN || op == OP_NOTBETWEEN) && !left->next) {
         // One tested value, as BETWEEN mostly has: what the walk below gives for it.
         const data_t *lv = nullptr, *lower = nullptr;
-        if (status_t st = xec_operand_value(ctx, le(), lv); st != ST_OK)
+        if (status_t st = xec_operand_value(ctx, left, lv); st != ST_OK)
             return st;
-        if (status_t st = xec_operand_value(ctx, re(), lower); st != ST_OK)
+        if (status_t st = xec_operand_value(ctx, right, lower); st != ST_OK)
             return st;
         if (lv && lower) {
             int current = TV_UNKNOWN;
             if (nullcmp || !lv->is_null())
-                if (status_t st = between(ctx, op, nullcmp, *lv, lower, re()->next, current); st != ST_OK)
+                if (status_t st = between(ctx, op, nullcmp, *lv, lower, right->next, current); st != ST_OK)
                     return st;
             truth = (current == TV_FALSE || current == TV_UNKNOWN) && marks[RM_OJPRED] ? TV_OJ : current;
             return ST_OK;
         }
     }
-    if (status_t st = eval(ctx, le()); st != ST_OK)
+    if (status_t st = eval(ctx, left); st != ST_OK)
         return st;
-    if (status_t st = eval(ctx, re()); st != ST_OK)
+    if (status_t st = eval(ctx, right); st != ST_OK)
         return st;
     int running = TV_TRUE, current = TV_TRUE;
-    for (etree_t *l = le(), *r = re(); l && r; l = l->next, r = r->next) {
+    for (etree_t *l = left, *r = right; l && r; l = l->next, r = r->next) {
         running = tv_and(running, current);
         if ((!l->value || !r->value) && !(comparison && nullcmp && null_literal(l, r))) {
             err_trace(MOD_XEC, "relop::execute", "operand without value");
@@ -256,8 +338,11 @@ status_t et_relop_t::execute(qexpinfo_t *ctx, int &truth) {
     return ST_OK;
 }
 
+} // namespace
+
 status_t et_relop_t::set_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node, SQLDA *in, std::uint8_t &bound) {
     std::uint8_t own = 0;
+    float_of = nullptr;
     status_t st = etree_t::set_params(mode, ctx, node, in, own);
     bound = 0;
     if (st != ST_OK || !own)
@@ -276,6 +361,7 @@ status_t et_relop_t::set_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *nod
 }
 
 bool et_relop_t::clr_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node) {
+    float_of = nullptr;
     return etree_t::clr_params(mode, ctx, node);
 }
 

@@ -121,18 +121,6 @@ bool run_word(const char *text, const std::uint16_t *tok, std::size_t n) {
 
 } // namespace
 
-int text_order(const char *a, std::size_t la, const char *b, std::size_t lb) {
-    std::size_t n = std::min(la, lb);
-    if (int c = n ? std::memcmp(a, b, n) : 0)
-        return c;
-    const char *rest = la > lb ? a + n : b + n, *end = la > lb ? a + la : b + lb;
-    while (rest < end && *rest == ' ')
-        ++rest;
-    if (rest == end)
-        return 0;
-    return la > lb ? 1 : -1;
-}
-
 void *data_buf_alloc(const data_t &owner, std::size_t bytes) {
     if (bytes == 0)
         return nullptr;
