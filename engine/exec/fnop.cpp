@@ -20,6 +20,7 @@
 #include "engine/front/model/etree.h"
 #include "engine/front/model/nodekind.h"
 #include "engine/runtime/numconv.h"
+#include "engine/runtime/values/arith.h"
 #include "engine/runtime/values/integer.h"
 #include "engine/runtime/values/number.h"
 #include "engine/runtime/values/order.h"
@@ -158,7 +159,7 @@ status_t accumulate(et_fnop_t &f, const data_t &v) {
     }
     if (status_t st = fold_isum(a); st != ST_OK)
         return st;
-    status_t st = checked(a.sum->data_arith(AR_ADD, v, a.sum));
+    status_t st = checked(data_compute(AR_ADD, *a.sum, v, a.sum));
     if (st == ST_OK && a.fn == AG_AVG && a.cnt)
         st = checked(set_int(a.cnt, a.count));
     return st;
