@@ -7,10 +7,8 @@
 //   et_relop_t::xec_describe_param  describes markers from the other operand's type
 //   et_relop_t::chk_terminate       whether an ordered scan may stop at the first failing row
 //
-// The six comparisons and BETWEEN over values read as they are (constants, parameter markers,
-// references read in place) take a short path; a numeric constant that a FLOAT value meets is
-// read as a double once and kept in the node (float_of, float_value) until the next
-// set_params or clr_params.
+// A numeric constant that a FLOAT value meets is read as a double once and kept in the node
+// (float_of, float_value) until the next set_params or clr_params.
 //
 // A NULL constant that the front end made without a value object (the null tests of its
 // subquery rewrites) stands for NULL under the NULL-comparison flag.
@@ -52,12 +50,16 @@ int negate(int truth) { return truth == TV_TRUE ? TV_FALSE : truth == TV_FALSE ?
 
 bool null_or_none(const data_t *v) { return !v || v->is_null(); }
 
-// One of the six comparisons over an order (negative, zero or positive): bit 0, 1 or 2 of the
-// operator's mask answers for less, equal or greater.
+// One of the six comparisons over an order (negative, zero or positive).
 int order_truth(int op, int c) {
-    constexpr unsigned masks[6] = {0b010, 0b101, 0b001, 0b100, 0b011, 0b110}; // = <> < > <= >=
-    const int at = c < 0 ? 0 : c == 0 ? 1 : 2;
-    return static_cast<int>(masks[op >= OP_EQ && op <= OP_GE ? op : OP_GE] >> at & 1u);
+    switch (op) {
+    case OP_EQ: return truth_of(c == 0);
+    case OP_NE: return truth_of(c != 0);
+    case OP_LT: return truth_of(c < 0);
+    case OP_GT: return truth_of(c > 0);
+    case OP_LE: return truth_of(c <= 0);
+    default: return truth_of(c >= 0);
+    }
 }
 
 // compare's -20008 for types that do not meet reads as "less".
@@ -78,8 +80,9 @@ bool read_as_double(dtype_id t) {
     }
 }
 
-// The order of a pair of values whose comparand r is a constant: a FLOAT value against a
-// number is ordered with the number's double, read at the first row and kept in the node.
+// The order of a pair of values that data_quick_order declined, whose comparand r is a
+// constant: a FLOAT value against a number is ordered with the number's double, read at the
+// first row and kept in the node.
 int constant_order(et_relop_t &node, const data_t &l, const data_t &r) {
     if (l.type() == DT_FLOAT && !l.is_null()) {
         const double x = static_cast<const dbl_t &>(l).value();
@@ -93,7 +96,16 @@ int constant_order(et_relop_t &node, const data_t &l, const data_t &r) {
             return float_order(x, d);
         }
     }
-    return data_order(l, r);
+    return l.compare(r);
+}
+
+// The order of a pair of values: in place where data_quick_order answers, else with a constant
+// comparand (the node's right operand) as constant_order gives it, else compare's.
+int pair_order(et_relop_t &node, const data_t &l, const data_t &r) {
+    int c = 0;
+    if (data_quick_order(l, r, c))
+        return c;
+    return &typeid(*node.re()) == &typeid(et_const_t) ? constant_order(node, l, r) : l.compare(r);
 }
 
 // One operand is a NULL constant made without a value object, the other has a value or is
@@ -195,49 +207,9 @@ status_t between(qexpinfo_t *ctx, int op, bool nullcmp, const data_t &l, const d
 
 bool is_ref_to(etree_t *e, int penum) { return e->psr_nodetype() == ET_PEXPR && e->get_penum() == penum; }
 
-// execute's walk over every form the node takes.
-[[gnu::noinline]] status_t evaluate(et_relop_t &node, qexpinfo_t *ctx, int &truth);
-
 } // namespace
 
 status_t et_relop_t::execute(qexpinfo_t *ctx, int &truth) {
-    // The everyday forms over values read as they are: what evaluate gives for them, without
-    // its register saves.
-    if (left && right && !marks[RM_NULLCMP] && !le()->next) {
-        const data_t *lv = xec_value_as_is(le()), *rv = xec_value_as_is(re());
-        if (lv && rv && op >= OP_EQ && op <= OP_GE && !re()->next) {
-            int current = TV_UNKNOWN;
-            if (!lv->is_null() && !rv->is_null())
-                current = order_truth(op, &typeid(*re()) == &typeid(et_const_t) ? constant_order(*this, *lv, *rv)
-                                                                                : data_order(*lv, *rv));
-            truth = current == TV_TRUE || !marks[RM_OJPRED] ? current : TV_OJ;
-            return ST_OK;
-        }
-        const data_t *upper = lv && rv && (op == OP_BETWEEN || op == OP_NOTBETWEEN) && re()->next
-                                  ? xec_value_as_is(re()->next)
-                                  : nullptr;
-        if (upper) {
-            int current = TV_UNKNOWN;
-            if (!lv->is_null()) {
-                current = rv->is_null() ? TV_UNKNOWN : truth_of(data_order(*lv, *rv) >= 0);
-                if (current != TV_FALSE)
-                    current = tv_and(current, upper->is_null() ? TV_UNKNOWN : truth_of(data_order(*lv, *upper) <= 0));
-                if (op == OP_NOTBETWEEN)
-                    current = negate(current);
-            }
-            truth = (current == TV_FALSE || current == TV_UNKNOWN) && marks[RM_OJPRED] ? TV_OJ : current;
-            return ST_OK;
-        }
-    }
-    return evaluate(*this, ctx, truth);
-}
-
-namespace {
-
-status_t evaluate(et_relop_t &node, qexpinfo_t *ctx, int &truth) {
-    const int op = node.op;
-    const std::uint8_t *marks = node.marks;
-    etree_t *left = node.le(), *right = node.re();
     if (!left || !right) {
         err_trace(MOD_XEC, "relop::execute", "missing operand");
         truth = TV_UNKNOWN;
@@ -245,52 +217,55 @@ status_t evaluate(et_relop_t &node, qexpinfo_t *ctx, int &truth) {
     }
     bool nullcmp = marks[RM_NULLCMP] != 0;
     const bool comparison = op >= OP_EQ && op <= OP_GE, like_only = (op == OP_LIKE || op == OP_NOTLIKE) && !nullcmp;
-    if ((comparison || like_only) && !left->next && !right->next) {
+    if ((comparison || like_only) && !le()->next && !re()->next) {
         // One pair of values (a LIKE without ESCAPE), as most predicates are: what the walk
         // below gives for it.
         const data_t *lv = nullptr, *rv = nullptr;
-        if (status_t st = xec_operand_value(ctx, left, lv); st != ST_OK)
+        if (status_t st = xec_operand_value(ctx, le(), lv); st != ST_OK)
             return st;
-        if (status_t st = xec_operand_value(ctx, right, rv); st != ST_OK)
+        if (status_t st = xec_operand_value(ctx, re(), rv); st != ST_OK)
             return st;
         if (lv && rv) {
             int current = TV_UNKNOWN;
-            if (nullcmp || (!lv->is_null() && !rv->is_null())) {
-                if (!comparison)
-                    current = truth_of(lv->match(*rv, nullptr) == 0);
-                else if (&typeid(*right) == &typeid(et_const_t))
-                    current = order_truth(op, constant_order(node, *lv, *rv));
-                else
-                    current = compare_truth(op, *lv, *rv);
-            }
+            if (nullcmp || (!lv->is_null() && !rv->is_null()))
+                current = comparison ? order_truth(op, pair_order(*this, *lv, *rv))
+                                     : truth_of(lv->match(*rv, nullptr) == 0);
             if (op == OP_NOTLIKE)
                 current = negate(current);
             truth = current == TV_TRUE || !marks[RM_OJPRED] ? current : TV_OJ;
             return ST_OK;
         }
     }
-    if ((op == OP_BETWEEN || op == OP_NOTBETWEEN) && !left->next) {
+    if ((op == OP_BETWEEN || op == OP_NOTBETWEEN) && !le()->next) {
         // One tested value, as BETWEEN mostly has: what the walk below gives for it.
         const data_t *lv = nullptr, *lower = nullptr;
-        if (status_t st = xec_operand_value(ctx, left, lv); st != ST_OK)
+        if (status_t st = xec_operand_value(ctx, le(), lv); st != ST_OK)
             return st;
-        if (status_t st = xec_operand_value(ctx, right, lower); st != ST_OK)
+        if (status_t st = xec_operand_value(ctx, re(), lower); st != ST_OK)
             return st;
         if (lv && lower) {
             int current = TV_UNKNOWN;
-            if (nullcmp || !lv->is_null())
-                if (status_t st = between(ctx, op, nullcmp, *lv, lower, right->next, current); st != ST_OK)
+            const data_t *upper = !nullcmp && re()->next ? xec_value_as_is(re()->next) : nullptr;
+            if (upper && !lv->is_null()) { // bounds read as they are: what between gives, in line
+                current = lower->is_null() ? TV_UNKNOWN : truth_of(data_order(*lv, *lower) >= 0);
+                if (current != TV_FALSE)
+                    current = tv_and(current, upper->is_null() ? TV_UNKNOWN : truth_of(data_order(*lv, *upper) <= 0));
+                if (op == OP_NOTBETWEEN)
+                    current = negate(current);
+            } else if (nullcmp || !lv->is_null()) {
+                if (status_t st = between(ctx, op, nullcmp, *lv, lower, re()->next, current); st != ST_OK)
                     return st;
+            }
             truth = (current == TV_FALSE || current == TV_UNKNOWN) && marks[RM_OJPRED] ? TV_OJ : current;
             return ST_OK;
         }
     }
-    if (status_t st = eval(ctx, left); st != ST_OK)
+    if (status_t st = eval(ctx, le()); st != ST_OK)
         return st;
-    if (status_t st = eval(ctx, right); st != ST_OK)
+    if (status_t st = eval(ctx, re()); st != ST_OK)
         return st;
     int running = TV_TRUE, current = TV_TRUE;
-    for (etree_t *l = left, *r = right; l && r; l = l->next, r = r->next) {
+    for (etree_t *l = le(), *r = re(); l && r; l = l->next, r = r->next) {
         running = tv_and(running, current);
         if ((!l->value || !r->value) && !(comparison && nullcmp && null_literal(l, r))) {
             err_trace(MOD_XEC, "relop::execute", "operand without value");
@@ -337,8 +312,6 @@ status_t evaluate(et_relop_t &node, qexpinfo_t *ctx, int &truth) {
     truth = result;
     return ST_OK;
 }
-
-} // namespace
 
 status_t et_relop_t::set_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node, SQLDA *in, std::uint8_t &bound) {
     std::uint8_t own = 0;

@@ -25,21 +25,22 @@ inline bool is_text(dtype_id t) { return t == DT_VARCHAR || t == DT_CHAR; }
 inline bool data_quick_order(const data_t &l, const data_t &r, int &c) {
     if (l.is_null() || r.is_null())
         return false;
+    if (std::int32_t a = 0, b = 0; int_class_value(l, a)) {
+        if (!int_class_value(r, b))
+            return false;
+        c = (a > b) - (a < b);
+        return true;
+    }
     if (l.type() == DT_FLOAT && r.type() == DT_FLOAT) {
         c = float_order(static_cast<const dbl_t &>(l).value(), static_cast<const dbl_t &>(r).value());
         return true;
     }
-    if (order_detail::is_text(l.type()) && order_detail::is_text(r.type())) {
-        const auto &a = static_cast<const char_t &>(l), &b = static_cast<const char_t &>(r);
-        if (!a.text() || !b.text() || a.length() > order_detail::TEXT_READ || b.length() > order_detail::TEXT_READ)
-            return false;
-        c = text_order(a.text(), a.length(), b.text(), b.length());
-        return true;
-    }
-    std::int32_t a = 0, b = 0;
-    if (!int_class_value(l, a) || !int_class_value(r, b))
+    if (!order_detail::is_text(l.type()) || !order_detail::is_text(r.type()))
         return false;
-    c = (a > b) - (a < b);
+    const auto &a = static_cast<const char_t &>(l), &b = static_cast<const char_t &>(r);
+    if (!a.text() || !b.text() || a.length() > order_detail::TEXT_READ || b.length() > order_detail::TEXT_READ)
+        return false;
+    c = text_order(a.text(), a.length(), b.text(), b.length());
     return true;
 }
 
