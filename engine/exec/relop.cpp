@@ -187,25 +187,42 @@ status_t like(qexpinfo_t *ctx, int op, const data_t &l, etree_t *pattern, int &c
     return ST_OK;
 }
 
-// lower <= l AND l <= upper; the upper bound (the lower one's list successor) is evaluated only
-// when the lower test is not false.
-status_t between(qexpinfo_t *ctx, int op, bool nullcmp, const data_t &l, const data_t *lower, etree_t *upper,
-                 int &current) {
+// lower <= l AND l <= upper; read_upper gives the upper bound only when the lower test is not
+// false (no bound: unknown).
+template <class upper_reader_t>
+status_t between(int op, bool nullcmp, const data_t &l, const data_t *lower, upper_reader_t read_upper, int &current) {
     current = is_unknown(nullcmp, lower) ? TV_UNKNOWN : truth_of(data_order(l, *lower) >= 0);
     if (current != TV_FALSE) {
         int high = TV_UNKNOWN;
         const data_t *u = nullptr;
-        if (!upper)
-            err_trace(MOD_XEC, "relop::execute", "no upper bound");
-        else if (status_t st = xec_operand_value(ctx, upper, u); st != ST_OK)
+        if (status_t st = read_upper(u); st != ST_OK)
             return st;
-        else if (!is_unknown(nullcmp, u))
+        if (!is_unknown(nullcmp, u))
             high = truth_of(data_order(l, *u) <= 0);
         current = tv_and(current, high);
     }
     if (op == OP_NOTBETWEEN)
         current = negate(current);
     return ST_OK;
+}
+
+// An upper bound read as it is (xec_value_as_is): the BETWEEN of every row of a scan, in line.
+auto bound_as_is(const data_t *upper) {
+    return [upper](const data_t *&u) {
+        u = upper;
+        return status_t(ST_OK);
+    };
+}
+
+// The upper bound of BETWEEN, the lower one's list successor, evaluated for its value.
+auto evaluated_bound(qexpinfo_t *ctx, etree_t *upper) {
+    return [ctx, upper](const data_t *&u) {
+        if (!upper) {
+            err_trace(MOD_XEC, "relop::execute", "no upper bound");
+            return status_t(ST_OK);
+        }
+        return xec_operand_value(ctx, upper, u);
+    };
 }
 
 bool is_ref_to(etree_t *e, int penum) { return e->psr_nodetype() == ET_PEXPR && e->get_penum() == penum; }
@@ -248,15 +265,11 @@ status_t et_relop_t::execute(qexpinfo_t *ctx, int &truth) {
             return st;
         if (lv && lower) {
             int current = TV_UNKNOWN;
-            const data_t *upper = !nullcmp && re()->next ? xec_value_as_is(re()->next) : nullptr;
-            if (upper && !lv->is_null()) { // bounds read as they are: what between gives, in line
-                current = lower->is_null() ? TV_UNKNOWN : truth_of(data_order(*lv, *lower) >= 0);
-                if (current != TV_FALSE)
-                    current = tv_and(current, upper->is_null() ? TV_UNKNOWN : truth_of(data_order(*lv, *upper) <= 0));
-                if (op == OP_NOTBETWEEN)
-                    current = negate(current);
-            } else if (nullcmp || !lv->is_null()) {
-                if (status_t st = between(ctx, op, nullcmp, *lv, lower, re()->next, current); st != ST_OK)
+            const data_t *upper = re()->next ? xec_value_as_is(re()->next) : nullptr;
+            if (nullcmp || !lv->is_null()) {
+                status_t st = upper ? between(op, nullcmp, *lv, lower, bound_as_is(upper), current)
+                                    : between(op, nullcmp, *lv, lower, evaluated_bound(ctx, re()->next), current);
+                if (st != ST_OK)
                     return st;
             }
             truth = (current == TV_FALSE || current == TV_UNKNOWN) && marks[RM_OJPRED] ? TV_OJ : current;
@@ -302,7 +315,7 @@ status_t et_relop_t::execute(qexpinfo_t *ctx, int &truth) {
         else if (op == OP_LIKE || op == OP_NOTLIKE)
             st = like(ctx, op, *l->value, r, current);
         else if (op == OP_BETWEEN || op == OP_NOTBETWEEN)
-            st = between(ctx, op, nullcmp, *l->value, r->value, r->next, current);
+            st = between(op, nullcmp, *l->value, r->value, evaluated_bound(ctx, r->next), current);
         else
             current = TV_UNKNOWN;
         if (st != ST_OK)

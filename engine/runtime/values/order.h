@@ -9,8 +9,8 @@
 // Every value of these types is of its class, so the type alone tells the cast; the integer
 // classes compare each other's values exactly, the character classes by text_order, as their
 // comparisons do for texts that a buffer holds (CHAR reads another value's text up to 901
-// characters: longer ones are left to compare). Inline: the predicates and MAX and MIN meet it
-// per row.
+// characters: longer ones are left to compare). Always inline: the predicates and MAX and MIN
+// meet it per row, several times in one comparison node.
 #pragma once
 
 #include "engine/runtime/values/char.h"
@@ -22,7 +22,7 @@ constexpr std::size_t TEXT_READ = 901; // what a CHAR comparison reads of the ot
 inline bool is_text(dtype_id t) { return t == DT_VARCHAR || t == DT_CHAR; }
 } // namespace order_detail
 
-inline bool data_quick_order(const data_t &l, const data_t &r, int &c) {
+[[gnu::always_inline]] inline bool data_quick_order(const data_t &l, const data_t &r, int &c) {
     if (l.is_null() || r.is_null())
         return false;
     if (std::int32_t a = 0, b = 0; int_class_value(l, a)) {
