@@ -99,12 +99,9 @@ int constant_order(et_relop_t &node, const data_t &l, const data_t &r) {
     return l.compare(r);
 }
 
-// The order of a pair of values: with the double kept for a constant comparand, in place where
-// data_quick_order answers, else with a constant comparand (the node's right operand) as
-// constant_order gives it, else compare's.
+// The order of a pair of values: in place where data_quick_order answers, else with a constant
+// comparand (the node's right operand) as constant_order gives it, else compare's.
 int pair_order(et_relop_t &node, const data_t &l, const data_t &r) {
-    if (&r == node.float_of && l.type() == DT_FLOAT && !l.is_null()) // the constant read before
-        return float_order(static_cast<const dbl_t &>(l).value(), node.float_value);
     int c = 0;
     if (data_quick_order(l, r, c))
         return c;
