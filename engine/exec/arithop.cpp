@@ -9,6 +9,7 @@
 #include "engine/exec/expr.h"
 #include "engine/exec/xec_env.h"
 #include "engine/front/model/etree.h"
+#include "engine/runtime/values/arith.h"
 
 #include <algorithm>
 
@@ -93,7 +94,7 @@ status_t et_arithop_t::execute(qexpinfo_t *ctx, int &truth) {
         return Xec_err(ST_INCONSISTENT);
     }
     const data_t &l = *lv, &r = *rv;
-    if (status_t st = l.data_arith(op, r, value); st != ST_OK)
+    if (status_t st = data_compute(op, l, r, value); st != ST_OK)
         return Xec_err(st);
     truth = l.is_null() || r.is_null() ? TV_UNKNOWN : TV_TRUE;
     return ST_OK;

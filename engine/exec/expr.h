@@ -8,6 +8,7 @@
 //   xec_new_value       a new value on the current heap ("No mem !" traced)
 //   xec_release_value   deletes a node's value object and clears the pointer
 //   xec_execute_chain   evaluates an operand list for its values
+//   xec_value_as_is     an operand's value when reading it runs nothing
 //   xec_operand_value   an operand's value, a column reference's read in place
 #pragma once
 
@@ -62,21 +63,26 @@ inline const data_t *xec_value_in_place(etree_t *e) {
     return p->value && p->refval && p->refval->type() == p->value->type() ? p->refval : nullptr;
 }
 
-// The value of an operand that only its parent node reads: a reference to an output column
-// below gives the referenced value in place, which its copy would only repeat (same value,
-// same type), a constant or a parameter marker its value (their execute does nothing); any
+// The value an operand has without running anything: a reference to an output column below
+// read in place, or the value of a constant or a parameter marker (their execute does nothing);
+// null for any other operand and for one without a value. Inline: the predicates read their
+// operands through it per row.
+inline const data_t *xec_value_as_is(etree_t *e) {
+    const std::type_info *kind = &typeid(*e);
+    if (kind == &typeid(et_pexpr_t)) {
+        const auto *p = static_cast<const et_pexpr_t *>(e);
+        return p->value && p->refval && p->refval->type() == p->value->type() ? p->refval : nullptr;
+    }
+    return kind == &typeid(et_const_t) || kind == &typeid(et_param_t) ? e->value : nullptr;
+}
+
+// The value of an operand that only its parent node reads: what xec_value_as_is gives, which an
+// execute would only repeat (a reference's copy holds the same value, of the same type); any
 // other operand is executed for its own value (null when it has none). Inline: every operand of
 // a predicate or an aggregate comes through it per row.
 inline status_t xec_operand_value(qexpinfo_t *ctx, etree_t *e, const data_t *&v) {
-    if (const data_t *in_place = xec_value_in_place(e)) {
-        v = in_place;
+    if ((v = xec_value_as_is(e)))
         return ST_OK;
-    }
-    const std::type_info *kind = &typeid(*e);
-    if (kind == &typeid(et_const_t) || kind == &typeid(et_param_t)) { // execute does nothing
-        v = e->value;
-        return ST_OK;
-    }
     int truth = TV_UNKNOWN;
     status_t st = e->execute(ctx, truth);
     v = e->value;

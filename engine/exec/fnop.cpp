@@ -13,13 +13,15 @@
 //
 // DISTINCT compares each value with the one before it: the plan orders the rows of a group on
 // the argument. NULL values are left out and reported by warning flags 0 and 2. Integer values
-// of a NUMERIC sum are added in 64 bits per row and folded into the running sum per group;
-// COUNT of a projection element reads the element's NULL flag where it is.
+// of a NUMERIC sum are added in 64 bits per row and folded into the running sum per group, and
+// the count that AVG divides by is set once per group; COUNT of a projection element reads the
+// element's NULL flag where it is.
 #include "engine/exec/expr.h"
 #include "engine/exec/xec_env.h"
 #include "engine/front/model/etree.h"
 #include "engine/front/model/nodekind.h"
 #include "engine/runtime/numconv.h"
+#include "engine/runtime/values/arith.h"
 #include "engine/runtime/values/integer.h"
 #include "engine/runtime/values/number.h"
 #include "engine/runtime/values/order.h"
@@ -137,16 +139,12 @@ status_t accumulate(et_fnop_t &f, const data_t &v) {
         status_t st = assign(r, v);
         if (st == ST_OK)
             st = assign(a.sum, v);
-        if (st == ST_OK && a.fn == AG_AVG) {
-            if (a.cnt)
-                st = checked(set_int(a.cnt, a.count));
-            if (st == ST_OK && a.quot)
-                st = assign(a.quot, v);
-        }
+        if (st == ST_OK && a.fn == AG_AVG && a.quot)
+            st = assign(a.quot, v);
         return st;
     }
     // A NUMERIC running sum of integers: the values are added in 64 bits and folded in at the
-    // end of the group (or when 64 bits no longer hold them); the count of AVG is set there too.
+    // end of the group (or when 64 bits no longer hold them).
     std::int32_t n;
     if (a.sum->type() == DT_NUMERIC && !a.sum->is_null() && int_class_value(v, n)) {
         if (!__builtin_add_overflow(a.isum, n, &a.isum))
@@ -158,10 +156,7 @@ status_t accumulate(et_fnop_t &f, const data_t &v) {
     }
     if (status_t st = fold_isum(a); st != ST_OK)
         return st;
-    status_t st = checked(a.sum->data_arith(AR_ADD, v, a.sum));
-    if (st == ST_OK && a.fn == AG_AVG && a.cnt)
-        st = checked(set_int(a.cnt, a.count));
-    return st;
+    return checked(data_compute(AR_ADD, *a.sum, v, a.sum));
 }
 
 // COUNT without DISTINCT of a projection element asks only whether the element is NULL: its
@@ -257,13 +252,9 @@ status_t et_fnop_t::execute(qexpinfo_t *ctx, int &truth) {
 status_t et_fnop_t::aggr_final(qexpinfo_t *) {
     if (!value || (attr.fn != AG_SUM && attr.fn != AG_AVG))
         return ST_OK;
-    if (attr.sum && attr.sum->type() == DT_NUMERIC && !attr.sum->is_null()) {
+    if (attr.sum && attr.sum->type() == DT_NUMERIC && !attr.sum->is_null())
         if (status_t st = fold_isum(attr); st != ST_OK)
             return st;
-        if (attr.fn == AG_AVG && attr.cnt)
-            if (status_t st = checked(set_int(attr.cnt, attr.count)); st != ST_OK)
-                return st;
-    }
     if (!attr.sum || attr.sum->is_null()) {
         value->set_null();
         return ST_OK;
@@ -272,6 +263,8 @@ status_t et_fnop_t::aggr_final(qexpinfo_t *) {
         return assign(value, *attr.sum);
     if (!attr.quot || !attr.cnt)
         return Xec_err(ST_INCONSISTENT);
+    if (status_t st = checked(set_int(attr.cnt, attr.count)); st != ST_OK) // the group's count, once
+        return st;
     if (status_t st = checked(attr.sum->data_arith(AR_DIV, *attr.cnt, attr.quot)); st != ST_OK)
         return st;
     return assign(value, *attr.quot);

@@ -7,6 +7,9 @@
 //   et_relop_t::xec_describe_param  describes markers from the other operand's type
 //   et_relop_t::chk_terminate       whether an ordered scan may stop at the first failing row
 //
+// A numeric constant that a FLOAT value meets is read as a double once and kept in the node
+// (float_of, float_value) until the next set_params or clr_params.
+//
 // A NULL constant that the front end made without a value object (the null tests of its
 // subquery rewrites) stands for NULL under the NULL-comparison flag.
 //
@@ -20,6 +23,8 @@
 #include "engine/front/model/etree.h"
 #include "engine/front/model/nodekind.h"
 #include "engine/runtime/values/order.h"
+
+#include <typeinfo>
 
 namespace {
 
@@ -59,6 +64,49 @@ int order_truth(int op, int c) {
 
 // compare's -20008 for types that do not meet reads as "less".
 int compare_truth(int op, const data_t &l, const data_t &r) { return order_truth(op, data_order(l, r)); }
+
+// A FLOAT value compares with a number of these types through the number's get_double (a
+// failed read compares as less), which gives the same double for a constant on every row.
+bool read_as_double(dtype_id t) {
+    switch (t) {
+    case DT_TINYINT:
+    case DT_SMALLINT:
+    case DT_INTEGER:
+    case DT_REAL:
+    case DT_NUMERIC:
+    case DT_MONEY:
+    case DT_BIGINT: return true;
+    default: return false;
+    }
+}
+
+// The order of a pair of values that data_quick_order declined, whose comparand r is a
+// constant: a FLOAT value against a number is ordered with the number's double, read at the
+// first row and kept in the node.
+int constant_order(et_relop_t &node, const data_t &l, const data_t &r) {
+    if (l.type() == DT_FLOAT && !l.is_null()) {
+        const double x = static_cast<const dbl_t &>(l).value();
+        if (&r == node.float_of)
+            return float_order(x, node.float_value);
+        double d = 0;
+        if (!r.is_null() && read_as_double(r.type()) && l.data_can_convert(r.type()) &&
+            r.get_double(&d, sizeof d) == ST_OK) {
+            node.float_of = &r;
+            node.float_value = d;
+            return float_order(x, d);
+        }
+    }
+    return l.compare(r);
+}
+
+// The order of a pair of values: in place where data_quick_order answers, else with a constant
+// comparand (the node's right operand) as constant_order gives it, else compare's.
+int pair_order(et_relop_t &node, const data_t &l, const data_t &r) {
+    int c = 0;
+    if (data_quick_order(l, r, c))
+        return c;
+    return &typeid(*node.re()) == &typeid(et_const_t) ? constant_order(node, l, r) : l.compare(r);
+}
 
 // One operand is a NULL constant made without a value object, the other has a value or is
 // one too: under the NULL-comparison flag it stands for NULL.
@@ -136,25 +184,42 @@ status_t like(qexpinfo_t *ctx, int op, const data_t &l, etree_t *pattern, int &c
     return ST_OK;
 }
 
-// lower <= l AND l <= upper; the upper bound (the lower one's list successor) is evaluated only
-// when the lower test is not false.
-status_t between(qexpinfo_t *ctx, int op, bool nullcmp, const data_t &l, const data_t *lower, etree_t *upper,
-                 int &current) {
+// lower <= l AND l <= upper; read_upper gives the upper bound only when the lower test is not
+// false (no bound: unknown).
+template <class upper_reader_t>
+status_t between(int op, bool nullcmp, const data_t &l, const data_t *lower, upper_reader_t read_upper, int &current) {
     current = is_unknown(nullcmp, lower) ? TV_UNKNOWN : truth_of(data_order(l, *lower) >= 0);
     if (current != TV_FALSE) {
         int high = TV_UNKNOWN;
         const data_t *u = nullptr;
-        if (!upper)
-            err_trace(MOD_XEC, "relop::execute", "no upper bound");
-        else if (status_t st = xec_operand_value(ctx, upper, u); st != ST_OK)
+        if (status_t st = read_upper(u); st != ST_OK)
             return st;
-        else if (!is_unknown(nullcmp, u))
+        if (!is_unknown(nullcmp, u))
             high = truth_of(data_order(l, *u) <= 0);
         current = tv_and(current, high);
     }
     if (op == OP_NOTBETWEEN)
         current = negate(current);
     return ST_OK;
+}
+
+// An upper bound read as it is (xec_value_as_is): the BETWEEN of every row of a scan, in line.
+auto bound_as_is(const data_t *upper) {
+    return [upper](const data_t *&u) {
+        u = upper;
+        return status_t(ST_OK);
+    };
+}
+
+// The upper bound of BETWEEN, the lower one's list successor, evaluated for its value.
+auto evaluated_bound(qexpinfo_t *ctx, etree_t *upper) {
+    return [ctx, upper](const data_t *&u) {
+        if (!upper) {
+            err_trace(MOD_XEC, "relop::execute", "no upper bound");
+            return status_t(ST_OK);
+        }
+        return xec_operand_value(ctx, upper, u);
+    };
 }
 
 bool is_ref_to(etree_t *e, int penum) { return e->psr_nodetype() == ET_PEXPR && e->get_penum() == penum; }
@@ -180,7 +245,8 @@ status_t et_relop_t::execute(qexpinfo_t *ctx, int &truth) {
         if (lv && rv) {
             int current = TV_UNKNOWN;
             if (nullcmp || (!lv->is_null() && !rv->is_null()))
-                current = comparison ? compare_truth(op, *lv, *rv) : truth_of(lv->match(*rv, nullptr) == 0);
+                current = comparison ? order_truth(op, pair_order(*this, *lv, *rv))
+                                     : truth_of(lv->match(*rv, nullptr) == 0);
             if (op == OP_NOTLIKE)
                 current = negate(current);
             truth = current == TV_TRUE || !marks[RM_OJPRED] ? current : TV_OJ;
@@ -196,9 +262,13 @@ status_t et_relop_t::execute(qexpinfo_t *ctx, int &truth) {
             return st;
         if (lv && lower) {
             int current = TV_UNKNOWN;
-            if (nullcmp || !lv->is_null())
-                if (status_t st = between(ctx, op, nullcmp, *lv, lower, re()->next, current); st != ST_OK)
+            const data_t *upper = re()->next ? xec_value_as_is(re()->next) : nullptr;
+            if (nullcmp || !lv->is_null()) {
+                status_t st = upper ? between(op, nullcmp, *lv, lower, bound_as_is(upper), current)
+                                    : between(op, nullcmp, *lv, lower, evaluated_bound(ctx, re()->next), current);
+                if (st != ST_OK)
                     return st;
+            }
             truth = (current == TV_FALSE || current == TV_UNKNOWN) && marks[RM_OJPRED] ? TV_OJ : current;
             return ST_OK;
         }
@@ -242,7 +312,7 @@ status_t et_relop_t::execute(qexpinfo_t *ctx, int &truth) {
         else if (op == OP_LIKE || op == OP_NOTLIKE)
             st = like(ctx, op, *l->value, r, current);
         else if (op == OP_BETWEEN || op == OP_NOTBETWEEN)
-            st = between(ctx, op, nullcmp, *l->value, r->value, r->next, current);
+            st = between(op, nullcmp, *l->value, r->value, evaluated_bound(ctx, r->next), current);
         else
             current = TV_UNKNOWN;
         if (st != ST_OK)
@@ -258,6 +328,7 @@ status_t et_relop_t::execute(qexpinfo_t *ctx, int &truth) {
 
 status_t et_relop_t::set_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node, SQLDA *in, std::uint8_t &bound) {
     std::uint8_t own = 0;
+    float_of = nullptr;
     status_t st = etree_t::set_params(mode, ctx, node, in, own);
     bound = 0;
     if (st != ST_OK || !own)
@@ -276,6 +347,7 @@ status_t et_relop_t::set_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *nod
 }
 
 bool et_relop_t::clr_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node) {
+    float_of = nullptr;
     return etree_t::clr_params(mode, ctx, node);
 }
 

@@ -75,6 +75,9 @@ TEST_F(Aggregates, ResultsOverGroups) {
         {MIN, false, DT_FLOAT, {std::nullopt, "2.5", "-1", "10.25"}, "-1.000000"},
         {MIN, false, DT_SMALLINT, {"7", "-32768", "3"}, "-32768"},
         {MAX, false, DT_SMALLINT, {"7", "-32768", "32767", "3"}, "32767"},
+        {SUM, false, DT_FLOAT, {"1.5", std::nullopt, "2.25", "-1"}, "2.750000"},
+        {AVG, false, DT_FLOAT, {"1", "2", std::nullopt, "4.5"}, "2.500000"},
+        {SUM, false, DT_FLOAT, {"-6e36", "-3e36", "9e36"}, "0.000000"}, // within 1e37 at every step
         {MAX, false, DT_VARCHAR, {"pear", "apple", "quince"}, "quince"},
         {MIN, false, DT_VARCHAR, {"pear", "apple", std::nullopt}, "apple"},
     };
@@ -153,6 +156,26 @@ TEST_F(Aggregates, OverAReferenceTakeTheValueBelowAtEachRow) {
             EXPECT_EQ(text_of(f->value), c0.want)
                 << c0.fn << (c0.distinct ? " distinct" : "") << (converted ? ", converted" : "");
         }
+}
+
+// A FLOAT sum refuses the step that takes it past the magnitude 1e37, as the FLOAT arithmetic
+// does: the row's execute fails and the sum is NULL.
+TEST_F(Aggregates, FloatSumsStopAtTheMagnitudeLimit) {
+    for (int fn : {SUM, AVG}) {
+        et_const_t *arg = k(v_null(DT_FLOAT, 20));
+        et_fnop_t *f = agg(fn, arg);
+        ASSERT_EQ(f->init(nullptr, nullptr), ST_OK);
+        f->aggr_reset(nullptr);
+        const double rows[] = {6e36, 3e36, 2e36};
+        const status_t want[] = {ST_OK, ST_OK, ST_OVERFLOW};
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_EQ(arg->value->host_to_data(&rows[i], HOST_FLOAT, sizeof rows[i]), ST_OK);
+            int truth = -1;
+            EXPECT_EQ(f->execute(nullptr, truth), want[i]) << fn << " row " << i;
+        }
+        EXPECT_EQ(f->aggr_final(nullptr), ST_OK);
+        EXPECT_EQ(text_of(f->value), "NULL") << fn;
+    }
 }
 
 TEST_F(Aggregates, NullsLeftOutRaiseTheWarning) {

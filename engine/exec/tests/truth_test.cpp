@@ -4,6 +4,7 @@
 #include "engine/runtime/packdec.h"
 #include "engine/runtime/sqlda.h"
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -140,6 +141,8 @@ class counted_t : public et_const_t {
     int t_;
 };
 
+// A right operand that is not a predicate over values read as they are runs whatever the left
+// one answered.
 TEST_F(Relop, LogicalNodesEvaluateBothOperands) {
     auto *l = new counted_t(F), *r = new counted_t(T);
     EXPECT_EQ(truth(and_(l, r)), F);
@@ -155,6 +158,44 @@ TEST_F(Relop, LogicalNodesEvaluateBothOperands) {
     ASSERT_EQ(bad->init(nullptr, nullptr), ST_OK);
     EXPECT_EQ(truth(and_(bad, after)), ST_DIVZERO);
     EXPECT_EQ(after->runs, 0);
+}
+
+// AND and OR over comparisons of constants, which they may leave out once the left operand
+// decides: every pair of the four truth values gives the tables' answer, also nested. A right
+// operand that can fail (arithmetic, a LIKE escape) still runs when the left one decides.
+TEST_F(Relop, LogicalNodesOverComparisonsOfConstants) {
+    auto pred = [](int t) -> etree_t * {
+        switch (t) {
+        case F: return rel(LT, k_int(2), k_int(1));
+        case T: return rel(BETWEEN, k_int(2), chain({k_int(1), k_int(3)}));
+        case U: return rel(EQ, k_int(1), k_null());
+        default: return rel(EQ, k_int(1), k_int(2), false, true); // an outer-join predicate: O
+        }
+    };
+    for (int l : {F, T, U, O})
+        for (int r : {F, T, U, O}) {
+            EXPECT_EQ(truth(and_(pred(l), pred(r))), tv_and(l, r)) << l << " AND " << r;
+            EXPECT_EQ(truth(or_(pred(l), pred(r))), tv_or(l, r)) << l << " OR " << r;
+            for (int x : {F, T, U}) {
+                EXPECT_EQ(truth(and_(pred(l), or_(pred(r), pred(x)))), tv_and(l, tv_or(r, x)));
+                EXPECT_EQ(truth(or_(pred(l), and_(pred(r), pred(x)))), tv_or(l, tv_and(r, x)));
+            }
+        }
+    EXPECT_EQ(truth(and_(pred(F), rel(IN, k_int(1), chain({k_int(2), k_null()})))), F);
+    EXPECT_EQ(truth(or_(pred(T), rel(NOTLIKE, k_text("ab"), k_text("a%")))), T);
+
+    auto divides_by_zero = [] {
+        etree_t *e = rel(EQ, ar(AR_DIV, k_int(1), k_int(0)), k_int(1));
+        EXPECT_EQ(e->init(nullptr, nullptr), ST_OK);
+        return e;
+    };
+    EXPECT_EQ(truth(and_(pred(F), divides_by_zero())), ST_DIVZERO);
+    EXPECT_EQ(truth(or_(pred(T), divides_by_zero())), ST_DIVZERO);
+    EXPECT_EQ(truth(and_(pred(F), and_(pred(T), divides_by_zero()))), ST_DIVZERO);
+    const int refused = truth(rel(LIKE, k_text("ab"), chain({k_text("a%"), k_text("!!")})));
+    ASSERT_NE(refused, F);
+    ASSERT_NE(refused, T);
+    EXPECT_EQ(truth(and_(pred(F), rel(LIKE, k_text("ab"), chain({k_text("a%"), k_text("!!")})))), refused);
 }
 
 TEST_F(Relop, SetParamsChecksThatTheTypesMeet) {
@@ -220,6 +261,39 @@ TEST_F(Relop, FloatAgainstNumericFollowsEveryBinding) {
         EXPECT_EQ(truth(constant), s.constant_want) << s.value;
     }
     sqlda_free(in);
+}
+
+// A FLOAT operand against a constant of each type, row after row: the answer of each
+// comparison is the comparison dispatcher's over the values of that row (the node keeps a
+// numeric constant read as a double; the other types are compared as before).
+TEST_F(Relop, FloatAgainstConstantsOfEveryType) {
+    data_t *column = v_null(DT_FLOAT, 8);
+    std::vector<data_t *> constants = {
+        v_text("98", DT_TINYINT), v_text("98", DT_SMALLINT),  v_int(98),
+        v_text("98.5", DT_REAL),  v_text("98.5", DT_FLOAT),   v_num("98.5", 10, 1),
+        v_num("-98.25", 10, 2),   v_text("98.5", DT_MONEY),   v_text("98", DT_BIGINT),
+        v_text("98.5"),           v_text("98.5", DT_CHAR, 4), v_text("abc"),
+        v_null(DT_NUMERIC),
+    };
+    const double rows[] = {98.4, 98.5, 98.6, 98, -98.25, -1e30, 1e30, std::nan("")};
+    for (data_t *c : constants) {
+        std::vector<etree_t *> preds;
+        for (int op = EQ; op <= GE; ++op)
+            preds.push_back(rel(op, k(column), k(c)));
+        for (int pass = 0; pass < 2; ++pass) // the second pass meets what the first one kept
+            for (double x : rows) {
+                ASSERT_EQ(column->host_to_data(&x, HOST_FLOAT, sizeof x), ST_OK);
+                for (int op = EQ; op <= GE; ++op) {
+                    const int order = column->compare(*c);
+                    const bool answers[] = {order == 0, order != 0, order<0, order> 0, order <= 0, order >= 0};
+                    const int want = c->is_null() ? U : answers[op] ? T : F;
+                    EXPECT_EQ(truth(preds[op]), want) << x << " op " << op << " type " << c->type();
+                }
+            }
+        column->set_null();
+        for (etree_t *p : preds)
+            EXPECT_EQ(truth(p), U);
+    }
 }
 
 TEST_F(Relop, EarlyTermination) {

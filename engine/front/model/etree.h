@@ -234,10 +234,16 @@ class sql_et_logop_t : public etree_t {
     status_t opt_form_token(ptr_list_t *selist, char *buf, int &len) override;
     void eval_predcost(status_t &st, qexpinfo_t *qe, opt_predctx_t *pctx, qtree_t *node, cost_et_t *&cost) override;
     // executor
+    status_t init(qexpinfo_t *ctx, qtree_t *node) override;
+    status_t set_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node, SQLDA *in, std::uint8_t &bound) override;
+    bool clr_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node) override;
     status_t execute(qexpinfo_t *ctx, int &truth) override;
     status_t chk_terminate(qexpinfo_t *ctx, qtree_t *node, int penum, std::uint8_t dir, std::uint8_t &term) override;
 
     std::int32_t op;
+    // The executor's: whether the right operand may be left out when the left one decides
+    // (1), may not (0), or is not judged yet (-1: init, set_params and clr_params judge anew).
+    std::int8_t right_skips = -1;
 };
 
 // Outer-join mark bytes of a comparison.
@@ -294,6 +300,10 @@ class et_relop_t : public etree_t {
     std::uint8_t marks[4];
     void *joinptr;
     std::int16_t on_tbl;
+    // The executor's: the value of a constant comparand of a FLOAT operand (float_of), read
+    // once as the double that comparing with it reads on every row (float_value).
+    const data_t *float_of = nullptr;
+    double float_value = 0;
 };
 
 class et_arithop_t : public etree_t {

@@ -121,18 +121,6 @@ bool run_word(const char *text, const std::uint16_t *tok, std::size_t n) {
 
 } // namespace
 
-int text_order(const char *a, std::size_t la, const char *b, std::size_t lb) {
-    std::size_t n = std::min(la, lb);
-    if (int c = n ? std::memcmp(a, b, n) : 0)
-        return c;
-    const char *rest = la > lb ? a + n : b + n, *end = la > lb ? a + la : b + lb;
-    while (rest < end && *rest == ' ')
-        ++rest;
-    if (rest == end)
-        return 0;
-    return la > lb ? 1 : -1;
-}
-
 void *data_buf_alloc(const data_t &owner, std::size_t bytes) {
     if (bytes == 0)
         return nullptr;
@@ -166,21 +154,44 @@ int host_fixed_size(int host) {
     }
 }
 
+namespace {
+
+// The first '%' or '_' of a pattern, or its terminator.
+const char *next_wildcard(const char *p) {
+    while (*p && *p != '%' && *p != '_')
+        ++p;
+    return p;
+}
+
+// The first byte after a run of '%'.
+const char *past_runs(const char *p) {
+    while (*p == '%')
+        ++p;
+    return p;
+}
+
+} // namespace
+
 // The pattern is compiled into tokens and run as a set of states over the text: state i means
 // that the first i tokens matched a prefix of the text read so far; state n (all tokens used)
 // stays alive on blanks.
 bool like_match(const char *text, const char *pattern, int escape) {
     // The common patterns, asked once per row of a scan, go without the compilation: literal
     // bytes followed by runs only (a prefix), or runs around literal bytes (an infix).
-    const char *first = std::strpbrk(pattern, "%_");
+    // The patterns are short: they are read byte by byte, without the library's set searches.
+    const char *first = next_wildcard(pattern);
     const bool plain_escape = escape < 0 || !std::strchr(pattern, escape);
-    if (first && *first == '%' && plain_escape) {
+    if (*first == '%' && plain_escape) {
         const std::size_t lead = static_cast<std::size_t>(first - pattern);
-        const char *after = first + std::strspn(first, "%");
-        if (!*after)
-            return std::strncmp(text, pattern, lead) == 0;
-        const char *last = std::strpbrk(after, "%_");
-        if (lead == 0 && last && *last == '%' && !last[std::strspn(last, "%")]) {
+        const char *after = past_runs(first);
+        if (!*after) { // the lead bytes, as strncmp compares them (a shorter text ends first)
+            for (std::size_t i = 0; i < lead; ++i)
+                if (text[i] != pattern[i])
+                    return false;
+            return true;
+        }
+        const char *last = next_wildcard(after);
+        if (lead == 0 && *last == '%' && !*past_runs(last)) {
             const std::string_view middle(after, static_cast<std::size_t>(last - after));
             return std::string_view(text).find(middle) != std::string_view::npos;
         }

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // Zero-filled bytes from the current engine heap for a value on the heap, else from the
 // engine's operator new; null when memory runs out or bytes is 0.
@@ -33,8 +34,26 @@ int host_fixed_size(int host);
 bool like_match(const char *text, const char *pattern, int escape);
 
 // <0, 0, >0 for texts of la and lb characters: trailing blanks never matter ('abc' equals
-// 'abc  '); otherwise the bytes decide, then the longer text is the greater.
-int text_order(const char *a, std::size_t la, const char *b, std::size_t lb);
+// 'abc  '); otherwise the bytes decide (as memcmp orders them), then the longer text is the
+// greater. Inline, short texts byte by byte: the comparisons and the sorts meet it per row.
+inline int text_order(const char *a, std::size_t la, const char *b, std::size_t lb) {
+    constexpr std::size_t BY_BYTE = 16; // longer common parts go to memcmp
+    const std::size_t n = la < lb ? la : lb;
+    if (n > BY_BYTE) {
+        if (int c = std::memcmp(a, b, n))
+            return c;
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            if (a[i] != b[i])
+                return static_cast<unsigned char>(a[i]) - static_cast<unsigned char>(b[i]);
+    }
+    const char *rest = la > lb ? a + n : b + n, *end = la > lb ? a + la : b + lb;
+    while (rest < end && *rest == ' ')
+        ++rest;
+    if (rest == end)
+        return 0;
+    return la > lb ? 1 : -1;
+}
 
 class char_t : public data_t {
   public:

@@ -2,12 +2,12 @@
 #include "engine/runtime/values/data.h"
 
 #include "engine/runtime/heap.h"
+#include "engine/runtime/values/arith.h"
 #include "engine/runtime/values/float.h"
 #include "engine/runtime/values/integer.h"
 #include "engine/runtime/values/numval.h"
 
 #include <array>
-#include <typeinfo>
 
 namespace {
 
@@ -393,65 +393,11 @@ status_t data_t::host_to_data(const void *buf, int host, int len) {
     }
 }
 
-namespace {
-
-// The sum, difference or product of two non-NULL integer values into an INTEGER result, as the
-// integer classes compute it: exact in 64 bits, refused (the result NULL) past +-2147483647.
-status_t int_form(int op, std::int32_t a, std::int32_t b, integer_t &result) {
-    constexpr std::int64_t bound = 2147483647;
-    const std::int64_t r = op == AR_ADD   ? std::int64_t{a} + b
-                           : op == AR_SUB ? std::int64_t{a} - b
-                                          : std::int64_t{a} * b;
-    if (r > bound || r < -bound)
-        return null_result(&result, ST_OVERFLOW);
-    return result.store(static_cast<std::int32_t>(r));
-}
-
-// The same of a non-NULL FLOAT value and a FLOAT or INTEGER one into a FLOAT result, as the
-// floating classes compute it: binary, refused past the magnitude 1e37; a zero factor gives 0.
-status_t double_form(int op, double a, double b, dbl_t &result) {
-    const double ma = a < 0 ? -a : a, mb = b < 0 ? -b : b;
-    const bool same_sign = (a > 0 && b > 0) || (a < 0 && b < 0);
-    switch (op) {
-    case AR_ADD:
-        if (same_sign && FP_LIMIT - ma < mb)
-            return null_result(&result, ST_OVERFLOW);
-        return result.store(a + b);
-    case AR_SUB:
-        if (!same_sign && ma + mb > FP_LIMIT)
-            return null_result(&result, ST_OVERFLOW);
-        return result.store(a - b);
-    default: // AR_MUL
-        if (a == 0 || b == 0)
-            return result.store(0.0);
-        if (mb > FP_LIMIT / ma)
-            return null_result(&result, ST_OVERFLOW);
-        return result.store(a * b);
-    }
-}
-
-} // namespace
-
 status_t data_t::data_arith(int op, const data_t &other, data_t *result) const {
     // The pairs of the everyday expressions go straight to their arithmetic; division and
     // every other pair take the dispatch below.
-    if (op >= AR_ADD && op <= AR_MUL && !is_null() && !other.is_null()) {
-        // The classes are told by their type information (its address: a class told apart
-        // from its own is only sent the general way).
-        const std::type_info *t = &typeid(*result), *integer = &typeid(integer_t), *dbl = &typeid(dbl_t);
-        std::int32_t a = 0, b = 0;
-        if (t == integer && int_class_value(*this, a) && int_class_value(other, b))
-            return int_form(op, a, b, *static_cast<integer_t *>(result));
-        if (t == dbl && &typeid(*this) == dbl) {
-            const std::type_info *r = &typeid(other);
-            if (r == dbl)
-                return double_form(op, static_cast<const dbl_t *>(this)->value(),
-                                   static_cast<const dbl_t &>(other).value(), *static_cast<dbl_t *>(result));
-            if (r == integer)
-                return double_form(op, static_cast<const dbl_t *>(this)->value(),
-                                   static_cast<const integer_t &>(other).value(), *static_cast<dbl_t *>(result));
-        }
-    }
+    if (status_t st = ST_OK; data_quick_arith(op, *this, other, result, st))
+        return st;
     if (op < 0 || op > 3 || data_result_type(op, other.type()) == DT_NONE)
         return ST_INCONSISTENT;
     if (is_null() || other.is_null()) {

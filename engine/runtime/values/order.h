@@ -1,29 +1,46 @@
 // The order of two everyday numeric values, read where they are.
 //
 //   data_quick_order   what compare answers for two non-NULL values of the exact integer types
-//                      (TINYINT, SMALLINT, INTEGER, in any pairing) or of FLOAT, without its
-//                      dispatch; false (c untouched) for any other pair
+//                      (TINYINT, SMALLINT, INTEGER, in any pairing), of FLOAT, or of the
+//                      character types (VARCHAR, CHAR, in any pairing), without its dispatch;
+//                      false (c untouched) for any other pair
 //   data_order         compare's answer, those pairs ordered in place
 //
 // Every value of these types is of its class, so the type alone tells the cast; the integer
-// classes compare each other's values exactly. Inline: the predicates and MAX and MIN meet it
-// per row.
+// classes compare each other's values exactly, the character classes by text_order, as their
+// comparisons do for texts that a buffer holds (CHAR reads another value's text up to 901
+// characters: longer ones are left to compare). Always inline: the predicates and MAX and MIN
+// meet it per row, several times in one comparison node.
 #pragma once
 
+#include "engine/runtime/values/char.h"
 #include "engine/runtime/values/float.h"
 #include "engine/runtime/values/integer.h"
 
-inline bool data_quick_order(const data_t &l, const data_t &r, int &c) {
+namespace order_detail {
+constexpr std::size_t TEXT_READ = 901; // what a CHAR comparison reads of the other text
+inline bool is_text(dtype_id t) { return t == DT_VARCHAR || t == DT_CHAR; }
+} // namespace order_detail
+
+[[gnu::always_inline]] inline bool data_quick_order(const data_t &l, const data_t &r, int &c) {
     if (l.is_null() || r.is_null())
         return false;
+    if (std::int32_t a = 0, b = 0; int_class_value(l, a)) {
+        if (!int_class_value(r, b))
+            return false;
+        c = (a > b) - (a < b);
+        return true;
+    }
     if (l.type() == DT_FLOAT && r.type() == DT_FLOAT) {
         c = float_order(static_cast<const dbl_t &>(l).value(), static_cast<const dbl_t &>(r).value());
         return true;
     }
-    std::int32_t a = 0, b = 0;
-    if (!int_class_value(l, a) || !int_class_value(r, b))
+    if (!order_detail::is_text(l.type()) || !order_detail::is_text(r.type()))
         return false;
-    c = (a > b) - (a < b);
+    const auto &a = static_cast<const char_t &>(l), &b = static_cast<const char_t &>(r);
+    if (!a.text() || !b.text() || a.length() > order_detail::TEXT_READ || b.length() > order_detail::TEXT_READ)
+        return false;
+    c = text_order(a.text(), a.length(), b.text(), b.length());
     return true;
 }
 
