@@ -21,7 +21,8 @@
 // the inner values are kept and put back only around a NULL-extended row (a matching row
 // leaves them as they are, so there is nothing to put back after it);
 // a merge join buffers the inner rows of one key value, so that duplicates on both sides give
-// every pair; a merge join of another comparison or quantifier runs as a nested loop; a key
+// every pair, but one with an input distinct on its key that NULL-extends no row pairs the rows
+// as they come, without a copy; a merge join of another comparison or quantifier runs as a nested loop; a key
 // whose equality takes NULL as a value (QUANT_NULLS_MEET) matches a NULL key with a NULL key in
 // every method, NULLs sorting before every value; one of (a = b) OR (b IS NULL)
 // (QUANT_INNER_NULLS_MEET) lets every inner row with a NULL key meet every outer row, the merge
@@ -371,11 +372,13 @@ struct merge_t {
     bool have_ahead;
     bool taken_ahead; // the inner row looked at last is the kept one, its values still as kept
     bool inner_end;
-    bool emitting;  // the current outer row is meeting the group
-    bool handed;    // a combined row went out for the current outer row
-    bool key_met;   // the current outer row's key met the group's
-    bool oj_failed; // an outer-join predicate failed for the current outer row
-    int nulls;      // leading buffer rows with a NULL key that every outer row meets
+    bool emitting;   // the current outer row is meeting the group
+    bool handed;     // a combined row went out for the current outer row
+    bool key_met;    // the current outer row's key met the group's
+    bool oj_failed;  // an outer-join predicate failed for the current outer row
+    int nulls;       // leading buffer rows with a NULL key that every outer row meets
+    bool held;       // streaming: an inner row stands in the inner child's values, its key evaluated
+    bool next_inner; // streaming: the call after a combined row reads the next inner row first
 };
 
 merge_t *merge_state(qt_join_t &j) {
@@ -645,12 +648,88 @@ status_t read_nulls(qt_join_t &j, qexpinfo_t *ctx, merge_t &m) {
     }
 }
 
+// Whether the merge join pairs the rows off as they come: one input is distinct on its key, so
+// a key value meets through one row of that side, and no outer row goes out NULL-extended.
+bool streams(const qt_join_t &j) {
+    return (j.lhs_distinct || j.rhs_distinct) && !j.outer && !j.outer_condn && !inner_nulls_meet(j);
+}
+
+// The next outer row with its key chain evaluated; the end of the outer side ends the join.
+status_t next_keyed_outer(qt_join_t &j, qexpinfo_t *ctx, bool &got) {
+    if (status_t st = next_outer(j, ctx, got); st != ST_OK || !got)
+        return st;
+    return xec_execute_chain(ctx, chain(j.lkey));
+}
+
+// A merge join of streams(j): the inner row stays in the inner child's values while the outer
+// rows before it or equal to it come, so nothing is copied. After a match the next inner row
+// comes first when the outer side is the distinct one (its row may meet several), else the next
+// outer row (it may meet the same inner row).
+status_t stream_join(qt_join_t &j, qexpinfo_t *ctx, merge_t &m, std::uint8_t &row) {
+    std::uint8_t &state = *j.flag;
+    etree_t *lkeys = chain(j.lkey), *rkeys = chain(j.rkey);
+    bool got = true;
+    if (state == J_START) {
+        m.held = false;
+        if (status_t st = next_keyed_outer(j, ctx, got); st != ST_OK || !got)
+            return st;
+        state = J_ROWS;
+    } else if (m.next_inner) {
+        m.held = false;
+    } else if (status_t st = next_keyed_outer(j, ctx, got); st != ST_OK || !got) {
+        return st;
+    }
+    for (;;) {
+        if (has_null(j, lkeys)) {
+            if (status_t st = next_keyed_outer(j, ctx, got); st != ST_OK || !got)
+                return st;
+            continue;
+        }
+        if (!m.held) {
+            std::uint8_t r = 0;
+            if (status_t st = child_row(ctx, j.rq(), r); st != ST_OK)
+                return st;
+            if (!r) { // no outer row left can meet an inner one
+                state = J_DONE;
+                return ST_OK;
+            }
+            if (status_t st = xec_execute_chain(ctx, rkeys); st != ST_OK)
+                return st;
+            m.held = true;
+        }
+        const keycmp_t k = compare_keys(j, lkeys, rkeys);
+        const int order = in_order(j, k.cmp);
+        if (k.null || order > 0) { // an inner key that meets nothing, or one behind the outer key
+            m.held = false;
+            continue;
+        }
+        if (order == 0) {
+            int truth = TV_TRUE;
+            if (status_t st = eval_jpreds(j, ctx, truth); st != ST_OK)
+                return st;
+            m.next_inner = j.lhs_distinct != 0;
+            if (truth == TV_TRUE) {
+                row = 1;
+                return ST_OK;
+            }
+            if (m.next_inner) {
+                m.held = false;
+                continue;
+            }
+        }
+        if (status_t st = next_keyed_outer(j, ctx, got); st != ST_OK || !got)
+            return st;
+    }
+}
+
 // Both inputs arrive ordered on their keys in the direction lhs_desc gives; every outer row
 // meets the buffered inner rows of its key value.
 status_t mjoin(qt_join_t &j, qexpinfo_t *ctx, std::uint8_t &row) {
     merge_t *m = merge_state(j);
     if (!m)
         return Xec_err(ST_NOMEM);
+    if (streams(j))
+        return stream_join(j, ctx, *m, row);
     std::uint8_t &state = *j.flag;
     bool got = false;
     if (state == J_START) {
