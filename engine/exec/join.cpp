@@ -263,9 +263,8 @@ status_t scan_plain(qt_join_t &j, qexpinfo_t *ctx, scan_end_t &end) {
 // Comparison join: the inner rows up to the first one whose key matches with true predicates,
 // or up to the first one past which a sorted inner side cannot match; a lookup of one row is
 // not asked for a second.
-status_t scan_keyed(qt_join_t &j, qexpinfo_t *ctx, scan_end_t &end) {
+status_t scan_keyed(qt_join_t &j, qexpinfo_t *ctx, bool one_row, scan_end_t &end) {
     etree_t *lkeys = chain(j.lkey), *rkeys = chain(j.rkey);
-    const bool one_row = one_row_inner(j);
     bool matched = false;
     int preds = TV_TRUE;
     for (;;) {
@@ -332,6 +331,7 @@ status_t nljoin(qt_join_t &j, qexpinfo_t *ctx, std::uint8_t &row) {
         fresh = advanced = true;
     }
     state = J_ROWS;
+    const bool one_row = one_row_inner(j);
     for (;;) {
         if (j.jtype != JT_PLAIN)
             if (status_t st = xec_execute_chain(ctx, chain(j.lkey)); st != ST_OK)
@@ -341,11 +341,11 @@ status_t nljoin(qt_join_t &j, qexpinfo_t *ctx, std::uint8_t &row) {
         if (fresh)
             position_inner(j, ctx);
         scan_end_t end;
-        status_t st = j.jtype == JT_PLAIN ? scan_plain(j, ctx, end) : scan_keyed(j, ctx, end);
+        status_t st = j.jtype == JT_PLAIN ? scan_plain(j, ctx, end) : scan_keyed(j, ctx, one_row, end);
         if (st != ST_OK)
             return st;
         if (end.matched) {
-            if (one_row_inner(j)) // no further inner row: the next call advances at once
+            if (one_row) // no further inner row: the next call advances at once
                 state = J_ADVANCE;
             row = 1;
             return ST_OK;
