@@ -21,7 +21,8 @@
 // the inner values are kept and put back only around a NULL-extended row (a matching row
 // leaves them as they are, so there is nothing to put back after it);
 // a merge join buffers the inner rows of one key value, so that duplicates on both sides give
-// every pair; a merge join of another comparison or quantifier runs as a nested loop; a key
+// every pair, but one with an input distinct on its key that NULL-extends no row pairs the rows
+// as they come, without a copy; a merge join of another comparison or quantifier runs as a nested loop; a key
 // whose equality takes NULL as a value (QUANT_NULLS_MEET) matches a NULL key with a NULL key in
 // every method, NULLs sorting before every value; one of (a = b) OR (b IS NULL)
 // (QUANT_INNER_NULLS_MEET) lets every inner row with a NULL key meet every outer row, the merge
@@ -260,8 +261,9 @@ status_t scan_plain(qt_join_t &j, qexpinfo_t *ctx, scan_end_t &end) {
 }
 
 // Comparison join: the inner rows up to the first one whose key matches with true predicates,
-// or up to the first one past which a sorted inner side cannot match.
-status_t scan_keyed(qt_join_t &j, qexpinfo_t *ctx, scan_end_t &end) {
+// or up to the first one past which a sorted inner side cannot match; a lookup of one row is
+// not asked for a second.
+status_t scan_keyed(qt_join_t &j, qexpinfo_t *ctx, bool one_row, scan_end_t &end) {
     etree_t *lkeys = chain(j.lkey), *rkeys = chain(j.rkey);
     bool matched = false;
     int preds = TV_TRUE;
@@ -295,6 +297,8 @@ status_t scan_keyed(qt_join_t &j, qexpinfo_t *ctx, scan_end_t &end) {
             end.matched = true;
             return ST_OK;
         }
+        if (one_row)
+            break;
     }
     end.truth = tv_and(!matched && j.outer_condn ? TV_OJ : TV_TRUE, preds);
     return ST_OK;
@@ -327,6 +331,7 @@ status_t nljoin(qt_join_t &j, qexpinfo_t *ctx, std::uint8_t &row) {
         fresh = advanced = true;
     }
     state = J_ROWS;
+    const bool one_row = one_row_inner(j);
     for (;;) {
         if (j.jtype != JT_PLAIN)
             if (status_t st = xec_execute_chain(ctx, chain(j.lkey)); st != ST_OK)
@@ -336,11 +341,11 @@ status_t nljoin(qt_join_t &j, qexpinfo_t *ctx, std::uint8_t &row) {
         if (fresh)
             position_inner(j, ctx);
         scan_end_t end;
-        status_t st = j.jtype == JT_PLAIN ? scan_plain(j, ctx, end) : scan_keyed(j, ctx, end);
+        status_t st = j.jtype == JT_PLAIN ? scan_plain(j, ctx, end) : scan_keyed(j, ctx, one_row, end);
         if (st != ST_OK)
             return st;
         if (end.matched) {
-            if (one_row_inner(j)) // no further inner row: the next call advances at once
+            if (one_row) // no further inner row: the next call advances at once
                 state = J_ADVANCE;
             row = 1;
             return ST_OK;
@@ -371,11 +376,14 @@ struct merge_t {
     bool have_ahead;
     bool taken_ahead; // the inner row looked at last is the kept one, its values still as kept
     bool inner_end;
-    bool emitting;  // the current outer row is meeting the group
-    bool handed;    // a combined row went out for the current outer row
-    bool key_met;   // the current outer row's key met the group's
-    bool oj_failed; // an outer-join predicate failed for the current outer row
-    int nulls;      // leading buffer rows with a NULL key that every outer row meets
+    bool emitting;   // the current outer row is meeting the group
+    bool handed;     // a combined row went out for the current outer row
+    bool key_met;    // the current outer row's key met the group's
+    bool oj_failed;  // an outer-join predicate failed for the current outer row
+    int nulls;       // leading buffer rows with a NULL key that every outer row meets
+    bool streaming;  // this run pairs the rows as they come (see stream_join)
+    bool held;       // streaming: an inner row stands in the inner child's values, its key evaluated
+    bool next_inner; // streaming: the call after a combined row reads the next inner row first
 };
 
 merge_t *merge_state(qt_join_t &j) {
@@ -645,6 +653,106 @@ status_t read_nulls(qt_join_t &j, qexpinfo_t *ctx, merge_t &m) {
     }
 }
 
+// Whether the merge join pairs the rows off as they come: one input is distinct on its key, so
+// a key value meets through one row of that side, and no inner row with a NULL key meets every
+// outer row (those stay buffered).
+bool streams(const qt_join_t &j, const merge_t &m) { return (j.lhs_distinct || j.rhs_distinct) && m.nulls == 0; }
+
+// The next outer row with its key chain evaluated, and nothing handed out for it yet.
+status_t next_keyed_outer(qt_join_t &j, qexpinfo_t *ctx, merge_t &m, bool &got) {
+    m.handed = m.key_met = m.oj_failed = false;
+    if (status_t st = next_outer(j, ctx, got); st != ST_OK || !got)
+        return st;
+    return xec_execute_chain(ctx, chain(j.lkey));
+}
+
+// A merge join of streams(j): the inner row stays in the inner child's values while the outer
+// rows before it or equal to it come, so nothing is copied but around an outer row that goes out
+// NULL-extended while an inner row is held. After a match the next inner row comes first when
+// the outer side is the distinct one (its row may meet several), else the next outer row (it
+// may meet the same inner row). An inner join ends with its inner side.
+status_t stream_join(qt_join_t &j, qexpinfo_t *ctx, merge_t &m, std::uint8_t &row) {
+    std::uint8_t &state = *j.flag;
+    etree_t *lkeys = chain(j.lkey), *rkeys = chain(j.rkey);
+    const bool outer = j.outer || j.outer_condn;
+    bool got = true;
+    if (state == J_START) { // the first inner row may be the one read past the NULL keys
+        m.held = false;
+        if (m.have_ahead) {
+            if (status_t st = inner_keyed_row(j, ctx, m, rkeys, m.held); st != ST_OK)
+                return st;
+        }
+        if (status_t st = next_keyed_outer(j, ctx, m, got); st != ST_OK || !got)
+            return st;
+        state = J_ROWS;
+    } else if (state == J_NEXT_OUTER) { // the outer row went out NULL-extended
+        state = J_ROWS;
+        if (m.held)
+            if (status_t st = restore_inner(j); st != ST_OK)
+                return st;
+        if (status_t st = next_keyed_outer(j, ctx, m, got); st != ST_OK || !got)
+            return st;
+    } else if (m.next_inner) {
+        m.held = false;
+    } else if (status_t st = next_keyed_outer(j, ctx, m, got); st != ST_OK || !got) {
+        return st;
+    }
+    for (;;) {
+        const bool outer_null = has_null(j, lkeys);
+        if (!m.held && !m.inner_end && !outer_null) {
+            std::uint8_t r = 0;
+            if (status_t st = child_row(ctx, j.rq(), r); st != ST_OK)
+                return st;
+            if (!r && !outer) { // no outer row left can meet an inner one
+                state = J_DONE;
+                return ST_OK;
+            }
+            m.inner_end = !r;
+            if (r)
+                if (status_t st = xec_execute_chain(ctx, rkeys); st != ST_OK)
+                    return st;
+            m.held = r != 0;
+        }
+        if (m.held && !outer_null) {
+            const keycmp_t k = compare_keys(j, lkeys, rkeys);
+            const int order = in_order(j, k.cmp);
+            if (k.null || order > 0) { // an inner key that meets nothing, or one behind the outer key
+                m.held = false;
+                continue;
+            }
+            if (order == 0) {
+                m.key_met = true;
+                int truth = TV_TRUE;
+                if (status_t st = eval_jpreds(j, ctx, truth); st != ST_OK)
+                    return st;
+                m.next_inner = j.lhs_distinct != 0;
+                if (truth == TV_TRUE) {
+                    m.handed = true;
+                    row = 1;
+                    return ST_OK;
+                }
+                m.oj_failed = m.oj_failed || truth == TV_OJ;
+                if (m.next_inner) {
+                    m.held = false;
+                    continue;
+                }
+            }
+        }
+        // The outer row meets no further inner row.
+        if (!m.handed && (j.outer || (j.outer_condn && !m.key_met) || m.oj_failed)) {
+            if (m.held)
+                if (status_t st = save_inner(j); st != ST_OK)
+                    return st;
+            null_inner(j);
+            state = J_NEXT_OUTER;
+            row = 1;
+            return ST_OK;
+        }
+        if (status_t st = next_keyed_outer(j, ctx, m, got); st != ST_OK || !got)
+            return st;
+    }
+}
+
 // Both inputs arrive ordered on their keys in the direction lhs_desc gives; every outer row
 // meets the buffered inner rows of its key value.
 status_t mjoin(qt_join_t &j, qexpinfo_t *ctx, std::uint8_t &row) {
@@ -658,12 +766,16 @@ status_t mjoin(qt_join_t &j, qexpinfo_t *ctx, std::uint8_t &row) {
         m->have_ahead = m->inner_end = m->taken_ahead = false;
         if (status_t st = read_nulls(j, ctx, *m); st != ST_OK)
             return st;
+        if ((m->streaming = streams(j, *m)))
+            return stream_join(j, ctx, *m, row);
         if (status_t st = next_outer(j, ctx, got); st != ST_OK || !got)
             return st;
         state = J_ROWS;
         if (status_t st = start_outer(j, ctx, *m); st != ST_OK)
             return st;
     }
+    if (m->streaming)
+        return stream_join(j, ctx, *m, row);
     for (;;) {
         while (m->emitting && m->next < m->count) {
             if (status_t st = transfer(j, group_row(*m, m->next++), false); st != ST_OK)

@@ -1,10 +1,12 @@
 // The join node over rows given by the test: every comparison by nested loop (on predicates and
 // on keys, with the inner side unsorted and sorted both ways), by merge join and by the
 // augmented nested loop over a dynamic index, inner and outer, against the pairs a plain
-// double loop finds; then the edges: empty inputs, NULL keys, the early stop of a sorted inner
-// side, outer-join predicates, restarts and an unknown method.
+// double loop finds, and the merge join with one input distinct on its key; then the edges:
+// empty inputs, NULL keys, the early stop of a sorted inner side, outer-join predicates,
+// restarts and an unknown method.
 #include "plan_build.h"
 
+#include "engine/front/model/cmpop.h"
 
 #include <algorithm>
 #include <functional>
@@ -219,6 +221,76 @@ TEST_F(Join, AMergeJoinKeepsTheInnerRowAheadAcrossUnmetOuterRows) {
                                source({{"5", "x"}, {"7", "y"}}), s)),
                   want);
     }
+}
+
+// A merge join with one input distinct on its key pairs the rows off as they come: every pair of
+// a double loop, with the key values one side lacks at both ends and between, NULL keys on both
+// sides (meeting each other when NULLs meet, every outer key when the inner ones do), a predicate that fails for some pairs, both
+// directions, inner and outer (an outer row that met nothing, or whose key met none, NULL-
+// extended once), and a restart half-way.
+TEST_F(Join, AMergeJoinWithADistinctSideMeetsEveryPair) {
+    const std::vector<cells> distinct = {{std::nullopt, "n"}, {"2", "p"}, {"4", "q"}, {"5", "r"}, {"8", "s"}};
+    const std::vector<cells> repeated = {{std::nullopt, "a"}, {std::nullopt, "b"}, {"1", "c"}, {"2", "d"}, {"2", "x"},
+                                         {"3", "e"},          {"5", "f"},          {"5", "g"}, {"5", "h"}, {"9", "i"}};
+    enum { INNER, OUTER, OUTER_CONDN };
+    enum { NULLS_APART, NULLS_MEET, INNER_NULLS, INNER_NULLS_NONE }; // the last: no inner NULL key
+    auto pairs = [](const std::vector<cells> &l, const std::vector<cells> &r, int nulls, bool pred, int kind) {
+        texts out;
+        for (const cells &a : l) {
+            bool met = false, key_met = false;
+            for (const cells &b : r) {
+                const bool meet = a[0] && b[0]
+                                      ? *a[0] == *b[0]
+                                      : (nulls == NULLS_MEET && !a[0] && !b[0]) || (nulls >= INNER_NULLS && !b[0]);
+                key_met = key_met || meet;
+                if (meet && !(pred && (cell(a[1]) == "x" || cell(b[1]) == "x"))) {
+                    out.push_back(cell(a[0]) + "|" + cell(a[1]) + "|" + cell(b[0]) + "|" + cell(b[1]));
+                    met = true;
+                }
+            }
+            if ((kind == OUTER && !met) || (kind == OUTER_CONDN && !key_met))
+                out.push_back(cell(a[0]) + "|" + cell(a[1]) + "|NULL|NULL");
+        }
+        return sorted(out);
+    };
+    for (int distinct_side : {0, 1, 2}) // the left, the right, both (the inner side then distinct too)
+        for (bool desc : {false, true})
+            for (int nulls : {NULLS_APART, NULLS_MEET, INNER_NULLS, INNER_NULLS_NONE})
+                for (bool pred : {false, true})
+                    for (int kind : {INNER, OUTER, OUTER_CONDN}) {
+                        if (desc && nulls >= INNER_NULLS) // the inner NULL keys come first
+                            continue;
+                        SCOPED_TRACE("distinct side " + std::to_string(distinct_side) + (desc ? ", descending" : "") +
+                                     ", NULLs " + std::to_string(nulls) + (pred ? ", a predicate" : "") + ", kind " +
+                                     std::to_string(kind));
+                        const std::vector<cells> l = ordered(distinct_side == 1 ? repeated : distinct, desc);
+                        std::vector<cells> r = ordered(distinct_side == 0 ? repeated : distinct, desc);
+                        if (nulls == INNER_NULLS_NONE)
+                            std::erase_if(r, [](const cells &c) { return !c[0]; });
+                        auto build = [&] {
+                            join_spec_t s;
+                            s.jtype = 0, s.lkeys = {0}, s.rkeys = {2}, s.method = 1, s.lsorted = s.rsorted = true;
+                            s.desc = desc, s.ldistinct = distinct_side != 1, s.rdistinct = distinct_side != 0;
+                            s.outer = kind == OUTER, s.outer_condn = kind == OUTER_CONDN;
+                            if (pred) // neither text is x
+                                s.preds = {rel(1, p_->ref(1), k_text("x")), rel(1, p_->ref(3), k_text("x"))};
+                            qt_join_t *j = p_->join(source(l), source(r), s);
+                            if (nulls != NULLS_APART)
+                                j->quant = nulls == NULLS_MEET ? QUANT_NULLS_MEET : QUANT_INNER_NULLS_MEET;
+                            return j;
+                        };
+                        const texts want = pairs(l, r, nulls, pred, kind);
+                        p_.emplace();
+                        EXPECT_EQ(sorted(run(build())), want);
+                        p_.emplace();
+                        qt_join_t *j = build();
+                        ASSERT_EQ(j->init(&p_->qe), ST_OK);
+                        ASSERT_EQ(j->set_params(0, &p_->qe, nullptr), ST_OK);
+                        EXPECT_EQ(rows(j, 2).size(), std::min<std::size_t>(2, want.size()));
+                        j->xec_resetscans(&p_->qe);
+                        EXPECT_EQ(sorted(rows(j)), want);
+                        EXPECT_EQ(j->xec_clear_rsshdls(&p_->qe), ST_OK);
+                    }
 }
 
 // An outer-join predicate that fails for inner rows NULL-extends its outer row once, and not at

@@ -7,9 +7,14 @@
 #include "engine/runtime/values/factory.h"
 #include "engine/runtime/values/integer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -215,6 +220,47 @@ TEST_F(TempTables, SortsOfDoubles) {
     EXPECT_EQ(up[1], "-inf");
     EXPECT_EQ(up.back(), "inf");
     delete table;
+}
+
+// Many rows of number keys sort as a stable sort of their values does, NULLs first (last when
+// descending): whole numbers of one range with repeats and NULLs among them, whose words differ
+// in few bytes, and fractions spread over a wide range, whose words differ in most.
+TEST_F(TempTables, LargeSortsOfNumbersAreStable) {
+    const int ROWS = 3000;
+    const std::vector<std::function<std::optional<double>(int)>> keys = {
+        [](int i) { return i % 10 == 0 ? std::nullopt : std::optional<double>(20000 + (13 * i) % 997); },
+        [](int i) { return i % 7 == 0 ? std::nullopt : std::optional<double>((i * 7919 % 1009) * 1.37e5 - 6.1e7); },
+    };
+    int n = 0;
+    for (const auto &key : keys)
+        for (int descending : {0, 1}) {
+            SCOPED_TRACE("keys " + std::to_string(&key - keys.data()) + (descending ? ", descending" : ""));
+            char name[] = "TEMPAAAAS0";
+            name[9] = static_cast<char>('0' + n++);
+            rssid_t id;
+            tpl_hdl_t *table = float_table(name, &id);
+            ASSERT_NE(table, nullptr);
+            std::vector<std::pair<std::optional<double>, std::string>> want;
+            for (int i = 0; i < ROWS; ++i) {
+                std::unique_ptr<data_t> v = float_value(key(i));
+                insert_labelled(table, v.get(), std::to_string(i), nullptr);
+                want.emplace_back(key(i), std::to_string(i));
+            }
+            std::stable_sort(want.begin(), want.end(), [&](const auto &a, const auto &b) {
+                if (!a.first || !b.first)
+                    return descending ? a.first && !b.first : !a.first && b.first;
+                return descending ? *a.first > *b.first : *a.first < *b.first;
+            });
+            keydesc_t desc(4, 'B', 1, 3);
+            desc.kd_add_key(0, 8, 0, DT_FLOAT, descending);
+            ASSERT_EQ(table->tpl_sort(&desc, nullptr), ST_OK);
+            row_t row{{1, DT_VARCHAR}};
+            rows expected;
+            for (const auto &w : want)
+                expected.push_back(w.second);
+            EXPECT_EQ(scan_all(id.value(), row), expected);
+            delete table;
+        }
 }
 
 TEST_F(TempTables, RowIdsSurviveASort) {
