@@ -274,6 +274,7 @@ std::vector<query_t> queries(const plant_t &pl) {
     add("join oid", "valve pipe", "select v.kind, p.tag from valve v, pipe p where v.piperef = p.oid");
     add("join oid", "valve pipe cnt",
         "select count(*) from valve v, pipe p where v.piperef = p.oid and p.fromnozzle < " + num(z0 + n / 10));
+    add("join oid", "other class", "select count(*) from valve v, valve w where v.piperef = w.oid");
 
     add("join col", "valve item", "select i.num, v.kind from valve v, item i where v.itemnum = i.num");
     add("join col", "valve item grp", "select count(*) from valve v, item i where v.itemnum = i.num and i.grp = 3");

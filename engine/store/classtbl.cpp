@@ -526,14 +526,18 @@ class class_table_t final : public ro_table_t {
     int position(const MetadataManager &mm, int table_id);
 
     class_reader_t reader_;
-    int position_ = -1; // of the table the last lookup named
+    int position_ = -1;      // of the table the last lookup named
+    bool refreshed_ = false; // its ids read again for a missing one
 };
 
 // The catalog position of the table, that of the last lookup when it still bears the id: a
 // handle's lookups name one table.
 int class_table_t::position(const MetadataManager &mm, int table_id) {
-    if (position_ < 0 || position_ >= mm.table_count() || mm.tables[static_cast<std::size_t>(position_)].id != table_id)
+    if (position_ < 0 || position_ >= mm.table_count() ||
+        mm.tables[static_cast<std::size_t>(position_)].id != table_id) {
         position_ = mm.position_of(table_id);
+        refreshed_ = false;
+    }
     return position_;
 }
 
@@ -567,21 +571,25 @@ bool read_ids(int pos, int table_id, bool fresh) {
     return true;
 }
 
-// Whether an object of the class at catalog position pos bears the id.
-bool class_holds(int pos, int table_id, ZObjectId id) {
+// Whether an object of the class at catalog position pos bears the id. An id not among those
+// read before has them read again, for an object added since, once per handle (a handle serves
+// one execution of a statement): a join whose keys mostly name other classes' objects would
+// otherwise read the whole extent for each of them.
+bool class_holds(int pos, int table_id, ZObjectId id, bool *refreshed) {
     const mm_table_t &table = MetadataManager::get()->tables[static_cast<std::size_t>(pos)];
-    const bool had = table.object_ids_read;
-    if (had && table.object_ids.contains(id)) // most lookups: the ids are read and hold it
+    if (table.object_ids_read && table.object_ids.contains(id)) // most lookups: the ids are read and hold it
         return true;
-    if (!had && read_ids(pos, table_id, false) && table.object_ids.contains(id))
-        return true;
-    return had && read_ids(pos, table_id, true) && table.object_ids.contains(id);
+    const bool fresh = table.object_ids_read && !*refreshed;
+    if (table.object_ids_read && !fresh)
+        return false;
+    *refreshed = true; // read now, whether for the first time or again
+    return read_ids(pos, table_id, fresh) && table.object_ids.contains(id);
 }
 
 status_t class_table_t::tpl_fetch_key(rssid_t table, std::int32_t key, fldl_val_t *fields, tid_hdl_t *tid) {
     MetadataManager *mm = MetadataManager::get();
     const int pos = mm ? position(*mm, table.value()) : -1;
-    if (pos < 0 || !mm->tables[static_cast<std::size_t>(pos)].cls || !class_holds(pos, table.value(), key))
+    if (pos < 0 || !mm->tables[static_cast<std::size_t>(pos)].cls || !class_holds(pos, table.value(), key, &refreshed_))
         return SM_END_OF_SCAN;
     fv_items(fields, &fields_);
     status_t st = reader_.read(pos, key, fields_);

@@ -103,7 +103,8 @@ struct mm_table_t {
     std::u16string name; // lower case for a class
     std::string text;    // the name in the process code page
     // Lookups by object id: the ids of the class's objects as last read from its extent, read
-    // when first needed and again for an id not among them (an object added since).
+    // when first needed and again for an id not among them (an object added since), once per
+    // lookup handle.
     mm_id_set_t object_ids;
     bool object_ids_read = false;
 };
