@@ -21,9 +21,9 @@
 // the inner values are kept and put back only around a NULL-extended row (a matching row
 // leaves them as they are, so there is nothing to put back after it);
 // a merge join buffers the inner rows of one key value, so that duplicates on both sides give
-// every pair, but one with an input distinct on its key that NULL-extends no row pairs the rows
-// as they come, without a copy; a merge join of another comparison or quantifier runs as a nested loop; a key
-// whose equality takes NULL as a value (QUANT_NULLS_MEET) matches a NULL key with a NULL key in
+// every pair, but one with an input distinct on its key and no inner NULL key that meets every
+// outer row pairs the rows as they come, without a copy; a merge join of another comparison or
+// quantifier runs as a nested loop; a key whose equality takes NULL as a value (QUANT_NULLS_MEET) matches a NULL key with a NULL key in
 // every method, NULLs sorting before every value; one of (a = b) OR (b IS NULL)
 // (QUANT_INNER_NULLS_MEET) lets every inner row with a NULL key meet every outer row, the merge
 // join reading those rows first (ascending) and keeping them for all outer rows; under

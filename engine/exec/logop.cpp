@@ -6,6 +6,7 @@
 //                                  cannot matter, then the three-valued AND or OR
 //   sql_et_logop_t::chk_terminate  AND: either operand's answer; OR: never
 #include "engine/exec/expr.h"
+#include "engine/front/model/cmpop.h"
 #include "engine/front/model/etree.h"
 
 #include <typeinfo>
@@ -34,8 +35,8 @@ bool free_of_effects(etree_t *e) {
     if (kind != &typeid(et_relop_t))
         return false;
     const auto *r = static_cast<const et_relop_t *>(e);
-    const bool like = r->op == 8 || r->op == 9;
-    if (r->op < 0 || r->op > 11 || r->marks[RM_SUBQ] || (like && e->re()->next))
+    const bool like = r->op == CMP_LIKE || r->op == CMP_NOTLIKE;
+    if (r->op < CMP_EQ || r->op > CMP_NOTBETWEEN || r->marks[RM_SUBQ] || (like && e->re()->next))
         return false;
     return chain_read_as_is(e->le()) && chain_read_as_is(e->re());
 }

@@ -577,13 +577,13 @@ bool read_ids(int pos, int table_id, bool fresh) {
 // otherwise read the whole extent for each of them.
 bool class_holds(int pos, int table_id, ZObjectId id, bool *refreshed) {
     const mm_table_t &table = MetadataManager::get()->tables[static_cast<std::size_t>(pos)];
-    if (table.object_ids_read && table.object_ids.contains(id)) // most lookups: the ids are read and hold it
+    const bool had = table.object_ids_read;
+    if (had && table.object_ids.contains(id)) // most lookups: the ids are read and hold it
         return true;
-    const bool fresh = table.object_ids_read && !*refreshed;
-    if (table.object_ids_read && !fresh)
+    if (had && *refreshed)
         return false;
-    *refreshed = true; // read now, whether for the first time or again
-    return read_ids(pos, table_id, fresh) && table.object_ids.contains(id);
+    *refreshed = true; // read now, for the first time or again
+    return read_ids(pos, table_id, had) && table.object_ids.contains(id);
 }
 
 status_t class_table_t::tpl_fetch_key(rssid_t table, std::int32_t key, fldl_val_t *fields, tid_hdl_t *tid) {

@@ -172,6 +172,20 @@ int mm_type_width(VARTYPE type);
 status_t mm_set_value(data_t *value, VARTYPE type, const void *p, IZPersistManager *persist);
 // The same for a VARIANT (VT_EMPTY and VT_NULL: NULL).
 status_t mm_set_variant(data_t *value, const VARIANT &v, IZPersistManager *persist);
+
+namespace mm_detail {
+// The number at p, of the host form number_t, stored into value when it is of value_class_t.
+template <class value_class_t, class number_t>
+[[gnu::always_inline]] inline bool store_as(data_t *value, const void *p, status_t *st) {
+    if (&typeid(*value) != &typeid(value_class_t))
+        return false;
+    number_t v;
+    std::memcpy(&v, p, sizeof v);
+    *st = static_cast<value_class_t *>(value)->store(v);
+    return true;
+}
+} // namespace mm_detail
+
 // What mm_set_value does for a number at p (not null) of a 32-bit integer type into a value of
 // the engine's INTEGER class, of a 16-bit one into its SMALLINT class, or of VT_R8 into its
 // FLOAT class (most columns): stored as that class's set operation would store it, without the
@@ -182,31 +196,10 @@ status_t mm_set_variant(data_t *value, const VARIANT &v, IZPersistManager *persi
     switch (type) {
     case VT_I4:
     case VT_UI4:
-    case VT_INT: {
-        if (&typeid(*value) != &typeid(integer_t))
-            return false;
-        std::int32_t v;
-        std::memcpy(&v, p, sizeof v);
-        *st = static_cast<integer_t *>(value)->store(v);
-        return true;
-    }
+    case VT_INT: return mm_detail::store_as<integer_t, std::int32_t>(value, p, st);
     case VT_I2:
-    case VT_BOOL: {
-        if (&typeid(*value) != &typeid(smallint_t))
-            return false;
-        std::int16_t v;
-        std::memcpy(&v, p, sizeof v);
-        *st = static_cast<smallint_t *>(value)->store(v);
-        return true;
-    }
-    case VT_R8: {
-        if (&typeid(*value) != &typeid(dbl_t))
-            return false;
-        double v;
-        std::memcpy(&v, p, sizeof v);
-        *st = static_cast<dbl_t *>(value)->store(v);
-        return true;
-    }
+    case VT_BOOL: return mm_detail::store_as<smallint_t, std::int16_t>(value, p, st);
+    case VT_R8: return mm_detail::store_as<dbl_t, double>(value, p, st);
     default: return false;
     }
 }

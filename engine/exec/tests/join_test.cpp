@@ -225,9 +225,9 @@ TEST_F(Join, AMergeJoinKeepsTheInnerRowAheadAcrossUnmetOuterRows) {
 
 // A merge join with one input distinct on its key pairs the rows off as they come: every pair of
 // a double loop, with the key values one side lacks at both ends and between, NULL keys on both
-// sides (meeting each other when NULLs meet, every outer key when the inner ones do), a predicate that fails for some pairs, both
-// directions, inner and outer (an outer row that met nothing, or whose key met none, NULL-
-// extended once), and a restart half-way.
+// sides (meeting each other when NULLs meet, every outer key when the inner ones do), a
+// predicate that fails for some pairs, both directions, inner and outer (an outer row that met
+// nothing, or whose key met none, NULL-extended once), and a restart half-way.
 TEST_F(Join, AMergeJoinWithADistinctSideMeetsEveryPair) {
     const std::vector<cells> distinct = {{std::nullopt, "n"}, {"2", "p"}, {"4", "q"}, {"5", "r"}, {"8", "s"}};
     const std::vector<cells> repeated = {{std::nullopt, "a"}, {std::nullopt, "b"}, {"1", "c"}, {"2", "d"}, {"2", "x"},
