@@ -149,14 +149,6 @@ void SysFreeString(BSTR text) {
         bstr_give(bstr_block(text));
 }
 
-UINT SysStringLen(BSTR text) {
-    if (!text)
-        return 0;
-    std::uint32_t bytes;
-    std::memcpy(&bytes, bstr_block(text), sizeof bytes);
-    return bytes / sizeof(OLECHAR);
-}
-
 std::size_t ole_strlen(LPCOLESTR text) {
     std::size_t n = 0;
     if (text)

@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 
@@ -40,7 +41,15 @@ BSTR SysAllocStringLen(const OLECHAR *text, UINT length);
 BSTR SysAllocStringByteLen(const char *bytes, UINT length);
 UINT SysStringByteLen(BSTR text); // bytes, not counting the terminator; 0 for null
 void SysFreeString(BSTR text);    // null is allowed
-UINT SysStringLen(BSTR text);     // characters, not counting the terminator; 0 for null
+// Characters, not counting the terminator; 0 for null. In line: every text a property read
+// hands out is measured. The byte count stands in the four bytes before the characters.
+inline UINT SysStringLen(BSTR text) {
+    if (!text)
+        return 0;
+    std::uint32_t bytes;
+    std::memcpy(&bytes, reinterpret_cast<const char *>(text) - sizeof bytes, sizeof bytes);
+    return bytes / sizeof(OLECHAR);
+}
 
 // Characters before the terminator (0 for null).
 std::size_t ole_strlen(LPCOLESTR text);

@@ -11,8 +11,12 @@
 
 namespace {
 
+// The VARTYPEs whose value value_to_variant copies as it stands, as bits (all are below 32).
+constexpr std::uint32_t number_types = 1u << VT_I2 | 1u << VT_I4 | 1u << VT_R4 | 1u << VT_R8 | 1u << VT_DATE |
+                                       1u << VT_BOOL | 1u << VT_UI1 | 1u << VT_UI4 | 1u << VT_INT;
+
 // A property value as a VARIANT (see IDispatch::Invoke of zfw_object).
-HRESULT value_to_variant(const zfw_member &member, const zfw_value *found, VARIANT *out) {
+[[gnu::noinline]] HRESULT value_to_variant(const zfw_member &member, const zfw_value *found, VARIANT *out) {
     std::memset(out, 0, sizeof *out); // VariantInit, without a call per property
     out->vt = VT_EMPTY;
     if (!found)
@@ -232,7 +236,14 @@ HRESULT zfw_object::Invoke(DISPID dispid, REFIID reserved, LCID, WORD flags, DIS
     if (!result)
         return E_POINTER;
     const zfw_member &member = *cls.members[dispid - 1];
-    return value_to_variant(member, value(member), result);
+    const zfw_value *found = value(member);
+    if (found && member.type < 32 && (number_types >> member.type & 1)) { // most reads, in line: a number
+        std::memset(result, 0, sizeof *result);
+        std::memcpy(&result->dblVal, found, sizeof *found);
+        result->vt = member.type;
+        return S_OK;
+    }
+    return value_to_variant(member, found, result);
 }
 
 HRESULT zfw_object::QueryInterface(REFIID iid, void **out) {

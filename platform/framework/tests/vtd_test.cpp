@@ -414,21 +414,34 @@ TEST(GoodDocuments, KeysInAnyOrder) {
 
 TEST(GoodDocuments, ValuesAtTheLimitsOfTheirTypes) {
     VARIANT v = read_only_value("I2", "-32768");
+    EXPECT_EQ(v.vt, VT_I2);
     EXPECT_EQ(v.iVal, -32768);
     v = read_only_value("I4", "2147483647");
+    EXPECT_EQ(v.vt, VT_I4);
     EXPECT_EQ(v.lVal, 2147483647);
     v = read_only_value("UI4", "4294967295");
+    EXPECT_EQ(v.vt, VT_UI4);
     EXPECT_EQ(v.ulVal, 4294967295u);
     v = read_only_value("UI1", "255");
+    EXPECT_EQ(v.vt, VT_UI1);
     EXPECT_EQ(v.bVal, 255);
     v = read_only_value("INT", "-2147483648");
+    EXPECT_EQ(v.vt, VT_INT);
     EXPECT_EQ(v.intVal, INT32_MIN);
     v = read_only_value("R4", "3.4028234e38");
+    EXPECT_EQ(v.vt, VT_R4);
     EXPECT_EQ(v.fltVal, FLT_MAX);
     v = read_only_value("R8", "12");
+    EXPECT_EQ(v.vt, VT_R8);
     EXPECT_EQ(v.dblVal, 12.0);
     v = read_only_value("BOOL", "false");
+    EXPECT_EQ(v.vt, VT_BOOL);
     EXPECT_EQ(v.boolVal, VARIANT_FALSE);
+    // A small number's other bytes are zero, as an initialised VARIANT's are.
+    v = read_only_value("UI1", "7");
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &v.dblVal, sizeof bits);
+    EXPECT_EQ(bits, 7u);
 }
 
 TEST(GoodDocuments, DatesBecomeOleDates) {
