@@ -92,11 +92,13 @@ class class_reader_t {
     bool sets_found_ = false;
     IZPersistManager *persist_ = nullptr;
     ZObjectId id_ = 0;
-    IUnknown *given_ = nullptr;   // the current row's object as the scan holds it, or null
-    com_ptr<IUnknown> object_;    // of the current row, asked once
-    com_ptr<IDispatch> dispatch_; // likewise
-    VARIANT variant_{};           // a property's value: VT_EMPTY between reads
-    EXCEPINFO exception_{};       // what a failing Invoke told: empty between reads
+    IUnknown *given_ = nullptr;                       // the current row's object as the scan holds it, or null
+    com_ptr<IUnknown> object_;                        // of the current row, asked once
+    com_ptr<IDispatch> dispatch_;                     // likewise
+    VARIANT variant_{};                               // a property's value: VT_EMPTY between reads
+    EXCEPINFO exception_{};                           // what a failing Invoke told: empty between reads
+    DISPPARAMS no_arguments_{nullptr, nullptr, 0, 0}; // a property get's, never changed
+    UINT bad_argument_ = 0;
 };
 
 inline IUnknown *class_reader_t::object() {
@@ -326,10 +328,8 @@ inline status_t class_reader_t::read_property(DISPID dispid, data_t *value) {
     IDispatch *object = dispatch();
     if (!object)
         return E_FAIL;
-    DISPPARAMS none{nullptr, nullptr, 0, 0};
-    UINT bad_argument = 0;
-    HRESULT hr = object->Invoke(dispid, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYGET, &none, &variant_,
-                                &exception_, &bad_argument);
+    HRESULT hr = object->Invoke(dispid, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYGET, &no_arguments_,
+                                &variant_, &exception_, &bad_argument_);
     if (FAILED(hr)) {
         SysFreeString(exception_.bstrSource);
         SysFreeString(exception_.bstrDescription);
@@ -337,19 +337,26 @@ inline status_t class_reader_t::read_property(DISPID dispid, data_t *value) {
         exception_ = EXCEPINFO{};
         return hr;
     }
-    status_t st = ST_OK; // a text takes the call; most numbers are stored without one
-    if (variant_.vt == VT_BSTR || !mm_store_number(value, variant_.vt, &variant_.iVal, &st))
-        st = mm_set_variant(value, variant_, persist_);
+    status_t st = ST_OK; // most numbers are stored without a call, and own nothing to clear
+    if (variant_.vt == VT_BSTR) {
+        st = mm_set_value(value, VT_BSTR, variant_.bstrVal, persist_);
+        SysFreeString(variant_.bstrVal);
+        variant_.vt = VT_EMPTY;
+        return st;
+    }
+    if (mm_store_number(value, variant_.vt, &variant_.iVal, &st)) {
+        variant_.vt = VT_EMPTY;
+        return st;
+    }
+    st = mm_set_variant(value, variant_, persist_);
     clear_variant();
     return st;
 }
 
-// Clears the property value as VariantClear would: a number owns nothing and a text is freed
-// without the call; whatever else is VariantClear's.
+// Clears the property value as VariantClear would: a number owns nothing; whatever else is
+// VariantClear's.
 void class_reader_t::clear_variant() {
-    if (variant_.vt == VT_BSTR)
-        SysFreeString(variant_.bstrVal);
-    else if (!variant_owns_nothing(variant_.vt))
+    if (!variant_owns_nothing(variant_.vt))
         VariantClear(&variant_);
     variant_.vt = VT_EMPTY;
 }
