@@ -225,11 +225,18 @@ class alignas(64) zfw_object final : public IDispatch {
     zfw_attribute_set attributes;
 };
 
-// The object itself when the pointer is one of ours, else null, without a call: the class is
-// final and has one IUnknown, so a pointer whose dynamic type it is points at that IUnknown (a
-// type comparison, cheaper than a cast search). Other pointers to ours: zfw_object_of.
+// Whether type is zfw_object's, by the full comparison (zfw_as_object's other case).
+bool zfw_same_type_as_object(const std::type_info &type);
+
+// The object itself when the pointer is one of ours, else null: the class is final and has one
+// IUnknown, so a pointer whose dynamic type it is points at that IUnknown (a type comparison,
+// cheaper than a cast search). The type information's address answers for ours without a call;
+// only other pointers take the full comparison. Other pointers to ours: zfw_object_of.
 inline zfw_object *zfw_as_object(IUnknown *unknown) {
-    return typeid(*unknown) == typeid(zfw_object) ? static_cast<zfw_object *>(unknown) : nullptr;
+    const std::type_info &type = typeid(*unknown);
+    if (&type == &typeid(zfw_object))
+        return static_cast<zfw_object *>(unknown);
+    return zfw_same_type_as_object(type) ? static_cast<zfw_object *>(unknown) : nullptr;
 }
 
 class zfw_metadata final : public com_part<IZMetadataManager> {
@@ -449,10 +456,14 @@ class zfw_command_manager final : public com_part<IZCommandManager> {
 class zfw_id_index {
   public:
     zfw_object *find(ZObjectId id) const {
-        if (id >= 0 && static_cast<std::size_t>(id) < direct_.size())
-            if (zfw_object *object = direct_[static_cast<std::size_t>(id)])
-                return object;
+        if (zfw_object *object = find_direct(id))
+            return object;
         return slots_.empty() ? nullptr : find_hashed(id);
+    }
+    // The object when its id is in the direct table, else null (it may still be hashed).
+    zfw_object *find_direct(ZObjectId id) const {
+        return id >= 0 && static_cast<std::size_t>(id) < direct_.size() ? direct_[static_cast<std::size_t>(id)]
+                                                                        : nullptr;
     }
     // Adds object under its id: false when the id is taken.
     bool add(zfw_object *object);

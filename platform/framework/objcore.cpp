@@ -110,6 +110,8 @@ void zfw_forget_live(IUnknown *identity) {
     r.styles.erase(identity);
 }
 
+bool zfw_same_type_as_object(const std::type_info &type) { return type == typeid(zfw_object); }
+
 // An object's only interface is its identity, so a pointer to one of ours is one; any other
 // pointer is asked for its identity. No lock: objects are known by their type.
 zfw_object *zfw_object_of(IUnknown *unknown) {

@@ -252,8 +252,9 @@ HRESULT zfw_document::object_id(IUnknown *object, ZObjectId *id) {
     return S_OK;
 }
 
+// Likewise: a loaded object's id by the direct table, without a call.
 HRESULT zfw_document::ReleaseObjectId(ZObjectId id, void *) {
-    if (zfw_object *ours = find(id); ours && ours->id_references > 0) {
+    if (zfw_object *ours = by_id.find_direct(id); ours && ours->id_references > 0) {
         --ours->id_references;
         return S_OK;
     }

@@ -444,6 +444,31 @@ TEST(GoodDocuments, ValuesAtTheLimitsOfTheirTypes) {
     EXPECT_EQ(bits, 7u);
 }
 
+// The references counted on a loaded object's id, for an id of the direct table and for ids
+// beyond it (hashed): each GetObjectId is given back once, and no more.
+TEST(GoodDocuments, ObjectIdReferencesAreCountedWhereverTheIdIsKept) {
+    const std::string text = doc(r8, R"({"id": 3, "class": "Pipe", "values": {}},
+                                       {"id": 2000000000, "class": "Pipe", "values": {}})");
+    com_ptr<IUnknown> document;
+    std::string message;
+    ASSERT_EQ(zfw_parse_document(text, "ids.vtd", document.put(), &message), S_OK) << message;
+    com_ptr<IZPersistManager> persist;
+    document.query(IID_IZPersistManager, &persist);
+    for (ZObjectId id : {3, 2000000000}) {
+        com_ptr<IUnknown> object;
+        ASSERT_EQ(persist->GetObject(id, IID_IUnknown, object.put_void()), S_OK) << id;
+        ZObjectId got = 0;
+        for (int k = 0; k < 2; ++k) {
+            ASSERT_EQ(persist->GetObjectId(object.get(), &got, nullptr), S_OK) << id;
+            EXPECT_EQ(got, id);
+        }
+        EXPECT_EQ(persist->ReleaseObjectId(id, nullptr), S_OK) << id;
+        EXPECT_EQ(persist->ReleaseObjectId(id, nullptr), S_OK) << id;
+        EXPECT_EQ(persist->ReleaseObjectId(id, nullptr), E_UNEXPECTED) << id;
+    }
+    EXPECT_EQ(persist->ReleaseObjectId(4, nullptr), ZFW_E_NOOBJECT);
+}
+
 TEST(GoodDocuments, DatesBecomeOleDates) {
     const std::pair<const char *, double> dates[] = {
         {"\"1899-12-30\"", 0.0},
