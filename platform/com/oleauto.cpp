@@ -88,6 +88,31 @@ void bstr_give(void *block) {
     std::free(block);
 }
 
+// Copies n bytes between blocks that do not overlap; up to 32 in line, as two copies of a fixed
+// size that may overlap each other (most texts a property read hands out are that short).
+void copy_bytes(void *to, const void *from, std::size_t n) {
+    auto *d = static_cast<char *>(to);
+    const auto *s = static_cast<const char *>(from);
+    if (n > 32) {
+        std::memcpy(d, s, n);
+    } else if (n >= 16) {
+        std::memcpy(d, s, 16);
+        std::memcpy(d + n - 16, s + n - 16, 16);
+    } else if (n >= 8) {
+        std::memcpy(d, s, 8);
+        std::memcpy(d + n - 8, s + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(d, s, 4);
+        std::memcpy(d + n - 4, s + n - 4, 4);
+    } else if (n >= 2) {
+        std::memcpy(d, s, 2);
+        if (n == 3)
+            d[2] = s[2];
+    } else if (n == 1) {
+        d[0] = s[0];
+    }
+}
+
 OLECHAR fold(OLECHAR c) { return c >= u'A' && c <= u'Z' ? static_cast<OLECHAR>(c + 32) : c; }
 
 // A SAFEARRAY held by value (not the address of a script's array variable).
@@ -105,7 +130,7 @@ BSTR SysAllocStringLen(const OLECHAR *text, UINT length) {
     std::memcpy(block, &bytes, sizeof bytes);
     auto *chars = reinterpret_cast<BSTR>(static_cast<char *>(block) + bstr_prefix);
     if (text)
-        std::memcpy(chars, text, bytes);
+        copy_bytes(chars, text, bytes);
     else
         std::memset(chars, 0, bytes);
     chars[length] = 0;
