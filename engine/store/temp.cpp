@@ -175,9 +175,10 @@ struct ordered_key_t {
     int row;
 };
 
-// A stable sort by the words.
+// A stable sort by the words. Keys that arrive in order (a class scan on its object ids, rows
+// read back from a sorted table) are left as they came, without a pass of their bytes.
 void sort_by_words(std::vector<ordered_key_t> &keys) {
-    if (keys.size() < 2)
+    if (std::ranges::is_sorted(keys, {}, &ordered_key_t::word))
         return;
     std::vector<std::array<std::size_t, 256>> counts(8);
     for (const ordered_key_t &k : keys)

@@ -224,12 +224,16 @@ TEST_F(TempTables, SortsOfDoubles) {
 
 // Many rows of number keys sort as a stable sort of their values does, NULLs first (last when
 // descending): whole numbers of one range with repeats and NULLs among them, whose words differ
-// in few bytes, and fractions spread over a wide range, whose words differ in most.
+// in few bytes, and fractions spread over a wide range, whose words differ in most; keys that
+// arrive in order or in reverse (NULLs first, with repeats), and in order but for the last one.
 TEST_F(TempTables, LargeSortsOfNumbersAreStable) {
     const int ROWS = 3000;
     const std::vector<std::function<std::optional<double>(int)>> keys = {
         [](int i) { return i % 10 == 0 ? std::nullopt : std::optional<double>(20000 + (13 * i) % 997); },
         [](int i) { return i % 7 == 0 ? std::nullopt : std::optional<double>((i * 7919 % 1009) * 1.37e5 - 6.1e7); },
+        [](int i) { return i < 5 ? std::nullopt : std::optional<double>(i / 3 - 100); },
+        [](int i) { return i >= ROWS - 5 ? std::nullopt : std::optional<double>((ROWS - i) / 3); },
+        [](int i) { return std::optional<double>(i == ROWS - 1 ? -1 : i); },
     };
     int n = 0;
     for (const auto &key : keys)
