@@ -11,9 +11,9 @@
 //   qt_join_t::xec_init_rsshdls, xec_clear_rsshdls   children, predicates, keys, values
 //
 // The combined row is never copied: its columns stay in the children's own value objects, which
-// cur_vals lists (left columns first); marking the inner columns NULL marks those objects, and
-// saved_vals keeps the inner values to put back on the next call. The key chains and the
-// predicates are expressions over the join's own columns.
+// cur_vals lists (left columns first); marking the inner columns NULL sets those objects' NULL
+// flags, which keep their contents, and the next call clears the flags it set. The key chains
+// and the predicates are expressions over the join's own columns.
 //
 // Beyond the plain reading of the rules: an outer row is NULL-extended once, when no combined
 // row was handed out for it, never once per inner row whose outer-join predicate fails; after
@@ -170,20 +170,11 @@ bool key_stop(const qt_join_t &j, int cmp) {
 int nlflds(const qt_join_t &j) { return j.nlflds; }
 int ncols(const qt_join_t &j) { return j.nlflds + j.nrflds; }
 
-status_t copy_inner(qt_join_t &j, sql_vallist *to, sql_vallist *from) {
-    for (int i = nlflds(j); i < ncols(j); ++i) {
-        data_t *t = value_at(to, i);
-        const data_t *f = value_at(from, i);
-        if (!t || !f)
-            continue;
-        if (status_t st = t->data_assign(*f); st != ST_OK)
-            return Xec_err(st);
-    }
-    return ST_OK;
-}
-
-status_t save_inner(qt_join_t &j) { return copy_inner(j, j.saved_vals, j.cur_vals); }
-status_t restore_inner(qt_join_t &j) { return copy_inner(j, j.cur_vals, j.saved_vals); }
+// An outer row goes out NULL-extended with the inner columns' values NULL by their flags alone
+// (set_null keeps a value's contents, and nothing writes them before they are put back): the
+// inner values are put back by clearing the flag of each that was not NULL before.
+status_t save_inner(qt_join_t &j);
+void restore_inner(qt_join_t &j);
 
 void null_inner(qt_join_t &j) {
     for (int i = nlflds(j); i < ncols(j); ++i)
@@ -324,8 +315,7 @@ status_t nljoin(qt_join_t &j, qexpinfo_t *ctx, std::uint8_t &row) {
         fresh = true;
     } else if (state == J_NEXT_OUTER || state == J_ADVANCE) {
         if (state == J_NEXT_OUTER)
-            if (status_t st = restore_inner(j); st != ST_OK)
-                return st;
+            restore_inner(j);
         if (status_t st = next_outer(j, ctx, got); st != ST_OK || !got)
             return st;
         fresh = advanced = true;
@@ -376,14 +366,15 @@ struct merge_t {
     bool have_ahead;
     bool taken_ahead; // the inner row looked at last is the kept one, its values still as kept
     bool inner_end;
-    bool emitting;   // the current outer row is meeting the group
-    bool handed;     // a combined row went out for the current outer row
-    bool key_met;    // the current outer row's key met the group's
-    bool oj_failed;  // an outer-join predicate failed for the current outer row
-    int nulls;       // leading buffer rows with a NULL key that every outer row meets
-    bool streaming;  // this run pairs the rows as they come (see stream_join)
-    bool held;       // streaming: an inner row stands in the inner child's values, its key evaluated
-    bool next_inner; // streaming: the call after a combined row reads the next inner row first
+    bool emitting;     // the current outer row is meeting the group
+    bool handed;       // a combined row went out for the current outer row
+    bool key_met;      // the current outer row's key met the group's
+    bool oj_failed;    // an outer-join predicate failed for the current outer row
+    int nulls;         // leading buffer rows with a NULL key that every outer row meets
+    bool streaming;    // this run pairs the rows as they come (see stream_join)
+    bool held;         // streaming: an inner row stands in the inner child's values, its key evaluated
+    bool next_inner;   // streaming: the call after a combined row reads the next inner row first
+    std::uint8_t *set; // by inner column: its value was not NULL when the row went out NULL-extended
 };
 
 merge_t *merge_state(qt_join_t &j) {
@@ -420,8 +411,29 @@ void release_merge(qt_join_t &j) {
     }
     vl_delete(m->chunks);
     free_copies(m->ahead);
+    hm_free(m->set);
     hm_free(m);
     j.group = nullptr;
+}
+
+status_t save_inner(qt_join_t &j) {
+    merge_t *m = merge_state(j);
+    if (m && !m->set && j.nrflds > 0)
+        m->set = static_cast<std::uint8_t *>(hm_alloc(static_cast<std::size_t>(j.nrflds)));
+    if (!m || (!m->set && j.nrflds > 0))
+        return Xec_err(ST_NOMEM);
+    for (int i = 0; i < j.nrflds; ++i) {
+        const data_t *v = value_at(j.cur_vals, nlflds(j) + i);
+        m->set[i] = v && !v->is_null();
+    }
+    return ST_OK;
+}
+
+void restore_inner(qt_join_t &j) {
+    const auto *m = static_cast<merge_t *>(j.group);
+    for (int i = 0; m && m->set && i < j.nrflds; ++i)
+        if (data_t *v = value_at(j.cur_vals, nlflds(j) + i); v && m->set[i])
+            v->clear_null();
 }
 
 // A new list with a copy of each inner column's current value.
@@ -688,8 +700,7 @@ status_t stream_join(qt_join_t &j, qexpinfo_t *ctx, merge_t &m, std::uint8_t &ro
     } else if (state == J_NEXT_OUTER) { // the outer row went out NULL-extended
         state = J_ROWS;
         if (m.held)
-            if (status_t st = restore_inner(j); st != ST_OK)
-                return st;
+            restore_inner(j);
         if (status_t st = next_keyed_outer(j, ctx, m, got); st != ST_OK || !got)
             return st;
     } else if (m.next_inner) {
@@ -818,16 +829,13 @@ void release_lists(qt_join_t &j) {
     release_merge(j);
 }
 
-// cur_vals: the children's value objects; saved_vals: a copy of each.
+// cur_vals: the children's value objects.
 status_t make_lists(qt_join_t &j, qexpinfo_t *ctx) {
     const int n = ncols(j);
-    if (n <= 0 || (j.cur_vals && j.saved_vals))
+    if (n <= 0 || j.cur_vals)
         return ST_OK;
-    vl_delete(j.cur_vals);
-    free_copies(j.saved_vals);
     j.cur_vals = new (on_heap) sql_vallist(n, 0);
-    j.saved_vals = new (on_heap) sql_vallist(n, 0);
-    if (!j.cur_vals || !j.saved_vals) {
+    if (!j.cur_vals) {
         err_trace(MOD_XEC, "join::set_params", "No mem !");
         return Xec_err(ST_NOMEM);
     }
@@ -836,11 +844,7 @@ status_t make_lists(qt_join_t &j, qexpinfo_t *ctx) {
         data_t *v = child->get_peval(ctx, i < j.nlflds ? i : i - j.nlflds);
         if (!v)
             err_trace(MOD_XEC, "join::set_params", "3");
-        data_t *copy = v ? v->data_dup(false) : nullptr;
-        if (v && !copy)
-            return Xec_err(ST_NOMEM);
         j.cur_vals->add(v);
-        j.saved_vals->add(copy);
     }
     return ST_OK;
 }
@@ -871,7 +875,7 @@ pe_entry_t *key_entry(qexpinfo_t *ctx, int penum) {
 }
 
 // The record-store handles of the predicates, then of the key chains, then of the values of
-// saved_vals, cur_vals and probe_vals, opened or released by op and value_op.
+// cur_vals and probe_vals, opened or released by op and value_op.
 status_t handles(qt_join_t &j, qexpinfo_t *ctx, status_t (etree_t::*op)(qexpinfo_t *), status_t (data_t::*value_op)()) {
     for (pe_item_t *e : predicates(j))
         if (etree_t *x = predicate(ctx, e, "join::handles"))
@@ -881,11 +885,10 @@ status_t handles(qt_join_t &j, qexpinfo_t *ctx, status_t (etree_t::*op)(qexpinfo
         if (x)
             if (status_t st = (x->*op)(ctx); st != ST_OK)
                 return st;
-    for (sql_vallist *list : {j.saved_vals, j.cur_vals})
-        for (int i = 0; list && i < list->count(); ++i)
-            if (data_t *v = value_at(list, i))
-                if (status_t st = (v->*value_op)(); st != ST_OK)
-                    return st;
+    for (int i = 0; j.cur_vals && i < j.cur_vals->count(); ++i)
+        if (data_t *v = value_at(j.cur_vals, i))
+            if (status_t st = (v->*value_op)(); st != ST_OK)
+                return st;
     for (int i = 0; j.probe_vals && i < j.probe_vals->count(); ++i)
         if (data_t *v = j.probe_vals->item(i)->value)
             if (status_t st = (v->*value_op)(); st != ST_OK)
