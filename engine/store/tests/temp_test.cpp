@@ -223,24 +223,27 @@ TEST_F(TempTables, SortsOfDoubles) {
 }
 
 // Many rows of number keys sort as a stable sort of their values does, NULLs first (last when
-// descending): whole numbers of one range with repeats and NULLs among them, whose words differ
-// in few bytes, and fractions spread over a wide range, whose words differ in most; keys that
-// arrive in order or in reverse (NULLs first, with repeats), and in order but for the last one.
+// descending): whole numbers of a narrow range with repeats, NULLs, -0 and 0 among them (counted
+// into one slot per value), in order and in reverse; fractions spread over a wide range, whose
+// words differ in most bytes; whole numbers of a wide range in order, and in order but for the
+// last one.
 TEST_F(TempTables, LargeSortsOfNumbersAreStable) {
     const int ROWS = 3000;
     const std::vector<std::function<std::optional<double>(int)>> keys = {
         [](int i) { return i % 10 == 0 ? std::nullopt : std::optional<double>(20000 + (13 * i) % 997); },
-        [](int i) { return i % 7 == 0 ? std::nullopt : std::optional<double>((i * 7919 % 1009) * 1.37e5 - 6.1e7); },
+        [](int i) { return i % 7 == 0 ? std::nullopt : std::optional<double>(i % 5 == 0 ? -0.0 : i % 11 - 5); },
         [](int i) { return i < 5 ? std::nullopt : std::optional<double>(i / 3 - 100); },
         [](int i) { return i >= ROWS - 5 ? std::nullopt : std::optional<double>((ROWS - i) / 3); },
-        [](int i) { return std::optional<double>(i == ROWS - 1 ? -1 : i); },
+        [](int i) { return i % 7 == 0 ? std::nullopt : std::optional<double>((i * 7919 % 1009) * 1.37e5 - 6.1e7); },
+        [](int i) { return i < 5 ? std::nullopt : std::optional<double>(i * 1000.0 - 5e5); },
+        [](int i) { return std::optional<double>(i == ROWS - 1 ? -1e9 : i * 1000.0); },
     };
     int n = 0;
     for (const auto &key : keys)
         for (int descending : {0, 1}) {
             SCOPED_TRACE("keys " + std::to_string(&key - keys.data()) + (descending ? ", descending" : ""));
             char name[] = "TEMPAAAAS0";
-            name[9] = static_cast<char>('0' + n++);
+            name[9] = static_cast<char>('A' + n++);
             rssid_t id;
             tpl_hdl_t *table = float_table(name, &id);
             ASSERT_NE(table, nullptr);
