@@ -323,7 +323,7 @@ status_t nljoin(qt_join_t &j, qexpinfo_t *ctx, std::uint8_t &row) {
     state = J_ROWS;
     const bool one_row = one_row_inner(j);
     for (;;) {
-        if (j.jtype != JT_PLAIN)
+        if (j.jtype != JT_PLAIN && fresh) // the outer row's key holds until the next outer row
             if (status_t st = xec_execute_chain(ctx, chain(j.lkey)); st != ST_OK)
                 return st;
         if (advanced)
