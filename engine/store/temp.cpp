@@ -434,7 +434,7 @@ class tmp_table_t {
     status_t fill(int row, fv_view_t fields) const;
     status_t sort(const keydesc_t *keys);
     bool sort_by_number(const key_part_t &key);
-    bool sort_by_slots(const std::vector<double> &numbers, bool descending);
+    bool sort_by_slots(const key_part_t &key);
     bool sort_by_text(const std::vector<key_part_t> &parts);
     status_t add_index(const keydesc_t *keys, std::int16_t *index_id);
     status_t drop_index(int index_id);
@@ -948,21 +948,21 @@ status_t tmp_table_t::sort(const keydesc_t *keys) {
 
 // One key column of numbers: sorted by keys taken out of the rows once, in the order that
 // value_order gives (NULL first); false, with the order untouched, when a value is no number.
-// Whole numbers of a range not much wider than the rows are many (object ids, codes, counts)
-// are counted into one slot per value; other keys become words whose unsigned order is the
-// keys' order, and the words are sorted by their bytes, lowest first (each pass stable),
-// skipping the bytes that every key shares.
+// Integers of a range not much wider than the rows are many (object ids, references to them,
+// codes, counts) are counted into one slot per value; other keys become words whose unsigned order is the keys'
+// order, and the words are sorted by their bytes, lowest first (each pass stable), skipping
+// the bytes that every key shares.
 bool tmp_table_t::sort_by_number(const key_part_t &key) {
-    std::vector<double> numbers(order_.size());
-    for (std::size_t i = 0; i < order_.size(); ++i)
-        if (!row_number(order_[i], key.column, &numbers[i]))
-            return false;
-    if (sort_by_slots(numbers, key.descending))
+    if (sort_by_slots(key))
         return true;
-    std::vector<ordered_key_t> keyed(order_.size());
-    for (std::size_t i = 0; i < order_.size(); ++i) {
-        const std::uint64_t word = ordered_word(numbers[i]);
-        keyed[i] = {key.descending ? ~word : word, order_[i]};
+    std::vector<ordered_key_t> keyed;
+    keyed.reserve(order_.size());
+    for (int row : order_) {
+        double d = 0;
+        if (!row_number(row, key.column, &d))
+            return false;
+        const std::uint64_t word = ordered_word(d);
+        keyed.push_back({key.descending ? ~word : word, row});
     }
     sort_by_words(keyed);
     for (std::size_t i = 0; i < keyed.size(); ++i)
@@ -970,37 +970,37 @@ bool tmp_table_t::sort_by_number(const key_part_t &key) {
     return true;
 }
 
-// The stable counting sort of sort_by_number when every key (NaN for NULL) is NULL or a whole
-// number and the keys' range is at most twice the rows (or a thousand values): slot 0 holds
-// NULL (the last slot when descending), the others one value each. false, nothing done, else.
-bool tmp_table_t::sort_by_slots(const std::vector<double> &numbers, bool descending) {
-    constexpr double WHOLE = 0x1p52; // beyond, a double holds no fractions
-    double lo = INFINITY, hi = -INFINITY;
-    for (double d : numbers) {
-        if (std::isnan(d))
-            continue;
-        if (!(std::fabs(d) < WHOLE) || d != std::trunc(d))
+// The stable counting sort of sort_by_number when every key is NULL or a 16- or 32-bit integer
+// and the keys' range is at most four times the rows (or a thousand values; its counts then take
+// less room than the words would): slot 0 holds NULL (the last slot when descending), the others
+// one value each. false, nothing done, else.
+bool tmp_table_t::sort_by_slots(const key_part_t &key) {
+    std::int64_t lo = INT64_MAX, hi = INT64_MIN;
+    for (int row : order_) {
+        const tmp_cell_t &c = cell(row, key.column);
+        if (c.kind == tmp_cell_t::I16 || c.kind == tmp_cell_t::I32)
+            lo = std::min<std::int64_t>(lo, c.i), hi = std::max<std::int64_t>(hi, c.i);
+        else if (c.kind > tmp_cell_t::NUL)
             return false;
-        lo = std::min(lo, d), hi = std::max(hi, d);
     }
-    const double width = hi >= lo ? hi - lo + 1 : 0;
-    if (width > std::max(2.0 * static_cast<double>(numbers.size()), 1024.0))
+    const std::int64_t values = hi >= lo ? hi - lo + 1 : 0;
+    if (values > std::max<std::int64_t>(4 * static_cast<std::int64_t>(order_.size()), 1024))
         return false;
-    const auto values = static_cast<std::size_t>(width);
-    auto slot = [&](double d) -> std::size_t {
-        if (std::isnan(d))
-            return descending ? values : 0;
-        const auto offset = static_cast<std::size_t>(d - lo);
-        return descending ? values - 1 - offset : offset + 1;
+    const bool descending = key.descending;
+    auto slot = [&](int row) {
+        const tmp_cell_t &c = cell(row, key.column);
+        if (c.kind <= tmp_cell_t::NUL)
+            return static_cast<std::size_t>(descending ? values : 0);
+        return static_cast<std::size_t>(descending ? hi - c.i : c.i - lo + 1);
     };
-    std::vector<int> count(values + 2, 0);
-    for (double d : numbers)
-        ++count[slot(d) + 1];
+    std::vector<int> count(static_cast<std::size_t>(values) + 2, 0);
+    for (int row : order_)
+        ++count[slot(row) + 1];
     for (std::size_t i = 1; i < count.size(); ++i)
         count[i] += count[i - 1];
     std::vector<int> sorted(order_.size());
-    for (std::size_t i = 0; i < numbers.size(); ++i)
-        sorted[static_cast<std::size_t>(count[slot(numbers[i])]++)] = order_[i];
+    for (int row : order_)
+        sorted[static_cast<std::size_t>(count[slot(row)]++)] = row;
     std::ranges::copy(sorted, order_.begin());
     return true;
 }
