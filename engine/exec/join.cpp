@@ -108,21 +108,41 @@ bool inner_nulls_meet(const qt_join_t &j) {
     return j.quant == QUANT_INNER_NULLS_MEET || j.quant == QUANT_INNER_NULLS_ONCE;
 }
 
-// Whether a key with a NULL meets nothing: one of keys is NULL and NULLs do not meet.
-bool has_null(const qt_join_t &j, const etree_t *keys) {
+// An inner key element that only refers to an inner column is read in that column's own value
+// object, as the aggregates read theirs: nothing is copied for each inner row. The outer keys
+// keep their copies, from which an index probe of the inner side takes its values.
+bool in_place(etree_t *x) { return x->psr_nodetype() == ET_PEXPR && static_cast<et_pexpr_t *>(x)->refval; }
+const data_t *key_value(etree_t *x, bool inner) {
+    return inner && in_place(x) ? static_cast<et_pexpr_t *>(x)->refval : x->get_data();
+}
+
+// The inner key chain's elements that are not read in place, evaluated.
+status_t eval_inner_keys(qexpinfo_t *ctx, etree_t *keys) {
+    for (etree_t *x = keys; x; x = x->next)
+        if (!in_place(x)) {
+            int truth = TV_TRUE;
+            if (status_t st = x->execute(ctx, truth); st != ST_OK)
+                return st;
+        }
+    return ST_OK;
+}
+
+// Whether a key with a NULL meets nothing: one of keys (the inner ones when inner) is NULL and
+// NULLs do not meet.
+bool has_null(const qt_join_t &j, etree_t *keys, bool inner) {
     if (nulls_meet(j))
         return false;
     for (; keys; keys = keys->next)
-        if (!keys->get_data() || keys->get_data()->is_null())
+        if (const data_t *v = key_value(keys, inner); !v || v->is_null())
             return true;
     return false;
 }
 
 // The key chains compared; a NULL takes part as the lowest value when NULLs meet.
-keycmp_t compare_keys(const qt_join_t &j, const etree_t *l, const etree_t *r) {
+keycmp_t compare_keys(const qt_join_t &j, etree_t *l, etree_t *r) {
     keycmp_t k;
     for (; l && r; l = l->next, r = r->next) {
-        const data_t *a = l->get_data(), *b = r->get_data();
+        const data_t *a = l->get_data(), *b = key_value(r, true);
         if (!a || !b) {
             err_trace(MOD_XEC, "join::compare", "key without value");
             k.null = true;
@@ -264,12 +284,12 @@ status_t scan_keyed(qt_join_t &j, qexpinfo_t *ctx, bool one_row, scan_end_t &end
             return st;
         if (!row)
             break;
-        if (status_t st = xec_execute_chain(ctx, rkeys); st != ST_OK)
+        if (status_t st = eval_inner_keys(ctx, rkeys); st != ST_OK)
             return st;
         const keycmp_t k = compare_keys(j, lkeys, rkeys);
         if (j.jtype >= JT_EXISTS)
             err_trace(MOD_XEC, "join::nljoin", "1");
-        const bool inner_null = inner_nulls_meet(j) && has_null(j, rkeys);
+        const bool inner_null = inner_nulls_meet(j) && has_null(j, rkeys, true);
         bool m = key_match(j.jtype, k.cmp) || inner_null;
         if (!m && key_stop(j, k.cmp)) {
             matched = false, preds = TV_TRUE;
@@ -550,7 +570,7 @@ status_t inner_row(qt_join_t &j, qexpinfo_t *ctx, merge_t &m, bool &got) {
 status_t inner_keyed_row(qt_join_t &j, qexpinfo_t *ctx, merge_t &m, etree_t *rkeys, bool &got) {
     if (status_t st = inner_row(j, ctx, m, got); st != ST_OK || !got)
         return st;
-    return xec_execute_chain(ctx, rkeys);
+    return eval_inner_keys(ctx, rkeys);
 }
 
 // Order of the outer key against the inner key in the inputs' direction.
@@ -563,7 +583,7 @@ int in_order(const qt_join_t &j, int cmp) { return j.lhs_desc ? -cmp : cmp; }
 status_t find_group(qt_join_t &j, qexpinfo_t *ctx, merge_t &m) {
     etree_t *lkeys = chain(j.lkey), *rkeys = chain(j.rkey);
     m.count = m.nulls;
-    if (has_null(j, lkeys))
+    if (has_null(j, lkeys, false))
         return ST_OK;
     for (;;) {
         bool got = false;
@@ -591,10 +611,10 @@ status_t start_outer(qt_join_t &j, qexpinfo_t *ctx, merge_t &m) {
     etree_t *lkeys = chain(j.lkey), *rkeys = chain(j.rkey);
     if (status_t st = xec_execute_chain(ctx, lkeys); st != ST_OK)
         return st;
-    if (m.count > m.nulls && !has_null(j, lkeys)) {
+    if (m.count > m.nulls && !has_null(j, lkeys, false)) {
         if (status_t st = transfer(j, group_row(m, m.nulls), false); st != ST_OK)
             return st;
-        if (status_t st = xec_execute_chain(ctx, rkeys); st != ST_OK)
+        if (status_t st = eval_inner_keys(ctx, rkeys); st != ST_OK)
             return st;
         const keycmp_t k = compare_keys(j, lkeys, rkeys);
         if (!k.null && k.cmp == 0) {
@@ -652,7 +672,7 @@ status_t read_nulls(qt_join_t &j, qexpinfo_t *ctx, merge_t &m) {
         bool got = false;
         if (status_t st = inner_keyed_row(j, ctx, m, rkeys, got); st != ST_OK || !got)
             return st;
-        if (!has_null(j, rkeys))
+        if (!has_null(j, rkeys, true))
             return keep_ahead(j, m);
         bool fails = false;
         if (status_t st = inner_fails(j, ctx, fails); st != ST_OK)
@@ -709,7 +729,7 @@ status_t stream_join(qt_join_t &j, qexpinfo_t *ctx, merge_t &m, std::uint8_t &ro
         return st;
     }
     for (;;) {
-        const bool outer_null = has_null(j, lkeys);
+        const bool outer_null = has_null(j, lkeys, false);
         if (!m.held && !m.inner_end && !outer_null) {
             std::uint8_t r = 0;
             if (status_t st = child_row(ctx, j.rq(), r); st != ST_OK)
@@ -720,7 +740,7 @@ status_t stream_join(qt_join_t &j, qexpinfo_t *ctx, merge_t &m, std::uint8_t &ro
             }
             m.inner_end = !r;
             if (r)
-                if (status_t st = xec_execute_chain(ctx, rkeys); st != ST_OK)
+                if (status_t st = eval_inner_keys(ctx, rkeys); st != ST_OK)
                     return st;
             m.held = r != 0;
         }

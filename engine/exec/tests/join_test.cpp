@@ -328,6 +328,24 @@ TEST_F(Join, InnerValuesComeBackAfterANullExtendedRow) {
         }
 }
 
+// An inner key element that is an expression of inner columns (not a reference, which is read
+// in place) is evaluated for each inner row, beside a reference: by nested loop and merge join.
+TEST_F(Join, AnInnerKeyExpressionIsEvaluatedForEachRow) {
+    for (int method : {0, 1}) {
+        p_.emplace();
+        SCOPED_TRACE("method " + std::to_string(method));
+        join_spec_t s;
+        s.jtype = 0, s.lkeys = {0, 1}, s.rkeys = {2, 3}, s.method = method;
+        s.lsorted = s.rsorted = method == 1;
+        qt_join_t *j = p_->join(source({{"2", "x"}, {"3", "y"}, {"5", "z"}}),
+                                source({{"1", "x"}, {"2", "y"}, {"4", "w"}, {"4", "z"}}), s);
+        etree_t *plus = ar(0, p_->ref(2), k_int(1)); // the inner key: (number + 1, text)
+        plus->next = p_->ref(3);
+        p_->qe.entry(j->rkey_penum)->expr = plus;
+        EXPECT_EQ(sorted(run(j)), (texts{"2|x|1|x", "3|y|2|y", "5|z|4|z"}));
+    }
+}
+
 // The predicates of a keyed join must hold as well; a key that meets with a failing predicate
 // leaves an outer row unmatched.
 TEST_F(Join, KeysAndPredicatesTogether) {
