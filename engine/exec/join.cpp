@@ -11,9 +11,9 @@
 //   qt_join_t::xec_init_rsshdls, xec_clear_rsshdls   children, predicates, keys, values
 //
 // The combined row is never copied: its columns stay in the children's own value objects, which
-// cur_vals lists (left columns first); marking the inner columns NULL marks those objects, and
-// saved_vals keeps the inner values to put back on the next call. The key chains and the
-// predicates are expressions over the join's own columns.
+// cur_vals lists (left columns first); marking the inner columns NULL sets those objects' NULL
+// flags, which keep their contents, and the next call clears the flags it set. The key chains
+// and the predicates are expressions over the join's own columns.
 //
 // Beyond the plain reading of the rules: an outer row is NULL-extended once, when no combined
 // row was handed out for it, never once per inner row whose outer-join predicate fails; after
@@ -108,21 +108,41 @@ bool inner_nulls_meet(const qt_join_t &j) {
     return j.quant == QUANT_INNER_NULLS_MEET || j.quant == QUANT_INNER_NULLS_ONCE;
 }
 
-// Whether a key with a NULL meets nothing: one of keys is NULL and NULLs do not meet.
-bool has_null(const qt_join_t &j, const etree_t *keys) {
+// An inner key element that only refers to an inner column is read in that column's own value
+// object, as the aggregates read theirs: nothing is copied for each inner row. The outer keys
+// keep their copies, from which an index probe of the inner side takes its values.
+bool in_place(etree_t *x) { return x->psr_nodetype() == ET_PEXPR && static_cast<et_pexpr_t *>(x)->refval; }
+const data_t *key_value(etree_t *x, bool inner) {
+    return inner && in_place(x) ? static_cast<et_pexpr_t *>(x)->refval : x->get_data();
+}
+
+// The inner key chain's elements that are not read in place, evaluated.
+status_t eval_inner_keys(qexpinfo_t *ctx, etree_t *keys) {
+    for (etree_t *x = keys; x; x = x->next)
+        if (!in_place(x)) {
+            int truth = TV_TRUE;
+            if (status_t st = x->execute(ctx, truth); st != ST_OK)
+                return st;
+        }
+    return ST_OK;
+}
+
+// Whether a key with a NULL meets nothing: one of keys (the inner ones when inner) is NULL and
+// NULLs do not meet.
+bool has_null(const qt_join_t &j, etree_t *keys, bool inner) {
     if (nulls_meet(j))
         return false;
     for (; keys; keys = keys->next)
-        if (!keys->get_data() || keys->get_data()->is_null())
+        if (const data_t *v = key_value(keys, inner); !v || v->is_null())
             return true;
     return false;
 }
 
 // The key chains compared; a NULL takes part as the lowest value when NULLs meet.
-keycmp_t compare_keys(const qt_join_t &j, const etree_t *l, const etree_t *r) {
+keycmp_t compare_keys(const qt_join_t &j, etree_t *l, etree_t *r) {
     keycmp_t k;
     for (; l && r; l = l->next, r = r->next) {
-        const data_t *a = l->get_data(), *b = r->get_data();
+        const data_t *a = l->get_data(), *b = key_value(r, true);
         if (!a || !b) {
             err_trace(MOD_XEC, "join::compare", "key without value");
             k.null = true;
@@ -170,20 +190,11 @@ bool key_stop(const qt_join_t &j, int cmp) {
 int nlflds(const qt_join_t &j) { return j.nlflds; }
 int ncols(const qt_join_t &j) { return j.nlflds + j.nrflds; }
 
-status_t copy_inner(qt_join_t &j, sql_vallist *to, sql_vallist *from) {
-    for (int i = nlflds(j); i < ncols(j); ++i) {
-        data_t *t = value_at(to, i);
-        const data_t *f = value_at(from, i);
-        if (!t || !f)
-            continue;
-        if (status_t st = t->data_assign(*f); st != ST_OK)
-            return Xec_err(st);
-    }
-    return ST_OK;
-}
-
-status_t save_inner(qt_join_t &j) { return copy_inner(j, j.saved_vals, j.cur_vals); }
-status_t restore_inner(qt_join_t &j) { return copy_inner(j, j.cur_vals, j.saved_vals); }
+// An outer row goes out NULL-extended with the inner columns' values NULL by their flags alone
+// (set_null keeps a value's contents, and nothing writes them before they are put back): the
+// inner values are put back by clearing the flag of each that was not NULL before.
+status_t save_inner(qt_join_t &j);
+void restore_inner(qt_join_t &j);
 
 void null_inner(qt_join_t &j) {
     for (int i = nlflds(j); i < ncols(j); ++i)
@@ -273,12 +284,12 @@ status_t scan_keyed(qt_join_t &j, qexpinfo_t *ctx, bool one_row, scan_end_t &end
             return st;
         if (!row)
             break;
-        if (status_t st = xec_execute_chain(ctx, rkeys); st != ST_OK)
+        if (status_t st = eval_inner_keys(ctx, rkeys); st != ST_OK)
             return st;
         const keycmp_t k = compare_keys(j, lkeys, rkeys);
         if (j.jtype >= JT_EXISTS)
             err_trace(MOD_XEC, "join::nljoin", "1");
-        const bool inner_null = inner_nulls_meet(j) && has_null(j, rkeys);
+        const bool inner_null = inner_nulls_meet(j) && has_null(j, rkeys, true);
         bool m = key_match(j.jtype, k.cmp) || inner_null;
         if (!m && key_stop(j, k.cmp)) {
             matched = false, preds = TV_TRUE;
@@ -324,8 +335,7 @@ status_t nljoin(qt_join_t &j, qexpinfo_t *ctx, std::uint8_t &row) {
         fresh = true;
     } else if (state == J_NEXT_OUTER || state == J_ADVANCE) {
         if (state == J_NEXT_OUTER)
-            if (status_t st = restore_inner(j); st != ST_OK)
-                return st;
+            restore_inner(j);
         if (status_t st = next_outer(j, ctx, got); st != ST_OK || !got)
             return st;
         fresh = advanced = true;
@@ -333,7 +343,7 @@ status_t nljoin(qt_join_t &j, qexpinfo_t *ctx, std::uint8_t &row) {
     state = J_ROWS;
     const bool one_row = one_row_inner(j);
     for (;;) {
-        if (j.jtype != JT_PLAIN)
+        if (j.jtype != JT_PLAIN && fresh) // the outer row's key holds until the next outer row
             if (status_t st = xec_execute_chain(ctx, chain(j.lkey)); st != ST_OK)
                 return st;
         if (advanced)
@@ -376,14 +386,15 @@ struct merge_t {
     bool have_ahead;
     bool taken_ahead; // the inner row looked at last is the kept one, its values still as kept
     bool inner_end;
-    bool emitting;   // the current outer row is meeting the group
-    bool handed;     // a combined row went out for the current outer row
-    bool key_met;    // the current outer row's key met the group's
-    bool oj_failed;  // an outer-join predicate failed for the current outer row
-    int nulls;       // leading buffer rows with a NULL key that every outer row meets
-    bool streaming;  // this run pairs the rows as they come (see stream_join)
-    bool held;       // streaming: an inner row stands in the inner child's values, its key evaluated
-    bool next_inner; // streaming: the call after a combined row reads the next inner row first
+    bool emitting;     // the current outer row is meeting the group
+    bool handed;       // a combined row went out for the current outer row
+    bool key_met;      // the current outer row's key met the group's
+    bool oj_failed;    // an outer-join predicate failed for the current outer row
+    int nulls;         // leading buffer rows with a NULL key that every outer row meets
+    bool streaming;    // this run pairs the rows as they come (see stream_join)
+    bool held;         // streaming: an inner row stands in the inner child's values, its key evaluated
+    bool next_inner;   // streaming: the call after a combined row reads the next inner row first
+    std::uint8_t *set; // by inner column: its value was not NULL when the row went out NULL-extended
 };
 
 merge_t *merge_state(qt_join_t &j) {
@@ -420,8 +431,29 @@ void release_merge(qt_join_t &j) {
     }
     vl_delete(m->chunks);
     free_copies(m->ahead);
+    hm_free(m->set);
     hm_free(m);
     j.group = nullptr;
+}
+
+status_t save_inner(qt_join_t &j) {
+    merge_t *m = merge_state(j);
+    if (m && !m->set && j.nrflds > 0)
+        m->set = static_cast<std::uint8_t *>(hm_alloc(static_cast<std::size_t>(j.nrflds)));
+    if (!m || (!m->set && j.nrflds > 0))
+        return Xec_err(ST_NOMEM);
+    for (int i = 0; i < j.nrflds; ++i) {
+        const data_t *v = value_at(j.cur_vals, nlflds(j) + i);
+        m->set[i] = v && !v->is_null();
+    }
+    return ST_OK;
+}
+
+void restore_inner(qt_join_t &j) {
+    const auto *m = static_cast<merge_t *>(j.group);
+    for (int i = 0; m && m->set && i < j.nrflds; ++i)
+        if (data_t *v = value_at(j.cur_vals, nlflds(j) + i); v && m->set[i])
+            v->clear_null();
 }
 
 // A new list with a copy of each inner column's current value.
@@ -538,7 +570,7 @@ status_t inner_row(qt_join_t &j, qexpinfo_t *ctx, merge_t &m, bool &got) {
 status_t inner_keyed_row(qt_join_t &j, qexpinfo_t *ctx, merge_t &m, etree_t *rkeys, bool &got) {
     if (status_t st = inner_row(j, ctx, m, got); st != ST_OK || !got)
         return st;
-    return xec_execute_chain(ctx, rkeys);
+    return eval_inner_keys(ctx, rkeys);
 }
 
 // Order of the outer key against the inner key in the inputs' direction.
@@ -551,7 +583,7 @@ int in_order(const qt_join_t &j, int cmp) { return j.lhs_desc ? -cmp : cmp; }
 status_t find_group(qt_join_t &j, qexpinfo_t *ctx, merge_t &m) {
     etree_t *lkeys = chain(j.lkey), *rkeys = chain(j.rkey);
     m.count = m.nulls;
-    if (has_null(j, lkeys))
+    if (has_null(j, lkeys, false))
         return ST_OK;
     for (;;) {
         bool got = false;
@@ -579,10 +611,10 @@ status_t start_outer(qt_join_t &j, qexpinfo_t *ctx, merge_t &m) {
     etree_t *lkeys = chain(j.lkey), *rkeys = chain(j.rkey);
     if (status_t st = xec_execute_chain(ctx, lkeys); st != ST_OK)
         return st;
-    if (m.count > m.nulls && !has_null(j, lkeys)) {
+    if (m.count > m.nulls && !has_null(j, lkeys, false)) {
         if (status_t st = transfer(j, group_row(m, m.nulls), false); st != ST_OK)
             return st;
-        if (status_t st = xec_execute_chain(ctx, rkeys); st != ST_OK)
+        if (status_t st = eval_inner_keys(ctx, rkeys); st != ST_OK)
             return st;
         const keycmp_t k = compare_keys(j, lkeys, rkeys);
         if (!k.null && k.cmp == 0) {
@@ -640,7 +672,7 @@ status_t read_nulls(qt_join_t &j, qexpinfo_t *ctx, merge_t &m) {
         bool got = false;
         if (status_t st = inner_keyed_row(j, ctx, m, rkeys, got); st != ST_OK || !got)
             return st;
-        if (!has_null(j, rkeys))
+        if (!has_null(j, rkeys, true))
             return keep_ahead(j, m);
         bool fails = false;
         if (status_t st = inner_fails(j, ctx, fails); st != ST_OK)
@@ -688,8 +720,7 @@ status_t stream_join(qt_join_t &j, qexpinfo_t *ctx, merge_t &m, std::uint8_t &ro
     } else if (state == J_NEXT_OUTER) { // the outer row went out NULL-extended
         state = J_ROWS;
         if (m.held)
-            if (status_t st = restore_inner(j); st != ST_OK)
-                return st;
+            restore_inner(j);
         if (status_t st = next_keyed_outer(j, ctx, m, got); st != ST_OK || !got)
             return st;
     } else if (m.next_inner) {
@@ -698,7 +729,7 @@ status_t stream_join(qt_join_t &j, qexpinfo_t *ctx, merge_t &m, std::uint8_t &ro
         return st;
     }
     for (;;) {
-        const bool outer_null = has_null(j, lkeys);
+        const bool outer_null = has_null(j, lkeys, false);
         if (!m.held && !m.inner_end && !outer_null) {
             std::uint8_t r = 0;
             if (status_t st = child_row(ctx, j.rq(), r); st != ST_OK)
@@ -709,7 +740,7 @@ status_t stream_join(qt_join_t &j, qexpinfo_t *ctx, merge_t &m, std::uint8_t &ro
             }
             m.inner_end = !r;
             if (r)
-                if (status_t st = xec_execute_chain(ctx, rkeys); st != ST_OK)
+                if (status_t st = eval_inner_keys(ctx, rkeys); st != ST_OK)
                     return st;
             m.held = r != 0;
         }
@@ -818,16 +849,13 @@ void release_lists(qt_join_t &j) {
     release_merge(j);
 }
 
-// cur_vals: the children's value objects; saved_vals: a copy of each.
+// cur_vals: the children's value objects.
 status_t make_lists(qt_join_t &j, qexpinfo_t *ctx) {
     const int n = ncols(j);
-    if (n <= 0 || (j.cur_vals && j.saved_vals))
+    if (n <= 0 || j.cur_vals)
         return ST_OK;
-    vl_delete(j.cur_vals);
-    free_copies(j.saved_vals);
     j.cur_vals = new (on_heap) sql_vallist(n, 0);
-    j.saved_vals = new (on_heap) sql_vallist(n, 0);
-    if (!j.cur_vals || !j.saved_vals) {
+    if (!j.cur_vals) {
         err_trace(MOD_XEC, "join::set_params", "No mem !");
         return Xec_err(ST_NOMEM);
     }
@@ -836,11 +864,7 @@ status_t make_lists(qt_join_t &j, qexpinfo_t *ctx) {
         data_t *v = child->get_peval(ctx, i < j.nlflds ? i : i - j.nlflds);
         if (!v)
             err_trace(MOD_XEC, "join::set_params", "3");
-        data_t *copy = v ? v->data_dup(false) : nullptr;
-        if (v && !copy)
-            return Xec_err(ST_NOMEM);
         j.cur_vals->add(v);
-        j.saved_vals->add(copy);
     }
     return ST_OK;
 }
@@ -871,7 +895,7 @@ pe_entry_t *key_entry(qexpinfo_t *ctx, int penum) {
 }
 
 // The record-store handles of the predicates, then of the key chains, then of the values of
-// saved_vals, cur_vals and probe_vals, opened or released by op and value_op.
+// cur_vals and probe_vals, opened or released by op and value_op.
 status_t handles(qt_join_t &j, qexpinfo_t *ctx, status_t (etree_t::*op)(qexpinfo_t *), status_t (data_t::*value_op)()) {
     for (pe_item_t *e : predicates(j))
         if (etree_t *x = predicate(ctx, e, "join::handles"))
@@ -881,11 +905,10 @@ status_t handles(qt_join_t &j, qexpinfo_t *ctx, status_t (etree_t::*op)(qexpinfo
         if (x)
             if (status_t st = (x->*op)(ctx); st != ST_OK)
                 return st;
-    for (sql_vallist *list : {j.saved_vals, j.cur_vals})
-        for (int i = 0; list && i < list->count(); ++i)
-            if (data_t *v = value_at(list, i))
-                if (status_t st = (v->*value_op)(); st != ST_OK)
-                    return st;
+    for (int i = 0; j.cur_vals && i < j.cur_vals->count(); ++i)
+        if (data_t *v = value_at(j.cur_vals, i))
+            if (status_t st = (v->*value_op)(); st != ST_OK)
+                return st;
     for (int i = 0; j.probe_vals && i < j.probe_vals->count(); ++i)
         if (data_t *v = j.probe_vals->item(i)->value)
             if (status_t st = (v->*value_op)(); st != ST_OK)

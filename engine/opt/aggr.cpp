@@ -412,15 +412,19 @@ void qt_project_t::rm_proj(qexpinfo_t *qe, qtree_t *&node, ptr_list_t *&map, int
             set_distinct(0);
         opt_free_numbers(list);
     }
-    const bool child_projects = lq()->nodetype() == NODE_PROJECT;
+    // A projection that drops columns of its child goes when the child is a projection (which
+    // then keeps only those) or a join, whose further columns the nodes above, renumbered, pass
+    // over: the rows of a join under COUNT(*) are not copied once more to be counted.
+    const bool child_projects = lq()->nodetype() == NODE_PROJECT, child_joins = lq()->nodetype() == NODE_JOIN;
     if (this == qe->root || attr.distinct || attr.errmulti || attr.errdups || attr.intotemp ||
-        (attr.grplist && attr.grplist->count() > 0) || attr.aggr || below < n || (below > n && !child_projects))
+        (attr.grplist && attr.grplist->count() > 0) || attr.aggr || below < n ||
+        (below > n && !child_projects && !child_joins))
         return;
     bool identity = true;
     for (int i = 0; i < n; ++i)
         identity = identity && cols[static_cast<std::size_t>(i)] == i;
     auto *child = static_cast<qtree_t *>(lq());
-    if (below > n) {
+    if (below > n && child_projects) {
         // The child projection keeps only the columns this one lists, in its order.
         sql_pelist *own = child->pelist;
         auto *kept = opt_mem_ok() ? new (on_heap) sql_pelist(0) : nullptr;
@@ -432,7 +436,7 @@ void qt_project_t::rm_proj(qexpinfo_t *qe, qtree_t *&node, ptr_list_t *&map, int
             if (!opt_add_item(kept, own->at(c)->penum, "project::rm_proj"))
                 return;
         child->pelist = kept;
-    } else if (!identity) {
+    } else if (!identity || below > n) {
         map = opt_numbers(cols, "project::rm_proj");
         if (!map)
             return;

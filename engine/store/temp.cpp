@@ -175,9 +175,10 @@ struct ordered_key_t {
     int row;
 };
 
-// A stable sort by the words.
+// A stable sort by the words. Keys that arrive in order (a class scan on its object ids, rows
+// read back from a sorted table) are left as they came, without a pass of their bytes.
 void sort_by_words(std::vector<ordered_key_t> &keys) {
-    if (keys.size() < 2)
+    if (std::ranges::is_sorted(keys, {}, &ordered_key_t::word))
         return;
     std::vector<std::array<std::size_t, 256>> counts(8);
     for (const ordered_key_t &k : keys)
@@ -433,6 +434,7 @@ class tmp_table_t {
     status_t fill(int row, fv_view_t fields) const;
     status_t sort(const keydesc_t *keys);
     bool sort_by_number(const key_part_t &key);
+    bool sort_by_slots(const key_part_t &key);
     bool sort_by_text(const std::vector<key_part_t> &parts);
     status_t add_index(const keydesc_t *keys, std::int16_t *index_id);
     status_t drop_index(int index_id);
@@ -946,9 +948,13 @@ status_t tmp_table_t::sort(const keydesc_t *keys) {
 
 // One key column of numbers: sorted by keys taken out of the rows once, in the order that
 // value_order gives (NULL first); false, with the order untouched, when a value is no number.
-// Each key becomes a word whose unsigned order is the keys' order, and the words are sorted by
-// their bytes, lowest first (each pass stable), skipping the bytes that every key shares.
+// Integers of a range not much wider than the rows are many (object ids, references to them,
+// codes, counts) are counted into one slot per value; other keys become words whose unsigned order is the keys'
+// order, and the words are sorted by their bytes, lowest first (each pass stable), skipping
+// the bytes that every key shares.
 bool tmp_table_t::sort_by_number(const key_part_t &key) {
+    if (sort_by_slots(key))
+        return true;
     std::vector<ordered_key_t> keyed;
     keyed.reserve(order_.size());
     for (int row : order_) {
@@ -961,6 +967,41 @@ bool tmp_table_t::sort_by_number(const key_part_t &key) {
     sort_by_words(keyed);
     for (std::size_t i = 0; i < keyed.size(); ++i)
         order_[i] = keyed[i].row;
+    return true;
+}
+
+// The stable counting sort of sort_by_number when every key is NULL or a 16- or 32-bit integer
+// and the keys' range is at most four times the rows (or a thousand values; its counts then take
+// less room than the words would): slot 0 holds NULL (the last slot when descending), the others
+// one value each. false, nothing done, else.
+bool tmp_table_t::sort_by_slots(const key_part_t &key) {
+    std::int64_t lo = INT64_MAX, hi = INT64_MIN;
+    for (int row : order_) {
+        const tmp_cell_t &c = cell(row, key.column);
+        if (c.kind == tmp_cell_t::I16 || c.kind == tmp_cell_t::I32)
+            lo = std::min<std::int64_t>(lo, c.i), hi = std::max<std::int64_t>(hi, c.i);
+        else if (c.kind > tmp_cell_t::NUL)
+            return false;
+    }
+    const std::int64_t values = hi >= lo ? hi - lo + 1 : 0;
+    if (values > std::max<std::int64_t>(4 * static_cast<std::int64_t>(order_.size()), 1024))
+        return false;
+    const bool descending = key.descending;
+    auto slot = [&](int row) {
+        const tmp_cell_t &c = cell(row, key.column);
+        if (c.kind <= tmp_cell_t::NUL)
+            return static_cast<std::size_t>(descending ? values : 0);
+        return static_cast<std::size_t>(descending ? hi - c.i : c.i - lo + 1);
+    };
+    std::vector<int> count(static_cast<std::size_t>(values) + 2, 0);
+    for (int row : order_)
+        ++count[slot(row) + 1];
+    for (std::size_t i = 1; i < count.size(); ++i)
+        count[i] += count[i - 1];
+    std::vector<int> sorted(order_.size());
+    for (int row : order_)
+        sorted[static_cast<std::size_t>(count[slot(row)]++)] = row;
+    std::ranges::copy(sorted, order_.begin());
     return true;
 }
 

@@ -306,6 +306,46 @@ TEST_F(Join, AFailingOuterJoinPredicateNullExtendsOnce) {
     }
 }
 
+// An outer row NULL-extended between matched ones leaves the inner values as they were: an
+// inner column that the inner side does not write again for each row (a constant of its
+// projection) is back for the next match, by nested loop and merge join, and after an outer row
+// whose key met a row that an outer-join predicate refused.
+TEST_F(Join, InnerValuesComeBackAfterANullExtendedRow) {
+    for (int method : {0, 1})
+        for (bool oj_pred : {false, true}) {
+            p_.emplace();
+            SCOPED_TRACE("method " + std::to_string(method) + (oj_pred ? ", outer-join predicate" : ""));
+            join_spec_t s;
+            s.jtype = 0, s.lkeys = {0}, s.rkeys = {2}, s.method = method, s.outer = true;
+            s.lsorted = s.rsorted = method == 1;
+            if (oj_pred) // the inner text is not z
+                s.preds = {rel(1, p_->ref(3), k_text("z"), false, true)};
+            qtree_t *inner = p_->project(source({{"1", "x"}, {"3", "z"}, {"4", "y"}}),
+                                         {p_->ref(0), p_->ref(1), k_text("k")});
+            const texts want = {"1|a|1|x|k", "2|b|NULL|NULL|NULL", oj_pred ? "3|c|NULL|NULL|NULL" : "3|c|3|z|k",
+                                "4|d|4|y|k"};
+            EXPECT_EQ(sorted(run(p_->join(source({{"1", "a"}, {"2", "b"}, {"3", "c"}, {"4", "d"}}), inner, s))), want);
+        }
+}
+
+// An inner key element that is an expression of inner columns (not a reference, which is read
+// in place) is evaluated for each inner row, beside a reference: by nested loop and merge join.
+TEST_F(Join, AnInnerKeyExpressionIsEvaluatedForEachRow) {
+    for (int method : {0, 1}) {
+        p_.emplace();
+        SCOPED_TRACE("method " + std::to_string(method));
+        join_spec_t s;
+        s.jtype = 0, s.lkeys = {0, 1}, s.rkeys = {2, 3}, s.method = method;
+        s.lsorted = s.rsorted = method == 1;
+        qt_join_t *j = p_->join(source({{"2", "x"}, {"3", "y"}, {"5", "z"}}),
+                                source({{"1", "x"}, {"2", "y"}, {"4", "w"}, {"4", "z"}}), s);
+        etree_t *plus = ar(0, p_->ref(2), k_int(1)); // the inner key: (number + 1, text)
+        plus->next = p_->ref(3);
+        p_->qe.entry(j->rkey_penum)->expr = plus;
+        EXPECT_EQ(sorted(run(j)), (texts{"2|x|1|x", "3|y|2|y", "5|z|4|z"}));
+    }
+}
+
 // The predicates of a keyed join must hold as well; a key that meets with a failing predicate
 // leaves an outer row unmatched.
 TEST_F(Join, KeysAndPredicatesTogether) {

@@ -77,11 +77,15 @@ TEST_F(Plans, EachRewriteShowsInThePlan) {
          7},
         {"the distinct values of an IN subquery, the outer input of its join, are read once: they keep no table",
          "select tag from pipe where oid in (select pipe from valve)",
-         {"AUG_NESTED_LOOP-JOIN", "[LHS-SORTED-ASC-DISTINCT  ](\n|   |   |   PROJECT [] distinct (", "davavo.pipe"},
+         {"AUG_NESTED_LOOP-JOIN", "[LHS-SORTED-ASC-DISTINCT  ](\n|   |   PROJECT [] distinct (", "davavo.pipe"},
          10},
         {"a projection that only passes its columns on goes",
          "select p.tag, v.tag from pipe p, valve v where p.tag = v.tag",
          {"PROJECT [] (\n|   JOIN"},
+         11},
+        {"a projection of some columns of a join under COUNT(*) goes: the join's rows are counted as they come",
+         "select count(*) from valve v, pipe p where v.pipe = p.oid",
+         {"|   PROJECT [] (\n|   |   JOIN", "count (*)"},
          11},
     };
     for (const plan_case_t &c : cases) {

@@ -93,14 +93,27 @@ class TempTables : public attached {
         return rows;
     }
     // Another temporary table, of two columns: 0 a FLOAT key, 1 a text.
-    tpl_hdl_t *float_table(const char *name, rssid_t *id) {
+    tpl_hdl_t *float_table(const char *name, rssid_t *id) { return number_table(name, id, DT_FLOAT); }
+    // A table of a number key of the type (column 0) and a text label (column 1).
+    tpl_hdl_t *number_table(const char *name, rssid_t *id, dtype_id type) {
         fld_list_t columns{4, 3};
-        EXPECT_EQ(columns.fl_add_fld(0, 8, DT_FLOAT, 0, 0), ST_OK);
+        EXPECT_EQ(columns.fl_add_fld(0, type == DT_FLOAT ? 8 : 4, type, 0, 0), ST_OK);
         EXPECT_EQ(columns.fl_add_fld(1, 20, DT_VARCHAR, 0, 0), ST_OK);
         tpl_hdl_t *table = nullptr;
         EXPECT_EQ(rss->tpl_add_table(rssid_t(0), 0, 1, &columns, name, 0, id, nullptr, nullptr, 0), ST_OK);
         EXPECT_EQ(rss->tpl_hdl_ctor(0, *id, &table), ST_OK);
         return table;
+    }
+    // An engine INTEGER value (nullopt: NULL).
+    static std::unique_ptr<data_t> integer_value(std::optional<double> number) {
+        std::unique_ptr<data_t> v(data_get_obj(DT_INTEGER, 4 << 8, 1));
+        EXPECT_NE(v, nullptr);
+        const std::int32_t n = number ? static_cast<std::int32_t>(*number) : 0;
+        if (v && number)
+            EXPECT_EQ(v->host_to_data(&n, HOST_INTEGER, 4), ST_OK);
+        else if (v)
+            v->set_null();
+        return v;
     }
     // An engine FLOAT value (nullopt: NULL).
     static std::unique_ptr<data_t> float_value(std::optional<double> number) {
@@ -223,44 +236,62 @@ TEST_F(TempTables, SortsOfDoubles) {
 }
 
 // Many rows of number keys sort as a stable sort of their values does, NULLs first (last when
-// descending): whole numbers of one range with repeats and NULLs among them, whose words differ
-// in few bytes, and fractions spread over a wide range, whose words differ in most.
+// descending), as doubles and (the whole ones) as integers: whole numbers of a narrow range with
+// repeats, NULLs, -0 and 0 among them (integers of such a range are counted into one slot per
+// value), in order and in reverse; fractions spread over a wide range, whose words differ in
+// most bytes; whole numbers of a wide range in order, and in order but for the last one.
 TEST_F(TempTables, LargeSortsOfNumbersAreStable) {
     const int ROWS = 3000;
     const std::vector<std::function<std::optional<double>(int)>> keys = {
         [](int i) { return i % 10 == 0 ? std::nullopt : std::optional<double>(20000 + (13 * i) % 997); },
+        [](int i) { return i % 7 == 0 ? std::nullopt : std::optional<double>(i % 5 == 0 ? -0.0 : i % 11 - 5); },
+        [](int i) { return i < 5 ? std::nullopt : std::optional<double>(i / 3 - 100); },
+        [](int i) { return i >= ROWS - 5 ? std::nullopt : std::optional<double>((ROWS - i) / 3); },
         [](int i) { return i % 7 == 0 ? std::nullopt : std::optional<double>((i * 7919 % 1009) * 1.37e5 - 6.1e7); },
+        [](int i) { return i < 5 ? std::nullopt : std::optional<double>(i * 1000.0 - 5e5); },
+        [](int i) { return std::optional<double>(i == ROWS - 1 ? -1e9 : i * 1000.0); },
+    };
+    auto integers = [&](const std::function<std::optional<double>(int)> &key) {
+        for (int i = 0; i < ROWS; ++i)
+            if (std::optional<double> v = key(i); v && (*v != std::trunc(*v) || std::fabs(*v) > 2e9))
+                return false;
+        return true;
     };
     int n = 0;
     for (const auto &key : keys)
-        for (int descending : {0, 1}) {
-            SCOPED_TRACE("keys " + std::to_string(&key - keys.data()) + (descending ? ", descending" : ""));
-            char name[] = "TEMPAAAAS0";
-            name[9] = static_cast<char>('0' + n++);
-            rssid_t id;
-            tpl_hdl_t *table = float_table(name, &id);
-            ASSERT_NE(table, nullptr);
-            std::vector<std::pair<std::optional<double>, std::string>> want;
-            for (int i = 0; i < ROWS; ++i) {
-                std::unique_ptr<data_t> v = float_value(key(i));
-                insert_labelled(table, v.get(), std::to_string(i), nullptr);
-                want.emplace_back(key(i), std::to_string(i));
+        for (dtype_id type : {DT_FLOAT, DT_INTEGER})
+            for (int descending : {0, 1}) {
+                if (type == DT_INTEGER && !integers(key))
+                    continue;
+                SCOPED_TRACE("keys " + std::to_string(&key - keys.data()) + (type == DT_INTEGER ? " as integers" : "") +
+                             (descending ? ", descending" : ""));
+                char name[] = "TEMPAAAAS0";
+                name[8] = static_cast<char>('A' + n / 26);
+                name[9] = static_cast<char>('A' + n++ % 26);
+                rssid_t id;
+                tpl_hdl_t *table = number_table(name, &id, type);
+                ASSERT_NE(table, nullptr);
+                std::vector<std::pair<std::optional<double>, std::string>> want;
+                for (int i = 0; i < ROWS; ++i) {
+                    std::unique_ptr<data_t> v = type == DT_INTEGER ? integer_value(key(i)) : float_value(key(i));
+                    insert_labelled(table, v.get(), std::to_string(i), nullptr);
+                    want.emplace_back(key(i), std::to_string(i));
+                }
+                std::stable_sort(want.begin(), want.end(), [&](const auto &a, const auto &b) {
+                    if (!a.first || !b.first)
+                        return descending ? a.first && !b.first : !a.first && b.first;
+                    return descending ? *a.first > *b.first : *a.first < *b.first;
+                });
+                keydesc_t desc(4, 'B', 1, 3);
+                desc.kd_add_key(0, type == DT_FLOAT ? 8 : 4, 0, type, descending);
+                ASSERT_EQ(table->tpl_sort(&desc, nullptr), ST_OK);
+                row_t row{{1, DT_VARCHAR}};
+                rows expected;
+                for (const auto &w : want)
+                    expected.push_back(w.second);
+                EXPECT_EQ(scan_all(id.value(), row), expected);
+                delete table;
             }
-            std::stable_sort(want.begin(), want.end(), [&](const auto &a, const auto &b) {
-                if (!a.first || !b.first)
-                    return descending ? a.first && !b.first : !a.first && b.first;
-                return descending ? *a.first > *b.first : *a.first < *b.first;
-            });
-            keydesc_t desc(4, 'B', 1, 3);
-            desc.kd_add_key(0, 8, 0, DT_FLOAT, descending);
-            ASSERT_EQ(table->tpl_sort(&desc, nullptr), ST_OK);
-            row_t row{{1, DT_VARCHAR}};
-            rows expected;
-            for (const auto &w : want)
-                expected.push_back(w.second);
-            EXPECT_EQ(scan_all(id.value(), row), expected);
-            delete table;
-        }
 }
 
 TEST_F(TempTables, RowIdsSurviveASort) {
