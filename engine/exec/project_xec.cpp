@@ -577,7 +577,8 @@ status_t qt_project_t::compute_steps(qexpinfo_t *ctx) {
     }
     if (!attr.b3 || !ctx || !ctx->tids)
         return ST_OK;
-    for (int k = 0; k < steps.nrowids; ++k) {
+    const int set = xec_tracing() ? steps.nrowids : steps.nread; // the trace prints every column
+    for (int k = 0; k < set; ++k) {
         const auto &e = steps.step[steps.rowids[k]];
         if (status_t st = set_rowid_column(ctx, e.expr, e.rowid_of); st != ST_OK)
             return st;
