@@ -20,6 +20,7 @@
 // logic: x IN (..., NULL, ..., x) is true, and x BETWEEN NULL AND y false when x > y.
 #include "engine/exec/expr.h"
 #include "engine/exec/xec_env.h"
+#include "engine/front/model/cmpop.h"
 #include "engine/front/model/etree.h"
 #include "engine/front/model/nodekind.h"
 #include "engine/runtime/values/order.h"
@@ -27,21 +28,6 @@
 #include <typeinfo>
 
 namespace {
-
-enum : int {
-    OP_EQ = 0,
-    OP_NE,
-    OP_LT,
-    OP_GT,
-    OP_LE,
-    OP_GE,
-    OP_IN,
-    OP_NOTIN,
-    OP_LIKE,
-    OP_NOTLIKE,
-    OP_BETWEEN,
-    OP_NOTBETWEEN
-};
 
 int truth_of(bool b) { return b ? TV_TRUE : TV_FALSE; }
 
@@ -53,11 +39,11 @@ bool null_or_none(const data_t *v) { return !v || v->is_null(); }
 // One of the six comparisons over an order (negative, zero or positive).
 int order_truth(int op, int c) {
     switch (op) {
-    case OP_EQ: return truth_of(c == 0);
-    case OP_NE: return truth_of(c != 0);
-    case OP_LT: return truth_of(c < 0);
-    case OP_GT: return truth_of(c > 0);
-    case OP_LE: return truth_of(c <= 0);
+    case CMP_EQ: return truth_of(c == 0);
+    case CMP_NE: return truth_of(c != 0);
+    case CMP_LT: return truth_of(c < 0);
+    case CMP_GT: return truth_of(c > 0);
+    case CMP_LE: return truth_of(c <= 0);
     default: return truth_of(c >= 0);
     }
 }
@@ -145,7 +131,7 @@ status_t in_list(qexpinfo_t *ctx, int op, bool nullcmp, const data_t &l, etree_t
             break;
         }
     }
-    if (op == OP_NOTIN)
+    if (op == CMP_NOTIN)
         current = negate(current);
     return ST_OK;
 }
@@ -179,7 +165,7 @@ status_t like(qexpinfo_t *ctx, int op, const data_t &l, etree_t *pattern, int &c
             return Xec_err(st);
     }
     current = truth_of(l.match(*pattern->value, escape) == 0);
-    if (op == OP_NOTLIKE)
+    if (op == CMP_NOTLIKE)
         current = negate(current);
     return ST_OK;
 }
@@ -198,7 +184,7 @@ status_t between(int op, bool nullcmp, const data_t &l, const data_t *lower, upp
             high = truth_of(data_order(l, *u) <= 0);
         current = tv_and(current, high);
     }
-    if (op == OP_NOTBETWEEN)
+    if (op == CMP_NOTBETWEEN)
         current = negate(current);
     return ST_OK;
 }
@@ -233,7 +219,7 @@ status_t et_relop_t::execute(qexpinfo_t *ctx, int &truth) {
         return ST_OK;
     }
     bool nullcmp = marks[RM_NULLCMP] != 0;
-    const bool comparison = op >= OP_EQ && op <= OP_GE, like_only = (op == OP_LIKE || op == OP_NOTLIKE) && !nullcmp;
+    const bool comparison = op >= CMP_EQ && op <= CMP_GE, like_only = (op == CMP_LIKE || op == CMP_NOTLIKE) && !nullcmp;
     if ((comparison || like_only) && !le()->next && !re()->next) {
         // One pair of values (a LIKE without ESCAPE), as most predicates are: what the walk
         // below gives for it.
@@ -247,13 +233,13 @@ status_t et_relop_t::execute(qexpinfo_t *ctx, int &truth) {
             if (nullcmp || (!lv->is_null() && !rv->is_null()))
                 current = comparison ? order_truth(op, pair_order(*this, *lv, *rv))
                                      : truth_of(lv->match(*rv, nullptr) == 0);
-            if (op == OP_NOTLIKE)
+            if (op == CMP_NOTLIKE)
                 current = negate(current);
             truth = current == TV_TRUE || !marks[RM_OJPRED] ? current : TV_OJ;
             return ST_OK;
         }
     }
-    if ((op == OP_BETWEEN || op == OP_NOTBETWEEN) && !le()->next) {
+    if ((op == CMP_BETWEEN || op == CMP_NOTBETWEEN) && !le()->next) {
         // One tested value, as BETWEEN mostly has: what the walk below gives for it.
         const data_t *lv = nullptr, *lower = nullptr;
         if (status_t st = xec_operand_value(ctx, le(), lv); st != ST_OK)
@@ -293,10 +279,10 @@ status_t et_relop_t::execute(qexpinfo_t *ctx, int &truth) {
             continue;
         }
         // IN and BETWEEN judge their NULL elements and bounds themselves.
-        bool ranged = op == OP_IN || op == OP_NOTIN || op == OP_BETWEEN || op == OP_NOTBETWEEN;
+        bool ranged = op == CMP_IN || op == CMP_NOTIN || op == CMP_BETWEEN || op == CMP_NOTBETWEEN;
         if (!nullcmp && (l->value->is_null() || (!ranged && r->value->is_null()))) {
             current = TV_UNKNOWN;
-            if (op > OP_GE)
+            if (op > CMP_GE)
                 break; // the forms after the six comparisons take one pair only
             continue;
         }
@@ -307,11 +293,11 @@ status_t et_relop_t::execute(qexpinfo_t *ctx, int &truth) {
                 break;
             continue;
         }
-        if (op == OP_IN || op == OP_NOTIN)
+        if (op == CMP_IN || op == CMP_NOTIN)
             st = in_list(ctx, op, nullcmp, *l->value, r, current);
-        else if (op == OP_LIKE || op == OP_NOTLIKE)
+        else if (op == CMP_LIKE || op == CMP_NOTLIKE)
             st = like(ctx, op, *l->value, r, current);
-        else if (op == OP_BETWEEN || op == OP_NOTBETWEEN)
+        else if (op == CMP_BETWEEN || op == CMP_NOTBETWEEN)
             st = between(op, nullcmp, *l->value, r->value, evaluated_bound(ctx, r->next), current);
         else
             current = TV_UNKNOWN;
@@ -333,7 +319,7 @@ status_t et_relop_t::set_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *nod
     bound = 0;
     if (st != ST_OK || !own)
         return st;
-    if (op >= OP_EQ && op <= OP_GE) {
+    if (op >= CMP_EQ && op <= CMP_GE) {
         for (etree_t *l = le(), *r = re(); l && r && l->value && r->value; l = l->next, r = r->next)
             if (!l->value->data_can_convert(r->value->type()))
                 return Xec_err(ST_INCONSISTENT);
@@ -354,7 +340,7 @@ bool et_relop_t::clr_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node) {
 status_t et_relop_t::xec_describe_param(qexpinfo_t *ctx, SQLDA *out, qtree_t *node, fldinfo_t *rec) {
     if (!left || !right)
         return ST_OK;
-    bool ranged = op == OP_BETWEEN || op == OP_NOTBETWEEN;
+    bool ranged = op == CMP_BETWEEN || op == CMP_NOTBETWEEN;
     etree_t *upper = ranged ? re()->next : nullptr;
     if (xec_filled(le()->get_describe_info(ctx, node, rec), rec)) {
         status_t st = re()->xec_describe_param(ctx, out, node, rec);
@@ -377,9 +363,9 @@ status_t et_relop_t::xec_describe_param(qexpinfo_t *ctx, SQLDA *out, qtree_t *no
 
 status_t et_relop_t::chk_terminate(qexpinfo_t *ctx, qtree_t *node, int penum, std::uint8_t dir, std::uint8_t &term) {
     term = 0;
-    if (op < OP_LT || op > OP_GE || !left || !right)
+    if (op < CMP_LT || op > CMP_GE || !left || !right)
         return ST_OK;
-    bool less = op == OP_LT || op == OP_LE;
+    bool less = op == CMP_LT || op == CMP_LE;
     bool asc = dir == 0;
     if (is_ref_to(le(), penum) && re()->is_cexpr(ctx, node))
         term = less == asc;

@@ -9,8 +9,8 @@
 // Every value of these types is of its class, so the type alone tells the cast; the integer
 // classes compare each other's values exactly, the character classes by text_order, as their
 // comparisons do for texts that a buffer holds (CHAR reads another value's text up to 901
-// characters: longer ones are left to compare). Always inline: the predicates and MAX and MIN
-// meet it per row, several times in one comparison node.
+// characters: longer ones are left to compare). Both always inline: the predicates and MAX and
+// MIN meet them per row, several times in one comparison node.
 #pragma once
 
 #include "engine/runtime/values/char.h"
@@ -44,7 +44,7 @@ inline bool is_text(dtype_id t) { return t == DT_VARCHAR || t == DT_CHAR; }
     return true;
 }
 
-inline int data_order(const data_t &l, const data_t &r) {
+[[gnu::always_inline]] inline int data_order(const data_t &l, const data_t &r) {
     int c = 0;
     return data_quick_order(l, r, c) ? c : l.compare(r);
 }
