@@ -321,6 +321,12 @@ status_t build_temp_row(qt_project_t &p, qexpinfo_t *ctx, const std::vector<etre
 }
 
 
+// Whether a row of p takes no compute and no publishing once its child delivered it.
+void note_passes(qt_project_t &p) {
+    const qt_project_steps_t &s = p.steps;
+    p.steps.passes = s.records == 0 && s.nruns == 0 && (s.nread == 0 || !p.attr.b3) && !s.publishes_computed;
+}
+
 // The per-row work that init's records and lists leave to each row (see xec_compute,
 // publish_rowids and xec_getvals, which follow it once it is built).
 void build_steps(qt_project_t &p, qexpinfo_t *ctx) {
@@ -364,6 +370,7 @@ void build_steps(qt_project_t &p, qexpinfo_t *ctx) {
         s.publishes_computed = s.publishes_computed || (e.publishes >= 0 && !e.own_rowid);
     }
     s.nread = s.nrowids;
+    note_passes(p);
     s.built = true;
 }
 
@@ -415,6 +422,7 @@ void skip_unread_rowids(qt_project_t &p, qexpinfo_t *ctx) {
             std::swap(s.rowids[read++], s.rowids[k]);
     }
     s.nread = static_cast<std::int16_t>(read);
+    note_passes(*c);
 }
 
 // The value of entry i's expression x into row r of the output area.

@@ -338,7 +338,8 @@ struct qt_project_attr_t {
 // their fetch by row id (2); whether any entry publishes a row id, and whether one does right
 // after the compute; the entries each row executes and those that set a row-id column, the
 // first nread of these being the ones something reads (the parent's init may find that it reads
-// fewer than all). Until built, the rows resolve it all.
+// fewer than all); whether a row takes none of that work (passes: the child's row is the
+// node's). Until built, the rows resolve it all.
 struct qt_project_steps_t {
     static constexpr int STEPS = 32;
     struct step_t {
@@ -357,6 +358,7 @@ struct qt_project_steps_t {
     std::uint8_t records = 0;
     bool publishes = false;
     bool publishes_computed = false;
+    bool passes = false;
     bool built = false;
 };
 
