@@ -210,9 +210,58 @@ auto evaluated_bound(qexpinfo_t *ctx, etree_t *upper) {
 
 bool is_ref_to(etree_t *e, int penum) { return e->psr_nodetype() == ET_PEXPR && e->get_penum() == penum; }
 
+// Whether the operands read as they are and data_quick_order orders their types.
+bool quick_pair(etree_t *l, etree_t *r) {
+    const data_t *lv = xec_value_as_is(l), *rv = xec_value_as_is(r);
+    return lv && rv && data_quick_types(lv->type(), rv->type());
+}
+
+// What et_relop_t::read_in_place records: one of the six comparisons over one pair, or BETWEEN
+// over one tested value and two bounds, without the NULL-comparison and outer-join marks, the
+// operands read as they are with types that data_quick_order orders. Judged at the first row:
+// a later row whose values are not so takes the full walk all the same.
+bool judge_in_place(const et_relop_t &n) {
+    if (!n.left || !n.right || n.marks[RM_NULLCMP] || n.marks[RM_OJPRED])
+        return false;
+    etree_t *l = n.le(), *r = n.re();
+    if (l->next || !quick_pair(l, r))
+        return false;
+    if (n.op >= CMP_EQ && n.op <= CMP_GE)
+        return !r->next;
+    const bool ranged = n.op == CMP_BETWEEN || n.op == CMP_NOTBETWEEN;
+    return ranged && r->next && !r->next->next && quick_pair(l, r->next);
+}
+
+// The truth of a comparison judged to be read in place, for non-NULL values that
+// data_quick_order orders; false (truth untouched) for anything else, which the full walk then
+// answers as before. Always inline: the first step of every row of most predicates.
+[[gnu::always_inline]] inline bool truth_in_place(const et_relop_t &n, int &truth) {
+    const data_t *lv = xec_value_as_is(n.le()), *rv = xec_value_as_is(n.re());
+    if (!lv || !rv)
+        return false;
+    int c = 0;
+    if (n.op <= CMP_GE) {
+        if (!data_quick_order(*lv, *rv, c))
+            return false;
+        truth = order_truth(n.op, c);
+        return true;
+    }
+    const data_t *uv = xec_value_as_is(n.re()->next);
+    int high = 0;
+    if (!uv || !data_quick_order(*lv, *rv, c) || !data_quick_order(*lv, *uv, high))
+        return false;
+    const bool inside = c >= 0 && high <= 0;
+    truth = truth_of(n.op == CMP_BETWEEN ? inside : !inside);
+    return true;
+}
+
 } // namespace
 
 status_t et_relop_t::execute(qexpinfo_t *ctx, int &truth) {
+    if (read_in_place < 0)
+        read_in_place = judge_in_place(*this) ? 1 : 0;
+    if (read_in_place == 1 && truth_in_place(*this, truth))
+        return ST_OK;
     if (!left || !right) {
         err_trace(MOD_XEC, "relop::execute", "missing operand");
         truth = TV_UNKNOWN;
@@ -315,6 +364,7 @@ status_t et_relop_t::execute(qexpinfo_t *ctx, int &truth) {
 status_t et_relop_t::set_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node, SQLDA *in, std::uint8_t &bound) {
     std::uint8_t own = 0;
     float_of = nullptr;
+    read_in_place = -1;
     status_t st = etree_t::set_params(mode, ctx, node, in, own);
     bound = 0;
     if (st != ST_OK || !own)
@@ -334,6 +384,7 @@ status_t et_relop_t::set_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *nod
 
 bool et_relop_t::clr_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node) {
     float_of = nullptr;
+    read_in_place = -1;
     return etree_t::clr_params(mode, ctx, node);
 }
 
