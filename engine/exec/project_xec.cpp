@@ -410,7 +410,6 @@ status_t set_rowid_column(qexpinfo_t *ctx, etree_t *x, int tblno) {
     return ST_OK;
 }
 
-
 // A projection with no DISTINCT, INTO TEMP, aggregates or single-row check: its phases reduce
 // to the child's row, the compute and the row ids, which execute then runs directly.
 bool plain(const qt_project_t &p) {
@@ -585,7 +584,6 @@ status_t qt_project_t::xec_compute(qexpinfo_t *ctx) {
     }
     return compute_steps(ctx);
 }
-
 
 // xec_compute's entries and row-id columns as init resolved them.
 status_t qt_project_t::compute_steps(qexpinfo_t *ctx) {

@@ -8,7 +8,9 @@
 //   et_relop_t::chk_terminate       whether an ordered scan may stop at the first failing row
 //
 // A numeric constant that a FLOAT value meets is read as a double once and kept in the node
-// (float_of, float_value) until the next set_params or clr_params.
+// (float_of, float_value) until the next set_params or clr_params. One pair of operands (or
+// BETWEEN over one value) read as they are, of types that data_quick_order orders, is answered
+// from that order before anything else (read_in_place, judged at the first row after those).
 //
 // A NULL constant that the front end made without a value object (the null tests of its
 // subquery rewrites) stands for NULL under the NULL-comparison flag.
