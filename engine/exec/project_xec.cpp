@@ -421,11 +421,11 @@ bool plain(const qt_project_t &p) {
 
 status_t qt_project_t::execute(qexpinfo_t *ctx, std::uint8_t &row) {
     row = 0;
-    if (steps.passes && plain(*this) && left && !xec_tracing()) { // the child's row as it is
-        clear_first(*this);
-        return lq()->execute(ctx, row);
-    }
     if (plain(*this) && left) {
+        if (steps.passes && !xec_tracing()) { // the child's row as it is
+            clear_first(*this);
+            return lq()->execute(ctx, row);
+        }
         status_t st = xec_p5(ctx, row);
         if (st == ST_OK && row)
             st = xec_compute(ctx);
