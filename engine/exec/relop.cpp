@@ -260,10 +260,12 @@ bool judge_in_place(const et_relop_t &n) {
 } // namespace
 
 status_t et_relop_t::execute(qexpinfo_t *ctx, int &truth) {
-    if (read_in_place < 0)
-        read_in_place = judge_in_place(*this) ? 1 : 0;
-    if (read_in_place == 1 && truth_in_place(*this, truth))
-        return ST_OK;
+    if (read_in_place != 0) { // one test for the nodes judged not so
+        if (read_in_place < 0)
+            read_in_place = judge_in_place(*this) ? 1 : 0;
+        if (read_in_place == 1 && truth_in_place(*this, truth))
+            return ST_OK;
+    }
     if (!left || !right) {
         err_trace(MOD_XEC, "relop::execute", "missing operand");
         truth = TV_UNKNOWN;
