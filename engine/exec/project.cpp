@@ -321,6 +321,12 @@ status_t build_temp_row(qt_project_t &p, qexpinfo_t *ctx, const std::vector<etre
 }
 
 
+// Whether a row of p takes no compute and no publishing once its child delivered it.
+void note_passes(qt_project_t &p) {
+    const qt_project_steps_t &s = p.steps;
+    p.steps.passes = s.records == 0 && s.nruns == 0 && (s.nread == 0 || !p.attr.b3) && !s.publishes_computed;
+}
+
 // The per-row work that init's records and lists leave to each row (see xec_compute,
 // publish_rowids and xec_getvals, which follow it once it is built).
 void build_steps(qt_project_t &p, qexpinfo_t *ctx) {
@@ -363,7 +369,60 @@ void build_steps(qt_project_t &p, qexpinfo_t *ctx) {
         s.publishes = s.publishes || e.publishes >= 0;
         s.publishes_computed = s.publishes_computed || (e.publishes >= 0 && !e.own_rowid);
     }
+    s.nread = s.nrowids;
+    note_passes(p);
     s.built = true;
+}
+
+// Whether e, with the operands and list successors below it, may read output column k of the
+// node below: a reference to it, or any node but a constant, a marker, a reference to another
+// column, arithmetic and an aggregate (whose reads are their operands').
+bool may_read(etree_t *e, int k) {
+    for (; e; e = e->next) {
+        switch (e->psr_nodetype()) {
+        case ET_CONST:
+        case ET_PARAM: break;
+        case ET_PEXPR:
+            if (e->get_penum() == k)
+                return true;
+            break;
+        case ET_ARITHOP:
+        case ET_FNOP:
+            if ((e->left && may_read(e->le(), k)) || (e->right && may_read(e->re(), k)))
+                return true;
+            break;
+        default: return true;
+        }
+    }
+    return false;
+}
+
+// A plain projection child (no DISTINCT, INTO TEMP, aggregates or single-row check) serves only
+// the projection p above it with its values. Its row-id columns that neither p's entries nor
+// p's keys read, and that its own publishing does not read, are left unset: their rows never
+// reach anyone. The scan's row id that they would copy is published all the same. The first
+// nread of the child's row-id steps stay those that are set.
+void skip_unread_rowids(qt_project_t &p, qexpinfo_t *ctx) {
+    auto *c = p.left && p.lq()->nodetype() == NODE_PROJECT ? static_cast<qt_project_t *>(p.lq()) : nullptr;
+    if (!c || !c->steps.built || !p.steps.built || c->attr.distinct || c->attr.intotemp || c->attr.aggr ||
+        c->attr.grplist || c->attr.errmulti)
+        return;
+    const std::vector<etree_t *> keys = project_keys(p, ctx);
+    qt_project_steps_t &s = c->steps;
+    int read = 0;
+    for (int k = 0; k < s.nrowids; ++k) {
+        const int i = s.rowids[k];
+        const qt_project_steps_t::step_t &e = s.step[i];
+        bool used = e.publishes >= 0 && !e.own_rowid;
+        for (int j = 0; j < p.steps.count && !used; ++j)
+            used = may_read(p.steps.step[j].expr, i);
+        for (std::size_t j = 0; j < keys.size() && !used; ++j)
+            used = may_read(keys[j], i);
+        if (used)
+            std::swap(s.rowids[read++], s.rowids[k]);
+    }
+    s.nread = static_cast<std::int16_t>(read);
+    note_passes(*c);
 }
 
 // The value of entry i's expression x into row r of the output area.
@@ -437,6 +496,7 @@ status_t qt_project_t::init(qexpinfo_t *ctx) {
                 entries->add(e->entry);
     }
     build_steps(*this, ctx);
+    skip_unread_rowids(*this, ctx);
     return ST_OK;
 }
 

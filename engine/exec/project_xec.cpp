@@ -120,15 +120,12 @@ status_t copy_key(data_t *cur, const data_t *v) {
     return ST_OK;
 }
 
-// The next row of the child and, with GROUP BY, whether its keys equal the saved ones (vals1).
-// The keys are read in place where they can be (xec_operand_value) and go into the current keys
-// (vals2) only when they differ or when keep asks for them: a group's start saves them from there.
-status_t next_keyed_row(qt_project_t &p, qexpinfo_t *ctx, std::uint8_t &row, bool keep, bool &same) {
-    same = true;
-    status_t st = p.xec_p5(ctx, row);
+// Whether the GROUP BY keys of the child's row equal the saved ones (vals1). The keys are read
+// in place where they can be (xec_operand_value) and go into the current keys (vals2) only when
+// they differ or when keep asks for them: a group's start saves them from there.
+status_t compare_keys(qt_project_t &p, qexpinfo_t *ctx, bool keep, bool &same) {
+    status_t st = ST_OK;
     qt_project_attr_t &a = p.attr;
-    if (!a.grplist || st != ST_OK || !row)
-        return st;
     if (!a.vals2 || !a.vals1) {
         const std::vector<etree_t *> keys = project_keys(p, ctx);
         if (!a.vals2 && (st = copy_into(a.vals2, keys)) != ST_OK)
@@ -162,6 +159,16 @@ status_t next_keyed_row(qt_project_t &p, qexpinfo_t *ctx, std::uint8_t &row, boo
         if ((st = copy_key(value_at(a.vals2, k), held[k])) != ST_OK)
             return st;
     return ST_OK;
+}
+
+// The next row of the child and, with GROUP BY, whether its keys equal the saved ones. Inline,
+// the keys apart: without GROUP BY it is the child's row, per row.
+inline status_t next_keyed_row(qt_project_t &p, qexpinfo_t *ctx, std::uint8_t &row, bool keep, bool &same) {
+    same = true;
+    status_t st = p.xec_p5(ctx, row);
+    if (!p.attr.grplist || st != ST_OK || !row)
+        return st;
+    return compare_keys(p, ctx, keep, same);
 }
 
 // The row id of table n from the value of an entry that denotes it.
@@ -372,6 +379,37 @@ status_t set_rowid_column(qexpinfo_t *ctx, etree_t *x, int tblno) {
     return ST_OK;
 }
 
+// xec_compute before init built the steps: the entries and row-id columns resolved per row.
+// Apart, so that the built steps' path keeps a small frame.
+[[gnu::noinline]] status_t compute_unbuilt(qt_project_t &p, qexpinfo_t *ctx) {
+    qt_project_attr_t &attr = p.attr;
+    if (attr.grp_flag) {
+        status_t st = p.lq()->nodetype() == NODE_TBL ? copy_repeated(p) : fetch_records(p, ctx);
+        if (st != ST_OK)
+            return st;
+    }
+    pl_iter_t it(*p.pelist);
+    while (auto *e = static_cast<pe_item_t *>(it.next())) {
+        etree_t *x = xec_elem_expr(ctx, e);
+        if (!x || (attr.grp_flag && x->is_col_ref()))
+            continue;
+        int truth = TV_TRUE;
+        if (status_t st = x->execute(ctx, truth); st != ST_OK)
+            return st;
+    }
+    if (!attr.b3 || !ctx || !ctx->tids)
+        return ST_OK;
+    pl_iter_t rows(*p.pelist);
+    while (auto *e = static_cast<pe_item_t *>(rows.next())) {
+        etree_t *x = xec_elem_expr(ctx, e);
+        fldinfo_t *f = x && x->is_col_ref() ? x->get_fld() : nullptr;
+        if (f && f->colid.value() == XEC_ROWID_COLUMN)
+            if (status_t st = set_rowid_column(ctx, x, f->tblno); st != ST_OK)
+                return st;
+    }
+    return ST_OK;
+}
+
 // A projection with no DISTINCT, INTO TEMP, aggregates or single-row check: its phases reduce
 // to the child's row, the compute and the row ids, which execute then runs directly.
 bool plain(const qt_project_t &p) {
@@ -384,6 +422,10 @@ bool plain(const qt_project_t &p) {
 status_t qt_project_t::execute(qexpinfo_t *ctx, std::uint8_t &row) {
     row = 0;
     if (plain(*this) && left) {
+        if (steps.passes && !xec_tracing()) { // the child's row as it is
+            clear_first(*this);
+            return lq()->execute(ctx, row);
+        }
         status_t st = xec_p5(ctx, row);
         if (st == ST_OK && row)
             st = xec_compute(ctx);
@@ -533,39 +575,14 @@ status_t qt_project_t::xec_compute(qexpinfo_t *ctx) {
         ERR_INVARIANT(MOD_XEC, "project::xec_compute", "child node empty !");
         return ST_OK;
     }
-    if (steps.built) {
-        if (steps.records) {
-            status_t st = steps.records == 1 ? copy_repeated(*this) : fetch_records(*this, ctx);
-            if (st != ST_OK)
-                return st;
-        }
-        return compute_steps(ctx);
-    }
-    if (attr.grp_flag) {
-        status_t st = lq()->nodetype() == NODE_TBL ? copy_repeated(*this) : fetch_records(*this, ctx);
+    if (!steps.built)
+        return compute_unbuilt(*this, ctx);
+    if (steps.records) {
+        status_t st = steps.records == 1 ? copy_repeated(*this) : fetch_records(*this, ctx);
         if (st != ST_OK)
             return st;
     }
-    pl_iter_t it(*pelist);
-    while (auto *e = static_cast<pe_item_t *>(it.next())) {
-        etree_t *x = xec_elem_expr(ctx, e);
-        if (!x || (attr.grp_flag && x->is_col_ref()))
-            continue;
-        int truth = TV_TRUE;
-        if (status_t st = x->execute(ctx, truth); st != ST_OK)
-            return st;
-    }
-    if (!attr.b3 || !ctx || !ctx->tids)
-        return ST_OK;
-    pl_iter_t rows(*pelist);
-    while (auto *e = static_cast<pe_item_t *>(rows.next())) {
-        etree_t *x = xec_elem_expr(ctx, e);
-        fldinfo_t *f = x && x->is_col_ref() ? x->get_fld() : nullptr;
-        if (f && f->colid.value() == XEC_ROWID_COLUMN)
-            if (status_t st = set_rowid_column(ctx, x, f->tblno); st != ST_OK)
-                return st;
-    }
-    return ST_OK;
+    return compute_steps(ctx);
 }
 
 // xec_compute's entries and row-id columns as init resolved them.
@@ -577,7 +594,8 @@ status_t qt_project_t::compute_steps(qexpinfo_t *ctx) {
     }
     if (!attr.b3 || !ctx || !ctx->tids)
         return ST_OK;
-    for (int k = 0; k < steps.nrowids; ++k) {
+    const int set = xec_tracing() ? steps.nrowids : steps.nread; // the trace prints every column
+    for (int k = 0; k < set; ++k) {
         const auto &e = steps.step[steps.rowids[k]];
         if (status_t st = set_rowid_column(ctx, e.expr, e.rowid_of); st != ST_OK)
             return st;

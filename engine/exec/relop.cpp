@@ -8,7 +8,9 @@
 //   et_relop_t::chk_terminate       whether an ordered scan may stop at the first failing row
 //
 // A numeric constant that a FLOAT value meets is read as a double once and kept in the node
-// (float_of, float_value) until the next set_params or clr_params.
+// (float_of, float_value) until the next set_params or clr_params. One pair of operands (or
+// BETWEEN over one value) read as they are, of types that data_quick_order orders, is answered
+// from that order before anything else (read_in_place, judged at the first row after those).
 //
 // A NULL constant that the front end made without a value object (the null tests of its
 // subquery rewrites) stands for NULL under the NULL-comparison flag.
@@ -20,6 +22,7 @@
 // logic: x IN (..., NULL, ..., x) is true, and x BETWEEN NULL AND y false when x > y.
 #include "engine/exec/expr.h"
 #include "engine/exec/xec_env.h"
+#include "engine/front/model/cmpop.h"
 #include "engine/front/model/etree.h"
 #include "engine/front/model/nodekind.h"
 #include "engine/runtime/values/order.h"
@@ -27,21 +30,6 @@
 #include <typeinfo>
 
 namespace {
-
-enum : int {
-    OP_EQ = 0,
-    OP_NE,
-    OP_LT,
-    OP_GT,
-    OP_LE,
-    OP_GE,
-    OP_IN,
-    OP_NOTIN,
-    OP_LIKE,
-    OP_NOTLIKE,
-    OP_BETWEEN,
-    OP_NOTBETWEEN
-};
 
 int truth_of(bool b) { return b ? TV_TRUE : TV_FALSE; }
 
@@ -53,11 +41,11 @@ bool null_or_none(const data_t *v) { return !v || v->is_null(); }
 // One of the six comparisons over an order (negative, zero or positive).
 int order_truth(int op, int c) {
     switch (op) {
-    case OP_EQ: return truth_of(c == 0);
-    case OP_NE: return truth_of(c != 0);
-    case OP_LT: return truth_of(c < 0);
-    case OP_GT: return truth_of(c > 0);
-    case OP_LE: return truth_of(c <= 0);
+    case CMP_EQ: return truth_of(c == 0);
+    case CMP_NE: return truth_of(c != 0);
+    case CMP_LT: return truth_of(c < 0);
+    case CMP_GT: return truth_of(c > 0);
+    case CMP_LE: return truth_of(c <= 0);
     default: return truth_of(c >= 0);
     }
 }
@@ -145,7 +133,7 @@ status_t in_list(qexpinfo_t *ctx, int op, bool nullcmp, const data_t &l, etree_t
             break;
         }
     }
-    if (op == OP_NOTIN)
+    if (op == CMP_NOTIN)
         current = negate(current);
     return ST_OK;
 }
@@ -179,7 +167,7 @@ status_t like(qexpinfo_t *ctx, int op, const data_t &l, etree_t *pattern, int &c
             return Xec_err(st);
     }
     current = truth_of(l.match(*pattern->value, escape) == 0);
-    if (op == OP_NOTLIKE)
+    if (op == CMP_NOTLIKE)
         current = negate(current);
     return ST_OK;
 }
@@ -198,7 +186,7 @@ status_t between(int op, bool nullcmp, const data_t &l, const data_t *lower, upp
             high = truth_of(data_order(l, *u) <= 0);
         current = tv_and(current, high);
     }
-    if (op == OP_NOTBETWEEN)
+    if (op == CMP_NOTBETWEEN)
         current = negate(current);
     return ST_OK;
 }
@@ -224,16 +212,67 @@ auto evaluated_bound(qexpinfo_t *ctx, etree_t *upper) {
 
 bool is_ref_to(etree_t *e, int penum) { return e->psr_nodetype() == ET_PEXPR && e->get_penum() == penum; }
 
+// Whether the operands read as they are and data_quick_order orders their types.
+bool quick_pair(etree_t *l, etree_t *r) {
+    const data_t *lv = xec_value_as_is(l), *rv = xec_value_as_is(r);
+    return lv && rv && data_quick_types(lv->type(), rv->type());
+}
+
+// What et_relop_t::read_in_place records: one of the six comparisons over one pair, or BETWEEN
+// over one tested value and two bounds, without the NULL-comparison and outer-join marks, the
+// operands read as they are with types that data_quick_order orders. Judged at the first row:
+// a later row whose values are not so takes the full walk all the same.
+bool judge_in_place(const et_relop_t &n) {
+    if (!n.left || !n.right || n.marks[RM_NULLCMP] || n.marks[RM_OJPRED])
+        return false;
+    etree_t *l = n.le(), *r = n.re();
+    if (l->next || !quick_pair(l, r))
+        return false;
+    if (n.op >= CMP_EQ && n.op <= CMP_GE)
+        return !r->next;
+    const bool ranged = n.op == CMP_BETWEEN || n.op == CMP_NOTBETWEEN;
+    return ranged && r->next && !r->next->next && quick_pair(l, r->next);
+}
+
+// The truth of a comparison judged to be read in place, for non-NULL values that
+// data_quick_order orders; false (truth untouched) for anything else, which the full walk then
+// answers as before. Always inline: the first step of every row of most predicates.
+[[gnu::always_inline]] inline bool truth_in_place(const et_relop_t &n, int &truth) {
+    const data_t *lv = xec_value_as_is(n.le()), *rv = xec_value_as_is(n.re());
+    if (!lv || !rv)
+        return false;
+    int c = 0;
+    if (n.op <= CMP_GE) {
+        if (!data_quick_order(*lv, *rv, c))
+            return false;
+        truth = order_truth(n.op, c);
+        return true;
+    }
+    const data_t *uv = xec_value_as_is(n.re()->next);
+    int high = 0;
+    if (!uv || !data_quick_order(*lv, *rv, c) || !data_quick_order(*lv, *uv, high))
+        return false;
+    const bool inside = c >= 0 && high <= 0;
+    truth = truth_of(n.op == CMP_BETWEEN ? inside : !inside);
+    return true;
+}
+
 } // namespace
 
 status_t et_relop_t::execute(qexpinfo_t *ctx, int &truth) {
+    if (read_in_place != 0) { // one test for the nodes judged not so
+        if (read_in_place < 0)
+            read_in_place = judge_in_place(*this) ? 1 : 0;
+        if (read_in_place == 1 && truth_in_place(*this, truth))
+            return ST_OK;
+    }
     if (!left || !right) {
         err_trace(MOD_XEC, "relop::execute", "missing operand");
         truth = TV_UNKNOWN;
         return ST_OK;
     }
     bool nullcmp = marks[RM_NULLCMP] != 0;
-    const bool comparison = op >= OP_EQ && op <= OP_GE, like_only = (op == OP_LIKE || op == OP_NOTLIKE) && !nullcmp;
+    const bool comparison = op >= CMP_EQ && op <= CMP_GE, like_only = (op == CMP_LIKE || op == CMP_NOTLIKE) && !nullcmp;
     if ((comparison || like_only) && !le()->next && !re()->next) {
         // One pair of values (a LIKE without ESCAPE), as most predicates are: what the walk
         // below gives for it.
@@ -247,13 +286,13 @@ status_t et_relop_t::execute(qexpinfo_t *ctx, int &truth) {
             if (nullcmp || (!lv->is_null() && !rv->is_null()))
                 current = comparison ? order_truth(op, pair_order(*this, *lv, *rv))
                                      : truth_of(lv->match(*rv, nullptr) == 0);
-            if (op == OP_NOTLIKE)
+            if (op == CMP_NOTLIKE)
                 current = negate(current);
             truth = current == TV_TRUE || !marks[RM_OJPRED] ? current : TV_OJ;
             return ST_OK;
         }
     }
-    if ((op == OP_BETWEEN || op == OP_NOTBETWEEN) && !le()->next) {
+    if ((op == CMP_BETWEEN || op == CMP_NOTBETWEEN) && !le()->next) {
         // One tested value, as BETWEEN mostly has: what the walk below gives for it.
         const data_t *lv = nullptr, *lower = nullptr;
         if (status_t st = xec_operand_value(ctx, le(), lv); st != ST_OK)
@@ -293,10 +332,10 @@ status_t et_relop_t::execute(qexpinfo_t *ctx, int &truth) {
             continue;
         }
         // IN and BETWEEN judge their NULL elements and bounds themselves.
-        bool ranged = op == OP_IN || op == OP_NOTIN || op == OP_BETWEEN || op == OP_NOTBETWEEN;
+        bool ranged = op == CMP_IN || op == CMP_NOTIN || op == CMP_BETWEEN || op == CMP_NOTBETWEEN;
         if (!nullcmp && (l->value->is_null() || (!ranged && r->value->is_null()))) {
             current = TV_UNKNOWN;
-            if (op > OP_GE)
+            if (op > CMP_GE)
                 break; // the forms after the six comparisons take one pair only
             continue;
         }
@@ -307,11 +346,11 @@ status_t et_relop_t::execute(qexpinfo_t *ctx, int &truth) {
                 break;
             continue;
         }
-        if (op == OP_IN || op == OP_NOTIN)
+        if (op == CMP_IN || op == CMP_NOTIN)
             st = in_list(ctx, op, nullcmp, *l->value, r, current);
-        else if (op == OP_LIKE || op == OP_NOTLIKE)
+        else if (op == CMP_LIKE || op == CMP_NOTLIKE)
             st = like(ctx, op, *l->value, r, current);
-        else if (op == OP_BETWEEN || op == OP_NOTBETWEEN)
+        else if (op == CMP_BETWEEN || op == CMP_NOTBETWEEN)
             st = between(op, nullcmp, *l->value, r->value, evaluated_bound(ctx, r->next), current);
         else
             current = TV_UNKNOWN;
@@ -329,11 +368,12 @@ status_t et_relop_t::execute(qexpinfo_t *ctx, int &truth) {
 status_t et_relop_t::set_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node, SQLDA *in, std::uint8_t &bound) {
     std::uint8_t own = 0;
     float_of = nullptr;
+    read_in_place = -1;
     status_t st = etree_t::set_params(mode, ctx, node, in, own);
     bound = 0;
     if (st != ST_OK || !own)
         return st;
-    if (op >= OP_EQ && op <= OP_GE) {
+    if (op >= CMP_EQ && op <= CMP_GE) {
         for (etree_t *l = le(), *r = re(); l && r && l->value && r->value; l = l->next, r = r->next)
             if (!l->value->data_can_convert(r->value->type()))
                 return Xec_err(ST_INCONSISTENT);
@@ -348,13 +388,14 @@ status_t et_relop_t::set_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *nod
 
 bool et_relop_t::clr_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node) {
     float_of = nullptr;
+    read_in_place = -1;
     return etree_t::clr_params(mode, ctx, node);
 }
 
 status_t et_relop_t::xec_describe_param(qexpinfo_t *ctx, SQLDA *out, qtree_t *node, fldinfo_t *rec) {
     if (!left || !right)
         return ST_OK;
-    bool ranged = op == OP_BETWEEN || op == OP_NOTBETWEEN;
+    bool ranged = op == CMP_BETWEEN || op == CMP_NOTBETWEEN;
     etree_t *upper = ranged ? re()->next : nullptr;
     if (xec_filled(le()->get_describe_info(ctx, node, rec), rec)) {
         status_t st = re()->xec_describe_param(ctx, out, node, rec);
@@ -377,9 +418,9 @@ status_t et_relop_t::xec_describe_param(qexpinfo_t *ctx, SQLDA *out, qtree_t *no
 
 status_t et_relop_t::chk_terminate(qexpinfo_t *ctx, qtree_t *node, int penum, std::uint8_t dir, std::uint8_t &term) {
     term = 0;
-    if (op < OP_LT || op > OP_GE || !left || !right)
+    if (op < CMP_LT || op > CMP_GE || !left || !right)
         return ST_OK;
-    bool less = op == OP_LT || op == OP_LE;
+    bool less = op == CMP_LT || op == CMP_LE;
     bool asc = dir == 0;
     if (is_ref_to(le(), penum) && re()->is_cexpr(ctx, node))
         term = less == asc;

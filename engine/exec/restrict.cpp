@@ -10,6 +10,7 @@
 //   qt_restrict_t::scan_unlock_row, scan_demote_rowlock         passed to the child
 //   sql_et_logop_t::is_eqpred          whether an OR of AND groups compares columns with
 //                                      constants by = and IN only (the optimizer's OR rewrite)
+#include "engine/front/model/cmpop.h"
 #include "engine/front/model/nodekind.h"
 #include "engine/runtime/storage.h"
 #include "engine/exec/expr.h"
@@ -71,7 +72,7 @@ bool column_equals_constant(etree_t *e, qexpinfo_t *ctx, qtree_t *child) {
     if (!e || e->psr_nodetype() != ET_RELOP)
         return false;
     const int code = e->get_relop();
-    return (code == 0 || code == 6) && e->le() && e->re() && reaches_column(e->le(), ctx, child) &&
+    return (code == CMP_EQ || code == CMP_IN) && e->le() && e->re() && reaches_column(e->le(), ctx, child) &&
            e->re()->is_cexpr(ctx, child);
 }
 

@@ -5,6 +5,10 @@
 // test, with LIKE case-sensitive. No compared text ends in a blank.
 #include "compiled.h"
 
+#include <map>
+#include <set>
+#include <string>
+
 // ---------------------------------------------------------------------------------------------
 // The sample document
 
@@ -172,6 +176,32 @@ TEST_F(CompiledLarge, ScalarFunctionsAgainstSqlite) {
 
 // The parser joins a scalar subquery to its outer query through a projection that allows one
 // row; a second row fails the statement with -20015 and leaves no temporary table behind.
+// An aggregate over a table's row ids reads them from the projection below it, which sets them
+// only where they are read: every count, bound and group sees each row's own id.
+TEST_F(CompiledSample, AggregatesOverRowIdsSeeEveryRowsId) {
+    std::set<std::string> ids;
+    std::map<double, int> per_line;
+    for (const out_row_t &r : run("select rowid, line from pipe").rows) {
+        ASSERT_EQ(r.size(), 2u);
+        ids.insert(r[0].str);
+        ++per_line[r[1].num];
+    }
+    ASSERT_GT(ids.size(), 2u);
+    const fetched_t all = run("select count(rowid), min(rowid), max(rowid), count(*), max(tag) from pipe");
+    ASSERT_EQ(all.rows.size(), 1u);
+    EXPECT_EQ(all.rows[0][0].num, static_cast<double>(ids.size()));
+    EXPECT_EQ(all.rows[0][3].num, static_cast<double>(ids.size()));
+    EXPECT_TRUE(ids.count(all.rows[0][1].str)) << all.rows[0][1];
+    EXPECT_TRUE(ids.count(all.rows[0][2].str)) << all.rows[0][2];
+    EXPECT_NE(all.rows[0][1].str, all.rows[0][2].str);
+    std::map<double, int> counted;
+    for (const out_row_t &r : run("select line, count(rowid), max(rowid) from pipe group by line").rows) {
+        counted[r[0].num] = static_cast<int>(r[1].num);
+        EXPECT_TRUE(ids.count(r[2].str)) << r[2];
+    }
+    EXPECT_EQ(counted, per_line);
+}
+
 TEST_F(CompiledSample, AScalarSubquerysSecondRowFails) {
     const int before = temp_tables();
     fetched_t f = run("select tag from pipe where diameter = (select diameter from pipe)");

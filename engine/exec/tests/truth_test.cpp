@@ -296,6 +296,56 @@ TEST_F(Relop, FloatAgainstConstantsOfEveryType) {
     }
 }
 
+// Comparisons of one pair, and BETWEEN over one value, whose operands are read as they are: row
+// after row (NULLs among them), each answer is the comparison dispatcher's over the values of
+// that row, for the integer, FLOAT and text types against comparands of their own type and of
+// others (which the node orders the general way).
+TEST_F(Relop, ComparisonsReadInPlaceFollowEveryRow) {
+    struct column_t {
+        data_t *column;
+        std::vector<data_t *> rows;
+        std::vector<data_t *> comparands;
+    };
+    const column_t columns[] = {
+        {v_null(DT_INTEGER),
+         {v_int(-3), v_int(7), v_null(DT_INTEGER), v_int(2147483647), v_int(6)},
+         {v_int(7), v_small(-3), v_text("7", DT_TINYINT), v_num("6.5", 3, 1), v_text("7", DT_FLOAT)}},
+        {v_null(DT_SMALLINT),
+         {v_small(5), v_small(-40), v_null(DT_SMALLINT), v_small(6)},
+         {v_small(5), v_int(-40), v_num("5.01", 3, 2), v_int(6)}},
+        {v_null(DT_VARCHAR, 30),
+         {v_text("c3"), v_text("c3  "), v_text("c30"), v_text(""), v_null(DT_VARCHAR, 30), v_text("d")},
+         {v_text("c3"), v_text("c3", DT_CHAR, 4), v_text("c"), v_text("c4")}},
+        {v_null(DT_FLOAT, 8),
+         {v_text("98.5", DT_FLOAT), v_text("-1e30", DT_FLOAT), v_null(DT_FLOAT, 8), v_text("99", DT_FLOAT)},
+         {v_text("98.5", DT_FLOAT), v_int(98), v_num("98.5", 10, 1), v_text("99", DT_FLOAT)}},
+    };
+    for (const column_t &c : columns) {
+        const int n = static_cast<int>(c.comparands.size());
+        for (int i = 0; i < n; ++i) {
+            data_t *lower = c.comparands[i], *upper = c.comparands[(i + 1) % n];
+            std::vector<etree_t *> preds;
+            for (int op = EQ; op <= GE; ++op)
+                preds.push_back(rel(op, k(c.column), k(lower)));
+            preds.push_back(rel(BETWEEN, k(c.column), chain({k(lower), k(upper)})));
+            preds.push_back(rel(NOTBETWEEN, k(c.column), chain({k(lower), k(upper)})));
+            for (int pass = 0; pass < 2; ++pass) // the first row judges each node; all rows follow
+                for (data_t *row : c.rows) {
+                    ASSERT_EQ(c.column->data_assign(*row), ST_OK);
+                    const int order = c.column->compare(*lower), high = c.column->compare(*upper);
+                    const bool answers[] = {order == 0, order != 0, order<0, order> 0,
+                                            order <= 0, order >= 0, order >= 0 && high <= 0};
+                    for (int op = EQ; op <= GE + 2; ++op) {
+                        const bool yes = op == GE + 2 ? !answers[GE + 1] : answers[op];
+                        const int want = row->is_null() ? U : yes ? T : F;
+                        EXPECT_EQ(truth(preds[op]), want)
+                            << text_of(row) << " op " << op << " " << text_of(lower) << " type " << lower->type();
+                    }
+                }
+        }
+    }
+}
+
 TEST_F(Relop, EarlyTermination) {
     auto term = [](etree_t *e, std::uint8_t dir) {
         std::uint8_t t = 9;

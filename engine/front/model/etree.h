@@ -304,6 +304,11 @@ class et_relop_t : public etree_t {
     // once as the double that comparing with it reads on every row (float_value).
     const data_t *float_of = nullptr;
     double float_value = 0;
+    // The executor's: whether the comparison is one pair (or BETWEEN over one value) of
+    // operands read as they are, of types ordered in place, with no NULL-comparison or
+    // outer-join mark (1), is not (0), or is not judged yet (-1: set_params and clr_params
+    // judge anew at the next row).
+    std::int8_t read_in_place = -1;
 };
 
 class et_arithop_t : public etree_t {

@@ -336,8 +336,10 @@ struct qt_project_attr_t {
 // after the compute, publishing it copies that row id back); and what the compute first does
 // for the grouping records: nothing (0), copies between the records of the scanned table (1) or
 // their fetch by row id (2); whether any entry publishes a row id, and whether one does right
-// after the compute; the entries each row executes and those that set a row-id column. Until
-// built, the rows resolve it all.
+// after the compute; the entries each row executes and those that set a row-id column, the
+// first nread of these being the ones something reads (the parent's init may find that it reads
+// fewer than all); whether a row takes none of that work (passes: the child's row is the
+// node's). Until built, the rows resolve it all.
 struct qt_project_steps_t {
     static constexpr int STEPS = 32;
     struct step_t {
@@ -352,9 +354,11 @@ struct qt_project_steps_t {
     std::int8_t rowids[STEPS];
     std::int16_t nruns = 0;
     std::int16_t nrowids = 0;
+    std::int16_t nread = 0;
     std::uint8_t records = 0;
     bool publishes = false;
     bool publishes_computed = false;
+    bool passes = false;
     bool built = false;
 };
 

@@ -81,5 +81,5 @@ inline bool data_quick_arith(int op, const data_t &l, const data_t &r, data_t *r
 
 inline status_t data_compute(int op, const data_t &l, const data_t &r, data_t *result) {
     status_t st = ST_OK;
-    return data_quick_arith(op, l, r, result, st) ? st : l.data_arith(op, r, result);
+    return data_quick_arith(op, l, r, result, st) ? st : l.data_arith_dispatch(op, r, result);
 }

@@ -35,8 +35,9 @@ bool like_match(const char *text, const char *pattern, int escape);
 
 // <0, 0, >0 for texts of la and lb characters: trailing blanks never matter ('abc' equals
 // 'abc  '); otherwise the bytes decide (as memcmp orders them), then the longer text is the
-// greater. Inline, short texts byte by byte: the comparisons and the sorts meet it per row.
-inline int text_order(const char *a, std::size_t la, const char *b, std::size_t lb) {
+// greater. Always inline, short texts byte by byte: the comparisons and the sorts meet it per
+// row.
+[[gnu::always_inline]] inline int text_order(const char *a, std::size_t la, const char *b, std::size_t lb) {
     constexpr std::size_t BY_BYTE = 16; // longer common parts go to memcmp
     const std::size_t n = la < lb ? la : lb;
     if (n > BY_BYTE) {

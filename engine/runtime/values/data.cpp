@@ -398,6 +398,10 @@ status_t data_t::data_arith(int op, const data_t &other, data_t *result) const {
     // every other pair take the dispatch below.
     if (status_t st = ST_OK; data_quick_arith(op, *this, other, result, st))
         return st;
+    return data_arith_dispatch(op, other, result);
+}
+
+status_t data_t::data_arith_dispatch(int op, const data_t &other, data_t *result) const {
     if (op < 0 || op > 3 || data_result_type(op, other.type()) == DT_NONE)
         return ST_INCONSISTENT;
     if (is_null() || other.is_null()) {

@@ -6,6 +6,7 @@
 //   data_to_host        output dispatcher to a host buffer
 //   host_to_data        input dispatcher from a host buffer
 //   data_arith          arithmetic dispatcher into a result value chosen by data_result_type
+//   data_arith_dispatch data_arith after its in-place step (data_compute has tried that)
 //   data_assign         assignment dispatcher
 //   data_can_convert    the conversion matrix
 //   data_result_type    the result-type table
@@ -185,6 +186,7 @@ class data_t {
     int compare(const data_t &other) const;
     status_t data_to_host(void *buf, int host, int len) const;
     status_t data_arith(int op, const data_t &other, data_t *result) const;
+    status_t data_arith_dispatch(int op, const data_t &other, data_t *result) const;
     status_t data_assign(const data_t &src);
 
     // Storage: mode 1 values come from the engine's operator new, mode 2 from the current heap.

@@ -5,12 +5,13 @@
 //                      character types (VARCHAR, CHAR, in any pairing), without its dispatch;
 //                      false (c untouched) for any other pair
 //   data_order         compare's answer, those pairs ordered in place
+//   data_quick_types   whether data_quick_order orders values of two types
 //
 // Every value of these types is of its class, so the type alone tells the cast; the integer
 // classes compare each other's values exactly, the character classes by text_order, as their
 // comparisons do for texts that a buffer holds (CHAR reads another value's text up to 901
-// characters: longer ones are left to compare). Always inline: the predicates and MAX and MIN
-// meet it per row, several times in one comparison node.
+// characters: longer ones are left to compare). Both always inline: the predicates and MAX and
+// MIN meet them per row, several times in one comparison node.
 #pragma once
 
 #include "engine/runtime/values/char.h"
@@ -21,6 +22,13 @@ namespace order_detail {
 constexpr std::size_t TEXT_READ = 901; // what a CHAR comparison reads of the other text
 inline bool is_text(dtype_id t) { return t == DT_VARCHAR || t == DT_CHAR; }
 } // namespace order_detail
+
+// Whether data_quick_order orders non-NULL values of these types (texts up to its length).
+inline bool data_quick_types(dtype_id l, dtype_id r) {
+    auto integer = [](dtype_id t) { return t == DT_INTEGER || t == DT_SMALLINT || t == DT_TINYINT; };
+    return (integer(l) && integer(r)) || (l == DT_FLOAT && r == DT_FLOAT) ||
+           (order_detail::is_text(l) && order_detail::is_text(r));
+}
 
 [[gnu::always_inline]] inline bool data_quick_order(const data_t &l, const data_t &r, int &c) {
     if (l.is_null() || r.is_null())
@@ -44,7 +52,7 @@ inline bool is_text(dtype_id t) { return t == DT_VARCHAR || t == DT_CHAR; }
     return true;
 }
 
-inline int data_order(const data_t &l, const data_t &r) {
+[[gnu::always_inline]] inline int data_order(const data_t &l, const data_t &r) {
     int c = 0;
     return data_quick_order(l, r, c) ? c : l.compare(r);
 }
