@@ -129,7 +129,7 @@ struct ddm_idxsum_t {
 
 void ddm_mgrinit(status_t &st);
 void ddm_reset_caches();
-void ddm_set_stmtuid(qre_uid_t version);
+void ddm_set_stmtuid(const qre_uid_t &version);
 bool ddm_cache_stale();
 void ddm_is_systbl(status_t &st, const char *owner, const char *tblname, std::uint8_t &is_sys);
 

@@ -433,7 +433,7 @@ void ddm_shutdown() {
     started = false;
 }
 
-void ddm_set_stmtuid(qre_uid_t version) { req_version = version; }
+void ddm_set_stmtuid(const qre_uid_t &version) { req_version = version; }
 
 bool ddm_cache_stale() { return !uid_same(stamp, current_version()); }
 

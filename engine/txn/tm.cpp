@@ -41,6 +41,25 @@ std::vector<tds_t *> *owned(tm_rec_t *rec, const qre_uid_t &owner) {
     return it == rec->tds.end() ? nullptr : &it->second;
 }
 
+// The recent segment of the owner and key, or null.
+tds_t *recent_of(const tm_rec_t *rec, std::uint64_t owner, int key) {
+    for (const tm_rec_t::recent_t &r : rec->recent)
+        if (r.seg && r.key == key && r.owner == owner)
+            return r.seg;
+    return nullptr;
+}
+
+void remember(tm_rec_t *rec, std::uint64_t owner, int key, tds_t *seg) {
+    rec->recent[rec->recent_next] = {owner, key, seg};
+    rec->recent_next = (rec->recent_next + 1) % tm_rec_t::RECENT;
+}
+
+void forget(tm_rec_t *rec, const tds_t *seg) {
+    for (tm_rec_t::recent_t &r : rec->recent)
+        if (r.seg == seg)
+            r = {};
+}
+
 } // namespace
 
 tm_t *tm_current() { return current_tm; }
@@ -264,8 +283,10 @@ void tm_t::tds_free_owner(const qre_uid_t &owner) {
     auto it = rec_->tds.find(owner_key(owner));
     if (it == rec_->tds.end())
         return;
-    for (tds_t *seg : it->second)
+    for (tds_t *seg : it->second) {
+        forget(rec_, seg);
         delete seg;
+    }
     rec_->segments -= it->second.size();
     rec_->tds.erase(it);
 }
@@ -296,19 +317,29 @@ status_t tds_hdl_t::tds_malloc(int key, int size, void **data) {
 }
 
 status_t tds_hdl_t::tds_bind(int key, void **data) {
-    std::vector<tds_t *> *segs = owned(tm ? tm->rec_ : nullptr, owner);
-    if (!segs)
+    tm_rec_t *rec = tm ? tm->rec_ : nullptr;
+    if (!rec)
         return ST_TDS_NONE;
-    for (tds_t *s : *segs) {
-        if (s->key != key)
-            continue;
-        if (!uid_same(s->transid, tm->curr_))
+    const std::uint64_t owner_id = owner_key(owner);
+    tds_t *found = recent_of(rec, owner_id, key);
+    if (!found) {
+        // The oldest of the owner's segments with the key.
+        if (std::vector<tds_t *> *segs = owned(rec, owner))
+            for (tds_t *s : *segs)
+                if (s->key == key) {
+                    found = s;
+                    break;
+                }
+        if (!found)
+            return ST_TDS_NONE;
+        if (uid_same(found->transid, tm->curr_))
+            remember(rec, owner_id, key, found);
+        else
             report("tds_bind", "transid mismatch in tds list!");
-        seg = s;
-        *data = s->data;
-        return ST_OK;
     }
-    return ST_TDS_NONE;
+    seg = found;
+    *data = found->data;
+    return ST_OK;
 }
 
 void tds_hdl_t::tds_release() {
@@ -322,6 +353,7 @@ void tds_hdl_t::tds_release() {
                 continue;
             segs->erase(it);
             --rec->segments;
+            forget(rec, seg);
             delete seg;
             if (segs->empty())
                 rec->tds.erase(owner_key(owner));

@@ -90,6 +90,18 @@ struct tm_rec_t : eng_obj_t {
     std::unordered_map<std::uint64_t, std::vector<tds_t *>> tds;
     std::size_t segments = 0;
     dls_head_t acts;
+    // The segments bound last, by owner key and key: a cursor binds the same few at every
+    // fetch of its rows, which would otherwise look each up by its owner again. Only a segment
+    // of the current transaction is kept (the transaction stays the record's while it lives);
+    // a freed segment leaves its slot.
+    struct recent_t {
+        std::uint64_t owner = 0;
+        int key = -1;
+        tds_t *seg = nullptr;
+    };
+    static constexpr int RECENT = 4;
+    recent_t recent[RECENT];
+    int recent_next = 0;
 };
 
 class tm_t : public eng_obj_t {

@@ -15,11 +15,28 @@ std::unordered_map<const void *, int> &live() {
     return *records;
 }
 
+// The record of each kind found live last: an application passes the same handle call after
+// call (a fetch loop), so the table is looked in only for another one. Freeing a record
+// clears its entry.
+const void *last_live[KIND_STMT + 1] = {};
+
 bool is_live(const void *h, int kind) {
     if (!h)
         return false;
+    if (last_live[kind] == h)
+        return true;
     auto found = live().find(h);
-    return found != live().end() && found->second == kind;
+    if (found == live().end() || found->second != kind)
+        return false;
+    last_live[kind] = h;
+    return true;
+}
+
+void unregister(const void *record) {
+    live().erase(record);
+    for (const void *&last : last_live)
+        if (last == record)
+            last = nullptr;
 }
 
 template <class T>
@@ -69,17 +86,17 @@ void *odbc_stmt_t::operator new(std::size_t bytes) noexcept {
 odbc_stmt_t *stmt_alloc() { return registered(new odbc_stmt_t, KIND_STMT); }
 
 void env_free(odbc_env_t *env) {
-    live().erase(env);
+    unregister(env);
     delete env;
 }
 
 void dbc_free(odbc_dbc_t *dbc) {
-    live().erase(dbc);
+    unregister(dbc);
     delete dbc;
 }
 
 void stmt_free(odbc_stmt_t *stmt) {
-    live().erase(stmt);
+    unregister(stmt);
     delete stmt;
 }
 

@@ -106,9 +106,10 @@ status_t sql_do_init(int request, tmhdl_t *header, const qre_uid_t &transid, cha
         if (st == ST_OK && request != RQ_BEGIN && tm)
             st = tm->tm_set_isolation(header->isolation);
     }
-    std::memset(user, 0, RQ_NAME);
     if (st == ST_OK && current_handle)
         str_fill_copy(user, current_handle->user, RQ_NAME);
+    else
+        std::memset(user, 0, RQ_NAME);
     if (st == ST_OK && !user[0])
         st = 1;
     if (st == ST_OK && row.storage)
@@ -365,7 +366,7 @@ status_t cm_mrg_t::sqlexec(int request, tmhdl_t *tmhdl, const qre_uid_t *stmtuid
     str_bounded_copy(b->text, text, sizeof b->text);
     str_fill_copy(b->cursor, cursor, SSM_CURSOR_NAME + 1);
     copy_tmhdl(&b->header, tmhdl);
-    std::memset(b->user, 0, sizeof b->user);
+    b->user[0] = 0; // the handler's initialisation fills it whole
     b->stmtuid = stmtuid ? *stmtuid : qre_uid_t{};
     b->status = -1;
     b->getdata = request == RQ_GETDATA ? static_cast<rq_getdata_t *>(spare) : nullptr;

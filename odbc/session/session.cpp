@@ -367,8 +367,9 @@ status_t sql_session_t::request(int rq, sql_conn_t *slot, rq_desc_t *desc, SQLDA
         curr = last = slot;
         curtm = slot->tmhdl;
     }
-    if (status_t st = chkconn(ca))
-        return st;
+    if (!curr)
+        if (status_t st = chkconn(ca))
+            return st;
     if (need_current && !curr)
         return set_code(ca, ST_NO_CONNECTION);
     // A describe fills an area whose entries have no buffers yet; the others read or fill

@@ -302,6 +302,42 @@ TEST_F(TmTest, SegmentsGoWithTheirOwner) {
     EXPECT_EQ(tm.tds_count(), 0u);
 }
 
+// A cursor binds the same segments at every fetch: binds again and again, over more owners
+// than are kept at hand, find each owner's own segment, and a released one is gone at once
+// while the others stay bound.
+TEST_F(TmTest, RepeatedBindsFollowReleases) {
+    ASSERT_EQ(begin(), 0);
+    std::vector<qre_uid_t> owners(6);
+    void *data = nullptr;
+    for (std::size_t i = 0; i < owners.size(); ++i) {
+        gen_uid(&owners[i]);
+        tds_hdl_t h(&tm, owners[i]);
+        ASSERT_EQ(h.tds_malloc(1, 8, &data), 0);
+        static_cast<unsigned char *>(data)[0] = static_cast<unsigned char>(i);
+    }
+    auto bound_of = [&](std::size_t i) {
+        tds_hdl_t h(&tm, owners[i]);
+        return h.tds_bind(1, &data) == ST_OK ? static_cast<unsigned char *>(data)[0] : -1;
+    };
+    for (int round = 0; round < 3; ++round)
+        for (std::size_t i = 0; i < owners.size(); ++i)
+            ASSERT_EQ(bound_of(i), static_cast<int>(i));
+
+    tds_hdl_t gone(&tm, owners[2]);
+    ASSERT_EQ(gone.tds_bind(1, &data), 0);
+    gone.tds_release();
+    EXPECT_EQ(bound_of(2), -1);
+    for (std::size_t i : {0u, 1u, 3u, 4u, 5u})
+        EXPECT_EQ(bound_of(i), static_cast<int>(i));
+
+    tds_hdl_t made(&tm, owners[2]);
+    ASSERT_EQ(made.tds_malloc(1, 8, &data), 0);
+    static_cast<unsigned char *>(data)[0] = 42;
+    EXPECT_EQ(bound_of(2), 42);
+    ASSERT_EQ(tm.commit_ur(&hdl), 0);
+    EXPECT_EQ(bound_of(2), -1); // the segments went with the transaction
+}
+
 TEST(TmCurrent, SetAndRestore) {
     tm_t mine(static_cast<sm_hdl_t *>(nullptr));
     tm_t *before = tm_set_current(&mine);

@@ -496,3 +496,16 @@ TEST(CallStates, NullAndFreedHandlesAreInvalid) {
     ASSERT_EQ(SQLFreeEnv(env), SQL_SUCCESS);
     EXPECT_EQ(SQLFreeEnv(env), SQL_INVALID_HANDLE);
 }
+
+// A handle passed call after call is recognised without the table; freeing it makes it invalid
+// at once, and a handle of another kind is never taken for it.
+TEST(CallStates, AHandleUsedJustBeforeItsFreeIsInvalid) {
+    conn_t c;
+    SQLHSTMT stmt = nullptr;
+    ASSERT_EQ(SQLAllocStmt(c.dbc, &stmt), SQL_SUCCESS);
+    ASSERT_EQ(SQLFreeStmt(stmt, SQL_CLOSE), SQL_SUCCESS);
+    EXPECT_EQ(SQLFetch(c.dbc), SQL_INVALID_HANDLE); // a connection is no statement
+    ASSERT_EQ(SQLFreeStmt(stmt, SQL_DROP), SQL_SUCCESS);
+    EXPECT_EQ(SQLFetch(stmt), SQL_INVALID_HANDLE);
+    EXPECT_EQ(SQLFreeStmt(stmt, SQL_CLOSE), SQL_INVALID_HANDLE);
+}
