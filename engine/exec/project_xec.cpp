@@ -123,7 +123,7 @@ status_t copy_key(data_t *cur, const data_t *v) {
 // Whether the GROUP BY keys of the child's row equal the saved ones (vals1). The keys are read
 // in place where they can be (xec_operand_value) and go into the current keys (vals2) only when
 // they differ or when keep asks for them: a group's start saves them from there.
-status_t compare_keys(qt_project_t &p, qexpinfo_t *ctx, bool keep, bool &same) {
+status_t compare_group_keys(qt_project_t &p, qexpinfo_t *ctx, bool keep, bool &same) {
     status_t st = ST_OK;
     qt_project_attr_t &a = p.attr;
     if (!a.vals2 || !a.vals1) {
@@ -168,7 +168,7 @@ inline status_t next_keyed_row(qt_project_t &p, qexpinfo_t *ctx, std::uint8_t &r
     status_t st = p.xec_p5(ctx, row);
     if (!p.attr.grplist || st != ST_OK || !row)
         return st;
-    return compare_keys(p, ctx, keep, same);
+    return compare_group_keys(p, ctx, keep, same);
 }
 
 // The row id of table n from the value of an entry that denotes it.

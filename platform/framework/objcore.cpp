@@ -11,11 +11,22 @@
 
 namespace {
 
-// The VARTYPEs whose value value_to_variant copies as it stands, as bits (all are below 32).
+// The number VARTYPEs, as bits (all are below 32).
 constexpr std::uint32_t number_types = 1u << VT_I2 | 1u << VT_I4 | 1u << VT_R4 | 1u << VT_R8 | 1u << VT_DATE |
                                        1u << VT_BOOL | 1u << VT_UI1 | 1u << VT_UI4 | 1u << VT_INT;
 
-// A property value as a VARIANT (see IDispatch::Invoke of zfw_object).
+bool is_number(VARTYPE type) { return type < 32 && (number_types >> type & 1); }
+
+// A number as a VARIANT, copied as it stands: a number's field starts both unions, and a value's
+// other bytes are zero (values are made zero-filled), as an initialised VARIANT's are.
+void number_to_variant(VARTYPE type, const zfw_value &value, VARIANT *out) {
+    static_assert(sizeof value == sizeof out->dblVal);
+    std::memset(out, 0, sizeof *out); // VariantInit, without a call per property
+    std::memcpy(&out->dblVal, &value, sizeof value);
+    out->vt = type;
+}
+
+// A property value other than a number as a VARIANT (see IDispatch::Invoke of zfw_object).
 [[gnu::noinline]] HRESULT value_to_variant(const zfw_member &member, const zfw_value *found, VARIANT *out) {
     std::memset(out, 0, sizeof *out); // VariantInit, without a call per property
     out->vt = VT_EMPTY;
@@ -23,20 +34,6 @@ constexpr std::uint32_t number_types = 1u << VT_I2 | 1u << VT_I4 | 1u << VT_R4 |
         return S_OK; // VT_EMPTY: no value
     const zfw_value &value = *found;
     switch (member.type) {
-    case VT_I2:
-    case VT_I4:
-    case VT_R4:
-    case VT_R8:
-    case VT_DATE:
-    case VT_BOOL:
-    case VT_UI1:
-    case VT_UI4:
-    case VT_INT:
-        // A number's field starts both unions, and a value's other bytes are zero (values are
-        // made zero-filled), as an initialised VARIANT's are.
-        static_assert(sizeof value == sizeof out->dblVal);
-        std::memcpy(&out->dblVal, &value, sizeof value);
-        break;
     case VT_VOID: break;
     case VT_PTR: out->byref = const_cast<char *>(value.narrow); break;
     case VT_BSTR:
@@ -239,10 +236,8 @@ HRESULT zfw_object::Invoke(DISPID dispid, REFIID reserved, LCID, WORD flags, DIS
         return E_POINTER;
     const zfw_member &member = *cls.members[dispid - 1];
     const zfw_value *found = value(member);
-    if (found && member.type < 32 && (number_types >> member.type & 1)) { // most reads, in line: a number
-        std::memset(result, 0, sizeof *result);
-        std::memcpy(&result->dblVal, found, sizeof *found);
-        result->vt = member.type;
+    if (found && is_number(member.type)) { // most reads, in line
+        number_to_variant(member.type, *found, result);
         return S_OK;
     }
     return value_to_variant(member, found, result);

@@ -21,13 +21,14 @@
 namespace order_detail {
 constexpr std::size_t TEXT_READ = 901; // what a CHAR comparison reads of the other text
 inline bool is_text(dtype_id t) { return t == DT_VARCHAR || t == DT_CHAR; }
+// The types int_class_value reads.
+inline bool is_integer(dtype_id t) { return t == DT_INTEGER || t == DT_SMALLINT || t == DT_TINYINT; }
 } // namespace order_detail
 
 // Whether data_quick_order orders non-NULL values of these types (texts up to its length).
 inline bool data_quick_types(dtype_id l, dtype_id r) {
-    auto integer = [](dtype_id t) { return t == DT_INTEGER || t == DT_SMALLINT || t == DT_TINYINT; };
-    return (integer(l) && integer(r)) || (l == DT_FLOAT && r == DT_FLOAT) ||
-           (order_detail::is_text(l) && order_detail::is_text(r));
+    using namespace order_detail;
+    return (is_integer(l) && is_integer(r)) || (l == DT_FLOAT && r == DT_FLOAT) || (is_text(l) && is_text(r));
 }
 
 [[gnu::always_inline]] inline bool data_quick_order(const data_t &l, const data_t &r, int &c) {
