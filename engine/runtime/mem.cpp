@@ -19,10 +19,7 @@ BOOL DllMain(HMODULE module, DWORD reason, void *) {
 
 HMODULE drv_module_handle() { return module_handle; }
 
-void *global_alloc(std::size_t bytes) {
-    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
-    return h ? GlobalLock(h) : nullptr;
-}
+void *global_alloc(std::size_t bytes) { return GlobalAllocPtr(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes); }
 
 void *global_calloc(std::size_t count, std::size_t size) {
     if (size != 0 && count > static_cast<std::size_t>(-1) / size)
@@ -30,12 +27,7 @@ void *global_calloc(std::size_t count, std::size_t size) {
     return global_alloc(count * size);
 }
 
-void global_free(void *block) {
-    if (HGLOBAL h = GlobalHandle(block)) {
-        GlobalUnlock(h);
-        GlobalFree(h);
-    }
-}
+void global_free(void *block) { GlobalFreePtr(block); }
 
 void *eng_new(std::size_t bytes) { return bytes ? global_calloc(bytes, 1) : nullptr; }
 

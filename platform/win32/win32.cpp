@@ -29,6 +29,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -70,10 +71,10 @@ constexpr std::uint8_t large_unit = 0xff;
 std::size_t class_bytes(int c) { return std::size_t(32) << c; }
 
 int class_of(std::size_t total) {
-    int c = 0;
-    while (c < classes && class_bytes(c) < total)
-        ++c;
-    return c; // classes: too large for a slab
+    if (total <= class_bytes(0))
+        return 0;
+    const int c = std::bit_width(total - 1) - 5; // the least c with 32 << c >= total
+    return c < classes ? c : classes;            // classes: too large for a slab
 }
 
 // The unit table: a root of leaves of one byte per unit, each leaf made when first needed.
@@ -130,24 +131,35 @@ shared_free_lists &shared_lists() {
     return *s;
 }
 
-struct thread_free_lists : free_lists {
-    ~thread_free_lists() {
+// Trivially destructible, so that reaching them takes one thread-local lookup and no check
+// that they were made: every allocation and free reads them.
+thread_local free_lists own_lists;
+
+// Hands this thread's lists to the shared ones when the thread ends. It is made (and its end
+// registered) the first time a list of the thread gets blocks: keep_lists() there.
+struct lists_keeper {
+    bool kept = false;
+    ~lists_keeper() {
         shared_free_lists &s = shared_lists();
         std::lock_guard lock(s.mutex);
         for (int c = 0; c < classes; ++c) {
-            if (!head[c])
+            win32_global_block *&head = own_lists.head[c];
+            if (!head)
                 continue;
-            win32_global_block *last = head[c];
+            win32_global_block *last = head;
             while (last->bytes)
                 last = reinterpret_cast<win32_global_block *>(last->bytes);
             last->bytes = reinterpret_cast<std::size_t>(s.lists.head[c]);
-            s.lists.head[c] = head[c];
+            s.lists.head[c] = head;
+            head = nullptr;
             s.filled.fetch_or(1u << c, std::memory_order_relaxed);
         }
     }
 };
 
-thread_local thread_free_lists own_lists;
+thread_local lists_keeper keeper;
+
+void keep_lists() { keeper.kept = true; }
 
 win32_global_block *take_shared(int c) {
     shared_free_lists &s = shared_lists();
@@ -157,6 +169,8 @@ win32_global_block *take_shared(int c) {
     win32_global_block *list = s.lists.head[c];
     s.lists.head[c] = nullptr;
     s.filled.fetch_and(~(1u << c), std::memory_order_relaxed);
+    if (list)
+        keep_lists();
     return list;
 }
 
@@ -179,8 +193,10 @@ win32_global_block *new_slab(int c) {
                                           : reinterpret_cast<std::size_t>(own_lists.head[c]);
         close_bytes(b, size - sizeof(win32_global_block));
     }
-    if (size < unit_bytes)
+    if (size < unit_bytes) {
         own_lists.head[c] = reinterpret_cast<win32_global_block *>(slab + size);
+        keep_lists();
+    }
     entry->store(static_cast<std::uint8_t>(c + 1), std::memory_order_release);
     auto *first = new (slab) win32_global_block{};
     close_bytes(first, size - sizeof(win32_global_block));
@@ -214,24 +230,23 @@ win32_global_block *large_block(std::size_t total) {
     return b;
 }
 
-// The block whose header is at address, when it is one we handed out and have not freed.
-win32_global_block *live_block(std::uintptr_t address) {
-    const std::uint8_t kind = unit_kind(address);
+// The block whose header is at address, when it is one we handed out and have not freed; kind
+// gets its unit's table entry.
+win32_global_block *live_block(std::uintptr_t address, std::uint8_t &kind) {
+    kind = unit_kind(address);
     const std::uintptr_t offset = address & (unit_bytes - 1);
-    if (kind == 0 || (kind == large_unit ? offset != 0 : offset % class_bytes(kind - 1) != 0))
+    if (kind == 0 || (kind == large_unit ? offset != 0 : (offset & (class_bytes(kind - 1) - 1)) != 0))
         return nullptr;
     auto *b = reinterpret_cast<win32_global_block *>(address);
     return b->magic.load(std::memory_order_relaxed) == global_magic ? b : nullptr;
 }
 
-std::mutex &global_mutex() {
-    static std::mutex m;
-    return m;
+win32_global_block *live_block(std::uintptr_t address) {
+    std::uint8_t kind;
+    return live_block(address, kind);
 }
 
-} // namespace
-
-HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
+win32_global_block *new_block(UINT flags, SIZE_T bytes) {
     if (bytes > SIZE_MAX - sizeof(win32_global_block))
         return nullptr;
     const std::size_t total = sizeof(win32_global_block) + bytes;
@@ -247,6 +262,35 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
     b->magic.store(global_magic, std::memory_order_relaxed);
     return b;
 }
+
+// Frees a live block of the given unit kind; false when another thread freed it meanwhile.
+bool free_block(win32_global_block *mem, std::uint8_t kind) {
+    std::uint32_t expected = global_magic;
+    if (!mem->magic.compare_exchange_strong(expected, global_freed, std::memory_order_relaxed))
+        return false;
+    if (kind == large_unit) {
+        unit_entry(reinterpret_cast<std::uintptr_t>(mem), false)->store(0, std::memory_order_release);
+        std::free(mem);
+        return true;
+    }
+    const int c = kind - 1;
+    close_bytes(mem, class_bytes(c) - sizeof(win32_global_block));
+    win32_global_block *&head = own_lists.head[c];
+    if (!head)
+        keep_lists();
+    mem->bytes = reinterpret_cast<std::size_t>(head);
+    head = mem;
+    return true;
+}
+
+std::mutex &global_mutex() {
+    static std::mutex m;
+    return m;
+}
+
+} // namespace
+
+HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) { return new_block(flags, bytes); }
 
 LPVOID GlobalLock(HGLOBAL mem) {
     if (!mem || !live_block(reinterpret_cast<std::uintptr_t>(mem)))
@@ -269,23 +313,27 @@ HGLOBAL GlobalHandle(LPCVOID locked) {
 }
 
 HGLOBAL GlobalFree(HGLOBAL mem) {
-    const auto address = reinterpret_cast<std::uintptr_t>(mem);
-    if (!mem || !live_block(address))
+    std::uint8_t kind;
+    if (!mem || !live_block(reinterpret_cast<std::uintptr_t>(mem), kind))
         return mem;
-    std::uint32_t expected = global_magic;
-    if (!mem->magic.compare_exchange_strong(expected, global_freed, std::memory_order_relaxed))
-        return mem; // freed by another thread meanwhile
-    const std::uint8_t kind = unit_kind(address);
-    if (kind == large_unit) {
-        unit_entry(address, false)->store(0, std::memory_order_release);
-        std::free(mem);
+    return free_block(mem, kind) ? nullptr : mem;
+}
+
+LPVOID GlobalAllocPtr(UINT flags, SIZE_T bytes) {
+    win32_global_block *b = new_block(flags, bytes);
+    if (!b)
         return nullptr;
-    }
-    const int c = kind - 1;
-    close_bytes(mem, class_bytes(c) - sizeof(win32_global_block));
-    mem->bytes = reinterpret_cast<std::size_t>(own_lists.head[c]);
-    own_lists.head[c] = mem;
-    return nullptr;
+    b->locks = 1;
+    return b + 1;
+}
+
+BOOL GlobalFreePtr(LPCVOID locked) {
+    const auto address = reinterpret_cast<std::uintptr_t>(locked);
+    std::uint8_t kind;
+    win32_global_block *b = address < sizeof(win32_global_block)
+                                ? nullptr
+                                : live_block(address - sizeof(win32_global_block), kind);
+    return b && free_block(b, kind);
 }
 
 SIZE_T GlobalSize(HGLOBAL mem) { return mem && live_block(reinterpret_cast<std::uintptr_t>(mem)) ? mem->bytes : 0; }

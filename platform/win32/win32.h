@@ -2,6 +2,7 @@
 // the calling conventions of those calls, not their implementation.
 //
 //   GlobalAlloc, GlobalLock, GlobalUnlock, GlobalHandle, GlobalFree, GlobalSize   global memory
+//   GlobalAllocPtr, GlobalFreePtr   the same by the block's address
 //   GetTickCount                    milliseconds, wrapping at 2^32
 //   GetLastError, SetLastError      the calling thread's last-error value
 //   IsBadReadPtr, IsBadWritePtr     whether memory can be read or written
@@ -95,6 +96,10 @@ BOOL GlobalUnlock(HGLOBAL mem);
 HGLOBAL GlobalHandle(LPCVOID locked);
 HGLOBAL GlobalFree(HGLOBAL mem); // null on success, the handle when it was refused
 SIZE_T GlobalSize(HGLOBAL mem);
+// windowsx.h's pair, each in one call: a block allocated and locked, answering its address; and
+// the block at such an address unlocked and freed (FALSE for an address it did not answer).
+LPVOID GlobalAllocPtr(UINT flags, SIZE_T bytes);
+BOOL GlobalFreePtr(LPCVOID locked);
 
 // Milliseconds since an arbitrary start, wrapping at 2^32 like the real counter.
 DWORD GetTickCount();

@@ -129,6 +129,56 @@ TEST(GlobalMemory, BlocksPassBetweenThreads) {
         EXPECT_EQ(GlobalFree(h), nullptr);
 }
 
+// A thread that only frees blocks made elsewhere gives them to the next thread when it ends.
+TEST(GlobalMemory, AThreadThatOnlyFreesHandsItsBlocksOn) {
+    constexpr int BLOCKS = 6;
+    constexpr SIZE_T BYTES = 12000; // a size class no other test uses
+    std::vector<void *> made(BLOCKS);
+    for (void *&p : made)
+        ASSERT_NE(p = GlobalAllocPtr(GHND, BYTES), nullptr);
+    std::thread([&] {
+        for (void *p : made)
+            EXPECT_TRUE(GlobalFreePtr(p));
+    }).join();
+    std::vector<void *> again(BLOCKS);
+    std::thread([&] {
+        for (void *&p : again)
+            p = GlobalAllocPtr(GHND, BYTES);
+    }).join();
+    std::sort(made.begin(), made.end());
+    std::sort(again.begin(), again.end());
+    EXPECT_EQ(again, made);
+    for (void *p : again)
+        EXPECT_TRUE(GlobalFreePtr(p));
+}
+
+TEST(GlobalMemory, ByAddressAllocatedLockedAndFreed) {
+    for (SIZE_T bytes : {SIZE_T(0), SIZE_T(1), SIZE_T(100), SIZE_T(32752), SIZE_T(70000)}) {
+        SCOPED_TRACE(bytes);
+        auto *p = static_cast<unsigned char *>(GlobalAllocPtr(GHND, bytes));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % 16, 0u);
+        EXPECT_EQ(std::count(p, p + bytes, 0), static_cast<long>(bytes));
+        HGLOBAL h = GlobalHandle(p);
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(GlobalSize(h), bytes);
+        EXPECT_EQ(GlobalLock(h), p);
+        EXPECT_EQ(GlobalUnlock(h), 1); // still locked once, by GlobalAllocPtr
+        EXPECT_TRUE(GlobalFreePtr(p));
+        EXPECT_EQ(GlobalHandle(p), nullptr);
+        EXPECT_FALSE(GlobalFreePtr(p)); // twice
+    }
+    char *foreign = static_cast<char *>(std::malloc(256));
+    std::memset(foreign, 'x', 256);
+    for (const char *at : {foreign, foreign + 16, foreign + 64})
+        EXPECT_FALSE(GlobalFreePtr(at));
+    EXPECT_EQ(std::count(foreign, foreign + 256, 'x'), 256);
+    std::free(foreign);
+    EXPECT_FALSE(GlobalFreePtr(nullptr));
+    int local = 0;
+    EXPECT_FALSE(GlobalFreePtr(&local));
+}
+
 TEST(TickCount, NeverGoesBack) {
     DWORD a = GetTickCount();
     DWORD b = GetTickCount();
