@@ -31,15 +31,6 @@ void ptr_list_t::append(pl_node_t *node, void *item) {
     ++count_;
 }
 
-void *ptr_list_t::nth(int index) const {
-    if (!tail_ || index < 0 || index >= count_)
-        return nullptr;
-    pl_node_t *n = tail_->next;
-    while (index-- > 0)
-        n = n->next;
-    return n->item;
-}
-
 void ptr_list_t::remove(void *item) {
     if (!tail_)
         return;

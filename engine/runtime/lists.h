@@ -34,7 +34,15 @@ class ptr_list_t : public eng_obj_t {
     void set_first(pl_node_t *node, void *item);
     void append(pl_node_t *node, void *item);
     int count() const { return count_; }
-    void *nth(int index) const;
+    // Inline: the compile of every statement asks for items by index many times over.
+    void *nth(int index) const {
+        if (!tail_ || index < 0 || index >= count_)
+            return nullptr;
+        pl_node_t *n = tail_->next;
+        while (index-- > 0)
+            n = n->next;
+        return n->item;
+    }
     void remove(void *item);
     void truncate_from(void *item);
     void free_nodes();

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -71,6 +72,20 @@ TEST(Keywords, TableIsSortedAndComplete) {
     EXPECT_EQ(psr_get_keyword("sel", 3), 0);
     EXPECT_EQ(psr_get_keyword("intersect", 9), 408);
     EXPECT_EQ(psr_get_keyword("work", 4), 421);
+    // Only the first length bytes are the word: a keyword's prefix is one only when the table holds it.
+    EXPECT_EQ(psr_get_keyword("selection", 6), T_SELECT);
+    EXPECT_EQ(psr_get_keyword("workers", 4), 421);
+    EXPECT_EQ(psr_get_keyword("select", 0), 0);
+    for (int k = 0; psr_kwtab[k].word; ++k)
+        for (int len = 1; psr_kwtab[k].word[len]; ++len) {
+            const int code = psr_get_keyword(psr_kwtab[k].word, len);
+            const std::string prefix(psr_kwtab[k].word, len);
+            int expected = 0;
+            for (int j = 0; psr_kwtab[j].word; ++j)
+                if (prefix == psr_kwtab[j].word)
+                    expected = psr_kwtab[j].code;
+            EXPECT_EQ(code, expected) << prefix;
+        }
 }
 
 struct lex_case {

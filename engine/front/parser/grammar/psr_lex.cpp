@@ -27,7 +27,26 @@ psr_lex_save_t *lex_cur;
 char strgtab[PSR_STRGTAB];
 std::int32_t strgtab_fill;
 
-int kw_count = -1;
+// Where the keywords of each first byte lie in the table, so that a word is compared with the
+// few that share its first letter.
+struct kw_index_t {
+    int from[257]; // the keywords starting with byte b are from[b] .. from[b + 1] - 1
+};
+
+const kw_index_t &kw_index() {
+    static const kw_index_t index = [] {
+        kw_index_t x{};
+        int n = 0;
+        for (int b = 0; b < 256; ++b) {
+            x.from[b] = n;
+            while (psr_kwtab[n].word && static_cast<unsigned char>(psr_kwtab[n].word[0]) == b)
+                ++n;
+        }
+        x.from[256] = n;
+        return x;
+    }();
+    return index;
+}
 
 // Rule numbers.
 enum {
@@ -350,8 +369,9 @@ int act_delimited(psr_value_t *lval) {
 }
 
 int act_ident(psr_value_t *lval) {
-    for (int i = 0; i < lex.leng; ++i)
-        lex.text[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(lex.text[i])));
+    for (int i = 0; i < lex.leng; ++i) // letters, digits and underscores only: ASCII lowering
+        if (lex.text[i] >= 'A' && lex.text[i] <= 'Z')
+            lex.text[i] = static_cast<char>(lex.text[i] - 'A' + 'a');
     if (int code = psr_get_keyword(lex.text, lex.leng))
         return save_tok() ? code : PSR_YYerror;
     if (lex.leng > PSR_IDMAX)
@@ -444,18 +464,18 @@ void psr_unput(int c) {
 int psr_get_inpos() { return lex.tok_start < 0 ? 0 : lex.tok_start; }
 
 int psr_get_keyword(const char *word, int length) {
-    if (kw_count < 0)
-        for (kw_count = 0; psr_kwtab[kw_count].word; ++kw_count) {
-        }
-    char key[PSR_TOKMAX];
-    if (length < 0 || length >= PSR_TOKMAX)
+    if (length <= 0 || length >= PSR_TOKMAX)
         return 0;
-    std::memcpy(key, word, length);
-    key[length] = '\0';
-    int low = 0, high = kw_count - 1;
+    const kw_index_t &index = kw_index();
+    const auto first = static_cast<unsigned char>(word[0]);
+    int low = index.from[first], high = index.from[first + 1] - 1;
+    const auto n = static_cast<std::size_t>(length);
     while (high >= low) {
         int mid = (low + high) / 2;
-        int cmp = std::strcmp(key, psr_kwtab[mid].word);
+        const char *kw = psr_kwtab[mid].word;
+        int cmp = std::strncmp(word, kw, n);
+        if (cmp == 0 && kw[n] != '\0' && std::memchr(word, '\0', n) == nullptr)
+            cmp = -1; // the word is a prefix of the keyword
         if (cmp < 0)
             high = mid - 1;
         else if (cmp > 0)
