@@ -109,11 +109,17 @@ struct scanner_t {
         return p;
     }
 
+    // Quotes, markers, braces and the first characters of "*)--" and "--(*": any other
+    // character is passed over at once.
+    static bool may_start_token(char c) {
+        return c == '"' || c == '\'' || c == '?' || c == '{' || c == '}' || c == '*' || c == '-';
+    }
+
     // The next token from pos: its kind and [*start, pos) its extent.
     int next(int *start) {
         while (pos < length) {
             char c = text[pos];
-            if (c < '"' || c > '}') {
+            if (!may_start_token(c)) {
                 ++pos;
                 continue;
             }
