@@ -8,9 +8,10 @@
 
 namespace {
 
-// A copied name ends within its array, as a name copy would end it.
+// A copied name ends within its array, as a name copy would end it. A last byte of zero ends it
+// already, and names are copied often: only another one needs the search.
 void terminate(char (&name)[DDM_NAME]) {
-    if (!std::memchr(name, 0, DDM_NAME - 1))
+    if (name[DDM_NAME - 1] != '\0' && !std::memchr(name, 0, DDM_NAME - 1))
         name[DDM_NAME - 1] = '\0';
 }
 
