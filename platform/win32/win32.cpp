@@ -161,6 +161,14 @@ thread_local lists_keeper keeper;
 
 void keep_lists() { keeper.kept = true; }
 
+// This thread's lists, looked up once by the caller: the compiler would repeat the lookup (a
+// call into the dynamic linker) at each use of the list head.
+free_lists &thread_lists() {
+    free_lists *own = &own_lists;
+    asm("" : "+r"(own));
+    return *own;
+}
+
 win32_global_block *take_shared(int c) {
     shared_free_lists &s = shared_lists();
     if (!(s.filled.load(std::memory_order_relaxed) & (1u << c)))
@@ -203,10 +211,10 @@ win32_global_block *new_slab(int c) {
     return first;
 }
 
-win32_global_block *small_block(int c) {
-    win32_global_block *&head = own_lists.head[c];
-    if (!head)
-        head = take_shared(c);
+// The first block of class c when this thread's list of it is empty: from the shared list, or
+// from a new slab. Out of line, so that the common case saves no registers for it.
+[[gnu::noinline]] win32_global_block *first_block(int c, win32_global_block *&head) {
+    head = take_shared(c);
     if (!head)
         return new_slab(c);
     win32_global_block *b = head;
@@ -214,7 +222,16 @@ win32_global_block *small_block(int c) {
     return b;
 }
 
-win32_global_block *large_block(std::size_t total) {
+win32_global_block *small_block(int c) {
+    win32_global_block *&head = thread_lists().head[c];
+    if (!head)
+        return first_block(c, head);
+    win32_global_block *b = head;
+    head = reinterpret_cast<win32_global_block *>(b->bytes);
+    return b;
+}
+
+[[gnu::noinline]] win32_global_block *large_block(std::size_t total) {
     const std::size_t size = (total + unit_bytes - 1) & ~(unit_bytes - 1);
     if (size < total)
         return nullptr;
@@ -275,7 +292,7 @@ bool free_block(win32_global_block *mem, std::uint8_t kind) {
     }
     const int c = kind - 1;
     close_bytes(mem, class_bytes(c) - sizeof(win32_global_block));
-    win32_global_block *&head = own_lists.head[c];
+    win32_global_block *&head = thread_lists().head[c];
     if (!head)
         keep_lists();
     mem->bytes = reinterpret_cast<std::size_t>(head);
