@@ -49,6 +49,7 @@ std::vector<etree_t *> elements(qexpinfo_t *ctx, sql_pelist *list) {
     std::vector<etree_t *> out;
     if (!list)
         return out;
+    out.reserve(static_cast<std::size_t>(list->count()));
     pl_iter_t it(*list);
     while (auto *e = static_cast<pe_item_t *>(it.next()))
         out.push_back(xec_elem_expr(ctx, e));
