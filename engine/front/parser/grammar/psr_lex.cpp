@@ -33,6 +33,17 @@ struct kw_index_t {
     int from[257]; // the keywords starting with byte b are from[b] .. from[b + 1] - 1
 };
 
+// strcmp of the word's first n bytes, taken as a text of their own, and a keyword. In line: the
+// words are short and a call would cost more than the comparison.
+int compare_word(const char *word, std::size_t n, const char *kw) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto a = static_cast<unsigned char>(word[i]), b = static_cast<unsigned char>(kw[i]);
+        if (a != b || a == 0)
+            return a - b;
+    }
+    return -static_cast<unsigned char>(kw[n]);
+}
+
 const kw_index_t &kw_index() {
     static const kw_index_t index = [] {
         kw_index_t x{};
@@ -472,10 +483,7 @@ int psr_get_keyword(const char *word, int length) {
     const auto n = static_cast<std::size_t>(length);
     while (high >= low) {
         int mid = (low + high) / 2;
-        const char *kw = psr_kwtab[mid].word;
-        int cmp = std::strncmp(word, kw, n);
-        if (cmp == 0 && kw[n] != '\0' && std::memchr(word, '\0', n) == nullptr)
-            cmp = -1; // the word is a prefix of the keyword
+        const int cmp = compare_word(word, n, psr_kwtab[mid].word);
         if (cmp < 0)
             high = mid - 1;
         else if (cmp > 0)
