@@ -151,7 +151,8 @@ std::size_t item_need(const heap_item_t *it, std::size_t size) {
     return static_cast<std::size_t>(data - it->next_free) + size;
 }
 
-void *split_alloc(hm_data_t *d, std::size_t size) {
+// Out of line: the common path of hmh_alloc then saves no registers for it.
+[[gnu::noinline]] void *split_alloc(hm_data_t *d, std::size_t size) {
     auto *b = static_cast<split_block_t *>(std::calloc(1, sizeof(split_block_t) + size));
     if (!b) {
         err_trace(MOD_NONE, "hmh_alloc", "No mem !");
@@ -325,36 +326,39 @@ void *hm_hdl_t::operator new(std::size_t, hm_hdl_t &existing) noexcept {
     return first->start - sizeof(hm_hdl_t);
 }
 
-void *hmh_alloc(hm_hdl_t *heap, std::size_t size) {
-    if (!heap || !heap->data()) {
-        err_trace(MOD_NONE, "hmh_alloc", "!this");
-        return nullptr;
-    }
-    hm_data_t *d = heap->data();
-    if (d->split)
-        return split_alloc(d, size);
+namespace {
 
-    // The newest item first: it is where the room usually is. The older ones are walked only
-    // when their room may hold the block (a block takes its length word besides its bytes); a
-    // walk that finds none learns their room exactly.
-    auto *newest = static_cast<heap_item_t *>(d->items.prev->owner);
-    heap_item_t *it = newest;
-    if (item_need(it, size) > it->free_bytes) {
-        it = nullptr;
-        if (size + sizeof(std::uint32_t) <= d->older_room) {
-            std::uint32_t room = 0;
-            dls_iter_t iter(&d->items);
-            iter.next2();
-            while (auto *cand = static_cast<heap_item_t *>(iter.next2())) {
-                if (item_need(cand, size) <= cand->free_bytes) {
-                    it = cand;
-                    break;
-                }
-                room = std::max(room, cand->free_bytes);
+// Carves size bytes and their length word at the item's next free byte.
+void *carve(hm_data_t *d, heap_item_t *it, std::size_t size) {
+    std::size_t need = item_need(it, size);
+    char *data = it->next_free + (need - size);
+    it->next_free += need;
+    it->free_bytes -= static_cast<std::uint32_t>(need);
+    length_word(data) = static_cast<std::uint32_t>(size + sizeof(std::uint32_t));
+    ++d->allocs;
+    d->free_bytes -= static_cast<std::uint32_t>(size + sizeof(std::uint32_t));
+    return data;
+}
+
+// A block that the newest item has no room for: from an older item, or from a new one. Out of
+// line, so that the common case (a bump in the newest item) saves no registers for it.
+[[gnu::noinline]] void *alloc_elsewhere(hm_data_t *d, heap_item_t *newest, std::size_t size) {
+    // The older items are walked only when their room may hold the block (a block takes its
+    // length word besides its bytes); a walk that finds none learns their room exactly.
+    heap_item_t *it = nullptr;
+    if (size + sizeof(std::uint32_t) <= d->older_room) {
+        std::uint32_t room = 0;
+        dls_iter_t iter(&d->items);
+        iter.next2();
+        while (auto *cand = static_cast<heap_item_t *>(iter.next2())) {
+            if (item_need(cand, size) <= cand->free_bytes) {
+                it = cand;
+                break;
             }
-            if (!it)
-                d->older_room = room;
+            room = std::max(room, cand->free_bytes);
         }
+        if (!it)
+            d->older_room = room;
     }
     if (!it) {
         d->older_room = std::max(d->older_room, newest->free_bytes);
@@ -367,14 +371,24 @@ void *hmh_alloc(hm_hdl_t *heap, std::size_t size) {
         ++d->nitems;
         d->free_bytes += it->free_bytes;
     }
-    std::size_t need = item_need(it, size);
-    char *data = it->next_free + (need - size);
-    it->next_free += need;
-    it->free_bytes -= static_cast<std::uint32_t>(need);
-    length_word(data) = static_cast<std::uint32_t>(size + sizeof(std::uint32_t));
-    ++d->allocs;
-    d->free_bytes -= static_cast<std::uint32_t>(size + sizeof(std::uint32_t));
-    return data;
+    return carve(d, it, size);
+}
+
+} // namespace
+
+void *hmh_alloc(hm_hdl_t *heap, std::size_t size) {
+    if (!heap || !heap->data()) {
+        err_trace(MOD_NONE, "hmh_alloc", "!this");
+        return nullptr;
+    }
+    hm_data_t *d = heap->data();
+    if (d->split)
+        return split_alloc(d, size);
+    // The newest item first: it is where the room usually is.
+    auto *newest = static_cast<heap_item_t *>(d->items.prev->owner);
+    if (item_need(newest, size) <= newest->free_bytes)
+        return carve(d, newest, size);
+    return alloc_elsewhere(d, newest, size);
 }
 
 void hmh_itm_free(hm_hdl_t *heap, void *block) {
