@@ -281,20 +281,32 @@ win32_global_block *new_block(UINT flags, SIZE_T bytes) {
 }
 
 // Frees a live block of the given unit kind; false when another thread freed it meanwhile.
+// The rare ends of a free, out of line so that the common one saves no registers for them: a
+// large block, and the first block of a list of this thread.
+[[gnu::noinline]] bool free_large(win32_global_block *mem) {
+    unit_entry(reinterpret_cast<std::uintptr_t>(mem), false)->store(0, std::memory_order_release);
+    std::free(mem);
+    return true;
+}
+
+[[gnu::noinline]] bool start_list(win32_global_block *mem, win32_global_block *&head) {
+    keep_lists();
+    mem->bytes = 0;
+    head = mem;
+    return true;
+}
+
 bool free_block(win32_global_block *mem, std::uint8_t kind) {
     std::uint32_t expected = global_magic;
     if (!mem->magic.compare_exchange_strong(expected, global_freed, std::memory_order_relaxed))
         return false;
-    if (kind == large_unit) {
-        unit_entry(reinterpret_cast<std::uintptr_t>(mem), false)->store(0, std::memory_order_release);
-        std::free(mem);
-        return true;
-    }
+    if (kind == large_unit)
+        return free_large(mem);
     const int c = kind - 1;
     close_bytes(mem, class_bytes(c) - sizeof(win32_global_block));
     win32_global_block *&head = thread_lists().head[c];
     if (!head)
-        keep_lists();
+        return start_list(mem, head);
     mem->bytes = reinterpret_cast<std::size_t>(head);
     head = mem;
     return true;
