@@ -178,18 +178,21 @@ TEST_P(LexLimits, FailOrPass) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scanner, LexLimits,
-    ::testing::Values(limit_case{"a " + std::string(32, 'x'), 0, 0},
-                      limit_case{"a " + std::string(33, 'x') + " = 1", -20133, 2},
-                      limit_case{"\"" + std::string(32, 'X') + "\"", 0, 0},
-                      limit_case{"a \"" + std::string(33, 'X') + "\" b", -20133, 2},
-                      limit_case{"'" + std::string(908, 's') + "'", 0, 0},
-                      limit_case{"x '" + std::string(909, 's') + "' y", -20132, 2},
-                      limit_case{"a = 'unterminated", -20003, 4}, limit_case{"a = \"unterminated", -20003, 4},
-                      limit_case{std::string(909, '7'), 0, 0}, limit_case{"1 " + std::string(910, '7'), -20132, 2},
-                      limit_case{"a -- " + std::string(5000, 'c') + "\nb", 0, 0},
-                      limit_case{"a /* unterminated", -20003, 2}, limit_case{"a /* unterminated *", -20003, 2},
-                      limit_case{"a\xe9z", -20003, 1}, limit_case{"select tag from \xffpipe", -20003, 16},
-                      limit_case{"'caf\xc3\xa9' \"\xc3\xa9t\xc3\xa9\"", 0, 0}));
+    ::testing::Values(
+        limit_case{"a " + std::string(32, 'x'), 0, 0}, limit_case{"a " + std::string(33, 'x') + " = 1", -20133, 2},
+        limit_case{"a " + std::string(908, 'i') + " b", -20133, 2},
+        limit_case{"a " + std::string(909, 'i') + " b", -20132, 2}, limit_case{"a " + std::string(909, 'i'), -20133, 2},
+        limit_case{"a " + std::string(910, 'i') + " b", -20132, 2},
+        limit_case{"(+" + std::string(908, 'i') + " b", -20133, 2},
+        limit_case{"\"" + std::string(32, 'X') + "\"", 0, 0},
+        limit_case{"a \"" + std::string(33, 'X') + "\" b", -20133, 2},
+        limit_case{"'" + std::string(908, 's') + "'", 0, 0},
+        limit_case{"x '" + std::string(909, 's') + "' y", -20132, 2}, limit_case{"a = 'unterminated", -20003, 4},
+        limit_case{"a = \"unterminated", -20003, 4}, limit_case{std::string(909, '7'), 0, 0},
+        limit_case{"1 " + std::string(910, '7'), -20132, 2}, limit_case{"a -- " + std::string(5000, 'c') + "\nb", 0, 0},
+        limit_case{"a /* unterminated", -20003, 2}, limit_case{"a /* unterminated *", -20003, 2},
+        limit_case{"a\xe9z", -20003, 1}, limit_case{"select tag from \xffpipe", -20003, 16},
+        limit_case{"'caf\xc3\xa9' \"\xc3\xa9t\xc3\xa9\"", 0, 0}));
 
 TEST_F(Lex, StringTableHoldsAtMost14999Bytes) {
     std::string big(14998, 'q');

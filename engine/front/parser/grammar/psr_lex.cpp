@@ -191,6 +191,22 @@ int look_bits(bool hex) {
 }
 
 int look_ident() {
+    if (lex.pb_top == 0) {
+        // Nothing given back to read first: the rest of the word comes straight from the text,
+        // and the character after it stays unread there. A word that would fill the token text
+        // takes the reads below, which make it overlong as they do.
+        const char *p = lex.in_pos;
+        while (ident_char(static_cast<unsigned char>(*p)))
+            ++p;
+        const int n = static_cast<int>(p - lex.in_pos);
+        if (n < PSR_TOKMAX - 1 - lex.leng) {
+            std::memcpy(lex.text + lex.leng, lex.in_pos, static_cast<std::size_t>(n));
+            lex.leng += n;
+            lex.in_pos = p;
+            lex.cur_char = static_cast<unsigned char>(*p);
+            return R_IDENT;
+        }
+    }
     int c;
     while (ident_char(c = tok_read())) {
     }
