@@ -5,6 +5,8 @@
 //   qt_project_t::idxaggr              phase 9: MIN and MAX through index ends
 //   chkidxaggr, setidxaggr             an expression answerable from index ends, and its rewrite
 //   rm_proj                            phase 11: redundant projections and DISTINCTs removed
+//   opt_one_row_groups                 with it: the count of an unnested EXISTS over groups of
+//                                      one row each becomes a NULL test, and the grouping goes
 //   opt_updt_penum                     a node's own expressions renumbered through a map
 //   opt_set_ends_query                 test support: the storage's answer on index ends
 //
@@ -12,12 +14,14 @@
 // starts at the index end; the branches join as a product of single rows. A branch keeps the
 // aggregate over what its scan reads, so that an empty table still gives one row of NULLs.
 #include "engine/dict/ddm.h"
+#include "engine/front/model/cmpop.h"
 #include "engine/front/model/nodekind.h"
 #include "engine/runtime/storage.h"
 #include "engine/front/model/etree.h"
 #include "engine/front/model/qtree.h"
 #include "engine/opt/opt.h"
 #include "engine/runtime/heap.h"
+#include "engine/runtime/values/data.h"
 
 #include <cstring>
 #include <vector>
@@ -83,7 +87,166 @@ int plain(qexpinfo_t *qe, sql_pelist *out, int i) {
     return x && x->psr_nodetype() == ET_PEXPR ? x->get_penum() : -1;
 }
 
+// ---- groups of one row
+
+constexpr int FN_COUNT = 2;
+
+bool holds_aggregate(etree_t *x) {
+    for (; x; x = x->next)
+        if (x->psr_nodetype() == ET_FNOP || holds_aggregate(x->le()) || holds_aggregate(x->re()))
+            return true;
+    return false;
+}
+
+// Whether x is the integer constant 0.
+bool zero(etree_t *x) {
+    if (!x || x->psr_nodetype() != ET_CONST || static_cast<et_const_t *>(x)->null || x->next)
+        return false;
+    const data_t *v = x->get_data();
+    std::int32_t n = -1;
+    return v && !v->is_null() && (v->type() == DT_INTEGER || v->type() == DT_SMALLINT) &&
+           v->get_integer(&n, sizeof n) == ST_OK && n == 0;
+}
+
+// The test a restriction makes of a count column c: 1 for "c > 0", 0 for "c = 0", -1 for any
+// other predicate.
+int count_test(etree_t *x, int c) {
+    if (!x || x->psr_nodetype() != ET_RELOP || x->next)
+        return -1;
+    auto *r = static_cast<et_relop_t *>(x);
+    if (r->quant != 2 || r->marks[RM_OJPRED] || r->marks[RM_NULLCMP] || !r->le() || !r->re())
+        return -1;
+    etree_t *l = r->le(), *rr = r->re();
+    int op = r->op;
+    if (zero(l) && rr->psr_nodetype() == ET_PEXPR && !rr->next) {
+        std::swap(l, rr);
+        op = opt_mirrored(op);
+    }
+    if (l->psr_nodetype() != ET_PEXPR || l->next || l->get_penum() != c || !zero(rr))
+        return -1;
+    return op == CMP_EQ ? 0 : op == CMP_GT || op == CMP_NE ? 1 : -1;
+}
+
+// The INTEGER constant n (0 or 1), as the parser makes one.
+et_const_t *int_const(int n) {
+    et_const_t *c = opt_get_const(DT_INTEGER, 4);
+    auto *text = c && opt_mem_ok() ? static_cast<char *>(hm_alloc(2)) : nullptr;
+    const std::int32_t value = n;
+    if (!text || c->get_data()->set_integer(&value, sizeof value) != ST_OK) {
+        hm_free(text);
+        opt_free_expr(c);
+        if (c)
+            opt_nomem("project::idxaggr");
+        return nullptr;
+    }
+    text[0] = static_cast<char>('0' + n);
+    text[1] = '\0';
+    c->text = text;
+    return c;
+}
+
+// A NULL test of x: x IS NULL, or x IS NOT NULL when not_null.
+et_relop_t *null_test(etree_t *x, bool not_null) {
+    etree_t *col = opt_copy_expr(x, nullptr);
+    et_const_rec_t rec;
+    rec.null = 1;
+    auto *none = col ? new et_const_t(tree_kids_t{nullptr, nullptr, opt_take_nodeid()}, et_value_t{}, rec) : nullptr;
+    if (col && !none)
+        opt_nomem("project::idxaggr");
+    et_relop_t *test = none ? opt_get_relop(col, not_null ? CMP_NE : CMP_EQ, none) : nullptr;
+    if (!test) {
+        opt_free_expr(col);
+        delete none;
+        return nullptr;
+    }
+    test->marks[RM_NULLCMP] = 1;
+    return test;
+}
+
+// The grouping of an unnested EXISTS over its outer join, whose rows are distinct on the
+// grouping keys: each group is one row, and the restriction above (the child of above on its
+// right when right), which compares the group's COUNT of an inner column with 0, tests that
+// column for NULL instead. The restriction goes below the projection; the projection no longer
+// groups, and the count becomes the value that every row the restriction lets through has.
+// True when the tree was rewritten.
+bool one_row_groups(qexpinfo_t *qe, qtree_t *above, bool right) {
+    auto *r = static_cast<qt_restrict_t *>(right ? above->rq() : above->lq());
+    auto &p = *static_cast<qt_project_t *>(r->lq());
+    if (!p.attr.aggr || !p.attr.grplist || p.attr.grplist->count() == 0 || p.attr.distinct || p.attr.intotemp ||
+        p.attr.errmulti || p.attr.errdups || !p.pelist || !p.left || p.lq()->nodetype() != NODE_JOIN)
+        return false;
+    auto *j = static_cast<qt_join_t *>(p.lq());
+    if (!j->ojpred_exists)
+        return false;
+    std::vector<int> keys;
+    for (int g = 0; g < p.attr.grplist->count(); ++g) {
+        etree_t *key = element(qe, p.attr.grplist->at(g));
+        if (!key || key->psr_nodetype() != ET_PEXPR || key->next)
+            return false;
+        keys.push_back(key->get_penum());
+    }
+    if (!opt_outer_once(j, qe, keys))
+        return false;
+    int counted = -1;
+    for (int i = 0; i < p.pelist->count(); ++i) {
+        etree_t *x = element(qe, p.pelist->at(i));
+        if (!x || !holds_aggregate(x))
+            continue;
+        auto *f = static_cast<et_fnop_t *>(x);
+        if (counted >= 0 || x->psr_nodetype() != ET_FNOP || x->next || f->attr.fn != FN_COUNT || f->attr.distinct ||
+            !f->le() || f->le()->psr_nodetype() != ET_PEXPR || f->le()->next)
+            return false;
+        counted = i;
+    }
+    const int test = counted >= 0 ? count_test(qe->expr(r->predno), counted) : -1;
+    if (test < 0)
+        return false;
+    auto *f = static_cast<et_fnop_t *>(element(qe, p.pelist->at(counted)));
+    et_const_t *value = int_const(test);
+    if (!value)
+        return false;
+    et_relop_t *pred = null_test(f->le(), test == 1);
+    const int predno = pred ? addexpr(qe, pred) : -1;
+    if (predno < 0) {
+        opt_free_expr(pred);
+        opt_free_expr(value);
+        return false;
+    }
+    const int valno = addexpr(qe, value);
+    if (valno < 0) {
+        opt_free_expr(value);
+        return false;
+    }
+    pe_item_t *e = p.pelist->at(counted);
+    e->penum = valno;
+    e->entry = nullptr;
+    r->predno = predno;
+    hm_free(p.attr.grplist);
+    p.attr.grplist = nullptr;
+    p.attr.aggr = 0;
+    // The restriction takes the projection's place over the join, the projection its place.
+    right ? above->set_rchild(&p) : above->set_lchild(&p);
+    r->set_lchild(j);
+    p.set_lchild(r);
+    return true;
+}
+
+void group_walk(qexpinfo_t *qe, qtree_t *n) {
+    for (bool right : {false, true}) {
+        auto *c = static_cast<qtree_t *>(right ? n->right : n->left);
+        if (c && c->nodetype() == NODE_RESTRICT && c->left && c->lq()->nodetype() == NODE_PROJECT)
+            one_row_groups(qe, n, right);
+        if ((c = static_cast<qtree_t *>(right ? n->right : n->left)))
+            group_walk(qe, c);
+    }
+}
+
 } // namespace
+
+void opt_one_row_groups(qexpinfo_t *qe) {
+    if (qe && qe->root)
+        group_walk(qe, qe->root);
+}
 
 opt_ends_query_t opt_set_ends_query(opt_ends_query_t query) {
     opt_ends_query_t old = ends_query;
