@@ -7,6 +7,8 @@
 //   rm_proj                            phase 11: redundant projections and DISTINCTs removed
 //   opt_one_row_groups                 with it: the count of an unnested EXISTS over groups of
 //                                      one row each becomes a NULL test, and the grouping goes
+//                                      a sort under a join under an aggregate keeps none of its
+//                                      last columns that nothing reads
 //   opt_updt_penum                     a node's own expressions renumbered through a map
 //   opt_set_ends_query                 test support: the storage's answer on index ends
 //
@@ -23,6 +25,7 @@
 #include "engine/runtime/heap.h"
 #include "engine/runtime/values/data.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -231,7 +234,87 @@ bool one_row_groups(qexpinfo_t *qe, qtree_t *above, bool right) {
     return true;
 }
 
+// ---- columns no one reads
+
+constexpr int UNJUDGED = 1 << 30; // read by what cannot be followed (a subquery)
+
+// The highest output column of the node below that x reads, -1 for none.
+int last_read(etree_t *x) {
+    int top = -1;
+    for (; x; x = x->next) {
+        if (x->psr_nodetype() == ET_PEXPR)
+            top = std::max(top, x->get_penum());
+        else if (x->has_subq_mark())
+            return UNJUDGED;
+        top = std::max({top, last_read(x->le()), last_read(x->re())});
+    }
+    return top;
+}
+
+int last_read(qexpinfo_t *qe, sql_pelist *list) {
+    int top = -1;
+    for (int i = 0; list && i < list->count(); ++i)
+        top = std::max(top, last_read(element(qe, list->at(i))));
+    return top;
+}
+
+// The first n items of list, as a new list; null when one cannot be added.
+sql_pelist *first_items(sql_pelist *list, int n) {
+    auto *kept = opt_mem_ok() ? new (on_heap) sql_pelist(0) : nullptr;
+    if (!kept)
+        opt_nomem("project::rm_proj");
+    for (int i = 0; kept && i < n; ++i)
+        if (!opt_add_item(kept, list->at(i)->penum, "project::rm_proj"))
+            return nullptr;
+    return kept;
+}
+
+bool plain_projection(qtree_t *n, qexpinfo_t *qe) {
+    if (n->nodetype() != NODE_PROJECT || n == qe->root || !n->pelist)
+        return false;
+    const qt_project_attr_t &a = static_cast<qt_project_t *>(n)->attr;
+    return !a.aggr && !a.grplist && !a.distinct && !a.intotemp && !a.errmulti && !a.errdups;
+}
+
+// A sort, the inner input of a join whose rows only an aggregate without groups reads, keeps
+// none of its last columns that nothing reads: not the aggregate, not the join's key and
+// predicates, not its own keys (the row ids an unnested EXISTS carried for a DISTINCT that
+// went). A plain projection below it then drops the columns it no longer reads either.
+void trim_sort(qexpinfo_t *qe, qt_project_t &x) {
+    if (!x.attr.aggr || x.attr.grplist || !x.left || x.lq()->nodetype() != NODE_JOIN)
+        return;
+    auto *j = static_cast<qt_join_t *>(x.lq());
+    if (!j->left || !j->right || j->rq()->nodetype() != NODE_SORT || j->lkey || j->rkey)
+        return;
+    auto *s = static_cast<qt_sort_t *>(j->rq());
+    if (!s->left || !s->pelist || !s->attr.sortlist)
+        return;
+    int needed = last_read(qe, x.pelist);
+    for (int key : {j->lkey_penum, j->rkey_penum})
+        if (key >= 0)
+            needed = std::max(needed, last_read(qe->expr(key)));
+    needed = std::max(needed, last_read(qe, j->jpreds));
+    int keep = needed - j->lq()->get_nexprs(qe) + 1;
+    for (int i = 0; i < s->attr.sortlist->count(); ++i) {
+        const se_item_t *k = s->attr.sortlist->at(i);
+        keep = k->bynum ? std::max(keep, k->num + 1) : UNJUDGED;
+    }
+    if (keep < 1 || keep >= s->pelist->count())
+        return;
+    sql_pelist *kept = first_items(s->pelist, keep);
+    if (!kept)
+        return;
+    s->pelist = kept;
+    qtree_t *below = s->lq();
+    const int read = last_read(qe, kept) + 1;
+    if (plain_projection(below, qe) && read >= 1 && read < below->pelist->count())
+        if (sql_pelist *fewer = first_items(below->pelist, read))
+            below->pelist = fewer;
+}
+
 void group_walk(qexpinfo_t *qe, qtree_t *n) {
+    if (n->nodetype() == NODE_PROJECT)
+        trim_sort(qe, *static_cast<qt_project_t *>(n));
     for (bool right : {false, true}) {
         auto *c = static_cast<qtree_t *>(right ? n->right : n->left);
         if (c && c->nodetype() == NODE_RESTRICT && c->left && c->lq()->nodetype() == NODE_PROJECT)

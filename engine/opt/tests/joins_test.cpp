@@ -97,6 +97,15 @@ TEST_F(Plans, EachRewriteShowsInThePlan) {
          {"PROJECT [] (\n|   |   |   |   RESTRICT [] (\n|   |   |   |   |   OUTER OJPRED EXISTS JOIN", ") = (null)\n",
           ", 0\n"},
          11},
+        {"the valves sorted to meet their counts keep no row id, which nothing reads",
+         "select count(*) from valve v where not exists (select * from pipe p where p.oid = v.pipe)",
+         {"|   |   |   SORT [] IN TEMP6(", ", davavo.v.pipe\n|   |   |   |   )\n|   |   |   SORT BY"},
+         11},
+        {"they keep a column that an aggregate reads",
+         "select count(*), max(v.cv) from valve v where not exists (select * from pipe p where p.oid = v.pipe)",
+         {"|   |   |   SORT [] IN TEMP6(", ", davavo.v.cv\n|   |   |   |   , davavo.v.pipe\n|   |   |   |   )\n",
+          "max ("},
+         11},
     };
     for (const plan_case_t &c : cases) {
         const std::string on = plan(c.text);
