@@ -7,8 +7,8 @@
 //   rm_proj                            phase 11: redundant projections and DISTINCTs removed
 //   opt_one_row_groups                 with it: the count of an unnested EXISTS over groups of
 //                                      one row each becomes a NULL test, and the grouping goes
-//                                      a sort under a join under an aggregate keeps none of its
-//                                      last columns that nothing reads
+//                                      and below an aggregate the row ids that nothing reads
+//                                      leave the plain projections and sorts
 //   opt_updt_penum                     a node's own expressions renumbered through a map
 //   opt_set_ends_query                 test support: the storage's answer on index ends
 //
@@ -237,6 +237,7 @@ bool one_row_groups(qexpinfo_t *qe, qtree_t *above, bool right) {
 // ---- columns no one reads
 
 constexpr int UNJUDGED = 1 << 30; // read by what cannot be followed (a subquery)
+constexpr int ROWID_COLUMN = 501;
 
 // The highest output column of the node below that x reads, -1 for none.
 int last_read(etree_t *x) {
@@ -276,45 +277,99 @@ bool plain_projection(qtree_t *n, qexpinfo_t *qe) {
     return !a.aggr && !a.grplist && !a.distinct && !a.intotemp && !a.errmulti && !a.errdups;
 }
 
-// A sort, the inner input of a join whose rows only an aggregate without groups reads, keeps
-// none of its last columns that nothing reads: not the aggregate, not the join's key and
-// predicates, not its own keys (the row ids an unnested EXISTS carried for a DISTINCT that
-// went). A plain projection below it then drops the columns it no longer reads either.
-void trim_sort(qexpinfo_t *qe, qt_project_t &x) {
-    if (!x.attr.aggr || x.attr.grplist || !x.left || x.lq()->nodetype() != NODE_JOIN)
+bool is_rowid(etree_t *x) {
+    fldinfo_t *f = x && x->is_col_ref() ? x->get_fld() : nullptr;
+    return f && f->colid.value() == ROWID_COLUMN;
+}
+
+// How many of a list's columns stay when the node above reads the first needed: the last ones
+// go while they are row ids (as at(i) says) that nothing reads.
+template <class At>
+int kept_columns(int count, int needed, At at) {
+    int keep = count;
+    while (keep > 1 && keep > needed && is_rowid(at(keep - 1)))
+        --keep;
+    return keep;
+}
+
+// The row-id columns that the unnesting of a subquery carries and that nothing reads leave the
+// plain projections and sorts below an aggregate, whose rows no cursor positions on: needed is
+// how many of n's first output columns the node above reads (ALL: all of them). A join keeps
+// its left input's columns, whose places number its right input's.
+constexpr int ALL = UNJUDGED;
+
+void drop_rowids(qexpinfo_t *qe, qtree_t *n, int needed, bool trims) {
+    auto pelist_reads = [&](sql_pelist *list) { return std::min(ALL, last_read(qe, list) + 1); };
+    switch (n->nodetype()) {
+    case NODE_PROJECT: {
+        auto *p = static_cast<qt_project_t *>(n);
+        if (trims && plain_projection(n, qe)) {
+            const int keep = kept_columns(n->pelist->count(), needed,
+                                          [&](int i) { return element(qe, n->pelist->at(i)); });
+            if (keep < n->pelist->count())
+                if (sql_pelist *fewer = first_items(n->pelist, keep))
+                    n->pelist = fewer;
+        }
+        if (n->left)
+            drop_rowids(qe, n->lq(), n->pelist ? std::max(pelist_reads(n->pelist), pelist_reads(p->attr.grplist)) : ALL,
+                        trims || p->attr.aggr);
         return;
-    auto *j = static_cast<qt_join_t *>(x.lq());
-    if (!j->left || !j->right || j->rq()->nodetype() != NODE_SORT || j->lkey || j->rkey)
-        return;
-    auto *s = static_cast<qt_sort_t *>(j->rq());
-    if (!s->left || !s->pelist || !s->attr.sortlist)
-        return;
-    int needed = last_read(qe, x.pelist);
-    for (int key : {j->lkey_penum, j->rkey_penum})
-        if (key >= 0)
-            needed = std::max(needed, last_read(qe->expr(key)));
-    needed = std::max(needed, last_read(qe, j->jpreds));
-    int keep = needed - j->lq()->get_nexprs(qe) + 1;
-    for (int i = 0; i < s->attr.sortlist->count(); ++i) {
-        const se_item_t *k = s->attr.sortlist->at(i);
-        keep = k->bynum ? std::max(keep, k->num + 1) : UNJUDGED;
     }
-    if (keep < 1 || keep >= s->pelist->count())
+    case NODE_RESTRICT: {
+        const int predno = static_cast<qt_restrict_t *>(n)->predno;
+        if (n->left)
+            drop_rowids(qe, n->lq(),
+                        predno >= 0 ? std::max(needed, std::min(ALL, last_read(qe->expr(predno)) + 1)) : ALL, trims);
         return;
-    sql_pelist *kept = first_items(s->pelist, keep);
-    if (!kept)
+    }
+    case NODE_SORT: {
+        auto *s = static_cast<qt_sort_t *>(n);
+        if (!n->left || !n->pelist)
+            return;
+        int sorted = 0;
+        for (int i = 0; s->attr.sortlist && i < s->attr.sortlist->count(); ++i) {
+            const se_item_t *k = s->attr.sortlist->at(i);
+            sorted = k->bynum ? std::max(sorted, k->num + 1) : ALL;
+        }
+        if (trims) {
+            const int keep = kept_columns(n->pelist->count(), std::max(needed, sorted), [&](int i) {
+                qtree_t *owner = nullptr;
+                etree_t *x = element(qe, n->pelist->at(i));
+                return x && x->psr_nodetype() == ET_PEXPR ? n->lq()->get_expr(qe, x->get_penum(), owner) : nullptr;
+            });
+            if (keep < n->pelist->count())
+                if (sql_pelist *fewer = first_items(n->pelist, keep))
+                    n->pelist = fewer;
+        }
+        drop_rowids(qe, n->lq(), pelist_reads(n->pelist), trims);
         return;
-    s->pelist = kept;
-    qtree_t *below = s->lq();
-    const int read = last_read(qe, kept) + 1;
-    if (plain_projection(below, qe) && read >= 1 && read < below->pelist->count())
-        if (sql_pelist *fewer = first_items(below->pelist, read))
-            below->pelist = fewer;
+    }
+    case NODE_JOIN: {
+        auto *j = static_cast<qt_join_t *>(n);
+        if (!n->left || !n->right)
+            return;
+        const int l = n->lq()->get_nexprs(qe);
+        int reads = needed;
+        for (int key : {j->lkey_penum, j->rkey_penum})
+            if (key >= 0)
+                reads = std::max(reads, std::min(ALL, last_read(qe->expr(key)) + 1));
+        reads = std::max(reads, pelist_reads(j->jpreds));
+        if (j->lkey || j->rkey)
+            reads = ALL;
+        drop_rowids(qe, n->lq(), ALL, trims);
+        drop_rowids(qe, n->rq(), reads >= ALL ? ALL : std::max(0, reads - l), trims);
+        return;
+    }
+    default:
+        if (n->left)
+            drop_rowids(qe, n->lq(), ALL, trims);
+        if (n->right)
+            drop_rowids(qe, n->rq(), ALL, trims);
+        return;
+    }
 }
 
 void group_walk(qexpinfo_t *qe, qtree_t *n) {
-    if (n->nodetype() == NODE_PROJECT)
-        trim_sort(qe, *static_cast<qt_project_t *>(n));
     for (bool right : {false, true}) {
         auto *c = static_cast<qtree_t *>(right ? n->right : n->left);
         if (c && c->nodetype() == NODE_RESTRICT && c->left && c->lq()->nodetype() == NODE_PROJECT)
@@ -327,8 +382,10 @@ void group_walk(qexpinfo_t *qe, qtree_t *n) {
 } // namespace
 
 void opt_one_row_groups(qexpinfo_t *qe) {
-    if (qe && qe->root)
-        group_walk(qe, qe->root);
+    if (!qe || !qe->root)
+        return;
+    group_walk(qe, qe->root);
+    drop_rowids(qe, qe->root, ALL, false);
 }
 
 opt_ends_query_t opt_set_ends_query(opt_ends_query_t query) {

@@ -271,8 +271,8 @@ bool opt_distinct(qtree_t *in, qexpinfo_t *qe, ptr_list_t *cols, bool several);
 // inner columns that are distinct, and an outer row that meets none goes out NULL-extended.
 bool opt_outer_once(qt_join_t *j, qexpinfo_t *qe, const std::vector<int> &cols);
 // With the projection phase: the groupings of one row each of the unnested EXISTS counts
-// turned into NULL tests of the counted column, and the last columns of a join's sorted inner
-// input that no aggregate above, key or predicate reads dropped.
+// turned into NULL tests of the counted column, and below an aggregate the last row-id
+// columns of plain projections and sorts that nothing reads dropped.
 void opt_one_row_groups(qexpinfo_t *qe);
 // The column x stands for as an output column of node at (a column reference itself, or a
 // reference to an output column that leads to one), or null.

@@ -101,6 +101,11 @@ TEST_F(Plans, EachRewriteShowsInThePlan) {
          "select count(*) from valve v where not exists (select * from pipe p where p.oid = v.pipe)",
          {"|   |   |   SORT [] IN TEMP6(", ", davavo.v.pipe\n|   |   |   |   )\n|   |   |   SORT BY"},
          11},
+        {"the row ids that the rows of an IN subquery carried, and that nothing reads, are gone",
+         "select count(*) from pipe where oid in (select pipe from valve where tag = 'XV-1001')",
+         {", davavo.valve.pipe\n|   |   |   |   |   |   |   , davavo.valve.tag\n|   |   |   |   |   |   |   )\n",
+          ", davavo.pipe.oid\n|   |   |   )\n"},
+         11},
         {"they keep a column that an aggregate reads",
          "select count(*), max(v.cv) from valve v where not exists (select * from pipe p where p.oid = v.pipe)",
          {"|   |   |   SORT [] IN TEMP6(", ", davavo.v.cv\n|   |   |   |   , davavo.v.pipe\n|   |   |   |   )\n",
@@ -414,6 +419,16 @@ TEST_F(Plans, AnExistsThroughANullableColumnIsKeyedWhenItsConditionRejectsNull) 
     const std::string by_tag = plan("select count(*) from valve v where not exists "
                                     "(select * from pipe p where p.oid = v.pipe and p.tag like 'P2%')");
     EXPECT_EQ(count(by_tag, "[NESTED_LOOP-JOIN]"), 0) << by_tag;
+}
+
+// A row id that the select list reads stays, and so does one below a plain select: rows that a
+// cursor positions on.
+TEST_F(Plans, RowIdsThatMayBeReadStay) {
+    for (const char *text : {"select tag, rowid from valve where tag = 'XV-1001'",
+                             "select p.tag, v.tag from pipe p, valve v where v.pipe = p.oid"}) {
+        const std::string unread = plan(text), kept = plan(text, off(11));
+        EXPECT_EQ(count(unread, "rowid"), count(kept, "rowid")) << unread;
+    }
 }
 
 // A count join that may meet an outer row more than once keeps its grouping: many pipes start
