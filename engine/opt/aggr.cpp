@@ -93,6 +93,12 @@ int plain(qexpinfo_t *qe, sql_pelist *out, int i) {
 // ---- groups of one row
 
 constexpr int FN_COUNT = 2;
+constexpr int ROWID_COLUMN = 501;
+
+bool is_rowid(etree_t *x) {
+    fldinfo_t *f = x && x->is_col_ref() ? x->get_fld() : nullptr;
+    return f && f->colid.value() == ROWID_COLUMN;
+}
 
 bool holds_aggregate(etree_t *x) {
     for (; x; x = x->next)
@@ -166,6 +172,19 @@ et_relop_t *null_test(etree_t *x, bool not_null) {
     return test;
 }
 
+// The column whose NULL test stands for COUNT(x) over a row of join j: x, or the inner key
+// when x is an inner row id, NULL on the same rows (a row that met its outer row met it on a key
+// value that is not NULL) but not read by anything else.
+etree_t *tested_column(qexpinfo_t *qe, qt_join_t &j, etree_t *x) {
+    qtree_t *owner = nullptr;
+    etree_t *key = j.rkey_penum >= 0 ? qe->expr(j.rkey_penum) : nullptr;
+    const int l = j.lq()->get_nexprs(qe);
+    if (!key || key->next || key->psr_nodetype() != ET_PEXPR || key->get_penum() < l || x->get_penum() < l ||
+        !is_rowid(j.get_expr(qe, x->get_penum(), owner)))
+        return x;
+    return key;
+}
+
 // The grouping of an unnested EXISTS over its outer join, whose rows are distinct on the
 // grouping keys: each group is one row, and the restriction above (the child of above on its
 // right when right), which compares the group's COUNT of an inner column with 0, tests that
@@ -208,7 +227,7 @@ bool one_row_groups(qexpinfo_t *qe, qtree_t *above, bool right) {
     et_const_t *value = int_const(test);
     if (!value)
         return false;
-    et_relop_t *pred = null_test(f->le(), test == 1);
+    et_relop_t *pred = null_test(tested_column(qe, *j, f->le()), test == 1);
     const int predno = pred ? addexpr(qe, pred) : -1;
     if (predno < 0) {
         opt_free_expr(pred);
@@ -237,7 +256,6 @@ bool one_row_groups(qexpinfo_t *qe, qtree_t *above, bool right) {
 // ---- columns no one reads
 
 constexpr int UNJUDGED = 1 << 30; // read by what cannot be followed (a subquery)
-constexpr int ROWID_COLUMN = 501;
 
 // The highest output column of the node below that x reads, -1 for none.
 int last_read(etree_t *x) {
@@ -275,11 +293,6 @@ bool plain_projection(qtree_t *n, qexpinfo_t *qe) {
         return false;
     const qt_project_attr_t &a = static_cast<qt_project_t *>(n)->attr;
     return !a.aggr && !a.grplist && !a.distinct && !a.intotemp && !a.errmulti && !a.errdups;
-}
-
-bool is_rowid(etree_t *x) {
-    fldinfo_t *f = x && x->is_col_ref() ? x->get_fld() : nullptr;
-    return f && f->colid.value() == ROWID_COLUMN;
 }
 
 // How many of a list's columns stay when the node above reads the first needed: the last ones
