@@ -5,6 +5,10 @@
 //   qt_project_t::idxaggr              phase 9: MIN and MAX through index ends
 //   chkidxaggr, setidxaggr             an expression answerable from index ends, and its rewrite
 //   rm_proj                            phase 11: redundant projections and DISTINCTs removed
+//   opt_one_row_groups                 with it: the count of an unnested EXISTS over groups of
+//                                      one row each becomes a NULL test, and the grouping goes
+//                                      and below an aggregate the row ids that nothing reads
+//                                      leave the plain projections and sorts
 //   opt_updt_penum                     a node's own expressions renumbered through a map
 //   opt_set_ends_query                 test support: the storage's answer on index ends
 //
@@ -12,13 +16,16 @@
 // starts at the index end; the branches join as a product of single rows. A branch keeps the
 // aggregate over what its scan reads, so that an empty table still gives one row of NULLs.
 #include "engine/dict/ddm.h"
+#include "engine/front/model/cmpop.h"
 #include "engine/front/model/nodekind.h"
 #include "engine/runtime/storage.h"
 #include "engine/front/model/etree.h"
 #include "engine/front/model/qtree.h"
 #include "engine/opt/opt.h"
 #include "engine/runtime/heap.h"
+#include "engine/runtime/values/data.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -83,7 +90,316 @@ int plain(qexpinfo_t *qe, sql_pelist *out, int i) {
     return x && x->psr_nodetype() == ET_PEXPR ? x->get_penum() : -1;
 }
 
+// ---- groups of one row
+
+constexpr int FN_COUNT = 2;
+constexpr int ROWID_COLUMN = 501;
+
+bool is_rowid(etree_t *x) {
+    fldinfo_t *f = x && x->is_col_ref() ? x->get_fld() : nullptr;
+    return f && f->colid.value() == ROWID_COLUMN;
+}
+
+bool holds_aggregate(etree_t *x) {
+    for (; x; x = x->next)
+        if (x->psr_nodetype() == ET_FNOP || holds_aggregate(x->le()) || holds_aggregate(x->re()))
+            return true;
+    return false;
+}
+
+// Whether x is the integer constant 0.
+bool zero(etree_t *x) {
+    if (!x || x->psr_nodetype() != ET_CONST || static_cast<et_const_t *>(x)->null || x->next)
+        return false;
+    const data_t *v = x->get_data();
+    std::int32_t n = -1;
+    return v && !v->is_null() && (v->type() == DT_INTEGER || v->type() == DT_SMALLINT) &&
+           v->get_integer(&n, sizeof n) == ST_OK && n == 0;
+}
+
+// The test a restriction makes of a count column c: 1 for "c > 0", 0 for "c = 0", -1 for any
+// other predicate.
+int count_test(etree_t *x, int c) {
+    if (!x || x->psr_nodetype() != ET_RELOP || x->next)
+        return -1;
+    auto *r = static_cast<et_relop_t *>(x);
+    if (r->quant != 2 || r->marks[RM_OJPRED] || r->marks[RM_NULLCMP] || !r->le() || !r->re())
+        return -1;
+    etree_t *l = r->le(), *rr = r->re();
+    int op = r->op;
+    if (zero(l) && rr->psr_nodetype() == ET_PEXPR && !rr->next) {
+        std::swap(l, rr);
+        op = opt_mirrored(op);
+    }
+    if (l->psr_nodetype() != ET_PEXPR || l->next || l->get_penum() != c || !zero(rr))
+        return -1;
+    return op == CMP_EQ ? 0 : op == CMP_GT || op == CMP_NE ? 1 : -1;
+}
+
+// The INTEGER constant n (0 or 1), as the parser makes one.
+et_const_t *int_const(int n) {
+    et_const_t *c = opt_get_const(DT_INTEGER, 4);
+    auto *text = c && opt_mem_ok() ? static_cast<char *>(hm_alloc(2)) : nullptr;
+    const std::int32_t value = n;
+    if (!text || c->get_data()->set_integer(&value, sizeof value) != ST_OK) {
+        hm_free(text);
+        opt_free_expr(c);
+        if (c)
+            opt_nomem("project::idxaggr");
+        return nullptr;
+    }
+    text[0] = static_cast<char>('0' + n);
+    text[1] = '\0';
+    c->text = text;
+    return c;
+}
+
+// A NULL test of x: x IS NULL, or x IS NOT NULL when not_null.
+et_relop_t *null_test(etree_t *x, bool not_null) {
+    etree_t *col = opt_copy_expr(x, nullptr);
+    et_const_rec_t rec;
+    rec.null = 1;
+    auto *none = col ? new et_const_t(tree_kids_t{nullptr, nullptr, opt_take_nodeid()}, et_value_t{}, rec) : nullptr;
+    if (col && !none)
+        opt_nomem("project::idxaggr");
+    et_relop_t *test = none ? opt_get_relop(col, not_null ? CMP_NE : CMP_EQ, none) : nullptr;
+    if (!test) {
+        opt_free_expr(col);
+        delete none;
+        return nullptr;
+    }
+    test->marks[RM_NULLCMP] = 1;
+    return test;
+}
+
+// The column whose NULL test stands for COUNT(x) over a row of join j: x, or the inner key
+// when x is an inner row id, NULL on the same rows (a row that met its outer row met it on a key
+// value that is not NULL) but not read by anything else.
+etree_t *tested_column(qexpinfo_t *qe, qt_join_t &j, etree_t *x) {
+    qtree_t *owner = nullptr;
+    etree_t *key = j.rkey_penum >= 0 ? qe->expr(j.rkey_penum) : nullptr;
+    const int l = j.lq()->get_nexprs(qe);
+    if (!key || key->next || key->psr_nodetype() != ET_PEXPR || key->get_penum() < l || x->get_penum() < l ||
+        !is_rowid(j.get_expr(qe, x->get_penum(), owner)))
+        return x;
+    return key;
+}
+
+// The grouping of an unnested EXISTS over its outer join, whose rows are distinct on the
+// grouping keys: each group is one row, and the restriction above (the child of above on its
+// right when right), which compares the group's COUNT of an inner column with 0, tests that
+// column for NULL instead. The restriction goes below the projection; the projection no longer
+// groups, and the count becomes the value that every row the restriction lets through has.
+// True when the tree was rewritten.
+bool one_row_groups(qexpinfo_t *qe, qtree_t *above, bool right) {
+    auto *r = static_cast<qt_restrict_t *>(right ? above->rq() : above->lq());
+    auto &p = *static_cast<qt_project_t *>(r->lq());
+    if (!p.attr.aggr || !p.attr.grplist || p.attr.grplist->count() == 0 || p.attr.distinct || p.attr.intotemp ||
+        p.attr.errmulti || p.attr.errdups || !p.pelist || !p.left || p.lq()->nodetype() != NODE_JOIN)
+        return false;
+    auto *j = static_cast<qt_join_t *>(p.lq());
+    if (!j->ojpred_exists)
+        return false;
+    std::vector<int> keys;
+    for (int g = 0; g < p.attr.grplist->count(); ++g) {
+        etree_t *key = element(qe, p.attr.grplist->at(g));
+        if (!key || key->psr_nodetype() != ET_PEXPR || key->next)
+            return false;
+        keys.push_back(key->get_penum());
+    }
+    if (!opt_outer_once(j, qe, keys))
+        return false;
+    int counted = -1;
+    for (int i = 0; i < p.pelist->count(); ++i) {
+        etree_t *x = element(qe, p.pelist->at(i));
+        if (!x || !holds_aggregate(x))
+            continue;
+        auto *f = static_cast<et_fnop_t *>(x);
+        if (counted >= 0 || x->psr_nodetype() != ET_FNOP || x->next || f->attr.fn != FN_COUNT || f->attr.distinct ||
+            !f->le() || f->le()->psr_nodetype() != ET_PEXPR || f->le()->next)
+            return false;
+        counted = i;
+    }
+    const int test = counted >= 0 ? count_test(qe->expr(r->predno), counted) : -1;
+    if (test < 0)
+        return false;
+    auto *f = static_cast<et_fnop_t *>(element(qe, p.pelist->at(counted)));
+    et_const_t *value = int_const(test);
+    if (!value)
+        return false;
+    et_relop_t *pred = null_test(tested_column(qe, *j, f->le()), test == 1);
+    const int predno = pred ? addexpr(qe, pred) : -1;
+    if (predno < 0) {
+        opt_free_expr(pred);
+        opt_free_expr(value);
+        return false;
+    }
+    const int valno = addexpr(qe, value);
+    if (valno < 0) {
+        opt_free_expr(value);
+        return false;
+    }
+    pe_item_t *e = p.pelist->at(counted);
+    e->penum = valno;
+    e->entry = nullptr;
+    r->predno = predno;
+    hm_free(p.attr.grplist);
+    p.attr.grplist = nullptr;
+    p.attr.aggr = 0;
+    // The restriction takes the projection's place over the join, the projection its place.
+    right ? above->set_rchild(&p) : above->set_lchild(&p);
+    r->set_lchild(j);
+    p.set_lchild(r);
+    return true;
+}
+
+// ---- columns no one reads
+
+constexpr int UNJUDGED = 1 << 30; // read by what cannot be followed (a subquery)
+
+// The highest output column of the node below that x reads, -1 for none.
+int last_read(etree_t *x) {
+    int top = -1;
+    for (; x; x = x->next) {
+        if (x->psr_nodetype() == ET_PEXPR)
+            top = std::max(top, x->get_penum());
+        else if (x->has_subq_mark())
+            return UNJUDGED;
+        top = std::max({top, last_read(x->le()), last_read(x->re())});
+    }
+    return top;
+}
+
+int last_read(qexpinfo_t *qe, sql_pelist *list) {
+    int top = -1;
+    for (int i = 0; list && i < list->count(); ++i)
+        top = std::max(top, last_read(element(qe, list->at(i))));
+    return top;
+}
+
+// The first n items of list, as a new list; null when one cannot be added.
+sql_pelist *first_items(sql_pelist *list, int n) {
+    auto *kept = opt_mem_ok() ? new (on_heap) sql_pelist(0) : nullptr;
+    if (!kept)
+        opt_nomem("project::rm_proj");
+    for (int i = 0; kept && i < n; ++i)
+        if (!opt_add_item(kept, list->at(i)->penum, "project::rm_proj"))
+            return nullptr;
+    return kept;
+}
+
+bool plain_projection(qtree_t *n, qexpinfo_t *qe) {
+    if (n->nodetype() != NODE_PROJECT || n == qe->root || !n->pelist)
+        return false;
+    const qt_project_attr_t &a = static_cast<qt_project_t *>(n)->attr;
+    return !a.aggr && !a.grplist && !a.distinct && !a.intotemp && !a.errmulti && !a.errdups;
+}
+
+// How many of a list's columns stay when the node above reads the first needed: the last ones
+// go while they are row ids (as at(i) says) that nothing reads.
+template <class At>
+int kept_columns(int count, int needed, At at) {
+    int keep = count;
+    while (keep > 1 && keep > needed && is_rowid(at(keep - 1)))
+        --keep;
+    return keep;
+}
+
+// The row-id columns that the unnesting of a subquery carries and that nothing reads leave the
+// plain projections and sorts below an aggregate, whose rows no cursor positions on: needed is
+// how many of n's first output columns the node above reads (ALL: all of them). A join keeps
+// its left input's columns, whose places number its right input's.
+constexpr int ALL = UNJUDGED;
+
+void drop_rowids(qexpinfo_t *qe, qtree_t *n, int needed, bool trims) {
+    auto pelist_reads = [&](sql_pelist *list) { return std::min(ALL, last_read(qe, list) + 1); };
+    switch (n->nodetype()) {
+    case NODE_PROJECT: {
+        auto *p = static_cast<qt_project_t *>(n);
+        if (trims && plain_projection(n, qe)) {
+            const int keep = kept_columns(n->pelist->count(), needed,
+                                          [&](int i) { return element(qe, n->pelist->at(i)); });
+            if (keep < n->pelist->count())
+                if (sql_pelist *fewer = first_items(n->pelist, keep))
+                    n->pelist = fewer;
+        }
+        if (n->left)
+            drop_rowids(qe, n->lq(), n->pelist ? std::max(pelist_reads(n->pelist), pelist_reads(p->attr.grplist)) : ALL,
+                        trims || p->attr.aggr);
+        return;
+    }
+    case NODE_RESTRICT: {
+        const int predno = static_cast<qt_restrict_t *>(n)->predno;
+        if (n->left)
+            drop_rowids(qe, n->lq(),
+                        predno >= 0 ? std::max(needed, std::min(ALL, last_read(qe->expr(predno)) + 1)) : ALL, trims);
+        return;
+    }
+    case NODE_SORT: {
+        auto *s = static_cast<qt_sort_t *>(n);
+        if (!n->left || !n->pelist)
+            return;
+        int sorted = 0;
+        for (int i = 0; s->attr.sortlist && i < s->attr.sortlist->count(); ++i) {
+            const se_item_t *k = s->attr.sortlist->at(i);
+            sorted = k->bynum ? std::max(sorted, k->num + 1) : ALL;
+        }
+        if (trims) {
+            const int keep = kept_columns(n->pelist->count(), std::max(needed, sorted), [&](int i) {
+                qtree_t *owner = nullptr;
+                etree_t *x = element(qe, n->pelist->at(i));
+                return x && x->psr_nodetype() == ET_PEXPR ? n->lq()->get_expr(qe, x->get_penum(), owner) : nullptr;
+            });
+            if (keep < n->pelist->count())
+                if (sql_pelist *fewer = first_items(n->pelist, keep))
+                    n->pelist = fewer;
+        }
+        drop_rowids(qe, n->lq(), pelist_reads(n->pelist), trims);
+        return;
+    }
+    case NODE_JOIN: {
+        auto *j = static_cast<qt_join_t *>(n);
+        if (!n->left || !n->right)
+            return;
+        const int l = n->lq()->get_nexprs(qe);
+        int reads = needed;
+        for (int key : {j->lkey_penum, j->rkey_penum})
+            if (key >= 0)
+                reads = std::max(reads, std::min(ALL, last_read(qe->expr(key)) + 1));
+        reads = std::max(reads, pelist_reads(j->jpreds));
+        if (j->lkey || j->rkey)
+            reads = ALL;
+        drop_rowids(qe, n->lq(), ALL, trims);
+        drop_rowids(qe, n->rq(), reads >= ALL ? ALL : std::max(0, reads - l), trims);
+        return;
+    }
+    default:
+        if (n->left)
+            drop_rowids(qe, n->lq(), ALL, trims);
+        if (n->right)
+            drop_rowids(qe, n->rq(), ALL, trims);
+        return;
+    }
+}
+
+void group_walk(qexpinfo_t *qe, qtree_t *n) {
+    for (bool right : {false, true}) {
+        auto *c = static_cast<qtree_t *>(right ? n->right : n->left);
+        if (c && c->nodetype() == NODE_RESTRICT && c->left && c->lq()->nodetype() == NODE_PROJECT)
+            one_row_groups(qe, n, right);
+        if ((c = static_cast<qtree_t *>(right ? n->right : n->left)))
+            group_walk(qe, c);
+    }
+}
+
 } // namespace
+
+void opt_one_row_groups(qexpinfo_t *qe) {
+    if (!qe || !qe->root)
+        return;
+    group_walk(qe, qe->root);
+    drop_rowids(qe, qe->root, ALL, false);
+}
 
 opt_ends_query_t opt_set_ends_query(opt_ends_query_t query) {
     opt_ends_query_t old = ends_query;

@@ -140,6 +140,7 @@ void phases(run_t &r, int kind) {
             map->free_nodes_hm();
             ptr_list_delete(map);
         }
+        opt_one_row_groups(qe);
         if (r.failed())
             return;
         opt_print_tree(qe, "After removing the redundant projections");

@@ -266,6 +266,14 @@ bool is_fldref(etree_t *expr, qexpinfo_t *qe, qtree_t *node, fldinfo_t *&fld);
 // Whether the rows of in are distinct on its output columns cols (on all of them together when
 // several), asked through the output lists of the sorts and restrictions on the way down.
 bool opt_distinct(qtree_t *in, qexpinfo_t *qe, ptr_list_t *cols, bool several);
+// Whether an outer join lets each row of its preserved (left) input out once at most, so that
+// its rows are distinct on the left columns cols where that input is: an equality keys it on
+// inner columns that are distinct, and an outer row that meets none goes out NULL-extended.
+bool opt_outer_once(qt_join_t *j, qexpinfo_t *qe, const std::vector<int> &cols);
+// With the projection phase: the groupings of one row each of the unnested EXISTS counts
+// turned into NULL tests of the counted column, and below an aggregate the last row-id
+// columns of plain projections and sorts that nothing reads dropped.
+void opt_one_row_groups(qexpinfo_t *qe);
 // The column x stands for as an output column of node at (a column reference itself, or a
 // reference to an output column that leads to one), or null.
 fldinfo_t *opt_column_at(etree_t *x, qexpinfo_t *qe, qtree_t *at);

@@ -325,6 +325,14 @@ TEST_F(PhasesKeepTheRows, SemiJoinsAndDistinctOverJoins) {
             "select tag from pipe q where exists (select * from nozzle n where n.oid = q.fromnozzle and n.rating > 150)",
             "select tag from pipe q where not exists (select * from nozzle n where n.oid = q.fromnozzle "
             "and n.rating > 150)",
+            "select tag from valve v where cv > 50 and not exists (select * from pipe p where p.oid = v.pipe "
+            "and p.length > 10)",
+            "select count(*) from valve v where exists (select * from pipe p where p.oid = v.pipe) and not exists "
+            "(select * from pipe q where q.oid = v.pipe and q.segmentcount > 3)",
+            "select mark from nozzle n where exists (select * from pipe p where p.fromnozzle = n.oid "
+            "and p.segmentcount > 1)",
+            "select count(*), max(v.cv), min(v.tag) from valve v where not exists (select * from pipe p "
+            "where p.oid = v.pipe and p.length > 10)",
             "select distinct p.oid, p.tag from valve v, pipe p where v.pipe = p.oid",
             "select distinct e.oid, e.tag from nozzle n, equipment e where n.equipment = e.oid",
             "select distinct n.equipment, e.tag from nozzle n, equipment e where n.equipment = e.oid",

@@ -87,6 +87,30 @@ TEST_F(Plans, EachRewriteShowsInThePlan) {
          "select count(*) from valve v, pipe p where v.pipe = p.oid",
          {"|   PROJECT [] (\n|   |   JOIN", "count (*)"},
          11},
+        {"an EXISTS count by object id, one row per valve pipe, is a NULL test of the pipe's key: its row id goes",
+         "select count(*) from valve v where exists (select * from pipe p where p.oid = v.pipe and p.length > 5)",
+         {"PROJECT [] (\n|   |   |   |   RESTRICT [] (\n|   |   |   |   |   OUTER OJPRED EXISTS JOIN",
+          ", davavo.p.length\n|   |   |   |   |   |   )\n", ") <> (null)\n", ", 1\n"},
+         11},
+        {"so is the count of a NOT EXISTS",
+         "select count(*) from valve v where not exists (select * from pipe p where p.oid = v.pipe)",
+         {"PROJECT [] (\n|   |   |   |   RESTRICT [] (\n|   |   |   |   |   OUTER OJPRED EXISTS JOIN", ") = (null)\n",
+          ", 0\n"},
+         11},
+        {"the valves sorted to meet their counts keep no row id, which nothing reads",
+         "select count(*) from valve v where not exists (select * from pipe p where p.oid = v.pipe)",
+         {"|   |   |   SORT [] IN TEMP6(", ", davavo.v.pipe\n|   |   |   |   )\n|   |   |   SORT BY"},
+         11},
+        {"the row ids that the rows of an IN subquery carried, and that nothing reads, are gone",
+         "select count(*) from pipe where oid in (select pipe from valve where tag = 'XV-1001')",
+         {", davavo.valve.pipe\n|   |   |   |   |   |   |   , davavo.valve.tag\n|   |   |   |   |   |   |   )\n",
+          ", davavo.pipe.oid\n|   |   |   )\n"},
+         11},
+        {"they keep a column that an aggregate reads",
+         "select count(*), max(v.cv) from valve v where not exists (select * from pipe p where p.oid = v.pipe)",
+         {"|   |   |   SORT [] IN TEMP6(", ", davavo.v.cv\n|   |   |   |   , davavo.v.pipe\n|   |   |   |   )\n",
+          "max ("},
+         11},
     };
     for (const plan_case_t &c : cases) {
         const std::string on = plan(c.text);
@@ -380,14 +404,14 @@ TEST_F(IndexFields, TheOtherComparisonsOfTheAndGo) {
 TEST_F(Plans, AnExistsThroughANullableColumnIsKeyedWhenItsConditionRejectsNull) {
     const std::string keyed = plan(
         "select count(*) from valve v where exists (select * from pipe p where p.oid = v.pipe and p.length > 5)");
-    EXPECT_EQ(count(keyed, "= (null)"), 0) << keyed;
+    EXPECT_EQ(count(keyed, "= (null) ( OJ PRED )"), 0) << keyed;
     EXPECT_EQ(count(keyed, "[NESTED_LOOP-JOIN]"), 0) << keyed;
     const std::string kept = plan(
         "select count(*) from valve v where exists (select * from pipe p where p.oid = v.pipe or v.pipe is null)");
-    EXPECT_GT(count(kept, "= (null)"), 0) << kept;
+    EXPECT_GT(count(kept, "= (null) ( OJ PRED )"), 0) << kept;
     const std::string not_exists = plan(
         "select count(*) from valve v where not exists (select * from pipe p where p.oid = v.pipe)");
-    EXPECT_EQ(count(not_exists, "= (null)"), 0) << not_exists;
+    EXPECT_EQ(count(not_exists, "= (null) ( OJ PRED )"), 0) << not_exists;
     EXPECT_EQ(count(not_exists, "[NESTED_LOOP-JOIN]"), 0) << not_exists;
     // The outer rows meet their counts in a merge join; the count join looks each pipe up.
     EXPECT_EQ(count(not_exists, "[MERGE-JOIN]"), 1) << not_exists;
@@ -395,6 +419,25 @@ TEST_F(Plans, AnExistsThroughANullableColumnIsKeyedWhenItsConditionRejectsNull) 
     const std::string by_tag = plan("select count(*) from valve v where not exists "
                                     "(select * from pipe p where p.oid = v.pipe and p.tag like 'P2%')");
     EXPECT_EQ(count(by_tag, "[NESTED_LOOP-JOIN]"), 0) << by_tag;
+}
+
+// A row id that the select list reads stays, and so does one below a plain select: rows that a
+// cursor positions on.
+TEST_F(Plans, RowIdsThatMayBeReadStay) {
+    for (const char *text : {"select tag, rowid from valve where tag = 'XV-1001'",
+                             "select p.tag, v.tag from pipe p, valve v where v.pipe = p.oid"}) {
+        const std::string unread = plan(text), kept = plan(text, off(11));
+        EXPECT_EQ(count(unread, "rowid"), count(kept, "rowid")) << unread;
+    }
+}
+
+// A count join that may meet an outer row more than once keeps its grouping: many pipes start
+// at one nozzle.
+TEST_F(Plans, TheCountOfAnExistsThatMeetsManyRowsKeepsItsGroups) {
+    const std::string p = plan(
+        "select count(*) from nozzle n where exists (select * from pipe p where p.fromnozzle = n.oid)");
+    EXPECT_EQ(count(p, "GROUP BY"), 1) << p;
+    EXPECT_EQ(count(p, "(null)"), 0) << p;
 }
 
 // EXISTS and NOT EXISTS through an object id: the count join looks the class table up once per
