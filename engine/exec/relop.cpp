@@ -217,8 +217,17 @@ bool is_ref_to(etree_t *e, int penum) { return e->psr_nodetype() == ET_PEXPR && 
 
 // How a comparison judged to be read in place orders its values (et_relop_t::read_in_place):
 // every operand an INTEGER; integers of the three exact types in any pairing; FLOATs; texts;
-// or a text matched with a text pattern by LIKE.
-enum : std::int8_t { IP_NONE = 0, IP_INTEGER = 1, IP_INTEGERS = 2, IP_FLOAT = 3, IP_TEXT = 4, IP_LIKE = 5 };
+// a text matched with a text pattern by LIKE; or a FLOAT against a numeric constant that
+// constant_order reads as a double (float_of, float_value).
+enum : std::int8_t {
+    IP_NONE = 0,
+    IP_INTEGER = 1,
+    IP_INTEGERS = 2,
+    IP_FLOAT = 3,
+    IP_TEXT = 4,
+    IP_LIKE = 5,
+    IP_FLOAT_NUMBER = 6
+};
 
 // Where an operand read as it is (xec_value_as_is) keeps its value: a reference's referenced
 // value, a constant's or a parameter marker's own; null for any other operand or one without a
@@ -265,6 +274,9 @@ std::int8_t judge_in_place(et_relop_t &n) {
         n.in_place_type[i] = n.in_place_at[i] ? (*n.in_place_at[i])->type() : dtype_id{DT_NONE};
     }
     const std::int8_t kind = in_place_kind(n.in_place_type[0], n.in_place_type[1]);
+    if (kind == IP_NONE && n.op <= CMP_GE && n.in_place_type[0] == DT_FLOAT && read_as_double(n.in_place_type[1]) &&
+        &typeid(*r) == &typeid(et_const_t))
+        return IP_FLOAT_NUMBER;
     if (like)
         return kind == IP_TEXT ? IP_LIKE : IP_NONE;
     if (ranged && in_place_kind(n.in_place_type[0], n.in_place_type[2]) != kind)
@@ -272,8 +284,17 @@ std::int8_t judge_in_place(et_relop_t &n) {
     return kind;
 }
 
-// The order of two non-NULL values of the types their kind names, as -1, 0 or 1; false (c
-// untouched) for a text that data_quick_order leaves to compare.
+// The number of a value of one of the exact integer types (int_class_value's, judged so).
+[[gnu::always_inline]] inline std::int32_t int_of(const data_t &v) {
+    switch (v.type()) {
+    case DT_INTEGER: return static_cast<const integer_t &>(v).value();
+    case DT_SMALLINT: return static_cast<const smallint_t &>(v).value();
+    default: return static_cast<const tiny_t &>(v).value();
+    }
+}
+
+// The order of two non-NULL values of the types their kind names, as -1, 0 or 1, as
+// data_quick_order gives it; false (c untouched) for a text that it leaves to compare.
 template <int kind>
 [[gnu::always_inline]] inline bool kind_order(const data_t &l, const data_t &r, int &c) {
     if constexpr (kind == IP_INTEGER) {
@@ -283,10 +304,15 @@ template <int kind>
     } else if constexpr (kind == IP_FLOAT) {
         c = float_order(static_cast<const dbl_t &>(l).value(), static_cast<const dbl_t &>(r).value());
         return true;
+    } else if constexpr (kind == IP_INTEGERS) {
+        const std::int32_t a = int_of(l), b = int_of(r);
+        c = (a > b) - (a < b);
+        return true;
     } else {
-        int order = 0;
-        if (!data_quick_order(l, r, order))
+        const auto &a = static_cast<const char_t &>(l), &b = static_cast<const char_t &>(r);
+        if (!a.text() || !b.text() || a.length() > order_detail::TEXT_READ || b.length() > order_detail::TEXT_READ)
             return false;
+        const int order = text_order(a.text(), a.length(), b.text(), b.length());
         c = (order > 0) - (order < 0); // a text order is any negative or positive number
         return true;
     }
@@ -312,13 +338,22 @@ constexpr unsigned order_masks[] = {0b010, 0b101, 0b001, 0b100, 0b011, 0b110};
     return true;
 }
 
-// The truth of a comparison judged to be read in place, for non-NULL values still of the
-// judged types; false (truth untouched) for anything else, which the full walk then answers as
-// before. Always inline: the first step of every row of most predicates.
+// A FLOAT against a numeric constant, both not NULL, once constant_order has read the constant
+// as a double: that double's order. False (truth untouched) before that and for anything else.
+[[gnu::always_inline]] inline bool float_number_in_place(const et_relop_t &n, int &truth) {
+    const data_t *l = judged_value(n, 0), *r = judged_value(n, 1);
+    if (!l || !r || r != n.float_of)
+        return false;
+    const int c = float_order(static_cast<const dbl_t &>(*l).value(), n.float_value);
+    truth = static_cast<int>(order_masks[n.op] >> (c + 1) & 1);
+    return true;
+}
+
+// One of the six comparisons or BETWEEN judged to be read in place, for non-NULL values still
+// of the judged types; false (truth untouched) for anything else, which the full walk then
+// answers as before.
 template <int kind>
-[[gnu::always_inline]] inline bool truth_in_place(const et_relop_t &n, int &truth) {
-    if constexpr (kind == IP_LIKE)
-        return like_in_place(n, truth);
+[[gnu::always_inline]] inline bool order_in_place(const et_relop_t &n, int &truth) {
     const data_t *l = judged_value(n, 0), *r = judged_value(n, 1);
     int c = 0;
     if (!l || !r || !kind_order<kind>(*l, *r, c))
@@ -334,6 +369,18 @@ template <int kind>
     const bool inside = c >= 0 && high <= 0;
     truth = truth_of(n.op == CMP_BETWEEN ? inside : !inside);
     return true;
+}
+
+// The truth of a comparison judged to be read in place, by its kind. Always inline: the first
+// step of every row of most predicates.
+template <int kind>
+[[gnu::always_inline]] inline bool truth_in_place(const et_relop_t &n, int &truth) {
+    if constexpr (kind == IP_LIKE)
+        return like_in_place(n, truth);
+    else if constexpr (kind == IP_FLOAT_NUMBER)
+        return float_number_in_place(n, truth);
+    else
+        return order_in_place<kind>(n, truth);
 }
 
 // A row of a comparison judged to be read in place of that kind; the full walk for a row whose
@@ -354,6 +401,7 @@ status_t et_relop_t::execute(qexpinfo_t *ctx, int &truth) {
     case IP_FLOAT: return answer_in_place<IP_FLOAT>(*this, ctx, truth);
     case IP_TEXT: return answer_in_place<IP_TEXT>(*this, ctx, truth);
     case IP_LIKE: return answer_in_place<IP_LIKE>(*this, ctx, truth);
+    case IP_FLOAT_NUMBER: return answer_in_place<IP_FLOAT_NUMBER>(*this, ctx, truth);
     default: return walk(ctx, truth);
     }
 }
