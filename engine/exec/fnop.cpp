@@ -167,6 +167,44 @@ const data_t *counted_element(et_fnop_t &f) {
     return static_cast<et_pexpr_t *>(f.le())->refval;
 }
 
+// execute's step for a row: the argument's value, the NULL warning, the DISTINCT test against
+// the value before, then the accumulation. Out of line: a count's rows take no frame of it.
+[[gnu::noinline]] status_t accumulate_row(et_fnop_t &f, qexpinfo_t *ctx) {
+    et_fnop_attr_t &a = f.attr;
+    if (!f.value) {
+        ERR_INVARIANT(MOD_XEC, "fnop::execute", "no value");
+        return ST_OK;
+    }
+    if (!f.left) { // COUNT(*)
+        ++a.count;
+        a.first = 0;
+        return checked(set_int(f.value, a.count));
+    }
+    const data_t *v = counted_element(f);
+    if (!v)
+        if (status_t st = xec_operand_value(ctx, f.le(), v); st != ST_OK)
+            return st;
+    if (!v) {
+        ERR_INVARIANT(MOD_XEC, "fnop::execute", "no argument value");
+        return ST_OK;
+    }
+    if (v->is_null()) {
+        if (xec_env_t *env = xec_curr_env(); env && env->ca)
+            env->ca->sqlwarn[0] = env->ca->sqlwarn[2] = 'W';
+        return ST_OK;
+    }
+    if (a.distinct && a.fn >= AG_COUNT && a.prev) {
+        if (!a.first && v->compare(*a.prev) == 0)
+            return ST_OK;
+        if (status_t st = assign(a.prev, *v); st != ST_OK)
+            return st;
+    }
+    ++a.count;
+    status_t st = accumulate(f, *v);
+    a.first = 0;
+    return st;
+}
+
 // Appends a piece when it fits with its terminator; false when it does not.
 bool append(char *buf, int size, const char *piece) {
     const std::size_t have = strnlen(buf, static_cast<std::size_t>(size));
@@ -215,38 +253,17 @@ void et_fnop_t::aggr_reset(qexpinfo_t *ctx) {
 
 status_t et_fnop_t::execute(qexpinfo_t *ctx, int &truth) {
     truth = TV_TRUE;
-    if (!value) {
-        ERR_INVARIANT(MOD_XEC, "fnop::execute", "no value");
-        return ST_OK;
+    // COUNT(*), and COUNT of a projection element that is not NULL, into its INTEGER count: the
+    // step of most rows of a count, in line. Everything else goes the whole way.
+    if (attr.fn == AG_COUNT && !attr.distinct && value && value->type() == DT_INTEGER) {
+        const data_t *v = left ? counted_element(*this) : nullptr;
+        if (!left || (v && !v->is_null())) {
+            ++attr.count;
+            attr.first = 0;
+            return static_cast<integer_t *>(value)->store(attr.count);
+        }
     }
-    if (!left) { // COUNT(*)
-        ++attr.count;
-        attr.first = 0;
-        return checked(set_int(value, attr.count));
-    }
-    const data_t *v = counted_element(*this);
-    if (!v)
-        if (status_t st = xec_operand_value(ctx, le(), v); st != ST_OK)
-            return st;
-    if (!v) {
-        ERR_INVARIANT(MOD_XEC, "fnop::execute", "no argument value");
-        return ST_OK;
-    }
-    if (v->is_null()) {
-        if (xec_env_t *env = xec_curr_env(); env && env->ca)
-            env->ca->sqlwarn[0] = env->ca->sqlwarn[2] = 'W';
-        return ST_OK;
-    }
-    if (attr.distinct && attr.fn >= AG_COUNT && attr.prev) {
-        if (!attr.first && v->compare(*attr.prev) == 0)
-            return ST_OK;
-        if (status_t st = assign(attr.prev, *v); st != ST_OK)
-            return st;
-    }
-    ++attr.count;
-    status_t st = accumulate(*this, *v);
-    attr.first = 0;
-    return st;
+    return accumulate_row(*this, ctx);
 }
 
 status_t et_fnop_t::aggr_final(qexpinfo_t *) {
