@@ -318,53 +318,76 @@ template <int kind>
     }
 }
 
-// The operand's value where judged, when it is still of the judged type and not NULL.
+// The operand's value where judged, when it is still of the judged type (NULL or not).
 [[gnu::always_inline]] inline const data_t *judged_value(const et_relop_t &n, int i) {
     const data_t *v = *n.in_place_at[i];
-    return v && v->type() == n.in_place_type[i] && !v->is_null() ? v : nullptr;
+    return v && v->type() == n.in_place_type[i] ? v : nullptr;
+}
+
+// A pair of which one value is NULL: unknown, as the walk answers it without the
+// NULL-comparison mark.
+[[gnu::always_inline]] inline bool null_pair(const data_t &l, const data_t &r, int &truth) {
+    if (!l.is_null() && !r.is_null())
+        return false;
+    truth = TV_UNKNOWN;
+    return true;
 }
 
 // The six comparisons over an order c in -1..1: bit c + 1 of the comparison's mask.
 constexpr unsigned order_masks[] = {0b010, 0b101, 0b001, 0b100, 0b011, 0b110};
 
-// LIKE without ESCAPE over a text and a text pattern, both not NULL: what their match answers,
-// without the dispatch. False (truth untouched) for anything else.
+// LIKE without ESCAPE over a text and a text pattern: what their match answers, without the
+// dispatch (unknown when one is NULL). False (truth untouched) for values not so.
 [[gnu::always_inline]] inline bool like_in_place(const et_relop_t &n, int &truth) {
     const data_t *l = judged_value(n, 0), *r = judged_value(n, 1);
     if (!l || !r)
         return false;
+    if (null_pair(*l, *r, truth))
+        return true;
     const bool matches = static_cast<const char_t &>(*l).like(static_cast<const char_t &>(*r), -1);
     truth = truth_of(n.op == CMP_LIKE ? matches : !matches);
     return true;
 }
 
-// A FLOAT against a numeric constant, both not NULL, once constant_order has read the constant
-// as a double: that double's order. False (truth untouched) before that and for anything else.
+// A FLOAT against a numeric constant, once constant_order has read the constant as a double:
+// that double's order (unknown when one is NULL). False (truth untouched) before that and for
+// values not so.
 [[gnu::always_inline]] inline bool float_number_in_place(const et_relop_t &n, int &truth) {
     const data_t *l = judged_value(n, 0), *r = judged_value(n, 1);
-    if (!l || !r || r != n.float_of)
+    if (!l || !r)
+        return false;
+    if (null_pair(*l, *r, truth))
+        return true;
+    if (r != n.float_of)
         return false;
     const int c = float_order(static_cast<const dbl_t &>(*l).value(), n.float_value);
     truth = static_cast<int>(order_masks[n.op] >> (c + 1) & 1);
     return true;
 }
 
-// One of the six comparisons or BETWEEN judged to be read in place, for non-NULL values still
-// of the judged types; false (truth untouched) for anything else, which the full walk then
-// answers as before.
+// One of the six comparisons or BETWEEN judged to be read in place, for values still of the
+// judged types (unknown when the tested value, or a comparand of the six, is NULL); false
+// (truth untouched) for anything else, which the full walk then answers as before.
 template <int kind>
 [[gnu::always_inline]] inline bool order_in_place(const et_relop_t &n, int &truth) {
     const data_t *l = judged_value(n, 0), *r = judged_value(n, 1);
-    int c = 0;
-    if (!l || !r || !kind_order<kind>(*l, *r, c))
+    if (!l || !r)
         return false;
-    if (n.op <= CMP_GE) {
+    const bool ranged = n.op > CMP_GE;
+    if (l->is_null() || (!ranged && r->is_null())) { // BETWEEN judges a NULL bound in the walk
+        truth = TV_UNKNOWN;
+        return true;
+    }
+    int c = 0;
+    if (r->is_null() || !kind_order<kind>(*l, *r, c))
+        return false;
+    if (!ranged) {
         truth = static_cast<int>(order_masks[n.op] >> (c + 1) & 1);
         return true;
     }
     const data_t *u = judged_value(n, 2);
     int high = 0;
-    if (!u || !kind_order<kind>(*l, *u, high))
+    if (!u || u->is_null() || !kind_order<kind>(*l, *u, high))
         return false;
     const bool inside = c >= 0 && high <= 0;
     truth = truth_of(n.op == CMP_BETWEEN ? inside : !inside);
