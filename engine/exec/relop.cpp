@@ -294,7 +294,8 @@ std::int8_t judge_in_place(et_relop_t &n) {
 }
 
 // The order of two non-NULL values of the types their kind names, as -1, 0 or 1, as
-// data_quick_order gives it; false (c untouched) for a text that it leaves to compare.
+// data_quick_order gives it; false (c untouched) for a text longer than the short ones
+// (data_short_text_order).
 template <int kind>
 [[gnu::always_inline]] inline bool kind_order(const data_t &l, const data_t &r, int &c) {
     if constexpr (kind == IP_INTEGER) {
@@ -309,10 +310,11 @@ template <int kind>
         c = (a > b) - (a < b);
         return true;
     } else {
-        const auto &a = static_cast<const char_t &>(l), &b = static_cast<const char_t &>(r);
-        if (!a.text() || !b.text() || a.length() > order_detail::TEXT_READ || b.length() > order_detail::TEXT_READ)
+        // Longer texts go the walk, which orders them with the library's comparison: the short
+        // ones, ordered byte by byte, then take no frame for that call.
+        int order = 0;
+        if (!data_short_text_order(l, r, order))
             return false;
-        const int order = text_order(a.text(), a.length(), b.text(), b.length());
         c = (order > 0) - (order < 0); // a text order is any negative or positive number
         return true;
     }
