@@ -3,14 +3,15 @@
 //
 //   et_relop_t::execute             the truth value of the comparison over the current values
 //   et_relop_t::walk                execute's answer for the rows not read in place
-//   et_relop_t::init                the default; the comparison is judged anew at the next row
+//   et_relop_t::init                the default; the comparison is judged anew at the next row,
+//                                   its FLOAT comparand read again
 //   et_relop_t::set_params          binds the operands, then checks that their types can meet
 //   et_relop_t::clr_params          the default over the operands
 //   et_relop_t::xec_describe_param  describes markers from the other operand's type
 //   et_relop_t::chk_terminate       whether an ordered scan may stop at the first failing row
 //
 // A numeric constant that a FLOAT value meets is read as a double once and kept in the node
-// (float_of, float_value) until the next set_params or clr_params. One pair of operands (or
+// (float_of, float_value) until the next init, set_params or clr_params. One pair of operands (or
 // BETWEEN over one value) read as they are, of types that data_quick_order orders, is answered
 // from that order before anything else (read_in_place, judged at the first row after those or
 // init), its values read where the judgement found them.
@@ -560,6 +561,7 @@ status_t et_relop_t::set_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *nod
 }
 
 status_t et_relop_t::init(qexpinfo_t *ctx, qtree_t *node) {
+    float_of = nullptr;
     read_in_place = -1;
     return etree_t::init(ctx, node);
 }
