@@ -147,8 +147,12 @@ status_t accumulate(et_fnop_t &f, const data_t &v) {
     // end of the group (or when 64 bits no longer hold them).
     std::int32_t n;
     if (a.sum->type() == DT_NUMERIC && !a.sum->is_null() && int_class_value(v, n)) {
-        if (!__builtin_add_overflow(a.isum, n, &a.isum))
+        // The 64-bit sum takes the value only when it holds it: on overflow the builtin leaves
+        // the wrapped sum, so the held values are folded in first, then n is held alone.
+        if (std::int64_t held = 0; !__builtin_add_overflow(a.isum, n, &held)) {
+            a.isum = held;
             return ST_OK;
+        }
         if (status_t st = fold_isum(a); st != ST_OK)
             return st;
         a.isum = n;
@@ -165,6 +169,95 @@ const data_t *counted_element(et_fnop_t &f) {
     if (f.attr.fn != AG_COUNT || f.attr.distinct || &typeid(*f.le()) != &typeid(et_pexpr_t) || !f.le()->value)
         return nullptr;
     return static_cast<et_pexpr_t *>(f.le())->refval;
+}
+
+// The step of most rows of an aggregate without DISTINCT, whose value is made, in line: COUNT(*)
+// and COUNT of a projection element that is not NULL into an INTEGER count; MAX and MIN of a
+// value read as it is (xec_value_as_is) that data_quick_order finds not to replace the group's
+// value (texts: short ones, so that the step calls nothing); SUM and AVG of an integer read so
+// into the 64-bit sum held back while it holds, or of a FLOAT into a FLOAT sum that stays within
+// the magnitude limit. False for every other row, which accumulate_row then takes the whole way,
+// as before.
+[[gnu::always_inline]] inline bool step_in_line(et_fnop_t &f) {
+    et_fnop_attr_t &a = f.attr;
+    data_t *r = f.value;
+    if (a.fn == AG_COUNT) {
+        const data_t *v = f.left ? counted_element(f) : nullptr;
+        if (r->type() != DT_INTEGER || (f.left && (!v || v->is_null())))
+            return false;
+        ++a.count;
+        a.first = 0;
+        static_cast<integer_t *>(r)->store(a.count);
+        return true;
+    }
+    if (!f.left || r->is_null())
+        return false;
+    const data_t *v = xec_value_as_is(f.le());
+    if (!v || v->is_null())
+        return false;
+    if (a.fn == AG_MAX || a.fn == AG_MIN) {
+        int c = 0;
+        const bool text = order_detail::is_text(v->type());
+        if (!(text ? data_short_text_order(*r, *v, c) : data_quick_order(*r, *v, c)) ||
+            (a.fn == AG_MAX ? c < 0 : c > 0))
+            return false;
+    } else if (!a.sum || a.sum->is_null()) {
+        return false;
+    } else if (std::int32_t n = 0; a.sum->type() == DT_NUMERIC && int_class_value(*v, n)) {
+        std::int64_t held = 0;
+        if (__builtin_add_overflow(a.isum, n, &held))
+            return false;
+        a.isum = held;
+    } else if (&typeid(*a.sum) == &typeid(dbl_t) && &typeid(*v) == &typeid(dbl_t)) { // as data_compute tells them
+        auto &sum = static_cast<dbl_t &>(*a.sum);
+        const double x = sum.value(), y = static_cast<const dbl_t &>(*v).value();
+        if (!arith_detail::add_fits(x, y))
+            return false;
+        sum.store(x + y);
+    } else {
+        return false;
+    }
+    ++a.count;
+    a.first = 0;
+    return true;
+}
+
+// execute's step for a row: the argument's value, the NULL warning, the DISTINCT test against
+// the value before, then the accumulation. Out of line: a count's rows take no frame of it.
+[[gnu::noinline]] status_t accumulate_row(et_fnop_t &f, qexpinfo_t *ctx) {
+    et_fnop_attr_t &a = f.attr;
+    if (!f.value) {
+        ERR_INVARIANT(MOD_XEC, "fnop::execute", "no value");
+        return ST_OK;
+    }
+    if (!f.left) { // COUNT(*)
+        ++a.count;
+        a.first = 0;
+        return checked(set_int(f.value, a.count));
+    }
+    const data_t *v = counted_element(f);
+    if (!v)
+        if (status_t st = xec_operand_value(ctx, f.le(), v); st != ST_OK)
+            return st;
+    if (!v) {
+        ERR_INVARIANT(MOD_XEC, "fnop::execute", "no argument value");
+        return ST_OK;
+    }
+    if (v->is_null()) {
+        if (xec_env_t *env = xec_curr_env(); env && env->ca)
+            env->ca->sqlwarn[0] = env->ca->sqlwarn[2] = 'W';
+        return ST_OK;
+    }
+    if (a.distinct && a.fn >= AG_COUNT && a.prev) {
+        if (!a.first && v->compare(*a.prev) == 0)
+            return ST_OK;
+        if (status_t st = assign(a.prev, *v); st != ST_OK)
+            return st;
+    }
+    ++a.count;
+    status_t st = accumulate(f, *v);
+    a.first = 0;
+    return st;
 }
 
 // Appends a piece when it fits with its terminator; false when it does not.
@@ -215,38 +308,9 @@ void et_fnop_t::aggr_reset(qexpinfo_t *ctx) {
 
 status_t et_fnop_t::execute(qexpinfo_t *ctx, int &truth) {
     truth = TV_TRUE;
-    if (!value) {
-        ERR_INVARIANT(MOD_XEC, "fnop::execute", "no value");
+    if (!attr.distinct && value && step_in_line(*this))
         return ST_OK;
-    }
-    if (!left) { // COUNT(*)
-        ++attr.count;
-        attr.first = 0;
-        return checked(set_int(value, attr.count));
-    }
-    const data_t *v = counted_element(*this);
-    if (!v)
-        if (status_t st = xec_operand_value(ctx, le(), v); st != ST_OK)
-            return st;
-    if (!v) {
-        ERR_INVARIANT(MOD_XEC, "fnop::execute", "no argument value");
-        return ST_OK;
-    }
-    if (v->is_null()) {
-        if (xec_env_t *env = xec_curr_env(); env && env->ca)
-            env->ca->sqlwarn[0] = env->ca->sqlwarn[2] = 'W';
-        return ST_OK;
-    }
-    if (attr.distinct && attr.fn >= AG_COUNT && attr.prev) {
-        if (!attr.first && v->compare(*attr.prev) == 0)
-            return ST_OK;
-        if (status_t st = assign(attr.prev, *v); st != ST_OK)
-            return st;
-    }
-    ++attr.count;
-    status_t st = accumulate(*this, *v);
-    attr.first = 0;
-    return st;
+    return accumulate_row(*this, ctx);
 }
 
 status_t et_fnop_t::aggr_final(qexpinfo_t *) {

@@ -410,6 +410,20 @@ status_t set_rowid_column(qexpinfo_t *ctx, etree_t *x, int tblno) {
     return ST_OK;
 }
 
+// xec_p5's row whatever the node: the start flag cleared, the child's row, the trace's print.
+[[gnu::noinline]] status_t child_row(qt_project_t &p, qexpinfo_t *ctx, std::uint8_t &row) {
+    row = 0;
+    clear_first(p);
+    if (!p.left) {
+        ERR_INVARIANT(MOD_XEC, "project::xec_p5", "child node empty !");
+        return ST_OK;
+    }
+    status_t st = p.lq()->execute(ctx, row);
+    if (st == ST_OK && row && xec_tracing())
+        p.lq()->print_tuple(ctx);
+    return st;
+}
+
 // A projection with no DISTINCT, INTO TEMP, aggregates or single-row check: its phases reduce
 // to the child's row, the compute and the row ids, which execute then runs directly.
 bool plain(const qt_project_t &p) {
@@ -553,16 +567,15 @@ status_t qt_project_t::xec_p4(qexpinfo_t *ctx, std::uint8_t &row) {
 }
 
 status_t qt_project_t::xec_p5(qexpinfo_t *ctx, std::uint8_t &row) {
-    row = 0;
-    clear_first(*this);
-    if (!left) {
-        ERR_INVARIANT(MOD_XEC, "project::xec_p5", "child node empty !");
-        return ST_OK;
+    // Most rows: no INTO TEMP (the start flag is the node's own), a child, and the trace letters
+    // read and off (they do not change during a fetch): the child's execute ends this one.
+    if (!attr.intotemp && left && xec_trace_now.level && !(xec_trace_now.letters & 8)) {
+        row = 0;
+        if (flag)
+            *flag = 0;
+        return lq()->execute(ctx, row);
     }
-    status_t st = lq()->execute(ctx, row);
-    if (st == ST_OK && row && xec_tracing())
-        lq()->print_tuple(ctx);
-    return st;
+    return child_row(*this, ctx, row);
 }
 
 status_t qt_project_t::xec_finish(qexpinfo_t *ctx) {

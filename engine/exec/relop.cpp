@@ -2,15 +2,19 @@
 // NULL tests and outer-join predicates, in three-valued logic.
 //
 //   et_relop_t::execute             the truth value of the comparison over the current values
+//   et_relop_t::walk                execute's answer for the rows not read in place
+//   et_relop_t::init                the default; the comparison is judged anew at the next row,
+//                                   its FLOAT comparand read again
 //   et_relop_t::set_params          binds the operands, then checks that their types can meet
 //   et_relop_t::clr_params          the default over the operands
 //   et_relop_t::xec_describe_param  describes markers from the other operand's type
 //   et_relop_t::chk_terminate       whether an ordered scan may stop at the first failing row
 //
 // A numeric constant that a FLOAT value meets is read as a double once and kept in the node
-// (float_of, float_value) until the next set_params or clr_params. One pair of operands (or
+// (float_of, float_value) until the next init, set_params or clr_params. One pair of operands (or
 // BETWEEN over one value) read as they are, of types that data_quick_order orders, is answered
-// from that order before anything else (read_in_place, judged at the first row after those).
+// from that order before anything else (read_in_place, judged at the first row after those or
+// init), its values read where the judgement found them.
 //
 // A NULL constant that the front end made without a value object (the null tests of its
 // subquery rewrites) stands for NULL under the NULL-comparison flag.
@@ -212,59 +216,229 @@ auto evaluated_bound(qexpinfo_t *ctx, etree_t *upper) {
 
 bool is_ref_to(etree_t *e, int penum) { return e->psr_nodetype() == ET_PEXPR && e->get_penum() == penum; }
 
-// Whether the operands read as they are and data_quick_order orders their types.
-bool quick_pair(etree_t *l, etree_t *r) {
-    const data_t *lv = xec_value_as_is(l), *rv = xec_value_as_is(r);
-    return lv && rv && data_quick_types(lv->type(), rv->type());
+// How a comparison judged to be read in place orders its values (et_relop_t::read_in_place):
+// every operand an INTEGER; integers of the three exact types in any pairing; FLOATs; texts;
+// a text matched with a text pattern by LIKE; or a FLOAT against a numeric constant that
+// constant_order reads as a double (float_of, float_value).
+enum : std::int8_t {
+    IP_NONE = 0,
+    IP_INTEGER = 1,
+    IP_INTEGERS = 2,
+    IP_FLOAT = 3,
+    IP_TEXT = 4,
+    IP_LIKE = 5,
+    IP_FLOAT_NUMBER = 6
+};
+
+// Where an operand read as it is (xec_value_as_is) keeps its value: a reference's referenced
+// value, a constant's or a parameter marker's own; null for any other operand or one without a
+// value. A reference is read in place only while the referenced value has its copy's type, and
+// the copy keeps its type until init, set_params or clr_params, so the type judged here is the
+// one each row checks.
+data_t *const *value_place(etree_t *e) {
+    if (!e || !xec_value_as_is(e))
+        return nullptr;
+    if (&typeid(*e) == &typeid(et_pexpr_t))
+        return &static_cast<et_pexpr_t *>(e)->refval;
+    return &e->value;
 }
 
-// What et_relop_t::read_in_place records: one of the six comparisons over one pair, or BETWEEN
-// over one tested value and two bounds, without the NULL-comparison and outer-join marks, the
-// operands read as they are with types that data_quick_order orders. Judged at the first row:
-// a later row whose values are not so takes the full walk all the same.
-bool judge_in_place(const et_relop_t &n) {
+// The order that reads values of these types (judged as they are at the first row), or none.
+std::int8_t in_place_kind(dtype_id l, dtype_id r) {
+    if (!data_quick_types(l, r))
+        return IP_NONE;
+    if (l == DT_FLOAT)
+        return IP_FLOAT;
+    if (l == DT_VARCHAR || l == DT_CHAR)
+        return IP_TEXT;
+    return l == DT_INTEGER && r == DT_INTEGER ? IP_INTEGER : IP_INTEGERS;
+}
+
+// What et_relop_t::read_in_place records: one of the six comparisons over one pair, LIKE
+// without ESCAPE, or BETWEEN over one tested value and two bounds, without the NULL-comparison
+// and outer-join marks, the operands read as they are with types that data_quick_order orders
+// (LIKE: texts), and where their values are. Judged at the first row: a later row whose values
+// are not so takes the full walk.
+std::int8_t judge_in_place(et_relop_t &n) {
     if (!n.left || !n.right || n.marks[RM_NULLCMP] || n.marks[RM_OJPRED])
-        return false;
+        return IP_NONE;
     etree_t *l = n.le(), *r = n.re();
-    if (l->next || !quick_pair(l, r))
-        return false;
-    if (n.op >= CMP_EQ && n.op <= CMP_GE)
-        return !r->next;
     const bool ranged = n.op == CMP_BETWEEN || n.op == CMP_NOTBETWEEN;
-    return ranged && r->next && !r->next->next && quick_pair(l, r->next);
+    const bool like = n.op == CMP_LIKE || n.op == CMP_NOTLIKE;
+    if (l->next || !(n.op <= CMP_GE || like ? !r->next : ranged && r->next && !r->next->next))
+        return IP_NONE;
+    etree_t *operands[3] = {l, r, ranged ? r->next : nullptr};
+    for (int i = 0; i < 3; ++i) {
+        n.in_place_at[i] = value_place(operands[i]);
+        if (operands[i] && !n.in_place_at[i])
+            return IP_NONE;
+        n.in_place_type[i] = n.in_place_at[i] ? (*n.in_place_at[i])->type() : dtype_id{DT_NONE};
+    }
+    const std::int8_t kind = in_place_kind(n.in_place_type[0], n.in_place_type[1]);
+    if (kind == IP_NONE && n.op <= CMP_GE && n.in_place_type[0] == DT_FLOAT && read_as_double(n.in_place_type[1]) &&
+        &typeid(*r) == &typeid(et_const_t))
+        return IP_FLOAT_NUMBER;
+    if (like)
+        return kind == IP_TEXT ? IP_LIKE : IP_NONE;
+    if (ranged && in_place_kind(n.in_place_type[0], n.in_place_type[2]) != kind)
+        return IP_NONE;
+    return kind;
 }
 
-// The truth of a comparison judged to be read in place, for non-NULL values that
-// data_quick_order orders; false (truth untouched) for anything else, which the full walk then
-// answers as before. Always inline: the first step of every row of most predicates.
-[[gnu::always_inline]] inline bool truth_in_place(const et_relop_t &n, int &truth) {
-    const data_t *lv = xec_value_as_is(n.le()), *rv = xec_value_as_is(n.re());
-    if (!lv || !rv)
-        return false;
-    int c = 0;
-    if (n.op <= CMP_GE) {
-        if (!data_quick_order(*lv, *rv, c))
+// The number of a value of one of the exact integer types (int_class_value's, judged so).
+[[gnu::always_inline]] inline std::int32_t int_of(const data_t &v) {
+    switch (v.type()) {
+    case DT_INTEGER: return static_cast<const integer_t &>(v).value();
+    case DT_SMALLINT: return static_cast<const smallint_t &>(v).value();
+    default: return static_cast<const tiny_t &>(v).value();
+    }
+}
+
+// The order of two non-NULL values of the types their kind names, as -1, 0 or 1, as
+// data_quick_order gives it; false (c untouched) for a text longer than the short ones
+// (data_short_text_order).
+template <int kind>
+[[gnu::always_inline]] inline bool kind_order(const data_t &l, const data_t &r, int &c) {
+    if constexpr (kind == IP_INTEGER) {
+        const std::int32_t a = static_cast<const integer_t &>(l).value(), b = static_cast<const integer_t &>(r).value();
+        c = (a > b) - (a < b);
+        return true;
+    } else if constexpr (kind == IP_FLOAT) {
+        c = float_order(static_cast<const dbl_t &>(l).value(), static_cast<const dbl_t &>(r).value());
+        return true;
+    } else if constexpr (kind == IP_INTEGERS) {
+        const std::int32_t a = int_of(l), b = int_of(r);
+        c = (a > b) - (a < b);
+        return true;
+    } else {
+        // Longer texts go the walk, which orders them with the library's comparison: the short
+        // ones, ordered byte by byte, then take no frame for that call.
+        int order = 0;
+        if (!data_short_text_order(l, r, order))
             return false;
-        truth = order_truth(n.op, c);
+        c = (order > 0) - (order < 0); // a text order is any negative or positive number
         return true;
     }
-    const data_t *uv = xec_value_as_is(n.re()->next);
+}
+
+// The operand's value where judged, when it is still of the judged type (NULL or not).
+[[gnu::always_inline]] inline const data_t *judged_value(const et_relop_t &n, int i) {
+    const data_t *v = *n.in_place_at[i];
+    return v && v->type() == n.in_place_type[i] ? v : nullptr;
+}
+
+// A pair of which one value is NULL: unknown, as the walk answers it without the
+// NULL-comparison mark.
+[[gnu::always_inline]] inline bool null_pair(const data_t &l, const data_t &r, int &truth) {
+    if (!l.is_null() && !r.is_null())
+        return false;
+    truth = TV_UNKNOWN;
+    return true;
+}
+
+// The six comparisons over an order c in -1..1: bit c + 1 of the comparison's mask.
+constexpr unsigned order_masks[] = {0b010, 0b101, 0b001, 0b100, 0b011, 0b110};
+
+// LIKE without ESCAPE over a text and a text pattern: what their match answers, without the
+// dispatch (unknown when one is NULL). False (truth untouched) for values not so.
+[[gnu::always_inline]] inline bool like_in_place(const et_relop_t &n, int &truth) {
+    const data_t *l = judged_value(n, 0), *r = judged_value(n, 1);
+    if (!l || !r)
+        return false;
+    if (null_pair(*l, *r, truth))
+        return true;
+    const bool matches = static_cast<const char_t &>(*l).like(static_cast<const char_t &>(*r), -1);
+    truth = truth_of(n.op == CMP_LIKE ? matches : !matches);
+    return true;
+}
+
+// A FLOAT against a numeric constant, once constant_order has read the constant as a double:
+// that double's order (unknown when one is NULL). False (truth untouched) before that and for
+// values not so.
+[[gnu::always_inline]] inline bool float_number_in_place(const et_relop_t &n, int &truth) {
+    const data_t *l = judged_value(n, 0), *r = judged_value(n, 1);
+    if (!l || !r)
+        return false;
+    if (null_pair(*l, *r, truth))
+        return true;
+    if (r != n.float_of)
+        return false;
+    const int c = float_order(static_cast<const dbl_t &>(*l).value(), n.float_value);
+    truth = static_cast<int>(order_masks[n.op] >> (c + 1) & 1);
+    return true;
+}
+
+// One of the six comparisons or BETWEEN judged to be read in place, for values still of the
+// judged types (unknown when the tested value, or a comparand of the six, is NULL); false
+// (truth untouched) for anything else, which the full walk then answers as before.
+template <int kind>
+[[gnu::always_inline]] inline bool order_in_place(const et_relop_t &n, int &truth) {
+    const data_t *l = judged_value(n, 0), *r = judged_value(n, 1);
+    if (!l || !r)
+        return false;
+    const bool ranged = n.op > CMP_GE;
+    if (l->is_null() || (!ranged && r->is_null())) { // BETWEEN judges a NULL bound in the walk
+        truth = TV_UNKNOWN;
+        return true;
+    }
+    int c = 0;
+    if (r->is_null() || !kind_order<kind>(*l, *r, c))
+        return false;
+    if (!ranged) {
+        truth = static_cast<int>(order_masks[n.op] >> (c + 1) & 1);
+        return true;
+    }
+    const data_t *u = judged_value(n, 2);
     int high = 0;
-    if (!uv || !data_quick_order(*lv, *rv, c) || !data_quick_order(*lv, *uv, high))
+    if (!u || u->is_null() || !kind_order<kind>(*l, *u, high))
         return false;
     const bool inside = c >= 0 && high <= 0;
     truth = truth_of(n.op == CMP_BETWEEN ? inside : !inside);
     return true;
 }
 
+// The truth of a comparison judged to be read in place, by its kind. Always inline: the first
+// step of every row of most predicates.
+template <int kind>
+[[gnu::always_inline]] inline bool truth_in_place(const et_relop_t &n, int &truth) {
+    if constexpr (kind == IP_LIKE)
+        return like_in_place(n, truth);
+    else if constexpr (kind == IP_FLOAT_NUMBER)
+        return float_number_in_place(n, truth);
+    else
+        return order_in_place<kind>(n, truth);
+}
+
+// A row of a comparison judged to be read in place of that kind; the full walk for a row whose
+// values are not so. One small function for each kind, so that each row takes only its frame.
+template <int kind>
+[[gnu::noinline]] status_t answer_in_place(et_relop_t &n, qexpinfo_t *ctx, int &truth) {
+    if (truth_in_place<kind>(n, truth))
+        return ST_OK;
+    return n.walk(ctx, truth);
+}
+
 } // namespace
 
 status_t et_relop_t::execute(qexpinfo_t *ctx, int &truth) {
-    if (read_in_place != 0) { // one test for the nodes judged not so
-        if (read_in_place < 0)
-            read_in_place = judge_in_place(*this) ? 1 : 0;
-        if (read_in_place == 1 && truth_in_place(*this, truth))
-            return ST_OK;
+    switch (read_in_place) {
+    case IP_INTEGER: return answer_in_place<IP_INTEGER>(*this, ctx, truth);
+    case IP_INTEGERS: return answer_in_place<IP_INTEGERS>(*this, ctx, truth);
+    case IP_FLOAT: return answer_in_place<IP_FLOAT>(*this, ctx, truth);
+    case IP_TEXT: return answer_in_place<IP_TEXT>(*this, ctx, truth);
+    case IP_LIKE: return answer_in_place<IP_LIKE>(*this, ctx, truth);
+    case IP_FLOAT_NUMBER: return answer_in_place<IP_FLOAT_NUMBER>(*this, ctx, truth);
+    default: return walk(ctx, truth);
+    }
+}
+
+// Everything but the comparisons read in place: the judgement at the first row, then the walk
+// over the operands. Out of line, so that the rows read in place take no frame of it.
+[[gnu::noinline]] status_t et_relop_t::walk(qexpinfo_t *ctx, int &truth) {
+    if (read_in_place < 0) {
+        read_in_place = judge_in_place(*this);
+        if (read_in_place > 0)
+            return execute(ctx, truth);
     }
     if (!left || !right) {
         err_trace(MOD_XEC, "relop::execute", "missing operand");
@@ -384,6 +558,12 @@ status_t et_relop_t::set_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *nod
     }
     bound = 1;
     return ST_OK;
+}
+
+status_t et_relop_t::init(qexpinfo_t *ctx, qtree_t *node) {
+    float_of = nullptr;
+    read_in_place = -1;
+    return etree_t::init(ctx, node);
 }
 
 bool et_relop_t::clr_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node) {

@@ -213,7 +213,7 @@ status_t qt_restrict_t::execute(qexpinfo_t *ctx, std::uint8_t &row) {
     etree_t *pred = predicate(*this);
     // Neither the tree, the isolation level nor the trace switch changes during a fetch.
     const int releases = release_level(*this);
-    const bool tracing = xec_tracing();
+    const bool tracing = xec_tracing(), may_end = sortcol > 0 && pred;
     for (;;) {
         if (status_t st = next_row(*this, ctx, row); st != ST_OK || !row)
             return st;
@@ -229,7 +229,7 @@ status_t qt_restrict_t::execute(qexpinfo_t *ctx, std::uint8_t &row) {
             return st;
         if (released != ST_OK)
             return released;
-        if (sortcol > 0 && pred) {
+        if (may_end) {
             std::uint8_t term = 0;
             if ((st = pred->chk_terminate(ctx, lq(), sortcol, sortdir, term)) != ST_OK)
                 return st;

@@ -80,6 +80,11 @@ TEST_F(Aggregates, ResultsOverGroups) {
         {SUM, false, DT_FLOAT, {"-6e36", "-3e36", "9e36"}, "0.000000"}, // within 1e37 at every step
         {MAX, false, DT_VARCHAR, {"pear", "apple", "quince"}, "quince"},
         {MIN, false, DT_VARCHAR, {"pear", "apple", std::nullopt}, "apple"},
+        // texts past 16 characters against short ones; trailing blanks never matter
+        {MAX, false, DT_VARCHAR, {"seventeen-chars-a", "b", "seventeen-chars-b", "apple"}, "seventeen-chars-b"},
+        {MIN, false, DT_VARCHAR, {"seventeen-chars-b", "seventeen-chars-a", "t"}, "seventeen-chars-a"},
+        {MAX, false, DT_VARCHAR, {"pear  ", "pear", "apple"}, "pear  "},
+        {MIN, false, DT_VARCHAR, {"pear", "pear  ", std::nullopt}, "pear"},
     };
     for (auto &c : cases)
         EXPECT_EQ(over(c.fn, c.distinct, c.type, c.values), c.result) << c.fn << " " << c.distinct;
@@ -156,6 +161,27 @@ TEST_F(Aggregates, OverAReferenceTakeTheValueBelowAtEachRow) {
             EXPECT_EQ(text_of(f->value), c0.want)
                 << c0.fn << (c0.distinct ? " distinct" : "") << (converted ? ", converted" : "");
         }
+}
+
+// The integers of a NUMERIC sum are held back in 64 bits; a value that the held sum cannot take
+// folds the held sum in first and is then held alone, so the sum stays exact. The held sum is
+// set near its limit by hand: reaching it by rows would take some four billion of them.
+TEST_F(Aggregates, IntegerSumsPastSixtyFourBitsStayExact) {
+    et_const_t *arg = k(v_int(1));
+    et_fnop_t *f = agg(SUM, arg);
+    ASSERT_EQ(f->init(nullptr, nullptr), ST_OK);
+    f->aggr_reset(nullptr);
+    int truth = -1;
+    ASSERT_EQ(f->execute(nullptr, truth), ST_OK); // the group's first value
+    f->attr.isum = INT64_MAX - INT32_MAX + 1;     // the next INT32_MAX does not fit
+    const std::int32_t big = INT32_MAX;
+    ASSERT_EQ(arg->value->host_to_data(&big, HOST_INTEGER, sizeof big), ST_OK);
+    for (int row = 0; row < 2; ++row)
+        ASSERT_EQ(f->execute(nullptr, truth), ST_OK);
+    ASSERT_EQ(f->aggr_final(nullptr), ST_OK);
+    char text[64] = {};
+    ASSERT_EQ(f->value->get_char(text, sizeof text), ST_OK);
+    EXPECT_STREQ(text, "9223372039002259456"); // 1 + (2^63 - 2^31 + 1) + 2 (2^31 - 1) = 2^63 + 2^31
 }
 
 // A FLOAT sum refuses the step that takes it past the magnitude 1e37, as the FLOAT arithmetic

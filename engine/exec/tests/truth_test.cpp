@@ -314,7 +314,8 @@ TEST_F(Relop, ComparisonsReadInPlaceFollowEveryRow) {
          {v_small(5), v_small(-40), v_null(DT_SMALLINT), v_small(6)},
          {v_small(5), v_int(-40), v_num("5.01", 3, 2), v_int(6)}},
         {v_null(DT_VARCHAR, 30),
-         {v_text("c3"), v_text("c3  "), v_text("c30"), v_text(""), v_null(DT_VARCHAR, 30), v_text("d")},
+         {v_text("c3"), v_text("c3  "), v_text("c30"), v_text(""), v_null(DT_VARCHAR, 30), v_text("d"),
+          v_text("c3                      "), v_text("c3-and-a-longer-text-9")},
          {v_text("c3"), v_text("c3", DT_CHAR, 4), v_text("c"), v_text("c4")}},
         {v_null(DT_FLOAT, 8),
          {v_text("98.5", DT_FLOAT), v_text("-1e30", DT_FLOAT), v_null(DT_FLOAT, 8), v_text("99", DT_FLOAT)},
@@ -344,6 +345,72 @@ TEST_F(Relop, ComparisonsReadInPlaceFollowEveryRow) {
                 }
         }
     }
+}
+
+// A reference to a column below is read where its referenced value is: row after row, also
+// when the column below remakes that value (of the same type or of another, which the reference
+// then copies into its own type), each answer is the comparison dispatcher's over the row's
+// value, for the six comparisons and BETWEEN.
+TEST_F(Relop, ComparisonsReadInPlaceFollowTheReferencedValue) {
+    et_pexpr_t *column = pex(0);
+    column->value = v_null(DT_INTEGER);
+    data_t *lower = v_int(5), *upper = v_int(9);
+    std::vector<etree_t *> preds;
+    for (int op = EQ; op <= GE; ++op)
+        preds.push_back(rel(op, column, k(lower)));
+    preds.push_back(rel(BETWEEN, column, chain({k(lower), k(upper)})));
+    data_t *const rows[] = {v_int(5),  v_int(4),    v_small(5), v_small(9),          v_null(DT_INTEGER),
+                            v_int(10), v_text("7"), v_int(9),   v_null(DT_SMALLINT), v_int(6)};
+    for (data_t *row : rows) {
+        column->refval = row;
+        int order = 0, high = 0;
+        if (!row->is_null()) {
+            ASSERT_EQ(column->value->data_assign(*row), ST_OK);
+            order = column->value->compare(*lower), high = column->value->compare(*upper);
+        }
+        const bool answers[] = {order == 0, order != 0, order<0, order> 0,
+                                order <= 0, order >= 0, order >= 0 && high <= 0};
+        for (std::size_t op = 0; op < preds.size(); ++op)
+            EXPECT_EQ(truth(preds[op]), row->is_null() ? U
+                                        : answers[op]  ? T
+                                                       : F)
+                << text_of(row) << " type " << row->type() << " op " << op;
+        column->value->set_null();
+    }
+}
+
+// LIKE and NOT LIKE without ESCAPE over texts read as they are: row after row (NULLs among
+// them), each answer is the value's own match over that row, for the common patterns and others,
+// VARCHAR and CHAR values and patterns.
+TEST_F(Relop, LikeReadInPlaceFollowsEveryRow) {
+    const struct {
+        data_t *column;
+        std::vector<data_t *> rows;
+    } columns[] = {
+        {v_null(DT_VARCHAR, 30),
+         {v_text("P00077"), v_text("P7007"), v_null(DT_VARCHAR, 30), v_text(""), v_text("77"), v_text("7"),
+          v_text("c3  "), v_text("x77x77"), v_text("P1234567890123456789012345678")}},
+        {v_null(DT_CHAR, 8), {v_text("c3", DT_CHAR, 8), v_text("a77", DT_CHAR, 8), v_null(DT_CHAR, 8)}},
+    };
+    data_t *const patterns[] = {
+        v_text("%77%"),    v_text("77%"), v_text("%7"),   v_text("_7%"),  v_text("%"),
+        v_text(""),        v_text("c3"),  v_text("%c3%"), v_text("P%8_"), v_text("%77%", DT_CHAR, 4),
+        v_null(DT_VARCHAR)};
+    for (const auto &c : columns)
+        for (data_t *pattern : patterns) {
+            etree_t *like = rel(LIKE, k(c.column), k(pattern)), *unlike = rel(NOTLIKE, k(c.column), k(pattern));
+            for (int pass = 0; pass < 2; ++pass) // the first row judges each node; all rows follow
+                for (data_t *row : c.rows) {
+                    ASSERT_EQ(c.column->data_assign(*row), ST_OK);
+                    const bool unknown = row->is_null() || pattern->is_null();
+                    const bool yes = !unknown && c.column->match(*pattern, nullptr) == 0;
+                    EXPECT_EQ(truth(like), unknown ? U : yes ? T : F) << text_of(row) << " LIKE " << text_of(pattern);
+                    EXPECT_EQ(truth(unlike), unknown ? U
+                                             : yes   ? F
+                                                     : T)
+                        << text_of(row) << " NOT LIKE " << text_of(pattern);
+                }
+        }
 }
 
 TEST_F(Relop, EarlyTermination) {

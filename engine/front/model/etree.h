@@ -289,10 +289,13 @@ class et_relop_t : public etree_t {
     void eval_expcost(status_t &st, qexpinfo_t *qe, qtree_t *node, cost_et_t *&cost) override;
     void eval_predcost(status_t &st, qexpinfo_t *qe, opt_predctx_t *pctx, qtree_t *node, cost_et_t *&cost) override;
     // executor
+    status_t init(qexpinfo_t *ctx, qtree_t *node) override;
     status_t set_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node, SQLDA *in, std::uint8_t &bound) override;
     status_t xec_describe_param(qexpinfo_t *ctx, SQLDA *out, qtree_t *node, fldinfo_t *rec) override;
     bool clr_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node) override;
     status_t execute(qexpinfo_t *ctx, int &truth) override;
+    // execute's answer for a row that the comparison does not read in place.
+    status_t walk(qexpinfo_t *ctx, int &truth);
     status_t chk_terminate(qexpinfo_t *ctx, qtree_t *node, int penum, std::uint8_t dir, std::uint8_t &term) override;
 
     std::int32_t op;
@@ -306,9 +309,13 @@ class et_relop_t : public etree_t {
     double float_value = 0;
     // The executor's: whether the comparison is one pair (or BETWEEN over one value) of
     // operands read as they are, of types ordered in place, with no NULL-comparison or
-    // outer-join mark (1), is not (0), or is not judged yet (-1: set_params and clr_params
-    // judge anew at the next row).
+    // outer-join mark (> 0: the order that reads them, relop.cpp), is not (0), or is not judged
+    // yet (-1: init, set_params and clr_params judge anew at the next row).
     std::int8_t read_in_place = -1;
+    // With read_in_place > 0: where the value of the tested operand, of the comparand (or lower
+    // bound) and of the upper bound is kept, and the type each had when judged.
+    data_t *const *in_place_at[3] = {};
+    std::int32_t in_place_type[3] = {}; // dtype_id
 };
 
 class et_arithop_t : public etree_t {

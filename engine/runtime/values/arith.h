@@ -32,6 +32,13 @@ inline status_t int_form(int op, std::int32_t a, std::int32_t b, integer_t &resu
     return result.store(static_cast<std::int32_t>(r));
 }
 
+// Whether the floating classes add a and b without refusing the sum past the magnitude 1e37.
+inline bool add_fits(double a, double b) {
+    const double ma = a < 0 ? -a : a, mb = b < 0 ? -b : b;
+    const bool same_sign = (a > 0 && b > 0) || (a < 0 && b < 0);
+    return !(same_sign && FP_LIMIT - ma < mb);
+}
+
 // The same of a FLOAT value and a FLOAT or INTEGER one into a FLOAT result, as the floating
 // classes compute it: binary, refused past the magnitude 1e37; a zero factor gives 0.
 inline status_t double_form(int op, double a, double b, dbl_t &result) {
@@ -39,7 +46,7 @@ inline status_t double_form(int op, double a, double b, dbl_t &result) {
     const bool same_sign = (a > 0 && b > 0) || (a < 0 && b < 0);
     switch (op) {
     case AR_ADD:
-        if (same_sign && FP_LIMIT - ma < mb)
+        if (!add_fits(a, b))
             return null_result(&result, ST_OVERFLOW);
         return result.store(a + b);
     case AR_SUB:

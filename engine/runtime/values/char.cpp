@@ -170,12 +170,51 @@ const char *past_runs(const char *p) {
     return p;
 }
 
+// Whether the text of n bytes holds the k bytes of middle (k > 0): short texts byte by byte,
+// longer ones by the library's search.
+bool holds(const char *text, std::size_t n, const char *middle, std::size_t k) {
+    constexpr std::size_t BY_BYTE = 64;
+    if (k > n)
+        return false;
+    if (n > BY_BYTE)
+        return std::string_view(text, n).find(std::string_view(middle, k)) != std::string_view::npos;
+    const char lead = middle[0];
+    for (const char *at = text, *end = text + (n - k) + 1; at != end; ++at) {
+        if (*at != lead)
+            continue;
+        std::size_t j = 1;
+        while (j < k && at[j] == middle[j])
+            ++j;
+        if (j == k)
+            return true;
+    }
+    return false;
+}
+
+// Any pattern, compiled into tokens and run as a set of states over the text: state i means
+// that the first i tokens matched a prefix of the text read so far; state n (all tokens used)
+// stays alive on blanks. Out of line: the common patterns take no frame of its token array.
+[[gnu::noinline]] bool compiled_match(const char *text, const char *pattern, int escape) {
+    std::size_t plen = std::strlen(pattern);
+    work_array<std::uint16_t> tok(plen + 1);
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < plen; ++i) {
+        auto c = static_cast<unsigned char>(pattern[i]);
+        if (c == escape)
+            tok[n++] = i + 1 < plen ? static_cast<unsigned char>(pattern[++i]) : TOK_DEAD;
+        else
+            tok[n++] = c == '%' ? TOK_RUN : c == '_' ? TOK_ONE : c;
+    }
+    return n < 64 ? run_word(text, tok.data(), n) : run_array(text, tok.data(), n);
+}
+
 } // namespace
 
-// The pattern is compiled into tokens and run as a set of states over the text: state i means
-// that the first i tokens matched a prefix of the text read so far; state n (all tokens used)
-// stays alive on blanks.
 bool like_match(const char *text, const char *pattern, int escape) {
+    return like_match(text, std::strlen(text), pattern, escape);
+}
+
+bool like_match(const char *text, std::size_t length, const char *pattern, int escape) {
     // The common patterns, asked once per row of a scan, go without the compilation: literal
     // bytes followed by runs only (a prefix), or runs around literal bytes (an infix).
     // The patterns are short: they are read byte by byte, without the library's set searches.
@@ -191,22 +230,10 @@ bool like_match(const char *text, const char *pattern, int escape) {
             return true;
         }
         const char *last = next_wildcard(after);
-        if (lead == 0 && *last == '%' && !*past_runs(last)) {
-            const std::string_view middle(after, static_cast<std::size_t>(last - after));
-            return std::string_view(text).find(middle) != std::string_view::npos;
-        }
+        if (lead == 0 && *last == '%' && !*past_runs(last))
+            return holds(text, length, after, static_cast<std::size_t>(last - after));
     }
-    std::size_t plen = std::strlen(pattern);
-    work_array<std::uint16_t> tok(plen + 1);
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < plen; ++i) {
-        auto c = static_cast<unsigned char>(pattern[i]);
-        if (c == escape)
-            tok[n++] = i + 1 < plen ? static_cast<unsigned char>(pattern[++i]) : TOK_DEAD;
-        else
-            tok[n++] = c == '%' ? TOK_RUN : c == '_' ? TOK_ONE : c;
-    }
-    return n < 64 ? run_word(text, tok.data(), n) : run_array(text, tok.data(), n);
+    return compiled_match(text, pattern, escape);
 }
 
 // ----- construction
@@ -298,16 +325,13 @@ CHAR_CMP_BY_OTHER(cmp_bit)
 int char_t::match(const data_t &pattern, const data_t *escape) const {
     if ((pattern.type() != DT_VARCHAR && pattern.type() != DT_CHAR) || pattern.is_null() || is_null())
         return -1;
-    const char *p = static_cast<const char_t &>(pattern).text_;
-    if (!text_ || !p)
-        return !text_ && !p ? 0 : -1;
     int e = -1;
     if (escape) {
         char first[2] = {};
         if (escape->get_char(first, sizeof first) == ST_OK && first[0])
             e = static_cast<unsigned char>(first[0]);
     }
-    return like_match(text_, p, e) ? 0 : -1;
+    return like(static_cast<const char_t &>(pattern), e) ? 0 : -1;
 }
 
 // ----- host buffers

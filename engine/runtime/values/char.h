@@ -32,6 +32,9 @@ int host_fixed_size(int host);
 // matches nothing); "%" matches any run, "_" any one character; once the pattern is used up only
 // blanks may remain in the text. Time O(text x pattern), no backtracking.
 bool like_match(const char *text, const char *pattern, int escape);
+// The same for a text of length bytes before its terminator (as a value keeps it, with no zero
+// byte inside), which the common patterns then read without measuring it.
+bool like_match(const char *text, std::size_t length, const char *pattern, int escape);
 
 // <0, 0, >0 for texts of la and lb characters: trailing blanks never matter ('abc' equals
 // 'abc  '); otherwise the bytes decide (as memcmp orders them), then the longer text is the
@@ -85,6 +88,13 @@ class char_t : public data_t {
     int cmp_bit(const data_t &other) const override;
 
     int match(const data_t &pattern, const data_t *escape) const override;
+    // match's answer for a text pattern, both values not NULL, and an escape byte (or -1): a
+    // value without a buffer matches only a pattern without one. Inline: LIKE meets it per row.
+    bool like(const char_t &pattern, int escape) const {
+        if (!text_ || !pattern.text_)
+            return !text_ && !pattern.text_;
+        return like_match(text_, length_, pattern.text_, escape);
+    }
     std::int16_t data_hostsize() const override;
 
     status_t get_char(void *buf, int len) const override;

@@ -4,6 +4,7 @@
 //                      (TINYINT, SMALLINT, INTEGER, in any pairing), of FLOAT, or of the
 //                      character types (VARCHAR, CHAR, in any pairing), without its dispatch;
 //                      false (c untouched) for any other pair
+//   data_short_text_order  data_quick_order of two short texts, without the library's call
 //   data_order         compare's answer, those pairs ordered in place
 //   data_quick_types   whether data_quick_order orders values of two types
 //
@@ -48,6 +49,20 @@ inline bool data_quick_types(dtype_id l, dtype_id r) {
         return false;
     const auto &a = static_cast<const char_t &>(l), &b = static_cast<const char_t &>(r);
     if (!a.text() || !b.text() || a.length() > order_detail::TEXT_READ || b.length() > order_detail::TEXT_READ)
+        return false;
+    c = text_order(a.text(), a.length(), b.text(), b.length());
+    return true;
+}
+
+// data_quick_order of two non-NULL texts (VARCHAR or CHAR) of at most 16 characters, in line
+// and byte by byte, without the library's comparison that longer ones take; false (c
+// untouched) for any other pair.
+[[gnu::always_inline]] inline bool data_short_text_order(const data_t &l, const data_t &r, int &c) {
+    constexpr std::size_t SHORT = 16;
+    if (l.is_null() || r.is_null() || !order_detail::is_text(l.type()) || !order_detail::is_text(r.type()))
+        return false;
+    const auto &a = static_cast<const char_t &>(l), &b = static_cast<const char_t &>(r);
+    if (!a.text() || !b.text() || a.length() > SHORT || b.length() > SHORT)
         return false;
     c = text_order(a.text(), a.length(), b.text(), b.length());
     return true;
