@@ -256,11 +256,11 @@ std::int8_t in_place_kind(dtype_id l, dtype_id r) {
 
 // What et_relop_t::read_in_place records: one of the six comparisons over one pair, LIKE
 // without ESCAPE, or BETWEEN over one tested value and two bounds, without the NULL-comparison
-// and outer-join marks, the operands read as they are with types that data_quick_order orders
+// mark, the operands read as they are with types that data_quick_order orders
 // (LIKE: texts), and where their values are. Judged at the first row: a later row whose values
 // are not so takes the full walk.
 std::int8_t judge_in_place(et_relop_t &n) {
-    if (!n.left || !n.right || n.marks[RM_NULLCMP] || n.marks[RM_OJPRED])
+    if (!n.left || !n.right || n.marks[RM_NULLCMP])
         return IP_NONE;
     etree_t *l = n.le(), *r = n.re();
     const bool ranged = n.op == CMP_BETWEEN || n.op == CMP_NOTBETWEEN;
@@ -411,11 +411,14 @@ template <int kind>
 
 // A row of a comparison judged to be read in place of that kind; the full walk for a row whose
 // values are not so. One small function for each kind, so that each row takes only its frame.
+// An outer-join predicate that does not hold answers TV_OJ, as the walk does.
 template <int kind>
 [[gnu::noinline]] status_t answer_in_place(et_relop_t &n, qexpinfo_t *ctx, int &truth) {
-    if (truth_in_place<kind>(n, truth))
-        return ST_OK;
-    return n.walk(ctx, truth);
+    if (!truth_in_place<kind>(n, truth))
+        return n.walk(ctx, truth);
+    if (truth != TV_TRUE && n.marks[RM_OJPRED])
+        truth = TV_OJ;
+    return ST_OK;
 }
 
 } // namespace

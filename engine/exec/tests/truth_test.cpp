@@ -120,6 +120,10 @@ TEST_F(Relop, OuterJoinPredicateAndRowValues) {
     EXPECT_EQ(truth(rel(BETWEEN, k_int(5), chain({k_int(1), k_null()}), false, true)), O);
     EXPECT_EQ(truth(rel(BETWEEN, k_int(5), chain({k_int(1), k_int(9)}), false, true)), T);
     EXPECT_EQ(truth(rel(NOTBETWEEN, k_int(5), chain({k_int(1), k_int(9)}), false, true)), O);
+    EXPECT_EQ(truth(rel(LT, k_text("b"), k_text("ab"), false, true)), O);
+    EXPECT_EQ(truth(rel(LT, k_text("ab"), k_text("b"), false, true)), T);
+    EXPECT_EQ(truth(rel(LIKE, k_text("abc"), k_text("b%"), false, true)), O);
+    EXPECT_EQ(truth(rel(NOTLIKE, k_text("abc"), k_text("b%"), false, true)), T);
     // (1, 2) = (1, 2), (1, 2) = (1, 3), (1, NULL) = (1, 2)
     EXPECT_EQ(truth(rel(EQ, chain({k_int(1), k_int(2)}), chain({k_int(1), k_int(2)}))), T);
     EXPECT_EQ(truth(rel(EQ, chain({k_int(1), k_int(2)}), chain({k_int(1), k_int(3)}))), F);
