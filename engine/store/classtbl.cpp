@@ -52,12 +52,14 @@ class class_reader_t {
                                                IUnknown *given) {
         if (!planned_ || pos != pos_)
             return read(pos, id, fields, given);
-        id_ = id;
-        given_ = given;
-        ++row_;
-        object_.reset();
-        dispatch_.reset();
-        return row_exists() ? fill(plan_, fields) : status_t(SM_END_OF_SCAN);
+        return read_planned(id, fields, given);
+    }
+    // The same for a lookup by id, in line once the plan is made through the same persist manager.
+    [[gnu::always_inline]] status_t read_key(int pos, ZObjectId id, std::span<const sm_field_t> fields,
+                                             const IZPersistManager *persist) {
+        if (!planned_ || pos != pos_ || persist != persist_)
+            return read(pos, id, fields);
+        return read_planned(id, fields, nullptr);
     }
     // Fills further fields of the row read last.
     status_t read_rest(std::span<const sm_field_t> fields);
@@ -69,6 +71,14 @@ class class_reader_t {
     }
 
   private:
+    [[gnu::always_inline]] status_t read_planned(ZObjectId id, std::span<const sm_field_t> fields, IUnknown *given) {
+        id_ = id;
+        given_ = given;
+        ++row_;
+        object_.reset();
+        dispatch_.reset();
+        return row_exists() ? fill(plan_, fields) : status_t(SM_END_OF_SCAN);
+    }
     status_t build_plan(mm_table_t &table, std::span<const sm_field_t> fields, std::vector<plan_node_t> &plan);
     status_t plan_column(mm_column_t &column, plan_node_t *node);
     status_t plan_member(IZMetaMember *member, plan_node_t *node);
@@ -599,7 +609,7 @@ status_t class_table_t::tpl_fetch_key(rssid_t table, std::int32_t key, fldl_val_
     if (pos < 0 || !mm->tables[static_cast<std::size_t>(pos)].cls || !class_holds(pos, table.value(), key, &refreshed_))
         return SM_END_OF_SCAN;
     fv_items(fields, &fields_);
-    status_t st = reader_.read(pos, key, fields_);
+    status_t st = reader_.read_key(pos, key, fields_, mm->persist.get());
     if (st == ST_OK && tid)
         tid->set(pos, -1, -1, key);
     return st;
