@@ -101,8 +101,11 @@ status_t qt_tbl_t::init(qexpinfo_t *ctx) {
 
 status_t qt_tbl_t::execute(qexpinfo_t *ctx, std::uint8_t &row) {
     row = 0;
-    if (tbl && flag && *flag == 0 && !(iscan && idx)) // the next row of an open full scan: most calls
-        return fetch_full(*this, ctx, row);
+    if (tbl && flag && *flag == 0) { // the next row of an open scan: most calls
+        if (!(iscan && idx))
+            return fetch_full(*this, ctx, row);
+        return ix_fetch(*this, ctx, row);
+    }
     return start_or_fetch(*this, ctx, row);
 }
 
