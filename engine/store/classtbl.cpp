@@ -88,6 +88,7 @@ class class_reader_t {
     status_t bind(accessor_t &a);
     [[gnu::always_inline]] status_t fill(const std::vector<plan_node_t> &plan, std::span<const sm_field_t> fields);
     [[gnu::always_inline]] status_t read_property(DISPID dispid, data_t *value);
+    [[gnu::noinline]] status_t read_attribute(const plan_node_t &node, data_t *value);
     void clear_variant();
     [[gnu::always_inline]] IUnknown *object();
     [[gnu::always_inline]] IDispatch *dispatch();
@@ -301,37 +302,42 @@ status_t class_reader_t::bind(accessor_t &a) {
     return ST_OK;
 }
 
+// Properties first: most columns are static members.
 inline status_t class_reader_t::fill(const std::vector<plan_node_t> &plan, std::span<const sm_field_t> fields) {
     std::size_t n = std::min(fields.size(), plan.size());
     for (std::size_t i = 0; i < n; ++i) {
         const plan_node_t &node = plan[i];
         data_t *value = fields[i].value;
         status_t st = ST_OK;
-        if (node.kind == PLAN_OBJECT_ID) {
-            st = mm_set_int(value, id_);
-        } else if (node.kind == PLAN_ATTRIBUTE) {
-            if (node.set < 0) {
-                value->set_null(); // no attribute set defines the member
-                continue;
-            }
-            accessor_t &a = accessors_[static_cast<std::size_t>(node.set)];
-            if (status_t bound = bind(a); bound != ST_OK)
-                return bound;
-            void *p = nullptr;
-            HRESULT hr = a.set->GetValue(a.descriptor, node.id, &p);
-            if (FAILED(hr))
-                return hr;
-            if (hr == S_FALSE)
-                value->set_null(); // the object has no value
-            else
-                st = mm_set_value(value, node.type, p, persist_);
-        } else if (node.kind == PLAN_PROPERTY) {
+        if (node.kind == PLAN_PROPERTY)
             st = read_property(node.id, value);
-        }
+        else if (node.kind == PLAN_OBJECT_ID)
+            st = mm_set_int(value, id_);
+        else if (node.kind == PLAN_ATTRIBUTE)
+            st = read_attribute(node, value);
         if (st != ST_OK)
             return st;
     }
     return ST_OK;
+}
+
+status_t class_reader_t::read_attribute(const plan_node_t &node, data_t *value) {
+    if (node.set < 0) {
+        value->set_null(); // no attribute set defines the member
+        return ST_OK;
+    }
+    accessor_t &a = accessors_[static_cast<std::size_t>(node.set)];
+    if (status_t bound = bind(a); bound != ST_OK)
+        return bound;
+    void *p = nullptr;
+    HRESULT hr = a.set->GetValue(a.descriptor, node.id, &p);
+    if (FAILED(hr))
+        return hr;
+    if (hr == S_FALSE) {
+        value->set_null(); // the object has no value
+        return ST_OK;
+    }
+    return mm_set_value(value, node.type, p, persist_);
 }
 
 inline status_t class_reader_t::read_property(DISPID dispid, data_t *value) {
