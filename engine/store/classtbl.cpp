@@ -355,7 +355,7 @@ inline status_t class_reader_t::read_property(DISPID dispid, data_t *value) {
     }
     status_t st = ST_OK; // most numbers are stored without a call, and own nothing to clear
     if (variant_.vt == VT_BSTR) {
-        st = mm_set_value(value, VT_BSTR, variant_.bstrVal, persist_);
+        st = mm_set_bstr(value, variant_.bstrVal);
         SysFreeString(variant_.bstrVal);
         variant_.vt = VT_EMPTY;
         return st;
