@@ -88,7 +88,7 @@ class class_reader_t {
     status_t bind(accessor_t &a);
     [[gnu::always_inline]] status_t fill(const std::vector<plan_node_t> &plan, std::span<const sm_field_t> fields);
     [[gnu::always_inline]] status_t read_property(DISPID dispid, data_t *value);
-    [[gnu::noinline]] status_t read_attribute(const plan_node_t &node, data_t *value);
+    [[gnu::always_inline]] status_t read_attribute(const plan_node_t &node, data_t *value);
     void clear_variant();
     [[gnu::always_inline]] IUnknown *object();
     [[gnu::always_inline]] IDispatch *dispatch();
@@ -321,7 +321,7 @@ inline status_t class_reader_t::fill(const std::vector<plan_node_t> &plan, std::
     return ST_OK;
 }
 
-status_t class_reader_t::read_attribute(const plan_node_t &node, data_t *value) {
+inline status_t class_reader_t::read_attribute(const plan_node_t &node, data_t *value) {
     if (node.set < 0) {
         value->set_null(); // no attribute set defines the member
         return ST_OK;
