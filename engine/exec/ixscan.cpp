@@ -249,7 +249,7 @@ status_t round_bound(data_t &to, const data_t &from, int op) {
 
 } // namespace
 
-status_t ix_key_assign(data_t &to, const data_t &from, int op, int position) {
+status_t ix_key_convert(data_t &to, const data_t &from, int op, int position) {
     if (to.type() == from.type() || from.is_null() || !numeric(to.type()) || !numeric(from.type()))
         return to.data_assign(from);
     if (op == CMP_BETWEEN)

@@ -9,7 +9,7 @@
 //                    (its equality, IN list or range)
 //   ix_one_row       whether an opening finds at most one row (one row id or object id)
 //   ix_set_params, ix_clr_params, ix_describe_param, ix_handles   the key predicates
-//   ix_key_assign    a key value into a key of the indexed column's type
+//   ix_key_assign    a key value into a key of the indexed column's type (ix_key_convert: of another type)
 //
 // Scan modes (qt_tbl_t::scanmode): 0/1 keys from every value, 2/3 IN-list combinations,
 // 4/5 BETWEEN from its lower bound, 6/7 no key predicate (every entry / the first one), 8/9 IN
@@ -17,6 +17,7 @@
 #pragma once
 
 #include "engine/front/model/qtree.h"
+#include "engine/runtime/values/data.h"
 
 enum : std::int32_t {
     IX_VALUES = 0,
@@ -41,7 +42,11 @@ bool ix_one_row(const qt_tbl_t &n);
 // does not convert exactly (a fraction into an integer, a value out of range) meets no row as an equality
 // key: the slot becomes NULL. An integer slot takes a range bound rounded to the integer bound
 // that keeps the same rows, or NULL when no row can qualify.
-status_t ix_key_assign(data_t &to, const data_t &from, int op, int position);
+// A value of the slot's own type (most keys) is assigned in line.
+status_t ix_key_convert(data_t &to, const data_t &from, int op, int position);
+inline status_t ix_key_assign(data_t &to, const data_t &from, int op, int position) {
+    return to.type() == from.type() ? to.data_assign(from) : ix_key_convert(to, from, op, position);
+}
 
 status_t ix_set_params(qt_tbl_t &n, std::uint8_t mode, qexpinfo_t *ctx, SQLDA *in);
 bool ix_clr_params(qt_tbl_t &n, std::uint8_t mode, qexpinfo_t *ctx);

@@ -41,7 +41,8 @@ status_t open_full_scan(qt_tbl_t &n) {
     return ST_OK;
 }
 
-[[gnu::always_inline]] inline status_t fetch_full(qt_tbl_t &n, qexpinfo_t *ctx, std::uint8_t &row) {
+// Out of line, so that the node's execute sets up no frame before it knows which way it goes.
+[[gnu::noinline]] status_t fetch_full(qt_tbl_t &n, qexpinfo_t *ctx, std::uint8_t &row) {
     tblinfo_t *t = n.tbl;
     status_t st = t->scanhdl->tpl_scan_fetch(n.regflds, t->cur_tid);
     if (st == SM_END_OF_SCAN)
@@ -101,8 +102,11 @@ status_t qt_tbl_t::init(qexpinfo_t *ctx) {
 
 status_t qt_tbl_t::execute(qexpinfo_t *ctx, std::uint8_t &row) {
     row = 0;
-    if (tbl && flag && *flag == 0 && !(iscan && idx)) // the next row of an open full scan: most calls
-        return fetch_full(*this, ctx, row);
+    if (tbl && flag && *flag == 0) { // the next row of an open scan: most calls
+        if (!(iscan && idx))
+            return fetch_full(*this, ctx, row);
+        return ix_fetch(*this, ctx, row);
+    }
     return start_or_fetch(*this, ctx, row);
 }
 

@@ -52,12 +52,14 @@ class class_reader_t {
                                                IUnknown *given) {
         if (!planned_ || pos != pos_)
             return read(pos, id, fields, given);
-        id_ = id;
-        given_ = given;
-        ++row_;
-        object_.reset();
-        dispatch_.reset();
-        return row_exists() ? fill(plan_, fields) : status_t(SM_END_OF_SCAN);
+        return read_planned(id, fields, given);
+    }
+    // The same for a lookup by id, in line once the plan is made through the same persist manager.
+    [[gnu::always_inline]] status_t read_key(int pos, ZObjectId id, std::span<const sm_field_t> fields,
+                                             const IZPersistManager *persist) {
+        if (!planned_ || pos != pos_ || persist != persist_)
+            return read(pos, id, fields);
+        return read_planned(id, fields, nullptr);
     }
     // Fills further fields of the row read last.
     status_t read_rest(std::span<const sm_field_t> fields);
@@ -69,6 +71,14 @@ class class_reader_t {
     }
 
   private:
+    [[gnu::always_inline]] status_t read_planned(ZObjectId id, std::span<const sm_field_t> fields, IUnknown *given) {
+        id_ = id;
+        given_ = given;
+        ++row_;
+        object_.reset();
+        dispatch_.reset();
+        return row_exists() ? fill(plan_, fields) : status_t(SM_END_OF_SCAN);
+    }
     status_t build_plan(mm_table_t &table, std::span<const sm_field_t> fields, std::vector<plan_node_t> &plan);
     status_t plan_column(mm_column_t &column, plan_node_t *node);
     status_t plan_member(IZMetaMember *member, plan_node_t *node);
@@ -78,6 +88,7 @@ class class_reader_t {
     status_t bind(accessor_t &a);
     [[gnu::always_inline]] status_t fill(const std::vector<plan_node_t> &plan, std::span<const sm_field_t> fields);
     [[gnu::always_inline]] status_t read_property(DISPID dispid, data_t *value);
+    [[gnu::always_inline]] status_t read_attribute(const plan_node_t &node, data_t *value);
     void clear_variant();
     [[gnu::always_inline]] IUnknown *object();
     [[gnu::always_inline]] IDispatch *dispatch();
@@ -291,37 +302,42 @@ status_t class_reader_t::bind(accessor_t &a) {
     return ST_OK;
 }
 
+// Properties first: most columns are static members.
 inline status_t class_reader_t::fill(const std::vector<plan_node_t> &plan, std::span<const sm_field_t> fields) {
     std::size_t n = std::min(fields.size(), plan.size());
     for (std::size_t i = 0; i < n; ++i) {
         const plan_node_t &node = plan[i];
         data_t *value = fields[i].value;
         status_t st = ST_OK;
-        if (node.kind == PLAN_OBJECT_ID) {
-            st = mm_set_int(value, id_);
-        } else if (node.kind == PLAN_ATTRIBUTE) {
-            if (node.set < 0) {
-                value->set_null(); // no attribute set defines the member
-                continue;
-            }
-            accessor_t &a = accessors_[static_cast<std::size_t>(node.set)];
-            if (status_t bound = bind(a); bound != ST_OK)
-                return bound;
-            void *p = nullptr;
-            HRESULT hr = a.set->GetValue(a.descriptor, node.id, &p);
-            if (FAILED(hr))
-                return hr;
-            if (hr == S_FALSE)
-                value->set_null(); // the object has no value
-            else
-                st = mm_set_value(value, node.type, p, persist_);
-        } else if (node.kind == PLAN_PROPERTY) {
+        if (node.kind == PLAN_PROPERTY)
             st = read_property(node.id, value);
-        }
+        else if (node.kind == PLAN_OBJECT_ID)
+            st = mm_set_int(value, id_);
+        else if (node.kind == PLAN_ATTRIBUTE)
+            st = read_attribute(node, value);
         if (st != ST_OK)
             return st;
     }
     return ST_OK;
+}
+
+inline status_t class_reader_t::read_attribute(const plan_node_t &node, data_t *value) {
+    if (node.set < 0) {
+        value->set_null(); // no attribute set defines the member
+        return ST_OK;
+    }
+    accessor_t &a = accessors_[static_cast<std::size_t>(node.set)];
+    if (status_t bound = bind(a); bound != ST_OK)
+        return bound;
+    void *p = nullptr;
+    HRESULT hr = a.set->GetValue(a.descriptor, node.id, &p);
+    if (FAILED(hr))
+        return hr;
+    if (hr == S_FALSE) {
+        value->set_null(); // the object has no value
+        return ST_OK;
+    }
+    return mm_set_value(value, node.type, p, persist_);
 }
 
 inline status_t class_reader_t::read_property(DISPID dispid, data_t *value) {
@@ -339,7 +355,7 @@ inline status_t class_reader_t::read_property(DISPID dispid, data_t *value) {
     }
     status_t st = ST_OK; // most numbers are stored without a call, and own nothing to clear
     if (variant_.vt == VT_BSTR) {
-        st = mm_set_value(value, VT_BSTR, variant_.bstrVal, persist_);
+        st = mm_set_bstr(value, variant_.bstrVal);
         SysFreeString(variant_.bstrVal);
         variant_.vt = VT_EMPTY;
         return st;
@@ -599,7 +615,7 @@ status_t class_table_t::tpl_fetch_key(rssid_t table, std::int32_t key, fldl_val_
     if (pos < 0 || !mm->tables[static_cast<std::size_t>(pos)].cls || !class_holds(pos, table.value(), key, &refreshed_))
         return SM_END_OF_SCAN;
     fv_items(fields, &fields_);
-    status_t st = reader_.read(pos, key, fields_);
+    status_t st = reader_.read_key(pos, key, fields_, mm->persist.get());
     if (st == ST_OK && tid)
         tid->set(pos, -1, -1, key);
     return st;

@@ -529,35 +529,13 @@ status_t mm_set_text(data_t *value, const std::string &text) {
 
 namespace {
 
-// A short text of ASCII characters (most member texts) as it stands in the process code page,
-// narrowed without the converter and without allocation: false for any other text. A text
-// value of the engine's own kinds takes it as it stands (a text without a zero character is
-// what its host form would give); other values convert it.
-bool set_ascii_text(data_t *value, BSTR text, status_t *st) {
-    char narrow[256];
-    const UINT n = SysStringLen(text);
-    if (n > sizeof narrow)
-        return false;
-    char16_t seen = 0; // the units or'ed: a zero unit is found as the least of them
-    char16_t least = 0xFFFF;
-    for (UINT i = 0; i < n; ++i) {
-        seen |= text[i];
-        least = std::min(least, text[i]);
-        narrow[i] = static_cast<char>(text[i]);
-    }
-    if (seen >= 0x80)
-        return false;
-    const std::type_info &kind = typeid(*value);
-    if ((kind == typeid(char_t) || kind == typeid(fchar_t)) && (n == 0 || least != 0))
-        *st = static_cast<char_t *>(value)->store_text(narrow, n);
-    else
-        *st = value->host_to_data(narrow, HOST_TEXT, static_cast<int>(n));
-    return true;
+// Any other text, through the code page's converter.
+[[gnu::noinline]] status_t set_converted_text(data_t *value, BSTR text) {
+    std::string narrow;
+    if (!ole_narrow(text, SysStringLen(text), &narrow))
+        return SM_NO_TEXT;
+    return mm_set_text(value, narrow);
 }
-
-} // namespace
-
-namespace {
 
 // A value of a type other than a text or VT_VOID, at p (not null). Inlined, and not through
 // mm_set_int, so that a property read converts without a call of its own.
@@ -601,16 +579,34 @@ namespace {
 
 } // namespace
 
-status_t mm_set_value(data_t *value, VARTYPE type, const void *p, IZPersistManager *persist) {
-    if (type == VT_BSTR) {
-        BSTR text = static_cast<BSTR>(const_cast<void *>(p));
-        if (status_t st = ST_OK; set_ascii_text(value, text, &st))
-            return st;
-        std::string narrow;
-        if (!ole_narrow(text, SysStringLen(text), &narrow))
-            return SM_NO_TEXT;
-        return mm_set_text(value, narrow);
+// A short text of ASCII characters (most member texts) as it stands in the process code page,
+// narrowed without the converter and without allocation; any other text is converted. A text
+// value of the engine's own kinds takes it as it stands (a text without a zero character is
+// what its host form would give); other values convert it.
+status_t mm_set_bstr(data_t *value, BSTR text) {
+    char narrow[256];
+    const UINT n = SysStringLen(text);
+    if (n > sizeof narrow)
+        return set_converted_text(value, text);
+    char16_t seen = 0; // the units or'ed: a zero unit is found as the least of them
+    char16_t least = 0xFFFF;
+    for (UINT i = 0; i < n; ++i) {
+        seen |= text[i];
+        least = std::min(least, text[i]);
+        narrow[i] = static_cast<char>(text[i]);
     }
+    if (seen >= 0x80)
+        return set_converted_text(value, text);
+    const bool zero = n > 0 && least == 0;
+    const std::type_info &kind = typeid(*value);
+    if ((kind == typeid(char_t) || kind == typeid(fchar_t)) && !zero)
+        return static_cast<char_t *>(value)->store_text(narrow, n);
+    return value->host_to_data(narrow, HOST_TEXT, static_cast<int>(n));
+}
+
+status_t mm_set_value(data_t *value, VARTYPE type, const void *p, IZPersistManager *persist) {
+    if (type == VT_BSTR)
+        return mm_set_bstr(value, static_cast<BSTR>(const_cast<void *>(p)));
     if (type == VT_PTR)
         return mm_set_text(value, p ? static_cast<const char *>(p) : "");
     if (type == VT_VOID || !p) {

@@ -8,6 +8,7 @@
 //   MetadataManager::lookup    an entry of the table catalog or index list by name, ignoring case
 //   mm_sql_type, mm_type_width  the SQL type name and width of a member's VARTYPE
 //   mm_set_value               a member value (by its VARTYPE) into an engine value
+//   mm_set_bstr                its case of a text
 //   mm_store_number            its most common case in line: a number into its own value class
 //   mm_set_int, mm_set_text    an integer or process code page text into an engine value
 //   mm_key_text                an engine value as the wide text of an index key
@@ -170,6 +171,8 @@ int mm_type_width(VARTYPE type);
 // conversion leaves the value untouched. Answers the value's status, or 1113 for a text the
 // code page cannot carry.
 status_t mm_set_value(data_t *value, VARTYPE type, const void *p, IZPersistManager *persist);
+// The same for a text (VT_BSTR).
+status_t mm_set_bstr(data_t *value, BSTR text);
 // The same for a VARIANT (VT_EMPTY and VT_NULL: NULL).
 status_t mm_set_variant(data_t *value, const VARIANT &v, IZPersistManager *persist);
 

@@ -59,12 +59,18 @@ std::size_t bstr_size(std::size_t bytes) {
     return (bstr_prefix + bytes + sizeof(OLECHAR) + bstr_step - 1) / bstr_step * bstr_step;
 }
 
-void *bstr_take(std::size_t bytes) {
-    const std::size_t size = bstr_size(bytes), k = size / bstr_step - 1;
+// A kept block for a string of that many bytes, or null when the thread keeps none of its size.
+void *bstr_kept(std::size_t bytes) {
+    const std::size_t k = bstr_size(bytes) / bstr_step - 1;
     bstr_cache *c = cached;
     if (bstr_caching && c && k < bstr_classes && c->count[k] > 0)
         return c->blocks[k][--c->count[k]];
-    return std::malloc(size);
+    return nullptr;
+}
+
+void *bstr_take(std::size_t bytes) {
+    void *block = bstr_kept(bytes);
+    return block ? block : std::malloc(bstr_size(bytes));
 }
 
 // The thread's cache, made when it has none and is not closed; null when it cannot be had.
@@ -76,16 +82,27 @@ bstr_cache *thread_cache() {
     return cached;
 }
 
-void bstr_give(void *block) {
-    std::uint32_t bytes;
-    std::memcpy(&bytes, block, sizeof bytes);
-    const std::size_t k = bstr_size(bytes) / bstr_step - 1;
+// Keeps the block when the thread's cache (made now if it has none) has room for its size, else
+// frees it.
+[[gnu::noinline]] void bstr_give_made(void *block, std::size_t k) {
     bstr_cache *c = bstr_caching && k < bstr_classes ? thread_cache() : nullptr;
     if (c && c->count[k] < bstr_depth) {
         c->blocks[k][c->count[k]++] = block;
         return;
     }
     std::free(block);
+}
+
+// Most blocks go into the cache the thread has: without a call.
+void bstr_give(void *block) {
+    std::uint32_t bytes;
+    std::memcpy(&bytes, block, sizeof bytes);
+    const std::size_t k = bstr_size(bytes) / bstr_step - 1;
+    if (bstr_cache *c = cached; bstr_caching && c && k < bstr_classes && c->count[k] < bstr_depth) {
+        c->blocks[k][c->count[k]++] = block;
+        return;
+    }
+    bstr_give_made(block, k);
 }
 
 // Copies n bytes between blocks that do not overlap; up to 32 in line, as two copies of a fixed
@@ -120,13 +137,11 @@ bool owns_array(VARTYPE vt) { return (vt & VT_ARRAY) && !(vt & VT_BYREF); }
 
 } // namespace
 
-BSTR SysAllocStringLen(const OLECHAR *text, UINT length) {
-    if (length > bstr_max_length)
-        return nullptr;
-    std::uint32_t bytes = length * static_cast<std::uint32_t>(sizeof(OLECHAR));
-    void *block = bstr_take(bytes);
-    if (!block)
-        return nullptr;
+namespace {
+
+// The string in block: its byte count, its characters (zeros without a text), a zero character.
+BSTR bstr_fill(void *block, const OLECHAR *text, UINT length) {
+    const std::uint32_t bytes = length * static_cast<std::uint32_t>(sizeof(OLECHAR));
     std::memcpy(block, &bytes, sizeof bytes);
     auto *chars = reinterpret_cast<BSTR>(static_cast<char *>(block) + bstr_prefix);
     if (text)
@@ -135,6 +150,24 @@ BSTR SysAllocStringLen(const OLECHAR *text, UINT length) {
         std::memset(chars, 0, bytes);
     chars[length] = 0;
     return chars;
+}
+
+[[gnu::noinline]] BSTR bstr_alloc_new(const OLECHAR *text, UINT length) {
+    void *block = bstr_take(length * sizeof(OLECHAR));
+    return block ? bstr_fill(block, text, length) : nullptr;
+}
+
+} // namespace
+
+// A short text in a kept block without a call (most strings a property read hands out); any
+// other through a call that may allocate.
+BSTR SysAllocStringLen(const OLECHAR *text, UINT length) {
+    if (length > bstr_max_length)
+        return nullptr;
+    if (text && length <= 16)
+        if (void *block = bstr_kept(length * sizeof(OLECHAR)))
+            return bstr_fill(block, text, length);
+    return bstr_alloc_new(text, length);
 }
 
 BSTR SysAllocStringByteLen(const char *bytes, UINT length) {

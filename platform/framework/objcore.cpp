@@ -33,14 +33,16 @@ void number_to_variant(VARTYPE type, const zfw_value &value, VARIANT *out) {
     if (!found)
         return S_OK; // VT_EMPTY: no value
     const zfw_value &value = *found;
-    switch (member.type) {
-    case VT_VOID: break;
-    case VT_PTR: out->byref = const_cast<char *>(value.narrow); break;
-    case VT_BSTR:
+    if (member.type == VT_BSTR) { // most of them: tested before the other types
         out->bstrVal = SysAllocStringLen(value.text, SysStringLen(value.text));
         if (!out->bstrVal)
             return E_OUTOFMEMORY;
-        break;
+        out->vt = VT_BSTR;
+        return S_OK;
+    }
+    switch (member.type) {
+    case VT_VOID: break;
+    case VT_PTR: out->byref = const_cast<char *>(value.narrow); break;
     case VT_DISPATCH:
         out->pdispVal = value.dispatch;
         value.dispatch->AddRef();

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <typeinfo>
 
 namespace {
 
@@ -220,14 +221,16 @@ zfw_owner *zfw_document::owner_of(IUnknown *object) const {
     return found == our_owners.end() ? nullptr : found->second;
 }
 
-// A loaded object of this document counts its id's references itself: that case answers
-// without a frame of its own; object_id and release_id take every other.
+// A loaded object of this document counts its id's references itself: that case, told by the
+// address of its type information alone, answers without a frame of its own; object_id (which
+// also compares the type by name) and release_id take every other.
 HRESULT zfw_document::GetObjectId(IUnknown *object, ZObjectId *id, void *) {
-    if (zfw_object *ours = object && id ? zfw_as_object(object) : nullptr; ours && &ours->document == this) {
-        *id = ours->id;
-        ++ours->id_references;
-        return S_OK;
-    }
+    if (object && id && &typeid(*object) == &typeid(zfw_object))
+        if (auto *ours = static_cast<zfw_object *>(object); &ours->document == this) {
+            *id = ours->id;
+            ++ours->id_references;
+            return S_OK;
+        }
     return object_id(object, id);
 }
 
