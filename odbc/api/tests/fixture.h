@@ -12,8 +12,10 @@
 // (no host).
 #pragma once
 
+#include "odbc/api/drv.h"
 #include "odbc/api/handles.h"
 
+#include <mutex>
 #include <string>
 
 struct diag_t {
@@ -39,8 +41,16 @@ struct conn_t {
     conn_t(const conn_t &) = delete;
     conn_t &operator=(const conn_t &) = delete;
 
-    odbc_dbc_t *rec() const { return handle_dbc(dbc); }
-    int state() const { return rec() ? rec()->state : -1; }
+    // The record behind the handle, read under the driver's lock as the exports read it: another
+    // thread may be in an export meanwhile.
+    odbc_dbc_t *rec() const {
+        std::lock_guard lock(driver_mutex());
+        return handle_dbc(dbc);
+    }
+    int state() const {
+        std::lock_guard lock(driver_mutex());
+        return rec() ? rec()->state : -1;
+    }
 };
 
 struct stmt_t {
@@ -50,8 +60,14 @@ struct stmt_t {
     stmt_t(const stmt_t &) = delete;
     stmt_t &operator=(const stmt_t &) = delete;
 
-    odbc_stmt_t *rec() const { return handle_stmt(h); }
-    int state() const { return rec() ? rec()->state : -1; }
+    odbc_stmt_t *rec() const {
+        std::lock_guard lock(driver_mutex());
+        return handle_stmt(h);
+    }
+    int state() const {
+        std::lock_guard lock(driver_mutex());
+        return rec() ? rec()->state : -1;
+    }
     SQLRETURN exec(const char *text) { return SQLExecDirect(h, (SQLCHAR *)text, SQL_NTS); }
     SQLRETURN prepare(const char *text) { return SQLPrepare(h, (SQLCHAR *)text, SQL_NTS); }
 };
