@@ -569,7 +569,7 @@ status_t qt_project_t::xec_p4(qexpinfo_t *ctx, std::uint8_t &row) {
 status_t qt_project_t::xec_p5(qexpinfo_t *ctx, std::uint8_t &row) {
     // Most rows: no INTO TEMP (the start flag is the node's own), a child, and the trace letters
     // read and off (they do not change during a fetch): the child's execute ends this one.
-    if (!attr.intotemp && left && xec_trace_now.level && !(xec_trace_now.letters & 8)) {
+    if (!attr.intotemp && left && xec_untraced_now()) {
         row = 0;
         if (flag)
             *flag = 0;

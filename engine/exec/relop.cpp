@@ -42,17 +42,14 @@ int negate(int truth) { return truth == TV_TRUE ? TV_FALSE : truth == TV_FALSE ?
 
 bool null_or_none(const data_t *v) { return !v || v->is_null(); }
 
+// One of the six comparisons over a sign s in -1..1: bit s + 1 of the comparison's mask, which
+// is TV_FALSE or TV_TRUE.
+constexpr unsigned order_masks[] = {0b010, 0b101, 0b001, 0b100, 0b011, 0b110};
+
+[[gnu::always_inline]] inline int sign_truth(int op, int s) { return static_cast<int>(order_masks[op] >> (s + 1) & 1); }
+
 // One of the six comparisons over an order (negative, zero or positive).
-int order_truth(int op, int c) {
-    switch (op) {
-    case CMP_EQ: return truth_of(c == 0);
-    case CMP_NE: return truth_of(c != 0);
-    case CMP_LT: return truth_of(c < 0);
-    case CMP_GT: return truth_of(c > 0);
-    case CMP_LE: return truth_of(c <= 0);
-    default: return truth_of(c >= 0);
-    }
-}
+int order_truth(int op, int c) { return sign_truth(op, (c > 0) - (c < 0)); }
 
 // compare's -20008 for types that do not meet reads as "less".
 int compare_truth(int op, const data_t &l, const data_t &r) { return order_truth(op, data_order(l, r)); }
@@ -336,9 +333,6 @@ template <int kind>
     return true;
 }
 
-// The six comparisons over an order c in -1..1: bit c + 1 of the comparison's mask.
-constexpr unsigned order_masks[] = {0b010, 0b101, 0b001, 0b100, 0b011, 0b110};
-
 // LIKE without ESCAPE over a text and a text pattern: what their match answers, without the
 // dispatch (unknown when one is NULL). False (truth untouched) for values not so.
 [[gnu::always_inline]] inline bool like_in_place(const et_relop_t &n, int &truth) {
@@ -364,7 +358,7 @@ constexpr unsigned order_masks[] = {0b010, 0b101, 0b001, 0b100, 0b011, 0b110};
     if (r != n.float_of)
         return false;
     const int c = float_order(static_cast<const dbl_t &>(*l).value(), n.float_value);
-    truth = static_cast<int>(order_masks[n.op] >> (c + 1) & 1);
+    truth = sign_truth(n.op, c);
     return true;
 }
 
@@ -385,7 +379,7 @@ template <int kind>
     if (r->is_null() || !kind_order<kind>(*l, *r, c))
         return false;
     if (!ranged) {
-        truth = static_cast<int>(order_masks[n.op] >> (c + 1) & 1);
+        truth = sign_truth(n.op, c);
         return true;
     }
     const data_t *u = judged_value(n, 2);

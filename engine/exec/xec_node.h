@@ -56,6 +56,9 @@ inline bool xec_tracing() {
     const std::uint8_t letters = xec_trace_letters();
     return (letters & 8) && (ssm_internal_depth == 0 || (letters & 4));
 }
+// Whether the current level's letters are known and leave the row trace off: one load, without
+// the environment read that xec_tracing may take.
+inline bool xec_untraced_now() { return xec_trace_now.level && !(xec_trace_now.letters & 8); }
 
 etree_t *xec_elem_expr(qexpinfo_t *ctx, pe_item_t *e);
 // The items of list in order, as T; none for a null list.

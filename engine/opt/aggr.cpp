@@ -31,7 +31,7 @@
 
 namespace {
 
-constexpr int FN_MAX = 0, FN_MIN = 1;
+constexpr int FN_MAX = 0, FN_MIN = 1, FN_COUNT = 2;
 constexpr int ENDS = 3; // capability kind: the index delivers its first and last entry
 
 bool storage_ends(rss_hdl_t *rss, char method) { return sm_query_flag(rss, method, ENDS); }
@@ -92,7 +92,6 @@ int plain(qexpinfo_t *qe, sql_pelist *out, int i) {
 
 // ---- groups of one row
 
-constexpr int FN_COUNT = 2;
 constexpr int ROWID_COLUMN = 501;
 
 bool is_rowid(etree_t *x) {
@@ -145,7 +144,7 @@ et_const_t *int_const(int n) {
         hm_free(text);
         opt_free_expr(c);
         if (c)
-            opt_nomem("project::idxaggr");
+            opt_nomem("project::rm_proj");
         return nullptr;
     }
     text[0] = static_cast<char>('0' + n);
@@ -161,7 +160,7 @@ et_relop_t *null_test(etree_t *x, bool not_null) {
     rec.null = 1;
     auto *none = col ? new et_const_t(tree_kids_t{nullptr, nullptr, opt_take_nodeid()}, et_value_t{}, rec) : nullptr;
     if (col && !none)
-        opt_nomem("project::idxaggr");
+        opt_nomem("project::rm_proj");
     et_relop_t *test = none ? opt_get_relop(col, not_null ? CMP_NE : CMP_EQ, none) : nullptr;
     if (!test) {
         opt_free_expr(col);
