@@ -93,6 +93,8 @@ int plain(qexpinfo_t *qe, sql_pelist *out, int i) {
 // ---- groups of one row
 
 constexpr int ROWID_COLUMN = 501;
+constexpr int QUANT_NONE = 2; // a join key's quantifier when NULLs meet nothing
+constexpr int AUGMENTED = 2;  // the join method that looks its inner rows up per outer row
 
 bool is_rowid(etree_t *x) {
     fldinfo_t *f = x && x->is_col_ref() ? x->get_fld() : nullptr;
@@ -189,25 +191,25 @@ etree_t *tested_column(qexpinfo_t *qe, qt_join_t &j, etree_t *x) {
 // right when right), which compares the group's COUNT of an inner column with 0, tests that
 // column for NULL instead. The restriction goes below the projection; the projection no longer
 // groups, and the count becomes the value that every row the restriction lets through has.
-// True when the tree was rewritten.
-bool one_row_groups(qexpinfo_t *qe, qtree_t *above, bool right) {
+// The count test made (1 for EXISTS, 0 for NOT EXISTS) when the tree was rewritten, else -1.
+int one_row_groups(qexpinfo_t *qe, qtree_t *above, bool right) {
     auto *r = static_cast<qt_restrict_t *>(right ? above->rq() : above->lq());
     auto &p = *static_cast<qt_project_t *>(r->lq());
     if (!p.attr.aggr || !p.attr.grplist || p.attr.grplist->count() == 0 || p.attr.distinct || p.attr.intotemp ||
         p.attr.errmulti || p.attr.errdups || !p.pelist || !p.left || p.lq()->nodetype() != NODE_JOIN)
-        return false;
+        return -1;
     auto *j = static_cast<qt_join_t *>(p.lq());
     if (!j->ojpred_exists)
-        return false;
+        return -1;
     std::vector<int> keys;
     for (int g = 0; g < p.attr.grplist->count(); ++g) {
         etree_t *key = element(qe, p.attr.grplist->at(g));
         if (!key || key->psr_nodetype() != ET_PEXPR || key->next)
-            return false;
+            return -1;
         keys.push_back(key->get_penum());
     }
     if (!opt_outer_once(j, qe, keys))
-        return false;
+        return -1;
     int counted = -1;
     for (int i = 0; i < p.pelist->count(); ++i) {
         etree_t *x = element(qe, p.pelist->at(i));
@@ -216,27 +218,27 @@ bool one_row_groups(qexpinfo_t *qe, qtree_t *above, bool right) {
         auto *f = static_cast<et_fnop_t *>(x);
         if (counted >= 0 || x->psr_nodetype() != ET_FNOP || x->next || f->attr.fn != FN_COUNT || f->attr.distinct ||
             !f->le() || f->le()->psr_nodetype() != ET_PEXPR || f->le()->next)
-            return false;
+            return -1;
         counted = i;
     }
     const int test = counted >= 0 ? count_test(qe->expr(r->predno), counted) : -1;
     if (test < 0)
-        return false;
+        return -1;
     auto *f = static_cast<et_fnop_t *>(element(qe, p.pelist->at(counted)));
     et_const_t *value = int_const(test);
     if (!value)
-        return false;
+        return -1;
     et_relop_t *pred = null_test(tested_column(qe, *j, f->le()), test == 1);
     const int predno = pred ? addexpr(qe, pred) : -1;
     if (predno < 0) {
         opt_free_expr(pred);
         opt_free_expr(value);
-        return false;
+        return -1;
     }
     const int valno = addexpr(qe, value);
     if (valno < 0) {
         opt_free_expr(value);
-        return false;
+        return -1;
     }
     pe_item_t *e = p.pelist->at(counted);
     e->penum = valno;
@@ -249,7 +251,187 @@ bool one_row_groups(qexpinfo_t *qe, qtree_t *above, bool right) {
     right ? above->set_rchild(&p) : above->set_lchild(&p);
     r->set_lchild(j);
     p.set_lchild(r);
+    return test;
+}
+
+// ---- one lookup per outer row
+
+// The nodes of a chain that only pass a table's rows on (sorts, projections without aggregates
+// or INTO TEMP, DISTINCT allowed) down to the table, a whole-table scan; null for any other.
+qt_tbl_t *whole_scan_below(qexpinfo_t *qe, qtree_t *n) {
+    for (; n; n = n->lq()) {
+        const int kind = n->nodetype();
+        if (kind == NODE_TBL) {
+            auto *t = static_cast<qt_tbl_t *>(n);
+            tblinfo_t *info = qe->table(t->tblno);
+            return !t->iscan && !t->idx && info && !info->remote && !info->view ? t : nullptr;
+        }
+        if (kind == NODE_PROJECT) {
+            const qt_project_attr_t &a = static_cast<qt_project_t *>(n)->attr;
+            if (a.aggr || a.grplist || a.intotemp || a.errmulti || a.errdups)
+                return nullptr;
+        } else if (kind != NODE_SORT) {
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+// Whether column c of node a and column d of node b are the same column of the same stored
+// table (table entries of their own, possibly).
+bool same_column(qexpinfo_t *qe, qtree_t *a, int c, qtree_t *b, int d) {
+    fldinfo_t *f = opt_column_of(qe, a, c), *g = opt_column_of(qe, b, d);
+    tblinfo_t *t = f ? qe->table(f->tblno) : nullptr, *u = g ? qe->table(g->tblno) : nullptr;
+    return t && u && f->colid == g->colid && t->tblid == u->tblid && !t->remote && !u->remote;
+}
+
+// Whether an aggregate's answer is the same in any order of its rows: COUNT, MIN and MAX, not
+// DISTINCT (a FLOAT sum rounds in the order it adds).
+bool order_blind(etree_t *x) {
+    for (; x; x = x->next) {
+        if (x->psr_nodetype() == ET_FNOP) {
+            const auto &a = static_cast<et_fnop_t *>(x)->attr;
+            if (a.distinct || (a.fn != FN_COUNT && a.fn != FN_MIN && a.fn != FN_MAX))
+                return false;
+        }
+        if (!order_blind(x->le()) || !order_blind(x->re()))
+            return false;
+    }
     return true;
+}
+
+// Whether the children of n may deliver their rows in any order, given whether n may (unordered):
+// a restriction and a plain projection pass that on; an aggregate without groups, whose
+// aggregates are blind to the order, lets its child's rows come in any.
+bool children_unordered(qtree_t *n, qexpinfo_t *qe, bool unordered) {
+    if (n->nodetype() == NODE_RESTRICT)
+        return unordered;
+    if (n->nodetype() != NODE_PROJECT)
+        return false;
+    const qt_project_attr_t &a = static_cast<qt_project_t *>(n)->attr;
+    if (a.distinct || a.grplist || a.intotemp || a.errmulti || a.errdups)
+        return false;
+    if (!a.aggr)
+        return unordered;
+    for (int i = 0; n->pelist && i < n->pelist->count(); ++i)
+        if (!order_blind(element(qe, n->pelist->at(i))))
+            return false;
+    return true;
+}
+
+// The input of a sort whose output list is its input's columns in their order, or null.
+qtree_t *unsorted(qexpinfo_t *qe, qtree_t *s) {
+    if (s->nodetype() != NODE_SORT || !s->left || !s->pelist || s->pelist->count() != s->lq()->get_nexprs(qe))
+        return nullptr;
+    for (int i = 0; i < s->pelist->count(); ++i)
+        if (plain(qe, s->pelist, i) != i)
+            return nullptr;
+    return s->lq();
+}
+
+void release_tree(sql_tree_t *n) {
+    if (!n)
+        return;
+    release_tree(n->left);
+    release_tree(n->right);
+    sql_tree_t::release(n);
+}
+
+// After one_row_groups (test: 1 EXISTS, 0 NOT EXISTS): j joins the tested distinct outer values
+// (its side right) back to the outer rows on the other side. When those values are every value
+// of the outer column in its table, each outer row is tested itself: the outer join looks the
+// inner row up for it, and j, the distinct values and their scan go; the projection over the
+// test delivers j's columns. A sort of the outer rows that only fed j goes too when nothing
+// above reads an order (unordered). The new subtree in place of j, or null when it does not apply.
+qtree_t *outer_rows_looked_up(qexpinfo_t *qe, qt_join_t *j, bool right, int test, bool unordered) {
+    auto *p = static_cast<qt_project_t *>(right ? j->rq() : j->lq());
+    qtree_t *other = right ? j->lq() : j->rq();
+    if (j->outer || j->ojpred_exists || j->jtype != CMP_EQ || (j->jpreds && j->jpreds->count() > 0) || j->lkey ||
+        j->rkey || !other || !p || p->nodetype() != NODE_PROJECT || !p->pelist || !p->left ||
+        p->lq()->nodetype() != NODE_RESTRICT || !p->lq()->left || p->lq()->lq()->nodetype() != NODE_JOIN)
+        return nullptr;
+    // The other side must be a subtree of its own, not one that j looks up per row.
+    if (!right && j->method == AUGMENTED)
+        return nullptr;
+    // NULL outer values: they fail an EXISTS either way, and pass a NOT EXISTS, where j must let
+    // them meet.
+    if (j->quant != QUANT_NULLS_MEET && !(j->quant == QUANT_NONE && test == 1))
+        return nullptr;
+    auto *r = static_cast<qt_restrict_t *>(p->lq());
+    auto *inner = static_cast<qt_join_t *>(r->lq());
+    if (!inner->left || !inner->right || inner->lq()->get_nexprs(qe) != 1 || inner->method != AUGMENTED)
+        return nullptr;
+    // j's key: a projection column that is the distinct value, and a column of the other side.
+    const int l = j->lq()->get_nexprs(qe), np = p->get_nexprs(qe), no = other->get_nexprs(qe);
+    etree_t *lk = j->lkey_penum >= 0 ? qe->expr(j->lkey_penum) : nullptr;
+    etree_t *rk = j->rkey_penum >= 0 ? qe->expr(j->rkey_penum) : nullptr;
+    if (!lk || !rk || lk->next || rk->next || lk->psr_nodetype() != ET_PEXPR || rk->psr_nodetype() != ET_PEXPR)
+        return nullptr;
+    int pk = right ? rk->get_penum() - l : lk->get_penum(), ok = right ? lk->get_penum() : rk->get_penum() - l;
+    if (pk < 0 || pk >= np || ok < 0 || ok >= no || plain(qe, p->pelist, pk) != 0)
+        return nullptr;
+    if (!whole_scan_below(qe, inner->lq()) || !same_column(qe, inner->lq(), 0, other, ok))
+        return nullptr;
+    qtree_t *rows = unordered ? unsorted(qe, other) : nullptr;
+    if (!rows)
+        rows = other;
+    // The outer join's columns: the distinct value becomes the outer row's key column, the inner
+    // columns follow the outer row's. Each expression is renumbered once, shared or not.
+    const int ni = inner->get_nexprs(qe);
+    std::vector<int> to(static_cast<std::size_t>(ni));
+    to[0] = ok;
+    for (int c = 1; c < ni; ++c)
+        to[static_cast<std::size_t>(c)] = c - 1 + no;
+    ptr_list_t *map = opt_numbers(to, "project::rm_proj");
+    auto *out = map && opt_mem_ok() ? new (on_heap) sql_pelist(0) : nullptr;
+    if (!out) {
+        opt_free_numbers(map);
+        if (map)
+            opt_nomem("project::rm_proj");
+        return nullptr;
+    }
+    // The projection's new list: its own columns and the outer row's, in j's order.
+    bool built = true;
+    auto add_outer = [&] {
+        for (int c = 0; built && c < no; ++c)
+            built = opt_add_item(out, addexpr(qe, opt_get_pexpr(c)), "project::rm_proj");
+    };
+    if (right)
+        add_outer();
+    for (int i = 0; built && i < np; ++i)
+        built = opt_add_item(out, p->pelist->at(i)->penum, "project::rm_proj");
+    if (!right)
+        add_outer();
+    if (!built) {
+        opt_free_numbers(map);
+        return nullptr;
+    }
+    std::vector<etree_t *> exprs;
+    auto note = [&](etree_t *x) {
+        if (x && std::find(exprs.begin(), exprs.end(), x) == exprs.end())
+            exprs.push_back(x);
+    };
+    for (int key : {inner->lkey_penum, inner->rkey_penum})
+        note(key >= 0 ? qe->expr(key) : nullptr);
+    for (int i = 0; inner->jpreds && i < inner->jpreds->count(); ++i)
+        note(element(qe, inner->jpreds->at(i)));
+    note(qe->expr(r->predno));
+    for (int i = 0; i < np; ++i)
+        note(element(qe, p->pelist->at(i)));
+    for (etree_t *x : exprs)
+        x->map_penum(map);
+    opt_free_numbers(map);
+    p->pelist = out;
+    qtree_t *values = inner->lq();
+    inner->set_lchild(rows);
+    inner->lhs_sorted = inner->lhs_desc = inner->lhs_distinct = 0;
+    release_tree(values);
+    if (rows != other) {
+        other->left = nullptr;
+        sql_tree_t::release(other);
+    }
+    j->left = j->right = nullptr;
+    return p;
 }
 
 // ---- columns no one reads
@@ -381,14 +563,45 @@ void drop_rowids(qexpinfo_t *qe, qtree_t *n, int needed, bool trims) {
     }
 }
 
-void group_walk(qexpinfo_t *qe, qtree_t *n) {
+// An EXISTS join whose tested side one_row_groups rewrote: the join, that side, the test and
+// whether the join's rows may come in any order.
+struct tested_join_t {
+    qt_join_t *join;
+    bool right;
+    int test;
+    bool unordered;
+};
+
+// The walk below n, whose rows may come in any order when unordered.
+void group_walk(qexpinfo_t *qe, qtree_t *n, bool unordered, std::vector<tested_join_t> &tested) {
     for (bool right : {false, true}) {
         auto *c = static_cast<qtree_t *>(right ? n->right : n->left);
-        if (c && c->nodetype() == NODE_RESTRICT && c->left && c->lq()->nodetype() == NODE_PROJECT)
-            one_row_groups(qe, n, right);
+        if (c && c->nodetype() == NODE_RESTRICT && c->left && c->lq()->nodetype() == NODE_PROJECT) {
+            const int test = one_row_groups(qe, n, right);
+            if (test >= 0 && n->nodetype() == NODE_JOIN)
+                tested.push_back({static_cast<qt_join_t *>(n), right, test, unordered});
+        }
         if ((c = static_cast<qtree_t *>(right ? n->right : n->left)))
-            group_walk(qe, c);
+            group_walk(qe, c, children_unordered(n, qe, unordered), tested);
     }
+}
+
+// The join's place in its parent, or the root, given to the subtree that replaces it.
+void look_up_outer_rows(qexpinfo_t *qe, const tested_join_t &t) {
+    auto *up = static_cast<qtree_t *>(t.join->parent);
+    if (up ? up->left != t.join && up->right != t.join : qe->root != t.join)
+        return;
+    const bool left_of_up = up && up->left == t.join;
+    qtree_t *repl = outer_rows_looked_up(qe, t.join, t.right, t.test, t.unordered);
+    if (!repl)
+        return;
+    if (!up) {
+        repl->parent = nullptr;
+        qe->root = repl;
+    } else {
+        left_of_up ? up->set_lchild(repl) : up->set_rchild(repl);
+    }
+    sql_tree_t::release(t.join);
 }
 
 } // namespace
@@ -396,8 +609,13 @@ void group_walk(qexpinfo_t *qe, qtree_t *n) {
 void opt_one_row_groups(qexpinfo_t *qe) {
     if (!qe || !qe->root)
         return;
-    group_walk(qe, qe->root);
+    std::vector<tested_join_t> tested;
+    group_walk(qe, qe->root, false, tested);
     drop_rowids(qe, qe->root, ALL, false);
+    // After the row ids went, so that the outer rows carry none they dropped.
+    for (const tested_join_t &t : tested)
+        if (!opt_env() || opt_env()->st == ST_OK)
+            look_up_outer_rows(qe, t);
 }
 
 opt_ends_query_t opt_set_ends_query(opt_ends_query_t query) {

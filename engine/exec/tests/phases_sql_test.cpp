@@ -333,6 +333,21 @@ TEST_F(PhasesKeepTheRows, SemiJoinsAndDistinctOverJoins) {
             "and p.segmentcount > 1)",
             "select count(*), max(v.cv), min(v.tag) from valve v where not exists (select * from pipe p "
             "where p.oid = v.pipe and p.length > 10)",
+            // Each valve looks its pipe up: with the rows kept in order for a select list or groups
+            // above, with other tables in the outer block, and under sums that add in row order.
+            "select v.tag, v.pipe from valve v where exists (select * from pipe p where p.oid = v.pipe "
+            "and p.length > 5)",
+            "select v.pipe, count(*) from valve v where not exists (select * from pipe p where p.oid = v.pipe "
+            "and p.length > 10) group by v.pipe",
+            "select count(*), sum(v.cv) from valve v where exists (select * from pipe p where p.oid = v.pipe "
+            "and p.length < 10)",
+            "select count(*) from valve v, pipe q where v.pipe = q.oid and not exists (select * from pipe p "
+            "where p.oid = v.pipe and p.segmentcount > 2)",
+            "select count(*) from valve v where v.cv > 50 and exists (select * from pipe p where p.oid = v.pipe)",
+            "select count(*) from valve v where exists (select * from pipe p where p.oid = v.pipe "
+            "and p.tag = 'nothing')",
+            "select count(*) from valve v where not exists (select * from pipe p where p.oid = v.pipe "
+            "and p.tag = 'nothing')",
             "select distinct p.oid, p.tag from valve v, pipe p where v.pipe = p.oid",
             "select distinct e.oid, e.tag from nozzle n, equipment e where n.equipment = e.oid",
             "select distinct n.equipment, e.tag from nozzle n, equipment e where n.equipment = e.oid",

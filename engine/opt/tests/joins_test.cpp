@@ -89,17 +89,22 @@ TEST_F(Plans, EachRewriteShowsInThePlan) {
          11},
         {"an EXISTS count by object id, one row per valve pipe, is a NULL test of the pipe's key: its row id goes",
          "select count(*) from valve v where exists (select * from pipe p where p.oid = v.pipe and p.length > 5)",
-         {"PROJECT [] (\n|   |   |   |   RESTRICT [] (\n|   |   |   |   |   OUTER OJPRED EXISTS JOIN",
-          ", davavo.p.length\n|   |   |   |   |   |   )\n", ") <> (null)\n", ", 1\n"},
+         {"PROJECT [] (\n|   |   |   RESTRICT [] (\n|   |   |   |   OUTER OJPRED EXISTS JOIN",
+          ", davavo.p.length\n|   |   |   |   |   )\n", ") <> (null)\n", ", 1\n"},
          11},
         {"so is the count of a NOT EXISTS",
          "select count(*) from valve v where not exists (select * from pipe p where p.oid = v.pipe)",
-         {"PROJECT [] (\n|   |   |   |   RESTRICT [] (\n|   |   |   |   |   OUTER OJPRED EXISTS JOIN", ") = (null)\n",
-          ", 0\n"},
+         {"PROJECT [] (\n|   |   |   RESTRICT [] (\n|   |   |   |   OUTER OJPRED EXISTS JOIN", ") = (null)\n", ", 0\n"},
          11},
-        {"the valves sorted to meet their counts keep no row id, which nothing reads",
+        {"the valves that look their pipes up keep no row id, which nothing reads",
          "select count(*) from valve v where not exists (select * from pipe p where p.oid = v.pipe)",
-         {"|   |   |   SORT [] IN TEMP6(", ", davavo.v.pipe\n|   |   |   |   )\n|   |   |   SORT BY"},
+         {"OUTER OJPRED EXISTS JOIN", "|   |   |   |   |   PROJECT [] (", ", davavo.v.pipe\n|   |   |   |   |   )\n"},
+         11},
+        {"nor do they when they stay sorted for the groups above",
+         "select v.tag, count(*) from valve v where not exists (select * from pipe p where p.oid = v.pipe) "
+         "group by v.tag",
+         {"OUTER OJPRED EXISTS JOIN", "SORT [] IN TEMP",
+          ", davavo.v.pipe\n|   |   |   |   |   |   |   )\n|   |   |   |   |   |   SORT BY"},
          11},
         {"the row ids that the rows of an IN subquery carried, and that nothing reads, are gone",
          "select count(*) from pipe where oid in (select pipe from valve where tag = 'XV-1001')",
@@ -108,7 +113,7 @@ TEST_F(Plans, EachRewriteShowsInThePlan) {
          11},
         {"they keep a column that an aggregate reads",
          "select count(*), max(v.cv) from valve v where not exists (select * from pipe p where p.oid = v.pipe)",
-         {"|   |   |   SORT [] IN TEMP6(", ", davavo.v.cv\n|   |   |   |   , davavo.v.pipe\n|   |   |   |   )\n",
+         {"OUTER OJPRED EXISTS JOIN", ", davavo.v.cv\n|   |   |   |   |   , davavo.v.pipe\n|   |   |   |   |   )\n",
           "max ("},
          11},
     };
@@ -400,7 +405,8 @@ TEST_F(IndexFields, TheOtherComparisonsOfTheAndGo) {
 // A correlated EXISTS through a nullable column that its condition compares joins the outer
 // rows to their counts on the plain equality (a key); when the condition lets a NULL through,
 // and for NOT EXISTS, a NULL still meets its own count: the key's equality takes NULL as a
-// value, and a merge join serves it (the count join looks the pipes up by object id).
+// value, and a merge join serves it (the count join looks the pipes up by object id). With the
+// projection phase each valve looks its pipe up instead, NULL or not.
 TEST_F(Plans, AnExistsThroughANullableColumnIsKeyedWhenItsConditionRejectsNull) {
     const std::string keyed = plan(
         "select count(*) from valve v where exists (select * from pipe p where p.oid = v.pipe and p.length > 5)");
@@ -413,9 +419,13 @@ TEST_F(Plans, AnExistsThroughANullableColumnIsKeyedWhenItsConditionRejectsNull) 
         "select count(*) from valve v where not exists (select * from pipe p where p.oid = v.pipe)");
     EXPECT_EQ(count(not_exists, "= (null) ( OJ PRED )"), 0) << not_exists;
     EXPECT_EQ(count(not_exists, "[NESTED_LOOP-JOIN]"), 0) << not_exists;
-    // The outer rows meet their counts in a merge join; the count join looks each pipe up.
-    EXPECT_EQ(count(not_exists, "[MERGE-JOIN]"), 1) << not_exists;
-    EXPECT_TRUE(in_order(not_exists, {"[MERGE-JOIN]", "[AUG_NESTED_LOOP-JOIN]", "TIDIDX,"})) << not_exists;
+    EXPECT_EQ(count(not_exists, "[MERGE-JOIN]"), 0) << not_exists;
+    EXPECT_TRUE(in_order(not_exists, {"[AUG_NESTED_LOOP-JOIN]", "TIDIDX,"})) << not_exists;
+    // Without it the outer rows meet their counts in a merge join; the count join looks each pipe up.
+    const std::string joined_back = plan(
+        "select count(*) from valve v where not exists (select * from pipe p where p.oid = v.pipe)", off(11));
+    EXPECT_EQ(count(joined_back, "[MERGE-JOIN]"), 1) << joined_back;
+    EXPECT_TRUE(in_order(joined_back, {"[MERGE-JOIN]", "[AUG_NESTED_LOOP-JOIN]", "TIDIDX,"})) << joined_back;
     const std::string by_tag = plan("select count(*) from valve v where not exists "
                                     "(select * from pipe p where p.oid = v.pipe and p.tag like 'P2%')");
     EXPECT_EQ(count(by_tag, "[NESTED_LOOP-JOIN]"), 0) << by_tag;
@@ -441,19 +451,27 @@ TEST_F(Plans, TheCountOfAnExistsThatMeetsManyRowsKeepsItsGroups) {
 }
 
 // EXISTS and NOT EXISTS through an object id: the count join looks the class table up once per
-// distinct correlation value instead of sorting it for a merge join.
+// distinct correlation value instead of sorting it for a merge join; with the projection phase
+// each valve of one scan looks its pipe up, with no sort and no join back.
 TEST_F(Plans, TheCountJoinOfAnExistsByObjectIdLooksTheObjectsUp) {
     for (const char *text :
          {"select count(*) from valve v where exists (select * from pipe p where p.oid = v.pipe and p.fromnozzle < 9)",
           "select count(*) from valve v where not exists (select * from pipe p where p.oid = v.pipe "
           "and p.tag like 'P2%')",
           "select count(*) from valve v where exists (select * from pipe p where p.oid = v.pipe and p.length > 5)"}) {
-        const std::string p = plan(text);
+        const std::string p = plan(text, off(11));
         EXPECT_TRUE(in_order(p, {"OUTER OJPRED EXISTS JOIN [][AUG_NESTED_LOOP-JOIN]", "SORT", "davavo.v", "davavo.p",
                                  "TIDIDX,", "(davavo.p.oid) = ()"}))
             << p;
         EXPECT_EQ(count(p, "TABLE SCAN"), 2) << p; // the valves twice, the pipes not at all
         EXPECT_EQ(count(p, "[NESTED_LOOP-JOIN]"), 0) << p;
+        const std::string once = plan(text);
+        EXPECT_TRUE(in_order(once, {"OUTER OJPRED EXISTS JOIN [][AUG_NESTED_LOOP-JOIN]", "davavo.v", "TABLE SCAN",
+                                    "davavo.p", "TIDIDX,", "(davavo.p.oid) = ()"}))
+            << once;
+        EXPECT_EQ(count(once, "TABLE SCAN"), 1) << once;
+        EXPECT_EQ(count(once, "SORT"), 0) << once;
+        EXPECT_EQ(count(once, "-JOIN]"), 1) << once;
     }
 }
 
@@ -523,14 +541,16 @@ TEST_F(Plans, ADistinctProjectionOverAJoinOfOneRowPerKeyGoes) {
         const char *text;
         int distinct; // DISTINCT projections left
     } cases[] = {
+        // An EXISTS by object id keeps none: each outer row looks its object up, and the distinct
+        // correlation values go with their join back.
         {"select count(*) from valve v where exists (select * from pipe p where p.oid = v.pipe "
          "and p.fromnozzle < 1000000)",
-         1},
+         0},
         {"select count(*) from valve v where not exists (select * from pipe p where p.oid = v.pipe "
          "and p.tag like 'CWS%')",
-         1},
+         0},
         {"select tag from pipe q where exists (select * from nozzle n where n.oid = q.fromnozzle and n.rating > 150)",
-         1},
+         0},
         {"select distinct p.oid, p.tag from valve v, pipe p where v.pipe = p.oid", 1},
         {"select distinct e.oid, e.tag from nozzle n, equipment e where n.equipment = e.oid", 1},
         {"select distinct n.equipment, e.tag from nozzle n, equipment e where n.equipment = e.oid", 1},
