@@ -6,9 +6,12 @@
 //   chkidxaggr, setidxaggr             an expression answerable from index ends, and its rewrite
 //   rm_proj                            phase 11: redundant projections and DISTINCTs removed
 //   opt_one_row_groups                 with it: the count of an unnested EXISTS over groups of
-//                                      one row each becomes a NULL test, and the grouping goes
-//                                      and below an aggregate the row ids that nothing reads
-//                                      leave the plain projections and sorts
+//                                      one row each (or a count of 0 over any) becomes a NULL
+//                                      test, and the grouping goes; below an aggregate the row
+//                                      ids that nothing reads leave the plain projections and
+//                                      sorts; and an EXISTS over a unique inner key whose
+//                                      distinct outer values are a whole column is tested per
+//                                      outer row, without the join back to the outer rows
 //   opt_updt_penum                     a node's own expressions renumbered through a map
 //   opt_set_ends_query                 test support: the storage's answer on index ends
 //
@@ -175,19 +178,34 @@ et_relop_t *null_test(etree_t *x, bool not_null) {
 
 // The column whose NULL test stands for COUNT(x) over a row of join j: x, or the inner key
 // when x is an inner row id, NULL on the same rows (a row that met its outer row met it on a key
-// value that is not NULL) but not read by anything else.
+// value that is not NULL, where NULL meets nothing) but not read by anything else.
 etree_t *tested_column(qexpinfo_t *qe, qt_join_t &j, etree_t *x) {
     qtree_t *owner = nullptr;
     etree_t *key = j.rkey_penum >= 0 ? qe->expr(j.rkey_penum) : nullptr;
     const int l = j.lq()->get_nexprs(qe);
-    if (!key || key->next || key->psr_nodetype() != ET_PEXPR || key->get_penum() < l || x->get_penum() < l ||
-        !is_rowid(j.get_expr(qe, x->get_penum(), owner)))
+    if (j.quant != QUANT_NONE || !key || key->next || key->psr_nodetype() != ET_PEXPR || key->get_penum() < l ||
+        x->get_penum() < l || !is_rowid(j.get_expr(qe, x->get_penum(), owner)))
         return x;
     return key;
 }
 
+// Whether inner column x of join j holds a value on every row where an outer row met an inner
+// one: an inner row id, or the inner key where NULL meets nothing.
+bool never_null_when_met(qexpinfo_t *qe, qt_join_t &j, etree_t *x) {
+    qtree_t *owner = nullptr;
+    etree_t *key = j.rkey_penum >= 0 ? qe->expr(j.rkey_penum) : nullptr;
+    const int l = j.lq()->get_nexprs(qe);
+    if (x->get_penum() < l)
+        return false;
+    if (is_rowid(j.get_expr(qe, x->get_penum(), owner)))
+        return true;
+    return j.quant == QUANT_NONE && key && !key->next && key->psr_nodetype() == ET_PEXPR &&
+           x->get_penum() == key->get_penum();
+}
+
 // The grouping of an unnested EXISTS over its outer join, whose rows are distinct on the
-// grouping keys: each group is one row, and the restriction above (the child of above on its
+// grouping keys (or of a count compared with 0 alone, whose group is then the one NULL-extended
+// row of an outer row): each group is one row, and the restriction above (the child of above on its
 // right when right), which compares the group's COUNT of an inner column with 0, tests that
 // column for NULL instead. The restriction goes below the projection; the projection no longer
 // groups, and the count becomes the value that every row the restriction lets through has.
@@ -208,7 +226,8 @@ int one_row_groups(qexpinfo_t *qe, qtree_t *above, bool right) {
             return -1;
         keys.push_back(key->get_penum());
     }
-    if (!opt_outer_once(j, qe, keys))
+    const bool met_once = opt_outer_once(j, qe, keys);
+    if (!met_once && !opt_outer_once(j, qe, keys, false))
         return -1;
     int counted = -1;
     for (int i = 0; i < p.pelist->count(); ++i) {
@@ -225,6 +244,10 @@ int one_row_groups(qexpinfo_t *qe, qtree_t *above, bool right) {
     if (test < 0)
         return -1;
     auto *f = static_cast<et_fnop_t *>(element(qe, p.pelist->at(counted)));
+    // Groups of many rows: a count of 0 is the one NULL-extended row of an outer row that met
+    // none, when the counted column is never NULL on a row that met.
+    if (!met_once && (test != 0 || !never_null_when_met(qe, *j, f->le())))
+        return -1;
     et_const_t *value = int_const(test);
     if (!value)
         return -1;

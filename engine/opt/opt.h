@@ -269,7 +269,9 @@ bool opt_distinct(qtree_t *in, qexpinfo_t *qe, ptr_list_t *cols, bool several);
 // Whether an outer join lets each row of its preserved (left) input out once at most, so that
 // its rows are distinct on the left columns cols where that input is: an equality keys it on
 // inner columns that are distinct, and an outer row that meets none goes out NULL-extended.
-bool opt_outer_once(qt_join_t *j, qexpinfo_t *qe, const std::vector<int> &cols);
+// Without met_once, only the NULL-extended rows are asked for: the inner key may repeat, and
+// the inner rows with a NULL key may meet every outer row.
+bool opt_outer_once(qt_join_t *j, qexpinfo_t *qe, const std::vector<int> &cols, bool met_once = true);
 // With the projection phase: the groupings of one row each of the unnested EXISTS counts
 // turned into NULL tests of the counted column, and below an aggregate the last row-id
 // columns of plain projections and sorts that nothing reads dropped.

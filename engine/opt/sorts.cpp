@@ -729,13 +729,14 @@ namespace {
 constexpr int QUANT_NONE = 2; // a join key's quantifier when NULLs meet nothing
 } // namespace
 
-bool opt_outer_once(qt_join_t *j, qexpinfo_t *qe, const std::vector<int> &cols) {
+bool opt_outer_once(qt_join_t *j, qexpinfo_t *qe, const std::vector<int> &cols, bool met_once) {
+    const bool inner_nulls = j && (j->quant == QUANT_INNER_NULLS_MEET || j->quant == QUANT_INNER_NULLS_ONCE);
     if (!j || !(j->outer || j->ojpred_exists) || !j->left || !j->right || j->jtype != CMP_EQ ||
-        j->quant != QUANT_NONE || cols.empty())
+        (j->quant != QUANT_NONE && (met_once || !inner_nulls)) || cols.empty())
         return false;
     const int l = j->lq()->get_nexprs(qe), r = j->rq()->get_nexprs(qe);
     std::vector<int> rk;
-    if (!key_columns(qe, j->rkey_penum, l, l + r, rk) || !distinct_cols(j->rq(), qe, rk, true))
+    if (met_once && (!key_columns(qe, j->rkey_penum, l, l + r, rk) || !distinct_cols(j->rq(), qe, rk, true)))
         return false;
     return std::all_of(cols.begin(), cols.end(), [l](int c) { return c >= 0 && c < l; }) &&
            distinct_cols(j->lq(), qe, cols, true);

@@ -348,6 +348,13 @@ TEST_F(PhasesKeepTheRows, SemiJoinsAndDistinctOverJoins) {
             "and p.tag = 'nothing')",
             "select count(*) from valve v where not exists (select * from pipe p where p.oid = v.pipe "
             "and p.tag = 'nothing')",
+            // NOT EXISTS and NOT IN over many inner rows per outer row.
+            "select count(*) from nozzle n where not exists (select * from pipe p where p.fromnozzle = n.oid)",
+            "select mark from nozzle n where not exists (select * from pipe p where p.fromnozzle = n.oid "
+            "and p.length > 5)",
+            "select count(*) from pipe where oid not in (select pipe from valve)",
+            "select tag from pipe where oid not in (select pipe from valve where cv > 50)",
+            "select mark, rating from nozzle where oid not in (select fromnozzle from pipe where segmentcount > 1)",
             "select distinct p.oid, p.tag from valve v, pipe p where v.pipe = p.oid",
             "select distinct e.oid, e.tag from nozzle n, equipment e where n.equipment = e.oid",
             "select distinct n.equipment, e.tag from nozzle n, equipment e where n.equipment = e.oid",
