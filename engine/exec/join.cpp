@@ -220,29 +220,33 @@ status_t child_row(qexpinfo_t *ctx, qtree_t *child, std::uint8_t &row) {
     return st;
 }
 
-// Whether the inner side finds at most one row per outer row: a lookup of one row id or object
-// id below projections and restrictions that read no temporary table.
-bool one_row_inner(qt_join_t &j) {
+// The inner side's scan when the inner side finds at most one row per outer row: a lookup of one
+// row id or object id below projections and restrictions that read no temporary table.
+qt_tbl_t *one_row_scan(qt_join_t &j) {
     if (j.method != M_AUGMENTED)
-        return false;
+        return nullptr;
     for (qtree_t *n = j.rq(); n; n = n->left ? n->lq() : nullptr) {
         switch (n->nodetype()) {
         case NODE_PROJECT:
             if (static_cast<qt_project_t *>(n)->attr.intotemp)
-                return false;
+                return nullptr;
             continue;
         case NODE_RESTRICT: continue;
-        case NODE_TBL: return ix_one_row(*static_cast<qt_tbl_t *>(n));
-        default: return false;
+        case NODE_TBL: {
+            auto *scan = static_cast<qt_tbl_t *>(n);
+            return ix_one_row(*scan) ? scan : nullptr;
+        }
+        default: return nullptr;
         }
     }
-    return false;
+    return nullptr;
 }
 
-// Positions a dynamic-index inner side on the outer key values.
+// Positions a dynamic-index inner side on the outer key values; a one-row lookup's scan is keyed
+// at once, as the projections and restrictions above it would pass the values down.
 void position_inner(qt_join_t &j, qexpinfo_t *ctx) {
     if (j.method == M_AUGMENTED)
-        j.rq()->xec_setidxvals(ctx, j.probe_vals);
+        (j.one_row ? static_cast<qtree_t *>(j.one_row) : j.rq())->xec_setidxvals(ctx, j.probe_vals);
 }
 
 // ---- nested loop
@@ -330,6 +334,7 @@ status_t nljoin(qt_join_t &j, qexpinfo_t *ctx, std::uint8_t &row) {
     bool advanced = false; // ... and it is not the first one
     bool got = false;
     if (state == J_START) {
+        j.one_row = one_row_scan(j);
         if (status_t st = next_outer(j, ctx, got); st != ST_OK || !got)
             return st;
         fresh = true;
@@ -341,7 +346,7 @@ status_t nljoin(qt_join_t &j, qexpinfo_t *ctx, std::uint8_t &row) {
         fresh = advanced = true;
     }
     state = J_ROWS;
-    const bool one_row = one_row_inner(j);
+    const bool one_row = j.one_row != nullptr;
     for (;;) {
         if (j.jtype != JT_PLAIN && fresh) // the outer row's key holds until the next outer row
             if (status_t st = xec_execute_chain(ctx, chain(j.lkey)); st != ST_OK)
