@@ -973,14 +973,19 @@ status_t ix_registerflds(qt_tbl_t &n, fldl_val_t *given) {
 status_t ix_open(qt_tbl_t &n, qexpinfo_t *ctx, std::uint8_t &row) {
     idxinfo_t *x = n.idx;
     row = 0;
-    const key_list_t keys = key_records(x);
-    if (!n.regflds && !keys.empty())
-        if (status_t st = n.xec_registerflds(nullptr); st != ST_OK)
-            return st;
     bool exhausted = false;
-    if (!n.probed) // else a probe filled the slots (ix_probe)
+    if (n.probed) { // a probe filled the slots (ix_probe): there is a key record
+        if (!n.regflds)
+            if (status_t st = n.xec_registerflds(nullptr); st != ST_OK)
+                return st;
+    } else {
+        const key_list_t keys = key_records(x);
+        if (!n.regflds && !keys.empty())
+            if (status_t st = n.xec_registerflds(nullptr); st != ST_OK)
+                return st;
         if (status_t st = fill_slots(n, ctx, keys, exhausted); st != ST_OK)
             return st;
+    }
     if (exhausted) { // every combination holds a NULL: nothing qualifies
         *n.flag = 0;
         n.opened = 1;

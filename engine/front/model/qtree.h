@@ -599,12 +599,14 @@ class qt_join_t : public qtree_t {
     sql_pelist *jpreds; // further predicates, joined by AND
     std::int32_t nlflds, nrflds;
     std::uint8_t outer, outer_condn, ojpred_exists;
-    sql_vallist *cur_vals;       // engine-heap block
-    sql_vallist *saved_vals;     // value objects owned by the node
-    fldl_val_t *probe_vals;      // the left key values, passed to the dynamic index
-    void *group = nullptr;       // merge join: the executor's copies of the inner key group
-    qt_tbl_t *one_row = nullptr; // nested loop: the inner scan, found at each start, when it finds
-                                 // at most one row per outer row
+    sql_vallist *cur_vals;   // engine-heap block
+    sql_vallist *saved_vals; // value objects owned by the node
+    fldl_val_t *probe_vals;  // the left key values, passed to the dynamic index
+    void *group = nullptr;   // merge join: the executor's copies of the inner key group
+    // Nested loop, judged at each start: the inner scan when it finds at most one row per outer
+    // row, and whether each outer (inner) key is read in its column's own value object.
+    qt_tbl_t *one_row = nullptr;
+    std::uint8_t outer_keys_in_place = 0, inner_keys_in_place = 0;
 };
 
 class qt_union_t : public qtree_t {
