@@ -10,7 +10,8 @@
 //                                  columns and the values of the index scan's key predicate
 //   qt_didx_t::clr_params          the scan part, the expressions, the field lists
 //   qt_didx_t::execute             builds table and index when needed, then the next match
-//   qt_didx_t::xec_setidxvals      the key values of the next probe, kept until the index exists
+//   qt_didx_t::xec_setidxvals      the key values of the next probe, kept until the index exists;
+//                                  then into the key slots, or the probe operands (ix_probe)
 //   qt_didx_t::xec_resetscans      restarts the probe; the child, the table, the index and the
 //                                  index scan (positioned anew by the next opening) stay
 //   qt_didx_t::xec_describe_param  the outputs' parameters, then the child's
@@ -498,6 +499,9 @@ status_t qt_didx_t::xec_setidxvals(qexpinfo_t *ctx, fldl_val_t *keys) {
                 return Xec_err(st);
         return ST_OK;
     }
+    if (status_t st = ST_OK; keys && ix_probe(*this, *keys, st))
+        return st == ST_OK ? st : Xec_err(st);
+    ix_unprobe(*this);
     if (status_t st = set_probe(*this, keys); st != ST_OK)
         return st;
     // An opening comes next when the scan was restarted: it fills the key slots itself.

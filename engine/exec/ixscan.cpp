@@ -28,6 +28,7 @@
 #include "engine/front/model/cmpop.h"
 #include "engine/front/model/etree.h"
 #include "engine/front/model/ftrace.h"
+#include "engine/front/model/nodekind.h"
 #include "engine/runtime/elog.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/values/factory.h"
@@ -781,9 +782,70 @@ bool ix_rowid(const qt_tbl_t &n) {
     return first && first->colid == XEC_ROWID_COLUMN;
 }
 
-bool ix_one_row(const qt_tbl_t &n) { return n.iscan && n.idx && !combining(n.scanmode) && (ix_rowid(n) || ix_oid(n)); }
+bool ix_one_row(const qt_tbl_t &n) { return n.iscan && n.idx && !combining(n.scanmode) && n.lookup != IX_BY_SCAN; }
+
+namespace {
+
+std::uint8_t lookup_of(const qt_tbl_t &n) {
+    if (ix_rowid(n))
+        return IX_BY_ROWID;
+    if (ix_oid(n))
+        return oid_ranging(n.idx) ? IX_BY_OID_RANGE : IX_BY_OID;
+    return IX_BY_SCAN;
+}
+
+// Whether a value assigned to a of b's type and then to b lands in b as assigned to b at once.
+bool same_slot_kind(const data_t &a, const data_t &b) {
+    if (a.type() != b.type())
+        return false;
+    return integral(a.type()) ||
+           (a.precision() == b.precision() && a.scale() == b.scale() && a.data_max_hostsize() == b.data_max_hostsize());
+}
+
+// Whether an opening by plain key values fills each key slot from a constant placeholder of the
+// slot's own kind (an augmented join's probe writes them): a probe may fill the slots itself.
+bool probes_direct(const qt_tbl_t &n, const key_list_t &keys) {
+    if (n.scanmode > 1 || keys.size() != 1)
+        return false;
+    int k = 0;
+    for (etree_t *v = values_of(keys[0]); v; v = v->next, ++k) {
+        const data_t *to = slot(n.idx, k);
+        if (v->psr_nodetype() != ET_CONST || !v->value || !to || !same_slot_kind(*v->value, *to))
+            return false;
+    }
+    return k > 0 && k == n.nslots;
+}
+
+} // namespace
+
+bool ix_probe(qt_tbl_t &n, const fldl_val_t &keys, status_t &st) {
+    st = ST_OK;
+    if (!n.direct_probe || !n.iscan || !n.idx || !n.flag || *n.flag != 1 || keys.count() != n.nslots || xec_tracing())
+        return false;
+    const pred_item_t *p = n.idx->preds->at(0);
+    for (int i = 0; i < n.nslots; ++i) {
+        data_t *to = slot(n.idx, i);
+        if (const data_t *v = keys.item(i)->value)
+            if ((st = ix_key_assign(*to, *v, p->op, i)) != ST_OK)
+                return true;
+    }
+    n.probed = 1;
+    return true;
+}
+
+void ix_unprobe(qt_tbl_t &n) {
+    if (!n.probed)
+        return;
+    n.probed = 0;
+    int k = 0;
+    for (pred_item_t *p : key_records(n.idx))
+        for (etree_t *v = values_of(p); v && k < n.nslots; v = v->next, ++k)
+            if (const data_t *from = slot(n.idx, k); from && v->value)
+                v->value->data_assign(*from);
+}
 
 status_t ix_init(qt_tbl_t &n, qexpinfo_t *ctx) {
+    ix_unprobe(n);
     idxinfo_t *x = n.idx;
     if (!x->preds) {
         x->preds = new (on_heap) sql_predlist(0);
@@ -804,7 +866,10 @@ status_t ix_init(qt_tbl_t &n, qexpinfo_t *ctx) {
         x->rt_idxid = static_cast<std::int16_t>(x->idxid[0].value());
     n.scanmode = scan_mode(n, !keys.empty());
     n.opened = -1;
-    return build_slots(n, keys);
+    n.lookup = lookup_of(n);
+    const status_t st = build_slots(n, keys);
+    n.direct_probe = st == ST_OK && probes_direct(n, keys);
+    return st;
 }
 
 status_t ix_registerflds(qt_tbl_t &n, fldl_val_t *given) {
@@ -908,13 +973,19 @@ status_t ix_registerflds(qt_tbl_t &n, fldl_val_t *given) {
 status_t ix_open(qt_tbl_t &n, qexpinfo_t *ctx, std::uint8_t &row) {
     idxinfo_t *x = n.idx;
     row = 0;
-    const key_list_t keys = key_records(x);
-    if (!n.regflds && !keys.empty())
-        if (status_t st = n.xec_registerflds(nullptr); st != ST_OK)
-            return st;
     bool exhausted = false;
-    if (status_t st = fill_slots(n, ctx, keys, exhausted); st != ST_OK)
-        return st;
+    if (n.probed) { // a probe filled the slots (ix_probe): there is a key record
+        if (!n.regflds)
+            if (status_t st = n.xec_registerflds(nullptr); st != ST_OK)
+                return st;
+    } else {
+        const key_list_t keys = key_records(x);
+        if (!n.regflds && !keys.empty())
+            if (status_t st = n.xec_registerflds(nullptr); st != ST_OK)
+                return st;
+        if (status_t st = fill_slots(n, ctx, keys, exhausted); st != ST_OK)
+            return st;
+    }
     if (exhausted) { // every combination holds a NULL: nothing qualifies
         *n.flag = 0;
         n.opened = 1;
@@ -925,13 +996,11 @@ status_t ix_open(qt_tbl_t &n, qexpinfo_t *ctx, std::uint8_t &row) {
     if (xec_tracing())
         trace_list(numbered("ix_scan_open", opened_count, " ( vallist1 : \n"), x->keyvals, x, true);
     n.opened = 0;
-    if (ix_rowid(n)) {
-        *n.flag = 0;
-        return rowid_lookup(n, ctx, row);
-    }
-    if (ix_oid(n)) {
-        *n.flag = 0;
-        return oid_ranging(x) ? oid_range(n, ctx, row, true) : oid_lookup(n, ctx, row, true);
+    switch (n.lookup) {
+    case IX_BY_ROWID: *n.flag = 0; return rowid_lookup(n, ctx, row);
+    case IX_BY_OID: *n.flag = 0; return oid_lookup(n, ctx, row, true);
+    case IX_BY_OID_RANGE: *n.flag = 0; return oid_range(n, ctx, row, true);
+    default: break;
     }
     if (status_t st = open_storage_scan(n, x->scanpos); st != ST_OK)
         return st;
@@ -941,16 +1010,16 @@ status_t ix_open(qt_tbl_t &n, qexpinfo_t *ctx, std::uint8_t &row) {
 
 status_t ix_fetch(qt_tbl_t &n, qexpinfo_t *ctx, std::uint8_t &row) {
     row = 0;
-    if (ix_rowid(n))
-        return ST_OK; // a row-id lookup delivers at most one row
-    if (ix_oid(n))
-        return oid_ranging(n.idx) ? oid_range(n, ctx, row, false) : oid_lookup(n, ctx, row, false);
-    if (!n.idx->scanhdl)
-        return ST_OK;
-    return fetch(n, ctx, row, false);
+    switch (n.lookup) {
+    case IX_BY_ROWID: return ST_OK; // a row-id lookup delivers at most one row
+    case IX_BY_OID: return oid_lookup(n, ctx, row, false);
+    case IX_BY_OID_RANGE: return oid_range(n, ctx, row, false);
+    default: return n.idx->scanhdl ? fetch(n, ctx, row, false) : status_t(ST_OK);
+    }
 }
 
 status_t ix_set_params(qt_tbl_t &n, std::uint8_t mode, qexpinfo_t *ctx, SQLDA *in) {
+    ix_unprobe(n);
     const key_list_t keys = key_records(n.idx);
     if (keys.empty())
         return ST_OK;
@@ -1000,6 +1069,7 @@ status_t ix_handles(qt_tbl_t &n, qexpinfo_t *ctx, bool init) {
 status_t qt_tbl_t::setidxvals(qexpinfo_t *) {
     if (!iscan || !idx)
         return ST_OK;
+    ix_unprobe(*this);
     int i = 0;
     for (pred_item_t *p : key_records(idx)) {
         int position = 0;

@@ -8,6 +8,8 @@
 //   ix_oid           whether it is the row-id pseudo index keyed by a class table's object id
 //                    (its equality, IN list or range)
 //   ix_one_row       whether an opening finds at most one row (one row id or object id)
+//   ix_probe         a probe's key values into the key slots, for the openings to take as they are
+//   ix_unprobe       ... and back into the placeholders, before these are read
 //   ix_set_params, ix_clr_params, ix_describe_param, ix_handles   the key predicates
 //   ix_key_assign    a key value into a key of the indexed column's type (ix_key_convert: of another type)
 //
@@ -18,6 +20,10 @@
 
 #include "engine/front/model/qtree.h"
 #include "engine/runtime/values/data.h"
+
+// How an opening finds its rows (qt_tbl_t::lookup): through the storage layer's index scan, by
+// one row id, by object ids (keys or an IN list), or stepping through a range of object ids.
+enum : std::uint8_t { IX_BY_SCAN = 0, IX_BY_ROWID = 1, IX_BY_OID = 2, IX_BY_OID_RANGE = 3 };
 
 enum : std::int32_t {
     IX_VALUES = 0,
@@ -47,6 +53,15 @@ status_t ix_key_convert(data_t &to, const data_t &from, int op, int position);
 inline status_t ix_key_assign(data_t &to, const data_t &from, int op, int position) {
     return to.type() == from.type() ? to.data_assign(from) : ix_key_convert(to, from, op, position);
 }
+
+// When the scan opens next and its key values may go straight into its key slots (one constant
+// placeholder of each slot's own kind per slot, judged by ix_init; the trace off): assigns them
+// there, as the opening would from the placeholders, and answers true. Otherwise answers false
+// and does nothing. Until ix_unprobe the slots hold what the placeholders would give them, and
+// the openings take them as they are.
+bool ix_probe(qt_tbl_t &n, const fldl_val_t &keys, status_t &st);
+// Puts the values a probe left in the key slots into the placeholders, for whatever reads these.
+void ix_unprobe(qt_tbl_t &n);
 
 status_t ix_set_params(qt_tbl_t &n, std::uint8_t mode, qexpinfo_t *ctx, SQLDA *in);
 bool ix_clr_params(qt_tbl_t &n, std::uint8_t mode, qexpinfo_t *ctx);

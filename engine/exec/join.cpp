@@ -109,11 +109,20 @@ bool inner_nulls_meet(const qt_join_t &j) {
 }
 
 // An inner key element that only refers to an inner column is read in that column's own value
-// object, as the aggregates read theirs: nothing is copied for each inner row. The outer keys
-// keep their copies, from which an index probe of the inner side takes its values.
+// object, as the aggregates read theirs: nothing is copied for each inner row. A merge join's
+// outer keys keep their copies; a nested loop reads an outer key that only refers to an outer
+// column in place too (the outer row's values stay until it asks for the next outer row), and
+// an index probe of the inner side takes its values from there. A key's copy is a copy of the
+// referenced value object's own kind, so either way reads the same value.
 bool in_place(etree_t *x) { return x->psr_nodetype() == ET_PEXPR && static_cast<et_pexpr_t *>(x)->refval; }
-const data_t *key_value(etree_t *x, bool inner) {
-    return inner && in_place(x) ? static_cast<et_pexpr_t *>(x)->refval : x->get_data();
+const data_t *key_value(etree_t *x, bool read_in_place) {
+    return read_in_place && in_place(x) ? static_cast<et_pexpr_t *>(x)->refval : x->get_data();
+}
+bool all_in_place(etree_t *keys) {
+    for (; keys; keys = keys->next)
+        if (!in_place(keys))
+            return false;
+    return true;
 }
 
 // The inner key chain's elements that are not read in place, evaluated.
@@ -138,11 +147,12 @@ bool has_null(const qt_join_t &j, etree_t *keys, bool inner) {
     return false;
 }
 
-// The key chains compared; a NULL takes part as the lowest value when NULLs meet.
-keycmp_t compare_keys(const qt_join_t &j, etree_t *l, etree_t *r) {
+// The key chains compared (the outer keys read in place when asked); a NULL takes part as the
+// lowest value when NULLs meet.
+keycmp_t compare_keys(const qt_join_t &j, etree_t *l, etree_t *r, bool outer_in_place = false) {
     keycmp_t k;
     for (; l && r; l = l->next, r = r->next) {
-        const data_t *a = l->get_data(), *b = key_value(r, true);
+        const data_t *a = key_value(l, outer_in_place), *b = key_value(r, true);
         if (!a || !b) {
             err_trace(MOD_XEC, "join::compare", "key without value");
             k.null = true;
@@ -220,29 +230,33 @@ status_t child_row(qexpinfo_t *ctx, qtree_t *child, std::uint8_t &row) {
     return st;
 }
 
-// Whether the inner side finds at most one row per outer row: a lookup of one row id or object
-// id below projections and restrictions that read no temporary table.
-bool one_row_inner(qt_join_t &j) {
+// The inner side's scan when the inner side finds at most one row per outer row: a lookup of one
+// row id or object id below projections and restrictions that read no temporary table.
+qt_tbl_t *one_row_scan(qt_join_t &j) {
     if (j.method != M_AUGMENTED)
-        return false;
+        return nullptr;
     for (qtree_t *n = j.rq(); n; n = n->left ? n->lq() : nullptr) {
         switch (n->nodetype()) {
         case NODE_PROJECT:
             if (static_cast<qt_project_t *>(n)->attr.intotemp)
-                return false;
+                return nullptr;
             continue;
         case NODE_RESTRICT: continue;
-        case NODE_TBL: return ix_one_row(*static_cast<qt_tbl_t *>(n));
-        default: return false;
+        case NODE_TBL: {
+            auto *scan = static_cast<qt_tbl_t *>(n);
+            return ix_one_row(*scan) ? scan : nullptr;
+        }
+        default: return nullptr;
         }
     }
-    return false;
+    return nullptr;
 }
 
-// Positions a dynamic-index inner side on the outer key values.
+// Positions a dynamic-index inner side on the outer key values; a one-row lookup's scan is keyed
+// at once, as the projections and restrictions above it would pass the values down.
 void position_inner(qt_join_t &j, qexpinfo_t *ctx) {
     if (j.method == M_AUGMENTED)
-        j.rq()->xec_setidxvals(ctx, j.probe_vals);
+        (j.one_row ? static_cast<qtree_t *>(j.one_row) : j.rq())->xec_setidxvals(ctx, j.probe_vals);
 }
 
 // ---- nested loop
@@ -284,9 +298,10 @@ status_t scan_keyed(qt_join_t &j, qexpinfo_t *ctx, bool one_row, scan_end_t &end
             return st;
         if (!row)
             break;
-        if (status_t st = eval_inner_keys(ctx, rkeys); st != ST_OK)
-            return st;
-        const keycmp_t k = compare_keys(j, lkeys, rkeys);
+        if (!j.inner_keys_in_place)
+            if (status_t st = eval_inner_keys(ctx, rkeys); st != ST_OK)
+                return st;
+        const keycmp_t k = compare_keys(j, lkeys, rkeys, j.outer_keys_in_place);
         if (j.jtype >= JT_EXISTS)
             err_trace(MOD_XEC, "join::nljoin", "1");
         const bool inner_null = inner_nulls_meet(j) && has_null(j, rkeys, true);
@@ -330,6 +345,9 @@ status_t nljoin(qt_join_t &j, qexpinfo_t *ctx, std::uint8_t &row) {
     bool advanced = false; // ... and it is not the first one
     bool got = false;
     if (state == J_START) {
+        j.one_row = one_row_scan(j);
+        j.outer_keys_in_place = all_in_place(chain(j.lkey));
+        j.inner_keys_in_place = all_in_place(chain(j.rkey));
         if (status_t st = next_outer(j, ctx, got); st != ST_OK || !got)
             return st;
         fresh = true;
@@ -341,9 +359,10 @@ status_t nljoin(qt_join_t &j, qexpinfo_t *ctx, std::uint8_t &row) {
         fresh = advanced = true;
     }
     state = J_ROWS;
-    const bool one_row = one_row_inner(j);
+    const bool one_row = j.one_row != nullptr;
     for (;;) {
-        if (j.jtype != JT_PLAIN && fresh) // the outer row's key holds until the next outer row
+        // The outer row's key holds until the next outer row.
+        if (j.jtype != JT_PLAIN && fresh && !j.outer_keys_in_place)
             if (status_t st = xec_execute_chain(ctx, chain(j.lkey)); st != ST_OK)
                 return st;
         if (advanced)
@@ -869,7 +888,7 @@ status_t make_lists(qt_join_t &j, qexpinfo_t *ctx) {
     return ST_OK;
 }
 
-// The value objects of the left key chain, in chain order.
+// The value objects the left key chain is read in, in chain order.
 status_t make_probe(qt_join_t &j) {
     if (j.method != M_AUGMENTED || j.probe_vals)
         return ST_OK;
@@ -882,7 +901,7 @@ status_t make_probe(qt_join_t &j) {
     }
     int k = 0;
     for (etree_t *x = chain(j.lkey); x; x = x->next, ++k)
-        if (status_t st = j.probe_vals->fv_add_val(k, x->get_data(), 0); st != ST_OK)
+        if (status_t st = j.probe_vals->fv_add_val(k, const_cast<data_t *>(key_value(x, true)), 0); st != ST_OK)
             return Xec_err(st);
     return ST_OK;
 }

@@ -136,8 +136,13 @@ bool qt_tbl_t::clr_params(std::uint8_t mode, qexpinfo_t *ctx) {
 }
 
 // An augmented join's probe: its values go into the placeholders of the key predicate (its right
-// operands, in chain order), from which the index scan takes its keys.
+// operands, in chain order), from which the index scan takes its keys; straight into the key
+// slots when the scan opens next and may take them so (ix_probe).
 status_t qt_tbl_t::xec_setidxvals(qexpinfo_t *ctx, fldl_val_t *keys) {
+    if (status_t st = ST_OK; keys && ix_probe(*this, *keys, st))
+        return st == ST_OK ? st : Xec_err(st);
+    if (iscan && idx)
+        ix_unprobe(*this);
     pred_item_t *p = keys && keys->count() > 0 && iscan && idx && idx->preds ? idx->preds->at(0) : nullptr;
     etree_t *probe = p && p->pred ? p->pred->re() : nullptr;
     for (int i = 0; probe && i < keys->count(); ++i, probe = probe->next) {

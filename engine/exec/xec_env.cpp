@@ -40,7 +40,8 @@ const tm_routine_t xec_routines[] = {xec_inval_trees};
 // The copy of the current level's letters that xec_trace_letters reads.
 void sync_trace_now() {
     const bool level = levels.curr && levels.depth >= 0;
-    xec_trace_now = {level, level ? levels.letters[levels.depth] : std::uint8_t(0)};
+    xec_trace_now = {level, level ? levels.letters[levels.depth] : std::uint8_t(0),
+                     level && levels.statement_letters[levels.depth]};
 }
 
 void report(const char *tag, const char *text) { err_trace(MOD_XEC, tag, text); }
@@ -125,7 +126,7 @@ std::uint8_t xec_read_trace_letters() {
 }
 
 
-void xec_reread_trace_letters() {
+void xec_read_level_letters() {
     if (levels.curr && !levels.statement_letters[levels.depth])
         levels.letters[levels.depth] = xec_read_trace_letters();
     sync_trace_now();

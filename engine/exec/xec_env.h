@@ -74,12 +74,18 @@ std::uint8_t xec_read_trace_letters();
 struct xec_trace_now_t {
     bool level; // a level is current
     std::uint8_t letters;
+    bool fixed; // ... and its statement gave its letters: a scan's opening leaves them as they are
 };
 extern xec_trace_now_t xec_trace_now;
 inline std::uint8_t xec_trace_letters() {
     return xec_trace_now.level ? xec_trace_now.letters : xec_read_trace_letters();
 }
-void xec_reread_trace_letters();
+void xec_read_level_letters();
+// Tested in line: an inner scan opens again for every outer row.
+inline void xec_reread_trace_letters() {
+    if (!xec_trace_now.fixed)
+        xec_read_level_letters();
+}
 // The depth of the current level, -1 when none is current.
 int xec_depth();
 // Pushes at each depth since start-up (test support and the trace line).

@@ -7,6 +7,7 @@
 #include "engine/store/temp.h"
 #include "engine/exec/xec_node.h"
 #include "engine/runtime/tests/log_capture.h"
+#include "engine/runtime/values/float.h"
 #include "engine/runtime/values/rowid.h"
 
 #include <cmath>
@@ -456,6 +457,41 @@ TEST_F(TempIndexScans, SetIdxvalsCopiesNoMoreValuesThanSlots) {
     scan->nslots = 1;
     EXPECT_EQ(scan->setidxvals(&p.qe), ST_OK);
     EXPECT_EQ(text_of(scan->idx->keyvals->item(0)->value), "7");
+}
+
+// An augmented join keys the scan through a placeholder per outer row: after a restart the probe
+// keys the next opening, a key of another numeric type only where it converts exactly, and NULL
+// finds nothing.
+TEST_F(TempIndexScans, EachProbeKeysTheNextOpening) {
+    make({{1, "a"}, {2, "b"}, {2, "b2"}, {3, "c"}});
+    plan_t p;
+    const int t = p.table(tmp_);
+    et_relop_t *pred = rel(0, p.column(t, tmp_, "k"), k_int(0));
+    qt_tbl_t *scan = nullptr;
+    qt_project_t *proj = p.scan(t, tmp_, {"t"}, index_record(tmp_.tblid, index_, 0, 'A', 0, 0, {pred}), &scan);
+    ASSERT_EQ(proj->init(&p.qe), ST_OK);
+    ASSERT_EQ(proj->set_params(0, &p.qe, nullptr), ST_OK);
+    EXPECT_EQ(scan->direct_probe, 1);
+    dbl_t two_and_half(2.5, 0), three(3.0, 0);
+    const struct {
+        data_t *key;
+        texts_t rows;
+    } cases[] = {
+        {v_int(2), {"b", "b2"}}, {&three, {"c"}}, {&two_and_half, {}}, {v_null(DT_INTEGER), {}}, {v_int(1), {"a"}},
+    };
+    for (const auto &c : cases) {
+        fldl_val_t probe(1, 3);
+        probe.fv_add_val(0, c.key, 0);
+        proj->xec_resetscans(&p.qe);
+        ASSERT_EQ(proj->xec_setidxvals(&p.qe, &probe), ST_OK);
+        EXPECT_EQ(drive(proj, &p.qe, false), c.rows) << text_of(c.key);
+    }
+    // An opening without a probe, and one after a new binding, keep the last probe's key.
+    proj->xec_resetscans(&p.qe);
+    EXPECT_EQ(drive(proj, &p.qe, false), texts_t{"a"});
+    EXPECT_EQ(drive(proj, &p.qe), texts_t{"a"});
+    proj->xec_clear_rsshdls(&p.qe);
+    delete p.qe.table(0)->cur_tid;
 }
 
 TEST_F(TempIndexScans, MoreKeyPredicatesThanTheNodeHoldsAreRefused) {

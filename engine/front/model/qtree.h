@@ -97,6 +97,9 @@ class qt_tbl_t : public qtree_t {
     fldl_val_t *regflds = nullptr; // columns the query reads (the caller's)
     void *combo = nullptr;         // IN-list stepping array (engine heap)
     std::int32_t scanmode = 0;
+    std::uint8_t lookup = 0;       // judged by init: how an index scan's opening finds its rows
+    std::uint8_t direct_probe = 0; // judged by init: a probe's key values go straight into the key slots
+    std::uint8_t probed = 0;       // the key slots hold a probe's values, the placeholders not (ix_probe)
 
   protected:
     // The table-scan part of the plan print (shared with the dynamic index).
@@ -600,6 +603,10 @@ class qt_join_t : public qtree_t {
     sql_vallist *saved_vals; // value objects owned by the node
     fldl_val_t *probe_vals;  // the left key values, passed to the dynamic index
     void *group = nullptr;   // merge join: the executor's copies of the inner key group
+    // Nested loop, judged at each start: the inner scan when it finds at most one row per outer
+    // row, and whether each outer (inner) key is read in its column's own value object.
+    qt_tbl_t *one_row = nullptr;
+    std::uint8_t outer_keys_in_place = 0, inner_keys_in_place = 0;
 };
 
 class qt_union_t : public qtree_t {
