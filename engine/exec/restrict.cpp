@@ -257,13 +257,16 @@ status_t qt_restrict_t::execute(qexpinfo_t *ctx, std::uint8_t &row) {
     // Neither the tree, the isolation level nor the trace switch changes during a fetch.
     const int releases = release_level(*this);
     const bool tracing = xec_tracing(), may_end = sortcol > 0 && pred;
+    etree_t *whole = middle ? nullptr : pred; // an AND read apart is answered in its parts
     for (;;) {
         if (status_t st = next_row(*this, ctx, row); st != ST_OK || !row)
             return st;
         if (tracing)
             lq()->print(0, ctx);
         int truth = TV_UNKNOWN;
-        status_t st = middle ? truth_read_apart(*this, ctx, truth) : pred ? pred->execute(ctx, truth) : status_t(ST_OK);
+        status_t st = whole    ? whole->execute(ctx, truth)
+                      : middle ? truth_read_apart(*this, ctx, truth)
+                               : status_t(ST_OK);
         if (st == ST_OK && truth == TV_TRUE)
             return later ? read_later(*this, ctx) : status_t(ST_OK);
         row = 0;
