@@ -171,8 +171,14 @@ const data_t *counted_element(et_fnop_t &f) {
     return static_cast<et_pexpr_t *>(f.le())->refval;
 }
 
+// A NULL argument of an aggregate: the statement's warning that NULLs were left out.
+[[gnu::noinline]] void warn_null_left_out() {
+    if (xec_env_t *env = xec_curr_env(); env && env->ca)
+        env->ca->sqlwarn[0] = env->ca->sqlwarn[2] = 'W';
+}
+
 // The step of most rows of an aggregate without DISTINCT, whose value is made, in line: COUNT(*)
-// and COUNT of a projection element that is not NULL into an INTEGER count; MAX and MIN of a
+// and COUNT of a projection element into an INTEGER count (a NULL one only warns); MAX and MIN of a
 // value read as it is (xec_value_as_is) that data_quick_order finds not to replace the group's
 // value (texts: short ones, so that the step calls nothing); SUM and AVG of an integer read so
 // into the 64-bit sum held back while it holds, or of a FLOAT into a FLOAT sum that stays within
@@ -183,8 +189,12 @@ const data_t *counted_element(et_fnop_t &f) {
     data_t *r = f.value;
     if (a.fn == AG_COUNT) {
         const data_t *v = f.left ? counted_element(f) : nullptr;
-        if (r->type() != DT_INTEGER || (f.left && (!v || v->is_null())))
+        if (r->type() != DT_INTEGER || (f.left && !v))
             return false;
+        if (f.left && v->is_null()) {
+            warn_null_left_out();
+            return true;
+        }
         ++a.count;
         a.first = 0;
         static_cast<integer_t *>(r)->store(a.count);
@@ -244,8 +254,7 @@ const data_t *counted_element(et_fnop_t &f) {
         return ST_OK;
     }
     if (v->is_null()) {
-        if (xec_env_t *env = xec_curr_env(); env && env->ca)
-            env->ca->sqlwarn[0] = env->ca->sqlwarn[2] = 'W';
+        warn_null_left_out();
         return ST_OK;
     }
     if (a.distinct && a.fn >= AG_COUNT && a.prev) {

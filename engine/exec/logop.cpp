@@ -4,6 +4,8 @@
 //                                  judged anew at the next row (its values may be others)
 //   sql_et_logop_t::execute        the left operand, then the right one unless its answer
 //                                  cannot matter, then the three-valued AND or OR
+//   sql_et_logop_t::right_may_go   whether the right operand may be left out when the left one
+//                                  decides (judged once per init, set_params, clr_params)
 //   sql_et_logop_t::chk_terminate  AND: either operand's answer; OR: never
 #include "engine/exec/expr.h"
 #include "engine/front/model/cmpop.h"
@@ -58,6 +60,12 @@ bool sql_et_logop_t::clr_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *nod
     return etree_t::clr_params(mode, ctx, node);
 }
 
+bool sql_et_logop_t::right_may_go() {
+    if (right_skips < 0)
+        right_skips = free_of_effects(re()) ? 1 : 0;
+    return right_skips == 1;
+}
+
 status_t sql_et_logop_t::execute(qexpinfo_t *ctx, int &truth) {
     if (!left || !right) {
         err_trace(MOD_XEC, "logop::execute", "missing operand");
@@ -70,9 +78,7 @@ status_t sql_et_logop_t::execute(qexpinfo_t *ctx, int &truth) {
     // FALSE AND x is false, TRUE OR x true, whatever x is: a right operand free of effects is
     // then left out. Any other is evaluated, so that its failures are reported as before.
     const bool decided = op == 0 ? l == TV_FALSE : op == 1 && l == TV_TRUE;
-    if (decided && right_skips < 0)
-        right_skips = free_of_effects(re()) ? 1 : 0;
-    if (decided && right_skips == 1) {
+    if (decided && right_may_go()) {
         truth = l;
         return ST_OK;
     }

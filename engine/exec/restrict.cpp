@@ -116,15 +116,25 @@ bool passes_columns(qt_project_t &p, qexpinfo_t *ctx) {
     return true;
 }
 
+// An AND whose operands the scan may read apart: its left operand's columns first, its right
+// operand's others only for a row that the left one accepts. Not below an ordered scan that
+// may end early, whose test reads both operands' values on every rejected row.
+bool reads_operands_apart(qt_restrict_t &r) {
+    etree_t *pred = predicate(r);
+    return r.sortcol <= 0 && is_logop(pred, 0) && pred->le() && pred->re() && !pred->le()->next && !pred->re()->next;
+}
+
 // Over a full scan of a table whose rows are read in parts, below a projection that passes its
 // columns on, the scan reads the predicate's columns (early) and the restriction the others
 // (later) for the rows it accepts; the projection finishes only those rows, also when the
-// predicate reads every column (later is then empty). Not under the executor trace, which
-// prints whole rows.
+// predicate reads every column (later is then empty). For an AND read apart, early holds the
+// left operand's columns and middle the right one's others. Not under the executor trace,
+// which prints whole rows.
 void split_reads(qt_restrict_t &r, qexpinfo_t *ctx) {
-    vl_delete(r.early);
-    vl_delete(r.later);
-    r.early = r.later = nullptr;
+    for (fldl_val_t **list : {&r.early, &r.middle, &r.later}) {
+        vl_delete(*list);
+        *list = nullptr;
+    }
     auto *p = r.left ? dynamic_cast<qt_project_t *>(r.lq()) : nullptr;
     auto *scan = p && p->left ? dynamic_cast<qt_tbl_t *>(p->lq()) : nullptr;
     if (!ctx || !scan || !predicate(r) || xec_tracing())
@@ -133,45 +143,78 @@ void split_reads(qt_restrict_t &r, qexpinfo_t *ctx) {
     if ((scan->iscan && scan->idx) || !scan->tbl || scan->tbl->temp || !all || !sm_rows_in_parts(scan->tbl->tblid) ||
         !passes_columns(*p, ctx))
         return;
-    std::vector<int> columns;
+    std::vector<int> columns, first;
     if (!scan_columns(predicate(r), ctx, p, scan->tblno, columns) || columns.empty())
         return;
-    int early = 0;
+    if (!reads_operands_apart(r) || !scan_columns(predicate(r)->le(), ctx, p, scan->tblno, first) || first.empty())
+        first = columns;
+    // The part that reads each column of the scan's list: 0 early, 1 middle, 2 later.
+    auto part = [&](int column) {
+        return std::count(first.begin(), first.end(), column)       ? 0
+               : std::count(columns.begin(), columns.end(), column) ? 1
+                                                                    : 2;
+    };
+    int sizes[3] = {};
     for (int i = 0; i < all->count(); ++i)
-        early += std::count(columns.begin(), columns.end(), all->item(i)->fv_field) ? 1 : 0;
-    if (early == 0)
+        ++sizes[part(all->item(i)->fv_field)];
+    if (sizes[0] == 0)
         return;
-    if (early == all->count()) { // the scan reads every column first: nothing later
-        r.later = new (on_heap) fldl_val_t(1, 0, 2);
-        return;
-    }
-    r.early = new (on_heap) fldl_val_t(early, 0, 2);
-    r.later = new (on_heap) fldl_val_t(all->count() - early, 0, 2);
-    for (int i = 0; r.early && r.later && i < all->count(); ++i) {
+    fldl_val_t **lists[3] = {&r.early, &r.middle, &r.later};
+    for (int k = 0; k < 3; ++k)
+        if (sizes[k] > 0 || k == 2) // later is there, empty when the predicate reads every column
+            *lists[k] = new (on_heap) fldl_val_t(std::max(sizes[k], 1), 0, 2);
+    bool made = r.early && r.later && (sizes[1] == 0 || r.middle);
+    for (int i = 0; made && i < all->count(); ++i) {
         const fv_item_t *it = all->item(i);
-        fldl_val_t *to = std::count(columns.begin(), columns.end(), it->fv_field) ? r.early : r.later;
-        if (to->fv_add_val(it->fv_field, it->value, 0) != ST_OK)
-            break;
+        made = (*lists[part(it->fv_field)])->fv_add_val(it->fv_field, it->value, 0) == ST_OK;
     }
-    if (!r.early || !r.later || r.early->count() + r.later->count() != all->count()) {
-        vl_delete(r.early);
-        vl_delete(r.later);
-        r.early = r.later = nullptr;
+    if (!made) {
+        for (fldl_val_t **list : lists) {
+            vl_delete(*list);
+            *list = nullptr;
+        }
         return;
     }
     scan->regflds = r.early;
 }
 
-// The child's next row: with reads in two parts, the scan's row of the predicate's columns.
+// The child's next row: with reads in parts, the scan's row of the predicate's first columns.
 status_t next_row(qt_restrict_t &r, qexpinfo_t *ctx, std::uint8_t &row) {
     return r.later ? static_cast<qt_project_t *>(r.lq())->xec_p5(ctx, row) : r.lq()->execute(ctx, row);
+}
+
+tblinfo_t *scanned_table(qt_restrict_t &r) {
+    return static_cast<qt_tbl_t *>(static_cast<qt_project_t *>(r.lq())->lq())->tbl;
+}
+
+// The truth of an AND read apart, as the AND answers it for a restriction: its left operand,
+// then the right one's columns and the right one itself. A row that the left one does not
+// accept is rejected without them when the right one is free of effects: FALSE or unknown AND
+// anything is not true.
+status_t truth_read_apart(qt_restrict_t &r, qexpinfo_t *ctx, int &truth) {
+    auto *a = static_cast<sql_et_logop_t *>(predicate(r));
+    int left = TV_UNKNOWN, right = TV_UNKNOWN;
+    if (status_t st = a->le()->execute(ctx, left); st != ST_OK)
+        return st;
+    if (left != TV_TRUE && a->right_may_go()) {
+        truth = left;
+        return ST_OK;
+    }
+    tblinfo_t *t = scanned_table(r);
+    status_t st = t->scanhdl ? t->scanhdl->tpl_scan_fetch_rest(r.middle) : status_t(SM_END_OF_SCAN);
+    if (st != ST_OK)
+        return Xec_err(st);
+    if ((st = a->re()->execute(ctx, right)) != ST_OK)
+        return st;
+    truth = tv_and(left, right);
+    return ST_OK;
 }
 
 // The columns of an accepted row that the scan has not read yet, then the projection's values
 // and row ids.
 status_t read_later(qt_restrict_t &r, qexpinfo_t *ctx) {
     auto *p = static_cast<qt_project_t *>(r.lq());
-    tblinfo_t *t = static_cast<qt_tbl_t *>(p->lq())->tbl;
+    tblinfo_t *t = scanned_table(r);
     if (r.later->count() > 0) {
         status_t st = t->scanhdl ? t->scanhdl->tpl_scan_fetch_rest(r.later) : status_t(SM_END_OF_SCAN);
         if (st != ST_OK)
@@ -214,13 +257,16 @@ status_t qt_restrict_t::execute(qexpinfo_t *ctx, std::uint8_t &row) {
     // Neither the tree, the isolation level nor the trace switch changes during a fetch.
     const int releases = release_level(*this);
     const bool tracing = xec_tracing(), may_end = sortcol > 0 && pred;
+    etree_t *whole = middle ? nullptr : pred; // an AND read apart is answered in its parts
     for (;;) {
         if (status_t st = next_row(*this, ctx, row); st != ST_OK || !row)
             return st;
         if (tracing)
             lq()->print(0, ctx);
         int truth = TV_UNKNOWN;
-        status_t st = pred ? pred->execute(ctx, truth) : status_t(ST_OK);
+        status_t st = whole    ? whole->execute(ctx, truth)
+                      : middle ? truth_read_apart(*this, ctx, truth)
+                               : status_t(ST_OK);
         if (st == ST_OK && truth == TV_TRUE)
             return later ? read_later(*this, ctx) : status_t(ST_OK);
         row = 0;

@@ -228,8 +228,8 @@ class tpl_scanhdl_t : public eng_obj_t {
     virtual ~tpl_scanhdl_t() {}
     // Fills the listed columns of the next row and its id; -10002 when the scan is exhausted.
     virtual status_t tpl_scan_fetch(fldl_val_t *fields, tid_hdl_t *tid) = 0;
-    // Of a table whose rows are read in parts (sm_rows_in_parts): fills further columns, always
-    // the same list, of the row the last fetch read.
+    // Of a table whose rows are read in parts (sm_rows_in_parts): fills further columns of the
+    // row the last fetch read, of one of at most two lists, each the same on every row.
     virtual status_t tpl_scan_fetch_rest(fldl_val_t *fields);
     virtual status_t tpl_scan_lck_demote_row(int mode) = 0; // 0
     virtual status_t tpl_scan_lck_unlock_row() = 0;         // 0

@@ -4,8 +4,8 @@
 // the first fetch of a handle and used for every later row, so a handle's callers pass the same
 // column list on every fetch; how each column is read (its DISPID, attribute set and id) is
 // found once per class table and kept in its catalog entry for the later handles. A scan may
-// read a row in two parts: the columns of its fetch, and (tpl_scan_fetch_rest) further ones,
-// with a plan of their own; an attribute set is bound to a row's object only when a column of
+// read a row in parts: the columns of its fetch, then (tpl_scan_fetch_rest) further ones of one
+// or two more lists, each with a plan of its own; an attribute set is bound to a row's object only when a column of
 // the row is read through it. A scan asks the extent's enumerator for its elements in batches
 // and reads each row through the object the enumerator gave, without asking for it by id.
 //
@@ -61,8 +61,10 @@ class class_reader_t {
             return read(pos, id, fields);
         return read_planned(id, fields, nullptr);
     }
-    // Fills further fields of the row read last.
-    status_t read_rest(std::span<const sm_field_t> fields);
+    // The further parts a row may be read in after its first, each by a plan of its own.
+    static constexpr int REST_PARTS = 2;
+    // Fills further fields of the row read last, those of its part'th further part.
+    status_t read_rest(int part, std::span<const sm_field_t> fields);
     // The scan no longer holds the object it gave: a later read of the row asks for it by id.
     void drop_given() {
         given_ = nullptr;
@@ -95,9 +97,9 @@ class class_reader_t {
     [[gnu::always_inline]] bool row_exists();
 
     int pos_ = -1; // the table the plans belong to
-    bool planned_ = false, rest_planned_ = false;
+    bool planned_ = false, rest_planned_[REST_PARTS] = {};
     bool by_dispatch_ = false; // the plan reads properties
-    std::vector<plan_node_t> plan_, rest_plan_;
+    std::vector<plan_node_t> plan_, rest_plans_[REST_PARTS];
     unsigned row_ = 0;                  // counts the rows read
     std::vector<accessor_t> accessors_; // the last one is always empty
     bool sets_found_ = false;
@@ -141,8 +143,9 @@ status_t class_reader_t::read(int pos, ZObjectId id, std::span<const sm_field_t>
     object_.reset();
     dispatch_.reset();
     if (pos != pos_) { // a row of another table than the plans'
-        pos_ = pos, planned_ = rest_planned_ = by_dispatch_ = false, plan_.clear(), rest_plan_.clear(),
-        accessors_.clear(), sets_found_ = false;
+        pos_ = pos, planned_ = by_dispatch_ = false, plan_.clear(), accessors_.clear(), sets_found_ = false;
+        for (int i = 0; i < REST_PARTS; ++i)
+            rest_planned_[i] = false, rest_plans_[i].clear();
     }
     if (!row_exists())
         return SM_END_OF_SCAN; // no object bears that id
@@ -161,16 +164,17 @@ status_t class_reader_t::read(int pos, ZObjectId id, std::span<const sm_field_t>
 // attribute set.
 inline bool class_reader_t::row_exists() { return by_dispatch_ ? dispatch() != nullptr : object() != nullptr; }
 
-status_t class_reader_t::read_rest(std::span<const sm_field_t> fields) {
+status_t class_reader_t::read_rest(int part, std::span<const sm_field_t> fields) {
     MetadataManager *mm = MetadataManager::get();
     if (!planned_ || !mm || pos_ < 0 || pos_ >= mm->table_count() || !row_exists())
         return SM_END_OF_SCAN;
-    if (!rest_planned_) {
-        if (status_t st = build_plan(mm->tables[static_cast<std::size_t>(pos_)], fields, rest_plan_); st != ST_OK)
+    std::vector<plan_node_t> &plan = rest_plans_[part];
+    if (!rest_planned_[part]) {
+        if (status_t st = build_plan(mm->tables[static_cast<std::size_t>(pos_)], fields, plan); st != ST_OK)
             return st;
-        rest_planned_ = true;
+        rest_planned_[part] = true;
     }
-    return fill(rest_plan_, fields);
+    return fill(plan, fields);
 }
 
 status_t class_reader_t::build_plan(mm_table_t &table, std::span<const sm_field_t> fields,
@@ -337,6 +341,8 @@ inline status_t class_reader_t::read_attribute(const plan_node_t &node, data_t *
         value->set_null(); // the object has no value
         return ST_OK;
     }
+    if (node.type == VT_BSTR) // most dynamic members are texts: mm_set_value's case in line
+        return mm_set_bstr(value, static_cast<BSTR>(p));
     return mm_set_value(value, node.type, p, persist_);
 }
 
@@ -419,9 +425,9 @@ class class_scan_t final : public tpl_scanhdl_t {
     com_ptr<IUnknown> current_;         // the object of the current row, from the object enumerator
     com_ptr<IZPersistManager> persist_; // the document's, which gives each object's id
     class_reader_t reader_;
-    sm_fields_t fields_, rest_;
-    const fldl_val_t *listed_ = nullptr;      // the field list fields_ holds
-    const fldl_val_t *rest_listed_ = nullptr; // and rest_
+    sm_fields_t fields_, rest_[class_reader_t::REST_PARTS];
+    const fldl_val_t *listed_ = nullptr;                             // the field list fields_ holds
+    const fldl_val_t *rest_listed_[class_reader_t::REST_PARTS] = {}; // and each of rest_
 };
 
 status_t class_scan_t::open(int table_id) {
@@ -524,12 +530,20 @@ status_t class_scan_t::tpl_scan_fetch(fldl_val_t *fields, tid_hdl_t *tid) {
     return ST_OK;
 }
 
+// A further part is told by its list: a caller passes the same lists on every row, the first
+// list it passes being the first part.
 status_t class_scan_t::tpl_scan_fetch_rest(fldl_val_t *fields) {
-    if (fields != rest_listed_ || rest_.size() != static_cast<std::size_t>(fields ? fields->count() : 0)) {
-        fv_items(fields, &rest_); // likewise the same list on every call
-        rest_listed_ = fields;
+    int part = 0;
+    while (part < class_reader_t::REST_PARTS && rest_listed_[part] && rest_listed_[part] != fields)
+        ++part;
+    if (part == class_reader_t::REST_PARTS)
+        return sm_not_implemented(MOD_TPL, "tpl_scan_fetch_rest"); // a third further list
+    sm_fields_t &rest = rest_[part];
+    if (fields != rest_listed_[part] || rest.size() != static_cast<std::size_t>(fields ? fields->count() : 0)) {
+        fv_items(fields, &rest);
+        rest_listed_[part] = fields;
     }
-    return reader_.read_rest(rest_);
+    return reader_.read_rest(part, rest);
 }
 
 // ---- The table handle ----

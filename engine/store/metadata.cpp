@@ -583,7 +583,7 @@ namespace {
 // narrowed without the converter and without allocation; any other text is converted. A text
 // value of the engine's own kinds takes it as it stands (a text without a zero character is
 // what its host form would give); other values convert it.
-status_t mm_set_bstr(data_t *value, BSTR text) {
+status_t mm_detail::set_other_bstr(data_t *value, BSTR text) {
     char narrow[256];
     const UINT n = SysStringLen(text);
     if (n > sizeof narrow)

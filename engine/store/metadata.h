@@ -26,6 +26,7 @@
 #pragma once
 
 #include "engine/runtime/storage.h"
+#include "engine/runtime/values/char.h"
 #include "engine/runtime/values/float.h"
 #include "engine/runtime/values/integer.h"
 #include "platform/framework/interfaces.h"
@@ -171,8 +172,19 @@ int mm_type_width(VARTYPE type);
 // conversion leaves the value untouched. Answers the value's status, or 1113 for a text the
 // code page cannot carry.
 status_t mm_set_value(data_t *value, VARTYPE type, const void *p, IZPersistManager *persist);
-// The same for a text (VT_BSTR).
-status_t mm_set_bstr(data_t *value, BSTR text);
+namespace mm_detail {
+// mm_set_bstr's every other text: one with other characters than ASCII or a NUL, or another
+// value class, or more than the value holds.
+status_t set_other_bstr(data_t *value, BSTR text);
+} // namespace mm_detail
+// The same for a text (VT_BSTR). In line for most texts, which are ASCII into a VARCHAR value
+// that holds them: narrowed straight into the value, with no copy between. The class is told
+// by its type information's address, as mm_store_number tells it.
+[[gnu::always_inline]] inline status_t mm_set_bstr(data_t *value, BSTR text) {
+    if (&typeid(*value) == &typeid(char_t) && static_cast<char_t *>(value)->store_ascii(text, SysStringLen(text)))
+        return ST_OK;
+    return mm_detail::set_other_bstr(value, text);
+}
 // The same for a VARIANT (VT_EMPTY and VT_NULL: NULL).
 status_t mm_set_variant(data_t *value, const VARIANT &v, IZPersistManager *persist);
 

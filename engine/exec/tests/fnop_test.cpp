@@ -114,7 +114,8 @@ TEST_F(Aggregates, EachGroupStartsAfresh) {
 }
 
 // An aggregate of a reference to an output column below takes the value below at each row,
-// NULLs left out; also when the reference's copy has another type than the value below.
+// NULLs left out with the warning; also when the reference's copy has another type than the
+// value below.
 TEST_F(Aggregates, OverAReferenceTakeTheValueBelowAtEachRow) {
     xec_ctx c;
     c.add_table("t");
@@ -149,6 +150,7 @@ TEST_F(Aggregates, OverAReferenceTakeTheValueBelowAtEachRow) {
                 arg->value = v_small(0);
             }
             f->aggr_reset(&c.qe);
+            ca_ = SQLCA{};
             for (int row : rows) {
                 if (row == NO)
                     n->value->set_null();
@@ -160,6 +162,7 @@ TEST_F(Aggregates, OverAReferenceTakeTheValueBelowAtEachRow) {
             ASSERT_EQ(f->aggr_final(&c.qe), ST_OK);
             EXPECT_EQ(text_of(f->value), c0.want)
                 << c0.fn << (c0.distinct ? " distinct" : "") << (converted ? ", converted" : "");
+            EXPECT_TRUE(warned()) << c0.fn << (c0.distinct ? " distinct" : "") << (converted ? ", converted" : "");
         }
 }
 

@@ -402,11 +402,20 @@ TEST_F(PhasesKeepTheRowsOverItems, ObjectIdLookups) {
     }
 }
 
-// With a dynamic member among the columns read later.
+// With a dynamic member among the columns read later. An AND's right operand reads its own
+// columns only for the rows its left one accepts: NULLs on either side, a dynamic member on the
+// right, an AND or an OR as an operand, a right operand that reads the left one's columns
+// only, and one with arithmetic (not free of effects), which is always evaluated.
 TEST_F(PhasesKeepTheRowsOverItems, PredicateColumnsFirst) {
     // The second reads only what its predicate reads, a dynamic member with NULLs among them.
     for (const char *text : {"select num, label, cat, val from item where qty < 20",
-                             "select label, cat from item where label like 'L2_' or cat = 'c7'"}) {
+                             "select label, cat from item where label like 'L2_' or cat = 'c7'",
+                             "select num, cat from item where cat = 'c3' and grp < 5",
+                             "select num, label from item where grp < 3 and label like 'L1%'",
+                             "select num from item where cat = 'c1' and grp < 10 and qty > 500",
+                             "select cat, grp, val from item where val < 5 and (grp = 2 or cat = 'c4')",
+                             "select num, qty from item where qty > 990 and qty < 995",
+                             "select num, val from item where qty < 100 and grp + 1 = 4"}) {
         EXPECT_GT(metamorphic(oracle_, text, text), 0u) << text;
         if (HasFatalFailure())
             break;

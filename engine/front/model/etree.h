@@ -244,6 +244,9 @@ class sql_et_logop_t : public etree_t {
     // The executor's: whether the right operand may be left out when the left one decides
     // (1), may not (0), or is not judged yet (-1: init, set_params and clr_params judge anew).
     std::int8_t right_skips = -1;
+    // The executor's: whether the right operand is free of effects, so that it may be left out
+    // when the left one decides (judged into right_skips).
+    bool right_may_go();
 };
 
 // Outer-join mark bytes of a comparison.

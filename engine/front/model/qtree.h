@@ -288,7 +288,9 @@ class qt_restrict_t : public qtree_t {
     std::uint8_t orconv = 0; // the OR predicate became an AND of IN lists
     // A table scan below a plain projection may read a row in two parts (init): first the
     // columns the predicate reads (early), then the others (later) for an accepted row only.
-    fldl_val_t *early = nullptr, *later = nullptr;
+    // With an AND whose right operand reads further columns, early holds the left operand's
+    // and middle those further ones, read only for a row that the left operand accepts.
+    fldl_val_t *early = nullptr, *middle = nullptr, *later = nullptr;
 };
 
 // Grouping-array triple: its third word is a field-value list; the array ends with a null one.

@@ -162,6 +162,26 @@ class char_t : public data_t {
 
     // Stores n characters of text (cut to the capacity; a CHAR pads with blanks) and clears NULL.
     status_t store_text(const char *text, std::size_t n);
+    // What store_text does with the bytes of n UTF-16 units, narrowed straight into the buffer,
+    // for a VARCHAR that holds them all when each is an ASCII character other than NUL; false,
+    // and nothing stored, otherwise. In line: a document's texts come as such units, per row.
+    [[gnu::always_inline]] bool store_ascii(const char16_t *units, std::size_t n) {
+        if (type() != DT_VARCHAR || !text_ || n > capacity_)
+            return false;
+        char16_t seen = 0, least = 0xFFFF; // the units or'ed, and the least: a NUL is 0
+        for (std::size_t i = 0; i < n; ++i) {
+            seen |= units[i];
+            least = units[i] < least ? units[i] : least;
+        }
+        if (seen >= 0x80 || least == 0)
+            return false;
+        for (std::size_t i = 0; i < n; ++i)
+            text_[i] = static_cast<char>(units[i]);
+        text_[n] = 0;
+        length_ = static_cast<std::uint16_t>(n);
+        clear_null();
+        return true;
+    }
     // The assignment from a VARCHAR value of that text: as store_text, at most 900 characters.
     status_t assign_text(const char *text, std::size_t n);
 

@@ -171,6 +171,37 @@ TEST_F(ClassTables, RowsReadInTwoParts) {
     }
 }
 
+// A row may be read in three parts, the later ones for some rows only, each by its own list:
+// every part has the values a whole row has. A list beyond the two further ones is refused.
+TEST_F(ClassTables, RowsReadInThreeParts) {
+    attach_sample();
+    const int table = id_of(u"valve");
+    row_t whole{{0, DT_INTEGER}, {5, DT_SMALLINT}, {11, DT_VARCHAR}, {2, DT_VARCHAR}, {9, DT_TIMESTAMP}};
+    const std::vector<std::string> rows = scan_all(table, whole);
+    ASSERT_GE(rows.size(), 5u);
+    row_t first{{0, DT_INTEGER}, {5, DT_SMALLINT}}, second{{11, DT_VARCHAR}}, third{{2, DT_VARCHAR}, {9, DT_TIMESTAMP}};
+    row_t other{{2, DT_VARCHAR}};
+    tpl_scanhdl_t *scan = nullptr;
+    ASSERT_EQ(rss->tpl_scanhdl_ctor(0, rssid_t(table), 0, &scan), ST_OK);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        ASSERT_EQ(scan->tpl_scan_fetch(first.list(), nullptr), ST_OK);
+        if (i % 2 == 1)
+            continue;
+        ASSERT_EQ(scan->tpl_scan_fetch_rest(second.list()), ST_OK);
+        if (i % 4 == 0) {
+            ASSERT_EQ(scan->tpl_scan_fetch_rest(third.list()), ST_OK);
+            EXPECT_EQ(joined(first) + "|" + joined(second) + "|" + joined(third), rows[i]) << "row " << i;
+        } else {
+            EXPECT_EQ(rows[i].substr(0, joined(first).size() + joined(second).size() + 1),
+                      joined(first) + "|" + joined(second))
+                << "row " << i;
+        }
+        if (i == 2)
+            EXPECT_NE(scan->tpl_scan_fetch_rest(other.list()), ST_OK);
+    }
+    delete scan;
+}
+
 // After the end of a scan the rest of the row read last is still that row's, dynamic members
 // included, on both extent kinds.
 TEST_F(ClassTables, TheRestAfterTheEndIsTheLastRows) {

@@ -382,6 +382,35 @@ TEST(MemberTypes, TextValuesTakeTextsAsTheirHostFormGivesThem) {
             }
 }
 
+// One value that takes text after text, as a column of a scan does: each is read as a fresh
+// value would take it, whatever the text before it left in the buffer (longer or shorter,
+// ASCII or not, with a zero character, cut to the capacity, or none).
+TEST(MemberTypes, AValueTakesEveryTextInTurnAsAFreshOneWould) {
+    const std::u16string texts[] = {
+        u"exactly8", u"ab", u"", u"K\u00fchl", u"longer than eight", std::u16string(u"a\0b", 3), u"x", u"c3",
+    };
+    for (bool padded : {false, true}) {
+        std::unique_ptr<char_t> got(padded ? new fchar_t(8, 1) : new char_t(8, 1));
+        auto check = [&](BSTR b) {
+            std::string narrow;
+            ASSERT_TRUE(ole_narrow(b, SysStringLen(b), &narrow));
+            std::unique_ptr<char_t> want(padded ? new fchar_t(8, 1) : new char_t(8, 1));
+            ASSERT_EQ(want->host_to_data(narrow.c_str(), HOST_TEXT, static_cast<int>(narrow.size())), ST_OK);
+            ASSERT_EQ(mm_set_value(got.get(), VT_BSTR, b, nullptr), ST_OK);
+            const std::string where = (padded ? "char " : "varchar ") + narrow;
+            EXPECT_FALSE(got->is_null()) << where;
+            EXPECT_STREQ(got->text(), want->text()) << where;
+            EXPECT_EQ(got->length(), want->length()) << where;
+        };
+        for (const std::u16string &t : texts) {
+            BSTR b = SysAllocStringLen(t.data(), static_cast<UINT>(t.size()));
+            check(b);
+            SysFreeString(b);
+        }
+        check(nullptr); // no text: empty
+    }
+}
+
 // Numbers of every member type arrive in the engine's own values of each numeric and text
 // type as their host form converted by the value gives them: the value of the host form's own
 // type too, which takes the number directly; a NULL value is one no longer.
