@@ -673,20 +673,24 @@ status_t qt_project_t::xec_setidxvals(qexpinfo_t *ctx, fldl_val_t *keys) {
     return ST_OK;
 }
 
+// Every execution of a statement describes its columns: the entries are walked twice rather
+// than copied into a vector.
 status_t qt_project_t::describe(qexpinfo_t *ctx, SQLDA *out) {
-    const std::vector<etree_t *> exprs = project_exprs(*this, ctx);
-    const int n = static_cast<int>(exprs.size());
-    pl_iter_t it(*pelist);
+    int n = 0;
+    each_element(ctx, pelist, [&](etree_t *) { ++n; });
+    std::optional<pl_iter_t> it;
+    if (pelist)
+        it.emplace(*pelist);
     for (int i = 0; i < n; ++i) {
-        auto *e = static_cast<pe_item_t *>(it.next());
-        data_t *v = exprs[static_cast<std::size_t>(i)] ? exprs[static_cast<std::size_t>(i)]->get_data() : nullptr;
+        auto *e = static_cast<pe_item_t *>(it->next());
+        etree_t *x = xec_elem_expr(ctx, e);
+        data_t *v = x ? x->get_data() : nullptr;
         if (!v)
             return Xec_err(ST_MISSING_PARAMS);
         if (out->n_alloc <= i) {
             out->n_used = static_cast<std::int16_t>(-n);
             return ST_OK;
         }
-        etree_t *x = exprs[static_cast<std::size_t>(i)];
         out->nullable[i] = static_cast<std::int16_t>(x->get_nullability(ctx, lq()));
         out->type[i] = static_cast<std::int16_t>(data_get_hostid(v->type()));
         int len = v->data_max_hostsize();
