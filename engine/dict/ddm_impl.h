@@ -10,7 +10,7 @@
 //   ddm_fld_entry_t          an entry of FLD_CACHE
 //   ddm_work_col             a record of the column work array (allocated on first use)
 //   ddm_idx_cache_new, ddm_idx_cache, ddm_idx_work_free   IDX_CACHE and the index work array
-//   ddm_trace                a formatted trace line
+//   ddm_trace                a formatted trace line, when a sink takes trace lines
 #pragma once
 
 #include "engine/dict/ddm.h"
@@ -68,4 +68,11 @@ gc_t *ddm_idx_cache_new();
 gc_t *ddm_idx_cache();
 void ddm_idx_work_free();
 
-void ddm_trace(const char *format, ...);
+void ddm_trace_line(const char *format, ...);
+// Asked at every lookup of a statement's compile: the test for a sink is made before a call
+// that passes its arguments as a variable list.
+template <class... Args>
+inline void ddm_trace(const char *format, Args... args) {
+    if (trace_out_wanted())
+        ddm_trace_line(format, args...);
+}

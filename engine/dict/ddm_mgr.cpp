@@ -381,9 +381,7 @@ ddm_col_t *ddm_work_col(int i) {
 
 gc_t *ddm_idx_cache() { return idx_cache; }
 
-void ddm_trace(const char *format, ...) {
-    if (!trace_out_wanted())
-        return;
+void ddm_trace_line(const char *format, ...) {
     char line[256];
     va_list args;
     va_start(args, format);

@@ -38,6 +38,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -54,6 +55,17 @@ std::vector<etree_t *> elements(qexpinfo_t *ctx, sql_pelist *list) {
     while (auto *e = static_cast<pe_item_t *>(it.next()))
         out.push_back(xec_elem_expr(ctx, e));
     return out;
+}
+
+// Calls f with the expression of each entry of list, in order, without a vector: init walks its
+// lists this way once per compiled statement.
+template <class F>
+void each_element(qexpinfo_t *ctx, sql_pelist *list, F f) {
+    if (!list)
+        return;
+    pl_iter_t it(*list);
+    while (auto *e = static_cast<pe_item_t *>(it.next()))
+        f(xec_elem_expr(ctx, e));
 }
 
 bool text_type(const data_t *v) { return v->type() == DT_VARCHAR || v->type() == DT_CHAR; }
@@ -84,17 +96,11 @@ void free_values(vec_list *&list) {
     list = nullptr;
 }
 
-// Appends the tables' numbers: one record per noted table; a column already in a table's
-// record goes to a further record of that table.
-struct record_plan_t {
-    int tblno;
-    std::vector<std::pair<int, data_t *>> columns;
-    bool holds(int column) const {
-        for (auto &c : columns)
-            if (c.first == column)
-                return true;
-        return false;
-    }
+// A column planned into record number `record` of the projection's records.
+struct planned_column_t {
+    int record;
+    int column;
+    data_t *value;
 };
 
 } // namespace
@@ -114,14 +120,27 @@ std::vector<etree_t *> project_keys(qt_project_t &p, qexpinfo_t *ctx) { return e
 
 namespace {
 
+// One record per noted table, in the order the entries name them; a column already in a
+// table's record goes to a further record of that table.
 status_t build_records(qt_project_t &p, qexpinfo_t *ctx) {
-    std::vector<record_plan_t> plan;
-    std::vector<int> noted;
+    const std::size_t n = static_cast<std::size_t>(project_count(p));
+    scratch_t<planned_column_t, 16> planned_room(n);
+    scratch_t<int, 16> record_room(n), noted_room(n);
+    planned_column_t *planned = planned_room.data();
+    int *record_table = record_room.data(), *noted = noted_room.data();
+    int nplanned = 0, nrecords = 0, nnoted = 0;
+    auto holds = [&](int record, int column) {
+        for (int k = 0; k < nplanned; ++k)
+            if (planned[k].record == record && planned[k].column == column)
+                return true;
+        return false;
+    };
     bool any = false;
+    bool too_many = false;
     const int ntables = ctx && ctx->tables ? dls_count(ctx->tables) : 0;
-    for (etree_t *x : project_exprs(p, ctx)) {
-        if (!x || !x->is_col_ref())
-            continue;
+    each_element(ctx, p.pelist, [&](etree_t *x) {
+        if (too_many || !x || !x->is_col_ref())
+            return;
         int j = 0;
         for (; j < ntables; ++j) {
             tblinfo_t *t = ctx->table(j);
@@ -129,56 +148,58 @@ status_t build_records(qt_project_t &p, qexpinfo_t *ctx) {
                 break;
         }
         if (j >= ntables)
-            continue;
+            return;
         any = true;
         bool seen = false;
-        for (int n : noted)
-            seen = seen || n == j;
+        for (int k = 0; k < nnoted; ++k)
+            seen = seen || noted[k] == j;
         if (!seen) {
-            if (static_cast<int>(noted.size()) >= MAX_ROWID_TABLES) {
-                err_trace(MOD_XEC, "project::xec_init", "too many tables");
-                return Xec_err(ST_XEC_DEPTH);
+            if (nnoted >= MAX_ROWID_TABLES) {
+                too_many = true;
+                return;
             }
-            noted.push_back(j);
+            noted[nnoted++] = j;
         }
         fldinfo_t *f = x->get_fld();
         const int column = f ? f->colid.value() : -1;
         if (column == XEC_ROWID_COLUMN) {
             p.attr.b3 = 1;
-            continue;
+            return;
         }
         data_t *v = xec_column_value(x);
         if (!v)
-            continue;
-        record_plan_t *r = nullptr;
-        for (record_plan_t &c : plan)
-            if (c.tblno == j && !c.holds(column)) {
-                r = &c;
-                break;
-            }
-        if (!r) {
-            plan.push_back(record_plan_t{j, {}});
-            r = &plan.back();
-        }
-        r->columns.emplace_back(column, v);
+            return;
+        int r = 0;
+        while (r < nrecords && (record_table[r] != j || holds(r, column)))
+            ++r;
+        if (r == nrecords)
+            record_table[nrecords++] = j;
+        planned[nplanned++] = planned_column_t{r, column, v};
+    });
+    if (too_many) {
+        err_trace(MOD_XEC, "project::xec_init", "too many tables");
+        return Xec_err(ST_XEC_DEPTH);
     }
     if (!any)
         return ST_OK;
     p.attr.grp_flag = 1;
-    auto *array = static_cast<qt_grp_t *>(hm_alloc(sizeof(qt_grp_t) * (plan.size() + 1)));
+    auto *array = static_cast<qt_grp_t *>(hm_alloc(sizeof(qt_grp_t) * static_cast<std::size_t>(nrecords + 1)));
     if (!array)
         return Xec_err(ST_NOMEM);
-    for (std::size_t i = 0; i < plan.size(); ++i) {
-        const record_plan_t &r = plan[i];
-        auto *list = new (on_heap) fldl_val_t(static_cast<int>(r.columns.size()), 0, 2);
+    for (int r = 0; r < nrecords; ++r) {
+        int count = 0;
+        for (int k = 0; k < nplanned; ++k)
+            count += planned[k].record == r;
+        auto *list = new (on_heap) fldl_val_t(count, 0, 2);
         if (!list)
             return Xec_err(ST_NOMEM);
-        for (auto [column, v] : r.columns)
-            if (status_t st = list->fv_add_val(column, v, 0); st != ST_OK)
-                return Xec_err(st);
-        array[i] = qt_grp_t{r.tblno, nullptr, list};
+        for (int k = 0; k < nplanned; ++k)
+            if (planned[k].record == r)
+                if (status_t st = list->fv_add_val(planned[k].column, planned[k].value, 0); st != ST_OK)
+                    return Xec_err(st);
+        array[r] = qt_grp_t{record_table[r], nullptr, list};
     }
-    array[plan.size()] = qt_grp_t{-1, nullptr, nullptr};
+    array[nrecords] = qt_grp_t{-1, nullptr, nullptr};
     p.attr.grp_array = array;
     return ST_OK;
 }
@@ -197,13 +218,14 @@ qt_grp_t *scanned_record(qt_project_t &p) {
 
 status_t build_rowid_tables(qt_project_t &p, qexpinfo_t *ctx) {
     ptr_list_t *list = nullptr;
-    bool some = false;
-    for (etree_t *x : project_exprs(p, ctx)) {
+    bool some = false, failed = false;
+    each_element(ctx, p.pelist, [&](etree_t *x) {
+        if (failed)
+            return;
         int n = x ? x->tid_tblnum(ctx, p.lq()) : -1;
         some = some || n >= 0;
-        if (numlist_add(list, static_cast<std::int16_t>(n)) != ST_OK)
-            break;
-    }
+        failed = numlist_add(list, static_cast<std::int16_t>(n)) != ST_OK;
+    });
     if (!some && list) {
         list->free_nodes_hm();
         hm_free(list);
@@ -334,13 +356,14 @@ void build_steps(qt_project_t &p, qexpinfo_t *ctx) {
     qt_project_steps_t &s = p.steps;
     s.count = s.nruns = s.nrowids = 0;
     s.built = false;
-    const std::vector<etree_t *> exprs = project_exprs(p, ctx);
-    if (exprs.size() > static_cast<std::size_t>(qt_project_steps_t::STEPS))
+    if (project_count(p) > qt_project_steps_t::STEPS)
         return;
-    const std::vector<std::int16_t *> numbers = xec_items<std::int16_t>(p.attr.nodelist);
-    for (std::size_t i = 0; i < exprs.size(); ++i) {
-        etree_t *x = exprs[i];
-        const std::int16_t *number = i < numbers.size() ? numbers[i] : nullptr;
+    // The row-id table numbers run beside the entries; there may be fewer of them.
+    std::optional<pl_iter_t> numbers;
+    if (p.attr.nodelist)
+        numbers.emplace(*p.attr.nodelist);
+    each_element(ctx, p.pelist, [&](etree_t *x) {
+        const auto *number = numbers ? static_cast<const std::int16_t *>(numbers->next()) : nullptr;
         fldinfo_t *f = p.attr.b3 && x && x->is_col_ref() ? x->get_fld() : nullptr;
         qt_project_steps_t::step_t &e = s.step[s.count++];
         e.expr = x;
@@ -350,7 +373,7 @@ void build_steps(qt_project_t &p, qexpinfo_t *ctx) {
             s.runs[s.nruns++] = static_cast<std::int8_t>(s.count - 1);
         if (e.rowid_of >= 0)
             s.rowids[s.nrowids++] = static_cast<std::int8_t>(s.count - 1);
-    }
+    });
     s.records = 0;
     if (p.attr.grp_flag && p.left && p.lq()->nodetype() != NODE_TBL) {
         s.records = 2;
@@ -408,7 +431,6 @@ void skip_unread_rowids(qt_project_t &p, qexpinfo_t *ctx) {
     if (!c || !c->steps.built || !p.steps.built || c->attr.distinct || c->attr.intotemp || c->attr.aggr ||
         c->attr.grplist || c->attr.errmulti)
         return;
-    const std::vector<etree_t *> keys = project_keys(p, ctx);
     qt_project_steps_t &s = c->steps;
     int read = 0;
     for (int k = 0; k < s.nrowids; ++k) {
@@ -417,8 +439,8 @@ void skip_unread_rowids(qt_project_t &p, qexpinfo_t *ctx) {
         bool used = e.publishes >= 0 && !e.own_rowid;
         for (int j = 0; j < p.steps.count && !used; ++j)
             used = may_read(p.steps.step[j].expr, i);
-        for (std::size_t j = 0; j < keys.size() && !used; ++j)
-            used = may_read(keys[j], i);
+        if (!used)
+            each_element(ctx, p.attr.grplist, [&](etree_t *x) { used = used || may_read(x, i); });
         if (used)
             std::swap(s.rowids[read++], s.rowids[k]);
     }
@@ -464,12 +486,12 @@ status_t qt_project_t::init(qexpinfo_t *ctx) {
         err_trace(MOD_XEC, "project::xec_init", "child node empty !");
     if (status_t st = qtree_t::init(ctx); st != ST_OK)
         return st;
-    for (etree_t *x : project_exprs(*this, ctx)) {
+    each_element(ctx, pelist, [&](etree_t *x) {
         if (!x)
             ERR_INVARIANT(MOD_XEC, "project::xec_init", "no projection entry");
         else if (x->init(ctx, lq()) != ST_OK)
             err_trace(MOD_XEC, "project::xec_init", "expression init");
-    }
+    });
     attr.grp_flag = attr.b3 = 0;
     if (status_t st = build_records(*this, ctx); st != ST_OK)
         return st;
@@ -481,12 +503,12 @@ status_t qt_project_t::init(qexpinfo_t *ctx) {
     build_rowid_tables(*this, ctx);
     if (attr.intotemp)
         prepare_into_temp(*this, ctx);
-    for (etree_t *x : project_keys(*this, ctx)) {
+    each_element(ctx, attr.grplist, [&](etree_t *x) {
         if (!x)
             ERR_INVARIANT(MOD_XEC, "project::xec_init", "no group-by entry");
         else if (x->init(ctx, lq()) != ST_OK)
             err_trace(MOD_XEC, "project::xec_init", "group-by init");
-    }
+    });
     attr.nvals = attr.grplist ? attr.grplist->count() : 0;
     attr.b2 = 0;
     if (tblinfo_t *d = attr.intotemp ? project_ttbl(*this) : nullptr; d && d->proj_list) {
@@ -651,20 +673,24 @@ status_t qt_project_t::xec_setidxvals(qexpinfo_t *ctx, fldl_val_t *keys) {
     return ST_OK;
 }
 
+// Every execution of a statement describes its columns: the entries are walked twice rather
+// than copied into a vector.
 status_t qt_project_t::describe(qexpinfo_t *ctx, SQLDA *out) {
-    const std::vector<etree_t *> exprs = project_exprs(*this, ctx);
-    const int n = static_cast<int>(exprs.size());
-    pl_iter_t it(*pelist);
+    int n = 0;
+    each_element(ctx, pelist, [&](etree_t *) { ++n; });
+    std::optional<pl_iter_t> it;
+    if (pelist)
+        it.emplace(*pelist);
     for (int i = 0; i < n; ++i) {
-        auto *e = static_cast<pe_item_t *>(it.next());
-        data_t *v = exprs[static_cast<std::size_t>(i)] ? exprs[static_cast<std::size_t>(i)]->get_data() : nullptr;
+        auto *e = static_cast<pe_item_t *>(it->next());
+        etree_t *x = xec_elem_expr(ctx, e);
+        data_t *v = x ? x->get_data() : nullptr;
         if (!v)
             return Xec_err(ST_MISSING_PARAMS);
         if (out->n_alloc <= i) {
             out->n_used = static_cast<std::int16_t>(-n);
             return ST_OK;
         }
-        etree_t *x = exprs[static_cast<std::size_t>(i)];
         out->nullable[i] = static_cast<std::int16_t>(x->get_nullability(ctx, lq()));
         out->type[i] = static_cast<std::int16_t>(data_get_hostid(v->type()));
         int len = v->data_max_hostsize();

@@ -464,9 +464,11 @@ void *gc_t::gc_search(const void *probe) {
     return nullptr;
 }
 
+// The object is looked for from the most recently used entry on: an object whose key changes is
+// one just used (a compiled statement taken by the next request of its text).
 bool gc_t::gc_rekey(const void *object) {
-    for (int i = 0; i < nentries_; ++i) {
-        gc_entry_t &e = table_[i];
+    for (dls_node_t *n = lru_.next; n != &lru_; n = n->next) {
+        gc_entry_t &e = *static_cast<gc_entry_t *>(n->owner);
         if (e.object != object)
             continue;
         const std::uint16_t h = hash_fn_(object);

@@ -7,13 +7,16 @@
 //   keydesc_t    vec_list of key column descriptions
 //   gc_t         least-recently-used cache over a hash table
 //   ctime_text   clock-time text of a time value
+//   scratch_t    room for n items for the length of a call: on the stack when they are few
 #pragma once
 
 #include "engine/runtime/mem.h"
 #include "engine/runtime/status.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <vector>
 
 // ---------------------------------------------------------------------------------------------
 // ptr_list_t
@@ -294,3 +297,25 @@ class gc_t : public eng_obj_t {
 };
 
 const char *ctime_text(std::time_t value);
+
+// ---------------------------------------------------------------------------------------------
+// scratch_t
+
+// Room for n items of T for the length of a call: in the object for up to N of them (the usual
+// statement's few tables or columns), so that the compile of a statement takes no allocation
+// for them; in a vector for more. The items are not initialised.
+template <class T, std::size_t N>
+class scratch_t {
+  public:
+    explicit scratch_t(std::size_t n) {
+        if (n > N)
+            more_.resize(n);
+    }
+    scratch_t(const scratch_t &) = delete;
+    scratch_t &operator=(const scratch_t &) = delete;
+    T *data() { return more_.empty() ? local_ : more_.data(); }
+
+  private:
+    T local_[N];
+    std::vector<T> more_;
+};

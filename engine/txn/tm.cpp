@@ -77,6 +77,7 @@ tm_t::tm_t(sm_hdl_t *manager) { sm_trans_ctor(manager, &strans_); }
 
 tm_t::~tm_t() {
     free_record();
+    delete spare_;
     delete strans_;
 }
 
@@ -86,10 +87,10 @@ void tm_t::free_record() {
     for (auto &[key, segs] : rec_->tds)
         for (tds_t *seg : segs)
             delete seg;
-    rec_->tds.clear();
-    rec_->segments = 0;
     delete_segments(&rec_->acts);
-    delete rec_;
+    rec_->reset();
+    delete spare_;
+    spare_ = rec_;
     rec_ = nullptr;
 }
 
@@ -97,7 +98,8 @@ status_t tm_t::tm_begin(const char *user, int word, int isolation, tmhdl_t *hdl)
     if (is_open())
         return ST_TM_STATE;
     free_record(); // left from a begin that failed
-    rec_ = new tm_rec_t;
+    rec_ = spare_ ? spare_ : new tm_rec_t;
+    spare_ = nullptr;
     if (!rec_ || !strans_)
         return ST_NOMEM;
     uid_renew(&rec_->id);
@@ -300,6 +302,8 @@ status_t tds_hdl_t::tds_malloc(int key, int size, void **data) {
     if (!rec)
         return ST_TDS_NOMEM;
     std::vector<tds_t *> &segs = rec->tds[owner_key(owner)];
+    if (segs.empty())
+        segs.reserve(2); // a statement's segment and its cursor's
     for (const tds_t *s : segs)
         if (s->key == key)
             report("tds_malloc", "space already alloced!");

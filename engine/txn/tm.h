@@ -102,6 +102,17 @@ struct tm_rec_t : eng_obj_t {
     static constexpr int RECENT = 4;
     recent_t recent[RECENT];
     int recent_next = 0;
+
+    // Empty again, for the next transaction: the owner table keeps its buckets.
+    void reset() {
+        id = {};
+        tds.clear();
+        segments = 0;
+        dls_init(&acts);
+        for (recent_t &r : recent)
+            r = {};
+        recent_next = 0;
+    }
 };
 
 class tm_t : public eng_obj_t {
@@ -165,6 +176,7 @@ class tm_t : public eng_obj_t {
     sm_trans_t *strans_ = nullptr;
     tmhdl_t saved_{};
     tm_rec_t *rec_ = nullptr;
+    tm_rec_t *spare_ = nullptr; // the last transaction's record, emptied: the next begin takes it
     qre_uid_t curr_{};
     qre_uid_t null_{};
     bool abort_only_ = false;

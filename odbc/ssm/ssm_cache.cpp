@@ -16,6 +16,7 @@
 #include "engine/runtime/lists.h"
 #include "engine/runtime/dbg.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -38,15 +39,17 @@ struct pool_tag_t {
     std::uint32_t owner_tick;
     std::uint16_t owner_pid;
     std::uint8_t used;
+    std::int32_t owner_next; // the next used tag of the same owner slot, as index + 1; 0 ends
 };
 
-// How many used tags fall on each slot by owner tick and by text hash: a search for an owner
-// or a text whose slot holds none passes the pool by (a fresh text, an owner without records).
+// The used tags of each slot by owner tick, chained from the slot (index + 1; 0 for none): the
+// end of a statement visits its owner's records only. How many used tags fall on each slot by
+// text hash: a search for a text whose slot holds none passes the pool by (a fresh text).
 constexpr std::size_t TAG_SLOTS = 4096;
-std::uint32_t owner_slots[TAG_SLOTS];
+std::int32_t owner_heads[TAG_SLOTS];
 std::uint32_t text_slots[TAG_SLOTS];
 
-std::uint32_t &owner_slot(std::uint32_t tick) { return owner_slots[tick % TAG_SLOTS]; }
+std::int32_t &owner_head(std::uint32_t tick) { return owner_heads[tick % TAG_SLOTS]; }
 std::uint32_t &text_slot(std::uint64_t hash) { return text_slots[hash % TAG_SLOTS]; }
 
 gc_t *stmtcache = nullptr;
@@ -111,6 +114,30 @@ pool_tag_t *tag_of(const stmtinfo *rec) {
     return pool && i >= 0 && i < pool_size && &pool[i].rec == rec ? &tags[i] : nullptr;
 }
 
+// The index of a pool record; -1 for a record from elsewhere.
+int pool_index(const stmtinfo *rec) {
+    pool_tag_t *tag = tag_of(rec);
+    return tag ? static_cast<int>(tag - tags) : -1;
+}
+
+void link_owner(int i) {
+    std::int32_t &head = owner_head(tags[i].owner_tick);
+    tags[i].owner_next = head;
+    head = i + 1;
+}
+
+void unlink_owner(int i) {
+    for (std::int32_t *at = &owner_head(tags[i].owner_tick); *at; at = &tags[*at - 1].owner_next)
+        if (*at == i + 1) {
+            *at = tags[i].owner_next;
+            tags[i].owner_next = 0;
+            return;
+        }
+}
+
+// The lowest index that may be free: entries below it are all in use.
+int first_free = 0;
+
 } // namespace
 
 void ssm_destroy_heaps(stmtinfo *rec) {
@@ -143,30 +170,35 @@ stmtinfo *ssm_stmtinfo_alloc() {
             return nullptr;
         }
     }
-    for (int i = 0; i < pool_size; ++i)
+    for (int i = first_free; i < pool_size; ++i)
         if (!pool[i].used) {
+            first_free = i + 1;
             pool[i].used = 1;
             std::memset(static_cast<void *>(&pool[i].rec), 0, sizeof(stmtinfo));
             tags[i] = pool_tag_t{};
             tags[i].used = 1;
-            ++owner_slot(0);
+            link_owner(i);
             ++text_slot(0);
             return &pool[i].rec;
         }
+    first_free = pool_size;
     err_trace(MOD_SSM, "ssm_stmtinfo_alloc", "No free stmtinfo.");
     return nullptr;
 }
 
 void ssm_stmtinfo_free(stmtinfo *rec) {
-    for (int i = 0; i < pool_size; ++i)
-        if (&pool[i].rec == rec) {
-            pool[i].used = 0;
-            tags[i].used = 0;
-            --owner_slot(tags[i].owner_tick);
-            --text_slot(tags[i].texthash);
-            return;
-        }
-    ERR_INVARIANT(MOD_SSM, "ssm_stmtinfo_free", "not a pool record");
+    const int i = pool_index(rec);
+    if (i < 0) {
+        ERR_INVARIANT(MOD_SSM, "ssm_stmtinfo_free", "not a pool record");
+        return;
+    }
+    if (tags[i].used) {
+        unlink_owner(i);
+        --text_slot(tags[i].texthash);
+    }
+    pool[i].used = 0;
+    tags[i].used = 0;
+    first_free = std::min(first_free, i);
 }
 
 int ssm_records_in_use() {
@@ -241,7 +273,8 @@ void ssm_shutdown() {
     pool = nullptr;
     tags = nullptr;
     pool_size = 0;
-    std::memset(owner_slots, 0, sizeof owner_slots);
+    first_free = 0;
+    std::memset(owner_heads, 0, sizeof owner_heads);
     std::memset(text_slots, 0, sizeof text_slots);
     delete curtbl;
     curtbl = nullptr;
@@ -302,14 +335,15 @@ bool ssm_check_dict_version(stmtinfo *rec) {
 
 void ssm_set_owner(stmtinfo *rec, const qre_uid_t &owner) {
     rec->owner = owner;
-    if (pool_tag_t *tag = tag_of(rec)) {
-        if (tag->used) {
-            --owner_slot(tag->owner_tick);
-            ++owner_slot(owner.tick);
-        }
-        tag->owner_tick = owner.tick;
-        tag->owner_pid = owner.pid;
-    }
+    const int i = pool_index(rec);
+    if (i < 0)
+        return;
+    if (tags[i].used)
+        unlink_owner(i);
+    tags[i].owner_tick = owner.tick;
+    tags[i].owner_pid = owner.pid;
+    if (tags[i].used)
+        link_owner(i);
 }
 
 void ssm_set_texthash(stmtinfo *rec, std::uint64_t texthash) {
@@ -324,12 +358,11 @@ void ssm_set_texthash(stmtinfo *rec, std::uint64_t texthash) {
 }
 
 void ssm_stmt_end(const qre_uid_t *U) {
-    if (owner_slot(U->tick) == 0)
-        return;
-    for (int i = 0; i < pool_size; ++i)
-        if (tags[i].used && tags[i].owner_tick == U->tick && tags[i].owner_pid == U->pid &&
-            uid_same(pool[i].rec.owner, *U))
+    for (std::int32_t k = owner_head(U->tick); k; k = tags[k - 1].owner_next) {
+        const int i = k - 1;
+        if (tags[i].owner_tick == U->tick && tags[i].owner_pid == U->pid && uid_same(pool[i].rec.owner, *U))
             pool[i].rec.ended = 1;
+    }
 }
 
 stmtinfo *ssm_reusable_tree(const char *user, const char *text, std::uint64_t texthash) {

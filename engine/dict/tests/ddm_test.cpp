@@ -192,6 +192,27 @@ TEST_F(Dictionary, RepeatedLookupsAnswerFromTheCaches) {
     EXPECT_EQ(runner->runs(), 3);
 }
 
+// With a sink for trace lines, each lookup writes its line with its arguments, and the caches
+// say where an answer came from; without one, nothing is formatted.
+TEST_F(Dictionary, LookupsTraceWhenASinkTakesTheLines) {
+    static std::string lines;
+    lines.clear();
+    const trace_sink_t old = trace_set_sink(
+        {nullptr, [](int, const char *text) { lines += text + std::string("\n"); }});
+    status_t st;
+    ddm_col_t **cols;
+    int n;
+    for (int round = 0; round < 2; ++round)
+        ddm_get_flds(st, "davavo", "pipe", nullptr, cols, n);
+    trace_set_sink(old);
+    EXPECT_EQ(st, ST_OK);
+    EXPECT_NE(lines.find("DDM: ddm_get_flds (davavo,pipe)\n"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("DDM: Flds cache hit\n"), std::string::npos) << lines;
+    const std::size_t traced = lines.size();
+    ddm_get_flds(st, "davavo", "pipe", nullptr, cols, n);
+    EXPECT_EQ(lines.size(), traced);
+}
+
 TEST_F(Dictionary, ARenewedCatalogVersionMakesTheCachesStale) {
     status_t st;
     ddm_col_t **cols;

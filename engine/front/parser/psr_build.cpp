@@ -5,7 +5,9 @@
 #include "engine/front/parser/psr.h"
 #include "engine/front/parser/qblock.h"
 #include "engine/runtime/heap.h"
+#include "engine/runtime/lists.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -334,7 +336,13 @@ void get_outerjnode(status_t &st, int first, int last, psr_blk *blk, qtree_t *&t
 void psr_get_base(status_t &st, int level, int blkno, psr_blk *blk, qtree_t *&errtree, qtree_t *&tree) {
     errtree = nullptr;
     tree = nullptr;
-    std::vector<std::int16_t> order;
+    const int ntables = dls_count(psr_cur_env->tables);
+    const auto room = static_cast<std::size_t>(ntables + 1);
+    scratch_t<std::int16_t, 8> order_room(room), got_room(room);
+    scratch_t<int, 8> ncols_room(room);
+    std::int16_t *order = order_room.data(), *got = got_room.data();
+    int *ncols = ncols_room.data();
+    int norder = 0;
     bool seen = false;
     dls_iter_t it(psr_cur_env->tables);
     while (auto *t = static_cast<tblinfo_t *>(it.next())) {
@@ -343,22 +351,22 @@ void psr_get_base(status_t &st, int level, int blkno, psr_blk *blk, qtree_t *&er
             break;
         if (mine) {
             seen = true;
-            order.push_back(t->tblno);
+            order[norder++] = t->tblno;
         }
     }
-    if (order.empty()) {
+    if (norder == 0) {
         err_trace(MOD_PSR, "psr_get_base", "no tables");
         st = ST_INTERNAL;
         return;
     }
     int lo = order[0], hi = order[0];
-    for (std::int16_t n : order) {
-        lo = n < lo ? n : lo;
-        hi = n > hi ? n : hi;
+    for (int k = 0; k < norder; ++k) {
+        lo = order[k] < lo ? order[k] : lo;
+        hi = order[k] > hi ? order[k] : hi;
     }
     // Column counts are read before the join tree takes the subtrees.
-    std::vector<int> ncols(order.size(), 0);
-    for (std::size_t k = 0; k < order.size(); ++k) {
+    for (int k = 0; k < norder; ++k) {
+        ncols[k] = 0;
         psr_tblinput_t *item = from_item(blk, order[k]);
         if (!item || !item->proj)
             err_trace(MOD_PSR, "psr_get_base", "no FROM item");
@@ -369,21 +377,20 @@ void psr_get_base(status_t &st, int level, int blkno, psr_blk *blk, qtree_t *&er
     get_outerjnode(st, lo, hi, blk, join);
     if (st != ST_OK)
         return;
-    std::vector<std::int16_t> got(dls_count(psr_cur_env->tables) + 1, -1);
+    std::fill(got, got + room, std::int16_t(-1));
     int count = 0;
-    join->get_tblnos(st, got.data(), count);
-    got.resize(count);
-    if (got == order) {
+    join->get_tblnos(st, got, count);
+    if (count == norder && std::equal(order, order + norder, got)) {
         tree = join;
         st = ST_OK;
         return;
     }
     // Restore the FROM order of the columns over the tree's order.
     sql_pelist *list = psr_new_pelist();
-    for (std::size_t k = 0; k < order.size(); ++k) {
+    for (int k = 0; k < norder; ++k) {
         int offset = 0;
         for (int pos = 0; pos < count && got[pos] != order[k]; ++pos)
-            for (std::size_t j = 0; j < order.size(); ++j)
+            for (int j = 0; j < norder; ++j)
                 if (order[j] == got[pos])
                     offset += ncols[j];
         for (int c = 0; c < ncols[k]; ++c)

@@ -243,6 +243,34 @@ TEST_F(ssm_cache, EndedStatementsTreeServesTheSameText) {
     }
 }
 
+// Requests whose ids fall on the same slot of the owner search: the end of one leaves the
+// other's tree to itself, and a tree that changed owners ends with its new owner.
+TEST_F(ssm_cache, EndingARequestEndsOnlyItsOwnTrees) {
+    const qre_uid_t a = fresh();
+    qre_uid_t b = a, c = a;
+    b.tick += 4096;
+    c.pid = static_cast<std::uint16_t>(c.pid + 1);
+    for (const qre_uid_t &U : {a, b, c})
+        ASSERT_EQ(prepare(U, 1, "select 8"), ST_OK);
+    EXPECT_EQ(rec_compiles, 3);
+    ssm_stmt_end(&b);
+    const qre_uid_t taker = fresh();
+    ASSERT_EQ(prepare(taker, 1, "select 8"), ST_OK); // b's tree
+    EXPECT_EQ(rec_compiles, 3);
+    ASSERT_EQ(prepare(fresh(), 1, "select 8"), ST_OK); // a's and c's run on
+    EXPECT_EQ(rec_compiles, 4);
+    ssm_stmt_end(&b); // its tree is the taker's now
+    ASSERT_EQ(prepare(fresh(), 1, "select 8"), ST_OK);
+    EXPECT_EQ(rec_compiles, 5);
+    ssm_stmt_end(&taker);
+    ssm_stmt_end(&a);
+    for (int shared = 0; shared < 2; ++shared)
+        ASSERT_EQ(prepare(fresh(), 1, "select 8"), ST_OK); // the taker's and a's
+    EXPECT_EQ(rec_compiles, 5);
+    ASSERT_EQ(prepare(fresh(), 1, "select 8"), ST_OK); // c's still runs
+    EXPECT_EQ(rec_compiles, 6);
+}
+
 TEST_F(ssm_cache, TreesNotSharedAfterADefinitionOrWithACursor) {
     const qre_uid_t q = fresh(), d = fresh();
     ASSERT_EQ(prepare(q, 1, "select 7"), ST_OK);

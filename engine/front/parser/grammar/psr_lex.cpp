@@ -694,8 +694,10 @@ psr_lex_save_t *psr_lex_senv(int level) {
         return nullptr;
     psr_lex_save_t *slot = lex_slots[level];
     global_free(slot->save_buf);
-    std::memset(static_cast<void *>(slot), 0, sizeof *slot);
-    slot->st = lex;
+    slot->st = lex; // the whole scanner state: the slot's other fields start empty
+    slot->save_len = 0;
+    slot->save_buf = nullptr;
+    slot->saving = 0;
     lex_cur = slot;
     return slot;
 }
