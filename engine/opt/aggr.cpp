@@ -586,6 +586,63 @@ void drop_rowids(qexpinfo_t *qe, qtree_t *n, int needed, bool trims) {
     }
 }
 
+// Whether other, which j probes per row with the value of column 0 of values (a whole scan of a
+// table), delivers the one row of that table that holds it: plain projections of only that column
+// over an index scan of object ids (unique, never NULL) whose one key is the equality with it.
+bool one_row_per_value(qexpinfo_t *qe, qtree_t *other, qtree_t *values) {
+    qtree_t *n = other;
+    for (; n && plain_projection(n, qe); n = n->lq()) {
+    }
+    if (!n || n->nodetype() != NODE_TBL)
+        return false;
+    auto *t = static_cast<qt_tbl_t *>(n);
+    fldinfo_t *f = opt_column_of(qe, values, 0);
+    const pred_item_t *k = t->iscan && t->idx && t->idx->preds && t->idx->preds->count() == 1 ? t->idx->preds->at(0)
+                                                                                              : nullptr;
+    if (!f || !k || std::strcmp(t->idx->name, "TIDIDX") != 0 || k->op != CMP_EQ || k->colid != f->colid.value())
+        return false;
+    const int no = other->get_nexprs(qe);
+    for (int c = 0; c < no; ++c)
+        if (!same_column(qe, values, 0, other, c))
+            return false;
+    return no > 0;
+}
+
+// After one_row_groups: j looks each tested distinct value (its left side) up by object id in
+// the table that a whole scan gave those values from, and delivers nothing but the value again:
+// the lookup finds the row the value came from, and j goes. The projection over the test
+// delivers j's columns, the value for each of the other side's.
+qtree_t *join_back_dropped(qexpinfo_t *qe, qt_join_t *j) {
+    auto *p = static_cast<qt_project_t *>(j->lq());
+    qtree_t *other = j->rq();
+    if (j->outer || j->ojpred_exists || j->jtype != CMP_EQ || (j->jpreds && j->jpreds->count() > 0) || j->lkey ||
+        j->rkey || j->method != AUGMENTED || !other || !p || p->nodetype() != NODE_PROJECT || !p->pelist || !p->left ||
+        p->lq()->nodetype() != NODE_RESTRICT || !p->lq()->left || p->lq()->lq()->nodetype() != NODE_JOIN)
+        return nullptr;
+    auto *inner = static_cast<qt_join_t *>(p->lq()->lq());
+    const int np = p->get_nexprs(qe), no = other->get_nexprs(qe);
+    etree_t *lk = j->lkey_penum >= 0 ? qe->expr(j->lkey_penum) : nullptr;
+    etree_t *rk = j->rkey_penum >= 0 ? qe->expr(j->rkey_penum) : nullptr;
+    if (!inner->left || inner->lq()->get_nexprs(qe) != 1 || !lk || !rk || lk->next || rk->next ||
+        lk->psr_nodetype() != ET_PEXPR || rk->psr_nodetype() != ET_PEXPR || rk->get_penum() < np ||
+        rk->get_penum() >= np + no)
+        return nullptr;
+    const int pk = lk->get_penum();
+    if (pk < 0 || pk >= np || plain(qe, p->pelist, pk) != 0 || !whole_scan_below(qe, inner->lq()) ||
+        !one_row_per_value(qe, other, inner->lq()))
+        return nullptr;
+    sql_pelist *out = first_items(p->pelist, np);
+    for (int c = 0; out && c < no; ++c)
+        if (!opt_add_item(out, addexpr(qe, opt_get_pexpr(0)), "project::rm_proj"))
+            out = nullptr;
+    if (!out)
+        return nullptr;
+    p->pelist = out;
+    release_tree(other);
+    j->left = j->right = nullptr;
+    return p;
+}
+
 // An EXISTS join whose tested side one_row_groups rewrote: the join, that side, the test and
 // whether the join's rows may come in any order.
 struct tested_join_t {
@@ -616,6 +673,8 @@ void look_up_outer_rows(qexpinfo_t *qe, const tested_join_t &t) {
         return;
     const bool left_of_up = up && up->left == t.join;
     qtree_t *repl = outer_rows_looked_up(qe, t.join, t.right, t.test, t.unordered);
+    if (!repl && !t.right)
+        repl = join_back_dropped(qe, t.join);
     if (!repl)
         return;
     if (!up) {
