@@ -9,9 +9,11 @@
 //                                      one row each (or a count of 0 over any) becomes a NULL
 //                                      test, and the grouping goes; below an aggregate the row
 //                                      ids that nothing reads leave the plain projections and
-//                                      sorts; and an EXISTS over a unique inner key whose
-//                                      distinct outer values are a whole column is tested per
-//                                      outer row, without the join back to the outer rows
+//                                      sorts; an EXISTS over a unique inner key whose distinct
+//                                      outer values are a whole column is tested per outer row,
+//                                      without the join back to the outer rows; and the values
+//                                      that a count of 0 lets through are not looked up again
+//                                      for their object id alone
 //   opt_updt_penum                     a node's own expressions renumbered through a map
 //   opt_set_ends_query                 test support: the storage's answer on index ends
 //
@@ -204,12 +206,12 @@ bool never_null_when_met(qexpinfo_t *qe, qt_join_t &j, etree_t *x) {
 }
 
 // The grouping of an unnested EXISTS over its outer join, whose rows are distinct on the
-// grouping keys (or of a count compared with 0 alone, whose group is then the one NULL-extended
-// row of an outer row): each group is one row, and the restriction above (the child of above on its
-// right when right), which compares the group's COUNT of an inner column with 0, tests that
-// column for NULL instead. The restriction goes below the projection; the projection no longer
-// groups, and the count becomes the value that every row the restriction lets through has.
-// The count test made (1 for EXISTS, 0 for NOT EXISTS) when the tree was rewritten, else -1.
+// grouping keys: each group is one row (or, for a COUNT tested for 0, a group that counts 0 is the
+// one NULL-extended row of an outer row that met none), and the restriction above (the child of
+// above on its right when right), which compares the group's COUNT of an inner column with 0,
+// tests that column for NULL instead. The restriction goes below the projection; the projection
+// no longer groups, and the count becomes the value that every row the restriction lets through
+// has. The count test made (1 for EXISTS, 0 for NOT EXISTS) when the tree was rewritten, else -1.
 int one_row_groups(qexpinfo_t *qe, qtree_t *above, bool right) {
     auto *r = static_cast<qt_restrict_t *>(right ? above->rq() : above->lq());
     auto &p = *static_cast<qt_project_t *>(r->lq());
