@@ -9,9 +9,11 @@
 //                                      one row each (or a count of 0 over any) becomes a NULL
 //                                      test, and the grouping goes; below an aggregate the row
 //                                      ids that nothing reads leave the plain projections and
-//                                      sorts; and an EXISTS over a unique inner key whose
-//                                      distinct outer values are a whole column is tested per
-//                                      outer row, without the join back to the outer rows
+//                                      sorts; an EXISTS over a unique inner key whose distinct
+//                                      outer values are a whole column is tested per outer row,
+//                                      without the join back to the outer rows; and the values
+//                                      that a count of 0 lets through are not looked up again
+//                                      for their object id alone
 //   opt_updt_penum                     a node's own expressions renumbered through a map
 //   opt_set_ends_query                 test support: the storage's answer on index ends
 //
@@ -204,12 +206,12 @@ bool never_null_when_met(qexpinfo_t *qe, qt_join_t &j, etree_t *x) {
 }
 
 // The grouping of an unnested EXISTS over its outer join, whose rows are distinct on the
-// grouping keys (or of a count compared with 0 alone, whose group is then the one NULL-extended
-// row of an outer row): each group is one row, and the restriction above (the child of above on its
-// right when right), which compares the group's COUNT of an inner column with 0, tests that
-// column for NULL instead. The restriction goes below the projection; the projection no longer
-// groups, and the count becomes the value that every row the restriction lets through has.
-// The count test made (1 for EXISTS, 0 for NOT EXISTS) when the tree was rewritten, else -1.
+// grouping keys: each group is one row (or, for a COUNT tested for 0, a group that counts 0 is the
+// one NULL-extended row of an outer row that met none), and the restriction above (the child of
+// above on its right when right), which compares the group's COUNT of an inner column with 0,
+// tests that column for NULL instead. The restriction goes below the projection; the projection
+// no longer groups, and the count becomes the value that every row the restriction lets through
+// has. The count test made (1 for EXISTS, 0 for NOT EXISTS) when the tree was rewritten, else -1.
 int one_row_groups(qexpinfo_t *qe, qtree_t *above, bool right) {
     auto *r = static_cast<qt_restrict_t *>(right ? above->rq() : above->lq());
     auto &p = *static_cast<qt_project_t *>(r->lq());
@@ -586,6 +588,63 @@ void drop_rowids(qexpinfo_t *qe, qtree_t *n, int needed, bool trims) {
     }
 }
 
+// Whether other, which j probes per row with the value of column 0 of values (a whole scan of a
+// table), delivers the one row of that table that holds it: plain projections of only that column
+// over an index scan of object ids (unique, never NULL) whose one key is the equality with it.
+bool one_row_per_value(qexpinfo_t *qe, qtree_t *other, qtree_t *values) {
+    qtree_t *n = other;
+    for (; n && plain_projection(n, qe); n = n->lq()) {
+    }
+    if (!n || n->nodetype() != NODE_TBL)
+        return false;
+    auto *t = static_cast<qt_tbl_t *>(n);
+    fldinfo_t *f = opt_column_of(qe, values, 0);
+    const pred_item_t *k = t->iscan && t->idx && t->idx->preds && t->idx->preds->count() == 1 ? t->idx->preds->at(0)
+                                                                                              : nullptr;
+    if (!f || !k || std::strcmp(t->idx->name, "TIDIDX") != 0 || k->op != CMP_EQ || k->colid != f->colid.value())
+        return false;
+    const int no = other->get_nexprs(qe);
+    for (int c = 0; c < no; ++c)
+        if (!same_column(qe, values, 0, other, c))
+            return false;
+    return no > 0;
+}
+
+// After one_row_groups: j looks each tested distinct value (its left side) up by object id in
+// the table that a whole scan gave those values from, and delivers nothing but the value again:
+// the lookup finds the row the value came from, and j goes. The projection over the test
+// delivers j's columns, the value for each of the other side's.
+qtree_t *join_back_dropped(qexpinfo_t *qe, qt_join_t *j) {
+    auto *p = static_cast<qt_project_t *>(j->lq());
+    qtree_t *other = j->rq();
+    if (j->outer || j->ojpred_exists || j->jtype != CMP_EQ || (j->jpreds && j->jpreds->count() > 0) || j->lkey ||
+        j->rkey || j->method != AUGMENTED || !other || !p || p->nodetype() != NODE_PROJECT || !p->pelist || !p->left ||
+        p->lq()->nodetype() != NODE_RESTRICT || !p->lq()->left || p->lq()->lq()->nodetype() != NODE_JOIN)
+        return nullptr;
+    auto *inner = static_cast<qt_join_t *>(p->lq()->lq());
+    const int np = p->get_nexprs(qe), no = other->get_nexprs(qe);
+    etree_t *lk = j->lkey_penum >= 0 ? qe->expr(j->lkey_penum) : nullptr;
+    etree_t *rk = j->rkey_penum >= 0 ? qe->expr(j->rkey_penum) : nullptr;
+    if (!inner->left || inner->lq()->get_nexprs(qe) != 1 || !lk || !rk || lk->next || rk->next ||
+        lk->psr_nodetype() != ET_PEXPR || rk->psr_nodetype() != ET_PEXPR || rk->get_penum() < np ||
+        rk->get_penum() >= np + no)
+        return nullptr;
+    const int pk = lk->get_penum();
+    if (pk < 0 || pk >= np || plain(qe, p->pelist, pk) != 0 || !whole_scan_below(qe, inner->lq()) ||
+        !one_row_per_value(qe, other, inner->lq()))
+        return nullptr;
+    sql_pelist *out = first_items(p->pelist, np);
+    for (int c = 0; out && c < no; ++c)
+        if (!opt_add_item(out, addexpr(qe, opt_get_pexpr(0)), "project::rm_proj"))
+            out = nullptr;
+    if (!out)
+        return nullptr;
+    p->pelist = out;
+    release_tree(other);
+    j->left = j->right = nullptr;
+    return p;
+}
+
 // An EXISTS join whose tested side one_row_groups rewrote: the join, that side, the test and
 // whether the join's rows may come in any order.
 struct tested_join_t {
@@ -616,6 +675,8 @@ void look_up_outer_rows(qexpinfo_t *qe, const tested_join_t &t) {
         return;
     const bool left_of_up = up && up->left == t.join;
     qtree_t *repl = outer_rows_looked_up(qe, t.join, t.right, t.test, t.unordered);
+    if (!repl && !t.right)
+        repl = join_back_dropped(qe, t.join);
     if (!repl)
         return;
     if (!up) {

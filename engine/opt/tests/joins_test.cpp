@@ -109,13 +109,17 @@ TEST_F(Plans, EachRewriteShowsInThePlan) {
         {"a NOT IN count over many valves per pipe is 0 on the one NULL-extended row of a pipe that met none: a "
          "NULL test of the valve's row id, which NULL keys that meet every pipe leave a value",
          "select count(*) from pipe where oid not in (select pipe from valve where pipe is not null)",
-         {"|   |   |   PROJECT [] (\n|   |   |   |   RESTRICT [] (\n|   |   |   |   |   OUTER OJPRED EXISTS JOIN",
+         {"|   |   PROJECT [] (\n|   |   |   RESTRICT [] (\n|   |   |   |   OUTER OJPRED EXISTS JOIN",
           ", davavo.valve.rowid\n", "(PEXPR3) = (null)\n", ", 0\n"},
          11},
         {"so is a NOT EXISTS count over many pipes per nozzle, of the pipe's key: the row id goes",
          "select count(*) from nozzle n where not exists (select * from pipe p where p.fromnozzle = n.oid)",
-         {"|   |   |   PROJECT [] (\n|   |   |   |   RESTRICT [] (\n|   |   |   |   |   OUTER OJPRED EXISTS JOIN",
-          ", davavo.p.fromnozzle\n|   |   |   |   |   |   |   )\n", "(PEXPR2) = (null)\n", ", 0\n"},
+         {"|   |   PROJECT [] (\n|   |   |   RESTRICT [] (\n|   |   |   |   OUTER OJPRED EXISTS JOIN",
+          ", davavo.p.fromnozzle\n|   |   |   |   |   |   )\n", "(PEXPR2) = (null)\n", ", 0\n"},
+         11},
+        {"a nozzle that met none is not looked up again by its object id to be counted: the count reads its value",
+         "select count(*) from nozzle n where not exists (select * from pipe p where p.fromnozzle = n.oid)",
+         {"|   |   , 0\n|   |   , PEXPR1\n|   |   , PEXPR1\n|   |   )\n|   , count (*)"},
          11},
         {"the row ids that the rows of an IN subquery carried, and that nothing reads, are gone",
          "select count(*) from pipe where oid in (select pipe from valve where tag = 'XV-1001')",
@@ -484,6 +488,23 @@ TEST_F(Plans, TheCountJoinOfAnExistsByObjectIdLooksTheObjectsUp) {
         EXPECT_EQ(count(once, "SORT"), 0) << once;
         EXPECT_EQ(count(once, "-JOIN]"), 1) << once;
     }
+}
+
+// The outer rows that a count of 0 lets through are looked up again by object id only for columns
+// other than the object id: counting them reads the tested values themselves.
+TEST_F(Plans, TheObjectsThatMetNoneAreLookedUpForTheirOtherColumnsOnly) {
+    for (const char *text :
+         {"select count(*) from pipe where oid not in (select pipe from valve where pipe is not null)",
+          "select count(*) from nozzle n where not exists (select * from pipe p where p.fromnozzle = n.oid)"}) {
+        const std::string counted = plan(text);
+        EXPECT_EQ(count(counted, "TIDIDX,"), 0) << counted;
+        EXPECT_EQ(count(counted, "-JOIN]"), 1) << counted;
+        const std::string kept = plan(text, off(11));
+        EXPECT_EQ(count(kept, "TIDIDX,"), 1) << kept;
+    }
+    const std::string marks = plan(
+        "select mark from nozzle n where not exists (select * from pipe p where p.fromnozzle = n.oid)");
+    EXPECT_EQ(count(marks, "TIDIDX,"), 1) << marks;
 }
 
 // NOT IN over a subquery column that may be NULL, of a column that is never NULL: the inner
