@@ -206,16 +206,6 @@ void *dls_nth(const dls_head_t *head, int index) {
     return p != head && index == 0 ? p->owner : nullptr;
 }
 
-void *dls_iter_t::next() {
-    cur_ = cur_->next;
-    return cur_ == end_ ? nullptr : cur_->owner;
-}
-
-void *dls_iter_t::next2() {
-    cur_ = cur_->prev;
-    return cur_ == end_ ? nullptr : cur_->owner;
-}
-
 void *dls_iter_t::remove() {
     if (cur_ == end_)
         return nullptr;

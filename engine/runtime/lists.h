@@ -124,8 +124,15 @@ int dls_count_open(const dls_head_t *head, bool (*open)(const void *owner));
 class dls_iter_t {
   public:
     explicit dls_iter_t(dls_head_t *head) : end_(head), cur_(head) {}
-    void *next();   // head to tail
-    void *next2();  // tail to head
+    // Inline: the compile of a statement walks its table lists and heap items step by step.
+    void *next() { // head to tail
+        cur_ = cur_->next;
+        return cur_ == end_ ? nullptr : cur_->owner;
+    }
+    void *next2() { // tail to head
+        cur_ = cur_->prev;
+        return cur_ == end_ ? nullptr : cur_->owner;
+    }
     void *remove(); // unlinks the current node, steps back, answers its owner
 
   private:

@@ -53,13 +53,13 @@ std::int16_t psr_take_nodeid() {
     return psr_nodecnt++;
 }
 
-vz_hold_t::vz_hold_t() {
-    held_switch_t &h = held;
+vz_hold_t::vz_hold_t() : held_(&held) {
+    auto &h = *static_cast<held_switch_t *>(held_);
     if (h.depth++ == 0)
         h.read = false;
 }
 
-vz_hold_t::~vz_hold_t() { --held.depth; }
+vz_hold_t::~vz_hold_t() { --static_cast<held_switch_t *>(held_)->depth; }
 
 const char *vz_held() {
     const held_switch_t *h = held_switch();

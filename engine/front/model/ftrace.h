@@ -25,6 +25,9 @@ class vz_hold_t {
     ~vz_hold_t();
     vz_hold_t(const vz_hold_t &) = delete;
     vz_hold_t &operator=(const vz_hold_t &) = delete;
+
+  private:
+    void *held_; // the thread's held switch: the end of the hold finds it without a lookup
 };
 const char *vz_held();
 
