@@ -124,6 +124,11 @@ bool all_in_place(etree_t *keys) {
             return false;
     return true;
 }
+// A key's value where the whole chain is known to be read in place (all_in_place), or else as
+// key_value reads it.
+const data_t *chain_value(etree_t *x, bool chain_in_place, bool read_in_place) {
+    return chain_in_place ? static_cast<et_pexpr_t *>(x)->refval : key_value(x, read_in_place);
+}
 
 // The inner key chain's elements that are not read in place, evaluated.
 status_t eval_inner_keys(qexpinfo_t *ctx, etree_t *keys) {
@@ -147,12 +152,14 @@ bool has_null(const qt_join_t &j, etree_t *keys, bool inner) {
     return false;
 }
 
-// The key chains compared (the outer keys read in place when asked); a NULL takes part as the
-// lowest value when NULLs meet.
-keycmp_t compare_keys(const qt_join_t &j, etree_t *l, etree_t *r, bool outer_in_place = false) {
+// The key chains compared; a NULL takes part as the lowest value when NULLs meet. The outer
+// keys are read in place when outer_in_place (all_in_place), as the inner ones are where
+// inner_in_place says that all of them are.
+keycmp_t compare_keys(const qt_join_t &j, etree_t *l, etree_t *r, bool outer_in_place = false,
+                      bool inner_in_place = false) {
     keycmp_t k;
     for (; l && r; l = l->next, r = r->next) {
-        const data_t *a = key_value(l, outer_in_place), *b = key_value(r, true);
+        const data_t *a = chain_value(l, outer_in_place, false), *b = chain_value(r, inner_in_place, true);
         if (!a || !b) {
             err_trace(MOD_XEC, "join::compare", "key without value");
             k.null = true;
@@ -222,7 +229,7 @@ status_t null_extended(qt_join_t &j, std::uint8_t &row) {
 }
 
 // A child's next row, printed under the row trace.
-status_t child_row(qexpinfo_t *ctx, qtree_t *child, std::uint8_t &row) {
+[[gnu::always_inline]] inline status_t child_row(qexpinfo_t *ctx, qtree_t *child, std::uint8_t &row) {
     row = 0;
     status_t st = child->execute(ctx, row);
     if (st == ST_OK && row && xec_tracing())
@@ -301,7 +308,7 @@ status_t scan_keyed(qt_join_t &j, qexpinfo_t *ctx, bool one_row, scan_end_t &end
         if (!j.inner_keys_in_place)
             if (status_t st = eval_inner_keys(ctx, rkeys); st != ST_OK)
                 return st;
-        const keycmp_t k = compare_keys(j, lkeys, rkeys, j.outer_keys_in_place);
+        const keycmp_t k = compare_keys(j, lkeys, rkeys, j.outer_keys_in_place, j.inner_keys_in_place);
         if (j.jtype >= JT_EXISTS)
             err_trace(MOD_XEC, "join::nljoin", "1");
         const bool inner_null = inner_nulls_meet(j) && has_null(j, rkeys, true);
