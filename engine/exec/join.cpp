@@ -260,10 +260,17 @@ qt_tbl_t *one_row_scan(qt_join_t &j) {
 }
 
 // Positions a dynamic-index inner side on the outer key values; a one-row lookup's scan is keyed
-// at once, as the projections and restrictions above it would pass the values down.
+// at once, as the projections and restrictions above it would pass the values down, and its key
+// slots take the values straight when they may (ix_probe).
 void position_inner(qt_join_t &j, qexpinfo_t *ctx) {
-    if (j.method == M_AUGMENTED)
-        (j.one_row ? static_cast<qtree_t *>(j.one_row) : j.rq())->xec_setidxvals(ctx, j.probe_vals);
+    if (j.method != M_AUGMENTED)
+        return;
+    if (status_t st = ST_OK; j.one_row && j.probe_vals && ix_probe(*j.one_row, *j.probe_vals, st)) {
+        if (st != ST_OK)
+            Xec_err(st);
+        return;
+    }
+    (j.one_row ? static_cast<qtree_t *>(j.one_row) : j.rq())->xec_setidxvals(ctx, j.probe_vals);
 }
 
 // ---- nested loop
