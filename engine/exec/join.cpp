@@ -229,7 +229,7 @@ status_t null_extended(qt_join_t &j, std::uint8_t &row) {
 }
 
 // A child's next row, printed under the row trace.
-[[gnu::always_inline]] inline status_t child_row(qexpinfo_t *ctx, qtree_t *child, std::uint8_t &row) {
+status_t child_row(qexpinfo_t *ctx, qtree_t *child, std::uint8_t &row) {
     row = 0;
     status_t st = child->execute(ctx, row);
     if (st == ST_OK && row && xec_tracing())
