@@ -820,7 +820,8 @@ bool probes_direct(const qt_tbl_t &n, const key_list_t &keys) {
 
 bool ix_probe(qt_tbl_t &n, const fldl_val_t &keys, status_t &st) {
     st = ST_OK;
-    if (!n.direct_probe || !n.iscan || !n.idx || !n.flag || *n.flag != 1 || keys.count() != n.nslots || xec_tracing())
+    // direct_probe holds an index scan's judgement: ix_init sets it, drop_iscan clears it.
+    if (!n.direct_probe || !n.flag || *n.flag != 1 || keys.count() != n.nslots || xec_tracing())
         return false;
     const pred_item_t *p = n.idx->preds->at(0);
     for (int i = 0; i < n.nslots; ++i) {

@@ -124,6 +124,11 @@ bool all_in_place(etree_t *keys) {
             return false;
     return true;
 }
+// A key's value where the whole chain is known to be read in place (all_in_place), or else as
+// key_value reads it.
+const data_t *chain_value(etree_t *x, bool chain_in_place, bool read_in_place) {
+    return chain_in_place ? static_cast<et_pexpr_t *>(x)->refval : key_value(x, read_in_place);
+}
 
 // The inner key chain's elements that are not read in place, evaluated.
 status_t eval_inner_keys(qexpinfo_t *ctx, etree_t *keys) {
@@ -147,12 +152,14 @@ bool has_null(const qt_join_t &j, etree_t *keys, bool inner) {
     return false;
 }
 
-// The key chains compared (the outer keys read in place when asked); a NULL takes part as the
-// lowest value when NULLs meet.
-keycmp_t compare_keys(const qt_join_t &j, etree_t *l, etree_t *r, bool outer_in_place = false) {
+// The key chains compared; a NULL takes part as the lowest value when NULLs meet. The outer
+// keys are read in place when outer_in_place (all_in_place), as the inner ones are where
+// inner_in_place says that all of them are.
+keycmp_t compare_keys(const qt_join_t &j, etree_t *l, etree_t *r, bool outer_in_place = false,
+                      bool inner_in_place = false) {
     keycmp_t k;
     for (; l && r; l = l->next, r = r->next) {
-        const data_t *a = key_value(l, outer_in_place), *b = key_value(r, true);
+        const data_t *a = chain_value(l, outer_in_place, false), *b = chain_value(r, inner_in_place, true);
         if (!a || !b) {
             err_trace(MOD_XEC, "join::compare", "key without value");
             k.null = true;
@@ -253,10 +260,17 @@ qt_tbl_t *one_row_scan(qt_join_t &j) {
 }
 
 // Positions a dynamic-index inner side on the outer key values; a one-row lookup's scan is keyed
-// at once, as the projections and restrictions above it would pass the values down.
+// at once, as the projections and restrictions above it would pass the values down, and its key
+// slots take the values straight when they may (ix_probe).
 void position_inner(qt_join_t &j, qexpinfo_t *ctx) {
-    if (j.method == M_AUGMENTED)
-        (j.one_row ? static_cast<qtree_t *>(j.one_row) : j.rq())->xec_setidxvals(ctx, j.probe_vals);
+    if (j.method != M_AUGMENTED)
+        return;
+    if (status_t st = ST_OK; j.one_row && j.probe_vals && ix_probe(*j.one_row, *j.probe_vals, st)) {
+        if (st != ST_OK)
+            Xec_err(st);
+        return;
+    }
+    (j.one_row ? static_cast<qtree_t *>(j.one_row) : j.rq())->xec_setidxvals(ctx, j.probe_vals);
 }
 
 // ---- nested loop
@@ -301,7 +315,7 @@ status_t scan_keyed(qt_join_t &j, qexpinfo_t *ctx, bool one_row, scan_end_t &end
         if (!j.inner_keys_in_place)
             if (status_t st = eval_inner_keys(ctx, rkeys); st != ST_OK)
                 return st;
-        const keycmp_t k = compare_keys(j, lkeys, rkeys, j.outer_keys_in_place);
+        const keycmp_t k = compare_keys(j, lkeys, rkeys, j.outer_keys_in_place, j.inner_keys_in_place);
         if (j.jtype >= JT_EXISTS)
             err_trace(MOD_XEC, "join::nljoin", "1");
         const bool inner_null = inner_nulls_meet(j) && has_null(j, rkeys, true);

@@ -23,9 +23,7 @@ status_t xec_rss(tblinfo_t *t) {
     return st;
 }
 
-status_t xec_tpl(tblinfo_t *t) {
-    if (t->tplhdl)
-        return ST_OK;
+status_t xec_make_tpl(tblinfo_t *t) {
     status_t st = xec_rss(t);
     if (st == ST_OK)
         st = t->rsshdl->tpl_hdl_ctor(t->segid, t->rt_tblid >= 0 ? rssid_t(t->rt_tblid) : t->tblid, &t->tplhdl);
@@ -34,9 +32,7 @@ status_t xec_tpl(tblinfo_t *t) {
     return st;
 }
 
-status_t xec_tid(rss_hdl_t *rss, tid_hdl_t *&tid) {
-    if (tid)
-        return ST_OK;
+status_t xec_make_tid(rss_hdl_t *rss, tid_hdl_t *&tid) {
     if (!rss)
         return ST_NOMEM;
     status_t st = rss->tid_hdl_ctor(&tid);

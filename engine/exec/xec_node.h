@@ -43,8 +43,11 @@ constexpr int XEC_NAME_TRIES = 26 * 26 * 26;
 
 status_t xec_rss(tblinfo_t *t);
 // By the run-time storage id, or the storage id while the scan has not set that.
-status_t xec_tpl(tblinfo_t *t);
-status_t xec_tid(rss_hdl_t *rss, tid_hdl_t *&tid);
+status_t xec_make_tpl(tblinfo_t *t);
+status_t xec_make_tid(rss_hdl_t *rss, tid_hdl_t *&tid);
+// Tested in line: every opening of a scan asks for both.
+inline status_t xec_tpl(tblinfo_t *t) { return t->tplhdl ? status_t(ST_OK) : xec_make_tpl(t); }
+inline status_t xec_tid(rss_hdl_t *rss, tid_hdl_t *&tid) { return tid ? status_t(ST_OK) : xec_make_tid(rss, tid); }
 
 // Under a delete, under a select for update, and under an update for the update's target (table
 // number 0, also through the chain of views it was merged from).

@@ -191,7 +191,8 @@ TEST_F(JoinsOverTheSample, Subqueries) {
 // Correlated subqueries whose correlation comparison sits among further conditions (the outer
 // join of the unnested block is keyed by it), outer references to a nullable column and to the
 // object id, and joins through an object id with a restriction on either side (the inner side
-// looked up by the outer row's value, or the sides exchanged).
+// looked up by the outer row's value, or the sides exchanged); an object id compared by < meets
+// every greater id.
 TEST_F(JoinsOverTheSample, KeyedSubqueriesAndJoinsOnObjectIds) {
     run_all({
         {"select count(*) from valve v where exists (select * from pipe p where p.oid = v.pipe and p.length > 5)",
@@ -229,6 +230,9 @@ TEST_F(JoinsOverTheSample, KeyedSubqueriesAndJoinsOnObjectIds) {
         {"select n.mark, p.tag from nozzle n, outer pipe p where n.equipment = p.oid", false,
          "select n.mark, p.tag from nozzle n left outer join pipe p on n.equipment = p.oid"},
         {"select v.tag, p.tag, v2.tag from valve v, pipe p, valve v2 where v.pipe = p.oid and v2.pipe = p.oid", false},
+        {"select v.tag, p.tag from valve v, pipe p where v.pipe < p.oid", false},
+        {"select v.tag, p.tag from valve v, outer pipe p where v.pipe < p.oid", false,
+         "select v.tag, p.tag from valve v left outer join pipe p on v.pipe < p.oid"},
     });
 }
 

@@ -116,6 +116,7 @@ void qt_tbl_t::drop_iscan() {
     delete idx;
     idx = nullptr;
     iscan = optbyte = 0;
+    lookup = direct_probe = probed = 0;
 }
 
 void qt_tbl_t::sz(std::int32_t &total) { qnode_sz(this, total, "qt_tbl_t::sz ", sizeof(qt_tbl_t)); }
