@@ -175,9 +175,10 @@ class char_t : public data_t {
         }
         if (seen >= 0x80 || least == 0)
             return false;
+        char *to = text_; // read once: a byte stored may alias the pointer
         for (std::size_t i = 0; i < n; ++i)
-            text_[i] = static_cast<char>(units[i]);
-        text_[n] = 0;
+            to[i] = static_cast<char>(units[i]);
+        to[n] = 0;
         length_ = static_cast<std::uint16_t>(n);
         clear_null();
         return true;
