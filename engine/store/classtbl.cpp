@@ -341,8 +341,6 @@ inline status_t class_reader_t::read_attribute(const plan_node_t &node, data_t *
         value->set_null(); // the object has no value
         return ST_OK;
     }
-    if (node.type == VT_BSTR) // most dynamic members are texts: mm_set_value's case in line
-        return mm_set_bstr(value, static_cast<BSTR>(p));
     return mm_set_value(value, node.type, p, persist_);
 }
 

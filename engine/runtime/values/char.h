@@ -168,16 +168,15 @@ class char_t : public data_t {
     [[gnu::always_inline]] bool store_ascii(const char16_t *units, std::size_t n) {
         if (type() != DT_VARCHAR || !text_ || n > capacity_)
             return false;
-        char16_t seen = 0, least = 0xFFFF; // the units or'ed, and the least: a NUL is 0
-        for (std::size_t i = 0; i < n; ++i) {
-            seen |= units[i];
-            least = units[i] < least ? units[i] : least;
-        }
-        if (seen >= 0x80 || least == 0)
-            return false;
+        // Each unit in 1 .. 0x7F, by a loop that may leave early: a short text passes it without
+        // the set-up of a vector loop.
         for (std::size_t i = 0; i < n; ++i)
-            text_[i] = static_cast<char>(units[i]);
-        text_[n] = 0;
+            if (units[i] - 1u >= 0x7Fu)
+                return false;
+        char *to = text_; // read once: a byte stored may alias the pointer
+        for (std::size_t i = 0; i < n; ++i)
+            to[i] = static_cast<char>(units[i]);
+        to[n] = 0;
         length_ = static_cast<std::uint16_t>(n);
         clear_null();
         return true;
