@@ -215,8 +215,9 @@ bool is_ref_to(etree_t *e, int penum) { return e->psr_nodetype() == ET_PEXPR && 
 
 // How a comparison judged to be read in place orders its values (et_relop_t::read_in_place):
 // every operand an INTEGER; integers of the three exact types in any pairing; FLOATs; texts;
-// a text matched with a text pattern by LIKE; or a FLOAT against a numeric constant that
-// constant_order reads as a double (float_of, float_value).
+// a text matched with a text pattern by LIKE; a FLOAT against a numeric constant that
+// constant_order reads as a double (float_of, float_value); or a value against the NULL
+// constant without a value object under the NULL-comparison mark (a NULL test).
 enum : std::int8_t {
     IP_NONE = 0,
     IP_INTEGER = 1,
@@ -224,7 +225,8 @@ enum : std::int8_t {
     IP_FLOAT = 3,
     IP_TEXT = 4,
     IP_LIKE = 5,
-    IP_FLOAT_NUMBER = 6
+    IP_FLOAT_NUMBER = 6,
+    IP_NULL_TEST = 7
 };
 
 // Where an operand read as it is (xec_value_as_is) keeps its value: a reference's referenced
@@ -251,15 +253,31 @@ std::int8_t in_place_kind(dtype_id l, dtype_id r) {
     return l == DT_INTEGER && r == DT_INTEGER ? IP_INTEGER : IP_INTEGERS;
 }
 
+// One of the six comparisons of a value read as it is with the NULL constant that has no value
+// object, under the NULL-comparison mark (the null tests of the subquery rewrites): answered
+// by the value's NULL flag alone.
+std::int8_t judge_null_test(et_relop_t &n, etree_t *l, etree_t *r) {
+    if (n.op > CMP_GE || l->next || r->next || r->value || r->psr_nodetype() != ET_CONST ||
+        !static_cast<et_const_t *>(r)->null)
+        return IP_NONE;
+    n.in_place_at[0] = value_place(l);
+    if (!n.in_place_at[0] || !*n.in_place_at[0])
+        return IP_NONE;
+    n.in_place_type[0] = (*n.in_place_at[0])->type();
+    return IP_NULL_TEST;
+}
+
 // What et_relop_t::read_in_place records: one of the six comparisons over one pair, LIKE
 // without ESCAPE, or BETWEEN over one tested value and two bounds, without the NULL-comparison
 // mark, the operands read as they are with types that data_quick_order orders
 // (LIKE: texts), and where their values are. Judged at the first row: a later row whose values
 // are not so takes the full walk.
 std::int8_t judge_in_place(et_relop_t &n) {
-    if (!n.left || !n.right || n.marks[RM_NULLCMP])
+    if (!n.left || !n.right)
         return IP_NONE;
     etree_t *l = n.le(), *r = n.re();
+    if (n.marks[RM_NULLCMP])
+        return judge_null_test(n, l, r);
     const bool ranged = n.op == CMP_BETWEEN || n.op == CMP_NOTBETWEEN;
     const bool like = n.op == CMP_LIKE || n.op == CMP_NOTLIKE;
     if (l->next || !(n.op <= CMP_GE || like ? !r->next : ranged && r->next && !r->next->next))
@@ -391,6 +409,16 @@ template <int kind>
     return true;
 }
 
+// A NULL test judged to be read in place (judge_null_test): a NULL value meets the NULL constant
+// as equal, any other value orders above it. False (truth untouched) for a value not so.
+[[gnu::always_inline]] inline bool null_test_in_place(const et_relop_t &n, int &truth) {
+    const data_t *l = judged_value(n, 0);
+    if (!l)
+        return false;
+    truth = sign_truth(n.op, l->is_null() ? 0 : 1);
+    return true;
+}
+
 // The truth of a comparison judged to be read in place, by its kind. Always inline: the first
 // step of every row of most predicates.
 template <int kind>
@@ -399,6 +427,8 @@ template <int kind>
         return like_in_place(n, truth);
     else if constexpr (kind == IP_FLOAT_NUMBER)
         return float_number_in_place(n, truth);
+    else if constexpr (kind == IP_NULL_TEST)
+        return null_test_in_place(n, truth);
     else
         return order_in_place<kind>(n, truth);
 }
@@ -425,6 +455,7 @@ status_t et_relop_t::execute(qexpinfo_t *ctx, int &truth) {
     case IP_TEXT: return answer_in_place<IP_TEXT>(*this, ctx, truth);
     case IP_LIKE: return answer_in_place<IP_LIKE>(*this, ctx, truth);
     case IP_FLOAT_NUMBER: return answer_in_place<IP_FLOAT_NUMBER>(*this, ctx, truth);
+    case IP_NULL_TEST: return answer_in_place<IP_NULL_TEST>(*this, ctx, truth);
     default: return walk(ctx, truth);
     }
 }

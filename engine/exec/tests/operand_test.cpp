@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -476,3 +477,38 @@ TEST_F(Pexpr, FunctionOverAColumn) {
 }
 
 } // namespace
+
+// The null tests of the subquery rewrites compare a reference with a NULL constant that has no
+// value object, under the NULL flag: a NULL meets it as equal, any other value orders above it,
+// and the outer-join mark turns what does not hold into TV_OJ; the values below are judged as
+// they stand at each execute, a converted copy's too.
+TEST_F(Pexpr, NullTestsOfReferencesAgainstTheNullWithoutValue) {
+    constexpr int EQ = 0, NE = 1, LT = 2, GT = 3, LE = 4, GE = 5;
+    constexpr int F = TV_FALSE, T = TV_TRUE;
+    const struct {
+        int op, if_null, if_seven;
+    } cases[] = {{EQ, T, F}, {NE, F, T}, {LT, F, F}, {GT, F, T}, {LE, T, F}, {GE, T, T}};
+    for (bool outer : {false, true})
+        for (bool converted : {false, true})
+            for (const auto &c0 : cases) {
+                et_const_rec_t rec;
+                rec.null = 1;
+                et_pexpr_t *l = pex(0);
+                et_relop_t *pred = rel(c0.op, l, new et_const_t(tree_kids_t{}, et_value_t{}, rec), true, outer);
+                ASSERT_EQ(pred->init(&c->qe, proj), ST_OK);
+                ASSERT_NE(l->value, nullptr);
+                if (converted) {
+                    xec_release_value(l->value);
+                    l->value = v_small(0);
+                }
+                auto want = [&](int t) { return outer && t != T ? TV_OJ : t; };
+                const std::string at = "op " + std::to_string(c0.op) + (outer ? ", outer" : "") +
+                                       (converted ? ", converted" : "");
+                for (int round = 0; round < 2; ++round) { // judged at the first row, read again after
+                    ASSERT_EQ(set_int(a->value, 7), ST_OK);
+                    EXPECT_EQ(truth(pred, &c->qe), want(c0.if_seven)) << at;
+                    a->value->set_null();
+                    EXPECT_EQ(truth(pred, &c->qe), want(c0.if_null)) << at;
+                }
+            }
+}
