@@ -38,6 +38,8 @@
 #include "engine/front/model/qtree.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/values/fldl_val.h"
+#include "engine/runtime/values/integer.h"
+#include "engine/runtime/values/number.h"
 
 #include <algorithm>
 #include <vector>
@@ -173,6 +175,48 @@ keycmp_t compare_keys(const qt_join_t &j, etree_t *l, etree_t *r, bool outer_in_
         }
     }
     return k;
+}
+
+// A one-pair key whose outer value is a decimal (NUMERIC or MONEY, both number_t) compared
+// with every inner row: its double is read once per outer row, and an inner integer that lies
+// clear of it is ordered by the double alone, as the decimal's own comparison with an integer
+// orders it; a nearer one, or an inner value of another kind, is compared by compare_keys.
+// outer_key_decimal: DK_FIRST at each start for a one-pair key, DK_NONE once the first outer
+// row's key is no decimal, DK_KNOWN while the current outer row's double is known, DK_JUDGE
+// otherwise.
+enum : std::uint8_t { DK_NONE = 0, DK_KNOWN = 1, DK_JUDGE = 2, DK_FIRST = 3 };
+
+void judge_decimal_key(qt_join_t &j) {
+    etree_t *l = chain(j.lkey), *r = chain(j.rkey);
+    j.outer_key_decimal = j.jtype != JT_PLAIN && l && !l->next && r && !r->next ? DK_FIRST : DK_NONE;
+}
+
+void set_decimal_key(qt_join_t &j) {
+    const data_t *a = chain_value(chain(j.lkey), j.outer_keys_in_place, false);
+    const dtype_id t = a ? a->type() : DT_NONE;
+    if (t != DT_NUMERIC && t != DT_MONEY) {
+        j.outer_key_decimal = j.outer_key_decimal == DK_FIRST ? DK_NONE : DK_JUDGE;
+        return;
+    }
+    j.outer_key_decimal = !a->is_null() && dtype_can_convert(t, DT_INTEGER) && dtype_can_convert(t, DT_SMALLINT) &&
+                                  dtype_can_convert(t, DT_TINYINT) &&
+                                  a->get_double(&j.outer_key_double, sizeof j.outer_key_double) == ST_OK
+                              ? DK_KNOWN
+                              : DK_JUDGE;
+}
+
+keycmp_t compare_outer_key(const qt_join_t &j, etree_t *l, etree_t *r) {
+    if (j.outer_key_decimal == DK_KNOWN)
+        if (const data_t *b = chain_value(r, j.inner_keys_in_place, true); b && !b->is_null()) {
+            std::int32_t n;
+            if (int_class_value(*b, n))
+                if (const int c = number_t::order_by_double(j.outer_key_double, n)) {
+                    keycmp_t k;
+                    k.cmp = c;
+                    return k;
+                }
+        }
+    return compare_keys(j, l, r, j.outer_keys_in_place, j.inner_keys_in_place);
 }
 
 bool key_match(int jtype, int cmp) {
@@ -315,7 +359,7 @@ status_t scan_keyed(qt_join_t &j, qexpinfo_t *ctx, bool one_row, scan_end_t &end
         if (!j.inner_keys_in_place)
             if (status_t st = eval_inner_keys(ctx, rkeys); st != ST_OK)
                 return st;
-        const keycmp_t k = compare_keys(j, lkeys, rkeys, j.outer_keys_in_place, j.inner_keys_in_place);
+        const keycmp_t k = compare_outer_key(j, lkeys, rkeys);
         if (j.jtype >= JT_EXISTS)
             err_trace(MOD_XEC, "join::nljoin", "1");
         const bool inner_null = inner_nulls_meet(j) && has_null(j, rkeys, true);
@@ -362,6 +406,7 @@ status_t nljoin(qt_join_t &j, qexpinfo_t *ctx, std::uint8_t &row) {
         j.one_row = one_row_scan(j);
         j.outer_keys_in_place = all_in_place(chain(j.lkey));
         j.inner_keys_in_place = all_in_place(chain(j.rkey));
+        judge_decimal_key(j);
         if (status_t st = next_outer(j, ctx, got); st != ST_OK || !got)
             return st;
         fresh = true;
@@ -379,6 +424,8 @@ status_t nljoin(qt_join_t &j, qexpinfo_t *ctx, std::uint8_t &row) {
         if (j.jtype != JT_PLAIN && fresh && !j.outer_keys_in_place)
             if (status_t st = xec_execute_chain(ctx, chain(j.lkey)); st != ST_OK)
                 return st;
+        if (fresh && j.outer_key_decimal)
+            set_decimal_key(j);
         if (advanced)
             j.rq()->xec_resetscans(ctx);
         if (fresh)

@@ -583,6 +583,24 @@ TEST_F(JoinsOverItems, SubqueriesAndSetOperations) {
     });
 }
 
+// An integer column against a decimal computed once (an average): far from it, at it (an
+// average that is an integer), just past it (by less than a double can tell, so SQLite is given
+// the integer bound), and against a NULL average; NULL quantities meet none of them.
+TEST_F(JoinsOverItems, IntegersAgainstADecimalOfTheSubquery) {
+    run_all({
+        {"select count(*) from item where qty > (select avg(qty) from item)", false},
+        {"select count(*) from item where qty <= (select avg(qty) from item)", false},
+        {"select count(*) from item where qty = (select avg(qty) from item where qty = 500)", false},
+        {"select count(*) from item where qty >= (select avg(qty) from item where qty = 500)", false},
+        {"select count(*) from item where qty < (select avg(qty) from item where qty = 500)", false},
+        {"select count(*) from item where qty >= (select avg(qty) + 0.00000000000000000001 from item where qty = 500)",
+         false, "select count(*) from item where qty > 500"},
+        {"select count(*) from item where qty < (select avg(qty) - 0.00000000000000000001 from item where qty = 500)",
+         false, "select count(*) from item where qty < 500"},
+        {"select count(*) from item where qty > (select avg(qty) from item where qty < 0)", false},
+    });
+}
+
 // A condition of an ON clause on either side alone leaves every row of the preserved side; one
 // on the null-supplying side in WHERE removes the rows without a match.
 TEST_F(JoinsOverItems, OnConditionsOnOneSideOfAnOuterJoin) {

@@ -609,6 +609,10 @@ class qt_join_t : public qtree_t {
     // row, and whether each outer (inner) key is read in its column's own value object.
     qt_tbl_t *one_row = nullptr;
     std::uint8_t outer_keys_in_place = 0, inner_keys_in_place = 0;
+    // Nested loop, set with each outer row: the double of a one-pair key's decimal outer value,
+    // which orders the inner integers that lie clear of it (join.cpp).
+    std::uint8_t outer_key_decimal = 0;
+    double outer_key_double = 0;
 };
 
 class qt_union_t : public qtree_t {

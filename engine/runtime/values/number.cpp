@@ -172,22 +172,17 @@ status_t number_t::get_double(void *buf, int len) const {
     }
     return st;
 }
-// An integer and a decimal differ by more than 1e-9 of the decimal's size, plus 1e-9, can only be
-// ordered as their doubles order them: a double is off from its decimal by far less. Nearer
-// ones (and an operand of another class) are compared exactly. The double is kept with the
-// record (get_double), so a decimal compared with every row converts once.
+// An integer clear of the decimal is ordered by the doubles (order_by_double); nearer ones (and
+// an operand of another class) are compared exactly. The double is kept with the record
+// (get_double), so a decimal compared with every row converts once.
 int number_t::cmp_integral(const data_t &other) const {
     std::int32_t n;
     if (!int_class_value(other, n))
         return cmp_packed(value_, other);
     double d;
-    if (get_double(&d, sizeof d) == ST_OK) {
-        const double gap = d - n, margin = 1e-9 * (d < 0 ? -d : d) + 1e-9;
-        if (gap > margin)
-            return 1;
-        if (gap < -margin)
-            return -1;
-    }
+    if (get_double(&d, sizeof d) == ST_OK)
+        if (const int c = order_by_double(d, n))
+            return c;
     return cmp_packed(value_, other);
 }
 

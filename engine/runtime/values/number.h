@@ -28,6 +28,16 @@ class number_t : public data_t {
 
     const packdec_t &value() const { return value_; }
 
+    // The order of a decimal whose double is d against the integer n where the double alone
+    // decides it (1 or -1), else 0: then only the decimal comparison can tell.
+    // An integer and a decimal that differ by more than 1e-9 of the decimal's size, plus 1e-9,
+    // can only be ordered as their doubles order them: a double is off from its decimal by far
+    // less.
+    static int order_by_double(double d, std::int32_t n) {
+        const double gap = d - n, margin = 1e-9 * (d < 0 ? -d : d) + 1e-9;
+        return gap > margin ? 1 : gap < -margin ? -1 : 0;
+    }
+
     int cmp_varchar(const data_t &other) const override;
     int cmp_char(const data_t &other) const override;
     int cmp_integer(const data_t &other) const override;
