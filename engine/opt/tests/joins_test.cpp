@@ -446,12 +446,15 @@ TEST_F(Plans, AnExistsThroughANullableColumnIsKeyedWhenItsConditionRejectsNull) 
     EXPECT_EQ(count(by_tag, "[NESTED_LOOP-JOIN]"), 0) << by_tag;
 }
 
-// A row id that the select list reads stays, and so does one below a plain select: rows that a
-// cursor positions on.
+// A row id that the select list reads stays, and so does one below a plain select or a DISTINCT:
+// rows that a cursor positions on (the sort under a DISTINCT puts back the row id of the row it
+// hands up, which WHERE CURRENT OF reads).
 TEST_F(Plans, RowIdsThatMayBeReadStay) {
-    for (const char *text : {"select tag, rowid from valve where tag = 'XV-1001'",
-                             "select p.tag, v.tag from pipe p, valve v where v.pipe = p.oid"}) {
+    for (const char *text :
+         {"select tag, rowid from valve where tag = 'XV-1001'",
+          "select p.tag, v.tag from pipe p, valve v where v.pipe = p.oid", "select distinct cv from valve"}) {
         const std::string unread = plan(text), kept = plan(text, off(11));
+        EXPECT_GT(count(kept, "rowid"), 0) << kept;
         EXPECT_EQ(count(unread, "rowid"), count(kept, "rowid")) << unread;
     }
 }
