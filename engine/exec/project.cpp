@@ -46,17 +46,6 @@ namespace {
 constexpr int BINARY_HOST = 12;
 constexpr int MAX_ROWID_TABLES = 500;
 
-std::vector<etree_t *> elements(qexpinfo_t *ctx, sql_pelist *list) {
-    std::vector<etree_t *> out;
-    if (!list)
-        return out;
-    out.reserve(static_cast<std::size_t>(list->count()));
-    pl_iter_t it(*list);
-    while (auto *e = static_cast<pe_item_t *>(it.next()))
-        out.push_back(xec_elem_expr(ctx, e));
-    return out;
-}
-
 // Calls f with the expression of each entry of list, in order, without a vector: init walks its
 // lists this way once per compiled statement.
 template <class F>
@@ -66,6 +55,14 @@ void each_element(qexpinfo_t *ctx, sql_pelist *list, F f) {
     pl_iter_t it(*list);
     while (auto *e = static_cast<pe_item_t *>(it.next()))
         f(xec_elem_expr(ctx, e));
+}
+
+std::vector<etree_t *> elements(qexpinfo_t *ctx, sql_pelist *list) {
+    std::vector<etree_t *> out;
+    if (list)
+        out.reserve(static_cast<std::size_t>(list->count()));
+    each_element(ctx, list, [&](etree_t *x) { out.push_back(x); });
+    return out;
 }
 
 bool text_type(const data_t *v) { return v->type() == DT_VARCHAR || v->type() == DT_CHAR; }

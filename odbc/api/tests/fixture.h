@@ -49,7 +49,8 @@ struct conn_t {
     }
     int state() const {
         std::lock_guard lock(driver_mutex());
-        return rec() ? rec()->state : -1;
+        const auto *r = rec();
+        return r ? r->state : -1;
     }
 };
 
@@ -66,7 +67,8 @@ struct stmt_t {
     }
     int state() const {
         std::lock_guard lock(driver_mutex());
-        return rec() ? rec()->state : -1;
+        const auto *r = rec();
+        return r ? r->state : -1;
     }
     SQLRETURN exec(const char *text) { return SQLExecDirect(h, (SQLCHAR *)text, SQL_NTS); }
     SQLRETURN prepare(const char *text) { return SQLPrepare(h, (SQLCHAR *)text, SQL_NTS); }
