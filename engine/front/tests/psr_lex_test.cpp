@@ -76,6 +76,10 @@ TEST(Keywords, TableIsSortedAndComplete) {
     EXPECT_EQ(psr_get_keyword("selection", 6), T_SELECT);
     EXPECT_EQ(psr_get_keyword("workers", 4), 421);
     EXPECT_EQ(psr_get_keyword("select", 0), 0);
+    // A zero byte ends the word; a word longer than every keyword is none.
+    EXPECT_EQ(psr_get_keyword("as\0x", 4), T_AS);
+    EXPECT_EQ(psr_get_keyword("\0as", 3), 0);
+    EXPECT_EQ(psr_get_keyword(std::string(40, 's').c_str(), 40), 0);
     for (int k = 0; psr_kwtab[k].word; ++k)
         for (int len = 1; psr_kwtab[k].word[len]; ++len) {
             const int code = psr_get_keyword(psr_kwtab[k].word, len);
@@ -125,6 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
         lex_case{"b'012'", {{T_IDENT, "b"}, {T_STRING, "012"}}}, lex_case{"a;", {{T_IDENT, "a"}, {';', ""}}},
         lex_case{"a -- note\nb", {{T_IDENT, "a"}, {T_IDENT, "b"}}},
         lex_case{"a -- a trailing comment", {{T_IDENT, "a"}}},
+        lex_case{"\t select\r\n a( \n+) ",
+                 {{T_SELECT, ""}, {T_IDENT, "a"}, {T_LPAREN, ""}, {T_PLUS, ""}, {T_RPAREN, ""}}},
         lex_case{"a /* one ** two */ b /*/ c */", {{T_IDENT, "a"}, {T_IDENT, "b"}}},
         lex_case{"a||b|c", {{T_IDENT, "a"}, {T_CONCAT, ""}, {T_IDENT, "b"}, {'|', ""}, {T_IDENT, "c"}}},
         lex_case{"? :p @ , . * / + -",
@@ -188,7 +194,8 @@ INSTANTIATE_TEST_SUITE_P(
         limit_case{"a \"" + std::string(33, 'X') + "\" b", -20133, 2},
         limit_case{"'" + std::string(908, 's') + "'", 0, 0},
         limit_case{"x '" + std::string(909, 's') + "' y", -20132, 2}, limit_case{"a = 'unterminated", -20003, 4},
-        limit_case{"a = \"unterminated", -20003, 4}, limit_case{std::string(909, '7'), 0, 0},
+        limit_case{"a = \"unterminated", -20003, 4}, limit_case{"a \t\r\n  = 'unterminated", -20003, 9},
+        limit_case{"a(  'unterminated", -20003, 4}, limit_case{std::string(909, '7'), 0, 0},
         limit_case{"1 " + std::string(910, '7'), -20132, 2}, limit_case{"a -- " + std::string(5000, 'c') + "\nb", 0, 0},
         limit_case{"a /* unterminated", -20003, 2}, limit_case{"a /* unterminated *", -20003, 2},
         limit_case{"a\xe9z", -20003, 1}, limit_case{"select tag from \xffpipe", -20003, 16},

@@ -14,8 +14,10 @@
 
 #include "psr_gram.hh"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -27,33 +29,35 @@ psr_lex_save_t *lex_cur;
 char strgtab[PSR_STRGTAB];
 std::int32_t strgtab_fill;
 
-// Where the keywords of each first byte lie in the table, so that a word is compared with the
-// few that share its first letter.
+// Where the keywords of each first byte and length lie, so that a word is compared with the
+// one or two that could be it; a word longer than every keyword is none.
 struct kw_index_t {
-    int from[257]; // the keywords starting with byte b are from[b] .. from[b + 1] - 1
-};
+    int longest = 0;
+    // The table's positions ordered by first byte, then length: those of the words of byte b
+    // and length n are order[from[k]] .. order[from[k + 1] - 1], k = slot(b, n).
+    std::vector<std::int16_t> order;
+    std::vector<std::int16_t> from;
 
-// strcmp of the word's first n bytes, taken as a text of their own, and a keyword. In line: the
-// words are short and a call would cost more than the comparison.
-int compare_word(const char *word, std::size_t n, const char *kw) {
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto a = static_cast<unsigned char>(word[i]), b = static_cast<unsigned char>(kw[i]);
-        if (a != b || a == 0)
-            return a - b;
-    }
-    return -static_cast<unsigned char>(kw[n]);
-}
+    int slot(unsigned char first, std::size_t n) const { return first * (longest + 1) + static_cast<int>(n); }
+    int slot(const char *word) const { return slot(static_cast<unsigned char>(word[0]), std::strlen(word)); }
+};
 
 const kw_index_t &kw_index() {
     static const kw_index_t index = [] {
-        kw_index_t x{};
-        int n = 0;
-        for (int b = 0; b < 256; ++b) {
-            x.from[b] = n;
-            while (psr_kwtab[n].word && static_cast<unsigned char>(psr_kwtab[n].word[0]) == b)
-                ++n;
-        }
-        x.from[256] = n;
+        kw_index_t x;
+        int count = 0;
+        for (; psr_kwtab[count].word; ++count)
+            x.longest = std::max(x.longest, static_cast<int>(std::strlen(psr_kwtab[count].word)));
+        x.from.assign(256 * static_cast<std::size_t>(x.longest + 1) + 1, 0);
+        for (int k = 0; k < count; ++k)
+            ++x.from[static_cast<std::size_t>(x.slot(psr_kwtab[k].word) + 1)];
+        for (std::size_t k = 1; k < x.from.size(); ++k)
+            x.from[k] = static_cast<std::int16_t>(x.from[k] + x.from[k - 1]);
+        x.order.resize(static_cast<std::size_t>(count));
+        std::vector<int> next(x.from.begin(), x.from.end());
+        for (int k = 0; k < count; ++k)
+            x.order[static_cast<std::size_t>(next[static_cast<std::size_t>(x.slot(psr_kwtab[k].word))]++)] =
+                static_cast<std::int16_t>(k);
         return x;
     }();
     return index;
@@ -493,25 +497,46 @@ int psr_get_inpos() { return lex.tok_start < 0 ? 0 : lex.tok_start; }
 int psr_get_keyword(const char *word, int length) {
     if (length <= 0 || length >= PSR_TOKMAX)
         return 0;
+    // The word ends at its first zero byte, if it holds one within length. In line: the words
+    // are short and a call would cost more than the comparison.
     const kw_index_t &index = kw_index();
-    const auto first = static_cast<unsigned char>(word[0]);
-    int low = index.from[first], high = index.from[first + 1] - 1;
-    const auto n = static_cast<std::size_t>(length);
-    while (high >= low) {
-        int mid = (low + high) / 2;
-        const int cmp = compare_word(word, n, psr_kwtab[mid].word);
-        if (cmp < 0)
-            high = mid - 1;
-        else if (cmp > 0)
-            low = mid + 1;
-        else
-            return psr_kwtab[mid].code;
+    const auto most = static_cast<std::size_t>(std::min(length, index.longest + 1));
+    std::size_t n = 0;
+    while (n < most && word[n])
+        ++n;
+    if (n == 0 || n > static_cast<std::size_t>(index.longest))
+        return 0;
+    const int k = index.slot(static_cast<unsigned char>(word[0]), n);
+    for (int i = index.from[k]; i < index.from[k + 1]; ++i) {
+        const psr_kw_t &kw = psr_kwtab[index.order[i]];
+        std::size_t j = 1;
+        while (j < n && word[j] == kw.word[j])
+            ++j;
+        if (j == n)
+            return kw.code;
     }
     return 0;
 }
 
+namespace {
+
+// Blanks before a token, read straight from the text while nothing was given back: the token
+// then starts after them, as it would after the blank rule's own match.
+void skip_text_blanks() {
+    if (lex.pb_top != 0)
+        return;
+    const char *p = lex.in_pos;
+    for (; is_blank(static_cast<unsigned char>(*p)); ++p)
+        if (*p == '\n')
+            ++lex.lineno;
+    lex.in_pos = p;
+}
+
+} // namespace
+
 int ZIZ_look() {
     for (;;) {
+        skip_text_blanks();
         lex.leng = 0;
         lex.overlong = 0;
         lex.tok_start = static_cast<std::int32_t>(lex.in_pos - lex.in_start) - lex.pb_top;
