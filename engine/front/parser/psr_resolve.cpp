@@ -58,24 +58,15 @@ bool qualifies(const fldinfo_t *fld, const tblinfo_t *t) {
     return !fld->tblname[0] || std::strcmp(fld->tblname, t->alias) == 0;
 }
 
-// Looks a column up in one table: 0 found (the descriptor filled), -20006 the table lacks it,
-// another code a failure.
-status_t lookup_column(const tblinfo_t *t, fldinfo_t *fld) {
+// Looks a column up in one table: 0 found (the probe's type, width, scale, nullability and
+// column id filled, and its owner and table name the table's), -20006 the table lacks it,
+// another code a failure. The probe is the caller's own copy of the column's descriptor.
+status_t lookup_column(const tblinfo_t *t, fldinfo_t *probe) {
     status_t st = ST_OK;
-    if (std::strcmp(fld->colname, "rowid") == 0) {
-        psr_get_rowid_fld(st, t->owner, t->tblname, fld, 0, t->remote);
-        return st;
-    }
-    fldinfo_t probe;
-    fldinfo_copy(&probe, fld);
-    ddm_get_fldid(st, t->owner, t->tblname, t->dblink, &probe);
-    if (st == ST_OK) {
-        std::memcpy(fld->tyname, probe.tyname, sizeof fld->tyname);
-        fld->width = probe.width;
-        fld->scale = probe.scale;
-        fld->notnull = probe.notnull;
-        fld->colid = probe.colid;
-    }
+    if (std::strcmp(probe->colname, "rowid") == 0)
+        psr_get_rowid_fld(st, t->owner, t->tblname, probe, 0, t->remote);
+    else
+        ddm_get_fldid(st, t->owner, t->tblname, t->dblink, probe);
     return st;
 }
 

@@ -313,9 +313,10 @@ int lex_fail(status_t code) {
     return PSR_YYerror;
 }
 
-// Appends a token to the saved text; a failure fails the token.
+// Appends a token to the saved text; a failure fails the token. Most statements save no text:
+// the test stands here, in line.
 bool save(const char *text, int length) {
-    if (psr_do_saveinput(text, length) == ST_OK)
+    if (!lex_cur || lex_cur->saving != 1 || psr_do_saveinput(text, length) == ST_OK)
         return true;
     lex_fail(ST_TOOLONG);
     return false;
