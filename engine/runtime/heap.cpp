@@ -81,8 +81,7 @@ struct phm_state_t {
     int double_merges;
 } phm;
 
-void phm_give_back(void *address, std::size_t size);
-void item_free(heap_item_t *it);
+int phm_give_back(void *address, std::size_t size);
 
 void phm_print(const char *block, std::size_t size) {
     phm_stat_t s = phm_stat();
@@ -226,7 +225,8 @@ void phm_free(void *address, std::size_t size) {
 
 namespace {
 
-void phm_give_back(void *address, std::size_t size) {
+// Answers the entry that holds the extent now (0: none, the table is full).
+int phm_give_back(void *address, std::size_t size) {
     size = align_up(size);
     char *a = static_cast<char *>(address);
     int lower = 0, upper = 0;
@@ -244,28 +244,48 @@ void phm_give_back(void *address, std::size_t size) {
         phm.table[upper].size = 0;
         phm_trim();
         ++phm.double_merges;
-    } else if (lower) {
+        return lower;
+    }
+    if (lower) {
         phm.table[lower].size += size;
         ++phm.single_merges;
-    } else if (upper) {
+        return lower;
+    }
+    if (upper) {
         phm.table[upper].start = a;
         phm.table[upper].size += size;
         ++phm.single_merges;
-    } else if (int i = phm_slot()) {
-        phm.table[i] = {a, size};
-    } else {
-        err_trace(MOD_NONE, "phm_free", "free table full"); // the extent is not reused
+        return upper;
     }
+    if (int i = phm_slot()) {
+        phm.table[i] = {a, size};
+        return i;
+    }
+    err_trace(MOD_NONE, "phm_free", "free table full"); // the extent is not reused
+    return 0;
 }
 
-// An item's bytes past its next free byte were never written: only those before it are zeroed
-// for the primitive heap, which keeps its free extents zero-filled.
-void item_free(heap_item_t *it) {
+// Gives an item back, zero-filled as far as it was written (the primitive heap keeps its free
+// extents zero-filled); answers the entry that holds it now. When the entry above holds the
+// extent right after the item and the item below (still in use) ends right at it, no free
+// extent can end at the item: the item joins the entry above as the table walk would have
+// found, without the walk. An ending heap gives back its items newest first, and items made
+// one after another lie one after another.
+int item_free(heap_item_t *it, int above, const heap_item_t *below) {
     if (!phm.table)
-        return;
+        return 0;
     const std::size_t total = it->total;
     std::memset(static_cast<void *>(it), 0, static_cast<std::size_t>(it->next_free - reinterpret_cast<char *>(it)));
-    phm_give_back(it, total);
+    char *a = reinterpret_cast<char *>(it);
+    const std::size_t size = align_up(total);
+    if (above > 0 && above <= phm.count && phm.table[above].size != 0 && phm.table[above].start == a + size && below &&
+        reinterpret_cast<const char *>(below) + align_up(below->total) == a) {
+        phm.table[above].start = a;
+        phm.table[above].size += size;
+        ++phm.single_merges;
+        return above;
+    }
+    return phm_give_back(it, total);
 }
 
 } // namespace
@@ -312,11 +332,16 @@ hm_hdl_t::~hm_hdl_t() {
     if (!d || --d->refs > 0)
         return;
     split_free_all(d);
-    auto *first = static_cast<heap_item_t *>(d->items.next->owner);
-    while (auto *it = static_cast<heap_item_t *>(dls_pop_last(&d->items)))
-        if (it != first)
-            item_free(it);
-    item_free(first); // holds the heap record and maybe this handle
+    // Newest to oldest: the first item, which holds the heap record and maybe this handle, goes
+    // last. Each item is taken off the list before the one above it is freed, so that it is
+    // still in use then.
+    auto *it = static_cast<heap_item_t *>(dls_pop_last(&d->items));
+    int above = 0;
+    while (it) {
+        auto *below = static_cast<heap_item_t *>(dls_pop_last(&d->items));
+        above = item_free(it, above, below);
+        it = below;
+    }
 }
 
 void *hm_hdl_t::operator new(std::size_t, hm_hdl_t &existing) noexcept {

@@ -264,6 +264,29 @@ TEST(PrimitiveHeap, BlocksAndMerges) {
     EXPECT_EQ(after.free_total, before.free_total + 3072);
 }
 
+// An ending heap's items join the free extents beside them, as if each were given back alone:
+// the items made one after another join the extent above at once, and an item below which
+// another block was freed meanwhile joins that block too. Whatever the layout, the free
+// memory then lies in as many extents as before the heap.
+TEST_F(CarvedHeap, AnEndedHeapsItemsJoinTheFreeExtentsBesideThem) {
+    phm_alloc(1); // the first block holds the free table
+    auto live = [] {
+        const phm_stat_t s = phm_stat();
+        return s.entries - s.empty_entries;
+    };
+    const phm_stat_t before = phm_stat();
+    const int extents = live();
+    auto *heap = new hm_hdl_t(hm_hdl_t::HM_TREE);
+    ASSERT_TRUE(heap->valid());
+    void *between = phm_alloc(1024);          // after the first item
+    ASSERT_NE(hmh_alloc(heap, 960), nullptr); // each fills an item of its own
+    ASSERT_NE(hmh_alloc(heap, 960), nullptr);
+    phm_free(between, 1024); // a free extent right below the second item
+    delete heap;
+    EXPECT_EQ(live(), extents);
+    EXPECT_EQ(phm_stat().free_total, before.free_total);
+}
+
 // A heap that ends gives every item back whole, zero-filled as far as it was written, so that
 // the next heaps take the same extents and no new block is asked for.
 TEST_F(CarvedHeap, AnEndedHeapGivesItsItemsBackZeroFilled) {
