@@ -41,7 +41,7 @@ struct hm_data_t {
     char *print_end;
     bool split;
     dls_head_t blocks;        // split mode: every live block
-    std::uint32_t older_room; // at least the free bytes of every item but the newest
+    std::uint32_t older_room; // more than the largest block any item but the newest holds
 };
 
 namespace {
@@ -365,13 +365,20 @@ void *carve(hm_data_t *d, heap_item_t *it, std::size_t size) {
     return data;
 }
 
+// The size of the largest block an item holds, plus one; 0 when it holds none. A block takes
+// its length word and the alignment besides its bytes.
+std::uint32_t fit_room(const heap_item_t *it) {
+    const std::size_t need = item_need(it, 0);
+    return it->free_bytes < need ? 0 : static_cast<std::uint32_t>(it->free_bytes - need + 1);
+}
+
 // A block that the newest item has no room for: from an older item, or from a new one. Out of
 // line, so that the common case (a bump in the newest item) saves no registers for it.
 [[gnu::noinline]] void *alloc_elsewhere(hm_data_t *d, heap_item_t *newest, std::size_t size) {
-    // The older items are walked only when their room may hold the block (a block takes its
-    // length word besides its bytes); a walk that finds none learns their room exactly.
+    // The older items are walked only when one of them may hold the block; a walk that finds
+    // none learns exactly which blocks they hold.
     heap_item_t *it = nullptr;
-    if (size + sizeof(std::uint32_t) <= d->older_room) {
+    if (size < d->older_room) {
         std::uint32_t room = 0;
         dls_iter_t iter(&d->items);
         iter.next2();
@@ -380,13 +387,13 @@ void *carve(hm_data_t *d, heap_item_t *it, std::size_t size) {
                 it = cand;
                 break;
             }
-            room = std::max(room, cand->free_bytes);
+            room = std::max(room, fit_room(cand));
         }
         if (!it)
             d->older_room = room;
     }
     if (!it) {
-        d->older_room = std::max(d->older_room, newest->free_bytes);
+        d->older_room = std::max(d->older_room, fit_room(newest));
         std::size_t total = d->chunk * ((size + ITEM_OVERHEAD + d->chunk - 1) / d->chunk);
         it = item_new(total, 0);
         if (!it)
