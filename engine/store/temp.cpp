@@ -436,6 +436,9 @@ class tmp_table_t {
     bool sort_by_number(const key_part_t &key);
     bool sort_by_slots(const key_part_t &key);
     bool sort_by_text(const std::vector<key_part_t> &parts);
+    // A TEXT cell's first eight bytes padded with blanks, the first byte highest; false when a
+    // byte of the text is below the blank.
+    bool text_word(const tmp_cell_t &c, std::uint64_t *word) const;
     status_t add_index(const keydesc_t *keys, std::int16_t *index_id);
     status_t drop_index(int index_id);
     tmp_index_t *index(int index_id);
@@ -1038,13 +1041,9 @@ bool tmp_table_t::sort_by_text(const std::vector<key_part_t> &parts) {
         }
         if (c.kind != tmp_cell_t::TEXT)
             return false;
-        const auto *t = reinterpret_cast<const unsigned char *>(text_of(c));
-        for (std::uint32_t i = 0; i < c.text.size; ++i)
-            if (t[i] < ' ')
-                return false;
         std::uint64_t word = 0;
-        for (std::uint32_t i = 0; i < 8; ++i)
-            word = word << 8 | (i < c.text.size ? t[i] : ' ');
+        if (!text_word(c, &word))
+            return false;
         keyed.push_back({word, 0, row, false, c.text.size <= 8});
     }
     // A second key of numbers is taken out of the rows too: ties of texts are common.
@@ -1110,6 +1109,39 @@ bool tmp_table_t::sort_by_text(const std::vector<key_part_t> &parts) {
                 order_[k] = keyed[static_cast<std::size_t>(words[k].row)].row;
         }
     }
+    return true;
+}
+
+bool tmp_table_t::text_word(const tmp_cell_t &c, std::uint64_t *word) const {
+    constexpr std::uint64_t ONES = 0x0101010101010101ull, HIGHS = 0x8080808080808080ull;
+    constexpr std::uint64_t BLANKS = ONES * ' ';
+    const auto *t = reinterpret_cast<const unsigned char *>(text_of(c));
+    const std::size_t n = c.text.size;
+    if (n <= 8 && !texts_.empty() && c.text.at + 8 <= texts_.size()) {
+        // A short text read as one word from the store (its next bytes are there), the bytes
+        // past it made blanks. (bytes - each byte 0x20) & ~bytes keeps a high bit set exactly
+        // when some byte is below 0x20: the test is exact for a bound of at most 128.
+        std::uint64_t bytes;
+        std::memcpy(&bytes, t, sizeof bytes);
+        if constexpr (std::endian::native == std::endian::little) {
+            const std::uint64_t kept = n == 8 ? ~0ull : (1ull << (8 * n)) - 1;
+            bytes = (bytes & kept) | (BLANKS & ~kept);
+        } else {
+            const std::uint64_t kept = n == 0 ? 0 : ~0ull << (8 * (8 - n));
+            bytes = (bytes & kept) | (BLANKS & ~kept);
+        }
+        if (((bytes - ONES * ' ') & ~bytes & HIGHS) != 0)
+            return false;
+        *word = std::endian::native == std::endian::little ? __builtin_bswap64(bytes) : bytes;
+        return true;
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        if (t[i] < ' ')
+            return false;
+    std::uint64_t w = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        w = w << 8 | (i < n ? t[i] : ' ');
+    *word = w;
     return true;
 }
 
