@@ -436,6 +436,9 @@ class tmp_table_t {
     bool sort_by_number(const key_part_t &key);
     bool sort_by_slots(const key_part_t &key);
     bool sort_by_text(const std::vector<key_part_t> &parts);
+    // A TEXT cell's first eight bytes padded with blanks, the first byte highest; false when a
+    // byte of the text is below the blank.
+    bool text_word(const tmp_cell_t &c, std::uint64_t *word) const;
     status_t add_index(const keydesc_t *keys, std::int16_t *index_id);
     status_t drop_index(int index_id);
     tmp_index_t *index(int index_id);
@@ -730,6 +733,7 @@ status_t tmp_table_t::set_distinct(const keydesc_t *keys) {
         return ST_OK;
     distinct_.on = true;
     distinct_.classes.assign(parts.size(), tmp_distinct_t::NONE);
+    distinct_.probe.assign(parts.size(), nullptr);
     distinct_.keys = std::move(parts);
     distinct_.restart();
     return ST_OK;
@@ -803,31 +807,39 @@ int tmp_table_t::repeated(fv_view_t values, std::uint64_t *hash) {
     tmp_distinct_t &d = distinct_;
     if (d.stale)
         d.restart();
-    d.probe.assign(d.keys.size(), nullptr);
+    // The sizes and data are read once: the stores of the loops would make the compiler read
+    // them again on every turn.
+    const std::size_t nkeys = d.keys.size();
+    const key_part_t *keys = d.keys.data();
+    const data_t **probe = d.probe.data(); // one per key, sized by set_distinct
+    std::fill_n(probe, nkeys, nullptr);
     for (const sm_field_t &f : values) {
         const int column = column_of(f.column);
-        for (std::size_t i = 0; i < d.keys.size(); ++i)
-            if (d.keys[i].column == column)
-                d.probe[i] = f.value;
+        for (std::size_t i = 0; i < nkeys; ++i)
+            if (keys[i].column == column)
+                probe[i] = f.value;
     }
     ++d.offered;
-    if (d.costly() || !distinct_hash(d.probe, hash)) {
+    if (d.costly() || !distinct_hash({probe, nkeys}, hash)) {
         d.stop(); // most rows are new (or cannot be hashed): the set costs more than it saves
         return -1;
     }
     if (d.slots.empty())
         return -1;
+    const int *slots = d.slots.data();
+    const std::uint64_t *hashes = d.hashes.data();
+    const std::uint64_t h = *hash;
     const std::size_t mask = d.slots.size() - 1;
-    for (std::size_t at = distinct_slot(*hash, mask);; at = (at + 1) & mask) {
-        const int r = d.slots[at];
+    for (std::size_t at = distinct_slot(h, mask);; at = (at + 1) & mask) {
+        const int r = slots[at];
         if (r < 0)
             return -1;
-        if (d.hashes[at] != *hash)
+        if (hashes[at] != h)
             continue;
         const tmp_cell_t *cells = cells_of(r);
         bool same = true;
-        for (std::size_t i = 0; same && i < d.keys.size(); ++i)
-            same = cell_order(cells[d.keys[i].column], d.probe[i]) == 0;
+        for (std::size_t i = 0; same && i < nkeys; ++i)
+            same = cell_order(cells[keys[i].column], probe[i]) == 0;
         if (same)
             return r;
     }
@@ -1029,13 +1041,9 @@ bool tmp_table_t::sort_by_text(const std::vector<key_part_t> &parts) {
         }
         if (c.kind != tmp_cell_t::TEXT)
             return false;
-        const auto *t = reinterpret_cast<const unsigned char *>(text_of(c));
-        for (std::uint32_t i = 0; i < c.text.size; ++i)
-            if (t[i] < ' ')
-                return false;
         std::uint64_t word = 0;
-        for (std::uint32_t i = 0; i < 8; ++i)
-            word = word << 8 | (i < c.text.size ? t[i] : ' ');
+        if (!text_word(c, &word))
+            return false;
         keyed.push_back({word, 0, row, false, c.text.size <= 8});
     }
     // A second key of numbers is taken out of the rows too: ties of texts are common.
@@ -1064,10 +1072,6 @@ bool tmp_table_t::sort_by_text(const std::vector<key_part_t> &parts) {
         words[i] = {parts[0].descending ? ~word : word, static_cast<int>(i)};
     }
     sort_by_words(words);
-    std::vector<text_key_t> by_word(keyed.size());
-    for (std::size_t i = 0; i < words.size(); ++i)
-        by_word[i] = keyed[static_cast<std::size_t>(words[i].row)];
-    keyed.swap(by_word);
     auto before = [&](const text_key_t &a, const text_key_t &b) {
         if (int c = first_order(a, b); c != 0)
             return parts[0].descending ? c > 0 : c < 0;
@@ -1085,16 +1089,59 @@ bool tmp_table_t::sort_by_text(const std::vector<key_part_t> &parts) {
         }
         return false;
     };
-    for (std::size_t i = 0, j = 0; i < keyed.size(); i = j) {
-        bool whole = keyed[i].whole;
-        for (j = i + 1; j < keyed.size() && words[j].word == words[i].word; ++j)
-            whole = whole && keyed[j].whole;
-        if (j - i > 1 && (!whole || parts.size() > 1))
-            std::stable_sort(keyed.begin() + static_cast<std::ptrdiff_t>(i),
-                             keyed.begin() + static_cast<std::ptrdiff_t>(j), before);
+    // The rows are read through the words' order; only a run that the comparison must sort is
+    // copied out for it.
+    std::vector<text_key_t> run;
+    for (std::size_t i = 0, j = 0; i < words.size(); i = j) {
+        const text_key_t &first = keyed[static_cast<std::size_t>(words[i].row)];
+        bool whole = first.whole;
+        for (j = i + 1; j < words.size() && words[j].word == words[i].word; ++j)
+            whole = whole && keyed[static_cast<std::size_t>(words[j].row)].whole;
+        if (j - i > 1 && (!whole || parts.size() > 1)) {
+            run.clear();
+            for (std::size_t k = i; k < j; ++k)
+                run.push_back(keyed[static_cast<std::size_t>(words[k].row)]);
+            std::stable_sort(run.begin(), run.end(), before);
+            for (std::size_t k = i; k < j; ++k)
+                order_[k] = run[k - i].row;
+        } else {
+            for (std::size_t k = i; k < j; ++k)
+                order_[k] = keyed[static_cast<std::size_t>(words[k].row)].row;
+        }
     }
-    for (std::size_t i = 0; i < keyed.size(); ++i)
-        order_[i] = keyed[i].row;
+    return true;
+}
+
+bool tmp_table_t::text_word(const tmp_cell_t &c, std::uint64_t *word) const {
+    constexpr std::uint64_t ONES = 0x0101010101010101ull, HIGHS = 0x8080808080808080ull;
+    constexpr std::uint64_t BLANKS = ONES * ' ';
+    const auto *t = reinterpret_cast<const unsigned char *>(text_of(c));
+    const std::size_t n = c.text.size;
+    if (n <= 8 && !texts_.empty() && c.text.at + 8 <= texts_.size()) {
+        // A short text read as one word from the store (its next bytes are there), the bytes
+        // past it made blanks. (bytes - each byte 0x20) & ~bytes keeps a high bit set exactly
+        // when some byte is below 0x20: the test is exact for a bound of at most 128.
+        std::uint64_t bytes;
+        std::memcpy(&bytes, t, sizeof bytes);
+        if constexpr (std::endian::native == std::endian::little) {
+            const std::uint64_t kept = n == 8 ? ~0ull : (1ull << (8 * n)) - 1;
+            bytes = (bytes & kept) | (BLANKS & ~kept);
+        } else {
+            const std::uint64_t kept = n == 0 ? 0 : ~0ull << (8 * (8 - n));
+            bytes = (bytes & kept) | (BLANKS & ~kept);
+        }
+        if (((bytes - ONES * ' ') & ~bytes & HIGHS) != 0)
+            return false;
+        *word = std::endian::native == std::endian::little ? __builtin_bswap64(bytes) : bytes;
+        return true;
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        if (t[i] < ' ')
+            return false;
+    std::uint64_t w = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        w = w << 8 | (i < n ? t[i] : ' ');
+    *word = w;
     return true;
 }
 

@@ -965,6 +965,23 @@ TEST_F(DistinctTables, ARepeatedRowAnswersTheRowIdOfTheFirst) {
     EXPECT_EQ(scan(), (rows{"5|first", "0|text of a row 0", "1|text of a row 1", "2|text of a row 2"}));
 }
 
+// A list that leaves the key column out gives a NULL key, whatever the list before it held.
+TEST_F(DistinctTables, AKeyColumnLeftOutIsNull) {
+    make({0});
+    std::unique_ptr<data_t> n(data_get_obj(DT_INTEGER, 4 << 8, 1)), t(data_get_obj(DT_VARCHAR, 20 << 8, 1));
+    const int seven = 7;
+    ASSERT_EQ(n->host_to_data(&seven, HOST_INTEGER, 4), ST_OK);
+    ASSERT_EQ(t->host_to_data("seven", HOST_TEXT, 5), ST_OK);
+    fldl_val_t both(3, 1), text_only(3, 1);
+    ASSERT_EQ(both.fv_add_val(0, n.get(), 0), ST_OK);
+    ASSERT_EQ(both.fv_add_val(1, t.get(), 0), ST_OK);
+    ASSERT_EQ(text_only.fv_add_val(1, t.get(), 0), ST_OK);
+    for (const fldl_val_t *list : {&both, &text_only, &both, &text_only})
+        ASSERT_EQ(table_->tpl_insert(list, nullptr, nullptr), ST_OK);
+    insert(std::nullopt, "null");
+    EXPECT_EQ(scan(), (rows{"7|seven", "NULL|seven"}));
+}
+
 // Without the kind bit, or over no key column, every row stays.
 TEST_F(DistinctTables, OtherTablesKeepEveryRow) {
     for (const auto &[kind, keys] :
