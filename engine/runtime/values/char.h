@@ -36,10 +36,11 @@ bool like_match(const char *text, const char *pattern, int escape);
 // byte inside), which the common patterns then read without measuring it.
 bool like_match(const char *text, std::size_t length, const char *pattern, int escape);
 
-// <0, 0, >0 for texts of la and lb characters: trailing blanks never matter ('abc' equals
-// 'abc  '); otherwise the bytes decide (as memcmp orders them), then the longer text is the
-// greater. Always inline, short texts byte by byte: the comparisons and the sorts meet it per
-// row.
+// <0, 0, >0 for texts of la and lb characters, the shorter read as padded with blanks: trailing
+// blanks never matter ('abc' equals 'abc  '); otherwise the bytes decide (as memcmp orders them),
+// so a longer text whose tail has a byte below the blank is the smaller ('ab\t' < 'ab'), which
+// keeps the order transitive. Always inline, short texts byte by byte: the comparisons and the
+// sorts meet it per row.
 [[gnu::always_inline]] inline int text_order(const char *a, std::size_t la, const char *b, std::size_t lb) {
     constexpr std::size_t BY_BYTE = 16; // longer common parts go to memcmp
     const std::size_t n = la < lb ? la : lb;
@@ -56,7 +57,8 @@ bool like_match(const char *text, std::size_t length, const char *pattern, int e
         ++rest;
     if (rest == end)
         return 0;
-    return la > lb ? 1 : -1;
+    const int longer = static_cast<unsigned char>(*rest) > ' ' ? 1 : -1;
+    return la > lb ? longer : -longer;
 }
 
 class char_t : public data_t {

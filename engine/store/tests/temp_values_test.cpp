@@ -95,6 +95,13 @@ const case_t CASES[] = {
      {DT_VARCHAR, 20},
      {"a\tb", "a", "ab", "\x01", std::nullopt, "a\x7f", "b\x1f", "\xc3\xa9", "", "a\tb", "abcdefghijkl"},
      {{DT_VARCHAR, 20}, {DT_CHAR, 8}}},
+    // tails with bytes below and above the blank, which order before and after the blanks
+    // that pad a shorter text: an index search by each must find exactly its equals
+    {"belowblank",
+     {DT_VARCHAR, 20},
+     {"abcdefgh", "abcdefgh\x01", "abcdefgh ", "abcdefgh\t", "abcdefgh!", "abcdefgh \x01", "abcdefgh", "abcdefg",
+      "abcdefgh\x01z"},
+     {{DT_VARCHAR, 20}, {DT_CHAR, 10}}},
     {"emptytexts", {DT_VARCHAR, 10}, {"", std::nullopt, ""}, {{DT_VARCHAR, 10}, {DT_CHAR, 4}, {DT_INTEGER, 4}}},
     {"char",
      {DT_CHAR, 6},

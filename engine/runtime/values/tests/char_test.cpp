@@ -89,7 +89,8 @@ TEST(CharCompare, TextsOfBothCharacterTypes) {
         {DT_VARCHAR, "abc", DT_VARCHAR, "ab", -1, 1},    {DT_VARCHAR, "abc x", DT_VARCHAR, "abc", -1, 1},
         {DT_VARCHAR, "", DT_VARCHAR, "   ", -1, 0},      {DT_VARCHAR, "A", DT_VARCHAR, "a", -1, -1},
         {DT_VARCHAR, "\xe9", DT_VARCHAR, "z", -1, 1},    {DT_CHAR, "ab", DT_CHAR, "abc", 6, -1},
-        {DT_VARCHAR, "ab\t", DT_VARCHAR, "ab", -1, 1}, // only blanks are ignored
+        {DT_VARCHAR, "ab\t", DT_VARCHAR, "ab", -1, -1}, // only blanks are ignored; a tab is below them
+        {DT_VARCHAR, "ab", DT_CHAR, "ab\x01", 6, 1},
     };
     for (auto &c : cases) {
         auto a = text_value(c.ta, c.a), b = text_value(c.tb, c.b, c.capb);
@@ -128,7 +129,7 @@ TEST(CharCompare, CharOperandAsItsText) {
         {"P777", "P777  ", 0},
         {"P7", "P8", -1},
         {"\xe9", "z", 1},
-        {"ab\t", "ab", 1},
+        {"ab\t", "ab", -1},
         {long_a.c_str(), cut_a.c_str(), 1},
         {cut_a.c_str(), long_a.c_str(), 0},
     };

@@ -72,8 +72,9 @@ TEST(QuickOrder, AgreesWithCompareOrDeclines) {
     }
 }
 
-// The order of two texts: blanks at the end never matter, bytes compare unsigned, then the
-// longer text is the greater; short and long common parts alike.
+// The order of two texts: the shorter reads as padded with blanks, so blanks at the end never
+// matter and a tail byte below the blank orders before the end; bytes compare unsigned; short
+// and long common parts alike.
 TEST(TextOrder, BlankPaddedByteOrder) {
     const std::string long_a = std::string(40, 'q') + "a", long_b = std::string(40, 'q') + "b";
     const struct {
@@ -90,7 +91,11 @@ TEST(TextOrder, BlankPaddedByteOrder) {
         {"ab", "abc", -1},
         {"abc", "ab", 1},
         {"ab ", "ab!", -1}, // a blank is the byte it is before the end
-        {"ab\t", "ab", 1},  // other white space is not a blank
+        {"ab\t", "ab", -1}, // other white space is not a blank: below it
+        {"ab", "ab\t", 1},
+        {"ab  \x01", "ab", -1},
+        {"ab  \x7f", "ab", 1},
+        {"ab", "ab \xe9", -1},
         {"\xe9", "e", 1},
         {"e", "\xe9", -1},
         {long_a, long_b, -1},
