@@ -336,6 +336,26 @@ template <int kind>
     }
 }
 
+// Whether two non-NULL texts are equal as text_order finds them, where that is told without
+// ordering them (false, equal untouched, otherwise): texts of one length by their bytes; of two
+// lengths, when the longer one does not end in a blank, not equal (only trailing blanks may make
+// texts of two lengths equal). Texts that data_quick_order orders only: a CHAR's own comparison
+// reads no more of a longer text.
+[[gnu::always_inline]] inline bool text_equality(const data_t &l, const data_t &r, bool &equal) {
+    const auto &a = static_cast<const char_t &>(l), &b = static_cast<const char_t &>(r);
+    const char *x = a.text(), *y = b.text();
+    const std::size_t la = a.length(), lb = b.length();
+    if (!x || !y || la > order_detail::TEXT_READ || lb > order_detail::TEXT_READ)
+        return false;
+    if (la == lb)
+        equal = text_order(x, la, y, lb) == 0;
+    else if ((la > lb ? x[la - 1] : y[lb - 1]) != ' ')
+        equal = false;
+    else
+        return false;
+    return true;
+}
+
 // The operand's value where judged, when it is still of the judged type (NULL or not).
 [[gnu::always_inline]] inline const data_t *judged_value(const et_relop_t &n, int i) {
     const data_t *v = *n.in_place_at[i];
@@ -392,6 +412,13 @@ template <int kind>
     if (l->is_null() || (!ranged && r->is_null())) { // BETWEEN judges a NULL bound in the walk
         truth = TV_UNKNOWN;
         return true;
+    }
+    if constexpr (kind == IP_TEXT) {
+        // = and <> of texts: most pairs of two lengths are told apart by the longer one's end.
+        if (bool equal = false; (n.op == CMP_EQ || n.op == CMP_NE) && !r->is_null() && text_equality(*l, *r, equal)) {
+            truth = truth_of(equal == (n.op == CMP_EQ));
+            return true;
+        }
     }
     int c = 0;
     if (r->is_null() || !kind_order<kind>(*l, *r, c))

@@ -79,7 +79,10 @@ class class_reader_t {
         ++row_;
         object_.reset();
         dispatch_.reset();
-        return row_exists() ? fill(plan_, fields) : status_t(SM_END_OF_SCAN);
+        if (!by_dispatch_)
+            return object() ? fill(plan_, fields, nullptr) : status_t(SM_END_OF_SCAN);
+        IDispatch *properties = dispatch(); // asked once, then handed to each property read
+        return properties ? fill(plan_, fields, properties) : status_t(SM_END_OF_SCAN);
     }
     status_t build_plan(mm_table_t &table, std::span<const sm_field_t> fields, std::vector<plan_node_t> &plan);
     status_t plan_column(mm_column_t &column, plan_node_t *node);
@@ -88,8 +91,10 @@ class class_reader_t {
     status_t plan_property(BSTR name, plan_node_t *node);
     status_t find_sets();
     status_t bind(accessor_t &a);
-    [[gnu::always_inline]] status_t fill(const std::vector<plan_node_t> &plan, std::span<const sm_field_t> fields);
-    [[gnu::always_inline]] status_t read_property(DISPID dispid, data_t *value);
+    // properties is the row's object as IDispatch when it was asked already, else null.
+    [[gnu::always_inline]] status_t fill(const std::vector<plan_node_t> &plan, std::span<const sm_field_t> fields,
+                                         IDispatch *properties);
+    [[gnu::always_inline]] status_t read_property(DISPID dispid, data_t *value, IDispatch *properties);
     [[gnu::always_inline]] status_t read_attribute(const plan_node_t &node, data_t *value);
     void clear_variant();
     [[gnu::always_inline]] IUnknown *object();
@@ -156,7 +161,7 @@ status_t class_reader_t::read(int pos, ZObjectId id, std::span<const sm_field_t>
         by_dispatch_ = std::any_of(plan_.begin(), plan_.end(),
                                    [](const plan_node_t &n) { return n.kind == PLAN_PROPERTY; });
     }
-    return fill(plan_, fields);
+    return fill(plan_, fields, nullptr);
 }
 
 // The row's object is asked for in the form its first part reads first: as IDispatch when
@@ -174,7 +179,7 @@ status_t class_reader_t::read_rest(int part, std::span<const sm_field_t> fields)
             return st;
         rest_planned_[part] = true;
     }
-    return fill(plan, fields);
+    return fill(plan, fields, nullptr);
 }
 
 status_t class_reader_t::build_plan(mm_table_t &table, std::span<const sm_field_t> fields,
@@ -307,14 +312,15 @@ status_t class_reader_t::bind(accessor_t &a) {
 }
 
 // Properties first: most columns are static members.
-inline status_t class_reader_t::fill(const std::vector<plan_node_t> &plan, std::span<const sm_field_t> fields) {
+inline status_t class_reader_t::fill(const std::vector<plan_node_t> &plan, std::span<const sm_field_t> fields,
+                                     IDispatch *properties) {
     std::size_t n = std::min(fields.size(), plan.size());
     for (std::size_t i = 0; i < n; ++i) {
         const plan_node_t &node = plan[i];
         data_t *value = fields[i].value;
         status_t st = ST_OK;
         if (node.kind == PLAN_PROPERTY)
-            st = read_property(node.id, value);
+            st = read_property(node.id, value, properties);
         else if (node.kind == PLAN_OBJECT_ID)
             st = mm_set_int(value, id_);
         else if (node.kind == PLAN_ATTRIBUTE)
@@ -344,8 +350,8 @@ inline status_t class_reader_t::read_attribute(const plan_node_t &node, data_t *
     return mm_set_value(value, node.type, p, persist_);
 }
 
-inline status_t class_reader_t::read_property(DISPID dispid, data_t *value) {
-    IDispatch *object = dispatch();
+inline status_t class_reader_t::read_property(DISPID dispid, data_t *value, IDispatch *properties) {
+    IDispatch *object = properties ? properties : dispatch();
     if (!object)
         return E_FAIL;
     HRESULT hr = object->Invoke(dispid, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYGET, &no_arguments_,

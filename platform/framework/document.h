@@ -146,8 +146,11 @@ class zfw_definitions final : public com_part<IZAttributeDefinitions> {
     HRESULT FindAttribute(const char *name, LONG *id) override;
     HRESULT GetDefinitionData(ULONG_PTR data[4]) override;
 
-    // The descriptor word of the sets these definitions describe.
-    ULONG_PTR descriptor() const;
+    // The descriptor word of the sets these definitions describe. In line: each bind and value
+    // read of a set compares it.
+    ULONG_PTR descriptor() const {
+        return reinterpret_cast<ULONG_PTR>(static_cast<const IZAttributeDefinitions *>(this));
+    }
 
   private:
     void *com_interface(REFIID iid) override;

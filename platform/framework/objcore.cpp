@@ -220,11 +220,11 @@ HRESULT zfw_object::GetIDsOfNames(REFIID reserved, LPOLESTR *names, UINT count, 
     return S_OK;
 }
 
-// Property get of a static member, without arguments: the value as a VARIANT of the member's
-// type (VT_EMPTY when the object has none). Properties cannot be set: the document is read
-// only.
-HRESULT zfw_object::Invoke(DISPID dispid, REFIID reserved, LCID, WORD flags, DISPPARAMS *params, VARIANT *result,
-                           EXCEPINFO *, UINT *) {
+namespace {
+
+// Why Invoke refuses a call, tested in its order; S_OK for a call it answers.
+[[gnu::noinline]] HRESULT refusal(const zfw_class &cls, DISPID dispid, REFIID reserved, WORD flags,
+                                  const DISPPARAMS *params, const VARIANT *result) {
     if (reserved != IID_NULL)
         return DISP_E_UNKNOWNINTERFACE;
     if (dispid < 1 || static_cast<std::size_t>(dispid) > cls.members.size() || cls.members[dispid - 1]->dynamic ||
@@ -236,7 +236,24 @@ HRESULT zfw_object::Invoke(DISPID dispid, REFIID reserved, LCID, WORD flags, DIS
         return DISP_E_BADPARAMCOUNT;
     if (!result)
         return E_POINTER;
-    const zfw_member &member = *cls.members[dispid - 1];
+    return S_OK;
+}
+
+} // namespace
+
+// Property get of a static member, without arguments: the value as a VARIANT of the member's
+// type (VT_EMPTY when the object has none). Properties cannot be set: the document is read
+// only. Every read a property makes passes the tests at once; one that fails any is told why
+// by refusal.
+HRESULT zfw_object::Invoke(DISPID dispid, REFIID reserved, LCID, WORD flags, DISPPARAMS *params, VARIANT *result,
+                           EXCEPINFO *, UINT *) {
+    // The member's position; a DISPID below 1 gives one past every member.
+    const std::size_t at = static_cast<std::size_t>(static_cast<std::uint32_t>(dispid) - 1u);
+    const zfw_member *found_member = at < cls.members.size() ? cls.members[at].get() : nullptr;
+    if (!found_member || found_member->dynamic || !(flags & DISPATCH_PROPERTYGET) || reserved != IID_NULL || !result ||
+        (params && (params->cNamedArgs | params->cArgs) != 0))
+        return refusal(cls, dispid, reserved, flags, params, result);
+    const zfw_member &member = *found_member;
     const zfw_value *found = value(member);
     if (found && is_number(member.type)) { // most reads, in line
         number_to_variant(member.type, *found, result);

@@ -26,10 +26,6 @@ void *value_pointer(VARTYPE type, const zfw_value &value) {
 
 } // namespace
 
-ULONG_PTR zfw_definitions::descriptor() const {
-    return reinterpret_cast<ULONG_PTR>(static_cast<const IZAttributeDefinitions *>(this));
-}
-
 HRESULT zfw_definitions::FindAttribute(const char *name, LONG *id) {
     if (!name || !id)
         return E_POINTER;
@@ -109,7 +105,9 @@ HRESULT ZPropBindSet(ULONG_PTR descriptor, IUnknown *object, const ULONG_PTR dat
     if (!out || !data)
         return E_POINTER;
     *out = nullptr;
-    zfw_object *ours = zfw_object_of(object);
+    zfw_object *ours = object ? zfw_as_object(object) : nullptr; // most objects bound are ours, told in line
+    if (!ours)
+        ours = zfw_object_of(object);
     if (!ours || ours->cls.dynamic_members.empty() || ours->cls.definitions.descriptor() != descriptor ||
         data[0] != descriptor)
         return E_INVALIDARG;

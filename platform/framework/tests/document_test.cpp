@@ -441,6 +441,54 @@ TEST_F(PlantDocument, InvokeAnswersOnlyPropertyGetsWithoutArguments) {
     EXPECT_EQ(v.dblVal, 0.1683);
 }
 
+// A call with several faults is told the first in the order of the tests: the interface, the
+// member and the kind of call, named arguments, arguments, the result's place; the result is
+// untouched by a refused call.
+TEST_F(PlantDocument, InvokeTellsTheFirstFaultOfACall) {
+    com_ptr<IDispatch> pipe;
+    ASSERT_EQ(doc_.persist->GetObject(100, IID_IDispatch, pipe.put_void()), S_OK);
+    const DISPID diameter = 3, fluid = 13; // a static member and a dynamic one
+    VARIANT arg;
+    VariantInit(&arg);
+    DISPPARAMS none{nullptr, nullptr, 0, 0}, one{&arg, nullptr, 1, 0}, named{&arg, nullptr, 1, 1};
+    const struct {
+        const char *what;
+        DISPID id;
+        const IID &reserved;
+        WORD flags;
+        DISPPARAMS *params;
+        bool result;
+        HRESULT want;
+    } calls[] = {
+        {"every fault", 0, IID_IDispatch, DISPATCH_PROPERTYPUT, &named, false, DISP_E_UNKNOWNINTERFACE},
+        {"interface, good call", diameter, IID_IDispatch, DISPATCH_PROPERTYGET, &none, true, DISP_E_UNKNOWNINTERFACE},
+        {"no member 0", 0, IID_NULL, DISPATCH_PROPERTYGET, &named, false, DISP_E_MEMBERNOTFOUND},
+        {"negative member", -1, IID_NULL, DISPATCH_PROPERTYGET, &named, false, DISP_E_MEMBERNOTFOUND},
+        {"lowest member", INT_MIN, IID_NULL, DISPATCH_PROPERTYGET, &none, true, DISP_E_MEMBERNOTFOUND},
+        {"highest member", INT_MAX, IID_NULL, DISPATCH_PROPERTYGET, &none, true, DISP_E_MEMBERNOTFOUND},
+        {"dynamic member", fluid, IID_NULL, DISPATCH_PROPERTYGET, &named, false, DISP_E_MEMBERNOTFOUND},
+        {"a put", diameter, IID_NULL, DISPATCH_PROPERTYPUT, &named, false, DISP_E_MEMBERNOTFOUND},
+        {"named arguments", diameter, IID_NULL, DISPATCH_PROPERTYGET, &named, false, DISP_E_NONAMEDARGS},
+        {"an argument", diameter, IID_NULL, DISPATCH_PROPERTYGET, &one, false, DISP_E_BADPARAMCOUNT},
+        {"no result", diameter, IID_NULL, DISPATCH_PROPERTYGET, &none, false, E_POINTER},
+        {"no parameters", diameter, IID_NULL, DISPATCH_PROPERTYGET, nullptr, true, S_OK},
+    };
+    for (const auto &c : calls) {
+        VARIANT v;
+        VariantInit(&v);
+        v.vt = VT_I4, v.lVal = 5;
+        EXPECT_EQ(pipe->Invoke(c.id, c.reserved, 0, c.flags, c.params, c.result ? &v : nullptr, nullptr, nullptr),
+                  c.want)
+            << c.what;
+        if (c.want != S_OK) {
+            EXPECT_EQ(v.vt, VT_I4) << c.what;
+            EXPECT_EQ(v.lVal, 5) << c.what;
+        } else {
+            EXPECT_EQ(v.vt, VT_R8) << c.what;
+        }
+    }
+}
+
 TEST_F(PlantDocument, AttributeSetsBindOnlyWithinTheirClass) {
     com_ptr<IUnknown> pipe, other_pipe, valve, line;
     ASSERT_EQ(doc_.persist->GetObject(100, IID_IUnknown, pipe.put_void()), S_OK);

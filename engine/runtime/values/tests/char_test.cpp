@@ -737,3 +737,43 @@ TEST(CharValue, KeepsTheLengthOfEveryStore) {
         }
     }
 }
+
+// A text of UTF-16 units goes straight into a VARCHAR only when the value holds it and every unit
+// is an ASCII character other than NUL; otherwise nothing of the value changes. Every length up
+// to past the longest group, with each kind of unit that is not so at each place.
+TEST(CharValue, StoresAsciiUnitsOrNothing) {
+    const char16_t refused[] = {0x0000, 0x0080, 0x00FF, 0x0100, 0x017F, 0x7F00, 0xD800, 0xFFFF};
+    for (std::size_t n = 0; n <= 19; ++n)
+        for (int spare : {-1, 0, 3}) {
+            if (static_cast<int>(n) + spare < 0)
+                continue;
+            const int capacity = static_cast<int>(n) + spare;
+            std::u16string units;
+            for (std::size_t i = 0; i < n; ++i) // both ends of the range among the others
+                units += static_cast<char16_t>(i % 3 == 0 ? 0x01 : i % 3 == 1 ? 0x7F : 'a' + i);
+            std::string narrow(units.begin(), units.end());
+            const std::string where = std::to_string(n) + " units into " + std::to_string(capacity);
+            auto v = text_value(DT_VARCHAR, nullptr, capacity);
+            ASSERT_EQ(v->set_char("zzzzzzzzzzzzzzzzzzzzzz", capacity + 1), 0);
+            const std::string old = text_of(*v);
+            EXPECT_EQ(v->store_ascii(units.data(), n), spare >= 0) << where;
+            EXPECT_EQ(text_of(*v), spare >= 0 ? narrow : old) << where;
+            EXPECT_EQ(v->length(), std::strlen(v->text())) << where;
+            EXPECT_FALSE(v->is_null()) << where;
+            if (spare < 0)
+                continue;
+            for (std::size_t at = 0; at < n; ++at)
+                for (char16_t bad : refused) {
+                    std::u16string wrong = units;
+                    wrong[at] = bad;
+                    auto w = text_value(DT_VARCHAR, nullptr, capacity);
+                    w->set_null();
+                    EXPECT_FALSE(w->store_ascii(wrong.data(), n))
+                        << where << ", " << static_cast<int>(bad) << " at " << at;
+                    EXPECT_TRUE(w->is_null()) << where << ", " << static_cast<int>(bad) << " at " << at;
+                    EXPECT_EQ(w->length(), 0u) << where;
+                }
+        }
+    auto padded = text_value(DT_CHAR, nullptr, 8);
+    EXPECT_FALSE(padded->store_ascii(u"abcd", 4)); // a CHAR pads: store_text's
+}
