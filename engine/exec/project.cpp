@@ -38,6 +38,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -419,30 +420,60 @@ bool may_read(etree_t *e, int k) {
 }
 
 // A plain projection child (no DISTINCT, INTO TEMP, aggregates or single-row check) serves only
-// the projection p above it with its values. Its row-id columns that neither p's entries nor
-// p's keys read, and that its own publishing does not read, are left unset: their rows never
-// reach anyone. The scan's row id that they would copy is published all the same. The first
-// nread of the child's row-id steps stay those that are set.
-void skip_unread_rowids(qt_project_t &p, qexpinfo_t *ctx) {
-    auto *c = p.left && p.lq()->nodetype() == NODE_PROJECT ? static_cast<qt_project_t *>(p.lq()) : nullptr;
-    if (!c || !c->steps.built || !p.steps.built || c->attr.distinct || c->attr.intotemp || c->attr.aggr ||
-        c->attr.grplist || c->attr.errmulti)
+// the node above it with its values. Its row-id columns that the node above does not read
+// (reads answers for a column), and that its own publishing does not read, are left unset:
+// their rows never reach anyone. The scan's row id that they would copy is published all the
+// same. The first nread of the child's row-id steps stay those that are set.
+void skip_unread_rowids_of(qt_project_t &c, const std::function<bool(int)> &reads) {
+    if (!c.steps.built || c.attr.distinct || c.attr.intotemp || c.attr.aggr || c.attr.grplist || c.attr.errmulti)
         return;
-    qt_project_steps_t &s = c->steps;
+    qt_project_steps_t &s = c.steps;
     int read = 0;
     for (int k = 0; k < s.nrowids; ++k) {
         const int i = s.rowids[k];
         const qt_project_steps_t::step_t &e = s.step[i];
-        bool used = e.publishes >= 0 && !e.own_rowid;
+        if ((e.publishes >= 0 && !e.own_rowid) || reads(i))
+            std::swap(s.rowids[read++], s.rowids[k]);
+    }
+    s.nread = static_cast<std::int16_t>(read);
+    note_passes(c);
+}
+
+// Below a join, whose columns are its left child's and then its right child's: a child's column
+// is read where the join's own keys and predicates or the node above the join read it.
+void skip_unread_rowids_below(qt_join_t &j, qexpinfo_t *ctx, const std::function<bool(int)> &reads_above) {
+    const std::vector<etree_t *> own = xec_join_exprs(j, ctx);
+    for (const int side : {0, 1}) {
+        qtree_t *child = side ? (j.right ? j.rq() : nullptr) : (j.left ? j.lq() : nullptr);
+        const int first = side ? j.nlflds : 0;
+        const std::function<bool(int)> reads = [&](int i) {
+            return reads_above(first + i) ||
+                   std::any_of(own.begin(), own.end(), [&](etree_t *x) { return may_read(x, first + i); });
+        };
+        if (child && child->nodetype() == NODE_PROJECT)
+            skip_unread_rowids_of(*static_cast<qt_project_t *>(child), reads);
+        else if (child && child->nodetype() == NODE_JOIN)
+            skip_unread_rowids_below(*static_cast<qt_join_t *>(child), ctx, reads);
+    }
+}
+
+// The row-id columns that nothing reads below p: of its projection child, or of the projections
+// under its join child (and the joins below that).
+void skip_unread_rowids(qt_project_t &p, qexpinfo_t *ctx) {
+    if (!p.steps.built || !p.left)
+        return;
+    const std::function<bool(int)> reads = [&](int i) {
+        bool used = false;
         for (int j = 0; j < p.steps.count && !used; ++j)
             used = may_read(p.steps.step[j].expr, i);
         if (!used)
             each_element(ctx, p.attr.grplist, [&](etree_t *x) { used = used || may_read(x, i); });
-        if (used)
-            std::swap(s.rowids[read++], s.rowids[k]);
-    }
-    s.nread = static_cast<std::int16_t>(read);
-    note_passes(*c);
+        return used;
+    };
+    if (p.lq()->nodetype() == NODE_PROJECT)
+        skip_unread_rowids_of(*static_cast<qt_project_t *>(p.lq()), reads);
+    else if (p.lq()->nodetype() == NODE_JOIN)
+        skip_unread_rowids_below(*static_cast<qt_join_t *>(p.lq()), ctx, reads);
 }
 
 // The value of entry i's expression x into row r of the output area.
