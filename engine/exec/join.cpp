@@ -304,6 +304,24 @@ qt_tbl_t *one_row_scan(qt_join_t &j) {
     return nullptr;
 }
 
+// The inner side back at its start. Above a one-row lookup (one_row_scan) stand only projections
+// without a temporary table and restrictions, whose reset is the tree's own: their children
+// reset, their start flags set. Along that chain the flags are set in place and the scan reset
+// directly, without a virtual call per node for every outer row.
+void reset_inner(qt_join_t &j, qexpinfo_t *ctx) {
+    if (!j.one_row) {
+        j.rq()->xec_resetscans(ctx);
+        return;
+    }
+    for (qtree_t *n = j.rq(); n != j.one_row; n = n->lq()) {
+        if (n->right)
+            n->rq()->xec_resetscans(ctx);
+        if (n->flag)
+            *n->flag = 1;
+    }
+    j.one_row->qt_tbl_t::xec_resetscans(ctx);
+}
+
 // Positions a dynamic-index inner side on the outer key values; a one-row lookup's scan is keyed
 // at once, as the projections and restrictions above it would pass the values down, and its key
 // slots take the values straight when they may (ix_probe).
@@ -428,7 +446,7 @@ status_t nljoin(qt_join_t &j, qexpinfo_t *ctx, std::uint8_t &row) {
         if (fresh && j.outer_key_decimal)
             set_decimal_key(j);
         if (advanced)
-            j.rq()->xec_resetscans(ctx);
+            reset_inner(j, ctx);
         if (fresh)
             position_inner(j, ctx);
         scan_end_t end;
