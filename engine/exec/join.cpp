@@ -9,7 +9,7 @@
 //   qt_join_t::execute             nested loop (methods 0 and 2) or merge join (method 1)
 //   qt_join_t::xec_describe_param  the predicates' parameters, then the children's
 //   qt_join_t::xec_init_rsshdls, xec_clear_rsshdls   children, predicates, keys, values
-//   xec_join_exprs                 the key chains and predicates (xec_node.h)
+//   xec_join_reads                 whether the keys or predicates read a column (xec_node.h)
 //
 // The combined row is never copied: its columns stay in the children's own value objects, which
 // cur_vals lists (left columns first); marking the inner columns NULL sets those objects' NULL
@@ -1017,16 +1017,18 @@ status_t handles(qt_join_t &j, qexpinfo_t *ctx, status_t (etree_t::*op)(qexpinfo
 
 } // namespace
 
-std::vector<etree_t *> xec_join_exprs(qt_join_t &j, qexpinfo_t *ctx) {
-    std::vector<etree_t *> out;
+bool xec_join_reads(qt_join_t &j, qexpinfo_t *ctx, bool (*reads)(etree_t *x, int k), int k) {
     if (j.jtype != JT_PLAIN)
         for (etree_t *x : {chain(j.lkey), chain(j.rkey)})
-            if (x)
-                out.push_back(x);
-    for (pe_item_t *e : predicates(j))
-        if (etree_t *x = predicate(ctx, e, "join::xec_join_exprs"))
-            out.push_back(x);
-    return out;
+            if (x && reads(x, k))
+                return true;
+    if (!j.jpreds)
+        return false;
+    pl_iter_t it(*j.jpreds);
+    while (auto *e = static_cast<pe_item_t *>(it.next()))
+        if (etree_t *x = predicate(ctx, e, "join::xec_join_reads"); x && reads(x, k))
+            return true;
+    return false;
 }
 
 status_t qt_join_t::init(qexpinfo_t *ctx) {
