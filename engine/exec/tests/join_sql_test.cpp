@@ -150,7 +150,7 @@ TEST_F(JoinsOverTheSample, TheOuterFormJoinsByItsTwoSidedConditions) {
 }
 
 // The row ids of joined tables reach whatever reads them above the join: the select list, a
-// join condition, an aggregate, the NULL-extended side of an outer join, a join of
+// join condition, a correlated subquery, an aggregate, the NULL-extended side of an outer join, a join of
 // three. The projections under a join set only the row ids something reads; each row must
 // carry its own objects' ids. A query's columns come in pairs of a table's oid and row id.
 TEST_F(JoinsOverTheSample, RowIdsReadThroughAJoinAreEachRowsOwn) {
@@ -182,6 +182,11 @@ TEST_F(JoinsOverTheSample, RowIdsReadThroughAJoinAreEachRowsOwn) {
         pairs_hold("select n.oid, n.rowid from pipe p, nozzle n where p.fromnozzle = n.oid and p.rowid <> n.rowid")
             .first,
         joined.first);
+    const char *with_valve = "select p.oid, n.oid from pipe p, nozzle n where p.fromnozzle = n.oid "
+                             "and exists (select v.oid from valve v where v.pipe = p.oid";
+    const fetched_t correlated = run(std::string(with_valve) + " and p.rowid is not null and n.rowid is not null)");
+    EXPECT_FALSE(correlated.rows.empty());
+    EXPECT_EQ(show(correlated.rows), show(run(std::string(with_valve) + ")").rows));
     EXPECT_EQ(pairs_hold("select v.oid, v.rowid, p.oid, p.rowid, n.oid, n.rowid from valve v, pipe p, nozzle n "
                          "where v.pipe = p.oid and p.fromnozzle = n.oid")
                   .second,
