@@ -9,6 +9,7 @@
 //   qt_join_t::execute             nested loop (methods 0 and 2) or merge join (method 1)
 //   qt_join_t::xec_describe_param  the predicates' parameters, then the children's
 //   qt_join_t::xec_init_rsshdls, xec_clear_rsshdls   children, predicates, keys, values
+//   xec_join_reads                 whether the keys or predicates read a column (xec_node.h)
 //
 // The combined row is never copied: its columns stay in the children's own value objects, which
 // cur_vals lists (left columns first); marking the inner columns NULL sets those objects' NULL
@@ -303,6 +304,24 @@ qt_tbl_t *one_row_scan(qt_join_t &j) {
     return nullptr;
 }
 
+// The inner side back at its start. Above a one-row lookup (one_row_scan) stand only projections
+// without a temporary table and restrictions, whose reset is the tree's own: their children
+// reset, their start flags set. Along that chain the flags are set in place and the scan reset
+// directly, without a virtual call per node for every outer row.
+void reset_inner(qt_join_t &j, qexpinfo_t *ctx) {
+    if (!j.one_row) {
+        j.rq()->xec_resetscans(ctx);
+        return;
+    }
+    for (qtree_t *n = j.rq(); n != j.one_row; n = n->lq()) {
+        if (n->right)
+            n->rq()->xec_resetscans(ctx);
+        if (n->flag)
+            *n->flag = 1;
+    }
+    j.one_row->qt_tbl_t::xec_resetscans(ctx);
+}
+
 // Positions a dynamic-index inner side on the outer key values; a one-row lookup's scan is keyed
 // at once, as the projections and restrictions above it would pass the values down, and its key
 // slots take the values straight when they may (ix_probe).
@@ -427,7 +446,7 @@ status_t nljoin(qt_join_t &j, qexpinfo_t *ctx, std::uint8_t &row) {
         if (fresh && j.outer_key_decimal)
             set_decimal_key(j);
         if (advanced)
-            j.rq()->xec_resetscans(ctx);
+            reset_inner(j, ctx);
         if (fresh)
             position_inner(j, ctx);
         scan_end_t end;
@@ -997,6 +1016,20 @@ status_t handles(qt_join_t &j, qexpinfo_t *ctx, status_t (etree_t::*op)(qexpinfo
 }
 
 } // namespace
+
+bool xec_join_reads(qt_join_t &j, qexpinfo_t *ctx, bool (*reads)(etree_t *x, int k), int k) {
+    if (j.jtype != JT_PLAIN)
+        for (etree_t *x : {chain(j.lkey), chain(j.rkey)})
+            if (x && reads(x, k))
+                return true;
+    if (!j.jpreds)
+        return false;
+    pl_iter_t it(*j.jpreds);
+    while (auto *e = static_cast<pe_item_t *>(it.next()))
+        if (etree_t *x = predicate(ctx, e, "join::xec_join_reads"); x && reads(x, k))
+            return true;
+    return false;
+}
 
 status_t qt_join_t::init(qexpinfo_t *ctx) {
     if (status_t st = qtree_t::init(ctx); st != ST_OK)

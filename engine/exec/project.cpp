@@ -418,31 +418,73 @@ bool may_read(etree_t *e, int k) {
     return false;
 }
 
+// Who reads the output columns of a node: the projection above it, through its entries and
+// keys, or the join above it, through its own keys and predicates and then through whoever
+// reads the join, the node's columns starting at first among the join's.
+struct column_readers_t {
+    qexpinfo_t *ctx;
+    qt_project_t *project;
+    qt_join_t *join;
+    int first;
+    const column_readers_t *above; // who reads the join
+};
+
+bool reads_column(const column_readers_t &r, int i) {
+    if (r.project) {
+        const qt_project_t &p = *r.project;
+        bool used = false;
+        for (int j = 0; j < p.steps.count && !used; ++j)
+            used = may_read(p.steps.step[j].expr, i);
+        if (!used)
+            each_element(r.ctx, p.attr.grplist, [&](etree_t *x) { used = used || may_read(x, i); });
+        return used;
+    }
+    const int k = r.first + i;
+    return xec_join_reads(*r.join, r.ctx, may_read, k) || reads_column(*r.above, k);
+}
+
 // A plain projection child (no DISTINCT, INTO TEMP, aggregates or single-row check) serves only
-// the projection p above it with its values. Its row-id columns that neither p's entries nor
-// p's keys read, and that its own publishing does not read, are left unset: their rows never
-// reach anyone. The scan's row id that they would copy is published all the same. The first
-// nread of the child's row-id steps stay those that are set.
-void skip_unread_rowids(qt_project_t &p, qexpinfo_t *ctx) {
-    auto *c = p.left && p.lq()->nodetype() == NODE_PROJECT ? static_cast<qt_project_t *>(p.lq()) : nullptr;
-    if (!c || !c->steps.built || !p.steps.built || c->attr.distinct || c->attr.intotemp || c->attr.aggr ||
-        c->attr.grplist || c->attr.errmulti)
+// the node above it with its values. Its row-id columns that no reader reads, and that its own
+// publishing does not read, are left unset: their rows never reach anyone. The scan's row id
+// that they would copy is published all the same. The first nread of the child's row-id steps
+// stay those that are set.
+void skip_unread_rowids_of(qt_project_t &c, const column_readers_t &readers) {
+    if (!c.steps.built || c.attr.distinct || c.attr.intotemp || c.attr.aggr || c.attr.grplist || c.attr.errmulti)
         return;
-    qt_project_steps_t &s = c->steps;
+    qt_project_steps_t &s = c.steps;
     int read = 0;
     for (int k = 0; k < s.nrowids; ++k) {
         const int i = s.rowids[k];
         const qt_project_steps_t::step_t &e = s.step[i];
-        bool used = e.publishes >= 0 && !e.own_rowid;
-        for (int j = 0; j < p.steps.count && !used; ++j)
-            used = may_read(p.steps.step[j].expr, i);
-        if (!used)
-            each_element(ctx, p.attr.grplist, [&](etree_t *x) { used = used || may_read(x, i); });
-        if (used)
+        if ((e.publishes >= 0 && !e.own_rowid) || reads_column(readers, i))
             std::swap(s.rowids[read++], s.rowids[k]);
     }
     s.nread = static_cast<std::int16_t>(read);
-    note_passes(*c);
+    note_passes(c);
+}
+
+// Below a join, whose columns are its left child's and then its right child's.
+void skip_unread_rowids_below(qt_join_t &j, const column_readers_t &above) {
+    for (const int side : {0, 1}) {
+        qtree_t *child = side ? (j.right ? j.rq() : nullptr) : (j.left ? j.lq() : nullptr);
+        const column_readers_t readers{above.ctx, nullptr, &j, side ? j.nlflds : 0, &above};
+        if (child && child->nodetype() == NODE_PROJECT)
+            skip_unread_rowids_of(*static_cast<qt_project_t *>(child), readers);
+        else if (child && child->nodetype() == NODE_JOIN)
+            skip_unread_rowids_below(*static_cast<qt_join_t *>(child), readers);
+    }
+}
+
+// The row-id columns that nothing reads below p: of its projection child, or of the projections
+// under its join child (and the joins below that).
+void skip_unread_rowids(qt_project_t &p, qexpinfo_t *ctx) {
+    if (!p.steps.built || !p.left)
+        return;
+    const column_readers_t readers{ctx, &p, nullptr, 0, nullptr};
+    if (p.lq()->nodetype() == NODE_PROJECT)
+        skip_unread_rowids_of(*static_cast<qt_project_t *>(p.lq()), readers);
+    else if (p.lq()->nodetype() == NODE_JOIN)
+        skip_unread_rowids_below(*static_cast<qt_join_t *>(p.lq()), readers);
 }
 
 // The value of entry i's expression x into row r of the output area.

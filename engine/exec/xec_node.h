@@ -19,6 +19,7 @@
 //   xec_ttbl_sources  the values a temporary table's rows are inserted from
 //   xec_rowid_tables  per output column the table whose row id it carries
 //   xec_restore_rowids  puts those row ids back into the context after a fetch
+//   xec_join_reads    whether a join reads one of its own columns through its keys or predicates
 //
 // A handle creation that answers success without an object counts as a failure: -20001 for a
 // record-store handle or a row id, -20005 for a table handle. Every routine answers the
@@ -36,6 +37,7 @@
 class fld_list_t;
 class fldl_val_t;
 class keydesc_t;
+class qt_join_t;
 
 constexpr int XEC_ROWID_COLUMN = 501; // the row-id pseudo column
 constexpr int XEC_OID_COLUMN = 0;     // a class table's object id, which its row id carries
@@ -131,6 +133,9 @@ status_t xec_ttbl_sources(const fldl_val_t *fvlist, const std::vector<etree_t *>
 // An engine-heap block: a count, then per output column the number of the table whose row id
 // the column carries (tid_tblnum over child), or -1; null when no column carries one.
 std::int16_t *xec_rowid_tables(qexpinfo_t *ctx, const std::vector<etree_t *> &outputs, qtree_t *child, const char *tag);
+// Whether a join itself reads its column k (its left child's columns first), as reads answers for
+// each of its key chains (by its head) and predicates. Asked after the join's init.
+bool xec_join_reads(qt_join_t &j, qexpinfo_t *ctx, bool (*reads)(etree_t *x, int k), int k);
 // After a fetch from the table of entry ttblno (record rec): the row ids that the node's output
 // columns carry, and rec's current row id as entry ttblno's.
 status_t xec_restore_rowids(const std::int16_t *tables, qexpinfo_t *ctx, qtree_t *node, tblinfo_t *rec, int ttblno);

@@ -3,6 +3,10 @@
 // ANY and ALL, MINUS) the test gives its spelling. No temporary table is left behind.
 #include "compiled.h"
 
+#include <map>
+#include <string>
+#include <utility>
+
 class JoinsOverTheSample : public CompiledSample {
   protected:
     void run_all(const std::vector<sql_t> &queries) { check(*oracle_, queries); }
@@ -143,6 +147,58 @@ TEST_F(JoinsOverTheSample, TheOuterFormJoinsByItsTwoSidedConditions) {
         {"select p.tag, v.tag from pipe p, outer valve v where v.pipe = p.oid and v.oid is null", false,
          "select p.tag, v.tag from pipe p left outer join valve v on v.pipe = p.oid where v.oid is null"},
     });
+}
+
+// The row ids of joined tables reach whatever reads them above the join: the select list, a
+// join condition, a correlated subquery, an aggregate, the NULL-extended side of an outer join, a join of
+// three. The projections under a join set only the row ids something reads; each row must
+// carry its own objects' ids. A query's columns come in pairs of a table's oid and row id.
+TEST_F(JoinsOverTheSample, RowIdsReadThroughAJoinAreEachRowsOwn) {
+    std::map<double, std::string> ids; // object ids are unique across the classes
+    for (const char *table : {"pipe", "nozzle", "valve"})
+        for (const out_row_t &r : run(std::string("select oid, rowid from ") + table).rows)
+            ids[r[0].num] = r[1].str;
+    ASSERT_GT(ids.size(), 10u);
+    const auto pairs_hold = [&](const std::string &text) {
+        const fetched_t f = run(text);
+        EXPECT_FALSE(f.rows.empty()) << text;
+        int nulls = 0;
+        for (const out_row_t &r : f.rows)
+            for (std::size_t i = 0; i + 1 < r.size(); i += 2) {
+                EXPECT_EQ(r[i].null, r[i + 1].null) << text << "\n" << show({r});
+                nulls += r[i].null;
+                if (!r[i].null) {
+                    EXPECT_EQ(r[i + 1].str, ids[r[i].num]) << text << "\n" << show({r});
+                }
+            }
+        return std::pair{f.rows.size(), nulls};
+    };
+    const auto joined = pairs_hold(
+        "select p.oid, p.rowid, n.oid, n.rowid from pipe p, nozzle n where p.fromnozzle = n.oid");
+    EXPECT_EQ(pairs_hold("select p.oid, p.rowid, n.oid, n.rowid from pipe p, nozzle n "
+                         "where p.fromnozzle = n.oid and p.rowid <> n.rowid"),
+              joined);
+    EXPECT_EQ(
+        pairs_hold("select n.oid, n.rowid from pipe p, nozzle n where p.fromnozzle = n.oid and p.rowid <> n.rowid")
+            .first,
+        joined.first);
+    const char *with_valve = "select p.oid, n.oid from pipe p, nozzle n where p.fromnozzle = n.oid "
+                             "and exists (select v.oid from valve v where v.pipe = p.oid";
+    const fetched_t correlated = run(std::string(with_valve) + " and p.rowid is not null and n.rowid is not null)");
+    EXPECT_FALSE(correlated.rows.empty());
+    EXPECT_EQ(show(correlated.rows), show(run(std::string(with_valve) + ")").rows));
+    EXPECT_EQ(pairs_hold("select v.oid, v.rowid, p.oid, p.rowid, n.oid, n.rowid from valve v, pipe p, nozzle n "
+                         "where v.pipe = p.oid and p.fromnozzle = n.oid")
+                  .second,
+              0);
+    const char *outer = " from pipe p left outer join nozzle n on p.fromnozzle = n.oid and n.rating > 150";
+    const auto extended = pairs_hold(std::string("select p.oid, p.rowid, n.oid, n.rowid") + outer);
+    EXPECT_GT(extended.second, 0);
+    const fetched_t counts = run(std::string("select count(*), count(p.rowid), count(n.rowid)") + outer);
+    ASSERT_EQ(counts.rows.size(), 1u);
+    EXPECT_EQ(counts.rows[0][0].num, static_cast<double>(extended.first));
+    EXPECT_EQ(counts.rows[0][1].num, static_cast<double>(extended.first));
+    EXPECT_EQ(counts.rows[0][2].num, static_cast<double>(extended.first - extended.second));
 }
 
 TEST_F(JoinsOverTheSample, GroupingOrderingAndDistinctOverJoins) {
