@@ -782,7 +782,10 @@ bool ix_rowid(const qt_tbl_t &n) {
     return first && first->colid == XEC_ROWID_COLUMN;
 }
 
-bool ix_one_row(const qt_tbl_t &n) { return n.iscan && n.idx && !combining(n.scanmode) && n.lookup != IX_BY_SCAN; }
+// A range of object ids may hold many rows.
+bool ix_one_row(const qt_tbl_t &n) {
+    return n.iscan && n.idx && !combining(n.scanmode) && (n.lookup == IX_BY_ROWID || n.lookup == IX_BY_OID);
+}
 
 namespace {
 
