@@ -436,9 +436,8 @@ class tmp_table_t {
     bool sort_by_number(const key_part_t &key);
     bool sort_by_slots(const key_part_t &key);
     bool sort_by_text(const std::vector<key_part_t> &parts);
-    // A TEXT cell's first eight bytes padded with blanks, the first byte highest; false when a
-    // byte of the text is below the blank.
-    bool text_word(const tmp_cell_t &c, std::uint64_t *word) const;
+    // A TEXT cell's first eight bytes padded with blanks, the first byte highest.
+    std::uint64_t text_word(const tmp_cell_t &c) const;
     status_t add_index(const keydesc_t *keys, std::int16_t *index_id);
     status_t drop_index(int index_id);
     tmp_index_t *index(int index_id);
@@ -1017,9 +1016,8 @@ bool tmp_table_t::sort_by_slots(const key_part_t &key) {
     return true;
 }
 
-// A first key column of texts (or NULL) whose bytes are blanks or above: among such texts
-// text_order is the byte order with the shorter text padded with blanks, so the first eight
-// bytes so padded, taken out of the rows once, order them; the whole text is compared only
+// A first key column of texts (or NULL): text_order is the byte order with the shorter text
+// padded with blanks, so the first eight bytes so padded, taken out of the rows once, order them; the whole text is compared only
 // where those are equal, the further keys where the texts are (a second key of numbers taken
 // out once as well). false, nothing done, for any other first key.
 bool tmp_table_t::sort_by_text(const std::vector<key_part_t> &parts) {
@@ -1041,10 +1039,7 @@ bool tmp_table_t::sort_by_text(const std::vector<key_part_t> &parts) {
         }
         if (c.kind != tmp_cell_t::TEXT)
             return false;
-        std::uint64_t word = 0;
-        if (!text_word(c, &word))
-            return false;
-        keyed.push_back({word, 0, row, false, c.text.size <= 8});
+        keyed.push_back({text_word(c), 0, row, false, c.text.size <= 8});
     }
     // A second key of numbers is taken out of the rows too: ties of texts are common.
     bool numbers = parts.size() > 1;
@@ -1112,15 +1107,13 @@ bool tmp_table_t::sort_by_text(const std::vector<key_part_t> &parts) {
     return true;
 }
 
-bool tmp_table_t::text_word(const tmp_cell_t &c, std::uint64_t *word) const {
-    constexpr std::uint64_t ONES = 0x0101010101010101ull, HIGHS = 0x8080808080808080ull;
-    constexpr std::uint64_t BLANKS = ONES * ' ';
+std::uint64_t tmp_table_t::text_word(const tmp_cell_t &c) const {
+    constexpr std::uint64_t BLANKS = 0x0101010101010101ull * ' ';
     const auto *t = reinterpret_cast<const unsigned char *>(text_of(c));
     const std::size_t n = c.text.size;
     if (n <= 8 && !texts_.empty() && c.text.at + 8 <= texts_.size()) {
         // A short text read as one word from the store (its next bytes are there), the bytes
-        // past it made blanks. (bytes - each byte 0x20) & ~bytes keeps a high bit set exactly
-        // when some byte is below 0x20: the test is exact for a bound of at most 128.
+        // past it made blanks.
         std::uint64_t bytes;
         std::memcpy(&bytes, t, sizeof bytes);
         if constexpr (std::endian::native == std::endian::little) {
@@ -1130,19 +1123,12 @@ bool tmp_table_t::text_word(const tmp_cell_t &c, std::uint64_t *word) const {
             const std::uint64_t kept = n == 0 ? 0 : ~0ull << (8 * (8 - n));
             bytes = (bytes & kept) | (BLANKS & ~kept);
         }
-        if (((bytes - ONES * ' ') & ~bytes & HIGHS) != 0)
-            return false;
-        *word = std::endian::native == std::endian::little ? __builtin_bswap64(bytes) : bytes;
-        return true;
+        return std::endian::native == std::endian::little ? __builtin_bswap64(bytes) : bytes;
     }
-    for (std::size_t i = 0; i < n; ++i)
-        if (t[i] < ' ')
-            return false;
     std::uint64_t w = 0;
     for (std::size_t i = 0; i < 8; ++i)
         w = w << 8 | (i < n ? t[i] : ' ');
-    *word = w;
-    return true;
+    return w;
 }
 
 bool tmp_table_t::row_number(int row, int column, double *out) const {

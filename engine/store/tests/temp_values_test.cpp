@@ -89,8 +89,8 @@ const case_t CASES[] = {
      {"abcdefghij", "abcdefgh", "abcdefgh  ", std::nullopt, "abcdefghi", "abcdefgh", "abcdefgh x", "zz", "abcdefg",
       "\xc3\xa9t\xc3\xa9", "abcdefghij  ", "abcdefgh"},
      {{DT_VARCHAR, 40}, {DT_CHAR, 12}}},
-    // short texts with bytes below the blank, which the word of the first eight bytes cannot
-    // order (a longer text last, so that the store holds eight bytes from each of them on)
+    // short texts with bytes below the blank, which order before the blanks their words are
+    // padded with (a longer text last, so that the store holds eight bytes from each of them on)
     {"lowbytes",
      {DT_VARCHAR, 20},
      {"a\tb", "a", "ab", "\x01", std::nullopt, "a\x7f", "b\x1f", "\xc3\xa9", "", "a\tb", "abcdefghijkl"},
