@@ -23,6 +23,15 @@ constexpr pre_row pre_table[] = {
     {SC_PARAM_DATA, "FFFFFFF.F.FF"},      {SC_PUT_DATA, "FFFFFFFF..FF"},        {SC_GET_STMT_OPTION, "OOOOOO.FFFFF"},
     {SC_SET_STMT_OPTION, ".OOOOOOOOOOO"}, {SC_CANCEL, "............"},          {SC_ERROR, "............"},
 };
+// Row c is call c's: a check reads its row without a search (the calls after SC_ERROR have none).
+constexpr int PRE_ROWS = static_cast<int>(sizeof pre_table / sizeof pre_table[0]);
+constexpr bool rows_in_call_order() {
+    for (int c = 0; c < PRE_ROWS; ++c)
+        if (pre_table[c].call != c)
+            return false;
+    return PRE_ROWS == SC_ERROR + 1;
+}
+static_assert(rows_in_call_order(), "the pre-check rows follow the calls' order");
 
 // Options that only a statement without a result may change (cursor type, concurrency,
 // simulate cursor, bookmarks).
@@ -189,19 +198,16 @@ int stmt_check(const odbc_stmt_t *s, stmt_call call, int option) {
     // an application must always be able to end a statement and its transaction.
     if (call == SC_FREE_STMT && (option == SQL_CLOSE || option == SQL_DROP) && s->state >= S8 && s->state <= S10)
         return 0;
-    for (const pre_row &row : pre_table) {
-        if (row.call != call)
-            continue;
-        switch (row.states[s->state - 1]) {
-        case 'F': return OE_SEQUENCE;
-        case 'C': return OE_CURSOR_STATE;
-        case 'K': return s->last_exec == EXEC_PREPARED ? OE_CURSOR_STATE : OE_SEQUENCE;
-        case 'N': return s->cursor[0] ? 0 : OE_NO_CURSOR_NAME;
-        case 'O': return call == SC_GET_STMT_OPTION ? get_option_check(s, option) : set_option_check(s, option);
-        default: return 0;
-        }
+    if (call < 0 || call >= PRE_ROWS)
+        return 0;
+    switch (pre_table[call].states[s->state - 1]) {
+    case 'F': return OE_SEQUENCE;
+    case 'C': return OE_CURSOR_STATE;
+    case 'K': return s->last_exec == EXEC_PREPARED ? OE_CURSOR_STATE : OE_SEQUENCE;
+    case 'N': return s->cursor[0] ? 0 : OE_NO_CURSOR_NAME;
+    case 'O': return call == SC_GET_STMT_OPTION ? get_option_check(s, option) : set_option_check(s, option);
+    default: return 0;
     }
-    return 0;
 }
 
 int stmt_after(odbc_stmt_t *s, stmt_call call, int rc) {
