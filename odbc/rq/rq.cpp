@@ -106,9 +106,11 @@ status_t sql_do_init(int request, tmhdl_t *header, const qre_uid_t &transid, cha
         if (st == ST_OK && request != RQ_BEGIN && tm)
             st = tm->tm_set_isolation(header->isolation);
     }
-    if (st == ST_OK && current_handle)
-        str_fill_copy(user, current_handle->user, RQ_NAME);
-    else
+    if (st == ST_OK && current_handle) {
+        // The handle's user is kept filled to its end: the block is copied whole, as it is.
+        std::memcpy(user, current_handle->user, RQ_NAME);
+        user[RQ_NAME - 1] = 0;
+    } else
         std::memset(user, 0, RQ_NAME);
     if (st == ST_OK && !user[0])
         st = 1;
@@ -362,9 +364,10 @@ status_t cm_mrg_t::sqlexec(int request, tmhdl_t *tmhdl, const qre_uid_t *stmtuid
     b->n2 = sqlda2 ? sqlda2->n_alloc : 0;
     std::memset(b->outparams, 0, sizeof b->outparams);
     b->noutparams = 0;
-    // Only the text and its terminator are written: the handlers read it as a terminated text.
+    // Only the text and the cursor name with their terminators are written: the handlers read
+    // them as terminated texts.
     str_bounded_copy(b->text, text, sizeof b->text);
-    str_fill_copy(b->cursor, cursor, SSM_CURSOR_NAME + 1);
+    str_bounded_copy(b->cursor, cursor, SSM_CURSOR_NAME + 1);
     copy_tmhdl(&b->header, tmhdl);
     b->user[0] = 0; // the handler's initialisation fills it whole
     b->stmtuid = stmtuid ? *stmtuid : qre_uid_t{};
