@@ -33,6 +33,7 @@
 #include "engine/front/model/nodekind.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/sqlda.h"
+#include "engine/runtime/values/char.h"
 #include "engine/runtime/values/factory.h"
 #include "engine/runtime/values/fldl_val.h"
 
@@ -487,6 +488,17 @@ void skip_unread_rowids(qt_project_t &p, qexpinfo_t *ctx) {
         skip_unread_rowids_below(*static_cast<qt_join_t *>(p.lq()), readers);
 }
 
+// A text into a text column as the value's own conversion puts it, without its dispatch: cut
+// to the column's room, with its terminator.
+void put_text(const char_t &v, char *at, int len) {
+    if (len <= 0)
+        return;
+    const std::size_t n = std::min(v.text() ? v.length() : 0, static_cast<std::size_t>(len - 1));
+    if (n)
+        std::memcpy(at, v.text(), n);
+    at[n] = 0;
+}
+
 // The value of entry i's expression x into row r of the output area.
 status_t put_value(etree_t *x, int i, int r, SQLDA *out, SQLCA *ca) {
     data_t *v = x ? x->get_data() : nullptr;
@@ -500,9 +512,12 @@ status_t put_value(etree_t *x, int i, int r, SQLDA *out, SQLCA *ca) {
         *ind = 0;
     const int len = out->len[i];
     char *at = static_cast<char *>(out->data[i]) + static_cast<std::ptrdiff_t>(r) * len;
-    if (status_t st = v->data_to_host(at, out->type[i], len); st != ST_OK)
+    const bool text = text_type(v);
+    if (text && out->type[i] == HOST_TEXT)
+        put_text(static_cast<const char_t &>(*v), at, len);
+    else if (status_t st = v->data_to_host(at, out->type[i], len); st != ST_OK)
         return Xec_err(st);
-    if (ssm_internal_depth == 0 && text_type(v) && v->data_hostsize() > len) {
+    if (ssm_internal_depth == 0 && text && v->data_hostsize() > len) {
         if (ind)
             *ind = static_cast<std::int16_t>(v->data_hostsize() - 1);
         if (ca)

@@ -104,10 +104,11 @@ bool put_whole_text(col_binding_t *b, const unsigned char *data, int len, int in
     const std::size_t room = static_cast<std::size_t>(len) < static_cast<std::size_t>(b->buf_len)
                                  ? static_cast<std::size_t>(len)
                                  : static_cast<std::size_t>(b->buf_len);
-    auto *end = static_cast<char *>(memccpy(b->buf, data, 0, room));
+    const auto *end = static_cast<const unsigned char *>(std::memchr(data, 0, room));
     if (!end)
         return false;
-    const auto text_len = static_cast<SQLLEN>(end - static_cast<char *>(b->buf) - 1);
+    const auto text_len = static_cast<SQLLEN>(end - data);
+    std::memcpy(b->buf, data, static_cast<std::size_t>(text_len) + 1);
     if (b->len_ptr)
         *b->len_ptr = text_len;
     b->offset = text_len;
