@@ -54,7 +54,11 @@ void str_fill_copy(char *to, const char *from, std::size_t size) {
 std::size_t str_bounded_copy(char *to, const char *from, std::size_t size) {
     if (size == 0)
         return 0;
-    const std::size_t n = from ? strnlen(from, size - 1) : 0;
+    if (!from || !from[0]) { // most names a request passes on are empty: no search for their end
+        to[0] = 0;
+        return 0;
+    }
+    const std::size_t n = strnlen(from, size - 1);
     if (n)
         std::memcpy(to, from, n);
     to[n] = 0;

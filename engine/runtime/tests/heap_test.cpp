@@ -1,5 +1,7 @@
-// Engine heaps: carved blocks, large requests, parameter heaps and split heaps.
+// Engine heaps: carved blocks, large requests, parameter heaps and split heaps; the bounded text
+// copies.
 #include "engine/runtime/heap.h"
+#include "engine/runtime/mem.h"
 #include "engine/runtime/tests/log_capture.h"
 
 #include <gtest/gtest.h>
@@ -322,4 +324,33 @@ TEST_F(CarvedHeap, AnEndedHeapGivesItsItemsBackZeroFilled) {
         EXPECT_EQ(after.free_total, before.free_total);
         EXPECT_EQ(first[0], 0);
     }
+}
+
+// A bounded copy writes the text, cut to the room, and its terminator, and nothing after them; a
+// filled copy zeroes the rest of the room.
+TEST(TextCopies, CutToTheRoomWithTheirTerminator) {
+    struct row {
+        const char *from;
+        std::size_t size;
+        std::string want;
+    };
+    const row rows[] = {
+        {"tag", 8, "tag"}, {"", 8, ""}, {nullptr, 8, ""}, {"abcdefgh", 8, "abcdefg"}, {"abc", 1, ""}, {"abc", 4, "abc"},
+    };
+    for (const row &r : rows) {
+        char bounded[10], filled[10];
+        std::memset(bounded, 'x', sizeof bounded);
+        std::memset(filled, 'x', sizeof filled);
+        EXPECT_EQ(str_bounded_copy(bounded, r.from, r.size), r.want.size()) << r.want;
+        str_fill_copy(filled, r.from, r.size);
+        EXPECT_EQ(std::string(bounded), r.want);
+        EXPECT_EQ(std::string(filled), r.want);
+        for (std::size_t i = r.want.size() + 1; i < sizeof bounded; ++i)
+            EXPECT_EQ(bounded[i], 'x') << r.want << " byte " << i;
+        for (std::size_t i = r.want.size(); i < sizeof filled; ++i)
+            EXPECT_EQ(filled[i], i < r.size ? 0 : 'x') << r.want << " byte " << i;
+    }
+    char untouched = 'x';
+    EXPECT_EQ(str_bounded_copy(&untouched, "abc", 0), 0u);
+    EXPECT_EQ(untouched, 'x');
 }
