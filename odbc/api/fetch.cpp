@@ -116,6 +116,20 @@ bool put_whole_text(col_binding_t *b, const unsigned char *data, int len, int in
     return true;
 }
 
+// A value through its binding's converter, from the binding's offset on. Out of line: the
+// values the two paths above put need none of its frame.
+[[gnu::noinline]] int put_converted(col_binding_t *b, const ctype_host_t &value) {
+    SQLLEN out_len = 0, next = b->offset;
+    int st = b->conv->host_to_c(value, {b->c_type, b->buf, b->buf_len, b->offset}, &out_len, &next);
+    if (st == 0 || st == OE_TRUNCATED) {
+        if (b->len_ptr)
+            *b->len_ptr = out_len;
+        b->offset = next;
+        b->read_to_end = st == 0;
+    }
+    return st;
+}
+
 // One column value of the current batch row into a binding. 0, -2 or the failure's code (-20114
 // for a NULL without an indicator to tell it). The
 // converter is looked up once per binding and entry layout (forget_converters).
@@ -144,16 +158,7 @@ int convert_column(odbc_stmt_t *s, int col, int row, col_binding_t *b) {
     }
     if (b->text_to_char && put_whole_text(b, data, len, indicator))
         return 0;
-    SQLLEN out_len = 0, next = b->offset;
-    int st = b->conv->host_to_c({da->type[e], len, indicator, data}, {b->c_type, b->buf, b->buf_len, b->offset},
-                                &out_len, &next);
-    if (st == 0 || st == OE_TRUNCATED) {
-        if (b->len_ptr)
-            *b->len_ptr = out_len;
-        b->offset = next;
-        b->read_to_end = st == 0;
-    }
-    return st;
+    return put_converted(b, {da->type[e], len, indicator, data});
 }
 
 // A new row: every SQLGetData column starts again at its value's beginning, in any column
