@@ -37,7 +37,8 @@ status_t cursor_checks(const qre_uid_t *U, std::uint8_t D, SQLCA *ca, ssm_seg_t 
 // The cursor-table entry of U and the internal-run state checks.
 status_t find_cursor(const qre_uid_t *U, std::uint8_t D, SQLCA *ca, stmtinfo **rec) {
     *rec = nullptr;
-    if (!ssm_curtbl() || ssm_curtbl()->find(*U, rec) != ST_OK || !*rec)
+    const ssm_curtbl_t *table = ssm_curtbl();
+    if (!table || table->find(*U, rec) != ST_OK || !*rec)
         return Ssm_err(ca, ST_CURSOR_CLOSED);
     if (ssm_internal()) {
         if ((*rec)->cur.state == SSM_PREPARING && D)
