@@ -60,6 +60,26 @@ void forget(tm_rec_t *rec, const tds_t *seg) {
             r = {};
 }
 
+// The oldest of the owner's segments with the key, remembered when it is of the current
+// transaction; null when the owner has none. Out of line: a cursor's fetches find theirs among
+// the recent ones.
+[[gnu::noinline]] tds_t *listed_segment(tm_rec_t *rec, const qre_uid_t &owner, int key, const qre_uid_t &curr) {
+    tds_t *found = nullptr;
+    if (std::vector<tds_t *> *segs = owned(rec, owner))
+        for (tds_t *s : *segs)
+            if (s->key == key) {
+                found = s;
+                break;
+            }
+    if (!found)
+        return nullptr;
+    if (uid_same(found->transid, curr))
+        remember(rec, owner_key(owner), key, found);
+    else
+        report("tds_bind", "transid mismatch in tds list!");
+    return found;
+}
+
 } // namespace
 
 tm_t *tm_current() { return current_tm; }
@@ -324,23 +344,9 @@ status_t tds_hdl_t::tds_bind(int key, void **data) {
     tm_rec_t *rec = tm ? tm->rec_ : nullptr;
     if (!rec)
         return ST_TDS_NONE;
-    const std::uint64_t owner_id = owner_key(owner);
-    tds_t *found = recent_of(rec, owner_id, key);
-    if (!found) {
-        // The oldest of the owner's segments with the key.
-        if (std::vector<tds_t *> *segs = owned(rec, owner))
-            for (tds_t *s : *segs)
-                if (s->key == key) {
-                    found = s;
-                    break;
-                }
-        if (!found)
-            return ST_TDS_NONE;
-        if (uid_same(found->transid, tm->curr_))
-            remember(rec, owner_id, key, found);
-        else
-            report("tds_bind", "transid mismatch in tds list!");
-    }
+    tds_t *found = recent_of(rec, owner_key(owner), key);
+    if (!found && !(found = listed_segment(rec, owner, key, tm->curr_)))
+        return ST_TDS_NONE;
     seg = found;
     *data = found->data;
     return ST_OK;
