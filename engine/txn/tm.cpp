@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-namespace {
+tm_t *tm_current_manager = nullptr;
 
-tm_t *current_tm = nullptr;
+namespace {
 
 void report(const char *tag, const char *text) { err_trace(MOD_TRANS, tag, text); }
 
@@ -82,11 +82,9 @@ void forget(tm_rec_t *rec, const tds_t *seg) {
 
 } // namespace
 
-tm_t *tm_current() { return current_tm; }
-
 tm_t *tm_set_current(tm_t *manager) {
-    tm_t *previous = current_tm;
-    current_tm = manager;
+    tm_t *previous = tm_current_manager;
+    tm_current_manager = manager;
     return previous;
 }
 
@@ -185,20 +183,6 @@ status_t tm_t::tm_stmt_undo() {
         tm_mark_abort();
     return st;
 }
-
-status_t tm_t::tm_attach(const qre_uid_t &transid, int kind) const {
-    if (kind == 0)
-        return ST_OK;
-    return rec_ && uid_same(rec_->id, transid) ? status_t(ST_OK) : status_t(ST_TM_OTHER);
-}
-
-status_t tm_t::tm_set_isolation(int level) {
-    return strans_ ? strans_->tr_set_isolation(level, 0) : status_t(ST_NOMEM);
-}
-
-int tm_t::tm_get_isolation() { return strans_ ? strans_->tr_get_isolation() : 0; }
-
-status_t tm_t::tm_stmt_stamp(int *word) { return strans_ ? strans_->tr_stmt_stamp(word, 0) : status_t(ST_NOMEM); }
 
 void tm_t::tm_cursor_stamp(int *word) {
     if (strans_)

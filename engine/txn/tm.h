@@ -30,6 +30,7 @@
 
 #include "engine/runtime/lists.h"
 #include "engine/runtime/status.h"
+#include "engine/runtime/storage.h"
 #include "engine/runtime/uid.h"
 
 #include <cstdint>
@@ -135,12 +136,17 @@ class tm_t : public eng_obj_t {
     status_t tm_mark_abort();
     status_t tm_stmt_begin();
     status_t tm_stmt_undo();
-    // Kind 0 always belongs; otherwise the transaction record must carry the given id.
-    status_t tm_attach(const qre_uid_t &transid, int kind) const;
+    // Kind 0 always belongs; otherwise the transaction record must carry the given id. These
+    // and the storage passes below are in line: every request asks for them several times.
+    status_t tm_attach(const qre_uid_t &transid, int kind) const {
+        if (kind == 0)
+            return ST_OK;
+        return rec_ && uid_same(rec_->id, transid) ? status_t(ST_OK) : status_t(ST_TM_OTHER);
+    }
     const qre_uid_t *tm_curr_transid() const { return &curr_; }
-    status_t tm_set_isolation(int level);
-    int tm_get_isolation();
-    status_t tm_stmt_stamp(int *word);
+    status_t tm_set_isolation(int level) { return strans_ ? strans_->tr_set_isolation(level, 0) : status_t(ST_NOMEM); }
+    int tm_get_isolation() { return strans_ ? strans_->tr_get_isolation() : 0; }
+    status_t tm_stmt_stamp(int *word) { return strans_ ? strans_->tr_stmt_stamp(word, 0) : status_t(ST_NOMEM); }
     void tm_cursor_stamp(int *word);
 
     // The table stays the caller's and must live as long as the process.
@@ -204,6 +210,8 @@ class tds_hdl_t {
     tm_t *tm = nullptr;
 };
 
-tm_t *tm_current();
+// Read in line through tm_current; changed only through tm_set_current.
+extern tm_t *tm_current_manager;
+inline tm_t *tm_current() { return tm_current_manager; }
 // Makes manager current; answers the previous one.
 tm_t *tm_set_current(tm_t *manager);
