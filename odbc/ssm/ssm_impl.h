@@ -30,7 +30,7 @@
 #include "engine/txn/tm.h"
 
 bool ssm_tracing();
-bool ssm_internal();
+inline bool ssm_internal() { return ssm_internal_depth > 0; }
 // Formats text with one long argument (or a text argument) and hands it to the trace sink at
 // level 3 when trace is on.
 void ssm_trace(const char *format, long value);

@@ -54,7 +54,6 @@ void ssm_track_stop() {
     tracked_size = 0;
 }
 
-bool ssm_internal() { return ssm_internal_depth > 0; }
 bool ssm_tracing() { return ssm_internal() ? dbg_internal : dbg_trace; }
 
 void ssm_trace(const char *format, long value) {
