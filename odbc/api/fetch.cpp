@@ -1,6 +1,7 @@
 // Result description and fetch: SQLNumResultCols, SQLDescribeCol, SQLColAttributes,
 // SQLBindCol, SQLFetch (rows arrive in batches of up to 1000 bytes), SQLGetData, SQLRowCount.
 #include "engine/runtime/hostconv.h"
+#include "engine/runtime/numtext.h"
 #include "engine/runtime/sqlda.h"
 #include "odbc/api/ctype.h"
 #include "odbc/api/ctype_impl.h"
@@ -77,6 +78,7 @@ void resolve_native(col_binding_t *b, int host, int sql) {
     b->native_host = from;
     b->native_c = from ? ctype_detail::c_size(c) : 0;
     b->text_to_char = host == HOST_TEXT && c == SQL_C_CHAR;
+    b->integer_to_char = (host == HOST_INTEGER || host == HOST_SMALLINT) && c == SQL_C_CHAR;
 }
 
 // A value of the pair resolve_native found into its binding.
@@ -130,6 +132,32 @@ bool put_whole_text(col_binding_t *b, const unsigned char *data, int len, int in
     return st;
 }
 
+// A host integer into a character buffer as its decimal text with its terminator, as the
+// converter puts it when the text fits. False when the converter must put it (a NULL, a record
+// too short, no room).
+bool put_integer_text(col_binding_t *b, const unsigned char *data, int host, int len, int indicator) {
+    const int size = host == HOST_INTEGER ? 4 : 2;
+    if (indicator < 0 || !b->buf || len < size)
+        return false;
+    std::int32_t v = 0;
+    if (host == HOST_INTEGER) {
+        std::memcpy(&v, data, sizeof v);
+    } else {
+        std::int16_t s;
+        std::memcpy(&s, data, sizeof s);
+        v = s;
+    }
+    char text[16];
+    const int n = int_text(v, text, sizeof text);
+    if (n < 0 || n >= b->buf_len)
+        return false;
+    std::memcpy(b->buf, text, static_cast<std::size_t>(n) + 1);
+    if (b->len_ptr)
+        *b->len_ptr = n;
+    b->read_to_end = true;
+    return true;
+}
+
 // One column value of the current batch row into a binding. 0, -2 or the failure's code (-20114
 // for a NULL without an indicator to tell it). The
 // converter is looked up once per binding and entry layout (forget_converters).
@@ -157,6 +185,8 @@ int convert_column(odbc_stmt_t *s, int col, int row, col_binding_t *b) {
         return 0;
     }
     if (b->text_to_char && put_whole_text(b, data, len, indicator))
+        return 0;
+    if (b->integer_to_char && put_integer_text(b, data, da->type[e], len, indicator))
         return 0;
     return put_converted(b, {da->type[e], len, indicator, data});
 }

@@ -99,7 +99,8 @@ struct col_binding_t {
     // converter runs when they are 0).
     int native_host = 0;
     int native_c = 0;
-    bool text_to_char = false; // with conv: a host text into SQL_C_CHAR
+    bool text_to_char = false;    // with conv: a host text into SQL_C_CHAR
+    bool integer_to_char = false; // with conv: a host INTEGER or SMALLINT into SQL_C_CHAR
 };
 
 struct param_binding_t {

@@ -550,6 +550,82 @@ TEST(Query, TextsIntoBoundBuffersOfEverySize) {
     use_document(nullptr);
 }
 
+// An integer into a character buffer is its decimal text with the terminator, when the buffer
+// holds both; else 22003 and the buffer as it was. Bound columns and SQLGetData alike.
+TEST(Query, IntegersAsTextIntoBuffersOfEverySize) {
+    scratch_dir dir;
+    const std::string path = (dir.path() / "tallies.vtd").string();
+    {
+        std::ofstream out(path);
+        out << R"({"classes": [{"name": "Tally", "members": [{"name": "No", "type": "I4"}, )"
+            << R"({"name": "Big", "type": "I4"}, {"name": "Small", "type": "I2"}]}], "objects": [)"
+            << R"({"id": 1, "class": "Tally", "values": {"No": 1, "Big": -2147483647, "Small": -32768}}, )"
+            << R"({"id": 2, "class": "Tally", "values": {"No": 2, "Big": 2147483647, "Small": 32767}}, )"
+            << R"({"id": 3, "class": "Tally", "values": {"No": 3, "Big": 0, "Small": -1}}, )"
+            << R"({"id": 4, "class": "Tally", "values": {"No": 4}}]})";
+    }
+    use_document(path.c_str());
+    {
+        conn_t c;
+        const struct {
+            int col;
+            SQLLEN size;
+            std::vector<std::string> want; // per row: the text, "NULL", or "22003"
+        } cases[] = {
+            {2, 40, {"-2147483647", "2147483647", "0", "NULL"}},
+            {2, 12, {"-2147483647", "2147483647", "0", "NULL"}},
+            {2, 11, {"22003", "2147483647", "0", "NULL"}},
+            {2, 10, {"22003", "22003", "0", "NULL"}},
+            {2, 1, {"22003", "22003", "22003", "NULL"}},
+            {3, 7, {"-32768", "32767", "-1", "NULL"}},
+            {3, 6, {"22003", "32767", "-1", "NULL"}},
+            {3, 2, {"22003", "22003", "22003", "NULL"}},
+        };
+        for (bool bound : {true, false})
+            for (const auto &k : cases)
+                for (std::size_t row = 0; row < k.want.size(); ++row) {
+                    const std::string &want = k.want[row];
+                    SCOPED_TRACE(std::to_string(k.col) + " " + std::to_string(k.size) + " row " +
+                                 std::to_string(row + 1) + (bound ? " bound" : " got"));
+                    // One row per statement: a row that fails leaves the statement after it.
+                    stmt_t s(c);
+                    const std::string text = "select no, big, small from davavo.tally where no = " +
+                                             std::to_string(row + 1);
+                    ASSERT_EQ(s.exec(text.c_str()), SQL_SUCCESS) << diag_stmt(s.h).msg;
+                    char buf[40];
+                    std::memset(buf, 'x', sizeof buf);
+                    SQLLEN len = 99;
+                    const auto col = static_cast<SQLUSMALLINT>(k.col);
+                    SQLRETURN rc;
+                    if (bound) {
+                        ASSERT_EQ(SQLBindCol(s.h, col, SQL_C_CHAR, buf, k.size, &len), SQL_SUCCESS);
+                        rc = SQLFetch(s.h);
+                    } else {
+                        ASSERT_EQ(SQLFetch(s.h), SQL_SUCCESS);
+                        rc = SQLGetData(s.h, col, SQL_C_CHAR, buf, k.size, &len);
+                    }
+                    if (want == "22003") {
+                        EXPECT_EQ(rc, SQL_ERROR);
+                        EXPECT_EQ(diag_stmt(s.h).state, "22003");
+                        EXPECT_EQ(buf[0], 'x');
+                        EXPECT_EQ(len, 99);
+                        continue;
+                    }
+                    ASSERT_EQ(rc, SQL_SUCCESS) << diag_stmt(s.h).msg;
+                    if (want == "NULL") {
+                        EXPECT_EQ(len, SQL_NULL_DATA);
+                        continue;
+                    }
+                    EXPECT_STREQ(buf, want.c_str());
+                    EXPECT_EQ(len, static_cast<SQLLEN>(want.size()));
+                    EXPECT_EQ(buf[want.size() + 1], 'x'); // nothing past the terminator
+                    if (!bound) // the whole value was read: the next read of the row has nothing
+                        EXPECT_EQ(SQLGetData(s.h, col, SQL_C_CHAR, buf, k.size, &len), SQL_NO_DATA_FOUND);
+                }
+    }
+    use_document(nullptr);
+}
+
 TEST(Query, RowsPerFetchByRowLength) {
     conn_t c;
     stmt_t s(c);
