@@ -119,7 +119,7 @@ bool put_whole_text(col_binding_t *b, const unsigned char *data, int len, int in
 }
 
 // A value through its binding's converter, from the binding's offset on. Out of line: the
-// values the two paths above put need none of its frame.
+// values put in place (put_native, put_whole_text, put_integer_text) need none of its frame.
 [[gnu::noinline]] int put_converted(col_binding_t *b, const ctype_host_t &value) {
     SQLLEN out_len = 0, next = b->offset;
     int st = b->conv->host_to_c(value, {b->c_type, b->buf, b->buf_len, b->offset}, &out_len, &next);
