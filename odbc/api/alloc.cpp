@@ -81,6 +81,7 @@ namespace {
 void reset_fetch(odbc_stmt_t *s) {
     s->rows_held = 1;
     s->current_row = 0;
+    s->batch_fresh = false;
     s->rows_per_fetch = 1;
     s->end_of_data = false;
 }
@@ -103,6 +104,7 @@ void stmt_forget_cursor(odbc_stmt_t *s) {
     s->cursor_open = false;
     if (s->last_exec == EXEC_PREPARED) {
         s->current_row = 0;
+        s->batch_fresh = false;
         return;
     }
     da_free(&s->out_da);
@@ -124,6 +126,7 @@ SQLRETURN stmt_close(odbc_stmt_t *s, bool dropping) {
         rc = set_error(s, s->dbc->err);
     if (!dropping && s->last_exec == EXEC_PREPARED) {
         s->current_row = 0; // the prepared statement and its areas stay
+        s->batch_fresh = false;
     } else {
         da_free(&s->out_da);
         da_free(&s->in_da);

@@ -188,6 +188,7 @@ int exec_core(odbc_stmt_t *s, bool current) {
     }
     s->rows_held = 0;
     s->current_row = 0;
+    s->batch_fresh = false;
     return SQL_SUCCESS;
 }
 

@@ -230,6 +230,7 @@ int refill(odbc_stmt_t *s) {
     if ((code == 0 || fetched != 0) && fetched > 0) {
         s->rows_held = fetched;
         s->current_row = 0;
+        s->batch_fresh = true;
         return 0;
     }
     if (code != 0 && code != SQL_NO_DATA_FOUND)
@@ -458,7 +459,7 @@ SQLRETURN drv_fetch(SQLHSTMT hstmt) {
         return SQL_INVALID_HANDLE;
     if (int code = stmt_check(s, SC_FETCH))
         return refuse(s, code);
-    if (s->current_row == 0 && s->end_of_data)
+    if (s->current_row == 0 && s->end_of_data && !s->batch_fresh)
         return posted(s, SC_FETCH, SQL_NO_DATA_FOUND);
     if (!s->out_da)
         return set_error(s, OE_CURSOR_STATE);
@@ -467,7 +468,9 @@ SQLRETURN drv_fetch(SQLHSTMT hstmt) {
     restart_reads(s);
     if (s->current_row == s->rows_per_fetch)
         s->current_row = 0;
-    bool have_row = s->current_row != 0 && s->current_row < s->rows_held;
+    // A row that failed its conversion is handed out again by the next call, the batch's
+    // first one too: a new request would lose the rows of this batch.
+    bool have_row = (s->current_row != 0 || s->batch_fresh) && s->current_row < s->rows_held;
     if (!have_row) {
         // Past the rows of the batch: another request, unless the last one ended the data.
         int rc = s->end_of_data ? SQL_NO_DATA_FOUND : refill(s);
@@ -497,6 +500,7 @@ SQLRETURN drv_fetch(SQLHSTMT hstmt) {
         }
     }
     ++s->current_row;
+    s->batch_fresh = false;
     return posted(s, SC_FETCH, truncated ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS);
 }
 

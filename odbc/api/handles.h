@@ -163,6 +163,7 @@ struct odbc_stmt_t : eng_obj_t {
     int rows_per_fetch = 1;
     int rows_held = 1;
     int current_row = 0;
+    bool batch_fresh = false; // the batch's first row is held and was not handed out yet
     std::int32_t err = 0;
     SQLLEN spare_len = 0;
     int last_exec = EXEC_NONE;

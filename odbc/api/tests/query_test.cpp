@@ -626,6 +626,58 @@ TEST(Query, IntegersAsTextIntoBuffersOfEverySize) {
     use_document(nullptr);
 }
 
+// A row whose bound value does not fit is handed out again by the next fetch, the first row of
+// a batch as any other: rebound to a buffer with room, it arrives, and no row after it is lost.
+TEST(Query, AFetchThatFailsKeepsItsRowForTheNextFetch) {
+    scratch_dir dir;
+    const std::string path = (dir.path() / "tallies.vtd").string();
+    {
+        std::ofstream out(path);
+        out << R"({"classes": [{"name": "Tally", "members": [{"name": "No", "type": "I4"}, )"
+            << R"({"name": "Big", "type": "I4"}]}], "objects": [)"
+            << R"({"id": 1, "class": "Tally", "values": {"No": 1, "Big": -2147483647}}, )"
+            << R"({"id": 2, "class": "Tally", "values": {"No": 2, "Big": 7}}, )"
+            << R"({"id": 3, "class": "Tally", "values": {"No": 3, "Big": 2147483647}}, )"
+            << R"({"id": 4, "class": "Tally", "values": {"No": 4, "Big": 8}}]})";
+    }
+    use_document(path.c_str());
+    {
+        conn_t c;
+        // Each step binds the column with room for its value or without, and fetches.
+        const struct {
+            bool room;
+            long want; // the value fetched; 0: 22003
+        } steps[] = {{false, 0}, {true, -2147483647}, {false, 7}, {false, 0}, {true, 2147483647}, {false, 8}};
+        for (bool text : {true, false}) {
+            SCOPED_TRACE(text ? "as text" : "as a number");
+            stmt_t s(c);
+            ASSERT_EQ(s.exec("select big from davavo.tally order by no"), SQL_SUCCESS) << diag_stmt(s.h).msg;
+            char chars[20];
+            SQLINTEGER wide = 0;
+            SQLSCHAR tiny = 0;
+            SQLLEN len = 0;
+            for (const auto &k : steps) {
+                SCOPED_TRACE(k.want);
+                SQLRETURN bound = text     ? SQLBindCol(s.h, 1, SQL_C_CHAR, chars, k.room ? 20 : 5, &len)
+                                  : k.room ? SQLBindCol(s.h, 1, SQL_C_LONG, &wide, 0, &len)
+                                           : SQLBindCol(s.h, 1, SQL_C_STINYINT, &tiny, 0, &len);
+                ASSERT_EQ(bound, SQL_SUCCESS);
+                const SQLRETURN rc = SQLFetch(s.h);
+                if (k.want == 0) {
+                    EXPECT_EQ(rc, SQL_ERROR);
+                    EXPECT_EQ(diag_stmt(s.h).state, "22003");
+                    continue;
+                }
+                ASSERT_EQ(rc, SQL_SUCCESS) << diag_stmt(s.h).msg;
+                const long got = text ? std::atol(chars) : k.room ? wide : tiny;
+                EXPECT_EQ(got, k.want);
+            }
+            EXPECT_EQ(SQLFetch(s.h), SQL_NO_DATA_FOUND);
+        }
+    }
+    use_document(nullptr);
+}
+
 TEST(Query, RowsPerFetchByRowLength) {
     conn_t c;
     stmt_t s(c);
