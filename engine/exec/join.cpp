@@ -41,6 +41,7 @@
 #include "engine/runtime/values/fldl_val.h"
 #include "engine/runtime/values/integer.h"
 #include "engine/runtime/values/number.h"
+#include "engine/runtime/values/numval.h"
 
 #include <algorithm>
 #include <vector>
@@ -155,6 +156,14 @@ bool has_null(const qt_join_t &j, etree_t *keys, bool inner) {
     return false;
 }
 
+// One pair of keys as their compare orders them; two INTEGERs (most keys: object ids) in line.
+int compare_key_pair(const data_t &a, const data_t &b) {
+    if (a.type() == DT_INTEGER && b.type() == DT_INTEGER && !a.is_null() && !b.is_null()) {
+        return sign_of(static_cast<const integer_t &>(a).value(), static_cast<const integer_t &>(b).value());
+    }
+    return a.compare(b);
+}
+
 // The key chains compared; a NULL takes part as the lowest value when NULLs meet. The outer
 // keys are read in place when outer_in_place (all_in_place), as the inner ones are where
 // inner_in_place says that all of them are.
@@ -169,7 +178,7 @@ keycmp_t compare_keys(const qt_join_t &j, etree_t *l, etree_t *r, bool outer_in_
             continue;
         }
         k.null = k.null || (!nulls_meet(j) && (a->is_null() || b->is_null()));
-        const int c = a->compare(*b);
+        const int c = compare_key_pair(*a, *b);
         if (c != 0) {
             k.cmp = c < 0 ? -1 : 1;
             break;
