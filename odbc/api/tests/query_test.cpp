@@ -22,6 +22,17 @@
 
 namespace {
 
+// Writes a document of the test's own into dir, through write, for the next connection.
+template <class Write>
+void use_own_document(const scratch_dir &dir, const char *name, Write write) {
+    const std::string path = (dir.path() / name).string();
+    {
+        std::ofstream out(path);
+        write(out);
+    }
+    use_document(path.c_str());
+}
+
 // The column's value in the current row as text, "NULL" for NULL.
 std::string text_of(SQLHSTMT h, int col) {
     char buf[300] = {};
@@ -328,15 +339,12 @@ TEST(Query, PutDataBeyondItsWorkBuffer) {
 // Rows come in batches of as many as fit 1000 bytes: 250 rows of one INTEGER column a request.
 TEST(Query, FetchBatchesOf1000Bytes) {
     scratch_dir dir;
-    const std::string path = (dir.path() / "tanks.vtd").string();
-    {
-        std::ofstream out(path);
+    use_own_document(dir, "tanks.vtd", [&](std::ostream &out) {
         out << R"({"classes": [{"name": "Tank", "members": [{"name": "No", "type": "I4"}]}], "objects": [)";
         for (int i = 1; i <= 300; ++i)
             out << (i > 1 ? ", " : "") << R"({"id": )" << i << R"(, "class": "Tank", "values": {"No": )" << i << "}}";
         out << "]}";
-    }
-    use_document(path.c_str());
+    });
     {
         conn_t c;
         stmt_t s(c);
@@ -366,9 +374,7 @@ TEST(Query, FetchBatchesOf1000Bytes) {
 // the new binding's conversion from the next row on.
 TEST(Query, NumbersIntoTheirOwnCTypesFollowEveryBinding) {
     scratch_dir dir;
-    const std::string path = (dir.path() / "gauges.vtd").string();
-    {
-        std::ofstream out(path);
+    use_own_document(dir, "gauges.vtd", [&](std::ostream &out) {
         out << R"({"classes": [{"name": "Gauge", "members": [{"name": "No", "type": "I4"}, )"
             << R"({"name": "Small", "type": "I2"}, {"name": "Ratio", "type": "R4"}, {"name": "Reading", "type": "R8"}]}], )"
             << R"("objects": [)"
@@ -377,8 +383,7 @@ TEST(Query, NumbersIntoTheirOwnCTypesFollowEveryBinding) {
             << R"({"id": 3, "class": "Gauge", "values": {"No": 2147483647, "Small": 32767, "Ratio": 3.5, "Reading": 2.5}}, )"
             << R"({"id": 4, "class": "Gauge", "values": {"No": 40, "Small": -1, "Ratio": 0.25, "Reading": 0.125}})"
             << "]}";
-    }
-    use_document(path.c_str());
+    });
     {
         conn_t c;
         stmt_t s(c);
@@ -488,15 +493,12 @@ TEST(Query, ConvertersOutliveAnotherEnvironmentsLastSession) {
 // between fetches takes its own size.
 TEST(Query, TextsIntoBoundBuffersOfEverySize) {
     scratch_dir dir;
-    const std::string path = (dir.path() / "labels.vtd").string();
-    {
-        std::ofstream out(path);
+    use_own_document(dir, "labels.vtd", [&](std::ostream &out) {
         out << R"({"classes": [{"name": "Label", "members": [{"name": "No", "type": "I4"}, {"name": "Text", "type": "BSTR"}]}], )"
             << R"("objects": [{"id": 1, "class": "Label", "values": {"No": 1, "Text": "abcdef"}}, )"
             << R"({"id": 2, "class": "Label", "values": {"No": 2}}, )"
             << R"({"id": 3, "class": "Label", "values": {"No": 3, "Text": ""}}]})";
-    }
-    use_document(path.c_str());
+    });
     {
         conn_t c;
         const struct {
@@ -554,17 +556,14 @@ TEST(Query, TextsIntoBoundBuffersOfEverySize) {
 // holds both; else 22003 and the buffer as it was. Bound columns and SQLGetData alike.
 TEST(Query, IntegersAsTextIntoBuffersOfEverySize) {
     scratch_dir dir;
-    const std::string path = (dir.path() / "tallies.vtd").string();
-    {
-        std::ofstream out(path);
+    use_own_document(dir, "tallies.vtd", [&](std::ostream &out) {
         out << R"({"classes": [{"name": "Tally", "members": [{"name": "No", "type": "I4"}, )"
             << R"({"name": "Big", "type": "I4"}, {"name": "Small", "type": "I2"}]}], "objects": [)"
             << R"({"id": 1, "class": "Tally", "values": {"No": 1, "Big": -2147483647, "Small": -32768}}, )"
             << R"({"id": 2, "class": "Tally", "values": {"No": 2, "Big": 2147483647, "Small": 32767}}, )"
             << R"({"id": 3, "class": "Tally", "values": {"No": 3, "Big": 0, "Small": -1}}, )"
             << R"({"id": 4, "class": "Tally", "values": {"No": 4}}]})";
-    }
-    use_document(path.c_str());
+    });
     {
         conn_t c;
         const struct {
@@ -630,17 +629,14 @@ TEST(Query, IntegersAsTextIntoBuffersOfEverySize) {
 // a batch as any other: rebound to a buffer with room, it arrives, and no row after it is lost.
 TEST(Query, AFetchThatFailsKeepsItsRowForTheNextFetch) {
     scratch_dir dir;
-    const std::string path = (dir.path() / "tallies.vtd").string();
-    {
-        std::ofstream out(path);
+    use_own_document(dir, "tallies.vtd", [&](std::ostream &out) {
         out << R"({"classes": [{"name": "Tally", "members": [{"name": "No", "type": "I4"}, )"
             << R"({"name": "Big", "type": "I4"}]}], "objects": [)"
             << R"({"id": 1, "class": "Tally", "values": {"No": 1, "Big": -2147483647}}, )"
             << R"({"id": 2, "class": "Tally", "values": {"No": 2, "Big": 7}}, )"
             << R"({"id": 3, "class": "Tally", "values": {"No": 3, "Big": 2147483647}}, )"
             << R"({"id": 4, "class": "Tally", "values": {"No": 4, "Big": 8}}]})";
-    }
-    use_document(path.c_str());
+    });
     {
         conn_t c;
         // Each step binds the column with room for its value or without, and fetches.
@@ -1164,9 +1160,7 @@ TEST(Query, TheSameTextRunAgainAnswersTheSame) {
 // index), with GROUP BY and a marker, run again on new handles as on the first.
 TEST(Query, AJoinRunAgainOnANewHandleAnswersTheSame) {
     scratch_dir dir;
-    const std::string path = (dir.path() / "racks.vtd").string();
-    {
-        std::ofstream out(path);
+    use_own_document(dir, "racks.vtd", [&](std::ostream &out) {
         out << R"({"classes": [{"name": "Rack", "members": [{"name": "No", "type": "I4"}, {"name": "Bay", "type": "I4"}]},)"
             << R"( {"name": "Slot", "members": [{"name": "RackNo", "type": "I4"}, {"name": "Bay", "type": "I4"}]}],)"
             << R"( "objects": [)";
@@ -1177,8 +1171,7 @@ TEST(Query, AJoinRunAgainOnANewHandleAnswersTheSame) {
             out << R"(, {"id": )" << 10000 + i << R"(, "class": "Slot", "values": {"RackNo": )" << (i * 13) % 1201
                 << R"(, "Bay": )" << i % 5 << "}}";
         out << "]}";
-    }
-    use_document(path.c_str());
+    });
     {
         conn_t big;
         const char *joins[] = {
