@@ -708,32 +708,6 @@ status_t oid_lookup(qt_tbl_t &n, qexpinfo_t *ctx, std::uint8_t &row, bool openin
     }
 }
 
-} // namespace
-
-// The opening goes as ix_open's would for such a scan, less what a probed key of one object id
-// leaves out (key records, combinations, a range): it runs once per outer row of a keyed join.
-bool ix_open_probed(qt_tbl_t &n, qexpinfo_t *ctx, std::uint8_t &row, status_t &st) {
-    xec_reread_trace_letters(); // as at every scan's opening
-    const tblinfo_t *t = n.tbl;
-    const data_t *v = slot(n.idx, 0);
-    if (!t->tplhdl || !t->cur_tid || !n.regflds || n.nslots != 1 || n.scanmode > 1 || !v || v->is_null() ||
-        !xec_untraced_now())
-        return false;
-    n.opened = 0;
-    *n.flag = 0;
-    std::int32_t key = 0;
-    st = v->get_integer(&key, sizeof key) == ST_OK ? deliver_oid(n, ctx, key, row) : status_t(SM_END_OF_SCAN);
-    if (st == SM_END_OF_SCAN) { // no such object: the key is tried
-        n.opened = 1;
-        st = ST_OK;
-    } else if (st != ST_OK) {
-        st = Xec_err(st);
-    }
-    return true;
-}
-
-namespace {
-
 // Whether the object-id lookup steps through a range of ids (comparisons by <, <=, >, >= and
 // BETWEEN) rather than looking keys up.
 bool oid_ranging(const idxinfo_t *x) { return x->keyop == CMP_BETWEEN; }

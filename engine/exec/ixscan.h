@@ -4,7 +4,6 @@
 //   ix_registerflds  key columns added to the registered columns; covered and key column values
 //   ix_open          on a start: key values, the NULL rule, the storage scan, the first fetch
 //   ix_fetch         every later call
-//   ix_open_probed   ... the opening of a lookup of one object id that a probe keyed
 //   ix_rowid         whether the index is the row-id pseudo index keyed by the row id
 //   ix_oid           whether it is the row-id pseudo index keyed by a class table's object id
 //                    (its equality, IN list or range)
@@ -39,10 +38,6 @@ status_t ix_init(qt_tbl_t &n, qexpinfo_t *ctx);
 status_t ix_registerflds(qt_tbl_t &n, fldl_val_t *list);
 status_t ix_open(qt_tbl_t &n, qexpinfo_t *ctx, std::uint8_t &row);
 status_t ix_fetch(qt_tbl_t &n, qexpinfo_t *ctx, std::uint8_t &row);
-// The opening of a scan whose probe keyed it by one object id (probed, lookup IX_BY_OID), with its
-// table handles made: as ix_open, answering true with its status in st. False, having done
-// nothing, when the opening must go ix_open's way (a NULL key, the trace on, columns to register).
-bool ix_open_probed(qt_tbl_t &n, qexpinfo_t *ctx, std::uint8_t &row, status_t &st);
 bool ix_rowid(const qt_tbl_t &n);
 bool ix_oid(const qt_tbl_t &n);
 // Whether each opening delivers at most one row: a lookup of one row id or one object id.

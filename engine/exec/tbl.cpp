@@ -107,8 +107,6 @@ status_t qt_tbl_t::execute(qexpinfo_t *ctx, std::uint8_t &row) {
             return fetch_full(*this, ctx, row);
         return ix_fetch(*this, ctx, row);
     }
-    if (status_t st = ST_OK; probed && lookup == IX_BY_OID && tbl && flag && ix_open_probed(*this, ctx, row, st))
-        return st; // a keyed join's lookup, once per outer row
     return start_or_fetch(*this, ctx, row);
 }
 
