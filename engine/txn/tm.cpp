@@ -6,6 +6,7 @@
 #include <cstring>
 
 tm_t *tm_current_manager = nullptr;
+std::uint64_t tds_frees = 0;
 
 namespace {
 
@@ -102,6 +103,7 @@ tm_t::~tm_t() {
 void tm_t::free_record() {
     if (!rec_)
         return;
+    ++tds_frees;
     for (auto &[key, segs] : rec_->tds)
         for (tds_t *seg : segs)
             delete seg;
@@ -289,6 +291,7 @@ void tm_t::tds_free_owner(const qre_uid_t &owner) {
     auto it = rec_->tds.find(owner_key(owner));
     if (it == rec_->tds.end())
         return;
+    ++tds_frees;
     for (tds_t *seg : it->second) {
         forget(rec_, seg);
         delete seg;
@@ -347,6 +350,7 @@ void tds_hdl_t::tds_release() {
                 continue;
             segs->erase(it);
             --rec->segments;
+            ++tds_frees;
             forget(rec, seg);
             delete seg;
             if (segs->empty())

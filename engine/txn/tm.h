@@ -19,6 +19,7 @@
 //     tds_count          the segments of the open transaction
 //   tds_hdl_t          a module's handle on its transaction data segments
 //     tds_malloc, tds_bind, tds_release
+//   tds_frees          how many times owned segments have been freed, in any transaction
 //   tm_current, tm_set_current   the engine's transaction manager (made by the statement
 //                      manager's start-up)
 //
@@ -209,6 +210,11 @@ class tds_hdl_t {
     tds_t *seg = nullptr;
     tm_t *tm = nullptr;
 };
+
+// Counts every freeing of owned segments (one released, an owner's freed, a transaction's record
+// emptied) by any manager: a segment bound while the count stays the same is still there, so a
+// caller may keep what it bound and check the count instead of binding again.
+extern std::uint64_t tds_frees;
 
 // Read in line through tm_current; changed only through tm_set_current.
 extern tm_t *tm_current_manager;

@@ -14,13 +14,20 @@ bool same_key(const qre_uid_t &a, const qre_uid_t &b) { return uid_same(a, b); }
 
 } // namespace
 
+std::uint64_t ssm_curtbl_t::changes_ = 0;
+
 ssm_curtbl_t::ssm_curtbl_t(int capacity) : capacity_(capacity < SSM_MIN_CURSORS ? SSM_MIN_CURSORS : capacity) {
+    ++changes_;
     entries_ = static_cast<ssm_curent_t *>(eng_new(sizeof(ssm_curent_t) * static_cast<std::size_t>(capacity_)));
 }
 
-ssm_curtbl_t::~ssm_curtbl_t() { eng_delete(entries_); }
+ssm_curtbl_t::~ssm_curtbl_t() {
+    ++changes_;
+    eng_delete(entries_);
+}
 
 void ssm_curtbl_t::clear(ssm_curent_t &e) {
+    ++changes_;
     e.rec = nullptr;
     e.used = 0;
     --count_;
@@ -39,6 +46,7 @@ status_t ssm_curtbl_t::add(const char *name, stmtinfo *rec, const qre_uid_t &key
             if (!entries_[i].used)
                 e = &entries_[i];
     }
+    ++changes_;
     std::memset(e->name, 0, sizeof e->name);
     for (int i = 0; name && i < SSM_CURSOR_NAME && name[i]; ++i)
         e->name[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
@@ -123,6 +131,7 @@ status_t ssm_curtbl_t::close_all(const char *user, SQLCA *ca) {
             ca->sqlcode = first;
         return first;
     }
+    ++changes_;
     count_ = 0;
     mark_ = 0;
     return ST_OK;

@@ -8,6 +8,7 @@
 //     close_all         closes every open cursor (commit and rollback)
 //     holds             whether a record has an open cursor
 //     take_record       removes a cursor of a record whose statement is being released
+//     changes           how many times any table was made, changed or deleted
 //
 // Keys compare by their tick and process-id fields. Names are lower-cased at registration and
 // compared as stored over 32 characters.
@@ -53,12 +54,17 @@ class ssm_curtbl_t : public eng_obj_t {
     bool take_record(const stmtinfo *rec, qre_uid_t *key, std::uint8_t *dynamic);
 
     bool valid() const { return entries_ != nullptr; }
+    // Counts every table's making, deletion and change of its entries: an entry found while the
+    // count stays the same is still the one a search would find.
+    static std::uint64_t changes() { return changes_; }
     int capacity() const { return capacity_; }
     int count() const { return count_; }
     int mark() const { return mark_; }
 
   private:
     void clear(ssm_curent_t &e);
+
+    static std::uint64_t changes_;
 
     int capacity_;
     int count_ = 0;

@@ -49,6 +49,58 @@ status_t find_cursor(const qre_uid_t *U, std::uint8_t D, SQLCA *ca, stmtinfo **r
     return ST_OK;
 }
 
+// What the last fetch outside an internal run found for its request: the cursor segment and the
+// cursor-table record. While no segment has been freed and no cursor table has changed since,
+// a fetch of the same request would bind the same segments and find the same record, so it
+// takes them as they are; a freed segment or a changed table leaves them behind.
+struct kept_cursor_t {
+    qre_uid_t U{};
+    std::uint8_t D = 0;
+    const tm_t *tm = nullptr;
+    std::uint64_t frees = 0;
+    std::uint64_t changes = 0;
+    ssm_curseg_t *cs = nullptr;
+    stmtinfo *rec = nullptr;
+
+    bool holds(const qre_uid_t &u, std::uint8_t d) const {
+        return rec && frees == tds_frees && changes == ssm_curtbl_t::changes() && tm == tm_current() && D == d &&
+               uid_same(U, u);
+    }
+};
+
+kept_cursor_t kept_cursor;
+
+// A fetch's segment checks, its area check and its cursor-table entry, in that order: the
+// cursor segment in *cs (null in an internal run) and the record in *rec.
+status_t fetch_cursor(const qre_uid_t *U, std::uint8_t D, const SQLDA *out, SQLCA *ca, ssm_curseg_t **cs,
+                      stmtinfo **rec) {
+    if (!ssm_internal() && kept_cursor.holds(*U, D)) {
+        // Both segments and the entry are there, as they were: only the state may have moved.
+        *cs = kept_cursor.cs;
+        *rec = kept_cursor.rec;
+        const std::int32_t state = (*cs)->state;
+        if (D && state == SSM_PREPARING)
+            return Ssm_err(ca, ST_NOT_PREPARED);
+        if (state != SSM_OPEN)
+            return Ssm_err(ca, ST_CURSOR_CLOSED);
+        if (!out || out->rows < 1)
+            return Ssm_err(ca, ST_ARRAY_SIZE);
+        return ST_OK;
+    }
+    ssm_seg_t curseg(U, SSM_CURSEG);
+    status_t st = cursor_checks(U, D, ca, curseg);
+    if (st != ST_OK)
+        return st;
+    if (!out || out->rows < 1)
+        return Ssm_err(ca, ST_ARRAY_SIZE);
+    if ((st = find_cursor(U, D, ca, rec)) != ST_OK)
+        return st;
+    *cs = static_cast<ssm_curseg_t *>(curseg.data());
+    if (!ssm_internal())
+        kept_cursor = {*U, D, tm_current(), tds_frees, ssm_curtbl_t::changes(), *cs, *rec};
+    return ST_OK;
+}
+
 // The isolation level, snapshot and catalog version recorded at the open, set again for a
 // fetch.
 void restore_open_state(std::int32_t isolation, std::int32_t snapshot, const qre_uid_t &stamp, ssm_iso_guard_t &iso) {
@@ -186,14 +238,10 @@ status_t ssm_open(const char *user, const qre_uid_t *U, std::uint8_t D, const ch
 
 status_t ssm_fetch(const char *user, const qre_uid_t *U, std::uint8_t D, const char *, SQLDA *out, SQLCA *ca) {
     sqlca_init(ca);
-    ssm_seg_t curseg(U, SSM_CURSEG);
-    status_t st = cursor_checks(U, D, ca, curseg);
-    if (st != ST_OK)
-        return st;
-    if (!out || out->rows < 1)
-        return Ssm_err(ca, ST_ARRAY_SIZE);
+    ssm_curseg_t *cs = nullptr;
     stmtinfo *rec = nullptr;
-    if ((st = find_cursor(U, D, ca, &rec)) != ST_OK)
+    status_t st = fetch_cursor(U, D, out, ca, &cs, &rec);
+    if (st != ST_OK)
         return st;
     ssm_busy_t busy(rec);
     sql_cmd_t *s = rec->stmt;
@@ -202,7 +250,6 @@ status_t ssm_fetch(const char *user, const qre_uid_t *U, std::uint8_t D, const c
     const bool query = s->is_query();
     if (!query && !s->is_proc())
         return Ssm_err(ca, ST_NOT_SELECT);
-    auto *cs = static_cast<ssm_curseg_t *>(curseg.data());
     ssm_iso_guard_t iso;
     if (cs)
         restore_open_state(cs->isolation, cs->snapshot, cs->stamp, iso);

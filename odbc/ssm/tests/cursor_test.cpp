@@ -3,6 +3,8 @@
 
 #include "engine/front/model/ftrace.h"
 
+#include <functional>
+
 namespace {
 
 using ssm_cursor = ssm_test;
@@ -16,6 +18,88 @@ struct batch_t {
 };
 
 } // namespace
+
+// A fetch takes what the last fetch of its request found of the cursor (its segment, its entry)
+// while no segment was freed and no cursor table changed: after each of these, between two fetches
+// of one row, the second answers as a fresh search would.
+TEST_F(ssm_cursor, AFetchAfterItsCursorChangedFindsItAnew) {
+    struct case_t {
+        const char *what;
+        std::uint8_t D;
+        std::function<void(const qre_uid_t &)> between;
+        status_t answer;
+        int first; // value of the second fetch's row, 0 for none
+        int total; // rows fetched since the open
+    };
+    const qre_uid_t V = fresh();
+    const case_t cases[] = {
+        {"nothing", 0, [](const qre_uid_t &) {}, ST_OK, 2, 2},
+        {"nothing, dynamic", 1, [](const qre_uid_t &) {}, ST_OK, 2, 2},
+        {"every cursor closed", 0, [&](const qre_uid_t &) { ASSERT_EQ(ssm_curtbl()->close_all(user, &ca), ST_OK); },
+         ST_CURSOR_CLOSED, 0, 0},
+        {"another cursor fetched", 0,
+         [&](const qre_uid_t &) {
+             int_area_t other(1);
+             ASSERT_EQ(open(V, 0, "select 3"), ST_OK);
+             ASSERT_EQ(fetch(V, 0, other.area), ST_OK);
+             ASSERT_EQ(close(V, 0), ST_OK);
+         },
+         ST_OK, 2, 2},
+        {"closed", 0, [&](const qre_uid_t &U) { ASSERT_EQ(close(U, 0), ST_OK); }, ST_CURSOR_CLOSED, 0, 0},
+        {"closed, dynamic", 1, [&](const qre_uid_t &U) { ASSERT_EQ(close(U, 1), ST_OK); }, ST_CURSOR_CLOSED, 0, 0},
+        {"closed and opened again", 0,
+         [&](const qre_uid_t &U) {
+             ASSERT_EQ(close(U, 0), ST_OK);
+             ASSERT_EQ(open(U, 0, "select 12"), ST_OK);
+         },
+         ST_OK, 1, 1},
+        {"its segment released", 0,
+         [](const qre_uid_t &U) {
+             tds_hdl_t h(tm_current(), U);
+             void *data = nullptr;
+             ASSERT_EQ(h.tds_bind(SSM_CURSEG, &data), ST_OK);
+             h.tds_release();
+         },
+         ST_CURSOR_CLOSED, 0, 0},
+        {"its owner's segments freed", 1, [](const qre_uid_t &U) { tm_current()->tds_free_owner(U); }, ST_CURSOR_CLOSED,
+         0, 0},
+        {"its entry removed", 1, [](const qre_uid_t &U) { ASSERT_EQ(ssm_curtbl()->remove(U), ST_OK); },
+         ST_CURSOR_CLOSED, 0, 0},
+        {"its statement released", 0,
+         [&](const qre_uid_t &U) {
+             proc_uid2_renew(); // stale: the select compiles the text again and releases the old tree
+             int_area_t one(1);
+             ASSERT_EQ(ssm_select(user, &U, "select 12", nullptr, one.area, &ca), ST_OK);
+         },
+         ST_CURSOR_CLOSED, 0, 0},
+        {"the transaction ended without a close", 0,
+         [&](const qre_uid_t &) {
+             ASSERT_EQ(tm_current()->commit_ur(&hdl), ST_OK);
+             begin();
+         },
+         ST_CURSOR_CLOSED, 0, 0},
+    };
+    for (const case_t &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qre_uid_t U = fresh();
+        if (c.D) {
+            ASSERT_EQ(prepare(U, 1, "select 12"), ST_OK);
+        }
+        ASSERT_EQ(open(U, c.D, c.D ? nullptr : "select 12"), ST_OK);
+        int_area_t out(1);
+        ASSERT_EQ(fetch(U, c.D, out.area), ST_OK);
+        ASSERT_EQ(out.value(0), 1);
+        c.between(U);
+        int_area_t next(1);
+        EXPECT_EQ(fetch(U, c.D, next.area), c.answer);
+        EXPECT_EQ(ca.sqlcode, c.answer);
+        EXPECT_EQ(next.value(0), c.first);
+        if (c.answer == ST_OK) {
+            EXPECT_EQ(ca.sqlerrd[SQLCA_ROWS_DONE], c.total);
+            EXPECT_EQ(close(U, c.D), ST_OK);
+        }
+    }
+}
 
 // 12 rows in batches of 5: 5, 5, then 2 with code 100; a fourth fetch leaves the counts alone.
 TEST_F(ssm_cursor, FetchesInTheCallersBatches) {
