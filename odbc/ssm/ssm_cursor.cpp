@@ -106,7 +106,9 @@ status_t fetch_cursor(const qre_uid_t *U, std::uint8_t D, const SQLDA *out, SQLC
 void restore_open_state(std::int32_t isolation, std::int32_t snapshot, const qre_uid_t &stamp, ssm_iso_guard_t &iso) {
     if (isolation != 0 && isolation != 1)
         return;
-    iso.set(isolation, ssm_isolation());
+    // The level of the open is mostly the one in force: then there is nothing to set or restore.
+    if (const int current = ssm_isolation(); current != isolation)
+        iso.set(isolation, current);
     int word = snapshot;
     if (tm_t *tm = tm_current())
         if (tm->tm_stmt_stamp(&word) != ST_OK)
