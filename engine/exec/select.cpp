@@ -214,10 +214,10 @@ void sql_select_t::fetch_row(status_t &st, const char *u, SQLDA *out, int row, S
     if (st != ST_OK || (ca && ca->sqlcode != 0))
         return;
     *in_getvals = true;
+    // getvals' own push would leave the user and the mark of a select for update unset; the
+    // isolation level is still the one the push read, as execute sets back any level it sets.
     env->user[0] = '\0';
     env->forupdt = 0;
-    if (tm_t *tm = tm_current())
-        env->isolation = tm->tm_get_isolation();
     st = qe.root ? qe.root->xec_getvals(&qe, static_cast<std::int16_t>(row), out) : status_t(ST_OK);
 }
 
