@@ -84,9 +84,10 @@ status_t push_level(xec_env_t **previous, SQLCA *ca, std::int16_t *letters) {
     ++levels.entries[depth];
     if (letters && *letters < 0)
         *letters = xec_read_trace_letters();
-    levels.letters[depth] = letters ? static_cast<std::uint8_t>(*letters) : xec_read_trace_letters();
+    const auto now = letters ? static_cast<std::uint8_t>(*letters) : xec_read_trace_letters();
+    levels.letters[depth] = now;
     levels.statement_letters[depth] = letters != nullptr;
-    sync_trace_now();
+    xec_trace_now = {true, now, letters != nullptr}; // sync_trace_now for the level just made current
     if (depth > 1 && exec_trace())
         trace_level(depth);
     env->user[0] = '\0';
