@@ -6,6 +6,7 @@
 //                                  cannot matter, then the three-valued AND or OR
 //   sql_et_logop_t::right_may_go   whether the right operand may be left out when the left one
 //                                  decides (judged once per init, set_params, clr_params)
+//   sql_et_logop_t::left_may_go    the same for the left operand, the right one read first
 //   sql_et_logop_t::chk_terminate  AND: either operand's answer; OR: never
 #include "engine/exec/expr.h"
 #include "engine/front/model/cmpop.h"
@@ -46,17 +47,17 @@ bool free_of_effects(etree_t *e) {
 } // namespace
 
 status_t sql_et_logop_t::init(qexpinfo_t *ctx, qtree_t *node) {
-    right_skips = -1;
+    right_skips = left_skips = -1;
     return etree_t::init(ctx, node);
 }
 
 status_t sql_et_logop_t::set_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node, SQLDA *in, std::uint8_t &bound) {
-    right_skips = -1;
+    right_skips = left_skips = -1;
     return etree_t::set_params(mode, ctx, node, in, bound);
 }
 
 bool sql_et_logop_t::clr_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *node) {
-    right_skips = -1;
+    right_skips = left_skips = -1;
     return etree_t::clr_params(mode, ctx, node);
 }
 
@@ -64,6 +65,12 @@ bool sql_et_logop_t::right_may_go() {
     if (right_skips < 0)
         right_skips = free_of_effects(re()) ? 1 : 0;
     return right_skips == 1;
+}
+
+bool sql_et_logop_t::left_may_go() {
+    if (left_skips < 0)
+        left_skips = free_of_effects(le()) ? 1 : 0;
+    return left_skips == 1;
 }
 
 status_t sql_et_logop_t::execute(qexpinfo_t *ctx, int &truth) {

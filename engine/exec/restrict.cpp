@@ -116,20 +116,26 @@ bool passes_columns(qt_project_t &p, qexpinfo_t *ctx) {
     return true;
 }
 
-// An AND whose operands the scan may read apart: its left operand's columns first, its right
-// operand's others only for a row that the left one accepts. Not below an ordered scan that
-// may end early, whose test reads both operands' values on every rejected row.
+// An AND whose operands the scan may read apart: its first operand's columns first, the
+// other operand's others only for a row that the first one accepts. Not below an ordered scan
+// that may end early, whose test reads both operands' values on every rejected row.
 bool reads_operands_apart(qt_restrict_t &r) {
     etree_t *pred = predicate(r);
     return r.sortcol <= 0 && is_logop(pred, 0) && pred->le() && pred->re() && !pred->le()->next && !pred->re()->next;
+}
+
+// The operand of an AND read apart that is read first: the left one, or the right one where
+// the optimizer found it cheaper to read first.
+etree_t *first_operand(etree_t *pred) {
+    return static_cast<sql_et_logop_t *>(pred)->right_first ? pred->re() : pred->le();
 }
 
 // Over a full scan of a table whose rows are read in parts, below a projection that passes its
 // columns on, the scan reads the predicate's columns (early) and the restriction the others
 // (later) for the rows it accepts; the projection finishes only those rows, also when the
 // predicate reads every column (later is then empty). For an AND read apart, early holds the
-// left operand's columns and middle the right one's others. Not under the executor trace,
-// which prints whole rows.
+// columns of the operand read first and middle the other one's others. Not under the executor
+// trace, which prints whole rows.
 void split_reads(qt_restrict_t &r, qexpinfo_t *ctx) {
     for (fldl_val_t **list : {&r.early, &r.middle, &r.later}) {
         vl_delete(*list);
@@ -146,7 +152,8 @@ void split_reads(qt_restrict_t &r, qexpinfo_t *ctx) {
     std::vector<int> columns, first;
     if (!scan_columns(predicate(r), ctx, p, scan->tblno, columns) || columns.empty())
         return;
-    if (!reads_operands_apart(r) || !scan_columns(predicate(r)->le(), ctx, p, scan->tblno, first) || first.empty())
+    if (!reads_operands_apart(r) || !scan_columns(first_operand(predicate(r)), ctx, p, scan->tblno, first) ||
+        first.empty())
         first = columns;
     // The part that reads each column of the scan's list: 0 early, 1 middle, 2 later.
     auto part = [&](int column) {
@@ -187,26 +194,39 @@ tblinfo_t *scanned_table(qt_restrict_t &r) {
     return static_cast<qt_tbl_t *>(static_cast<qt_project_t *>(r.lq())->lq())->tbl;
 }
 
-// The truth of an AND read apart, as the AND answers it for a restriction: its left operand,
-// then the right one's columns and the right one itself. A row that the left one does not
-// accept is rejected without them when the right one is free of effects: FALSE or unknown AND
-// anything is not true.
-status_t truth_read_apart(qt_restrict_t &r, qexpinfo_t *ctx, int &truth) {
-    auto *a = static_cast<sql_et_logop_t *>(predicate(r));
-    int left = TV_UNKNOWN, right = TV_UNKNOWN;
-    if (status_t st = a->le()->execute(ctx, left); st != ST_OK)
-        return st;
-    if (left != TV_TRUE && a->right_may_go()) {
-        truth = left;
-        return ST_OK;
-    }
+// The columns of the part read second of an AND read apart.
+status_t read_middle(qt_restrict_t &r) {
     tblinfo_t *t = scanned_table(r);
     status_t st = t->scanhdl ? t->scanhdl->tpl_scan_fetch_rest(r.middle) : status_t(SM_END_OF_SCAN);
-    if (st != ST_OK)
-        return Xec_err(st);
-    if ((st = a->re()->execute(ctx, right)) != ST_OK)
+    return st == ST_OK ? st : Xec_err(st);
+}
+
+// The truth of an AND read apart, as the AND answers it for a restriction: the operand read
+// first, then the other one's columns and the other one itself. A row that the first one does
+// not accept is rejected without them when the other one is free of effects: FALSE or unknown
+// AND anything is not true. The right operand is read first only when both are free of
+// effects, so that each is left out where it would be as written; else both parts are read
+// and the AND is answered as written.
+status_t truth_read_apart(qt_restrict_t &r, qexpinfo_t *ctx, int &truth) {
+    auto *a = static_cast<sql_et_logop_t *>(predicate(r));
+    const bool swapped = a->right_first;
+    if (swapped && !(a->left_may_go() && a->right_may_go())) {
+        status_t st = read_middle(r);
+        return st == ST_OK ? a->execute(ctx, truth) : st;
+    }
+    etree_t *first = swapped ? a->re() : a->le(), *second = swapped ? a->le() : a->re();
+    int one = TV_UNKNOWN, other = TV_UNKNOWN;
+    if (status_t st = first->execute(ctx, one); st != ST_OK)
         return st;
-    truth = tv_and(left, right);
+    if (one != TV_TRUE && (swapped || a->right_may_go())) {
+        truth = one;
+        return ST_OK;
+    }
+    if (status_t st = read_middle(r); st != ST_OK)
+        return st;
+    if (status_t st = second->execute(ctx, other); st != ST_OK)
+        return st;
+    truth = tv_and(one, other); // the three-valued AND is the same either way round
     return ST_OK;
 }
 

@@ -151,6 +151,10 @@ void phases(run_t &r, int kind) {
             return;
         opt_print_tree(qe, "After converting table scans into index scans");
     }
+    // Over the plan made, whose shape tells where the executor reads an AND apart.
+    const bool ordered = opt_order_operands(qe);
+    if (!r.failed() && ordered)
+        opt_print_tree(qe, "After choosing the operands read first");
 }
 
 } // namespace

@@ -28,8 +28,8 @@
 //
 // Phases, by number: 1 brk_rsts, 2 mv_rsts, 3 equi_joins, 4 opt_rep_remtbl, 5 mrg_rsts,
 // 6 opt_idx_for_restricts, 7 opt_joins, 8 opt_sorts, 9 idxaggr, 10 rm_ttbl, 11 rm_proj,
-// 12 chg_tblscan. Statement kinds: 0 create table with a query, 1 select (and a check-option
-// query), 2 insert, 3 update, 4 delete.
+// 12 chg_tblscan; then opt_order_operands over the plan they made. Statement kinds: 0 create
+// table with a query, 1 select (and a check-option query), 2 insert, 3 update, 4 delete.
 #pragma once
 
 #include "engine/dict/ddm.h"
@@ -276,6 +276,11 @@ bool opt_outer_once(qt_join_t *j, qexpinfo_t *qe, const std::vector<int> &cols, 
 // turned into NULL tests of the counted column, and below an aggregate the last row-id
 // columns of plain projections and sorts that nothing reads dropped.
 void opt_one_row_groups(qexpinfo_t *qe);
+// After the phases: the AND of a restriction over a full scan of a table whose rows are read in
+// parts (the executor reads its operands apart), of two operands that can neither fail nor
+// leave anything, reads its right operand first (right_first) where the optimizer's
+// selectivities and the columns' read costs make that the cheaper order. Whether one does.
+bool opt_order_operands(qexpinfo_t *qe);
 // The column x stands for as an output column of node at (a column reference itself, or a
 // reference to an output column that leads to one), or null.
 fldinfo_t *opt_column_at(etree_t *x, qexpinfo_t *qe, qtree_t *at);

@@ -1,10 +1,13 @@
-// Phases 1 and 5 of the restrictions. Breaking up: a restriction on an AND becomes a chain of
+// Phases 1 and 5 of the restrictions, and after the phases the order in which a restriction
+// reads the operands of its AND. Breaking up: a restriction on an AND becomes a chain of
 // restrictions, one per conjunct; an OR of conjunctions that each compare the same columns with
 // one constant apiece first gains one IN list per column. Merging: restrictions directly above
 // each other become one whose predicate is the AND of theirs.
 //
 //   qt_restrict_t::brk_rsts  converts its OR, then splits its AND, after the restrictions below
 //   qt_restrict_t::mrg_rsts  takes in the restriction below it, after those below merged
+//   opt_order_operands       over the plan made: which operand of a restriction's AND is read
+//                            first
 //
 // The IN lists of a converted OR hold what each column may be (IN list k of every column comes
 // from disjunct k), so they may filter early, move apart into the inputs of a join and key an
@@ -19,8 +22,11 @@
 #include "engine/front/model/qtree.h"
 #include "engine/opt/opt.h"
 #include "engine/runtime/elog.h"
+#include "engine/runtime/storage.h"
 #include "engine/runtime/values/data.h"
+#include "engine/runtime/values/factory.h"
 
+#include <algorithm>
 #include <ostream>
 #include <vector>
 
@@ -248,3 +254,125 @@ bool qt_restrict_t::mrg_rsts(qexpinfo_t *qe, qtree_t *&node, int &del) {
     free_node(below);
     return true;
 }
+
+// ---------------------------------------------------------------------------------------------
+// Which operand of an AND is read first
+
+namespace {
+
+// What a column costs to read, in reads of a number: a text is made, handed over and
+// narrowed into its value, about three times the work of a number (profiles of scans that
+// compare one text or one number per row).
+constexpr double TEXT_READ = 3.0;
+
+// Whether evaluating x can neither fail nor leave anything, as its form shows before any value
+// is made: the comparisons (no subquery, no LIKE with ESCAPE), IN lists and BETWEEN over
+// columns, constants and parameter markers, and AND and OR of such. The executor judges the
+// values again before it reads the operands the other way round.
+bool plain_predicate(etree_t *x) {
+    if (!x || !x->left || !x->right || x->next)
+        return false;
+    if (is_logop(x, OP_AND) || is_logop(x, OP_OR))
+        return plain_predicate(x->le()) && plain_predicate(x->re());
+    if (x->psr_nodetype() != ET_RELOP)
+        return false;
+    auto *r = static_cast<et_relop_t *>(x);
+    const bool like = r->op == CMP_LIKE || r->op == CMP_NOTLIKE;
+    if (r->op < CMP_EQ || r->op > CMP_NOTBETWEEN || r->marks[RM_SUBQ] || (like && x->re()->next))
+        return false;
+    for (etree_t *chain : {x->le(), x->re()})
+        for (etree_t *e = chain; e; e = e->next) {
+            const int kind = e->psr_nodetype();
+            if (kind != ET_PEXPR && kind != ET_FLDREF && kind != ET_CONST && kind != ET_PARAM)
+                return false;
+        }
+    return true;
+}
+
+// The columns x reads at input, added to columns once each; false when an operand that is not
+// a constant or a parameter marker does not stand for a column.
+bool read_columns(etree_t *x, qexpinfo_t *qe, qtree_t *input, std::vector<fldinfo_t *> &columns) {
+    for (etree_t *e = x; e; e = e->next) {
+        const int kind = e->psr_nodetype();
+        if (kind == ET_CONST || kind == ET_PARAM)
+            continue;
+        if (kind == ET_PEXPR || kind == ET_FLDREF) {
+            fldinfo_t *f = opt_column_at(e, qe, input);
+            if (!f)
+                return false;
+            if (std::none_of(columns.begin(), columns.end(),
+                             [f](const fldinfo_t *c) { return c->tblno == f->tblno && c->colid == f->colid; }))
+                columns.push_back(f);
+            continue;
+        }
+        if (!read_columns(e->le(), qe, input, columns) || !read_columns(e->re(), qe, input, columns))
+            return false;
+    }
+    return true;
+}
+
+// The cost of reading the columns of these that are not among read already.
+double read_cost(const std::vector<fldinfo_t *> &columns, const std::vector<fldinfo_t *> &read) {
+    double cost = 0;
+    for (const fldinfo_t *f : columns) {
+        if (std::any_of(read.begin(), read.end(),
+                        [f](const fldinfo_t *c) { return c->tblno == f->tblno && c->colid == f->colid; }))
+            continue;
+        const dtype_id type = data_get_typeid(f->tyname);
+        cost += type == DT_VARCHAR || type == DT_CHAR ? TEXT_READ : 1.0;
+    }
+    return cost;
+}
+
+// The optimizer's estimate of the share of rows x accepts at input; 1 without one.
+double selectivity(etree_t *x, qexpinfo_t *qe, qtree_t *input) {
+    status_t st = ST_OK;
+    cost_et_t *cost = nullptr;
+    x->eval_predcost(st, qe, nullptr, input, cost);
+    const double sel = st == ST_OK && cost && cost->sel >= 0 && cost->sel <= 1 ? cost->sel : 1.0;
+    delete cost;
+    return sel;
+}
+
+// A restriction over a projection of a full scan of a table whose rows are read in parts: the
+// shape whose AND the executor reads apart.
+bool over_parted_scan(qt_restrict_t *r, qexpinfo_t *qe) {
+    qtree_t *p = r->left ? r->lq() : nullptr;
+    qtree_t *scan = p && p->nodetype() == NODE_PROJECT && p->left ? p->lq() : nullptr;
+    if (!scan || scan->nodetype() != NODE_TBL)
+        return false;
+    auto *tbl = static_cast<qt_tbl_t *>(scan);
+    tblinfo_t *t = qe->table(tbl->tblno);
+    return !(tbl->iscan && tbl->idx) && t && !t->temp && sm_rows_in_parts(t->tblid);
+}
+
+// The AND of restriction r reads its right operand first when that is cheaper: the cost of
+// the first operand's columns, then the share of the rows it accepts times the other one's
+// further columns. Whether it does is answered.
+bool order_operands(qt_restrict_t *r, qexpinfo_t *qe) {
+    etree_t *pred = predicate_of(qe, r);
+    if (!is_logop(pred, OP_AND) || !plain_predicate(pred->le()) || !plain_predicate(pred->re()) ||
+        !over_parted_scan(r, qe))
+        return false;
+    qtree_t *input = r->lq();
+    std::vector<fldinfo_t *> left, right;
+    if (!read_columns(pred->le(), qe, input, left) || !read_columns(pred->re(), qe, input, right))
+        return false;
+    const double written = read_cost(left, {}) + selectivity(pred->le(), qe, input) * read_cost(right, left);
+    const double swapped = read_cost(right, {}) + selectivity(pred->re(), qe, input) * read_cost(left, right);
+    auto *a = static_cast<sql_et_logop_t *>(pred);
+    a->right_first = swapped < written ? 1 : 0;
+    return a->right_first;
+}
+
+bool order_below(qtree_t *node, qexpinfo_t *qe) {
+    if (!node)
+        return false;
+    bool marked = node->nodetype() == NODE_RESTRICT && order_operands(static_cast<qt_restrict_t *>(node), qe);
+    marked = order_below(node->left ? node->lq() : nullptr, qe) || marked;
+    return order_below(node->right ? node->rq() : nullptr, qe) || marked;
+}
+
+} // namespace
+
+bool opt_order_operands(qexpinfo_t *qe) { return qe && qe->root && order_below(qe->root, qe); }

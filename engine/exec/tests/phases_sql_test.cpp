@@ -4,7 +4,11 @@
 // turn, give the same rows every time and the same rows as SQLite.
 #include "compiled.h"
 
+#include "engine/front/model/cmd.h"
+#include "engine/front/model/nodekind.h"
 #include "engine/opt/opt.h"
+#include "engine/runtime/hostconv.h"
+#include "engine/runtime/sqlda.h"
 
 #include <cstring>
 #include <random>
@@ -419,6 +423,118 @@ TEST_F(PhasesKeepTheRowsOverItems, PredicateColumnsFirst) {
         EXPECT_GT(metamorphic(oracle_, text, text), 0u) << text;
         if (HasFatalFailure())
             break;
+    }
+}
+
+namespace {
+
+// Whether the restriction of a statement reads the right operand of its AND first.
+bool reads_right_first(sql_select_t *s) {
+    qexpinfo_t *qe = s ? s->vm_get_qexpinfo() : nullptr;
+    for (qtree_t *n = qe ? qe->root : nullptr; n; n = n->left ? n->lq() : nullptr)
+        if (n->nodetype() == NODE_RESTRICT) {
+            etree_t *pred = qe->expr(static_cast<qt_restrict_t *>(n)->predno);
+            return pred && pred->psr_nodetype() == ET_LOGOP && static_cast<sql_et_logop_t *>(pred)->right_first;
+        }
+    return false;
+}
+
+} // namespace
+
+// An AND whose operands can neither fail nor leave anything reads the cheaper one first (a
+// number before a text): both orders of each pair, with NULLs among either operand's values,
+// give SQLite's rows and the rows of each phase off.
+TEST_F(PhasesKeepTheRowsOverItems, TheCheaperOperandFirst) {
+    const struct {
+        const char *text;
+        bool right_first;
+    } cases[] = {
+        {"select num, cat from item where cat = 'c3' and grp < 5", true},
+        {"select num, cat from item where grp < 5 and cat = 'c3'", false},
+        {"select num, label from item where label like 'L2%' and qty = 7", true},
+        {"select num, label from item where qty = 7 and label like 'L2%'", false},
+        {"select num, grp from item where cat is null and grp in (1, 2)", true},
+        {"select num, cat, val from item where cat <> 'c5' and val between 10 and 11", true},
+        {"select num, qty from item where cat = 'c1' and grp is null", true},
+        {"select num from item where label = 'L21' and qty > 500 and grp = 4", true},
+    };
+    for (const auto &c : cases) {
+        EXPECT_GT(metamorphic(oracle_, c.text, c.text), 0u) << c.text;
+        sql_select_t *s = compile(c.text);
+        EXPECT_EQ(reads_right_first(s), c.right_first) << c.text;
+        delete s;
+        if (HasFatalFailure())
+            break;
+    }
+}
+
+// A parameter marker in either operand: the rows of each binding are SQLite's for the same
+// values written in.
+TEST_F(PhasesKeepTheRowsOverItems, TheCheaperOperandFirstWithMarkers) {
+    struct marker_t {
+        const char *text; // null: the number
+        std::int32_t number;
+    };
+    const struct {
+        const char *text;
+        std::vector<marker_t> markers;
+        const char *sqlite;
+        bool right_first;
+    } cases[] = {
+        {"select num, cat from item where cat = 'c3' and grp < ?",
+         {{nullptr, 5}},
+         "select num, cat from item where cat = 'c3' and grp < 5",
+         true},
+        {"select num, cat from item where cat = ? and grp = ?",
+         {{"c3", 0}, {nullptr, 4}},
+         "select num, cat from item where cat = 'c3' and grp = 4",
+         true},
+        {"select num, cat from item where grp < ? and cat = ?",
+         {{nullptr, 5}, {"c3", 0}},
+         "select num, cat from item where grp < 5 and cat = 'c3'",
+         false},
+        {"select num, label from item where label = ? and qty < ?",
+         {{"L21", 0}, {nullptr, 300}},
+         "select num, label from item where label = 'L21' and qty < 300",
+         true},
+    };
+    for (const auto &c : cases) {
+        sql_select_t *s = compile(c.text);
+        ASSERT_NE(s, nullptr) << c.text;
+        EXPECT_EQ(reads_right_first(s), c.right_first) << c.text;
+        const std::size_t n = c.markers.size();
+        SQLDA *in = sqlda_alloc(static_cast<int>(n), 0);
+        std::vector<std::int16_t> inds(n, 0);
+        std::vector<std::int32_t> numbers(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const marker_t &m = c.markers[i];
+            numbers[i] = m.number;
+            in->type[i] = m.text ? HOST_TEXT : HOST_INTEGER;
+            in->len[i] = static_cast<std::int16_t>(m.text ? std::strlen(m.text) + 1 : 4);
+            in->data[i] = m.text ? const_cast<char *>(m.text) : static_cast<void *>(&numbers[i]);
+            in->ind[i] = &inds[i];
+        }
+        in->n_used = static_cast<std::int16_t>(n);
+        sqlca_init(&ca_);
+        const fetched_t f = run_select(s, ca_, in);
+        sqlda_free(in);
+        ASSERT_EQ(f.status, ST_OK) << c.text;
+        EXPECT_GT(f.rows.size(), 0u) << c.text;
+        expect_same(f, oracle_->query(c.sqlite), false, c.text);
+    }
+}
+
+// An operand that may fail keeps its place and is evaluated as written: the division by zero
+// of a row whose grp has a value is reported whichever side it stands on, though the other
+// operand, read first, would reject every such row.
+TEST_F(PhasesKeepTheRowsOverItems, AnOperandThatMayFailKeepsItsPlace) {
+    for (const char *text : {"select num from item where qty / (grp - grp) = 1 and grp is null",
+                             "select num from item where grp is null and qty / (grp - grp) = 1",
+                             "select num, cat from item where cat = 'c3' and qty / (grp - grp) < 5"}) {
+        sql_select_t *s = compile(text);
+        EXPECT_FALSE(reads_right_first(s)) << text;
+        delete s;
+        EXPECT_EQ(attempt(text).status, ST_DIVZERO) << text;
     }
 }
 

@@ -241,12 +241,18 @@ class sql_et_logop_t : public etree_t {
     status_t chk_terminate(qexpinfo_t *ctx, qtree_t *node, int penum, std::uint8_t dir, std::uint8_t &term) override;
 
     std::int32_t op;
-    // The executor's: whether the right operand may be left out when the left one decides
-    // (1), may not (0), or is not judged yet (-1: init, set_params and clr_params judge anew).
-    std::int8_t right_skips = -1;
+    // The optimizer's, for an AND of a restriction: the right operand is the cheaper one to
+    // read first, where the restriction reads the operands' columns apart.
+    std::uint8_t right_first = 0;
+    // The executor's: whether the right (left) operand may be left out when the other one
+    // decides (1), may not (0), or is not judged yet (-1: init, set_params and clr_params
+    // judge anew).
+    std::int8_t right_skips = -1, left_skips = -1;
     // The executor's: whether the right operand is free of effects, so that it may be left out
     // when the left one decides (judged into right_skips).
     bool right_may_go();
+    // The same for the left operand, when the right one is read first (judged into left_skips).
+    bool left_may_go();
 };
 
 // Outer-join mark bytes of a comparison.

@@ -517,6 +517,8 @@ void sql_et_logop_t::print(int L, qexpinfo_t *ctx) {
     else
         out() << "???";
     out() << ")";
+    if (right_first)
+        out() << " ( RIGHT FIRST )";
     flush();
 }
 

@@ -194,6 +194,39 @@ TEST_F(Phases, AnIndexScanOfAnotherIndexIsKept) {
     EXPECT_EQ(count(p, "INDEX SCAN OF ("), 1) << p;
 }
 
+// The AND of a restriction over a full scan of a class table reads first the operand that is
+// cheaper to read first, where both can neither fail nor leave anything: a text costs more to
+// read than a number, and the estimated share of the rows that the first one accepts weighs
+// the other one's reads. The print shows it; over a shape whose operands the executor does not
+// read apart (a second projection without phase 11, an index scan, the catalog) it is not there.
+TEST_F(Phases, TheCheaperOperandOfAnAndIsReadFirst) {
+    const struct {
+        const char *text;
+        bool right_first;
+    } cases[] = {
+        {"select tag, length from pipe where tag = 'x' and segmentcount < 3", true},
+        {"select tag, length from pipe where segmentcount < 3 and tag = 'x'", false},
+        {"select tag from pipe where tag is null and length between 1 and 3", true},
+        {"select tag from pipe where tag like 'C%' and segmentcount in (1, 2)", true},
+        {"select tag from pipe where tag = 'x' and segmentcount < ?", true},
+        {"select tag from pipe where tag = ? and segmentcount = ?", true},
+        {"select tag from pipe where tag = 'x' and tag <> 'y'", false}, // the same reads either way
+        {"select tag from pipe where tag = 'x' and segmentcount = 1 and length = 2", true},
+        // An operand that may fail keeps its place: arithmetic, LIKE with ESCAPE, a subquery.
+        {"select tag from pipe where tag = 'x' and segmentcount / 0 < 3", false},
+        {"select tag from pipe where tag like 'x!%' escape '!' and segmentcount < 3", false},
+        {"select tag from pipe where segmentcount + 1 < 3 and tag = 'x'", false},
+        {"select tag from pipe where tag = 'x' and segmentcount < (select max(nominalsize) from nozzle)", false},
+        {"select tag from pipe where oid < 105 and segmentcount < 3", false}, // an object-id range
+        {"select tbl from davavo.systables where owner = 'x' and tbl > 'p'", false},
+    };
+    for (const auto &c : cases) {
+        const std::string p = plan(c.text);
+        EXPECT_EQ(count(p, "( RIGHT FIRST )"), c.right_first ? 1 : 0) << c.text << "\n" << p;
+        EXPECT_EQ(count(plan(c.text, off(11)), "( RIGHT FIRST )"), 0) << c.text;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Node builders
 
@@ -267,6 +300,7 @@ TEST_F(Phases, EachFailedAllocationFailsTheOptimization) {
         "select tag from pipe where (tag = 'a' and segmentcount = 1) or (tag = 'b' and segmentcount = 2)",
         "select tbl from davavo.systables where tbl in ('pipe', 'valve') and 'a' < tbl",
         "select p.tag from pipe p, outer nozzle n where p.fromnozzle = n.oid and n.rating > 1 and p.length < 9",
+        "select tag, length from pipe where tag = 'x' and segmentcount < 3",
     };
     for (const char *text : texts) {
         bool succeeded = false;
