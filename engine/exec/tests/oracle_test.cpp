@@ -162,3 +162,18 @@ TEST_F(HandBuiltPlans, EveryDistinctAggregate) {
                }});
     }
 }
+
+// An AND that the optimizer marked to read its right operand first over a left operand that
+// is not free of effects is answered as written: the left operand's division by zero is
+// reported, though the right operand rejects every row.
+TEST_F(HandBuiltPlans, AnAndReadRightFirstKeepsAnOperandThatMayFailInItsPlace) {
+    const doc_table_t pipe = doc_table("pipe");
+    plan_t p;
+    qt_project_t *s = p.scan(p.table(pipe), pipe, {"Tag", "SegmentCount"});
+    sql_et_logop_t *both = and_(rel(3, ar(3, p.ref(1), k_int(0)), k_int(0)), rel(0, p.ref(0), k_text("nothing")));
+    both->right_first = 1;
+    sqlca_init(&ca_);
+    const fetched_t f = run_select(p.select(p.project(p.where(s, both), {p.ref(0)})), ca_);
+    EXPECT_EQ(f.status, ST_DIVZERO);
+    EXPECT_TRUE(f.rows.empty());
+}
