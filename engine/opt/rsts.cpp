@@ -365,12 +365,17 @@ bool order_operands(qt_restrict_t *r, qexpinfo_t *qe) {
     return a->right_first;
 }
 
+// Down the left inputs in a loop, into the right ones by a call: every statement's plan is
+// walked.
 bool order_below(qtree_t *node, qexpinfo_t *qe) {
-    if (!node)
-        return false;
-    bool marked = node->nodetype() == NODE_RESTRICT && order_operands(static_cast<qt_restrict_t *>(node), qe);
-    marked = order_below(node->left ? node->lq() : nullptr, qe) || marked;
-    return order_below(node->right ? node->rq() : nullptr, qe) || marked;
+    bool marked = false;
+    for (; node; node = node->left ? node->lq() : nullptr) {
+        if (node->nodetype() == NODE_RESTRICT && order_operands(static_cast<qt_restrict_t *>(node), qe))
+            marked = true;
+        if (node->right && order_below(node->rq(), qe))
+            marked = true;
+    }
+    return marked;
 }
 
 } // namespace
