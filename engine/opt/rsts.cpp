@@ -267,8 +267,8 @@ constexpr double TEXT_READ = 3.0;
 
 // Whether evaluating x can neither fail nor leave anything, as its form shows before any value
 // is made: the comparisons (no subquery, no LIKE with ESCAPE), IN lists and BETWEEN over
-// columns, constants and parameter markers, and AND and OR of such. The executor judges the
-// values again before it reads the operands the other way round.
+// columns, constants with a value and parameter markers, and AND and OR of such. The executor
+// judges the values again before it reads the operands the other way round.
 bool plain_predicate(etree_t *x) {
     if (!x || !x->left || !x->right || x->next)
         return false;
@@ -283,7 +283,7 @@ bool plain_predicate(etree_t *x) {
     for (etree_t *chain : {x->le(), x->re()})
         for (etree_t *e = chain; e; e = e->next) {
             const int kind = e->psr_nodetype();
-            if (kind != ET_PEXPR && kind != ET_FLDREF && kind != ET_CONST && kind != ET_PARAM)
+            if (kind != ET_PEXPR && kind != ET_FLDREF && kind != ET_PARAM && (kind != ET_CONST || !e->get_data()))
                 return false;
         }
     return true;
