@@ -9,6 +9,7 @@
 //   xec_release_value   deletes a node's value object and clears the pointer
 //   xec_execute_chain   evaluates an operand list for its values
 //   xec_value_as_is     an operand's value when reading it runs nothing
+//   xec_folds_later     whether it is arithmetic of constants that has not run yet
 //   xec_operand_value   an operand's value, a column reference's read in place
 #pragma once
 
@@ -64,17 +65,24 @@ inline const data_t *xec_value_in_place(etree_t *e) {
 }
 
 // The value an operand has without running anything: a reference to an output column below
-// read in place, or the value of a constant or a parameter marker (their execute does nothing);
-// null for any other operand and for one without a value. Inline: the predicates read their
-// operands through it per row.
+// read in place, the value of a constant or a parameter marker (their execute does nothing), or
+// the result of arithmetic of constants once computed (et_arithop_t::folded); null for any
+// other operand and for one without a value. Inline: the predicates read their operands
+// through it per row.
 inline const data_t *xec_value_as_is(etree_t *e) {
     const std::type_info *kind = &typeid(*e);
     if (kind == &typeid(et_pexpr_t)) {
         const auto *p = static_cast<const et_pexpr_t *>(e);
         return p->value && p->refval && p->refval->type() == p->value->type() ? p->refval : nullptr;
     }
+    if (kind == &typeid(et_arithop_t))
+        return static_cast<const et_arithop_t *>(e)->folded ? e->value : nullptr;
     return kind == &typeid(et_const_t) || kind == &typeid(et_param_t) ? e->value : nullptr;
 }
+
+// Whether the operand is arithmetic of constants (or of such arithmetic) not yet computed: its
+// value is read as it is once its first execute has made it.
+bool xec_folds_later(etree_t *e);
 
 // The value of an operand that only its parent node reads: what xec_value_as_is gives, which an
 // execute would only repeat (a reference's copy holds the same value, of the same type); any

@@ -69,6 +69,14 @@ bool read_as_double(dtype_id t) {
     }
 }
 
+// Whether the comparand is the same on every row: a constant, or arithmetic of constants once
+// computed (a negative literal is such).
+bool fixed_comparand(etree_t *r) {
+    const std::type_info *kind = &typeid(*r);
+    return kind == &typeid(et_const_t) ||
+           (kind == &typeid(et_arithop_t) && static_cast<const et_arithop_t *>(r)->folded);
+}
+
 // The order of a pair of values that data_quick_order declined, whose comparand r is a
 // constant: a FLOAT value against a number is ordered with the number's double, read at the
 // first row and kept in the node.
@@ -94,7 +102,7 @@ int pair_order(et_relop_t &node, const data_t &l, const data_t &r) {
     int c = 0;
     if (data_quick_order(l, r, c))
         return c;
-    return &typeid(*node.re()) == &typeid(et_const_t) ? constant_order(node, l, r) : l.compare(r);
+    return fixed_comparand(node.re()) ? constant_order(node, l, r) : l.compare(r);
 }
 
 // One operand is a NULL constant made without a value object, the other has a value or is
@@ -291,7 +299,7 @@ std::int8_t judge_in_place(et_relop_t &n) {
     }
     const std::int8_t kind = in_place_kind(n.in_place_type[0], n.in_place_type[1]);
     if (kind == IP_NONE && n.op <= CMP_GE && n.in_place_type[0] == DT_FLOAT && read_as_double(n.in_place_type[1]) &&
-        &typeid(*r) == &typeid(et_const_t))
+        fixed_comparand(r))
         return IP_FLOAT_NUMBER;
     if (like)
         return kind == IP_TEXT ? IP_LIKE : IP_NONE;
@@ -494,6 +502,8 @@ status_t et_relop_t::execute(qexpinfo_t *ctx, int &truth) {
         read_in_place = judge_in_place(*this);
         if (read_in_place > 0)
             return execute(ctx, truth);
+        if (left && right && (xec_folds_later(le()) || xec_folds_later(re())))
+            read_in_place = -1; // judged again at the next row, the arithmetic of constants made
     }
     if (!left || !right) {
         err_trace(MOD_XEC, "relop::execute", "missing operand");

@@ -226,6 +226,61 @@ TEST_F(Operand, ArithmeticResultShapes) {
     }
 }
 
+// Arithmetic of constants (a negative literal is -1 times the number) is computed at its first
+// execute and read as it is from then on, until init, set_params or clr_params; arithmetic that
+// reads a marker is computed every time, and an error is raised again at every execute.
+TEST_F(Operand, ArithmeticOfConstantsIsComputedOnce) {
+    const struct {
+        et_arithop_t *node;
+        data_t *want; // null: NULL
+        int truth;
+    } cases[] = {
+        {ar(AR_MUL, k_int(-1), k(v_num("1.5", 10, 1))), v_num("-1.5", 10, 1), TV_TRUE},
+        {ar(AR_ADD, ar(AR_MUL, k_int(2), k_int(3)), k_int(1)), v_int(7), TV_TRUE},
+        {ar(AR_ADD, k_int(3), k_null()), nullptr, TV_UNKNOWN},
+    };
+    for (const auto &c : cases) {
+        ASSERT_EQ(c.node->init(nullptr, nullptr), ST_OK);
+        EXPECT_EQ(xec_value_as_is(c.node), nullptr); // not computed yet
+        EXPECT_TRUE(xec_folds_later(c.node));
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(truth(c.node), c.truth) << round;
+            ASSERT_EQ(xec_value_as_is(c.node), c.node->value);
+            EXPECT_FALSE(xec_folds_later(c.node));
+            if (c.want)
+                EXPECT_EQ(c.node->value->compare(*c.want), 0);
+            else
+                EXPECT_TRUE(c.node->value->is_null());
+        }
+        ASSERT_EQ(c.node->init(nullptr, nullptr), ST_OK);
+        EXPECT_EQ(xec_value_as_is(c.node), nullptr); // computed again after an init
+        EXPECT_EQ(truth(c.node), c.truth);
+        c.node->clr_params(0, nullptr, nullptr);
+        EXPECT_EQ(xec_value_as_is(c.node), nullptr);
+    }
+
+    et_arithop_t *zero = ar(AR_DIV, k_int(1), k_int(0));
+    ASSERT_EQ(zero->init(nullptr, nullptr), ST_OK);
+    EXPECT_EQ(truth(zero), ST_DIVZERO);
+    EXPECT_EQ(truth(zero), ST_DIVZERO); // not kept as computed
+    EXPECT_EQ(xec_value_as_is(zero), nullptr);
+
+    SQLDA *in = sqlda_alloc(1, 0);
+    std::int32_t n = 5;
+    in->type[0] = HOST_INTEGER, in->len[0] = sizeof n, in->data[0] = &n;
+    et_arithop_t *sum = ar(AR_ADD, par(0), k_int(2));
+    ASSERT_EQ(sum->init(nullptr, nullptr), ST_OK);
+    ASSERT_EQ(bind(sum, in), ST_OK);
+    EXPECT_FALSE(xec_folds_later(sum));
+    EXPECT_EQ(truth(sum), TV_TRUE);
+    EXPECT_EQ(xec_value_as_is(sum), nullptr); // a marker's value may change between executions
+    n = 6;
+    ASSERT_EQ(bind(sum, in), ST_OK);
+    EXPECT_EQ(truth(sum), TV_TRUE);
+    EXPECT_EQ(text_of(sum->value), "8");
+    sqlda_free(in);
+}
+
 TEST_F(Operand, ArithmeticOverMarkers) {
     SQLDA *in = sqlda_alloc(1, 0);
     std::int32_t n = 5;

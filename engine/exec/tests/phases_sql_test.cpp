@@ -394,6 +394,20 @@ TEST_F(PhasesKeepTheRowsOverItems, Restrictions) {
         EXPECT_GT(metamorphic(oracle_, text, text), 0u) << text;
 }
 
+// Negative literals and other arithmetic of constants as comparands, computed once and then
+// compared as constants are: FLOAT and INTEGER columns with NULLs among their values, BETWEEN
+// bounds and a comparand on the left.
+TEST_F(PhasesKeepTheRowsOverItems, ArithmeticOfConstantsAsComparands) {
+    for (const char *text :
+         {"select num, val from item where val > -1.5", "select num from item where grp = -1 or grp = 3 - 1",
+          "select num, qty from item where qty between -5 and 2 * 50",
+          "select num, val from item where -1.5 * -10 < val and val < 100 - 80"}) {
+        EXPECT_GT(metamorphic(oracle_, text, text), 0u) << text;
+        if (HasFatalFailure())
+            break;
+    }
+}
+
 TEST_F(PhasesKeepTheRowsOverItems, ObjectIdLookups) {
     for (const char *text : {"select num, cat, label from item where oid in (7, 3, 100000, 100001, 7, 0)",
                              "select num, val from item where oid = 50000",

@@ -347,6 +347,12 @@ class et_arithop_t : public etree_t {
     status_t execute(qexpinfo_t *ctx, int &truth) override;
 
     std::int32_t op;
+    // Whether both operands are constants (or such arithmetic): -1 until the first execute
+    // judges it. Then folded once value holds their result, whose truth is folded_truth: later
+    // rows take it as it stands.
+    std::int8_t of_constants = -1;
+    bool folded = false;
+    int folded_truth = 0;
 };
 
 // The aggregate's block, copied whole from the builder's record.
