@@ -26,20 +26,27 @@ void number_to_variant(VARTYPE type, const zfw_value &value, VARIANT *out) {
     out->vt = type;
 }
 
-// A property value other than a number as a VARIANT (see IDispatch::Invoke of zfw_object).
+// Rows between a text read and the later one whose characters it prefetches.
+constexpr std::size_t TEXT_AHEAD = 8;
+
+// A text as a VARIANT: a new string of its characters (VT_EMPTY when memory runs out).
+HRESULT text_to_variant(BSTR text, VARIANT *out) {
+    std::memset(out, 0, sizeof *out); // VariantInit (VT_EMPTY is 0), without a call per property
+    out->bstrVal = SysAllocStringLen(text, SysStringLen(text));
+    if (!out->bstrVal)
+        return E_OUTOFMEMORY;
+    out->vt = VT_BSTR;
+    return S_OK;
+}
+
+// A property value other than a number or a text as a VARIANT (see IDispatch::Invoke of
+// zfw_object).
 [[gnu::noinline]] HRESULT value_to_variant(const zfw_member &member, const zfw_value *found, VARIANT *out) {
     std::memset(out, 0, sizeof *out); // VariantInit, without a call per property
     out->vt = VT_EMPTY;
     if (!found)
         return S_OK; // VT_EMPTY: no value
     const zfw_value &value = *found;
-    if (member.type == VT_BSTR) { // most of them: tested before the other types
-        out->bstrVal = SysAllocStringLen(value.text, SysStringLen(value.text));
-        if (!out->bstrVal)
-            return E_OUTOFMEMORY;
-        out->vt = VT_BSTR;
-        return S_OK;
-    }
     switch (member.type) {
     case VT_VOID: break;
     case VT_PTR: out->byref = const_cast<char *>(value.narrow); break;
@@ -258,6 +265,13 @@ HRESULT zfw_object::Invoke(DISPID dispid, REFIID reserved, LCID, WORD flags, DIS
     if (found && is_number(member.type)) { // most reads, in line
         number_to_variant(member.type, *found, result);
         return S_OK;
+    }
+    if (found && member.type == VT_BSTR) { // most of the others, in line too
+        // A scan reads a class's objects in row order, and a text's characters lie apart from
+        // the row's values: those of a later row are fetched while this one is read.
+        if (const std::size_t later = row + TEXT_AHEAD; later < member.values.size())
+            __builtin_prefetch(member.values[later].text);
+        return text_to_variant(found->text, result);
     }
     return value_to_variant(member, found, result);
 }
