@@ -1,6 +1,7 @@
 // Document class tables: scans with typed values of every member type, static members through
 // properties and dynamic ones through attribute sets, both extent kinds, fetch by row id.
 #include "engine/store/tests/store_test.h"
+#include "engine/runtime/values/char.h"
 #include "platform/framework/persist.h"
 
 #include <algorithm>
@@ -331,6 +332,66 @@ TEST_F(ClassTables, LaterHandlesReadWhatTheFirstRead) {
         EXPECT_EQ(joined(some), all[13] + "|" + all[1] + "|" + all[0] + "|" + all[6]);
     }
     delete handle;
+}
+
+// A text member arrives in a VARCHAR value as its UTF-8 text, cut to the value's capacity, row
+// after row through the same value: every length up to past the longest short string, the
+// characters at both ends of ASCII, others than ASCII at the start and at the end, and an
+// object without the value (NULL).
+TEST_F(ClassTables, TextsArriveWholeInTextValues) {
+    std::vector<std::string> texts; // as JSON writes them
+    for (std::size_t n : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 13, 14, 15, 16, 17, 24, 33})
+        texts.push_back(std::string("P0123456789abcdefghijklmnopqrstuvwxyz").substr(0, n));
+    for (const char *edges : {R"(\u007fabc\u0001)", R"(\u0001bcdefgh\u007f)", R"(\u00e9bcde)", R"(abcd\u00e9)",
+                              R"(\u00e9bcdefghi)", R"(abcdefgh\u00e9)", R"(abc\u00e9efghijklmnop)"})
+        texts.push_back(edges);
+    std::string objects;
+    for (std::size_t i = 0; i <= texts.size(); ++i) {
+        const std::string values = i < texts.size() ? R"({"Text": ")" + texts[i] + R"("})" : "{}";
+        objects += std::string(i ? ", " : "") + R"({"id": )" + std::to_string(i + 1) +
+                   R"(, "class": "Label", "values": )" + values + "}";
+    }
+    attach_text(R"({"classes": [{"name": "Label", "members": [{"name": "Text", "type": "BSTR"}]}], "objects": [)" +
+                objects + "]}");
+    auto narrow = [](const std::string &json) { // the JSON escapes above as UTF-8
+        std::string out;
+        for (std::size_t i = 0; i < json.size(); ++i) {
+            if (json.compare(i, 2, "\\u") != 0) {
+                out += json[i];
+                continue;
+            }
+            const unsigned unit = std::stoul(json.substr(i + 2, 4), nullptr, 16);
+            if (unit < 0x80) {
+                out += static_cast<char>(unit);
+            } else {
+                out += static_cast<char>(0xC0 | unit >> 6);
+                out += static_cast<char>(0x80 | (unit & 0x3F));
+            }
+            i += 5;
+        }
+        return out;
+    };
+    for (int capacity : {40, 5}) {
+        char_t text(capacity, 1);
+        fldl_val_t list(2, 1);
+        ASSERT_EQ(list.fv_add_val(1, &text, 0), ST_OK);
+        tpl_scanhdl_t *scan = nullptr;
+        ASSERT_EQ(rss->tpl_scanhdl_ctor(0, rssid_t(id_of(u"label")), 0, &scan), ST_OK);
+        for (std::size_t i = 0; i <= texts.size(); ++i) {
+            ASSERT_EQ(scan->tpl_scan_fetch(&list, nullptr), ST_OK) << i;
+            if (i == texts.size()) {
+                EXPECT_TRUE(text.is_null());
+                continue;
+            }
+            const std::string want = narrow(texts[i]).substr(0, static_cast<std::size_t>(capacity));
+            const std::string where = texts[i] + " into " + std::to_string(capacity);
+            ASSERT_FALSE(text.is_null()) << where;
+            EXPECT_EQ(std::string(text.text(), text.length()), want) << where;
+            EXPECT_EQ(std::strlen(text.text()), want.size()) << where;
+        }
+        EXPECT_EQ(scan->tpl_scan_fetch(&list, nullptr), SM_END_OF_SCAN);
+        delete scan;
+    }
 }
 
 // What a table found about reading its columns belongs to the attach: after another attach, a
