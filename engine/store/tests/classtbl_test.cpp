@@ -197,8 +197,9 @@ TEST_F(ClassTables, RowsReadInThreeParts) {
                       joined(first) + "|" + joined(second))
                 << "row " << i;
         }
-        if (i == 2)
+        if (i == 2) {
             EXPECT_NE(scan->tpl_scan_fetch_rest(other.list()), ST_OK);
+        }
     }
     delete scan;
 }
