@@ -94,7 +94,7 @@ status_t et_arithop_t::set_params(std::uint8_t mode, qexpinfo_t *ctx, qtree_t *n
 // A negative literal is -1 times the number (and a sign may stand before any arithmetic of
 // constants): its product is made once, not per row.
 status_t et_arithop_t::execute(qexpinfo_t *ctx, int &truth) {
-    if (folded && value) {
+    if (folded) {
         truth = folded_truth;
         return ST_OK;
     }

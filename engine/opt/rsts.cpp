@@ -40,6 +40,8 @@ bool is_logop(etree_t *x, int op) {
     return x && x->psr_nodetype() == ET_LOGOP && static_cast<sql_et_logop_t *>(x)->op == op;
 }
 
+bool same_column(const fldinfo_t *a, const fldinfo_t *b) { return a->tblno == b->tblno && a->colid == b->colid; }
+
 // The operands of a tree of logical operators op, left to right.
 void flatten(etree_t *x, int op, std::vector<etree_t *> &out) {
     if (is_logop(x, op) && x->left && x->right) {
@@ -83,7 +85,7 @@ std::vector<tuple_column_t> tuple_columns(etree_t *orx, qexpinfo_t *qe, qtree_t 
                 return {};
             tuple_column_t *slot = nullptr;
             for (tuple_column_t &t : cols)
-                if (t.col->tblno == f->tblno && t.col->colid == f->colid)
+                if (same_column(t.col, f))
                     slot = &t;
             if (d == 0 && !slot) {
                 cols.push_back(tuple_column_t{f, l, {}});
@@ -300,8 +302,7 @@ bool read_columns(etree_t *x, qexpinfo_t *qe, qtree_t *input, std::vector<fldinf
             fldinfo_t *f = opt_column_at(e, qe, input);
             if (!f)
                 return false;
-            if (std::none_of(columns.begin(), columns.end(),
-                             [f](const fldinfo_t *c) { return c->tblno == f->tblno && c->colid == f->colid; }))
+            if (std::none_of(columns.begin(), columns.end(), [f](const fldinfo_t *c) { return same_column(c, f); }))
                 columns.push_back(f);
             continue;
         }
@@ -315,8 +316,7 @@ bool read_columns(etree_t *x, qexpinfo_t *qe, qtree_t *input, std::vector<fldinf
 double read_cost(const std::vector<fldinfo_t *> &columns, const std::vector<fldinfo_t *> &read) {
     double cost = 0;
     for (const fldinfo_t *f : columns) {
-        if (std::any_of(read.begin(), read.end(),
-                        [f](const fldinfo_t *c) { return c->tblno == f->tblno && c->colid == f->colid; }))
+        if (std::any_of(read.begin(), read.end(), [f](const fldinfo_t *c) { return same_column(c, f); }))
             continue;
         const dtype_id type = data_get_typeid(f->tyname);
         cost += type == DT_VARCHAR || type == DT_CHAR ? TEXT_READ : 1.0;

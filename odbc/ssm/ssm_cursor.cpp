@@ -19,6 +19,14 @@ namespace {
 
 status_t save_iparams(SQLDA *, ssm_curseg_t *) { return ST_OK; }
 
+// What a cursor's state answers a fetch or a close: a dynamic statement still being prepared is
+// not prepared, any cursor but an open one closed.
+status_t state_answer(std::int32_t state, std::uint8_t D, SQLCA *ca) {
+    if (D && state == SSM_PREPARING)
+        return Ssm_err(ca, ST_NOT_PREPARED);
+    return state == SSM_OPEN ? status_t(ST_OK) : Ssm_err(ca, ST_CURSOR_CLOSED);
+}
+
 // The segment checks that fetch and close share; the cursor segment stays bound in seg.
 status_t cursor_checks(const qre_uid_t *U, std::uint8_t D, SQLCA *ca, ssm_seg_t &seg) {
     if (ssm_internal())
@@ -26,12 +34,12 @@ status_t cursor_checks(const qre_uid_t *U, std::uint8_t D, SQLCA *ca, ssm_seg_t 
     if (!seg.bind())
         return Ssm_err(ca, ST_CURSOR_CLOSED);
     const std::int32_t state = static_cast<ssm_curseg_t *>(seg.data())->state;
-    if (D) {
+    if (D && state != SSM_PREPARING) {
         ssm_seg_t stmtseg(U, SSM_STMTSEG);
-        if (state == SSM_PREPARING || !stmtseg.bind())
+        if (!stmtseg.bind())
             return Ssm_err(ca, ST_NOT_PREPARED);
     }
-    return state == SSM_OPEN ? status_t(ST_OK) : Ssm_err(ca, ST_CURSOR_CLOSED);
+    return state_answer(state, D, ca);
 }
 
 // The cursor-table entry of U and the internal-run state checks.
@@ -40,13 +48,7 @@ status_t find_cursor(const qre_uid_t *U, std::uint8_t D, SQLCA *ca, stmtinfo **r
     const ssm_curtbl_t *table = ssm_curtbl();
     if (!table || table->find(*U, rec) != ST_OK || !*rec)
         return Ssm_err(ca, ST_CURSOR_CLOSED);
-    if (ssm_internal()) {
-        if ((*rec)->cur.state == SSM_PREPARING && D)
-            return Ssm_err(ca, ST_NOT_PREPARED);
-        if ((*rec)->cur.state != SSM_OPEN)
-            return Ssm_err(ca, ST_CURSOR_CLOSED);
-    }
-    return ST_OK;
+    return ssm_internal() ? state_answer((*rec)->cur.state, D, ca) : status_t(ST_OK);
 }
 
 // What the last fetch outside an internal run found for its request: the cursor segment and the
@@ -78,11 +80,8 @@ status_t fetch_cursor(const qre_uid_t *U, std::uint8_t D, const SQLDA *out, SQLC
         // Both segments and the entry are there, as they were: only the state may have moved.
         *cs = kept_cursor.cs;
         *rec = kept_cursor.rec;
-        const std::int32_t state = (*cs)->state;
-        if (D && state == SSM_PREPARING)
-            return Ssm_err(ca, ST_NOT_PREPARED);
-        if (state != SSM_OPEN)
-            return Ssm_err(ca, ST_CURSOR_CLOSED);
+        if (status_t st = state_answer((*cs)->state, D, ca); st != ST_OK)
+            return st;
         if (!out || out->rows < 1)
             return Ssm_err(ca, ST_ARRAY_SIZE);
         return ST_OK;

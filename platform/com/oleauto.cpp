@@ -55,7 +55,7 @@ struct bstr_cache_closer {
 };
 
 // The block size of a string of that many bytes: prefix, bytes and terminator, rounded up.
-constexpr std::size_t bstr_size(std::size_t bytes) {
+std::size_t bstr_size(std::size_t bytes) {
     return (bstr_prefix + bytes + sizeof(OLECHAR) + bstr_step - 1) / bstr_step * bstr_step;
 }
 
@@ -160,16 +160,12 @@ BSTR bstr_fill(void *block, const OLECHAR *text, UINT length) {
 } // namespace
 
 // A short text in a kept block without a call (most strings a property read hands out); any
-// other through a call that may allocate. A kept block is never null, and a short length is
-// within a BSTR's: the short path tests neither.
+// other through a call that may allocate. A short length is within a BSTR's: the short path
+// does not test it.
 BSTR SysAllocStringLen(const OLECHAR *text, UINT length) {
-    constexpr UINT short_length = 16;
-    static_assert(bstr_size(short_length * sizeof(OLECHAR)) / bstr_step <= bstr_classes);
-    if (text && length <= short_length) {
-        const std::size_t k = bstr_size(length * sizeof(OLECHAR)) / bstr_step - 1;
-        if (bstr_cache *c = cached; bstr_caching && c && c->count[k] > 0)
-            return bstr_fill(c->blocks[k][--c->count[k]], text, length);
-    }
+    if (text && length <= 16)
+        if (void *block = bstr_kept(length * sizeof(OLECHAR)))
+            return bstr_fill(block, text, length);
     if (length > bstr_max_length)
         return nullptr;
     return bstr_alloc_new(text, length);
